@@ -2,12 +2,12 @@
 // resolved at parse time and reading variables by their cached slot. Failures are detected by
 // explicit checks (C++ arithmetic gives inf/NaN silently) and recorded without throwing.
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <string>
 
+#include "expr/RandomSequence.h"
 #include "expr/RuntimeError.h"
 #include "expr/SpecialFunctions.h"
 #include "expr/basParse.h"
@@ -19,48 +19,6 @@ bool eval_error_reported = false;
 std::string eval_error_message;
 
 namespace {
-
-// The sequence behind rand: negative arguments reseed it, zero repeats the last number and
-// positive arguments draw the next one. Numbers have single precision, in [0, 1).
-class RandomSequence {
-public:
-    double draw(double x)
-    {
-        if (x < 0) {
-            state_ = seed_from(x);
-            last_ = next();
-        } else if (x > 0 || !drawn_) {
-            last_ = next();
-        }
-        drawn_ = true;
-        return last_;
-    }
-
-private:
-    static std::uint32_t seed_from(double x)
-    {
-        std::uint32_t bits = std::bit_cast<std::uint32_t>(static_cast<float>(x));
-        bits ^= bits >> 16;
-        bits *= 0x7feb352dU;
-        bits ^= bits >> 15;
-        return bits == 0 ? 1U : bits;
-    }
-
-    // Xorshift step; the top 24 bits make a float in [0, 1) exactly.
-    double next()
-    {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 17;
-        state_ ^= state_ << 5;
-        return static_cast<float>(state_ >> 8) * 0x1.0p-24f;
-    }
-
-    std::uint32_t state_ = 0x9e3779b9U;
-    double last_ = 0.0;
-    bool drawn_ = false;
-};
-
-RandomSequence random_sequence;
 
 class Evaluator {
 public:
@@ -248,7 +206,7 @@ double Evaluator::function(const ParseNode& node, int index, double x)
     case NodeCode::Int:
         return std::floor(x);
     case NodeCode::Rand:
-        return random_sequence.draw(x);
+        return rand_value(x);
     case NodeCode::Sign:
         return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0);
     case NodeCode::Sqr:

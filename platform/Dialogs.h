@@ -32,6 +32,9 @@ struct FileDialogRequest {
     QString filter;            // "desc|pattern|desc|pattern", e.g. "Kestrane (*.kes)|*.kes"
     int filter_index = 1;      // 1-based filter selected when the dialog opens
     QString default_ext;       // appended when the typed name has no extension
+    // Opt-in: the extension appended follows the filter chosen ("Text (*.txt)" gives "txt");
+    // a filter without one extension of its own ("*.*") falls back to default_ext.
+    bool ext_follows_filter = false;
     QString initial_dir;
     QString file_name;         // name proposed in the dialog
     bool overwrite_prompt = true;  // save: ask before replacing an existing file
@@ -47,6 +50,13 @@ struct FileDialogResult {
     QString path;
     int filter_index = 1;      // 1-based filter the user ended with
 };
+
+// The extension a save or open dialog appends to a typed name without one, with the filter
+// (1-based) the user has chosen: default_ext, or with ext_follows_filter the filter's own single
+// extension when it has one.
+QString default_extension(const FileDialogRequest& request, int filter_index);
+// The path with that extension appended when its file name has none.
+QString with_default_extension(const QString& path, const FileDialogRequest& request, int filter_index);
 
 // The buttons of a message box, left to right, as the results they give.
 std::vector<MsgResult> button_results(MsgButtons buttons);

@@ -57,7 +57,11 @@ void configure(QFileDialog& dialog, const FileDialogRequest& request, const QStr
     dialog.setNameFilters(filters);
     if (request.filter_index >= 1 && request.filter_index <= filters.size())
         dialog.selectNameFilter(filters.at(request.filter_index - 1));
-    if (!request.default_ext.isEmpty()) dialog.setDefaultSuffix(request.default_ext);
+    const auto follow_filter = [&dialog, &request, filters](const QString& chosen) {
+        dialog.setDefaultSuffix(default_extension(request, static_cast<int>(filters.indexOf(chosen)) + 1));
+    };
+    follow_filter(dialog.selectedNameFilter());
+    if (request.ext_follows_filter) QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow_filter);
     if (!request.initial_dir.isEmpty()) dialog.setDirectory(request.initial_dir);
     if (!request.file_name.isEmpty()) dialog.selectFile(request.file_name);
 }

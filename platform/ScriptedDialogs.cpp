@@ -55,7 +55,10 @@ FileDialogResult ScriptedDialogs::save_file(const FileDialogRequest& request)
 {
     saves.push_back(request);
     FileDialogResult answer;
-    return take(save_answers, answer) ? answer : FileDialogResult{};
+    if (!take(save_answers, answer)) return FileDialogResult{};
+    // The desktop's dialog appends the extension that follows the chosen filter; do the same.
+    if (request.ext_follows_filter) answer.path = with_default_extension(answer.path, request, answer.filter_index);
+    return answer;
 }
 
 bool ScriptedDialogs::choose_font(QFont& font, const QString&)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "expr/RandomSequence.h"
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
 #include "tests/expr/ExprTestSupport.h"
@@ -277,6 +278,23 @@ TEST_F(Evaluator, RandFollowsItsSeedRules)
         ASSERT_LT(r, 1.0);
         ASSERT_EQ(r, static_cast<double>(static_cast<float>(r)));  // single precision
     }
+    EXPECT_EQ(message, "");
+}
+
+TEST_F(Evaluator, ReseedingRestartsTheSequenceTheExpressionsDrawFrom)
+{
+    std::string message;
+    const auto draws = [&] {
+        std::vector<double> values;
+        for (int i = 0; i < 3; ++i) values.push_back(eval_text("rand(1)", vars, message));
+        return values;
+    };
+    kes::reseed_rand(12345);
+    const std::vector<double> first = draws();
+    kes::reseed_rand(12345);
+    EXPECT_EQ(draws(), first);
+    kes::reseed_rand(54321);
+    EXPECT_NE(draws(), first);
     EXPECT_EQ(message, "");
 }
 

@@ -102,4 +102,36 @@ TEST(ScriptedDialogs, PrintSetupPointsThePrinterAtTheScriptedPdf)
     EXPECT_FALSE(fake.prints[1].selection);
 }
 
+TEST(FileDialogRequest, TheAppendedExtensionFollowsTheChosenFilterOnlyWhenAsked)
+{
+    kes::FileDialogRequest request;
+    request.filter = "Rich Text Format (*.rtf)|*.rtf|Text (*.txt)|*.txt|All file (*.*)|*.*";
+    request.default_ext = "rtf";
+    struct Case {
+        bool follow;
+        int filter_index;
+        const char* typed;
+        const char* path;
+    };
+    const Case cases[] = {
+        {false, 2, "/tmp/report", "/tmp/report.rtf"},  // the fixed default, whatever the filter
+        {true, 1, "/tmp/report", "/tmp/report.rtf"},
+        {true, 2, "/tmp/report", "/tmp/report.txt"},
+        {true, 3, "/tmp/report", "/tmp/report.rtf"},   // "*.*" names no extension of its own
+        {true, 9, "/tmp/report", "/tmp/report.rtf"},   // no such filter
+        {true, 2, "/tmp/report.dat", "/tmp/report.dat"},  // a typed extension stays
+        {true, 2, "/tmp/v1.0/report", "/tmp/v1.0/report.txt"},  // a dot in a folder is no extension
+    };
+    for (const Case& c : cases) {
+        request.ext_follows_filter = c.follow;
+        EXPECT_EQ(kes::with_default_extension(c.typed, request, c.filter_index), c.path)
+            << c.typed << " with filter " << c.filter_index;
+    }
+
+    kes::ScriptedDialogs fake;
+    request.ext_follows_filter = true;
+    fake.save_answers.push_back(kes::ScriptedDialogs::chosen("/tmp/report", 2));
+    EXPECT_EQ(kes::dialogs().save_file(request).path, "/tmp/report.txt");
+}
+
 }  // namespace
