@@ -11,6 +11,7 @@
 #include "numerics/NR_Hooks.h"
 #include "platform/BusyCursor.h"
 #include "platform/MsgBox.h"
+#include "platform/SettingsStore.h"
 #include "platform/TextFile.h"
 
 #include <QApplication>
@@ -192,9 +193,10 @@ int Main(const QStringList& arguments, EventLoop event_loop)
 {
     install_numerics_hooks();
     settings_changed = false;
-    init_settings(true);
+    SettingsStore saved;  // the file is read once for the settings and the placement
+    init_settings(saved);
     auto* main_window = new frmMDIKestrane;
-    restore_main_window_placement();
+    restore_main_window_placement(saved);
 
     the_command_line = arguments.join(u' ');
     if (const std::optional<WindowKind> tool_kind = tool_of(the_command_line)) {
@@ -220,14 +222,21 @@ int Main(const QStringList& arguments, EventLoop event_loop)
 
 void restore_main_window_placement()
 {
+    SettingsStore store;
+    restore_main_window_placement(store);
+}
+
+void restore_main_window_placement(SettingsStore& store)
+{
     frmMDIKestrane* main_window = frmMDIKestrane::instance();
     if (!main_window) return;
     WindowPlacement placement = main_window->placement();
+    bool written = false;
     for (const PlacementValue& value : kPlacementValues) {
         const QString name = QLatin1String(value.name);
-        const QString text = reg_read_string(kRegistryRoot, name);
+        const QString text = store.read(kRegistryRoot, name);
         if (text.isEmpty()) {
-            reg_write_string(kRegistryRoot, name, number_text(placement.*value.member));
+            written = store.write(kRegistryRoot, name, number_text(placement.*value.member)) || written;
             continue;
         }
         // A value no window can take (a state other than 0, 1 or 2, a number beyond any screen)
@@ -237,6 +246,7 @@ void restore_main_window_placement()
         if (!number || (is_state && (*number < 0 || *number > 2))) continue;
         placement.*value.member = *number;
     }
+    if (written) store.save();  // the first run's placement; a failure here is told at exit
     main_window->set_placement(placement);
 }
 
