@@ -7,7 +7,9 @@
 #include "platform/Twips.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScreen>
@@ -365,6 +367,26 @@ TEST_F(StartupTest, SplashClosesOnAClickOrWhenItsTimerRunsOut)
     auto* timed = new kes::frmStartup(frmMDIKestrane::instance());
     timed->show();
     timed->tmrStartup_Timer();
+    EXPECT_TRUE(splashes().isEmpty());
+}
+
+// The splash stays on top of everything: a box under it would leave the program looking frozen.
+TEST_F(StartupTest, SplashClosesAsSoonAsABoxOrDialogIsShown)
+{
+    Main({}, EventLoop::Skip);
+    ASSERT_EQ(splashes().size(), 1);
+    QMessageBox box(QMessageBox::Critical, "Kestrane Guide", "The file x.kes is unreadable to KESTRANE.");
+    box.open();
+    EXPECT_TRUE(splashes().isEmpty());
+    box.close();
+
+    // Other windows, such as a child window inside the main window, leave it alone.
+    auto* splash = new kes::frmStartup(frmMDIKestrane::instance());
+    splash->show();
+    frmMDIKestrane::instance()->tbrKes_Button(5)->trigger();  // NLE
+    EXPECT_EQ(splashes().size(), 1);
+    QFileDialog dialog;
+    dialog.open();
     EXPECT_TRUE(splashes().isEmpty());
 }
 
