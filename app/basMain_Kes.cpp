@@ -11,6 +11,7 @@
 #include "numerics/NR_Hooks.h"
 #include "platform/BusyCursor.h"
 #include "platform/MsgBox.h"
+#include "platform/RichTextReader.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextFile.h"
 
@@ -323,7 +324,14 @@ void open_file(const QString& path)
         }
         switch (kind) {
         case DocumentKind::Graph: open_graph(path); break;
-        case DocumentKind::RichTextReport: open_report(path, text, true); break;
+        case DocumentKind::RichTextReport:
+            // Shown as rich text, anything else would be garbage.
+            if (looks_like_rtf(text))
+                open_report(path, text, true);
+            else
+                guide_message(QStringLiteral("Error while trying to open file.\rThe file ") + path +
+                              QStringLiteral(" is not a Rich Text document: it does not begin with {\\rtf."));
+            break;
         case DocumentKind::PlainTextReport: open_report(path, lines.join(u'\n'), false); break;
         case DocumentKind::Nonlinear: open_problem(WindowKind::NLE, path); break;
         case DocumentKind::Differential: open_problem(WindowKind::DEQ, path); break;

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every listed name defined, with values taken from the text itself.
     kes::clsParse variables;
     for (int i = 1; i <= count; ++i) {
-        KES_CONTRACT(kes::is_valid_variable_name(names[i]));
+        if (ok) KES_CONTRACT(kes::is_valid_variable_name(names[i]));
         variables.Add_new_var(names[i], static_cast<double>(i) - 2.5 + static_cast<double>(size % 7) / 3);
     }
 

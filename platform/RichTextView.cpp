@@ -2,8 +2,11 @@
 
 #include "platform/RichTextReader.h"
 #include "platform/RichTextWriter.h"
+#include "platform/Twips.h"
 
 #include <QKeyEvent>
+#include <QPageLayout>
+#include <QPagedPaintDevice>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -41,17 +44,33 @@ QString RichTextView::selected_text() const
     return textCursor().selection().toPlainText();
 }
 
+std::unique_ptr<QTextDocument> RichTextView::page_document(const QPagedPaintDevice& printer) const
+{
+    std::unique_ptr<QTextDocument> page;
+    const QTextCursor cursor = textCursor();
+    if (cursor.hasSelection()) {
+        page = std::make_unique<QTextDocument>();
+        QTextCursor(page.get()).insertFragment(cursor.selection());
+    } else {
+        page.reset(document()->clone());
+    }
+    // Paragraphs wrap at the page's width, a word longer than a line included.
+    QTextOption option = document()->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    page->setDefaultTextOption(option);
+    // Laid out in the document's own units (the screen's logical pixels, in which the indents
+    // are given) on a page of the printable area's size, the whole page is then scaled onto the
+    // printer: lines keep within it and indents keep their size. A document laid out at the
+    // printer's resolution would keep the indents in screen pixels, a few hundredths of an inch.
+    const QRectF area = printer.pageLayout().paintRect(QPageLayout::Inch);
+    const double dpi = screen_logical_dpi();
+    page->setPageSize(QSizeF(area.width() * dpi, area.height() * dpi));
+    return page;
+}
+
 void RichTextView::print_selection(QPagedPaintDevice* printer) const
 {
-    const QTextCursor cursor = textCursor();
-    if (!cursor.hasSelection()) {
-        document()->print(printer);
-        return;
-    }
-    QTextDocument part;
-    part.setDefaultTextOption(document()->defaultTextOption());
-    QTextCursor(&part).insertFragment(cursor.selection());
-    part.print(printer);
+    page_document(*printer)->print(printer);
 }
 
 void RichTextView::keyPressEvent(QKeyEvent* event)

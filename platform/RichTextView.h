@@ -3,6 +3,8 @@
 #include <QString>
 #include <QTextEdit>
 
+#include <memory>
+
 class QPagedPaintDevice;
 
 namespace kes {
@@ -32,8 +34,11 @@ public:
     QString plain_text() const;
     QString selected_text() const;
 
-    // Prints the selection, or the whole document when nothing is selected.
+    // Prints the selection, or the whole document when nothing is selected. Paragraphs wrap at
+    // the page's width and keep their indents.
     void print_selection(QPagedPaintDevice* printer) const;
+    // What print_selection prints, laid out on the printer's page.
+    std::unique_ptr<QTextDocument> page_document(const QPagedPaintDevice& printer) const;
 
 protected:
     // Enter in the box does nothing, so it never presses a dialog's default button.
