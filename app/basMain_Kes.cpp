@@ -178,6 +178,29 @@ void format_mismatch(const QString& path)
                   QStringLiteral(" does not match any of the Kestrane input files format."));
 }
 
+// The text up to the end of its line `count`: recognition looks at no more, and a report of
+// megabytes is not split into lines for nothing.
+QString first_lines(const QString& text, int count)
+{
+    qsizetype end = 0;
+    for (int line = 0; line < count && end < text.size(); ++line) {
+        while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n') ++end;
+        if (end < text.size() && text.at(end) == u'\r' && end + 1 < text.size() && text.at(end + 1) == u'\n') ++end;
+        if (end < text.size()) ++end;
+    }
+    return text.left(end);
+}
+
+// The lines of the text joined by line feeds, as split_lines(text).join("\n") gives them (a line
+// end at the very end does not start an empty line), without splitting a file of megabytes.
+QString lines_joined(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    if (text.endsWith(u'\n')) text.chop(1);
+    return text;
+}
+
 // The paths open_file is routing at the moment: a loader that hands a file back to open_file
 // (because it does not take it after all) must not start the same routing over again.
 QStringList& paths_being_opened()
@@ -318,7 +341,7 @@ void open_file(const QString& path)
         {
             const BusyCursor busy;
             if (read_text_file(path, text)) {
-                lines = split_lines(text);
+                lines = split_lines(first_lines(text, 3));
                 kind = recognise_document(path, lines);
             }
         }
@@ -332,7 +355,7 @@ void open_file(const QString& path)
                 guide_message(QStringLiteral("Error while trying to open file.\rThe file ") + path +
                               QStringLiteral(" is not a Rich Text document: it does not begin with {\\rtf."));
             break;
-        case DocumentKind::PlainTextReport: open_report(path, lines.join(u'\n'), false); break;
+        case DocumentKind::PlainTextReport: open_report(path, lines_joined(text), false); break;
         case DocumentKind::Nonlinear: open_problem(WindowKind::NLE, path); break;
         case DocumentKind::Differential: open_problem(WindowKind::DEQ, path); break;
         case DocumentKind::Linear: open_problem(WindowKind::LEQ, path); break;

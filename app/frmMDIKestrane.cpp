@@ -643,12 +643,27 @@ void frmMDIKestrane::show_window(QWidget* window)
             frame->showNormal();
         else
             frame->show();
+        fit_into_area(frame);
         mdiArea->setActiveSubWindow(frame);
         return;
     }
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+// A child window asks for the room its content likes; it never gets more than the window area
+// has, or its lower part (and its scroll bar) would lie out of reach.
+void frmMDIKestrane::fit_into_area(QMdiSubWindow* frame) const
+{
+    if (frame->isMaximized() || frame->isMinimized()) return;
+    const QSize area = mdiArea->viewport()->size();
+    if (area.isEmpty()) return;
+    const QSize fitted = frame->size().boundedTo(area);
+    if (fitted != frame->size()) frame->resize(fitted);
+    const int left = std::clamp(frame->x(), 0, std::max(0, area.width() - fitted.width()));
+    const int top = std::clamp(frame->y(), 0, std::max(0, area.height() - fitted.height()));
+    if (QPoint(left, top) != frame->pos()) frame->move(left, top);
 }
 
 void frmMDIKestrane::note_unavailable(WindowKind kind)

@@ -146,6 +146,7 @@ private:
     void build_status_bar();
     void update_clock_and_locks();
     QMdiSubWindow* frame_of(QWidget* window) const;
+    void fit_into_area(QMdiSubWindow* frame) const;
     // Closes the child windows, the last opened first. With stop_at_refusal the walk ends at the
     // first window that refuses. True when none is left open.
     bool close_children(bool stop_at_refusal);

@@ -5,8 +5,11 @@
 #include "platform/Twips.h"
 
 #include <QKeyEvent>
+
+#include <algorithm>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -26,12 +29,62 @@ RichTextView::RichTextView(QWidget* parent) : QTextEdit(parent)
 void RichTextView::set_rtf(const QString& rtf)
 {
     rtf_ = rtf;
+    plain_source_.reset();
     read_rtf(rtf_, *document());
 }
 
+// What the RTF document of the text would show, put into a document of its own and then shown:
+// a large file (megabytes of a saved table) takes a second at most, where writing it out as RTF
+// and reading that back, or formatting it inside the shown document, took many. The RTF
+// document is made only when Save As asks for it.
 void RichTextView::set_plain_text(const QString& text)
 {
-    set_rtf(rtf_from_plain_text(text, QString::fromLatin1(kPlainTextFont), kPlainTextPointSize));
+    auto* shown = new QTextDocument(this);  // the view deletes it when it is replaced in turn
+    shown->setUndoRedoEnabled(false);
+    read_rtf(QString(), *shown);            // the tab stops every document starts with
+    shown->setPlainText(shown_lines(text));
+    QTextCharFormat format;
+    format.setFontFamilies(QStringList{QString::fromLatin1(kPlainTextFont)});
+    format.setFontStyleHint(QFont::TypeWriter);
+    format.setFontPointSize(kPlainTextPointSize);
+    QTextCursor all(shown);
+    all.select(QTextCursor::Document);
+    all.mergeCharFormat(format);
+    all.movePosition(QTextCursor::Start);
+    all.mergeBlockCharFormat(format);  // an empty document's one empty line
+    setDocument(shown);
+    rtf_.clear();
+    plain_source_ = text;
+}
+
+// The text as its RTF document shows it: every line end (CR LF, CR or LF) one "\n", and no
+// control character but the tab.
+QString RichTextView::shown_lines(const QString& text)
+{
+    const auto hidden = [](QChar c) { return c.unicode() < 0x20 && c != u'\n' && c != u'\t'; };
+    if (std::none_of(text.cbegin(), text.cend(), hidden)) return text;
+    QString shown(text.size(), Qt::Uninitialized);
+    QChar* out = shown.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r') {
+            *out++ = u'\n';
+            if (i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
+        } else if (!hidden(c)) {
+            *out++ = c;
+        }
+    }
+    shown.truncate(out - shown.constData());
+    return shown;
+}
+
+const QString& RichTextView::rtf_text() const
+{
+    if (plain_source_) {
+        rtf_ = rtf_from_plain_text(*plain_source_, QString::fromLatin1(kPlainTextFont), kPlainTextPointSize);
+        plain_source_.reset();
+    }
+    return rtf_;
 }
 
 QString RichTextView::plain_text() const

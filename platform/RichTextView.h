@@ -4,6 +4,7 @@
 #include <QTextEdit>
 
 #include <memory>
+#include <optional>
 
 class QPagedPaintDevice;
 
@@ -29,7 +30,7 @@ public:
     // document that shows the same text.
     void set_plain_text(const QString& text);
 
-    const QString& rtf_text() const { return rtf_; }
+    const QString& rtf_text() const;
     // Lines separated by "\n".
     QString plain_text() const;
     QString selected_text() const;
@@ -45,7 +46,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QString rtf_;
+    static QString shown_lines(const QString& text);
+
+    mutable QString rtf_;
+    mutable std::optional<QString> plain_source_;  // plain text whose RTF is not made yet
 };
 
 }  // namespace kes

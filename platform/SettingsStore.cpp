@@ -133,6 +133,8 @@ bool SettingsStore::write(const QString& key, const QString& name, const QString
     if (has_line_break_or_nul(key) || has_line_break_or_nul(name) || name.contains(u'=') ||
         name.startsWith(u'['))
         return false;
+    // A lone surrogate has no UTF-8 form: it would come back as another character.
+    if (!key.isValidUtf16() || !name.isValidUtf16() || !value.isValidUtf16()) return false;
     set_value(section(key), name, value.isEmpty() ? QStringLiteral(" ") : value);
     return true;
 }

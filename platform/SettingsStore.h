@@ -34,7 +34,8 @@ public:
 
     // Stores value under key and name; the empty text is stored as one blank, so that nothing
     // is ever stored empty. False for a key or name the file cannot hold (a line break or NUL
-    // in either, an "=" in the name or a name beginning with "["); nothing changes then.
+    // in either, an "=" in the name or a name beginning with "["), and for any text that is not
+    // valid UTF-16 (a lone surrogate); nothing changes then.
     bool write(const QString& key, const QString& name, const QString& value);
 
     // Writes the whole file to a temporary file in the same folder and renames it over the old

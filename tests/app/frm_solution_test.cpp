@@ -97,6 +97,21 @@ TEST_F(FrmSolution, ShowReportMakesAnActiveCaptionedChildHoldingTheDocument)
     EXPECT_EQ(children<kes::frmSolution>(*main_window).size(), 2);
 }
 
+// A report never opens larger than the window area that holds it (at twice the pixel ratio the
+// area is half as many pixels).
+TEST_F(FrmSolution, ANewReportFitsTheWindowArea)
+{
+    main_window->resize(500, 320);
+    QCoreApplication::processEvents();
+    const QSize area = main_window->mdiArea->viewport()->size();
+    kes::frmSolution* r = report();
+    const QWidget* frame = r->parentWidget();
+    EXPECT_GT(r->sizeHint().height(), area.height()) << "the report would like more room";
+    EXPECT_LE(frame->width(), area.width());
+    EXPECT_LE(frame->height(), area.height());
+    EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(frame->geometry()));
+}
+
 TEST_F(FrmSolution, BoxFillsTheClientAreaAtEveryResize)
 {
     kes::frmSolution r;
@@ -207,9 +222,33 @@ TEST_F(FrmSolution, SaveDialogAsksWithTheFilterAndProposesThePreviousName)
     ASSERT_EQ(dialogs.saves.size(), 2u);
     EXPECT_EQ(dialogs.saves[0].filter, "Rich text (*.rtf)|*.rtf|Text (*.txt)|*.txt|All file (*.*)|*.*");
     EXPECT_EQ(dialogs.saves[0].default_ext, "rtf");
+    EXPECT_TRUE(dialogs.saves[0].ext_follows_filter);
     EXPECT_TRUE(dialogs.saves[0].title.isEmpty());
     EXPECT_TRUE(dialogs.saves[0].file_name.isEmpty());
     EXPECT_EQ(dialogs.saves[1].file_name, path);
+}
+
+// A name typed without an extension takes the chosen filter's: "Text" writes name.txt in plain
+// text, never RTF under an .rtf name.
+TEST_F(FrmSolution, ANameWithoutExtensionFollowsTheChosenFilter)
+{
+    kes::frmSolution* r = report();
+    const struct {
+        const char* typed;
+        int filter;
+        const char* written;
+        const QByteArray& bytes;
+    } cases[] = {
+        {"as_text", 2, "as_text.txt", kTextBytes},
+        {"as_rich", 1, "as_rich.rtf", kRtfBytes},
+        {"as_any", 3, "as_any.rtf", kRtfBytes},  // "*.*" has no extension of its own
+    };
+    for (const auto& c : cases) {
+        dialogs.save_answers.push_back(kes::ScriptedDialogs::chosen(temp_path(QLatin1String(c.typed)), c.filter));
+        r->mnuFileItem_Click(1);
+        EXPECT_EQ(file_bytes(temp_path(QLatin1String(c.written))), c.bytes) << c.typed;
+        EXPECT_EQ(r->report_path(), temp_path(QLatin1String(c.written)));
+    }
 }
 
 TEST_F(FrmSolution, CancelledSaveAsWritesNothingAndKeepsThePath)
