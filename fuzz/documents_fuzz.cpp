@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMdiArea>
+#include <QStatusBar>
 #include <QTemporaryDir>
 
 #include <cstdint>
