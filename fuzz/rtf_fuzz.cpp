@@ -11,12 +11,12 @@
 
 namespace {
 
-// What rtf_escape keeps of a text: tabs and every character from the blank up.
+// What rtf_escape keeps of a text: tabs and every character from the blank up but DEL.
 QString shown_of(const QString& text)
 {
     QString shown;
     for (const QChar c : text)
-        if (c == u'\t' || c.unicode() >= 0x20) shown += c;
+        if (c == u'\t' || (c.unicode() >= 0x20 && c.unicode() != 0x7F)) shown += c;
     return shown;
 }
 
