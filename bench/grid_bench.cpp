@@ -68,9 +68,15 @@ void fill_grid(kes::Grid& grid)
     }
 }
 
-// Counters: the two parts of the load in ms, and the heap the loaded table holds.
+// Counters: the two parts of the load in ms, and the heap the loaded table holds. A load before
+// the timed ones leaves the heap as later loads meet it, for grid and floor alike.
 void bench_grid_load(benchmark::State& state)
 {
+    {
+        auto warm_up = shown_grid();
+        size_grid(*warm_up);
+        fill_grid(*warm_up);
+    }
     double size_s = 0, texts_s = 0, heap_mb = 0;
     for (auto _ : state) {
         auto grid = shown_grid();
@@ -91,11 +97,19 @@ void bench_grid_load(benchmark::State& state)
     state.counters["heap_MB"] = heap_mb / n;
 }
 
-void bench_grid_read(benchmark::State& state)
+// A loaded table as a window shows it once the events of loading have run.
+std::unique_ptr<kes::Grid> loaded_grid()
 {
     auto grid = shown_grid();
     size_grid(*grid);
     fill_grid(*grid);
+    QApplication::processEvents();
+    return grid;
+}
+
+void bench_grid_read(benchmark::State& state)
+{
+    auto grid = loaded_grid();
     for (auto _ : state) {
         qsizetype length = 0;
         for (int r = 0; r < kRows; ++r)
@@ -107,9 +121,7 @@ void bench_grid_read(benchmark::State& state)
 // The row taken out again after each timed insert, so every insert meets the same table.
 void bench_grid_insert(benchmark::State& state)
 {
-    auto grid = shown_grid();
-    size_grid(*grid);
-    fill_grid(*grid);
+    auto grid = loaded_grid();
     for (auto _ : state) {
         const auto start = Clock::now();
         grid->AddItem(QString(), 1);
@@ -122,9 +134,7 @@ void bench_grid_insert(benchmark::State& state)
 // Alternates between the first and the last row, so every iteration really scrolls.
 void bench_grid_scroll(benchmark::State& state)
 {
-    auto grid = shown_grid();
-    size_grid(*grid);
-    fill_grid(*grid);
+    auto grid = loaded_grid();
     bool at_top = true;
     for (auto _ : state) {
         grid->setTopRow(at_top ? kRows - 1 : 1);
@@ -190,12 +200,23 @@ struct Floor {
         }
         model.all_changed();
     }
+    void load()
+    {
+        model.reset(kRows, kCols);
+        fill();
+        QApplication::processEvents();
+    }
     TextColumns model;
     QTableView view;
 };
 
 void bench_floor_load(benchmark::State& state)
 {
+    {
+        Floor warm_up;
+        warm_up.model.reset(kRows, kCols);
+        warm_up.fill();
+    }
     double size_s = 0, texts_s = 0, heap_mb = 0;
     for (auto _ : state) {
         auto floor = std::make_unique<Floor>();
@@ -219,8 +240,7 @@ void bench_floor_load(benchmark::State& state)
 void bench_floor_read(benchmark::State& state)
 {
     Floor floor;
-    floor.model.reset(kRows, kCols);
-    floor.fill();
+    floor.load();
     for (auto _ : state) {
         qsizetype length = 0;
         for (int r = 0; r < kRows; ++r)
@@ -232,8 +252,7 @@ void bench_floor_read(benchmark::State& state)
 void bench_floor_insert(benchmark::State& state)
 {
     Floor floor;
-    floor.model.reset(kRows, kCols);
-    floor.fill();
+    floor.load();
     for (auto _ : state) {
         const auto start = Clock::now();
         floor.model.insert_row(1);
@@ -247,8 +266,7 @@ void bench_floor_insert(benchmark::State& state)
 void bench_floor_scroll(benchmark::State& state)
 {
     Floor floor;
-    floor.model.reset(kRows, kCols);
-    floor.fill();
+    floor.load();
     QScrollBar* bar = floor.view.verticalScrollBar();
     bool at_top = true;
     for (auto _ : state) {
@@ -258,8 +276,8 @@ void bench_floor_scroll(benchmark::State& state)
     }
 }
 
-// The steps that build a new table each time run a few timed iterations only; the library adds
-// that to their names.
+// The loads run a few timed iterations only; the library adds that, and the manual timing of
+// the steps that leave out their own set-up, to the names.
 constexpr int kHeavyIterations = 3;
 const std::string kHeavySuffix = "/iterations:" + std::to_string(kHeavyIterations) + "/manual_time";
 
@@ -273,7 +291,7 @@ struct Step {
 const Step kSteps[] = {
     {"load: size + every text + row numbers", "grid/load" + kHeavySuffix, "floor/load" + kHeavySuffix, 300},
     {"read every text", "grid/read", "floor/read", 60},
-    {"insert a row at 1 + renumber", "grid/insert" + kHeavySuffix, "floor/insert" + kHeavySuffix, 200},
+    {"insert a row at 1 + renumber", "grid/insert/manual_time", "floor/insert/manual_time", 200},
     {"scroll to the last row + repaint", "grid/scroll", "floor/scroll", 16},
 };
 
@@ -289,6 +307,10 @@ void quiet_offscreen_warnings(QtMsgType type, const QMessageLogContext& context,
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Fixed allocator thresholds: adaptive ones let the first loads of a process, or a load after
+    // a different one, pay the system for fresh pages by as much again as the work measured.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     qInstallMessageHandler(quiet_offscreen_warnings);
     int qt_argc = 1;
     QApplication app(qt_argc, argv);
@@ -300,8 +322,8 @@ int main(int argc, char** argv)
     heavy(benchmark::RegisterBenchmark("floor/load", bench_floor_load));
     benchmark::RegisterBenchmark("grid/read", bench_grid_read)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("floor/read", bench_floor_read)->Unit(benchmark::kMillisecond);
-    heavy(benchmark::RegisterBenchmark("grid/insert", bench_grid_insert));
-    heavy(benchmark::RegisterBenchmark("floor/insert", bench_floor_insert));
+    benchmark::RegisterBenchmark("grid/insert", bench_grid_insert)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("floor/insert", bench_floor_insert)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("grid/scroll", bench_grid_scroll)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("floor/scroll", bench_floor_scroll)->Unit(benchmark::kMillisecond);
 
