@@ -8,7 +8,9 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QList>
 #include <QScrollBar>
+#include <QStringList>
 #include <QTableView>
 
 #include <chrono>
@@ -43,6 +45,37 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// Times loads of a table: make gives a shown empty one, size makes its cell space and fill
+// writes every text. Counters: the two parts in ms, and the heap the loaded table holds. A load
+// before the timed ones leaves the heap as later loads meet it, for grid and floor alike.
+template <typename Make, typename Size, typename Fill>
+void bench_load(benchmark::State& state, Make make, Size size, Fill fill)
+{
+    {
+        auto warm_up = make();
+        size(*warm_up);
+        fill(*warm_up);
+    }
+    double size_s = 0, texts_s = 0, heap_mb = 0;
+    for (auto _ : state) {
+        auto table = make();
+        const double heap_before = heap_in_use_mb();
+        const auto start = Clock::now();
+        size(*table);
+        size_s += seconds_since(start);
+        const auto texts_start = Clock::now();
+        fill(*table);
+        texts_s += seconds_since(texts_start);
+        state.SetIterationTime(seconds_since(start));
+        heap_mb += heap_in_use_mb() - heap_before;
+        QApplication::processEvents();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["size_ms"] = size_s / n * 1e3;
+    state.counters["texts_ms"] = texts_s / n * 1e3;
+    state.counters["heap_MB"] = heap_mb / n;
+}
+
 // ---- the grid ---------------------------------------------------------------------------------
 
 std::unique_ptr<kes::Grid> shown_grid()
@@ -68,34 +101,22 @@ void fill_grid(kes::Grid& grid)
     }
 }
 
-// Counters: the two parts of the load in ms, and the heap the loaded table holds. A load before
-// the timed ones leaves the heap as later loads meet it, for grid and floor alike.
-void bench_grid_load(benchmark::State& state)
+// As a loader that gathers the rows it reads and writes them at once.
+void fill_grid_by_block(kes::Grid& grid)
 {
-    {
-        auto warm_up = shown_grid();
-        size_grid(*warm_up);
-        fill_grid(*warm_up);
+    QList<QStringList> rows;
+    rows.reserve(kDataRows);
+    for (int r = 1; r < kRows; ++r) {
+        QStringList texts{QString::number(r)};
+        texts.reserve(kCols);
+        for (int c = 1; c < kCols; ++c) texts << cell_text(r, c);
+        rows << texts;
     }
-    double size_s = 0, texts_s = 0, heap_mb = 0;
-    for (auto _ : state) {
-        auto grid = shown_grid();
-        const double heap_before = heap_in_use_mb();
-        const auto start = Clock::now();
-        size_grid(*grid);
-        size_s += seconds_since(start);
-        const auto texts_start = Clock::now();
-        fill_grid(*grid);
-        texts_s += seconds_since(texts_start);
-        state.SetIterationTime(seconds_since(start));
-        heap_mb += heap_in_use_mb() - heap_before;
-        QApplication::processEvents();
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["size_ms"] = size_s / n * 1e3;
-    state.counters["texts_ms"] = texts_s / n * 1e3;
-    state.counters["heap_MB"] = heap_mb / n;
+    grid.setTextBlock(1, 0, rows);
 }
+
+void bench_grid_load(benchmark::State& state) { bench_load(state, shown_grid, size_grid, fill_grid); }
+void bench_grid_load_block(benchmark::State& state) { bench_load(state, shown_grid, size_grid, fill_grid_by_block); }
 
 // A loaded table as a window shows it once the events of loading have run.
 std::unique_ptr<kes::Grid> loaded_grid()
@@ -212,29 +233,9 @@ struct Floor {
 
 void bench_floor_load(benchmark::State& state)
 {
-    {
-        Floor warm_up;
-        warm_up.model.reset(kRows, kCols);
-        warm_up.fill();
-    }
-    double size_s = 0, texts_s = 0, heap_mb = 0;
-    for (auto _ : state) {
-        auto floor = std::make_unique<Floor>();
-        const double heap_before = heap_in_use_mb();
-        const auto start = Clock::now();
-        floor->model.reset(kRows, kCols);
-        size_s += seconds_since(start);
-        const auto texts_start = Clock::now();
-        floor->fill();
-        texts_s += seconds_since(texts_start);
-        state.SetIterationTime(seconds_since(start));
-        heap_mb += heap_in_use_mb() - heap_before;
-        QApplication::processEvents();
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["size_ms"] = size_s / n * 1e3;
-    state.counters["texts_ms"] = texts_s / n * 1e3;
-    state.counters["heap_MB"] = heap_mb / n;
+    bench_load(
+        state, [] { return std::make_unique<Floor>(); }, [](Floor& floor) { floor.model.reset(kRows, kCols); },
+        [](Floor& floor) { floor.fill(); });
 }
 
 void bench_floor_read(benchmark::State& state)
@@ -290,6 +291,7 @@ struct Step {
 
 const Step kSteps[] = {
     {"load: size + every text + row numbers", "grid/load" + kHeavySuffix, "floor/load" + kHeavySuffix, 300},
+    {"the same with one setTextBlock", "grid/load_block" + kHeavySuffix, "floor/load" + kHeavySuffix, 300},
     {"read every text", "grid/read", "floor/read", 60},
     {"insert a row at 1 + renumber", "grid/insert/manual_time", "floor/insert/manual_time", 200},
     {"scroll to the last row + repaint", "grid/scroll", "floor/scroll", 16},
@@ -319,6 +321,7 @@ int main(int argc, char** argv)
         b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kHeavyIterations);
     };
     heavy(benchmark::RegisterBenchmark("grid/load", bench_grid_load));
+    heavy(benchmark::RegisterBenchmark("grid/load_block", bench_grid_load_block));
     heavy(benchmark::RegisterBenchmark("floor/load", bench_floor_load));
     benchmark::RegisterBenchmark("grid/read", bench_grid_read)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("floor/read", bench_floor_read)->Unit(benchmark::kMillisecond);

@@ -509,6 +509,8 @@ QRect Grid::cellRect(int row, int col) const
     return view->visualRect(view->model()->index(row, col)).translated(view->viewport()->mapTo(this, QPoint(0, 0)));
 }
 
+// ---- repainting -------------------------------------------------------------------------------
+
 void Grid::repaint_cell(int row, int col)
 {
     if (!isVisible() || repaint_all_) return;  // a grid is painted whole when it is shown
