@@ -106,7 +106,8 @@ frmDEQ::frmDEQ(QWidget* parent)
     build_menus();
     give_own_shortcuts_priority(this);
     on_window_activation(this, [this] { Form_Activate(); });
-    // The window sees the characters typed in any of its controls first.
+    // The window sees the characters typed in any of its controls before they do (key preview);
+    // the same watch gives it the label's clicks and the boxes' loss of focus.
     qApp->installEventFilter(this);
     Form_Load();
 }
@@ -134,27 +135,38 @@ void frmDEQ::build_controls()
     shade.setBrush(QPalette::Window, gradient);
     Image1->setPalette(shade);
 
-    // The labels take the height of the boxes beside them, so that their text is centred on
-    // the box's text.
     const char* label_texts[] = {"Indep Var ", "Final Value", "Initial Value", "Solve with"};
     for (int i = 0; i < 4; ++i) {
         lblAll[static_cast<std::size_t>(i)] = new QLabel(QLatin1String(label_texts[i]), panel);
     }
-    place(lblAll[0], 120, 120, 735, 285);
-    place(txtIndVar, 960, 120, 1095, 285);
-    place(lblAll[2], 2400, 120, 900, 285);
-    place(txtInitVal, 3360, 120, 1095, 285);
-    place(lblAll[3], 120, 520, 735, 288);
-    place(cmbMethod, 960, 520, 1095, 288);
-    place(lblAll[1], 2400, 480, 900, 285);
-    place(txtFinalVal, 3360, 480, 1095, 285);
-    place(imgTraffic, 4680, 300, 495, 495);
-    place(lblAbort, 4680, 915, 3375, 225);
+    // The labels keep at least their design widths and grow with their font, and the boxes
+    // stand right after the wider label of their column. Each label takes the height of its
+    // box, so that the texts line up.
+    const auto label_width = [this](int label, int design_width) {
+        const QLabel* text = lblAll[static_cast<std::size_t>(label)];
+        return std::max(design_width, pixels_to_twips(text->fontMetrics().horizontalAdvance(text->text()) + 6));
+    };
+    const int first_labels = std::max(label_width(0, 735), label_width(3, 732));
+    const int first_boxes = 120 + first_labels + 105;
+    const int second_labels_left = first_boxes + 1095 + 345;
+    const int second_labels = std::max(label_width(2, 816), label_width(1, 900));
+    const int second_boxes = second_labels_left + second_labels + 60;
+    const int light_left = second_boxes + 1095 + 225;
+    place(lblAll[0], 120, 120, first_labels, 285);
+    place(txtIndVar, first_boxes, 120, 1095, 285);
+    place(lblAll[3], 120, 520, first_labels, 288);
+    place(cmbMethod, first_boxes, 520, 1095, 288);
+    place(lblAll[2], second_labels_left, 120, second_labels, 285);
+    place(txtInitVal, second_boxes, 120, 1095, 285);
+    place(lblAll[1], second_labels_left, 480, second_labels, 285);
+    place(txtFinalVal, second_boxes, 480, 1095, 285);
+    place(imgTraffic, light_left, 300, 495, 495);
+    place(lblAbort, light_left, 915, 3375, 225);
     place(chkTable, 120, 900, 852, 375);
     place(chkGraph, 1080, 900, 852, 375);
     place(chkReport, 2040, 900, 852, 375);
-    place(chkComments, 3360, 960, 240, 240);
-    place(lblComments, 3600, 960, 975, 240);
+    place(chkComments, second_boxes, 960, 240, 240);
+    place(lblComments, second_boxes + 240, 960, 975, 240);
     place(cmdNewDiffEq, 120, 1350, 852, 375);
     place(cmdNewEquation, 1080, 1350, 852, 375);
     place(cmdRemove, 2040, 1350, 852, 375);
@@ -199,8 +211,6 @@ void frmDEQ::build_controls()
     connect(txtIndVar, &QLineEdit::textChanged, this, &frmDEQ::txtIndVar_Change);
     connect(txtInitVal, &QLineEdit::textChanged, this, &frmDEQ::txtInitVal_Change);
     connect(txtFinalVal, &QLineEdit::textChanged, this, &frmDEQ::txtFinalVal_Change);
-    for (QLineEdit* box : {txtIndVar, txtInitVal, txtFinalVal}) box->installEventFilter(this);
-    lblComments->installEventFilter(this);
     connect(cmbMethod, &QComboBox::currentIndexChanged, this, &frmDEQ::cmbMethod_Click);
     connect(chkTable, &QPushButton::clicked, this, &frmDEQ::chkTable_Click);
     connect(chkGraph, &QPushButton::clicked, this, &frmDEQ::chkGraph_Click);
