@@ -59,6 +59,14 @@ QPushButton* picture_button(QStyle::StandardPixmap picture, const QString& tip)
     return button;
 }
 
+// A differential row no editor writes (no readable variable, no "=") is left as it is by the
+// rename: it could not be rebuilt without losing text.
+bool readable_differential_row(const QString& equation)
+{
+    return equation_row_kind(equation) == EquationRowKind::Differential && !defined_variable(equation).isEmpty() &&
+           equation.contains(u'=');
+}
+
 QPushButton* toggle_button(const QString& caption, bool set)
 {
     auto* button = new QPushButton(caption);
@@ -554,19 +562,27 @@ void frmDEQ::txtIndVar_Change()
         if (!previous_indep_name_.isEmpty()) txtIndVar->setText(previous_indep_name_);
         return;
     }
-
-    const int rows = grdDiffEq->Rows();
-    for (int row = 1; row < rows; ++row) {
+    for (int row = 1; row < grdDiffEq->Rows(); ++row) {
         const QString equation = grdDiffEq->TextMatrix(row, 1);
-        if (equation_row_kind(equation) == EquationRowKind::Differential) {
+        if (readable_differential_row(equation)) {
             previous_indep_name_ = independent_variable(equation);
             break;
         }
     }
+    if (refuse_defined_indep_name(typed)) return;
+    // Only a valid name is written into the rows: an intermediate text such as "2" would
+    // otherwise replace every t in the expressions and could never be told apart again.
+    if (is_valid_variable_name(typed.toStdString())) {
+        rename_indep_var(typed);
+        previous_indep_name_ = typed;
+    }
+    update_num_vars();
+}
 
-    // A name that a row defines cannot be the independent variable: differential rows first.
-    for (const bool differential : {true, false}) {
-        for (int row = 1; row < rows; ++row) {
+bool frmDEQ::refuse_defined_indep_name(const QString& typed)
+{
+    for (const bool differential : {true, false}) {  // differential rows first
+        for (int row = 1; row < grdDiffEq->Rows(); ++row) {
             const QString equation = grdDiffEq->TextMatrix(row, 1);
             const EquationRowKind kind = equation_row_kind(equation);
             if (kind == EquationRowKind::Empty || (kind == EquationRowKind::Differential) != differential) continue;
@@ -577,34 +593,33 @@ void frmDEQ::txtIndVar_Change()
                                        : QStringLiteral("Please do not use the same valriable name for independent "
                                                         "variable and explicit variable."),
                           MsgIcon::Exclamation);
-            return;
+            return true;
         }
     }
+    return false;
+}
 
-    // Only a valid name is written into the rows: an intermediate text such as "2" would
-    // otherwise replace every t in the expressions and could never be told apart again.
-    if (is_valid_variable_name(typed.toStdString())) {
-        const auto renamed = [&typed](const QString& text, const QString& old_name) {
-            // A name that is no variable name (from a hand-made file) is not looked for.
-            if (!is_valid_variable_name(old_name.toStdString())) return trim_blanks(text);
-            return trim_blanks(replace_whole_word(text, old_name, typed));
-        };
-        for (int row = 1; row < rows; ++row) {
-            const QString equation = grdDiffEq->TextMatrix(row, 1);
-            if (equation_row_kind(equation) != EquationRowKind::Differential) continue;
-            previous_indep_name_ = independent_variable(equation);
-            grdDiffEq->setTextMatrix(row, 1,
-                                     differential_equation_row(defined_variable(equation), typed,
-                                                               renamed(right_hand_side(equation), previous_indep_name_)));
-        }
-        for (int row = 1; row < rows; ++row) {
-            const QString equation = grdDiffEq->TextMatrix(row, 1);
-            if (equation_row_kind(equation) == EquationRowKind::Differential) continue;
-            grdDiffEq->setTextMatrix(row, 1, renamed(equation, previous_indep_name_));
-        }
-        previous_indep_name_ = typed;
+void frmDEQ::rename_indep_var(const QString& name)
+{
+    const auto renamed = [&name](const QString& text, const QString& old_name) {
+        // A name that is no variable name (from a hand-made file) is not looked for.
+        if (!is_valid_variable_name(old_name.toStdString())) return trim_blanks(text);
+        return trim_blanks(replace_whole_word(text, old_name, name));
+    };
+    // Each differential row from the name in its own header, the other rows from the last one.
+    for (int row = 1; row < grdDiffEq->Rows(); ++row) {
+        const QString equation = grdDiffEq->TextMatrix(row, 1);
+        if (!readable_differential_row(equation)) continue;
+        previous_indep_name_ = independent_variable(equation);
+        grdDiffEq->setTextMatrix(row, 1,
+                                 differential_equation_row(defined_variable(equation), name,
+                                                           renamed(right_hand_side(equation), previous_indep_name_)));
     }
-    update_num_vars();
+    for (int row = 1; row < grdDiffEq->Rows(); ++row) {
+        const QString equation = grdDiffEq->TextMatrix(row, 1);
+        if (equation_row_kind(equation) != EquationRowKind::Differential)
+            grdDiffEq->setTextMatrix(row, 1, renamed(equation, previous_indep_name_));
+    }
 }
 
 void frmDEQ::txtInitVal_Change()

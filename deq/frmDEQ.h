@@ -211,6 +211,11 @@ private:
     void load_sample_stirred_tank();
     void load_sample_diffusion();
     void set_traffic_light(const QString& key);
+    // A name that a row defines cannot be the independent variable: true, with the old name
+    // back in the box and the user told, when typed is one.
+    bool refuse_defined_indep_name(const QString& typed);
+    // Writes name into every header and for the old name into the expressions and other rows.
+    void rename_indep_var(const QString& name);
 
     QString problem_title_;
     QString problem_path_;
