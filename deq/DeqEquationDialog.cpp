@@ -8,8 +8,11 @@
 #include "expr/clsParse.h"
 #include "platform/Grid.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <string>
 #include <vector>
@@ -31,6 +34,23 @@ DeqEquationDialog::DeqEquationDialog(QWidget* parent)
     connect(cmdDone, &QPushButton::clicked, this, &DeqEquationDialog::cmdDone_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &DeqEquationDialog::cmdCancel_Click);
     connect(cmdClear, &QPushButton::clicked, this, [this] { cmdClear_Click(); });
+}
+
+void DeqEquationDialog::lay_out(const QString& heading, QLayout* equation, QLineEdit* comments)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdDone);
+    buttons->addWidget(cmdCancel);
+    buttons->addWidget(cmdClear);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(heading));
+    layout->addLayout(equation);
+    layout->addWidget(new QLabel(QStringLiteral("Comments")));
+    layout->addWidget(comments);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void DeqEquationDialog::cmdDone_Click()

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 
+class QLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -42,6 +43,10 @@ protected:
     virtual bool validate() = 0;
     // Writes the fields into the owner grid's current row.
     virtual void write_row(int row) const = 0;
+
+    // Lays the dialog out: the heading, the equation's controls, the comment box under its
+    // label, and the buttons.
+    void lay_out(const QString& heading, QLayout* equation, QLineEdit* comments);
 
     // Each refusal: the message with OK and the exclamation icon, titled "Kestrane Guide".
     static void refuse(const QString& message);

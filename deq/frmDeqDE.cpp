@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kes {
@@ -47,20 +46,8 @@ frmDeqDE::frmDeqDE(QWidget* parent)
     equation->addWidget(txtGuess, 1, 2);
     equation->setColumnStretch(2, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdDone);
-    buttons->addWidget(cmdCancel);
-    buttons->addWidget(cmdClear);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Enter differential equation")));
-    layout->addLayout(equation);
-    layout->addWidget(new QLabel(QStringLiteral("Comments")));
-    layout->addWidget(txtComments);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     txtExpression->setMinimumWidth(320);
+    lay_out(QStringLiteral("Enter differential equation"), equation, txtComments);
 
     connect(txtVar, &QLineEdit::textChanged, this, &frmDeqDE::txtVar_Change);
 }

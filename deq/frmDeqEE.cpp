@@ -6,12 +6,9 @@
 #include "expr/basParse.h"
 #include "platform/Grid.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace kes {
 
@@ -24,20 +21,7 @@ frmDeqEE::frmDeqEE(QWidget* parent)
     equation->addWidget(txtExplicit, 1);
     txtEVar->setMaximumWidth(120);
     txtExplicit->setMinimumWidth(320);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdDone);
-    buttons->addWidget(cmdCancel);
-    buttons->addWidget(cmdClear);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Enter explicit equation")));
-    layout->addLayout(equation);
-    layout->addWidget(new QLabel(QStringLiteral("Comments")));
-    layout->addWidget(txtComments);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    lay_out(QStringLiteral("Enter explicit equation"), equation, txtComments);
 }
 
 void frmDeqEE::cmdClear_Click()
