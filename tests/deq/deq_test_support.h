@@ -20,9 +20,9 @@
 
 // A grid row as a test gives it: equation, initial value, comment.
 struct Row {
-    QString equation;
-    QString value;
-    QString comment;
+    QString equation = {};
+    QString value = {};
+    QString comment = {};
 };
 
 // A fresh configuration folder, the settings table, scripted dialogs and a fake clipboard; the
