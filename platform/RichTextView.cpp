@@ -26,6 +26,19 @@ void RichTextView::set_rtf(const QString& rtf)
     read_rtf(rtf_, *document());
 }
 
+void RichTextView::append_rtf(const QString& rtf, const QString& addition)
+{
+    rtf_ = rtf;
+    QTextDocument added;
+    read_rtf(addition, added);
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.beginEditBlock();
+    if (!document()->isEmpty()) end.insertBlock();
+    end.insertFragment(QTextDocumentFragment(&added));
+    end.endEditBlock();
+}
+
 void RichTextView::set_plain_text(const QString& text)
 {
     set_rtf(rtf_from_plain_text(text, QString::fromLatin1(kPlainTextFont), kPlainTextPointSize));
