@@ -40,6 +40,7 @@ void BM_CalculationWithLongHistory(benchmark::State& state)
         cal->txtExpression->setPlainText(QStringLiteral("y = %1*3 - 1").arg(++i));
         state.ResumeTiming();
         cal->cmdCalculate_Click();
+        QCoreApplication::processEvents();  // the box is laid out and painted as the user sees it
     }
     state.counters["entries"] = kEntries + i;
 }
@@ -52,7 +53,10 @@ void BM_ReadingTheWholeHistory(benchmark::State& state)
     const QString document = cal->txtHistory->rtf_text();
     kes::RichTextView view;
     view.show();
-    for (auto _ : state) view.set_rtf(document);
+    for (auto _ : state) {
+        view.set_rtf(document);
+        QCoreApplication::processEvents();
+    }
 }
 BENCHMARK(BM_ReadingTheWholeHistory)->Unit(benchmark::kMillisecond)->Iterations(10);
 
