@@ -5,7 +5,7 @@
 #include "platform/Beep.h"
 #include "platform/Help.h"
 #include "platform/Twips.h"
-#include "tools/ToolKeys.h"
+#include "tools/ToolControls.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -62,6 +62,7 @@ frmAnt::frmAnt(QWidget* parent)
     if (tool_alone_start()) end_program_when_closed(*this);
 
     // Form_Load
+    resize(twips_to_pixels(6600), height());
     frameconstants->hide();
     set_height(kHeight);
     show_equation();
@@ -138,7 +139,7 @@ void frmAnt::build_controls()
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 }
 
-void frmAnt::set_height(int twips) { resize(std::max(width(), twips_to_pixels(5600)), twips_to_pixels(twips)); }
+void frmAnt::set_height(int twips) { resize(width(), twips_to_pixels(twips)); }
 
 bool frmAnt::eventFilter(QObject* /*watched*/, QEvent* event)
 {

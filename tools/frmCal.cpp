@@ -14,7 +14,7 @@
 #include "platform/MsgBox.h"
 #include "platform/RichTextView.h"
 #include "platform/Twips.h"
-#include "tools/ToolKeys.h"
+#include "tools/ToolControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,13 +43,6 @@ constexpr int kMinHeightWithPanel = 5290;
 constexpr int kMinWidth = 5325;
 constexpr int kPanelHeight = 3040;
 constexpr int kF5 = 116;
-
-QFont courier_new()
-{
-    QFont font(QStringLiteral("Courier New"), 10);
-    font.setStyleHint(QFont::TypeWriter);
-    return font;
-}
 
 // The expression as the history shows it: operators in dark blue, parentheses in red. The
 // rest is the user's text, escaped so that it cannot break the document.
@@ -137,7 +130,7 @@ frmCal::frmCal(QWidget* parent)
     // Form_Load
     randomize_rand();  // rand draws other numbers in every run
     setMinimumSize(twips_to_pixels(kMinWidth), twips_to_pixels(kMinHeight));
-    resize(twips_to_pixels(6000), twips_to_pixels(kStartHeight));
+    resize(twips_to_pixels(7200), twips_to_pixels(kStartHeight));
     tabMore->hide();
     tabMore->setCurrentIndex(0);
     init_lists();
@@ -159,6 +152,7 @@ void frmCal::build_controls()
     txtExpression->setAcceptRichText(false);
     txtExpression->setTabChangesFocus(true);
     txtAnswer->setReadOnly(true);
+    txtAnswer->setMinimumWidth(twips_to_pixels(2400));
     cmdCalculate->setIcon(frmMDIKestrane::imlToolbar(QStringLiteral("calc")));
     cmdCalculate->setToolTip(QStringLiteral("Solve expression (F5)"));
     cmdCleanExpr->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));

@@ -7,6 +7,7 @@
 #include "platform/Clipboard.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Twips.h"
+#include "tools/ToolControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,9 +53,7 @@ void frmConstant::build_controls()
     cmdKesData->setIcon(frmMDIKestrane::imlTree(QStringLiteral("data")));
     cmdKesData->setToolTip(QStringLiteral("Thermodynamic Database"));
     for (QToolButton* button : {cmdCopy, cmdKesData}) button->setIconSize(QSize(twips_to_pixels(360), twips_to_pixels(360)));
-    QFont courier(QStringLiteral("Courier New"));
-    courier.setStyleHint(QFont::TypeWriter);
-    lstConst->setFont(courier);  // the values line up under their descriptions
+    lstConst->setFont(courier_new());  // the values line up under their descriptions
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Type")));

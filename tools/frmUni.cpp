@@ -8,7 +8,7 @@
 #include "platform/MsgBox.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Twips.h"
-#include "tools/ToolKeys.h"
+#include "tools/ToolControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -66,6 +66,7 @@ frmUni::frmUni(QWidget* parent)
     if (tool_alone_start()) end_program_when_closed(*this);
 
     // Form_Load
+    resize(twips_to_pixels(6600), height());
     history_panel_->hide();
     set_height(kHeight);
     const QString path = program_folder() + u'/' + QLatin1String(kUnitFileName);
@@ -89,6 +90,8 @@ void frmUni::build_controls()
     txtResult->setReadOnly(true);
     txtResults->setReadOnly(true);
     txtResults->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtResult->setFont(courier_new());  // the ten-character number fields line up
+    txtResults->setFont(courier_new());
     lblAntoine->setToolTip(QStringLiteral("Antoine equation units converter ..."));
     lblAntoine->setCursor(Qt::PointingHandCursor);
     QFont underlined = lblAntoine->font();
@@ -149,7 +152,7 @@ void frmUni::build_controls()
         watched->installEventFilter(this);
 }
 
-void frmUni::set_height(int twips) { resize(std::max(width(), twips_to_pixels(5400)), twips_to_pixels(twips)); }
+void frmUni::set_height(int twips) { resize(width(), twips_to_pixels(twips)); }
 
 void frmUni::showEvent(QShowEvent* event)
 {

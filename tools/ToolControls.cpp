@@ -1,4 +1,4 @@
-#include "tools/ToolKeys.h"
+#include "tools/ToolControls.h"
 
 #include "platform/KeyCodes.h"
 
@@ -13,5 +13,12 @@ int typed_char_of(const QEvent* event)
 }
 
 bool is_copy_key(const QEvent* event) { return typed_char_of(event) == 3; }
+
+QFont courier_new()
+{
+    QFont font(QStringLiteral("Courier New"), 10);
+    font.setStyleHint(QFont::TypeWriter);
+    return font;
+}
 
 }  // namespace kes
