@@ -201,16 +201,21 @@ void frmAnt::hide_constants_entry()
 
 // ---- Conversions
 
-bool frmAnt::accept_constants(double a, double b, double c)
+void frmAnt::take_conversion(double a, double b, double c, int& choice, int index)
 {
-    if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c)) {
+    if (std::isfinite(a) && std::isfinite(b) && std::isfinite(c)) {
+        antoine_a_ = a;
+        antoine_b_ = b;
+        antoine_c_ = c;
+        choice = index;
+    } else {
         beep();
-        return false;
     }
-    antoine_a_ = a;
-    antoine_b_ = b;
-    antoine_c_ = c;
-    return true;
+    // A refused choice gives way to the one still in force.
+    optP[pressure_unit_]->setChecked(true);
+    optT[temperature_unit_]->setChecked(true);
+    optLog[log_base_]->setChecked(true);
+    show_equation();
 }
 
 void frmAnt::optP_Click(int index)
@@ -218,11 +223,7 @@ void frmAnt::optP_Click(int index)
     // A moves through mmHg; B and C do not depend on the pressure unit.
     double a = antoine_a_ - log_current_base(pressure_per_atm(pressure_unit_) / 760);
     a -= log_current_base(760 / pressure_per_atm(index));
-    if (accept_constants(a, antoine_b_, antoine_c_))
-        pressure_unit_ = index;
-    else
-        optP[pressure_unit_]->setChecked(true);
-    show_equation();
+    take_conversion(a, antoine_b_, antoine_c_, pressure_unit_, index);
 }
 
 void frmAnt::optT_Click(int index)
@@ -243,11 +244,7 @@ void frmAnt::optT_Click(int index)
     case 4: b = b / k; c = c / k - 273.15 / k; break;
     default: break;
     }
-    if (accept_constants(antoine_a_, b, c))
-        temperature_unit_ = index;
-    else
-        optT[temperature_unit_]->setChecked(true);
-    show_equation();
+    take_conversion(antoine_a_, b, c, temperature_unit_, index);
 }
 
 void frmAnt::optLog_Click(int index)
@@ -261,11 +258,7 @@ void frmAnt::optLog_Click(int index)
         a /= kLog10E;
         b /= kLog10E;
     }
-    if (accept_constants(a, b, antoine_c_))
-        log_base_ = index;
-    else
-        optLog[log_base_]->setChecked(true);
-    show_equation();
+    take_conversion(a, b, antoine_c_, log_base_, index);
 }
 
 void frmAnt::cmdHelp_Click() { show_help(help_file_path()); }

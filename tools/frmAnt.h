@@ -22,7 +22,6 @@ class frmAnt : public QWidget {
 public:
     static constexpr int kHeight = 4695;           // twips, without the entry of new constants
     static constexpr int kHeightWithEntry = 6795;  // with it
-    static constexpr int kHelpNumber = 14;
 
     // Pressure units 1..6 (mmHg, atm, psi, kPa, bar, Pa), temperature units 1..4 (deg C, deg F,
     // K, R), logarithm 1 (base 10) or 2 (natural).
@@ -76,8 +75,9 @@ private:
     void build_controls();
     void hide_constants_entry();
     void set_height(int twips);
-    // Takes the new constants when all three are finite; otherwise beeps and keeps the old.
-    bool accept_constants(double a, double b, double c);
+    // Takes the converted constants and the new choice (index, into choice) when all three are
+    // finite; otherwise beeps and keeps the constants and the choice in force.
+    void take_conversion(double a, double b, double c, int& choice, int index);
 
     double antoine_a_ = 1;
     double antoine_b_ = 1;

@@ -83,6 +83,17 @@ QListWidgetItem* selected_line(const QListWidget& list)
     return line && line->isSelected() ? line : nullptr;
 }
 
+// A page of a box that takes the room, with a column of controls at its right.
+QWidget* page_with_column(QWidget* box, QVBoxLayout* column)
+{
+    auto* page = new QWidget;
+    column->addStretch();
+    auto* layout = new QHBoxLayout(page);
+    layout->addWidget(box, 1);
+    layout->addLayout(column);
+    return page;
+}
+
 }  // namespace
 
 const QStringList& frmCal::answer_formats()
@@ -196,40 +207,31 @@ void frmCal::build_controls()
     connect(chkWordWrap, &QCheckBox::clicked, this, &frmCal::chkWordWrap_Click);
     connect(lstFuncs, &QListWidget::itemDoubleClicked, this, &frmCal::lstFuncs_DblClick);
     // Form_KeyUp sees every key of the window; the boxes also answer keys of their own.
+    installEventFilter(this);
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 }
 
 QWidget* frmCal::build_history_page()
 {
-    auto* page = new QWidget;
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(cmdCopy);
     buttons->addWidget(cmdCopyAll);
     buttons->addWidget(cmdClearHistory);
-    buttons->addStretch();
-    auto* layout = new QHBoxLayout(page);
-    layout->addWidget(txtHistory, 1);
-    layout->addLayout(buttons);
-    return page;
+    return page_with_column(txtHistory, buttons);
 }
 
 QWidget* frmCal::build_variables_page()
 {
-    auto* page = new QWidget;
     lstVars->setSortingEnabled(true);
     lblNum_vars->setToolTip(QStringLiteral("Number of variables defined"));
     auto* count = new QHBoxLayout;
     count->addWidget(new QLabel(QStringLiteral("n =")));
     count->addWidget(lblNum_vars, 1);
-    auto* buttons = new QVBoxLayout;
-    buttons->addLayout(count);
-    buttons->addWidget(cmdModifyVar);
-    buttons->addWidget(cmdDeleteVar);
-    buttons->addStretch();
-    auto* layout = new QHBoxLayout(page);
-    layout->addWidget(lstVars, 1);
-    layout->addLayout(buttons);
-    return page;
+    auto* column = new QVBoxLayout;
+    column->addLayout(count);
+    column->addWidget(cmdModifyVar);
+    column->addWidget(cmdDeleteVar);
+    return page_with_column(lstVars, column);
 }
 
 QWidget* frmCal::build_options_page()

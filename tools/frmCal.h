@@ -34,7 +34,6 @@ public:
 
     explicit frmCal(QWidget* parent = nullptr);  // Form_Load
 
-    const clsParse& calc_parser() const { return calc_parser_; }
     const QString& current_format() const { return current_format_; }
     bool expression_changed() const { return expression_changed_; }
     // The rich-text body of every calculation since the history was last cleared.

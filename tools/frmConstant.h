@@ -28,9 +28,6 @@ public:
     // Form_Load: reads the data file. Without it the window closes as soon as it is shown.
     explicit frmConstant(QWidget* parent = nullptr);
 
-    const std::vector<ConstantEntry>& constant_entries() const { return constant_entries_; }
-    bool data_loaded() const { return data_loaded_; }
-
     // ---- Controls
     QComboBox* const cmbConstType;
     QListWidget* const lstConst;

@@ -29,9 +29,6 @@ public:
     // Form_Load: reads the data file. Without units the window closes as soon as it is shown.
     explicit frmUni(QWidget* parent = nullptr);
 
-    const std::vector<UnitEntry>& unit_entries() const { return unit_entries_; }
-    bool data_loaded() const { return data_loaded_; }
-
     // ---- Controls
     QComboBox* const cmbTypeOfUnits;
     QLineEdit* const txtNumToConvert;

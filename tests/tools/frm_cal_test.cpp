@@ -51,8 +51,7 @@ protected:
 
     QStringList variable_lines() const
     {
-        QStringList lines;
-        for (int row = 0; row < cal->lstVars->count(); ++row) lines << cal->lstVars->item(row)->text();
+        QStringList lines = item_texts(cal->lstVars);
         lines.sort();
         return lines;
     }
@@ -115,11 +114,8 @@ TEST_F(FrmCal, CalculationsStoreVariablesAndRefusalsLeaveEverythingAsItWas)
         calculate(QLatin1String(c.text));
         EXPECT_EQ(cal->txtAnswer->text(), QLatin1String(c.answer));
         if (c.refusal) {
-            ASSERT_EQ(dialogs.messages.size(), 1u);
             const QString expected = QLatin1String(c.refusal) == "single" ? kSingleEquals : QLatin1String(c.refusal);
-            EXPECT_EQ(dialogs.messages[0].text, expected);
-            EXPECT_EQ(dialogs.messages[0].title, "Kestrane Guide");
-            EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Exclamation);
+            expect_one_box(expected, "Kestrane Guide", MsgIcon::Exclamation);
             EXPECT_EQ(history(), history_before);
             EXPECT_TRUE(cal->expression_changed());  // the same text can be tried again
         } else {
@@ -134,10 +130,7 @@ TEST_F(FrmCal, CalculationsStoreVariablesAndRefusalsLeaveEverythingAsItWas)
 TEST_F(FrmCal, AFailedEvaluationIsShownAndNothingIsStored)
 {
     calculate("x = 1/0");
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, "Error: Zero denominator not allowed.\r1 / 0");
-    EXPECT_EQ(dialogs.messages[0].title, "Expression Parsing Error");
-    EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Critical);
+    expect_one_box("Error: Zero denominator not allowed.\r1 / 0", "Expression Parsing Error", MsgIcon::Critical);
     EXPECT_EQ(cal->lstVars->count(), 0);
     EXPECT_TRUE(cal->history_body().isEmpty());
     EXPECT_TRUE(cal->expression_changed());

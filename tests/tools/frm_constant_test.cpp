@@ -23,20 +23,6 @@ protected:
         return open_tool<frmConstant>(WindowKind::Constant);
     }
 
-    static QStringList items(const QComboBox* list)
-    {
-        QStringList texts;
-        for (int i = 0; i < list->count(); ++i) texts << list->itemText(i);
-        return texts;
-    }
-
-    static QStringList lines(const QListWidget* list)
-    {
-        QStringList texts;
-        for (int row = 0; row < list->count(); ++row) texts << list->item(row)->text();
-        return texts;
-    }
-
     static void choose(frmConstant* w, int index)
     {
         w->cmbConstType->setCurrentIndex(index);
@@ -57,8 +43,8 @@ TEST_F(FrmConstant, ListsDescriptionsWithTheirIndentedValues)
     frmConstant* w = open_with({": Physical", "' SI values", "Gas constant | 8.31 J/(mol K)", "| 101.325 kPa"});
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Constants");
-    EXPECT_EQ(items(w->cmbConstType), QStringList{"Physical"});
-    EXPECT_EQ(lines(w->lstConst), QStringList({"Gas constant", "    8.31 J/(mol K)", "101.325 kPa"}));
+    EXPECT_EQ(item_texts(w->cmbConstType), QStringList{"Physical"});
+    EXPECT_EQ(item_texts(w->lstConst), QStringList({"Gas constant", "    8.31 J/(mol K)", "101.325 kPa"}));
     EXPECT_EQ(w->lstConst->currentRow(), 0);
 
     w->lstConst->setCurrentRow(1);
@@ -80,11 +66,11 @@ TEST_F(FrmConstant, CategoriesFollowTheirLinesWhateverStandsBetween)
         ": Light",
         "No bar on this line",    // listed whole, unindented
     });
-    EXPECT_EQ(items(w->cmbConstType), QStringList({"", "Light", "Charge", "Light"}));
-    EXPECT_EQ(lines(w->lstConst), QStringList({"Before", "    1"}));
+    EXPECT_EQ(item_texts(w->cmbConstType), QStringList({"", "Light", "Charge", "Light"}));
+    EXPECT_EQ(item_texts(w->lstConst), QStringList({"Before", "    1"}));
     for (int index : {1, 3}) {
         choose(w, index);
-        EXPECT_EQ(lines(w->lstConst), QStringList({"c", "    299792458 m/s | exact", "No bar on this line"}));
+        EXPECT_EQ(item_texts(w->lstConst), QStringList({"c", "    299792458 m/s | exact", "No bar on this line"}));
     }
 }
 
@@ -104,11 +90,8 @@ TEST_F(FrmConstant, AFileWithoutDataLinesShowsEmptyLists)
 TEST_F(FrmConstant, WithoutItsFileTheWindowSaysSoAndDoesNotStay)
 {
     const QPointer<frmConstant> w = open_tool<frmConstant>(WindowKind::Constant);
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text,
-              '"' + dir_.path() + "/constant.txt\" file not found.\rThis option cannot be continued.");
-    EXPECT_EQ(dialogs.messages[0].title, "WinKestrane Guide");
-    EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Critical);
+    expect_one_box('"' + dir_.path() + "/constant.txt\" file not found.\rThis option cannot be continued.",
+                   "WinKestrane Guide", MsgIcon::Critical);
     settle();
     EXPECT_TRUE(w.isNull());
 }
@@ -120,10 +103,7 @@ TEST_F(FrmConstant, TheDatabaseStartsOnlyWhenBothItsFilesArePresent)
     const auto not_found = [&] {
         dialogs.messages.clear();
         w->cmdKesData_Click();
-        ASSERT_EQ(dialogs.messages.size(), 1u);
-        EXPECT_EQ(dialogs.messages[0].text, "KesData files not found.");
-        EXPECT_EQ(dialogs.messages[0].title, "Kestrane Guide");
-        EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Critical);
+        expect_one_box("KesData files not found.", "Kestrane Guide", MsgIcon::Critical);
     };
     not_found();
     put_program("kesdata", marker);

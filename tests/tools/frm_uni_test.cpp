@@ -39,13 +39,6 @@ protected:
         return open_tool<frmUni>(WindowKind::Uni);
     }
 
-    static QStringList items(const QComboBox* list)
-    {
-        QStringList texts;
-        for (int i = 0; i < list->count(); ++i) texts << list->itemText(i);
-        return texts;
-    }
-
     static void choose(QComboBox* list, const QString& text)
     {
         list->setCurrentIndex(list->findText(text));
@@ -72,15 +65,15 @@ TEST_F(FrmUni, ListsTheCategoriesByRunAndTheUnitsOfTheChosenOne)
     ASSERT_NE(uni, nullptr);
     EXPECT_EQ(uni->windowTitle(), "Unit conversions");
     // A category in two runs is listed twice; either choice lists all its units.
-    EXPECT_EQ(items(uni->cmbTypeOfUnits), QStringList({"Temperature", "Length", "Temperature"}));
-    EXPECT_EQ(items(uni->cmbUnitBefore), QStringList({"K", "C", "R", "F"}));
+    EXPECT_EQ(item_texts(uni->cmbTypeOfUnits), QStringList({"Temperature", "Length", "Temperature"}));
+    EXPECT_EQ(item_texts(uni->cmbUnitBefore), QStringList({"K", "C", "R", "F"}));
     EXPECT_EQ(uni->cmbUnitBefore->currentText(), "K");
     EXPECT_EQ(uni->cmbUnitAfter->currentText(), "C");
     uni->cmbTypeOfUnits->setCurrentIndex(2);
     emit uni->cmbTypeOfUnits->activated(2);
-    EXPECT_EQ(items(uni->cmbUnitAfter), QStringList({"K", "C", "R", "F"}));
+    EXPECT_EQ(item_texts(uni->cmbUnitAfter), QStringList({"K", "C", "R", "F"}));
     choose(uni->cmbTypeOfUnits, "Length");
-    EXPECT_EQ(items(uni->cmbUnitBefore), QStringList({"m", "cm"}));
+    EXPECT_EQ(item_texts(uni->cmbUnitBefore), QStringList({"m", "cm"}));
     EXPECT_EQ(uni->cmbUnitAfter->currentText(), "cm");
 }
 
@@ -117,10 +110,7 @@ TEST_F(FrmUni, ANumberOnlyAndTheResultGoesWithEveryChange)
 {
     frmUni* uni = open_with(kExample);
     convert(uni, "12 m", "C", "R");
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, "Must be numeric value !");
-    EXPECT_EQ(dialogs.messages[0].title, "Kestrane 5");
-    EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::None);
+    expect_one_box("Must be numeric value !", "Kestrane 5", MsgIcon::None);
     EXPECT_TRUE(uni->txtResult->text().isEmpty());
     EXPECT_TRUE(uni->txtResults->toPlainText().isEmpty());
 
@@ -171,10 +161,7 @@ TEST_F(FrmUni, TheHistoryGrowsWhileHiddenAndIsCopied)
 TEST_F(FrmUni, WithoutItsFileTheWindowSaysSoAndDoesNotStay)
 {
     const QPointer<frmUni> uni = open_tool<frmUni>(WindowKind::Uni);
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, missing_file_text(" file not found."));
-    EXPECT_EQ(dialogs.messages[0].title, "WinKestrane Guide");
-    EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Critical);
+    expect_one_box(missing_file_text(" file not found."), "WinKestrane Guide", MsgIcon::Critical);
     settle();
     EXPECT_TRUE(uni.isNull());
 }
@@ -195,13 +182,13 @@ TEST_F(FrmUni, DataBreakingTheRulesFailsNowhere)
     // A one-unit category converts the unit to itself; a line whose factor reads as 0 is
     // skipped rather than dividing by it.
     uni = open_with({"Alone | a | 2 | 0", "Zero | z0 | 0 | 0", "Zero | zx | abc | 0", "Zero | z1 | 1 | 0"});
-    EXPECT_EQ(items(uni->cmbTypeOfUnits), QStringList({"Alone", "Zero"}));
+    EXPECT_EQ(item_texts(uni->cmbTypeOfUnits), QStringList({"Alone", "Zero"}));
     EXPECT_EQ(uni->cmbUnitBefore->currentText(), "a");
     EXPECT_EQ(uni->cmbUnitAfter->currentText(), "a");
     convert(uni, "7", "a", "a");
     EXPECT_EQ(uni->txtResult->text(), kes::format_number(7));
     choose(uni->cmbTypeOfUnits, "Zero");
-    EXPECT_EQ(items(uni->cmbUnitBefore), QStringList({"z1"}));
+    EXPECT_EQ(item_texts(uni->cmbUnitBefore), QStringList({"z1"}));
     uni->close();
     settle();
 
@@ -224,10 +211,7 @@ TEST_F(FrmUni, AnOverflowingResultIsRefusedAndNotAddedToTheHistory)
 {
     frmUni* uni = open_with({"Huge | small | 1E-300 | 0", "Huge | big | 1E300 | 0"});
     convert(uni, "1E200", "small", "big");
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, "Overflow");
-    EXPECT_EQ(dialogs.messages[0].title, "Kestrane Guide");
-    EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Critical);
+    expect_one_box("Overflow", "Kestrane Guide", MsgIcon::Critical);
     EXPECT_TRUE(uni->txtResult->text().isEmpty());
     EXPECT_TRUE(uni->txtResults->toPlainText().isEmpty());
 }
@@ -262,14 +246,14 @@ TEST_F(FrmUni, OddFilesAreReadOrRefusedWithoutHarm)
                 EXPECT_EQ(message_texts(), QStringList{missing_file_text(" holds no units.")});
         } else {
             ASSERT_FALSE(uni.isNull());
-            EXPECT_EQ(items(uni->cmbTypeOfUnits), c.categories);
+            EXPECT_EQ(item_texts(uni->cmbTypeOfUnits), c.categories);
         }
         if (uni) uni->close();
         settle();
     }
     write_temp_file("cnvrtcfg.txt", "Temp | K | 1 | 0\r\nTemp | \xB0" "C | 1 | 273.15\r\n");
     frmUni* uni = open_tool<frmUni>(WindowKind::Uni);
-    EXPECT_EQ(items(uni->cmbUnitBefore), QStringList({"K", QString::fromUtf8("\u00B0C")}));
+    EXPECT_EQ(item_texts(uni->cmbUnitBefore), QStringList({"K", QString::fromUtf8("\u00B0C")}));
 }
 
 TEST_F(FrmUni, TheAntoineLabelShowsTheAntoineWindow)

@@ -10,6 +10,8 @@
 #include "tools/ToolWindows.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
 #include <QPointer>
 
 #include <ostream>
@@ -33,10 +35,7 @@ protected:
 
     void TearDown() override
     {
-        QList<QPointer<QWidget>> windows;
-        for (QWidget* w : QApplication::topLevelWidgets()) windows << w;
-        for (const QPointer<QWidget>& w : windows) delete w.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        kes::test::delete_top_level_windows();
         kes::clear_window_kinds();
         kes::set_program_folder(QString());
         kes::set_program_end(nullptr);
@@ -66,6 +65,29 @@ protected:
     QString put_data_file(const char* name, const QStringList& lines) const
     {
         return write_temp_file(QLatin1String(name), (lines.join(QStringLiteral("\r\n")) + "\r\n").toUtf8());
+    }
+
+    // Exactly one box was shown (since the list was last cleared), as given.
+    void expect_one_box(const QString& text, const QString& title, kes::MsgIcon icon) const
+    {
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, text);
+        EXPECT_EQ(dialogs.messages[0].title, title);
+        EXPECT_EQ(dialogs.messages[0].icon, icon);
+    }
+
+    static QStringList item_texts(const QComboBox* list)
+    {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i) texts << list->itemText(i);
+        return texts;
+    }
+
+    static QStringList item_texts(const QListWidget* list)
+    {
+        QStringList texts;
+        for (int row = 0; row < list->count(); ++row) texts << list->item(row)->text();
+        return texts;
     }
 
     QStringList message_texts() const
