@@ -87,6 +87,22 @@ TEST_F(FrmConstant, AFileWithoutDataLinesShowsEmptyLists)
     EXPECT_EQ(clipboard.contents, "");
 }
 
+TEST_F(FrmConstant, OddFilesAreReadWithoutHarm)
+{
+    write_temp_file("constant.txt", ":Old\rDegree | 1 \xB0" "C\r");  // lone CR, Windows-1252
+    frmConstant* w = open_tool<frmConstant>(WindowKind::Constant);
+    EXPECT_EQ(item_texts(w->lstConst), QStringList({"Degree", QString::fromUtf8("    1 \u00B0C")}));
+    w->close();
+    settle();
+
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 151 + 7) % 256);
+    write_temp_file("constant.txt", binary);
+    w = open_tool<frmConstant>(WindowKind::Constant);
+    ASSERT_NE(w, nullptr);  // whatever lines it holds are listed
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
 TEST_F(FrmConstant, WithoutItsFileTheWindowSaysSoAndDoesNotStay)
 {
     const QPointer<frmConstant> w = open_tool<frmConstant>(WindowKind::Constant);
