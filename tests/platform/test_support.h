@@ -54,12 +54,13 @@ inline void press_key(QWidget* target, int key, Qt::KeyboardModifiers modifiers 
     QApplication::processEvents();
 }
 
-// Deletes every top-level window left over, then the deletions already asked for.
+// Deletes every top-level window a test left behind (closing one may have deleted others, hence
+// the guarded pointers), and whatever was waiting to be deleted.
 inline void delete_top_level_windows()
 {
     QList<QPointer<QWidget>> windows;
     for (QWidget* w : QApplication::topLevelWidgets()) windows << w;
-    for (const QPointer<QWidget>& w : windows) delete w.data();  // one may delete another
+    for (const QPointer<QWidget>& w : windows) delete w.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
