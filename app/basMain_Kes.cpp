@@ -9,6 +9,7 @@
 #include "expr/RuntimeError.h"
 #include "kes_version.h"
 #include "numerics/NR_Hooks.h"
+#include "platform/AlwaysOnTop.h"
 #include "platform/BusyCursor.h"
 #include "platform/MsgBox.h"
 #include "platform/RichTextReader.h"
@@ -43,16 +44,19 @@ std::optional<WindowKind> tool_of(const QString& text)
 }
 
 // Ends the program when the tool window of a tool-alone start is closed. Closing hides the
-// window for good; minimising it does not.
+// window for good; minimising it does not, nor does putting it on top of the others.
 class ToolAloneEnd : public QObject {
 public:
-    using QObject::QObject;
+    static constexpr char kName[] = "kes_tool_alone_end";
+
+    explicit ToolAloneEnd(QWidget* tool) : QObject(tool) { setObjectName(QLatin1String(kName)); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const auto* tool = qobject_cast<QWidget*>(watched);
-        if (event->type() == QEvent::Hide && tool && tool->isHidden()) end_program();
+        if (event->type() == QEvent::Hide && tool && tool->isHidden() && !tool->property(kRestackingProperty).toBool())
+            end_program();
         return false;
     }
 };
@@ -230,7 +234,7 @@ int Main(const QStringList& arguments, EventLoop event_loop)
                           QStringLiteral(" is not available in this version of Kestrane."));
             return 1;
         }
-        tool->installEventFilter(new ToolAloneEnd(tool));
+        end_program_when_closed(*tool);
         tool->show();
         tool->raise();
         tool->activateWindow();
@@ -275,6 +279,14 @@ void restore_main_window_placement(SettingsStore& store)
 }
 
 QString command_line() { return the_command_line; }
+
+bool tool_alone_start() { return tool_of(the_command_line).has_value(); }
+
+void end_program_when_closed(QWidget& window)
+{
+    if (window.findChild<QObject*>(QLatin1String(ToolAloneEnd::kName), Qt::FindDirectChildrenOnly)) return;
+    window.installEventFilter(new ToolAloneEnd(&window));
+}
 
 void guide_message(const QString& text, MsgIcon icon, bool beep)
 {

@@ -5,14 +5,14 @@
 #include "platform/Twips.h"
 
 #include <QKeyEvent>
-
-#include <algorithm>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+
+#include <algorithm>
 
 namespace kes {
 
@@ -31,6 +31,20 @@ void RichTextView::set_rtf(const QString& rtf)
     rtf_ = rtf;
     plain_source_.reset();
     read_rtf(rtf_, *document());
+}
+
+void RichTextView::append_rtf(const QString& rtf, const QString& addition)
+{
+    rtf_ = rtf;
+    plain_source_.reset();
+    QTextDocument added;
+    read_rtf(addition, added);
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.beginEditBlock();
+    if (!document()->isEmpty()) end.insertBlock();
+    end.insertFragment(QTextDocumentFragment(&added));
+    end.endEditBlock();
 }
 
 // What the RTF document of the text would show, put into a document of its own and then shown:

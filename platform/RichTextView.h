@@ -26,6 +26,10 @@ public:
 
     // Replaces the content with what the RTF document shows.
     void set_rtf(const QString& rtf);
+    // Adds what the RTF document `addition` shows as further lines after the present content,
+    // and takes `rtf` as the view's RTF text. The caller passes an rtf that shows the present
+    // content followed by addition: a long document is then not read again for one more line.
+    void append_rtf(const QString& rtf, const QString& addition);
     // Replaces the content with plain text in Courier New; rtf_text() then gives an RTF
     // document that shows the same text.
     void set_plain_text(const QString& text);
