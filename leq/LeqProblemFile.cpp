@@ -52,8 +52,10 @@ QStringList number_fields(const QString& line, int n, qsizetype line_number)
         try {
             texts << number_text(leading_number(fields.at(j)));
         } catch (const RuntimeError&) {
-            throw LeqFileError(
-                QStringLiteral("Value %1 of line %2 is beyond the range of numbers.").arg(j + 1).arg(line_number).toStdString());
+            throw LeqFileError(QStringLiteral("Value %1 of line %2 is beyond the range of numbers.")
+                                   .arg(j + 1)
+                                   .arg(line_number)
+                                   .toStdString());
         }
     }
     return texts;
@@ -64,7 +66,8 @@ QStringList number_fields(const QString& line, int n, qsizetype line_number)
 QByteArray leq_file_bytes(const LeqProblemFile& problem, LeqLayout layout)
 {
     QString text = problem.title + kLineEnd + number_text(problem.n - 1) + kLineEnd;
-    if (layout == LeqLayout::Current) text += kVarNamesPrefix + problem.var_names.value_or(QStringList()).join(u',') + kLineEnd;
+    if (layout == LeqLayout::Current)
+        text += kVarNamesPrefix + problem.var_names.value_or(QStringList()).join(u',') + kLineEnd;
     for (const QStringList& row : problem.rows) text += tab_ended(row) + kLineEnd;
     text += tab_ended(problem.beta) + u'\r' + kLineEnd;
     return text.toUtf8();

@@ -78,8 +78,8 @@ QString leq_report_body(const LeqSystemText& system, const Vec& x, const QString
     if (n <= kEquationsShownUpTo) {
         body += QStringLiteral(R"({\cf1  The equations })") + kParEnd;
         for (int i = 1; i <= n; ++i)
-            body += QStringLiteral(R"({\cf3  [%1] })").arg(i) + rtf_escape(equation_text(system.names, system.rows.at(i - 1))) +
-                    kParEnd;
+            body += QStringLiteral(R"({\cf3  [%1] })").arg(i) +
+                    rtf_escape(equation_text(system.names, system.rows.at(i - 1))) + kParEnd;
         body += kParEnd;
     }
 

@@ -208,70 +208,54 @@ void frmLEQ::build_controls()
 
 void frmLEQ::build_menus()
 {
-    const auto add = [this](QMenu* menu, MenuItems& items, int index, const QString& caption, auto handler,
-                            const QKeySequence& shortcut = {}) {
-        QAction* item = menu->addAction(caption);
-        items[index] = item;
-        if (!shortcut.isEmpty()) {
-            item->setShortcut(shortcut);
-            item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            addAction(item);  // the context is this window and the controls inside it
-        }
-        connect(item, &QAction::triggered, this, [this, handler, index] { (this->*handler)(index); });
-        return item;
-    };
-    const auto separator = [](QMenu* menu, MenuItems& items, int index) { items[index] = menu->addSeparator(); };
-
-    const auto file = &frmLEQ::mnuFileItem_Click;
-    add(mnuFile, file_items_, kOpen, QStringLiteral("&Open"), file, QKeySequence(Qt::CTRL | Qt::Key_O));
-    add(mnuFile, file_items_, kSave, QStringLiteral("&Save"), file, QKeySequence(Qt::CTRL | Qt::Key_S));
-    add(mnuFile, file_items_, kSaveAs, QStringLiteral("Save &As..."), file);
-    separator(mnuFile, file_items_, 3);
+    const auto file = [this](int index) { mnuFileItem_Click(index); };
+    add_menu_item(this, mnuFile, file_items_, kOpen, QStringLiteral("&Open"), file, QKeySequence(Qt::CTRL | Qt::Key_O));
+    add_menu_item(this, mnuFile, file_items_, kSave, QStringLiteral("&Save"), file, QKeySequence(Qt::CTRL | Qt::Key_S));
+    add_menu_item(this, mnuFile, file_items_, kSaveAs, QStringLiteral("Save &As..."), file);
+    add_menu_separator(mnuFile, file_items_, 3);
     // Printing is built but not offered: nothing in the window shows these two items.
-    add(mnuFile, file_items_, kPrint, QStringLiteral("&Print"), file, QKeySequence(Qt::CTRL | Qt::Key_P))
+    add_menu_item(this, mnuFile, file_items_, kPrint, QStringLiteral("&Print"), file,
+                  QKeySequence(Qt::CTRL | Qt::Key_P))
         ->setVisible(false);
-    separator(mnuFile, file_items_, kPrintSeparator);
+    add_menu_separator(mnuFile, file_items_, kPrintSeparator);
     file_items_[kPrintSeparator]->setVisible(false);
-    add(mnuFile, file_items_, kClose, QStringLiteral("&Close"), file);
-    add(mnuFile, file_items_, kCloseAll, QStringLiteral("Close All"), file);
-    separator(mnuFile, file_items_, 8);
+    add_menu_item(this, mnuFile, file_items_, kClose, QStringLiteral("&Close"), file);
+    add_menu_item(this, mnuFile, file_items_, kCloseAll, QStringLiteral("Close All"), file);
+    add_menu_separator(mnuFile, file_items_, 8);
     for (int k = 0; k < RecentFilesMenu::kMaxEntries; ++k)
-        add(mnuFile, file_items_, kFirstRecent + k, QString(), file)->setVisible(false);
-    separator(mnuFile, file_items_, kFirstRecent + RecentFilesMenu::kMaxEntries);
+        add_menu_item(this, mnuFile, file_items_, kFirstRecent + k, QString(), file)->setVisible(false);
+    add_menu_separator(mnuFile, file_items_, kFirstRecent + RecentFilesMenu::kMaxEntries);
     file_items_[kFirstRecent + RecentFilesMenu::kMaxEntries]->setVisible(false);
-    add(mnuFile, file_items_, kExit, QStringLiteral("E&xit"), file);
+    add_menu_item(this, mnuFile, file_items_, kExit, QStringLiteral("E&xit"), file);
     connect(mnuFile, &QMenu::aboutToShow, this, &frmLEQ::mnuFile_Click);
 
-    const auto matrix = &frmLEQ::mnuEditCoeffMatrixItem_Click;
-    add(mnuEdit, edit_matrix_items_, 0, QStringLiteral("Cu&t"), matrix, QKeySequence(Qt::CTRL | Qt::Key_X));
-    add(mnuEdit, edit_matrix_items_, 1, QStringLiteral("&Copy"), matrix, QKeySequence(Qt::CTRL | Qt::Key_C));
-    add(mnuEdit, edit_matrix_items_, 2, QStringLiteral("&Paste"), matrix, QKeySequence(Qt::CTRL | Qt::Key_V));
-    add(mnuEdit, edit_matrix_items_, 3, QStringLiteral("C&lear"), matrix);
-    const auto edit = &frmLEQ::mnuEditItem_Click;
-    separator(mnuEdit, edit_items_, 2);
-    add(mnuEdit, edit_items_, kEnterTitle, QStringLiteral("Enter Problem Title..."), edit);
-    add(mnuEdit, edit_items_, kFillZeros, QStringLiteral("Fill All Empty Cells With Zeros"), edit);
-    add(mnuEdit, edit_items_, kVariableName, QStringLiteral("&Variable Name..."), edit);
+    const auto matrix = [this](int index) { mnuEditCoeffMatrixItem_Click(index); };
+    add_menu_item(this, mnuEdit, edit_matrix_items_, 0, QStringLiteral("Cu&t"), matrix,
+                  QKeySequence(Qt::CTRL | Qt::Key_X));
+    add_menu_item(this, mnuEdit, edit_matrix_items_, 1, QStringLiteral("&Copy"), matrix,
+                  QKeySequence(Qt::CTRL | Qt::Key_C));
+    add_menu_item(this, mnuEdit, edit_matrix_items_, 2, QStringLiteral("&Paste"), matrix,
+                  QKeySequence(Qt::CTRL | Qt::Key_V));
+    add_menu_item(this, mnuEdit, edit_matrix_items_, 3, QStringLiteral("C&lear"), matrix);
+    const auto edit = [this](int index) { mnuEditItem_Click(index); };
+    add_menu_separator(mnuEdit, edit_items_, 2);
+    add_menu_item(this, mnuEdit, edit_items_, kEnterTitle, QStringLiteral("Enter Problem Title..."), edit);
+    add_menu_item(this, mnuEdit, edit_items_, kFillZeros, QStringLiteral("Fill All Empty Cells With Zeros"), edit);
+    add_menu_item(this, mnuEdit, edit_items_, kVariableName, QStringLiteral("&Variable Name..."), edit);
     connect(mnuEdit, &QMenu::aboutToShow, this, &frmLEQ::mnuEdit_Click);
 
-    const auto solution = &frmLEQ::mnuSolutionItem_Click;
-    add(mnuSolution, solution_items_, kSolve, QStringLiteral("Solve"), solution, QKeySequence(Qt::Key_F5));
-    add(mnuSolution, solution_items_, kClear, QStringLiteral("Clear"), solution);
+    const auto solution = [this](int index) { mnuSolutionItem_Click(index); };
+    add_menu_item(this, mnuSolution, solution_items_, kSolve, QStringLiteral("Solve"), solution,
+                  QKeySequence(Qt::Key_F5));
+    add_menu_item(this, mnuSolution, solution_items_, kClear, QStringLiteral("Clear"), solution);
 
-    const auto window = &frmLEQ::mnuWindowItem_Click;
-    add(mnuWindow, window_items_, 0, QStringLiteral("&Cascade"), window);
-    add(mnuWindow, window_items_, 1, QStringLiteral("Tile &Horizontal"), window);
-    add(mnuWindow, window_items_, 2, QStringLiteral("Tile &Vertical"), window);
-    add(mnuWindow, window_items_, 3, QStringLiteral("&Arrange Icons"), window);
-    separator(mnuWindow, window_items_, 4);
-    QMenu* windows = mnuWindow->addMenu(QStringLiteral("Windows"));
-    window_items_[5] = windows->menuAction();
-    connect(windows, &QMenu::aboutToShow, this, [windows] { list_child_windows(windows); });
+    build_window_menu(mnuWindow, window_items_, [this](int index) { mnuWindowItem_Click(index); });
 
-    const auto help = &frmLEQ::mnuHelpItem_Click;
-    add(mnuHelp, help_items_, kContents, QStringLiteral("&Contents"), help, QKeySequence(Qt::Key_F3));
-    add(mnuHelp, help_items_, kSampleProblem, QStringLiteral("&Sample Problem"), help, QKeySequence(Qt::Key_F2));
-    add(mnuHelp, help_items_, kAbout, QStringLiteral("&About..."), help);
+    const auto help = [this](int index) { mnuHelpItem_Click(index); };
+    add_menu_item(this, mnuHelp, help_items_, kContents, QStringLiteral("&Contents"), help, QKeySequence(Qt::Key_F3));
+    add_menu_item(this, mnuHelp, help_items_, kSampleProblem, QStringLiteral("&Sample Problem"), help,
+                  QKeySequence(Qt::Key_F2));
+    add_menu_item(this, mnuHelp, help_items_, kAbout, QStringLiteral("&About..."), help);
 }
 
 QAction* frmLEQ::mnuFileItem(int index) const { return menu_item(file_items_, index); }

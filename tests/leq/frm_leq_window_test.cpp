@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QToolButton>
 
 namespace {
@@ -15,9 +16,10 @@ using kes::test::press_key;
 // Types each character of keys into the grid's current cell as the user would ("\r" Enter).
 void type(kes::frmLEQ& leq, const QString& keys)
 {
-    for (const QChar key : keys)
-        press_key(leq.grdMatrix->focusProxy(), key == u'\r' ? Qt::Key_Return : key.toUpper().unicode(),
-                  Qt::NoModifier, QString(key));
+    for (const QChar key : keys) {
+        const int code = key == u'\r' ? int(Qt::Key_Return) : int(key.toUpper().unicode());
+        press_key(leq.grdMatrix->focusProxy(), code, Qt::NoModifier, QString(key));
+    }
 }
 
 void select_cells(kes::frmLEQ& leq, int row, int col, int row_sel, int col_sel)
@@ -163,7 +165,9 @@ TEST_F(LeqWindow, VariableNamesAreCheckedAndTheItemIsOfferedOnlyForOneUnknownsCo
         EXPECT_EQ(dialogs.inputs.back().prompt, "Enter variable name.");
         EXPECT_EQ(dialogs.inputs.back().title, "KESTRANE");
         EXPECT_EQ(message_texts(), QString(c.message).isEmpty() ? QStringList() : QStringList{c.message}) << c.answer;
-        if (!dialogs.messages.empty()) EXPECT_EQ(dialogs.messages.back().icon, MsgIcon::Exclamation);
+        if (!dialogs.messages.empty()) {
+            EXPECT_EQ(dialogs.messages.back().icon, MsgIcon::Exclamation);
+        }
         EXPECT_EQ(headers(*leq), c.headers) << c.answer;
     }
     EXPECT_EQ(leq->var_names(), (QStringList{"x1", "x2", "temp_1", "Temp_1", "x5", ""}));

@@ -11,7 +11,10 @@ namespace {
 
 using kes::MsgIcon;
 
-QString version() { return QStringLiteral("%1.%2.%3").arg(kes::kVersionMajor).arg(kes::kVersionMinor).arg(kes::kVersionRevision); }
+QString version()
+{
+    return QStringLiteral("%1.%2.%3").arg(kes::kVersionMajor).arg(kes::kVersionMinor).arg(kes::kVersionRevision);
+}
 
 using LeqSolve = LeqWindowTest;
 
@@ -92,7 +95,8 @@ TEST_F(LeqSolve, EquationsAreWrittenOutUpToSixUnknownsAndNamesAreCutInTheTable)
 TEST_F(LeqSolve, TitleElapsedTimeAndDataFileReachTheReportEscaped)
 {
     kes::FixedClock ticking(QDateTime(QDate(2024, 3, 7), QTime(9, 30, 0)), 1);
-    const QString path = write_temp_file("sys{1}.kes", "T\r\n1\r\nvarsnames==x1,x2,\r\n2\t0\t\r\n0\t4\t\r\n2\t8\t\r\r\n");
+    const QString path =
+        write_temp_file("sys{1}.kes", "T\r\n1\r\nvarsnames==x1,x2,\r\n2\t0\t\r\n0\t4\t\r\n2\t8\t\r\r\n");
     kes::frmLEQ* leq = new_leq();
     leq->leq_open(true, path);
     dialogs.input_answers.push_back(R"(Beam {A}\B)");
@@ -122,7 +126,10 @@ TEST_F(LeqSolve, RefusalsAndFailuresMakeNoReport)
          {{"1", "1", "1", "1", "1"}, {"1", "1", "1", "1", "1"}, {"1", "", "1", "1", "1"}, {"", "1", "1", "1", "1"}},
          "Error: The coefficients matrix contains one or more empty cells (1,4)",
          0},
-        {"empty constant", {{"1", "2", "3"}, {"4", "5", ""}}, "Error: The coefficients matrix contains one or more empty cells (3,2)", 0},
+        {"empty constant",
+         {{"1", "2", "3"}, {"4", "5", ""}},
+         "Error: The coefficients matrix contains one or more empty cells (3,2)",
+         0},
         {"two equal rows", {{"1", "2", "3"}, {"1", "2", "3"}}, "Error, Singular Matrix enetered !", 1},
         {"a cell of blanks reads as 0", {{" ", "1", "3"}, {"  ", "2", "1"}}, "Error, Singular Matrix enetered !", 1},
         {"a number beyond range", {{"1e400", "1", "3"}, {"1", "2", "1"}}, "Error: Overflow", 1},
