@@ -95,6 +95,15 @@ TEST_F(LeqWindow, MenusCarryTheirCaptionsIndexesAndShortcuts)
     EXPECT_TRUE(leq->mnuEditItem(2)->isSeparator());
     // Printing is not offered, and no recent file is listed yet.
     for (const int hidden : {4, 5, 9, 10, 11, 12, 13}) EXPECT_FALSE(leq->mnuFileItem(hidden)->isVisible()) << hidden;
+
+    // The right button released over the grid pops the Edit menu up, set for the current cell.
+    select_cells(*leq, 1, 6, 1, 6);
+    emit leq->grdMatrix->MouseUp(1, 0, 10, 10);
+    EXPECT_FALSE(leq->mnuEdit->isVisible());
+    emit leq->grdMatrix->MouseUp(2, 0, 10, 10);
+    EXPECT_TRUE(leq->mnuEdit->isVisible());
+    EXPECT_FALSE(leq->mnuEditItem(7)->isEnabled());
+    leq->mnuEdit->hide();
 }
 
 TEST_F(LeqWindow, ChangingTheNumberOfEquationsKeepsTheCellsThatRemain)
