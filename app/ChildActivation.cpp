@@ -11,10 +11,10 @@ namespace kes {
 
 namespace {
 
-class ActivationWatcher : public QObject {
+class ActivationWatch : public QObject {
 public:
-    ActivationWatcher(QWidget* window, std::function<void()> activated)
-        : QObject(window), window_(window), activated_(std::move(activated))
+    ActivationWatch(QWidget* window, std::function<void()> on_activate)
+        : QObject(window), window_(window), on_activate_(std::move(on_activate))
     {
         window->installEventFilter(this);
         follow_frame();
@@ -23,38 +23,37 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == window_) {
-            if (event->type() == QEvent::ParentChange)
-                follow_frame();
-            else if (event->type() == QEvent::ActivationChange && window_->isWindow() && window_->isActiveWindow())
-                activated_();
-        }
+        if (watched != window_) return false;
+        if (event->type() == QEvent::ParentChange)
+            follow_frame();
+        else if (event->type() == QEvent::ActivationChange && window_->isWindow() && window_->isActiveWindow())
+            on_activate_();
         return false;
     }
 
 private:
-    // Inside the main window the window is active when its frame is the active child.
+    // Inside a window area the window is active when its frame is the area's active child.
     void follow_frame()
     {
-        disconnect(frame_activation_);
+        disconnect(activation_);
         auto* frame = qobject_cast<QMdiSubWindow*>(window_->parentWidget());
         QMdiArea* area = frame ? frame->mdiArea() : nullptr;
         if (!area) return;
-        frame_activation_ = connect(area, &QMdiArea::subWindowActivated, this, [this, frame](QMdiSubWindow* active) {
-            if (active == frame) activated_();
+        activation_ = connect(area, &QMdiArea::subWindowActivated, this, [this, frame](QMdiSubWindow* active) {
+            if (active == frame) on_activate_();
         });
     }
 
     QWidget* window_;
-    std::function<void()> activated_;
-    QMetaObject::Connection frame_activation_;
+    std::function<void()> on_activate_;
+    QMetaObject::Connection activation_;
 };
 
 }  // namespace
 
-void call_on_activation(QWidget* window, std::function<void()> activated)
+void on_window_activation(QWidget* window, std::function<void()> on_activate)
 {
-    new ActivationWatcher(window, std::move(activated));
+    new ActivationWatch(window, std::move(on_activate));
 }
 
 }  // namespace kes

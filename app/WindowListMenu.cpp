@@ -28,18 +28,4 @@ void list_child_windows(QMenu* list)
     }
 }
 
-void build_window_menu(QMenu* menu, MenuItems& items, const std::function<void(int)>& click)
-{
-    const char* const arrangements[] = {"&Cascade", "Tile &Horizontal", "Tile &Vertical", "&Arrange Icons"};
-    for (int index = 0; index < 4; ++index) {
-        QAction* item = menu->addAction(QLatin1String(arrangements[index]));
-        items[index] = item;
-        QObject::connect(item, &QAction::triggered, item, [click, index] { click(index); });
-    }
-    items[4] = menu->addSeparator();
-    QMenu* windows = menu->addMenu(QStringLiteral("Windows"));
-    items[5] = windows->menuAction();
-    QObject::connect(windows, &QMenu::aboutToShow, windows, [windows] { list_child_windows(windows); });
-}
-
 }  // namespace kes

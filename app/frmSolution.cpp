@@ -2,7 +2,6 @@
 
 #include "app/ChildActivation.h"
 #include "app/ChildShortcuts.h"
-#include "app/WindowListMenu.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
 #include "app/frmAbout.h"
@@ -67,7 +66,7 @@ frmSolution::frmSolution(QWidget* parent)
     setWindowTitle(QStringLiteral("Solution"));
     setCentralWidget(txtSolution);
     give_own_shortcuts_priority(this);
-    call_on_activation(this, [this] { Form_Activate(); });
+    on_window_activation(this, [this] { Form_Activate(); });
     menuBar()->setNativeMenuBar(false);  // the menus belong to this window, not the desktop's bar
     build_menus();
 }
@@ -78,8 +77,7 @@ void frmSolution::build_menus()
 {
     const auto file = [this](int index) { mnuFileItem_Click(index); };
     add_menu_item(this, mnuFile, file_items_, 0, QStringLiteral("&Refresh"), file);
-    add_menu_item(this, mnuFile, file_items_, 1, QStringLiteral("Save &As..."), file,
-                  QKeySequence(Qt::CTRL | Qt::Key_S));
+    add_menu_item(this, mnuFile, file_items_, 1, QStringLiteral("Save &As..."), file, QKeySequence(Qt::CTRL | Qt::Key_S));
     add_menu_separator(mnuFile, file_items_, 2);
     add_menu_item(this, mnuFile, file_items_, 3, QStringLiteral("&Print..."), file);
     add_menu_separator(mnuFile, file_items_, 4);
@@ -90,11 +88,10 @@ void frmSolution::build_menus()
 
     const auto edit = [this](int index) { mnuEditItem_Click(index); };
     add_menu_item(this, mnuEdit, edit_items_, 1, QStringLiteral("&Copy"), edit);
-    add_menu_item(this, mnuEdit, edit_items_, 2, QStringLiteral("Select All"), edit,
-                  QKeySequence(Qt::CTRL | Qt::Key_A));
+    add_menu_item(this, mnuEdit, edit_items_, 2, QStringLiteral("Select All"), edit, QKeySequence(Qt::CTRL | Qt::Key_A));
     connect(mnuEdit, &QMenu::aboutToShow, this, &frmSolution::mnuEdit_Click);
 
-    build_window_menu(mnuWindow, window_items_, [this](int index) { mnuWindowItem_Click(index); });
+    add_window_menu_items(this, mnuWindow, window_items_, [this](int index) { mnuWindowItem_Click(index); });
 
     const auto help = [this](int index) { mnuHelpItem_Click(index); };
     add_menu_item(this, mnuHelp, help_items_, 0, QStringLiteral("&Contents"), help, QKeySequence(Qt::Key_F3));

@@ -6,7 +6,6 @@
 #include "app/NumberCellKeys.h"
 #include "app/SolutionCounters.h"
 #include "app/WindowKinds.h"
-#include "app/WindowListMenu.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basGridHelpers.h"
 #include "app/basMain_Kes.h"
@@ -158,7 +157,7 @@ frmLEQ::frmLEQ(QWidget* parent)
     build_controls();
     build_menus();
     give_own_shortcuts_priority(this);
-    call_on_activation(this, [this] { Form_Activate(); });
+    on_window_activation(this, [this] { Form_Activate(); });
     Form_Load();
 }
 
@@ -249,7 +248,7 @@ void frmLEQ::build_menus()
                   QKeySequence(Qt::Key_F5));
     add_menu_item(this, mnuSolution, solution_items_, kClear, QStringLiteral("Clear"), solution);
 
-    build_window_menu(mnuWindow, window_items_, [this](int index) { mnuWindowItem_Click(index); });
+    add_window_menu_items(this, mnuWindow, window_items_, [this](int index) { mnuWindowItem_Click(index); });
 
     const auto help = [this](int index) { mnuHelpItem_Click(index); };
     add_menu_item(this, mnuHelp, help_items_, kContents, QStringLiteral("&Contents"), help, QKeySequence(Qt::Key_F3));

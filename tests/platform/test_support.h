@@ -54,8 +54,8 @@ inline void press_key(QWidget* target, int key, Qt::KeyboardModifiers modifiers 
     QApplication::processEvents();
 }
 
-// Deletes every top-level window a test left behind (closing one may delete others, so each is
-// held by a guarded pointer), then the deletions they posted.
+// Deletes every top-level window a test left behind (closing one may have deleted others, hence
+// the guarded pointers), and whatever was waiting to be deleted.
 inline void delete_top_level_windows()
 {
     QList<QPointer<QWidget>> windows;
