@@ -4,6 +4,8 @@
 #include "app/ChildShortcuts.h"
 #include "app/ComputationGuard.h"
 #include "app/NumberCellKeys.h"
+#include "app/ProblemFileDialogs.h"
+#include "app/ProblemWindow.h"
 #include "app/SolutionCounters.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
@@ -64,25 +66,6 @@ constexpr int kContents = 0, kSampleProblem = 1, kAbout = 2;
 // mnuEditCoeffMatrixItem and grid_clipboard share their codes; only Copy leaves the cells alone.
 constexpr int kCopy = 1;
 
-const QString kOpenFilter = QStringLiteral("Kestrane (*.kes)|*.kes|Text (*.txt)|*.txt|All file (*.*)|*.*");
-const QString kSaveFilter =
-    QStringLiteral("Kestrane (*.kes)|*.kes|Kestrane 4.x (*.kes)|*.kes|Text (*.txt)|*.txt|All file (*.*)|*.*");
-constexpr int kOlderLayoutFilter = 2;
-
-void set_panel(int panel, const QString& text)
-{
-    if (frmMDIKestrane* main_window = frmMDIKestrane::instance()) main_window->set_status_panel(panel, text);
-}
-
-MsgResult ask(const QString& question, MsgButtons buttons = MsgButtons::YesNoCancel)
-{
-    MessageBoxRequest request;
-    request.text = question;
-    request.title = QLatin1String(kGuideTitle);
-    request.icon = MsgIcon::Question;
-    request.buttons = buttons;
-    return dialogs().message_box(request);
-}
 
 QString failure_text(const std::exception& failure)
 {
@@ -300,12 +283,7 @@ void frmLEQ::closeEvent(QCloseEvent* event)
 
 bool frmLEQ::Form_QueryUnload()
 {
-    if (problem_saved_) return true;
-    switch (ask(QStringLiteral("LEQ Problem not saved. Do you want to save it before closing ?"))) {
-    case MsgResult::Yes: return save_problem();  // the window stays when the save did not happen
-    case MsgResult::No: return true;
-    default: return false;
-    }
+    return may_discard_problem(QStringLiteral("LEQ Problem not saved. Do you want to save it before closing ?"));
 }
 
 void frmLEQ::Form_Unload()
@@ -395,11 +373,7 @@ QString frmLEQ::shown_title() const
     return problem_title_.isEmpty() ? QStringLiteral("No Title ") : problem_title_;
 }
 
-void frmLEQ::update_status_panels()
-{
-    set_panel(2, shown_title());
-    set_panel(1, problem_path_.isEmpty() ? QStringLiteral("No File  ") : file_title(problem_path_));
-}
+void frmLEQ::update_status_panels() { show_problem_in_status_bar(problem_title_, problem_path_); }
 
 LeqSystemText frmLEQ::system_text() const
 {
@@ -462,9 +436,9 @@ void frmLEQ::enter_problem_title()
     const QString title =
         dialogs().input_box(QStringLiteral("Enter problem title."), QStringLiteral("Kestrane"), shown_title());
     if (title.isEmpty()) return;
-    set_panel(2, title);
     problem_title_ = title;
     problem_saved_ = false;
+    update_status_panels();
 }
 
 void frmLEQ::fill_empty_cells_with_zeros()
@@ -581,12 +555,7 @@ void frmLEQ::solve_and_report()
 
 bool frmLEQ::may_discard_problem(const QString& question)
 {
-    if (problem_saved_) return true;
-    switch (ask(question)) {
-    case MsgResult::Yes: return save_problem();
-    case MsgResult::No: return true;
-    default: return false;
-    }
+    return ask_before_dropping(problem_saved_, question, [this] { return save_problem(); });
 }
 
 void frmLEQ::clear_problem()
@@ -632,13 +601,8 @@ void frmLEQ::leq_open(bool use_given_name, const QString& path)
 
     QString file = path;
     if (!use_given_name) {
-        FileDialogRequest request;
-        request.filter = kOpenFilter;
-        request.default_ext = QStringLiteral("kes");
-        request.file_name = last_file_name_;
-        const FileDialogResult chosen = dialogs().open_file(request);
-        if (chosen.cancelled || chosen.path.isEmpty()) return;
-        file = chosen.path;
+        file = choose_problem_file_to_open(last_file_name_);
+        if (file.isEmpty()) return;
         last_file_name_ = file;
     }
 
@@ -697,9 +661,9 @@ bool frmLEQ::write_problem_file(const QString& path) { return write_problem(path
 
 bool frmLEQ::write_problem_file_4x(const QString& path)
 {
-    if (ask(QStringLiteral("Saving as older Kestrane format may result in loosing some formating data. Do you want "
-                           "to continue ?"),
-            MsgButtons::YesNo) != MsgResult::Yes)
+    const QString question = QStringLiteral(
+        "Saving as older Kestrane format may result in loosing some formating data. Do you want to continue ?");
+    if (msg_box(question, MsgIcon::Question, QLatin1String(kGuideTitle), MsgButtons::YesNo) != MsgResult::Yes)
         return false;
     return write_problem(path, LeqLayout::Version4);
 }
@@ -738,16 +702,10 @@ bool frmLEQ::save_problem()
 
 bool frmLEQ::save_problem_as()
 {
-    FileDialogRequest request;
-    request.filter = kSaveFilter;
-    request.default_ext = QStringLiteral("kes");
-    request.file_name = problem_path_;
-    request.overwrite_prompt = true;
-    const FileDialogResult chosen = dialogs().save_file(request);
-    if (chosen.cancelled || chosen.path.isEmpty()) return false;
+    const ProblemFileChoice chosen = choose_problem_file_to_save(problem_path_);
+    if (chosen.path.isEmpty()) return false;
     last_file_name_ = chosen.path;
-    const bool written = chosen.filter_index == kOlderLayoutFilter ? write_problem_file_4x(chosen.path)
-                                                                   : write_problem_file(chosen.path);
+    const bool written = chosen.older_layout ? write_problem_file_4x(chosen.path) : write_problem_file(chosen.path);
     update_status_panels();
     return written;
 }
@@ -820,14 +778,6 @@ void frmLEQ::make_random_problem()
 
 // ---- Registration
 
-void register_leq_window_kind()
-{
-    WindowKindEntry entry;
-    entry.create = [] { return new frmLEQ; };
-    entry.load = [](QWidget* window, const QString& path) {
-        if (auto* leq = qobject_cast<frmLEQ*>(window)) leq->leq_open(true, path);
-    };
-    register_window_kind(WindowKind::LEQ, std::move(entry));
-}
+void register_leq_window_kind() { register_problem_window_kind(WindowKind::LEQ, &frmLEQ::leq_open); }
 
 }  // namespace kes
