@@ -66,7 +66,6 @@ constexpr int kContents = 0, kSampleProblem = 1, kAbout = 2;
 // mnuEditCoeffMatrixItem and grid_clipboard share their codes; only Copy leaves the cells alone.
 constexpr int kCopy = 1;
 
-
 QString failure_text(const std::exception& failure)
 {
     if (const auto* error = dynamic_cast<const RuntimeError*>(&failure))
