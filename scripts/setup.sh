@@ -12,6 +12,7 @@ KES_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libmuparser-dev libgsl-dev liblapacke-dev
   fonts-liberation fonts-dejavu-core
+  poppler-utils
 )
 
 kes_install_missing() {
