@@ -4,6 +4,7 @@
 #include "app/ChildShortcuts.h"
 #include "app/ComputationGuard.h"
 #include "app/EquationRows.h"
+#include "app/ProblemWindow.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
@@ -345,11 +346,7 @@ void frmDEQ::setup_diffEq_grid()
 
 void frmDEQ::Form_Activate() { update_status_panels(); }
 
-void frmDEQ::update_status_panels()
-{
-    set_main_panel(2, problem_title_.isEmpty() ? QStringLiteral("No Title ") : problem_title_);
-    set_main_panel(1, problem_path_.isEmpty() ? QStringLiteral("No File  ") : file_title(problem_path_));
-}
+void frmDEQ::update_status_panels() { show_problem_in_status_bar(problem_title_, problem_path_); }
 
 void frmDEQ::resizeEvent(QResizeEvent* event)
 {
@@ -400,16 +397,10 @@ void frmDEQ::Form_Unload()
 
 bool frmDEQ::saved_or_allowed_to_drop(const QString& question)
 {
-    if (problem_saved_) return true;
-    const MsgResult answer =
-        msg_box(question, MsgIcon::Question, QLatin1String(kGuideTitle), MsgButtons::YesNoCancel);
-    if (answer == MsgResult::Cancel) return false;
-    if (answer == MsgResult::Yes) {
-        // Work that could not be saved (Save As cancelled, a failed write) is kept.
+    return ask_before_dropping(problem_saved_, question, [this] {
         save_problem();
         return problem_saved_;
-    }
-    return true;
+    });
 }
 
 bool frmDEQ::eventFilter(QObject* watched, QEvent* event)
@@ -737,14 +728,6 @@ void frmDEQ::mnuHelpItem_Click(int index)
 
 // ---- Registration
 
-void register_deq_window_kind()
-{
-    WindowKindEntry entry;
-    entry.create = [] { return new frmDEQ; };
-    entry.load = [](QWidget* window, const QString& path) {
-        if (auto* deq = qobject_cast<frmDEQ*>(window)) deq->open_deq(true, path);
-    };
-    register_window_kind(WindowKind::DEQ, std::move(entry));
-}
+void register_deq_window_kind() { register_problem_window_kind(WindowKind::DEQ, &frmDEQ::open_deq); }
 
 }  // namespace kes

@@ -3,6 +3,7 @@
 #include "deq/frmDEQ.h"
 
 #include "app/EquationRows.h"
+#include "app/ProblemFileDialogs.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "app/frmMDIKestrane.h"
@@ -24,11 +25,6 @@ namespace kes {
 
 namespace {
 
-const QString kOpenFilter = QStringLiteral("Kestrane (*.kes)|*.kes|Text (*.txt)|*.txt|All file (*.*)|*.*");
-const QString kSaveFilter =
-    QStringLiteral("Kestrane (*.kes)|*.kes|Kestrane 4.x (*.kes)|*.kes|Text (*.txt)|*.txt|All file (*.*)|*.*");
-constexpr int kOlderLayoutFilter = 2;
-
 void open_failed(const QString& description)
 {
     guide_message(QStringLiteral("Error while trying to open file.") + u'\r' + description);
@@ -42,13 +38,8 @@ void frmDEQ::open_deq(bool use_given_name, const QString& path)
 
     QString file_name = path;
     if (!use_given_name) {
-        FileDialogRequest request;
-        request.filter = kOpenFilter;
-        request.default_ext = QStringLiteral("kes");
-        request.file_name = problem_path_;
-        const FileDialogResult chosen = dialogs().open_file(request);
-        if (chosen.cancelled || chosen.path.isEmpty()) return;
-        file_name = chosen.path;
+        file_name = choose_problem_file_to_open(problem_path_);
+        if (file_name.isEmpty()) return;
     }
 
     // The whole file is read and checked before anything changes: a file that fails leaves the
@@ -115,14 +106,9 @@ void frmDEQ::save_problem()
 
 void frmDEQ::save_problem_as()
 {
-    FileDialogRequest request;
-    request.filter = kSaveFilter;
-    request.default_ext = QStringLiteral("kes");
-    request.file_name = problem_path_;
-    request.overwrite_prompt = true;
-    const FileDialogResult chosen = dialogs().save_file(request);
-    if (chosen.cancelled || chosen.path.isEmpty()) return;
-    if (chosen.filter_index == kOlderLayoutFilter)
+    const ProblemFileChoice chosen = choose_problem_file_to_save(problem_path_);
+    if (chosen.path.isEmpty()) return;
+    if (chosen.older_layout)
         write_problem_file_4x(chosen.path);
     else
         write_problem_file(chosen.path);
