@@ -1,5 +1,6 @@
 #include "app/frmSolution.h"
 
+#include "app/ChildActivation.h"
 #include "app/ChildShortcuts.h"
 #include "app/WindowListMenu.h"
 #include "app/WindowKinds.h"
@@ -18,8 +19,6 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
@@ -68,6 +67,7 @@ frmSolution::frmSolution(QWidget* parent)
     setWindowTitle(QStringLiteral("Solution"));
     setCentralWidget(txtSolution);
     give_own_shortcuts_priority(this);
+    on_window_activation(this, [this] { Form_Activate(); });
     menuBar()->setNativeMenuBar(false);  // the menus belong to this window, not the desktop's bar
     build_menus();
 }
@@ -107,15 +107,7 @@ void frmSolution::build_menus()
     add(mnuEdit, edit_items_, 2, QStringLiteral("Select All"), edit, QKeySequence(Qt::CTRL | Qt::Key_A));
     connect(mnuEdit, &QMenu::aboutToShow, this, &frmSolution::mnuEdit_Click);
 
-    const auto window = &frmSolution::mnuWindowItem_Click;
-    add(mnuWindow, window_items_, 0, QStringLiteral("&Cascade"), window);
-    add(mnuWindow, window_items_, 1, QStringLiteral("Tile &Horizontal"), window);
-    add(mnuWindow, window_items_, 2, QStringLiteral("Tile &Vertical"), window);
-    add(mnuWindow, window_items_, 3, QStringLiteral("&Arrange Icons"), window);
-    separator(mnuWindow, window_items_, 4);
-    QMenu* windows = mnuWindow->addMenu(QStringLiteral("Windows"));
-    window_items_[5] = windows->menuAction();
-    connect(windows, &QMenu::aboutToShow, this, [windows] { list_child_windows(windows); });
+    build_window_menu(mnuWindow, window_items_, [this](int index) { mnuWindowItem_Click(index); });
 
     const auto help = &frmSolution::mnuHelpItem_Click;
     add(mnuHelp, help_items_, 0, QStringLiteral("&Contents"), help, QKeySequence(Qt::Key_F3));
@@ -135,27 +127,6 @@ void frmSolution::update_prog_sol(bool saved, const QString& file_path, const QS
 }
 
 // ---- Activation and closing
-
-void frmSolution::changeEvent(QEvent* event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ParentChange)
-        follow_frame_activation();
-    else if (event->type() == QEvent::ActivationChange && isWindow() && isActiveWindow())
-        Form_Activate();  // a report shown on its own, outside the main window
-}
-
-// Inside the main window the report is active when its frame is the active child.
-void frmSolution::follow_frame_activation()
-{
-    disconnect(activation_);
-    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-    QMdiArea* area = frame ? frame->mdiArea() : nullptr;
-    if (!area) return;
-    activation_ = connect(area, &QMdiArea::subWindowActivated, this, [this, frame](QMdiSubWindow* active) {
-        if (active == frame) Form_Activate();
-    });
-}
 
 void frmSolution::Form_Activate()
 {
@@ -249,11 +220,7 @@ void frmSolution::mnuEditItem_Click(int index)
     if (index == 2) txtSolution->selectAll();
 }
 
-void frmSolution::mnuWindowItem_Click(int index)
-{
-    if (index > 3) return;
-    if (frmMDIKestrane* main_window = frmMDIKestrane::instance()) main_window->arrange(index);
-}
+void frmSolution::mnuWindowItem_Click(int index) { arrange_child_windows(index); }
 
 void frmSolution::mnuHelpItem_Click(int index)
 {
