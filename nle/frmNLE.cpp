@@ -160,9 +160,15 @@ void frmNLE::build_controls()
         {imgTraffic, 6120, 660, 495, 495},
         {cmdRun, 6840, 780, 495, 375},
     };
+    // The strip is laid out for a small dialog font; its captions keep room for the font in use.
+    QFont strip_font = font();
+    strip_font.setPointSizeF(std::min(strip_font.pointSizeF(), 7.5));
     for (const Place& p : places) {
         p.control->setParent(client_);
-        p.control->setGeometry(twips_rect(p.left, p.top, p.width, p.height));
+        p.control->setFont(strip_font);
+        QRect place = twips_rect(p.left, p.top, p.width, p.height);
+        if (qobject_cast<QLabel*>(p.control)) place.setWidth(std::max(place.width(), p.control->sizeHint().width()));
+        p.control->setGeometry(place);
     }
     grdRoots->setParent(client_);
     stbNLE->setParent(client_);

@@ -92,8 +92,9 @@ void frmNleNE::txtVar_Change()
     Label1->setText(name + QStringLiteral(" solution should be:"));
 }
 
-// "Always positive" is reached through "Positive": it hides while "Any value" is chosen.
-void frmNleNE::optConstrained_Click(int index) { optConstrained[2]->setVisible(index != 0); }
+// "Always positive" is reached through "Positive": it hides while "Any value" is chosen, and
+// with the other options while they are hidden.
+void frmNleNE::optConstrained_Click(int index) { optConstrained[2]->setVisible(constrained_method && index != 0); }
 
 void frmNleNE::select_constraint(Constraint constraint)
 {
