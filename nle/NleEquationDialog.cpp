@@ -8,9 +8,12 @@
 #include "nle/frmNLE.h"
 #include "platform/Grid.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <vector>
 
@@ -32,6 +35,28 @@ NleEquationDialog::NleEquationDialog(QWidget* parent)
     connect(cmdClear, &QPushButton::clicked, this, &NleEquationDialog::cmdClear_Click);
     connect(cmdDone, &QPushButton::clicked, this, &NleEquationDialog::cmdDone_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &NleEquationDialog::cmdCancel_Click);
+}
+
+QLabel* NleEquationDialog::bold_label(const QString& text)
+{
+    auto* label = new QLabel(text);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+void NleEquationDialog::add_comments_and_buttons(QVBoxLayout* layout)
+{
+    layout->addWidget(bold_label(QStringLiteral("Comments")));
+    layout->addWidget(txtComments);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cmdClear);
+    buttons->addWidget(cmdDone);
+    buttons->addWidget(cmdCancel);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void NleEquationDialog::cmdClear_Click() { clear_boxes(); }

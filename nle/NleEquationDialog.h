@@ -3,8 +3,10 @@
 #include <QDialog>
 #include <QString>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace kes {
 
@@ -34,6 +36,11 @@ public:
 
 protected:
     explicit NleEquationDialog(QWidget* parent);
+
+    static QLabel* bold_label(const QString& text);
+    // Ends the editor's layout with the comments box and the three buttons; the editor keeps
+    // the size its controls ask for.
+    void add_comments_and_buttons(QVBoxLayout* layout);
 
     virtual QLineEdit* expression_box() const = 0;
     virtual void clear_boxes() = 0;

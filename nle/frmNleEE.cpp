@@ -7,43 +7,28 @@
 #include "nle/NleProblem.h"
 #include "nle/frmNLE.h"
 #include "platform/Grid.h"
+#include "platform/Twips.h"
 
-#include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kes {
 
 frmNleEE::frmNleEE(QWidget* parent) : NleEquationDialog(parent), txtEVar(new QLineEdit), txtExplicit(new QLineEdit)
 {
-    txtEVar->setMaximumWidth(120);
-    txtExplicit->setMinimumWidth(360);
+    txtEVar->setMaximumWidth(twips_to_pixels(1800));
+    txtExplicit->setMinimumWidth(twips_to_pixels(5400));
 
     auto* layout = new QVBoxLayout(this);
-    auto* heading = new QLabel(QStringLiteral("Enter explicit equation"));
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    layout->addWidget(heading);
+    layout->addWidget(bold_label(QStringLiteral("Enter explicit equation")));
     auto* equation = new QHBoxLayout;
     equation->addWidget(txtEVar);
     equation->addWidget(new QLabel(QStringLiteral(" = ")));
     equation->addWidget(txtExplicit, 1);
     layout->addLayout(equation);
-    auto* comments = new QLabel(QStringLiteral("Comments"));
-    comments->setFont(bold);
-    layout->addWidget(comments);
-    layout->addWidget(txtComments);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cmdClear);
-    buttons->addWidget(cmdDone);
-    buttons->addWidget(cmdCancel);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    add_comments_and_buttons(layout);
 }
 
 void frmNleEE::clear_boxes()

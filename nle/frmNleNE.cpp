@@ -5,9 +5,8 @@
 #include "app/basMain_Kes.h"
 #include "nle/frmNLE.h"
 #include "platform/Grid.h"
+#include "platform/Twips.h"
 
-#include <QFont>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,19 +15,6 @@
 #include <QVBoxLayout>
 
 namespace kes {
-
-namespace {
-
-QLabel* bold_label(const QString& text)
-{
-    auto* label = new QLabel(text);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
-}  // namespace
 
 frmNleNE::frmNleNE(QWidget* parent)
     : NleEquationDialog(parent),
@@ -44,9 +30,9 @@ frmNleNE::frmNleNE(QWidget* parent)
     optConstrained[1]->setToolTip(QStringLiteral("Variable should be positive at the solution point"));
     optConstrained[2]->setToolTip(QStringLiteral("Variable must be positive during iterations and at the solution point"));
     optConstrained[0]->setChecked(true);
-    txtVar->setMaximumWidth(120);
-    txtRoot->setMinimumWidth(360);
-    txtGuess->setMaximumWidth(120);
+    txtVar->setMaximumWidth(twips_to_pixels(1800));
+    txtRoot->setMinimumWidth(twips_to_pixels(5400));
+    txtGuess->setMaximumWidth(twips_to_pixels(1800));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(bold_label(QStringLiteral("Enter nonlinear equation")));
@@ -70,15 +56,7 @@ frmNleNE::frmNleNE(QWidget* parent)
     for (QRadioButton* option : optConstrained) options->addWidget(option);
     options->addStretch(1);
     layout->addLayout(options);
-    layout->addWidget(bold_label(QStringLiteral("Comments")));
-    layout->addWidget(txtComments);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cmdClear);
-    buttons->addWidget(cmdDone);
-    buttons->addWidget(cmdCancel);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    add_comments_and_buttons(layout);
 
     connect(txtVar, &QLineEdit::textChanged, this, &frmNleNE::txtVar_Change);
     for (int index = 0; index < 3; ++index)

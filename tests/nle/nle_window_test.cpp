@@ -275,6 +275,13 @@ TEST_F(NleWindowTest, GridKeysAndMouseReachTheCommands)
                                                EXPECT_EQ(e.txtEVar->text(), "b");
                                                e.cmdCancel_Click();
                                            }));
+    // The right button pops up Edit and Remove over an equation.
+    window->grdRoots_MouseUp(2, 0, 5, 5);
+    EXPECT_TRUE(window->mnuPopup->isVisible());
+    window->mnuPopup->hide();
+    window->grdRoots_MouseUp(1, 0, 5, 5);
+    EXPECT_FALSE(window->mnuPopup->isVisible());
+
     // Delete removes it after the question.
     dialogs.message_answers = {MsgResult::Yes};
     press_key(grid().focusProxy(), Qt::Key_Delete);
