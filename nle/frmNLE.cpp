@@ -160,7 +160,8 @@ void frmNLE::build_controls()
         {imgTraffic, 6120, 660, 495, 495},
         {cmdRun, 6840, 780, 495, 375},
     };
-    // The strip is laid out for a small dialog font; its captions keep room for the font in use.
+    // The strip's places were measured for a small font, so it takes one; a caption that still
+    // needs more room than its place gets it.
     QFont strip_font = font();
     strip_font.setPointSizeF(std::min(strip_font.pointSizeF(), 7.5));
     for (const Place& p : places) {
