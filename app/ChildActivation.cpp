@@ -5,16 +5,16 @@
 #include <QMdiSubWindow>
 #include <QWidget>
 
+#include <utility>
+
 namespace kes {
 
 namespace {
 
-// Follows the window's frame: a window is put into its frame after it was made, so the frame's
-// window area is looked up each time the window changes parents.
 class ActivationWatch : public QObject {
 public:
-    ActivationWatch(QWidget* window, std::function<void()> activate)
-        : QObject(window), window_(window), activate_(std::move(activate))
+    ActivationWatch(QWidget* window, std::function<void()> on_activate)
+        : QObject(window), window_(window), on_activate_(std::move(on_activate))
     {
         window->installEventFilter(this);
         follow_frame();
@@ -27,11 +27,12 @@ protected:
         if (event->type() == QEvent::ParentChange)
             follow_frame();
         else if (event->type() == QEvent::ActivationChange && window_->isWindow() && window_->isActiveWindow())
-            activate_();
+            on_activate_();
         return false;
     }
 
 private:
+    // Inside a window area the window is active when its frame is the area's active child.
     void follow_frame()
     {
         disconnect(activation_);
@@ -39,20 +40,20 @@ private:
         QMdiArea* area = frame ? frame->mdiArea() : nullptr;
         if (!area) return;
         activation_ = connect(area, &QMdiArea::subWindowActivated, this, [this, frame](QMdiSubWindow* active) {
-            if (active == frame) activate_();
+            if (active == frame) on_activate_();
         });
     }
 
     QWidget* window_;
-    std::function<void()> activate_;
+    std::function<void()> on_activate_;
     QMetaObject::Connection activation_;
 };
 
 }  // namespace
 
-void on_window_activation(QWidget* window, std::function<void()> activate)
+void on_window_activation(QWidget* window, std::function<void()> on_activate)
 {
-    new ActivationWatch(window, std::move(activate));
+    new ActivationWatch(window, std::move(on_activate));
 }
 
 }  // namespace kes

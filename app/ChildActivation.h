@@ -6,9 +6,10 @@ class QWidget;
 
 namespace kes {
 
-// Runs activate each time the window becomes active, as a form's Activate event: inside the
-// main window when its frame becomes the active child (also while a tool window or a dialog
-// holds the focus), and as a window of its own when it becomes the active window.
-void on_window_activation(QWidget* window, std::function<void()> activate);
+// Runs on_activate each time the window becomes the active child of the main window's window
+// area, and, when it is shown on its own, each time it becomes the active window: the moment a
+// document window writes its file and title into the main window's status bar. The watch
+// follows the window into and out of a window area, and ends with the window.
+void on_window_activation(QWidget* window, std::function<void()> on_activate);
 
 }  // namespace kes

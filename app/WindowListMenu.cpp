@@ -28,21 +28,4 @@ void list_child_windows(QMenu* list)
     }
 }
 
-void build_window_menu(QMenu* menu, MenuItems& items, const std::function<void(int)>& item_click)
-{
-    const char* const captions[] = {"&Cascade", "Tile &Horizontal", "Tile &Vertical", "&Arrange Icons"};
-    for (int index = 0; index < 4; ++index) items[index] = menu->addAction(QLatin1String(captions[index]));
-    items[4] = menu->addSeparator();
-    QMenu* windows = menu->addMenu(QStringLiteral("Windows"));
-    items[5] = windows->menuAction();
-    QObject::connect(windows, &QMenu::aboutToShow, windows, [windows] { list_child_windows(windows); });
-    for (int index = 0; index < 4; ++index)
-        QObject::connect(items[index], &QAction::triggered, menu, [item_click, index] { item_click(index); });
-}
-
-void arrange_child_windows(int index)
-{
-    if (frmMDIKestrane* main_window = frmMDIKestrane::instance()) main_window->arrange(index);
-}
-
 }  // namespace kes

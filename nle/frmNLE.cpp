@@ -4,7 +4,7 @@
 #include "app/ChildShortcuts.h"
 #include "app/ComputationGuard.h"
 #include "app/WindowKinds.h"
-#include "app/WindowListMenu.h"
+#include "app/MenuItems.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "app/basSettings.h"
@@ -215,59 +215,53 @@ void frmNLE::build_controls()
 
 void frmNLE::build_menus()
 {
-    const auto add = [this](QMenu* menu, MenuItems& items, int index, const QString& caption,
-                            std::function<void(int)> handler, const QKeySequence& shortcut = {}) {
-        QAction* item = caption == QLatin1String("-") ? menu->addSeparator() : menu->addAction(caption);
-        items[index] = item;
-        if (!shortcut.isEmpty()) {
-            item->setShortcut(shortcut);
-            item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            addAction(item);  // the context is this window and every control inside it
-        }
-        connect(item, &QAction::triggered, this, [handler, index] { guarded([&] { handler(index); }); });
-        return item;
+    // Each menu's items reach its one click handler with their index.
+    const auto handler = [this](void (frmNLE::*click)(int)) {
+        return [this, click](int index) { guarded([&] { (this->*click)(index); }); };
     };
 
-    const auto file = [this](int index) { mnuFileItem_Click(index); };
-    add(mnuFile, file_items_, 0, QStringLiteral("&Open"), file, QKeySequence(Qt::CTRL | Qt::Key_O));
-    add(mnuFile, file_items_, 1, QStringLiteral("&Save"), file, QKeySequence(Qt::CTRL | Qt::Key_S));
-    add(mnuFile, file_items_, 2, QStringLiteral("Save &As..."), file);
-    add(mnuFile, file_items_, 3, QStringLiteral("-"), file);
-    add(mnuFile, file_items_, 6, QStringLiteral("&Close"), file);
-    add(mnuFile, file_items_, 7, QStringLiteral("Close All"), file);
-    add(mnuFile, file_items_, 8, QStringLiteral("-"), file);
-    for (int index = 9; index <= 12; ++index) add(mnuFile, file_items_, index, QString(), file);
-    add(mnuFile, file_items_, 13, QStringLiteral("-"), file);
-    add(mnuFile, file_items_, 14, QStringLiteral("E&xit"), file);
+    const auto file = handler(&frmNLE::mnuFileItem_Click);
+    add_menu_item(this, mnuFile, file_items_, 0, QStringLiteral("&Open"), file, QKeySequence(Qt::CTRL | Qt::Key_O));
+    add_menu_item(this, mnuFile, file_items_, 1, QStringLiteral("&Save"), file, QKeySequence(Qt::CTRL | Qt::Key_S));
+    add_menu_item(this, mnuFile, file_items_, 2, QStringLiteral("Save &As..."), file);
+    add_menu_separator(mnuFile, file_items_, 3);
+    add_menu_item(this, mnuFile, file_items_, 6, QStringLiteral("&Close"), file);
+    add_menu_item(this, mnuFile, file_items_, 7, QStringLiteral("Close All"), file);
+    add_menu_separator(mnuFile, file_items_, 8);
+    for (int index = 9; index <= 12; ++index) add_menu_item(this, mnuFile, file_items_, index, QString(), file);
+    add_menu_separator(mnuFile, file_items_, 13);
+    add_menu_item(this, mnuFile, file_items_, 14, QStringLiteral("E&xit"), file);
     connect(mnuFile, &QMenu::aboutToShow, this, [this] { guarded([this] { mnuFile_Click(); }); });
 
-    const auto edit = [this](int index) { mnuEditItem_Click(index); };
-    add(mnuEdit, edit_items_, 1, QStringLiteral("Enter problem title..."), edit);
-    add(mnuEdit, edit_items_, 2, QStringLiteral("&Duplicate Equation"), edit, QKeySequence(Qt::Key_F8));
-    add(mnuEdit, edit_items_, 3, QStringLiteral("Copy all"), edit);
+    const auto edit = handler(&frmNLE::mnuEditItem_Click);
+    add_menu_item(this, mnuEdit, edit_items_, 1, QStringLiteral("Enter problem title..."), edit);
+    add_menu_item(this, mnuEdit, edit_items_, 2, QStringLiteral("&Duplicate Equation"), edit, QKeySequence(Qt::Key_F8));
+    add_menu_item(this, mnuEdit, edit_items_, 3, QStringLiteral("Copy all"), edit);
     connect(mnuEdit, &QMenu::aboutToShow, this, [this] { guarded([this] { mnuEdit_Click(); }); });
 
-    const auto popup = [this](int index) { mnuPopupItem_Click(index); };
-    add(mnuPopup, popup_items_, 1, QStringLiteral("Edit"), popup);
-    add(mnuPopup, popup_items_, 2, QStringLiteral("Remove"), popup);
+    const auto popup = handler(&frmNLE::mnuPopupItem_Click);
+    add_menu_item(this, mnuPopup, popup_items_, 1, QStringLiteral("Edit"), popup);
+    add_menu_item(this, mnuPopup, popup_items_, 2, QStringLiteral("Remove"), popup);
 
-    const auto solution = [this](int index) { mnuSolutionItem_Click(index); };
-    add(mnuSolution, solution_items_, 1, QStringLiteral("&Solve"), solution, QKeySequence(Qt::Key_F5));
-    add(mnuSolution, solution_items_, 2, QStringLiteral("Clear"), solution);
+    const auto solution = handler(&frmNLE::mnuSolutionItem_Click);
+    add_menu_item(this, mnuSolution, solution_items_, 1, QStringLiteral("&Solve"), solution, QKeySequence(Qt::Key_F5));
+    add_menu_item(this, mnuSolution, solution_items_, 2, QStringLiteral("Clear"), solution);
 
-    build_window_menu(mnuWindow, window_items_, [this](int index) { guarded([&] { mnuWindowItem_Click(index); }); });
+    add_window_menu_items(this, mnuWindow, window_items_, handler(&frmNLE::mnuWindowItem_Click));
 
-    MenuItems sample_items;  // the examples are separate controls, each with its own handler
-    const auto sample = [this](int number) { load_example(number); };
-    mnuSample1 = add(mnuSample, sample_items, 1, QStringLiteral("&1 - Solution of a quadratic equation"), sample,
-                     QKeySequence(Qt::Key_F2));
-    mnuSample2 = add(mnuSample, sample_items, 2, QStringLiteral("&2 - Gas volume from SRK equation of state"), sample);
-    mnuSample3 = add(mnuSample, sample_items, 3, QStringLiteral("&3 - Calculation of pipe diameter "), sample);
-    mnuSample4 = add(mnuSample, sample_items, 4, QStringLiteral("&4 - Three phase bubble point "), sample);
+    // The examples are separate items, each with its own handler.
+    MenuItems samples;
+    const auto sample = [this](int number) { guarded([&] { load_example(number); }); };
+    mnuSample1 = add_menu_item(this, mnuSample, samples, 1, QStringLiteral("&1 - Solution of a quadratic equation"),
+                               sample, QKeySequence(Qt::Key_F2));
+    mnuSample2 = add_menu_item(this, mnuSample, samples, 2, QStringLiteral("&2 - Gas volume from SRK equation of state"),
+                               sample);
+    mnuSample3 = add_menu_item(this, mnuSample, samples, 3, QStringLiteral("&3 - Calculation of pipe diameter "), sample);
+    mnuSample4 = add_menu_item(this, mnuSample, samples, 4, QStringLiteral("&4 - Three phase bubble point "), sample);
 
-    const auto help = [this](int index) { mnuHelpItem_Click(index); };
-    add(mnuHelp, help_items_, 0, QStringLiteral("&Contents"), help, QKeySequence(Qt::Key_F3));
-    add(mnuHelp, help_items_, 2, QStringLiteral("&About..."), help);
+    const auto help = handler(&frmNLE::mnuHelpItem_Click);
+    add_menu_item(this, mnuHelp, help_items_, 0, QStringLiteral("&Contents"), help, QKeySequence(Qt::Key_F3));
+    add_menu_item(this, mnuHelp, help_items_, 2, QStringLiteral("&About..."), help);
 }
 
 QAction* frmNLE::mnuFileItem(int index) const { return menu_item(file_items_, index); }
@@ -592,7 +586,11 @@ void frmNLE::mnuPopupItem_Click(int index)
     if (index == 2) cmdRemove_Click();
 }
 
-void frmNLE::mnuWindowItem_Click(int index) { arrange_child_windows(index); }
+void frmNLE::mnuWindowItem_Click(int index)
+{
+    // 0 cascade, 1 tile horizontally, 2 tile vertically, 3 arrange icons; others do nothing.
+    if (frmMDIKestrane* main_window = frmMDIKestrane::instance()) main_window->arrange(index);
+}
 
 void frmNLE::mnuHelpItem_Click(int index)
 {

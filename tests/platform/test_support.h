@@ -54,8 +54,8 @@ inline void press_key(QWidget* target, int key, Qt::KeyboardModifiers modifiers 
     QApplication::processEvents();
 }
 
-// Deletes every top-level window left over by a test (with the windows inside them), and what
-// waits for a deferred delete.
+// Deletes every top-level window a test left behind (closing one may have deleted others, hence
+// the guarded pointers), and whatever was waiting to be deleted.
 inline void delete_top_level_windows()
 {
     QList<QPointer<QWidget>> windows;
