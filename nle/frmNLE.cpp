@@ -5,13 +5,13 @@
 #include "app/ComputationGuard.h"
 #include "app/WindowKinds.h"
 #include "app/MenuItems.h"
+#include "app/ProblemFiles.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "app/basSettings.h"
 #include "app/frmAbout.h"
 #include "app/frmMDIKestrane.h"
 #include "expr/clsParse.h"
-#include "numerics/NR_Hooks.h"
 #include "platform/Dialogs.h"
 #include "platform/Grid.h"
 #include "platform/Help.h"
@@ -411,17 +411,7 @@ void frmNLE::Form_Unload()
 
 bool frmNLE::may_replace_problem(const QString& question)
 {
-    if (problem_saved_) return true;
-    MessageBoxRequest request;
-    request.text = question;
-    request.title = QLatin1String(kGuideTitle);
-    request.icon = MsgIcon::Question;
-    request.buttons = MsgButtons::YesNoCancel;
-    switch (dialogs().message_box(request)) {
-    case MsgResult::Yes: return save_problem();  // goes on only when the problem was saved
-    case MsgResult::No: return true;
-    default: return false;
-    }
+    return may_drop_unsaved_problem(problem_saved_, question, [this] { return save_problem(); });
 }
 
 bool frmNLE::clear_problem()
@@ -440,16 +430,7 @@ void frmNLE::set_problem_saved(bool saved)
     file_items_.at(1)->setEnabled(!saved);  // Save and Ctrl+S act only on unsaved changes
 }
 
-void frmNLE::set_main_panel(int panel, const QString& text)
-{
-    if (frmMDIKestrane* main_window = frmMDIKestrane::instance()) main_window->set_status_panel(panel, text);
-}
-
-void frmNLE::update_status_panels()
-{
-    set_main_panel(2, problem_title.isEmpty() ? QStringLiteral("No Title ") : problem_title);
-    set_main_panel(1, problem_path.isEmpty() ? QStringLiteral("No File  ") : file_title(problem_path));
-}
+void frmNLE::update_status_panels() { show_problem_panels(problem_title, problem_path); }
 
 void frmNLE::enable_edit_buttons()
 {
@@ -467,7 +448,7 @@ void frmNLE::title_prompt()
                                       : (problem_title.isEmpty() ? QStringLiteral("No Title ") : problem_title);
     const QString answer = dialogs().input_box(QStringLiteral("Enter problem title."), QStringLiteral("Kestrane"), shown);
     if (answer.isEmpty()) return;
-    set_main_panel(2, answer);
+    if (frmMDIKestrane* main_window = frmMDIKestrane::instance()) main_window->set_status_panel(2, answer);
     set_problem_saved(false);
     problem_title = answer;
 }

@@ -203,7 +203,6 @@ private:
     void build_controls();
     void build_menus();
     void title_prompt();
-    void set_main_panel(int panel, const QString& text);
     void set_traffic_light(bool green);
     // An unsaved problem's question before it is replaced: true to go on (after a save that
     // happened, or No), false when the user cancelled or the save did not happen.

@@ -10,7 +10,7 @@
 #include "nle/frmNleEE.h"
 #include "nle/frmNleNE.h"
 #include "numerics/NR_Hooks.h"
-#include "platform/Dialogs.h"
+#include "platform/MsgBox.h"
 #include "platform/Grid.h"
 
 #include <QComboBox>
@@ -146,13 +146,9 @@ void frmNLE::cmdRemove_Click()
         guide_message(QStringLiteral("Can not remove last equation."), MsgIcon::Exclamation);
         return;
     }
-    MessageBoxRequest question;
-    question.text = QStringLiteral("Are you sure you want to remove this equation ?");
-    question.title = QLatin1String(kGuideTitle);
-    question.icon = MsgIcon::Question;
-    question.buttons = MsgButtons::YesNo;
-    question.default_button = 2;
-    if (dialogs().message_box(question) == MsgResult::Yes) grdRoots->RemoveItem(grdRoots->Row());
+    if (msg_box(QStringLiteral("Are you sure you want to remove this equation ?"), MsgIcon::Question,
+                QLatin1String(kGuideTitle), MsgButtons::YesNo, 2) == MsgResult::Yes)
+        grdRoots->RemoveItem(grdRoots->Row());
 
     int last_numbered = grdRoots->Rows() - 1;
     while (last_numbered >= 1 && grdRoots->TextMatrix(last_numbered, 0).isEmpty()) --last_numbered;

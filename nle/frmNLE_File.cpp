@@ -2,10 +2,10 @@
 
 #include "nle/frmNLE.h"
 
+#include "app/ProblemFiles.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "nle/NleExamples.h"
-#include "numerics/NR_Hooks.h"
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
 #include "platform/Grid.h"
@@ -20,20 +20,6 @@
 
 namespace kes {
 
-namespace {
-
-const QString kOpenFilter = QStringLiteral("Kestrane (*.kes)|*.kes|Text (*.txt)|*.txt|All file (*.*)|*.*");
-const QString kSaveFilter =
-    QStringLiteral("Kestrane (*.kes)|*.kes|Kestrane 4.x (*.kes)|*.kes|Text (*.txt)|*.txt|All file (*.*)|*.*");
-constexpr int kOlderLayoutFilter = 2;
-
-void open_failure(const QString& description)
-{
-    guide_message(QStringLiteral("Error while trying to open file.") + u'\r' + description);
-}
-
-}  // namespace
-
 // ---- Reading
 
 void frmNLE::nles_open(bool use_given_name, const QString& file_name)
@@ -41,11 +27,7 @@ void frmNLE::nles_open(bool use_given_name, const QString& file_name)
     if (!may_replace_problem(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
     QString path = file_name;
     if (!use_given_name) {
-        FileDialogRequest request;
-        request.filter = kOpenFilter;
-        request.default_ext = QStringLiteral("kes");
-        request.file_name = problem_path;
-        const FileDialogResult chosen = dialogs().open_file(request);
+        const FileDialogResult chosen = ask_problem_file_to_open(problem_path);
         if (chosen.cancelled || chosen.path.isEmpty()) return;
         path = chosen.path;
     }
@@ -54,14 +36,14 @@ void frmNLE::nles_open(bool use_given_name, const QString& file_name)
     // cannot be read leaves the problem, its file and its saved state as they were.
     QString text;
     if (!read_text_file(path, text)) {
-        open_failure((QFileInfo::exists(path) ? QStringLiteral("The file cannot be read: ")
+        tell_open_failed((QFileInfo::exists(path) ? QStringLiteral("The file cannot be read: ")
                                               : QStringLiteral("File not found: ")) +
                      path);
         return;
     }
     const QStringList lines = split_lines(text);
     if (lines.size() < 2) {
-        open_failure(QStringLiteral("The file holds no equation: ") + path);
+        tell_open_failed(QStringLiteral("The file holds no equation: ") + path);
         return;
     }
     if (!is_nle_problem_line(lines[1])) {
@@ -107,12 +89,7 @@ bool frmNLE::save_problem()
 
 bool frmNLE::save_problem_as()
 {
-    FileDialogRequest request;
-    request.filter = kSaveFilter;
-    request.default_ext = QStringLiteral("kes");
-    request.file_name = problem_path;
-    request.overwrite_prompt = true;
-    const FileDialogResult chosen = dialogs().save_file(request);
+    const FileDialogResult chosen = ask_problem_file_to_save(problem_path);
     if (chosen.cancelled || chosen.path.isEmpty()) return false;
     const bool written = chosen.filter_index == kOlderLayoutFilter ? write_problem_file_4x(chosen.path)
                                                                    : write_problem_file(chosen.path);
@@ -124,14 +101,7 @@ bool frmNLE::write_problem_file(const QString& path) { return write_problem(path
 
 bool frmNLE::write_problem_file_4x(const QString& path)
 {
-    MessageBoxRequest question;
-    question.text = QStringLiteral("Saving as older Kestrane format may result in loosing some formating data. Do you "
-                                   "want to continue ?");
-    question.title = QLatin1String(kGuideTitle);
-    question.icon = MsgIcon::Question;
-    question.buttons = MsgButtons::YesNo;
-    if (dialogs().message_box(question) != MsgResult::Yes) return false;
-    return write_problem(path, NleFileLayout::Older);
+    return older_layout_accepted() && write_problem(path, NleFileLayout::Older);
 }
 
 bool frmNLE::write_problem(const QString& path, NleFileLayout layout)
@@ -144,7 +114,7 @@ bool frmNLE::write_problem(const QString& path, NleFileLayout layout)
     problem.upper_text = txtnle_max_ini_guess->text();
     QString error;
     if (!save_file_atomically(path, nle_file_bytes(problem, layout), error)) {
-        guide_message(QStringLiteral("Error while trying to save file.") + u'\r' + error);
+        tell_save_failed(error);
         return false;
     }
     problem_title = problem.title;
