@@ -11,6 +11,8 @@ class QWidget;
 
 namespace kes {
 
+class SettingsStore;
+
 // ---- Start-up ---------------------------------------------------------------------------
 
 enum class EventLoop {
@@ -27,8 +29,10 @@ enum class EventLoop {
 int Main(const QStringList& arguments, EventLoop event_loop = EventLoop::Run);
 
 // Gives the main window its saved size, position and state; a value never saved is written
-// from the window as it stands.
+// from the window as it stands. The second form reads from, and writes into, a store the
+// caller has already read.
 void restore_main_window_placement();
+void restore_main_window_placement(SettingsStore& store);
 
 // The command line of this run, as Main received it.
 QString command_line();

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QTextEdit>
 
+#include <memory>
+#include <optional>
+
 class QPagedPaintDevice;
 
 namespace kes {
@@ -27,20 +30,26 @@ public:
     // document that shows the same text.
     void set_plain_text(const QString& text);
 
-    const QString& rtf_text() const { return rtf_; }
+    const QString& rtf_text() const;
     // Lines separated by "\n".
     QString plain_text() const;
     QString selected_text() const;
 
-    // Prints the selection, or the whole document when nothing is selected.
+    // Prints the selection, or the whole document when nothing is selected. Paragraphs wrap at
+    // the page's width and keep their indents.
     void print_selection(QPagedPaintDevice* printer) const;
+    // What print_selection prints, laid out on the printer's page.
+    std::unique_ptr<QTextDocument> page_document(const QPagedPaintDevice& printer) const;
 
 protected:
     // Enter in the box does nothing, so it never presses a dialog's default button.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QString rtf_;
+    static QString shown_lines(const QString& text);
+
+    mutable QString rtf_;
+    mutable std::optional<QString> plain_source_;  // plain text whose RTF is not made yet
 };
 
 }  // namespace kes
