@@ -5,6 +5,7 @@
 #include "deq/frmDEQ.h"
 #include "leq/frmLEQ.h"
 #include "tools/ToolWindows.h"
+#include "nle/frmNLE.h"
 
 #include <QApplication>
 
@@ -19,6 +20,7 @@ int main(int argc, char* argv[])
     kes::register_deq_window_kind();
     kes::register_leq_window_kind();
     kes::register_tool_window_kinds();
+    kes::register_nle_window_kind();
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();  // the program itself
     return kes::Main(arguments);

@@ -4,7 +4,7 @@
 #include "app/ChildShortcuts.h"
 #include "app/ComputationGuard.h"
 #include "app/EquationRows.h"
-#include "app/ProblemWindow.h"
+#include "app/ProblemFiles.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
@@ -346,7 +346,10 @@ void frmDEQ::setup_diffEq_grid()
 
 void frmDEQ::Form_Activate() { update_status_panels(); }
 
-void frmDEQ::update_status_panels() { show_problem_in_status_bar(problem_title_, problem_path_); }
+void frmDEQ::update_status_panels()
+{
+    show_problem_panels(problem_title_, problem_path_);
+}
 
 void frmDEQ::resizeEvent(QResizeEvent* event)
 {
@@ -397,7 +400,7 @@ void frmDEQ::Form_Unload()
 
 bool frmDEQ::saved_or_allowed_to_drop(const QString& question)
 {
-    return ask_before_dropping(problem_saved_, question, [this] {
+    return may_drop_unsaved_problem(problem_saved_, question, [this] {
         save_problem();
         return problem_saved_;
     });
@@ -728,6 +731,14 @@ void frmDEQ::mnuHelpItem_Click(int index)
 
 // ---- Registration
 
-void register_deq_window_kind() { register_problem_window_kind(WindowKind::DEQ, &frmDEQ::open_deq); }
+void register_deq_window_kind()
+{
+    WindowKindEntry entry;
+    entry.create = [] { return new frmDEQ; };
+    entry.load = [](QWidget* window, const QString& path) {
+        if (auto* deq = qobject_cast<frmDEQ*>(window)) deq->open_deq(true, path);
+    };
+    register_window_kind(WindowKind::DEQ, std::move(entry));
+}
 
 }  // namespace kes

@@ -4,8 +4,7 @@
 #include "app/ChildShortcuts.h"
 #include "app/ComputationGuard.h"
 #include "app/NumberCellKeys.h"
-#include "app/ProblemFileDialogs.h"
-#include "app/ProblemWindow.h"
+#include "app/ProblemFiles.h"
 #include "app/SolutionCounters.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
@@ -372,7 +371,7 @@ QString frmLEQ::shown_title() const
     return problem_title_.isEmpty() ? QStringLiteral("No Title ") : problem_title_;
 }
 
-void frmLEQ::update_status_panels() { show_problem_in_status_bar(problem_title_, problem_path_); }
+void frmLEQ::update_status_panels() { show_problem_panels(problem_title_, problem_path_); }
 
 LeqSystemText frmLEQ::system_text() const
 {
@@ -554,7 +553,7 @@ void frmLEQ::solve_and_report()
 
 bool frmLEQ::may_discard_problem(const QString& question)
 {
-    return ask_before_dropping(problem_saved_, question, [this] { return save_problem(); });
+    return may_drop_unsaved_problem(problem_saved_, question, [this] { return save_problem(); });
 }
 
 void frmLEQ::clear_problem()
@@ -600,8 +599,9 @@ void frmLEQ::leq_open(bool use_given_name, const QString& path)
 
     QString file = path;
     if (!use_given_name) {
-        file = choose_problem_file_to_open(last_file_name_);
-        if (file.isEmpty()) return;
+        const FileDialogResult chosen = ask_problem_file_to_open(last_file_name_);
+        if (chosen.cancelled || chosen.path.isEmpty()) return;
+        file = chosen.path;
         last_file_name_ = file;
     }
 
@@ -633,7 +633,7 @@ void frmLEQ::open_failed(const QString& reason)
 {
     clean_grid();
     problem_saved_ = true;
-    guide_message(QStringLiteral("Error while trying to open file.\r") + reason);
+    tell_open_failed(reason);
 }
 
 void frmLEQ::apply_problem_file(const LeqProblemFile& problem)
@@ -660,10 +660,7 @@ bool frmLEQ::write_problem_file(const QString& path) { return write_problem(path
 
 bool frmLEQ::write_problem_file_4x(const QString& path)
 {
-    const QString question = QStringLiteral(
-        "Saving as older Kestrane format may result in loosing some formating data. Do you want to continue ?");
-    if (msg_box(question, MsgIcon::Question, QLatin1String(kGuideTitle), MsgButtons::YesNo) != MsgResult::Yes)
-        return false;
+    if (!older_layout_accepted()) return false;
     return write_problem(path, LeqLayout::Version4);
 }
 
@@ -680,7 +677,7 @@ bool frmLEQ::write_problem(const QString& path, LeqLayout layout)
     }
     QString reason;
     if (!save_file_atomically(path, leq_file_bytes(problem, layout), reason)) {
-        guide_message(QStringLiteral("Error while trying to save file.\r") + reason);
+        tell_save_failed(reason);
         return false;
     }
     problem_title_ = problem.title;  // an untitled problem is saved as "No Title "
@@ -701,10 +698,11 @@ bool frmLEQ::save_problem()
 
 bool frmLEQ::save_problem_as()
 {
-    const ProblemFileChoice chosen = choose_problem_file_to_save(problem_path_);
-    if (chosen.path.isEmpty()) return false;
+    const FileDialogResult chosen = ask_problem_file_to_save(problem_path_);
+    if (chosen.cancelled || chosen.path.isEmpty()) return false;
     last_file_name_ = chosen.path;
-    const bool written = chosen.older_layout ? write_problem_file_4x(chosen.path) : write_problem_file(chosen.path);
+    const bool written = chosen.filter_index == kOlderLayoutFilter ? write_problem_file_4x(chosen.path)
+                                                                   : write_problem_file(chosen.path);
     update_status_panels();
     return written;
 }
