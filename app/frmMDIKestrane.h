@@ -167,4 +167,8 @@ private:
     WindowPlacement placement_;
 };
 
+// Sets a minimised or maximised window (its frame in the window area, or the window itself when it
+// stands alone) back to its normal state, as a problem window does before it solves.
+void show_normal_state(QWidget* window);
+
 }  // namespace kes

@@ -524,11 +524,7 @@ void frmLEQ::solve()
 
 void frmLEQ::solve_and_report()
 {
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        if (frame->isMinimized() || frame->isMaximized()) frame->showNormal();
-    } else if (isMinimized() || isMaximized()) {
-        showNormal();
-    }
+    show_normal_state(this);
     const QDateTime start = clock().now();
     const QString head = report_head(ReportHeadForm::Solution, problem_title_);
 

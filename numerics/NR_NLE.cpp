@@ -354,18 +354,19 @@ void newt(Vec& x, int n, int& check, double MAXITS, double TOLF, double TOLMIN, 
     nrerror("NEWT: MAXITS exceeded in newt");
 }
 
-void mnewt(Vec& x, int n, double tolx, double tolf, int ntrial)
+bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial)
 {
     Vec p(n);
     Mat fjac(n, n);
     nle_fvec.redim(n);
+    bool step_test_met = false;
     for (int k = 1; k <= ntrial; ++k) {
         usrfun(x, n, nle_fvec, fjac);
         double errf = 0.0;
         for (int i = 1; i <= n; ++i)
             errf += std::fabs(nle_fvec(i));
         if (errf <= tolf)
-            return;
+            return true;
         for (int i = 1; i <= n; ++i)
             p(i) = -nle_fvec(i);
         int singular = 0;
@@ -375,11 +376,14 @@ void mnewt(Vec& x, int n, double tolx, double tolf, int ntrial)
             errx += std::fabs(p(i));
             x(i) = check_finite(x(i) + p(i));
         }
-        if (errx <= tolx)
+        if (errx <= tolx) {
+            step_test_met = true;
             break;
+        }
     }
     // The last step moved x away from the point the residuals were computed at.
     eval_nle(x, nle_fvec);
+    return step_test_met;
 }
 
 // ---- Broyden's method ----

@@ -98,8 +98,9 @@ void newt(Vec& x, int n, int& check, double MAXITS, double TOLF, double TOLMIN, 
 
 // Plain Newton iteration with full steps ("fastnewt"): stops when sum |f| <= tolf or
 // sum |step| <= tolx, or after ntrial trials, without an error of its own. nle_fvec holds the
-// residuals at the x returned.
-void mnewt(Vec& x, int n, double tolx, double tolf, int ntrial);
+// residuals at the x returned. False when the trials ran out with neither test met: x is then
+// no solution, whatever its residuals.
+bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial);
 
 // ---- Broyden's method ----
 

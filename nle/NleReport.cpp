@@ -1,0 +1,194 @@
+#include "nle/NleReport.h"
+
+#include "app/basGeneral_Lib.h"
+#include "app/basReport.h"
+#include "app/basSettings.h"
+#include "numerics/NR_NLE.h"
+
+namespace kes {
+
+namespace {
+
+const QString kParEnd = QLatin1String(rtf_line_end);
+const QString kIndent = QStringLiteral(R"({\f6  })");
+constexpr int kNameCellWidth = 8;
+
+QString text_of(const std::string& s) { return QString::fromStdString(s); }
+
+QString setting_text(const char* key)
+{
+    return variant_to_text(get_item_from_settings(QStringLiteral("value"), QLatin1String(key)));
+}
+
+struct SettingLine {
+    const char* caption;
+    const char* key;
+};
+
+// The captions are as the report has always shown them, trailing blanks and all.
+const std::vector<SettingLine>& setting_lines(int method)
+{
+    static const std::vector<SettingLine> fastnewt{
+        {"Tolerance X ", "mnewt_tolx"}, {"Tolerance F ", "mnewt_tolf"}, {"Max trials ", "mnewt_n"}};
+    static const std::vector<SettingLine> safenewt{{"Max iterations ", "newt_MAXITS"},
+                                                   {"Tolerance F ", "newt_TOLF"},
+                                                   {"Tolerance X", "newt_TOLX"},
+                                                   {"Tolerance min", "newt_TOLMIN"}};
+    static const std::vector<SettingLine> safebroydn{{"Max iterations ", "broydn_MAXITS"},
+                                                     {R"(eps \tab)", "broydn_EPS"},
+                                                     {"Tolerance F", "broydn_TOLF"},
+                                                     {"Tolerance X ", "broydn_TOLX"},
+                                                     {"Tolerance min", "broydn_TOLMIN"}};
+    static const std::vector<SettingLine> constrained{{"Convergence tolerance ", "cnle_tol"},
+                                                      {"Maxumum # of iterations ", "cnle_maxiter"}};
+    static const std::vector<SettingLine> none;
+    switch (method) {
+    case 0: return fastnewt;
+    case 1: return safenewt;
+    case 2: return safebroydn;
+    case 3: return constrained;
+    default: return none;
+    }
+}
+
+QString setting_line(const QString& caption, const QString& value)
+{
+    return kIndent + caption + QStringLiteral(R"(\tab = )") + value + kParEnd;
+}
+
+}  // namespace
+
+NleReportProblem NleReportProblem::from_tables()
+{
+    NleReportProblem p;
+    for (int i = 1; i <= nle_eq_count; ++i) {
+        p.implicit_names << text_of(nle_var_names[i]);
+        p.implicit_texts << text_of(nle_eq_texts[i]);
+    }
+    for (int j = 1; j <= nle_explicit_count; ++j) {
+        p.explicit_names << text_of(nle_explicit_names[j]);
+        p.explicit_texts << text_of(nle_explicit_texts[j]);
+    }
+    return p;
+}
+
+QString nle_solution_title(NleReportPath path)
+{
+    switch (path) {
+    case NleReportPath::ExplicitOnly:
+        return QStringLiteral(R"({\b\cf1\f5\fs20\ul Explicit Algebraic Equations Solution }\par \par )");
+    case NleReportPath::Single: return QStringLiteral(R"({\b\cf1\f5\fs21\ul NLE Solution }\par \par )");
+    case NleReportPath::System: break;
+    }
+    return QStringLiteral(R"({\b\cf1\f5\fs21\ul NLES Solution }\par \par )");
+}
+
+QString nle_report_title(NleReportPath path, const QString& method_text)
+{
+    switch (path) {
+    case NleReportPath::ExplicitOnly:
+        return QStringLiteral(R"({\b\cf1\f5\fs20\ul Explicit Algebraic Equations Report }\par \par )");
+    case NleReportPath::Single:
+        return QStringLiteral(R"({\b\cf1\f5\fs21\ul NLE Report ()") + rtf_escape(method_text) +
+               QStringLiteral(R"()}\par \par )");
+    case NleReportPath::System: break;
+    }
+    return QStringLiteral(R"({\b\cf1\f5\fs21\ul NLES Report ()") + rtf_escape(method_text) +
+           QStringLiteral(R"()}\par \par )");
+}
+
+QString nle_heading_line(NleReportPath path, const QString& text)
+{
+    const QString group = path == NleReportPath::ExplicitOnly ? QStringLiteral(R"({\cf1 )")
+                                                              : QStringLiteral(R"({\cf1\fs20 )");
+    return kIndent + group + text + u'}' + kParEnd;
+}
+
+QString nle_name_cell(const QString& name)
+{
+    const QString cut = name.size() > kNameCellWidth ? name.right(kNameCellWidth) : name;
+    return rtf_escape(cut) + QString(kNameCellWidth - cut.size(), u' ');
+}
+
+QString nle_value_table(const char* header, const NleReportProblem& problem,
+                        const std::vector<ImplicitValues>& implicit_rows, const Vec& explicit_values)
+{
+    const QString gap = QStringLiteral("   ");
+    QString table = QLatin1String(header) + kParEnd;
+    for (std::size_t k = 0; k < implicit_rows.size(); ++k) {
+        const ImplicitValues& v = implicit_rows[k];
+        table += QStringLiteral(R"({\f6  )") + nle_name_cell(problem.implicit_names.value(static_cast<qsizetype>(k))) +
+                 gap + format_number(v.value) + gap + format_number(v.residual) + gap + format_number(v.guess) +
+                 u'}' + kParEnd;
+    }
+    for (qsizetype j = 0; j < problem.explicit_names.size(); ++j)
+        table += QStringLiteral(R"({\f6  )") + nle_name_cell(problem.explicit_names.at(j)) + gap +
+                 format_number(explicit_values(static_cast<int>(j) + 1)) + u'}' + kParEnd;
+    return table + kParEnd;
+}
+
+QString nle_implicit_listing(const NleReportProblem& problem)
+{
+    QString listing;
+    for (qsizetype k = 0; k < problem.implicit_names.size(); ++k)
+        listing += QStringLiteral(R"({\cf3\f6  [%1] }f()").arg(k + 1) + rtf_escape(problem.implicit_names.at(k)) +
+                   QStringLiteral(") = ") + rtf_escape(problem.implicit_texts.at(k)) + QStringLiteral(" = 0") +
+                   kParEnd;
+    return listing + kParEnd;
+}
+
+QString nle_explicit_listing(const NleReportProblem& problem)
+{
+    QString listing;
+    for (qsizetype j = 0; j < problem.explicit_names.size(); ++j)
+        listing += QStringLiteral(R"({\cf3\f6  [%1] })").arg(j + 1) + rtf_escape(problem.explicit_names.at(j)) +
+                   QStringLiteral(" = ") + rtf_escape(problem.explicit_texts.at(j)) + kParEnd;
+    return listing + kParEnd;
+}
+
+QString nle_comments_block(NleReportPath path, const std::vector<NleRow>& rows, const QStringList& numbers)
+{
+    QString block;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const NleRow& row = rows[i];
+        if (row.equation.isEmpty() || row.comment.isEmpty()) continue;
+        const QString number = trim_blanks(numbers.value(static_cast<qsizetype>(i)));
+        block += QStringLiteral(R"({\cf3\f6  [)") + rtf_escape(number) + QStringLiteral("] }") +
+                 rtf_escape(trim_blanks(row.equation)) + kParEnd + QStringLiteral(R"({\f6     )") +
+                 QString(number.size(), u' ') + u'}' + QStringLiteral(R"({\i\cf6 )") + rtf_escape(row.comment) +
+                 QStringLiteral(" }") + kParEnd;
+    }
+    if (block.isEmpty()) return {};
+    return nle_heading_line(path, QStringLiteral("Comments")) + block + kParEnd;
+}
+
+QString nle_settings_section(int method, int iterations_used)
+{
+    QString section = nle_heading_line(NleReportPath::System, QStringLiteral("Settings "));
+    for (const SettingLine& line : setting_lines(method))
+        section += setting_line(QLatin1String(line.caption), setting_text(line.key));
+    if (method == 3) section += setting_line(QStringLiteral("# of iterations used"), QString::number(iterations_used));
+    return section + kParEnd;
+}
+
+QString nle_general_section(NleReportPath path, const std::optional<SearchRange>& range, int implicit_count,
+                            int explicit_count, const QString& data_file, const QDateTime& start,
+                            const QDateTime& end)
+{
+    QString section = nle_heading_line(path, QStringLiteral("General"));
+    if (range)
+        section += kIndent + QStringLiteral("Search range:  ") + number_text_with_blank(range->upper) +
+                   QStringLiteral(" > ") + rtf_escape(range->name) + QStringLiteral(" > ") +
+                   number_text_with_blank(range->lower) + kParEnd;
+    section += kIndent + QStringLiteral("number of implicit equations: ") + QString::number(implicit_count) + kParEnd;
+    section += kIndent + QStringLiteral("number of explicit equations: ") + QString::number(explicit_count) + kParEnd;
+    if (!data_file.isEmpty()) section += kIndent + QStringLiteral("Data file: ") + rtf_escape(data_file) + kParEnd;
+    return section + elapsed_time_line(start, end, ElapsedLabel::CourierIndent, SameSecond::NoLine);
+}
+
+QString nle_report_document(const QString& title, const QString& body)
+{
+    return rtf_document(report_head(ReportHeadForm::Solution, title) + body);
+}
+
+}  // namespace kes

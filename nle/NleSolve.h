@@ -1,0 +1,127 @@
+#pragma once
+
+#include "nle/NleGraph.h"
+#include "nle/NleProblem.h"
+#include "numerics/NR_Types.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kes {
+
+class clsParse;
+
+// The three ways a nonlinear problem is solved, by the number of its implicit equations: none
+// (the explicit equations are evaluated once), one (searched for every root over a range) or
+// several (a system, by one of four methods). Each fills the nonlinear problem tables from the
+// grid's rows, has them ordered and compiled, solves, and writes its report. Refusals, syntax
+// errors and evaluation failures are told in their boxes as they happen; a run-time failure is
+// left to the caller (show_internal_error) and ends the solve without a report.
+
+// What a solve reads from the window.
+struct NleSolveInput {
+    std::vector<NleRow> rows;  // the grid's rows 1, 2, ...
+    QStringList row_numbers;   // their number cells
+    int method = 1;            // 0 fastnewt, 1 safenewt, 2 safebroydn, 3 constrained
+    QString method_text;
+    QString title;
+    QString path;
+    QString lower_text;  // the search bounds' boxes
+    QString upper_text;
+    bool graph = false;  // the range search draws f
+};
+
+// What a solve leaves for the window to show.
+struct NleSolveOutcome {
+    QString report;  // the whole document; empty when the solve ended without a report
+    std::optional<NleGraphHandOver> graph;
+    // The search bounds as read from their boxes (range search only), kept by the window.
+    std::optional<double> lower;
+    std::optional<double> upper;
+};
+
+inline constexpr int kScanPoints = 167;
+
+NleSolveOutcome explicit_only_solution(const NleSolveInput& input, clsParse& window_parser);
+NleSolveOutcome single_equation_search(const NleSolveInput& input, clsParse& window_parser);
+NleSolveOutcome system_solution(const NleSolveInput& input, clsParse& window_parser);
+
+// The box of a run-time failure that ended a solve: "Internal Error trapped.", the error's
+// number and description, and the numerical library's last message.
+void show_internal_error(const std::exception& failure);
+
+// ---- The tables
+
+// Fills the nonlinear problem tables from the rows: each implicit row in turn (its variable, its
+// right-hand side, the number its guess begins with and the constraint its suffix asks for),
+// then each explicit row (name and right-hand side). Empty rows are skipped.
+void fill_nle_tables(const std::vector<NleRow>& rows);
+
+// ---- Explicit values
+
+// The explicit variables at given values of the implicit ones, computed through the window's
+// own expression object from the compiled equations of the prepared tables, each equation on
+// its own: one that fails takes what the evaluator gave it (0), the later ones go on with that
+// value, and the first failure's message is told. The evaluator's failure state is left as it
+// was found. Make one per solve, after the tables are ordered and compiled.
+class ExplicitValues {
+public:
+    explicit ExplicitValues(clsParse& parser);
+
+    // values(1..m) at x(1..n); the first failure's message, or "" when every evaluation succeeded.
+    std::string eval_explicit_at(const Vec& x, Vec& values);
+
+private:
+    // The object's table holds the unknowns, then the explicit names, each in its own slot.
+    void fit_table();
+    void evaluate_by_slot(const Vec& x, Vec& values, std::string& failure);
+    void evaluate_rebuilding_table(const Vec& x, Vec& values, std::string& failure);
+
+    clsParse& parser_;
+    // By slot only when every explicit equation reads unknowns and earlier explicit variables
+    // alone, under names that are valid and distinct: then a kept table gives the same values
+    // as one rebuilt at every call.
+    bool by_slot_ = false;
+    std::uint64_t table_stamp_ = 0;
+};
+
+// ---- What a solver's return says
+
+// How a solver ended: whether it stopped where it found a root (newt and broydn return check 0,
+// mnewt met one of its tests; the constrained solver tells through its status instead) and the
+// method's own residual tolerance.
+struct SolverEnd {
+    bool stopped_at_root = true;
+    double tolerance = 0;
+};
+
+// The sum and the largest of |f(1..n)|.
+struct Residuals {
+    double sum = 0;
+    double largest = 0;
+};
+Residuals residuals_of(const Vec& fvec, int n);
+
+// A root: the solver stopped at one, the residuals are finite and none is above 1000 times the
+// method's tolerance (a vanishing step far from any root also ends newt and broydn with check 0).
+bool found_root(const SolverEnd& end, const Residuals& residuals);
+
+// The range search's judgement of a solver's result r, given the roots accepted so far and the
+// scan interval. A result is a duplicate of an earlier root s when both are 0, or when they lie
+// within one scan interval and r / s is strictly between 0.99 and 1.01; otherwise it is a root
+// when found_root holds and the residual sum is at most 0.1.
+enum class RootVerdict { Accepted, Duplicate, NoRoot };
+RootVerdict judge_root(double r, const SolverEnd& end, const Residuals& residuals,
+                       const std::vector<double>& accepted, double scan_interval);
+
+// A system's solution is reported as not converged when the residual sum is above 10 or no root
+// was found.
+bool system_converged(const SolverEnd& end, const Residuals& residuals);
+
+}  // namespace kes
