@@ -28,6 +28,10 @@ enum class EventLoop {
 // code, or 0 with EventLoop::Skip.
 int Main(const QStringList& arguments, EventLoop event_loop = EventLoop::Run);
 
+// Routes the numerical library's message boxes to the dialogs and its progress to the main
+// window's bar, as Main does at start-up (tests of windows that solve do the same).
+void install_numerics_hooks();
+
 // Gives the main window its saved size, position and state; a value never saved is written
 // from the window as it stands. The second form reads from, and writes into, a store the
 // caller has already read.

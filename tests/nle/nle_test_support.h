@@ -3,6 +3,7 @@
 #include "app/WindowKinds.h"
 #include "app/basSettings.h"
 #include "app/frmMDIKestrane.h"
+#include "app/frmSolution.h"
 #include "nle/frmNLE.h"
 #include "nle/frmNleEE.h"
 #include "nle/frmNleNE.h"
@@ -13,11 +14,16 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QTimer>
 
 #include <functional>
 #include <initializer_list>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // A grid row as the tests write and read it: equation, guess, comment.
 struct Row {
@@ -96,6 +102,15 @@ protected:
         QStringList n;
         for (int i = 1; i < grid().Rows(); ++i) n << grid().TextMatrix(i, 0);
         return n;
+    }
+
+    // The report windows in the order they were opened.
+    QList<kes::frmSolution*> reports() const
+    {
+        QList<kes::frmSolution*> found;
+        for (QMdiSubWindow* frame : main_window->mdiArea->subWindowList(QMdiArea::CreationOrder))
+            if (auto* report = qobject_cast<kes::frmSolution*>(frame->widget())) found << report;
+        return found;
     }
 
     QStringList message_texts() const
