@@ -1,5 +1,6 @@
 #include "app/frmSolution.h"
 
+#include "app/ChildActivation.h"
 #include "app/ChildShortcuts.h"
 #include "app/WindowListMenu.h"
 #include "app/WindowKinds.h"
@@ -18,8 +19,6 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
@@ -70,6 +69,7 @@ frmSolution::frmSolution(QWidget* parent)
     give_own_shortcuts_priority(this);
     menuBar()->setNativeMenuBar(false);  // the menus belong to this window, not the desktop's bar
     build_menus();
+    follow_activation(this, [this] { Form_Activate(); });
 }
 
 QSize frmSolution::sizeHint() const { return {twips_to_pixels(9600), twips_to_pixels(6000)}; }
@@ -135,27 +135,6 @@ void frmSolution::update_prog_sol(bool saved, const QString& file_path, const QS
 }
 
 // ---- Activation and closing
-
-void frmSolution::changeEvent(QEvent* event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ParentChange)
-        follow_frame_activation();
-    else if (event->type() == QEvent::ActivationChange && isWindow() && isActiveWindow())
-        Form_Activate();  // a report shown on its own, outside the main window
-}
-
-// Inside the main window the report is active when its frame is the active child.
-void frmSolution::follow_frame_activation()
-{
-    disconnect(activation_);
-    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-    QMdiArea* area = frame ? frame->mdiArea() : nullptr;
-    if (!area) return;
-    activation_ = connect(area, &QMdiArea::subWindowActivated, this, [this, frame](QMdiSubWindow* active) {
-        if (active == frame) Form_Activate();
-    });
-}
 
 void frmSolution::Form_Activate()
 {

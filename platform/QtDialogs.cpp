@@ -173,4 +173,6 @@ bool QtDialogs::print_setup(QPrinter& printer, const PrintDialogRequest& request
     return dialog.exec() == QDialog::Accepted;
 }
 
+void QtDialogs::beep() { QApplication::beep(); }
+
 }  // namespace kes

@@ -83,4 +83,6 @@ bool ScriptedDialogs::print_setup(QPrinter& printer, const PrintDialogRequest& r
     return true;
 }
 
+void ScriptedDialogs::beep() { ++beeps; }
+
 }  // namespace kes

@@ -1,0 +1,357 @@
+#include "graph/GraphFile.h"
+
+#include "app/basGeneral_Lib.h"
+#include "expr/RuntimeError.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace kes {
+
+namespace {
+
+constexpr int kSubscriptError = 9;
+constexpr int kTypeMismatch = 13;
+constexpr int kInputPastEndOfFile = 62;
+
+[[noreturn]] void raise(int number, const char* description) { throw RuntimeError(number, description); }
+[[noreturn]] void type_mismatch() { raise(kTypeMismatch, "Type mismatch"); }
+[[noreturn]] void overflow() { raise(RuntimeError::kOverflow, "Overflow"); }
+
+// ---- Writing
+
+void append_number(QByteArray& out, double value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr - buffer);
+}
+
+void append_line(QByteArray& out, const QString& text)
+{
+    out += text.toUtf8();
+    out += "\r\n";
+}
+
+QString truth_text(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+
+void append_font(QByteArray& out, const font_spec& font)
+{
+    append_line(out, truth_text(font.bold));
+    append_line(out, truth_text(font.italic));
+    append_line(out, font.name);
+    append_line(out, printed_number(font.size));
+}
+
+QString quoted_if_needed(const QString& text)
+{
+    if (!text.contains(u',') && !text.startsWith(u'"')) return text;
+    QString inner = text;
+    inner.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return u'"' + inner + u'"';
+}
+
+// ---- Reading
+
+// The lines of the text as views: CR LF, a lone CR and a lone LF each end a line, and a line end
+// at the very end starts no further line.
+std::vector<QStringView> text_lines(const QString& text)
+{
+    std::vector<QStringView> lines;
+    const QChar* begin = text.constData();
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = begin[i];
+        if (c != u'\r' && c != u'\n') continue;
+        lines.emplace_back(begin + start, i - start);
+        if (c == u'\r' && i + 1 < size && begin[i + 1] == u'\n') ++i;
+        start = i + 1;
+    }
+    if (start < size) lines.emplace_back(begin + start, size - start);
+    return lines;
+}
+
+class LineReader {
+public:
+    explicit LineReader(const QString& text) : lines_(text_lines(text)) {}
+
+    QStringView take()
+    {
+        if (next_ >= lines_.size()) raise(kInputPastEndOfFile, "Input past end of file");
+        return lines_[next_++];
+    }
+    QString take_text() { return take().toString(); }
+    std::size_t remaining() const { return lines_.size() - next_; }
+    QStringView peek(std::size_t ahead) const { return lines_[next_ + ahead]; }
+
+private:
+    std::vector<QStringView> lines_;
+    std::size_t next_ = 0;
+};
+
+QStringView trimmed_blanks(QStringView text)
+{
+    while (!text.isEmpty() && text.front() == u' ') text = text.mid(1);
+    while (!text.isEmpty() && text.back() == u' ') text.chop(1);
+    return text;
+}
+
+// A double as the file writes it (or an older writer did: ".5", "1E-05"), blanks around it
+// allowed; "nan" and "inf" with an optional sign as well. False when the text is no number.
+bool parse_double(QStringView field, double& value)
+{
+    field = trimmed_blanks(field);
+    char buffer[64];
+    if (field.isEmpty() || field.size() >= static_cast<qsizetype>(sizeof buffer)) return false;
+    qsizetype n = 0;
+    for (const QChar c : field) {
+        if (c.unicode() > 127) return false;
+        buffer[n++] = static_cast<char>(c.unicode());
+    }
+    const char* first = buffer;
+    const char* last = buffer + n;
+    if (*first == '+') ++first;  // from_chars takes a minus sign only
+    const auto result = std::from_chars(first, last, value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too small to represent reads as 0; too large is no number of the file.
+        value = 0;
+        return std::abs(std::strtod(std::string(first, last).c_str(), nullptr)) < 1;
+    }
+    return result.ec == std::errc() && result.ptr == last;
+}
+
+double file_double(QStringView field)
+{
+    double value = 0;
+    if (!parse_double(field, value)) type_mismatch();
+    return value;
+}
+
+int whole_number(double value)
+{
+    const double rounded = round_half_even(value);
+    if (!(rounded >= std::numeric_limits<int>::min() && rounded <= std::numeric_limits<int>::max())) overflow();
+    return static_cast<int>(rounded);
+}
+
+int file_int(QStringView field) { return whole_number(file_double(field)); }
+
+bool file_truth(QStringView field)
+{
+    const QStringView text = trimmed_blanks(field);
+    if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
+    if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
+    return file_double(text) != 0;
+}
+
+// A count of lines 3 to 5: the number the line begins with (0 when none), as a whole number.
+int leading_count(QStringView line) { return whole_number(leading_number(line.toString())); }
+
+font_spec read_font(LineReader& in)
+{
+    font_spec font;
+    font.bold = file_truth(in.take());
+    font.italic = file_truth(in.take());
+    font.name = in.take_text();
+    font.size = file_int(in.take());  // whole points
+    return font;
+}
+
+qsizetype field_count(QStringView line) { return line.count(u',') + 1; }
+
+}  // namespace
+
+// ---- Text forms
+
+QString shortest_number_text(double value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+QString printed_number(double value)
+{
+    if (value < 0) return u'-' + shortest_number_text(-value) + u' ';
+    return u' ' + shortest_number_text(value == 0 ? 0.0 : value) + u' ';
+}
+
+QString text_list(const std::vector<QString>& values, int first, int last)
+{
+    QString line;
+    for (int i = first; i <= last; ++i) {
+        if (i > first) line += u',';
+        line += quoted_if_needed(values[static_cast<std::size_t>(i)]);
+    }
+    return line;
+}
+
+std::vector<QString> split_text_list(QStringView line)
+{
+    std::vector<QString> fields;
+    qsizetype i = 0;
+    const qsizetype size = line.size();
+    while (true) {
+        // A field in quotes ends at a lone quote followed by "," or the end of the line; anything
+        // else after the closing quote makes it an ordinary field.
+        if (i < size && line[i] == u'"') {
+            QString inner;
+            qsizetype j = i + 1;
+            bool closed = false;
+            while (j < size) {
+                if (line[j] == u'"') {
+                    if (j + 1 < size && line[j + 1] == u'"') {
+                        inner += u'"';
+                        j += 2;
+                        continue;
+                    }
+                    closed = true;
+                    break;
+                }
+                inner += line[j++];
+            }
+            if (closed && (j + 1 == size || line[j + 1] == u',')) {
+                fields.push_back(inner);
+                if (j + 1 == size) return fields;
+                i = j + 2;
+                continue;
+            }
+        }
+        const qsizetype comma = line.indexOf(u',', i);
+        if (comma < 0) {
+            fields.push_back(line.mid(i).toString());
+            return fields;
+        }
+        fields.push_back(line.mid(i, comma - i).toString());
+        i = comma + 1;
+    }
+}
+
+// ---- The file
+
+QByteArray graph_file_bytes(const GraphState& s, double window_height, double window_width, const QString& first_line)
+{
+    QByteArray out;
+    const int columns = s.n_curves + 1;
+    out.reserve(4096 + static_cast<qsizetype>(columns) * s.n_points * 12);
+    append_line(out, first_line);
+    append_line(out, s.graph_caption);
+    append_line(out, QString::number(s.n_points));
+    append_line(out, QString::number(s.n_curves));
+    append_line(out, QString::number(s.n_functions));
+    append_line(out, s.graph_title);
+    append_line(out, s.graph_subtitle);
+    append_line(out, QString::number(s.axis_ticks));
+    append_line(out, QString::number(s.border_width));
+    append_line(out, shortest_number_text(s.curve_width));
+    for (const int margin : {s.margin_top, s.margin_left, s.margin_right, s.margin_bottom})
+        append_line(out, printed_number(margin));
+    for (const double place : {s.title_box.top, s.title_box.left, s.subtitle_box.top, s.subtitle_box.left,
+                               s.legend_box.top, s.legend_box.left, window_height, window_width})
+        append_line(out, printed_number(place));
+    for (const double bound : {s.y_min, s.y_max, s.x_min, s.x_max}) append_line(out, printed_number(bound));
+    append_line(out, s.x_label_format);
+    append_line(out, s.y_label_format);
+    append_font(out, s.axis_font);
+    append_font(out, s.title_font);
+    append_font(out, s.subtitle_font);
+    for (const bool flag : {s.x_zoom, s.y_zoom, s.sort_by_x, s.x_grid_lines, s.y_grid_lines, s.scatter_connected,
+                            s.draw_points})
+        append_line(out, truth_text(flag));
+    for (int col = 1; col <= columns; ++col) {
+        for (int p = 1; p <= s.n_points; ++p) {
+            if (p > 1) out += ',';
+            append_number(out, s.curve_data(col, p));
+        }
+        out += "\r\n";
+    }
+    append_line(out, text_list(s.curve_names, 1, columns));
+    QString flags;
+    for (int i = 1; i <= s.n_curves; ++i) {
+        if (i > 1) flags += u',';
+        flags += truth_text(s.curve_visible[static_cast<std::size_t>(i)]);
+    }
+    append_line(out, flags);
+    std::vector<QString> functions(s.func_curves.begin(), s.func_curves.end());
+    append_line(out, text_list(functions, 1, s.n_functions));
+    return out;
+}
+
+GraphFileContents read_graph_file(const QString& text)
+{
+    GraphFileContents f;
+    LineReader in(text);
+    in.take();  // the marker line is the file-opening routine's business
+    f.caption = in.take_text();
+    f.n_points = leading_count(in.take());
+    f.n_curves = leading_count(in.take());
+    f.n_functions = leading_count(in.take());
+    f.title = in.take_text();
+    f.subtitle = in.take_text();
+    f.axis_ticks = file_int(in.take());
+    f.border_width = file_int(in.take());
+    f.curve_width = file_int(in.take());
+    for (int* margin : {&f.margin_top, &f.margin_left, &f.margin_right, &f.margin_bottom}) *margin = file_int(in.take());
+    for (int* place : {&f.title_top, &f.title_left, &f.subtitle_top, &f.subtitle_left, &f.legend_top, &f.legend_left,
+                       &f.window_height, &f.window_width})
+        *place = file_int(in.take());
+    for (double* bound : {&f.y_min, &f.y_max, &f.x_min, &f.x_max}) *bound = file_double(in.take());
+    f.x_label_format = in.take_text();
+    f.y_label_format = in.take_text();
+    f.axis_font = read_font(in);
+    f.title_font = read_font(in);
+    f.subtitle_font = read_font(in);
+    for (bool* flag : {&f.x_zoom, &f.y_zoom, &f.sort_by_x, &f.x_grid_lines, &f.y_grid_lines, &f.scatter_connected,
+                       &f.draw_points})
+        *flag = file_truth(in.take());
+
+    // The data lines must be there, each with a value for every point, before anything is made
+    // that size; so damaged counts cannot ask for more memory than the file itself holds.
+    const long long columns = std::max(0LL, static_cast<long long>(f.n_curves) + 1);
+    const int points = std::max(0, f.n_points);
+    if (static_cast<long long>(in.remaining()) < columns) raise(kInputPastEndOfFile, "Input past end of file");
+    for (long long col = 0; col < columns; ++col)
+        if (points > 0 && field_count(in.peek(static_cast<std::size_t>(col))) < points)
+            raise(kSubscriptError, "Subscript out of range");
+
+    f.data = Mat(static_cast<int>(columns), points);
+    for (int col = 1; col <= columns; ++col) {
+        const QStringView line = in.take();
+        qsizetype start = 0;
+        for (int p = 1; p <= points; ++p) {
+            qsizetype comma = line.indexOf(u',', start);
+            if (comma < 0) comma = line.size();
+            f.data(col, p) = file_double(line.mid(start, comma - start));
+            start = comma + 1;
+        }
+    }
+
+    const std::vector<QString> names = split_text_list(in.take());
+    f.names.assign(static_cast<std::size_t>(columns) + 1, QString());
+    for (std::size_t col = 1; col <= static_cast<std::size_t>(columns) && col <= names.size(); ++col)
+        f.names[col] = names[col - 1];
+
+    const QStringView flags = in.take();
+    const int curves = std::max(0, f.n_curves);
+    if (curves > 0 && field_count(flags) < curves) raise(kSubscriptError, "Subscript out of range");
+    f.visible.assign(static_cast<std::size_t>(curves) + 1, false);
+    qsizetype start = 0;
+    for (int i = 1; i <= curves; ++i) {
+        qsizetype comma = flags.indexOf(u',', start);
+        if (comma < 0) comma = flags.size();
+        f.visible[static_cast<std::size_t>(i)] = file_truth(flags.mid(start, comma - start));
+        start = comma + 1;
+    }
+
+    const std::vector<QString> functions = split_text_list(in.take());
+    // More than the window can hold is the start-up's to refuse; nothing is kept for it here.
+    const int kept = f.n_functions >= 0 && f.n_functions <= kMaxFunctionCurves ? f.n_functions : 0;
+    f.functions.assign(static_cast<std::size_t>(kept) + 1, QString());
+    for (std::size_t i = 1; i <= static_cast<std::size_t>(kept) && i <= functions.size(); ++i)
+        f.functions[i] = functions[i - 1];
+    return f;
+}
+
+}  // namespace kes
