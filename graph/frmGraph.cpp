@@ -205,7 +205,11 @@ void frmGraph::build_panel()
     connect(cmdEditFunc, &QPushButton::clicked, this, [this] { cmdEditFunc_Click(); });
     connect(cmdYTitle, &QPushButton::clicked, this, [this] { cmdYTitle_Click(); });
     connect(imgClose, &QToolButton::clicked, this, [this] { imgClose_Click(); });
-    connect(lstCurves, &QListWidget::itemChanged, this, [this] { lstCurves_ItemCheck(); });
+    // The box the user toggles belongs to the item that is then current.
+    connect(lstCurves, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        lstCurves->setCurrentItem(item);
+        lstCurves_ItemCheck();
+    });
     connect(cmbX, &QComboBox::activated, this, [this] { cmbX_Click(); });
 }
 
