@@ -190,8 +190,8 @@ void frmGraph::build_panel()
     cmdAddFunc->setGeometry(twips_rect(2600, 60, 900, 340));
     cmdEditFunc->setGeometry(twips_rect(3600, 60, 900, 340));
     cmdYTitle->setGeometry(twips_rect(4700, 60, 900, 340));
-    Label1->setGeometry(twips_rect(5800, 100, 900, 280));
-    cmbX->setGeometry(twips_rect(6700, 60, 1800, 340));
+    Label1->setGeometry(twips_rect(5500, 100, 1200, 280));
+    cmbX->setGeometry(twips_rect(6750, 60, 1800, 340));
     imgClose->setGeometry(twips_rect(kClientWidth - kListLeft - kCloseSize - 20, 60, kCloseSize, kCloseSize));
     imgClose->setIcon(frmMDIKestrane::imglst(QStringLiteral("x_u")));
     imgClose->setAutoRaise(true);
