@@ -177,6 +177,32 @@ std::uint64_t marker_key(const MarkerSpec& spec, int pen)
            bits(static_cast<std::uint64_t>(spec.m) & 0xFFFFFF, 27);
 }
 
+// The marker of one curve as a figure of the surface, made once for all its points.
+class Marker {
+public:
+    Marker(const GraphState& state, int curve, bool line_sample, int pen)
+        : spec_{curve,
+                line_sample,
+                static_cast<double>(state.marker_size),
+                static_cast<double>(state.marker_half_size),
+                static_cast<double>(state.marker_dot_size),
+                pen_of(state.curve_width)},
+          key_(marker_key(spec_, pen)), reach_(std::max({spec_.m, kSqrt2 * spec_.h, spec_.h})),
+          figure_([this](DrawingSurface& surface, double x, double y) { marker_primitives(surface, spec_, x, y); })
+    {
+    }
+    Marker(const Marker&) = delete;
+    Marker& operator=(const Marker&) = delete;
+
+    void draw(DrawingSurface& pic, double x, double y) const { pic.figure(key_, reach_, x, y, figure_); }
+
+private:
+    MarkerSpec spec_;
+    std::uint64_t key_;
+    double reach_;
+    DrawingSurface::Figure figure_;
+};
+
 }  // namespace
 
 QColor palette_color(int index)
@@ -319,22 +345,15 @@ void draw_scatter_curves(const GraphState& state, DrawingSurface& pic)
     if (!state.draw_points) return;
     for (int i = 1; i <= state.n_curves; ++i) {
         if (!state.curve_visible[i]) continue;
+        const Marker marker(state, i, false, pic.pen_width());
         for (int k = 1; k <= n; ++k)
-            if (mapping.place(data(1, k), data(i + 1, k), sx, sy)) draw_marker(pic, state, sx, sy, i, false);
+            if (mapping.place(data(1, k), data(i + 1, k), sx, sy)) marker.draw(pic, sx, sy);
     }
 }
 
 void draw_marker(DrawingSurface& pic, const GraphState& state, double x, double y, int curve, bool line_sample)
 {
-    const MarkerSpec spec{curve,
-                          line_sample,
-                          static_cast<double>(state.marker_size),
-                          static_cast<double>(state.marker_half_size),
-                          static_cast<double>(state.marker_dot_size),
-                          pen_of(state.curve_width)};
-    const double reach = std::max({spec.m, kSqrt2 * spec.h, spec.h});
-    pic.figure(marker_key(spec, pic.pen_width()), reach, x, y,
-               [&spec](DrawingSurface& surface, double cx, double cy) { marker_primitives(surface, spec, cx, cy); });
+    Marker(state, curve, line_sample, pic.pen_width()).draw(pic, x, y);
 }
 
 // ---- Function curves

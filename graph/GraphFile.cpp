@@ -2,7 +2,11 @@
 
 #include "app/basGeneral_Lib.h"
 #include "expr/RuntimeError.h"
+#include "platform/TextFile.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -54,19 +58,32 @@ QString quoted_if_needed(const QString& text)
 
 // ---- Reading
 
-// The lines of the text as views: CR LF, a lone CR and a lone LF each end a line, and a line end
-// at the very end starts no further line.
-std::vector<QStringView> text_lines(const QString& text)
+// The file is read as bytes: its numbers are ASCII, and only its text lines are decoded, as
+// UTF-8 when the whole file is valid UTF-8, else as Windows-1252 (as every text file is read).
+bool is_utf8(const QByteArray& bytes)
 {
-    std::vector<QStringView> lines;
-    const QChar* begin = text.constData();
-    const qsizetype size = text.size();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    constexpr qsizetype kPiece = 1 << 16;  // decoded a piece at a time: no copy of a large file
+    for (qsizetype at = 0; at < bytes.size(); at += kPiece) {
+        const QString piece = utf8(QByteArrayView(bytes).sliced(at, std::min(kPiece, bytes.size() - at)));
+        if (utf8.hasError()) return false;
+    }
+    return true;
+}
+
+// The lines as views: CR LF, a lone CR and a lone LF each end a line, and a line end at the very
+// end starts no further line.
+std::vector<QByteArrayView> byte_lines(const QByteArray& bytes)
+{
+    std::vector<QByteArrayView> lines;
+    const char* begin = bytes.constData();
+    const qsizetype size = bytes.size();
     qsizetype start = 0;
     for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = begin[i];
-        if (c != u'\r' && c != u'\n') continue;
+        const char c = begin[i];
+        if (c != '\r' && c != '\n') continue;
         lines.emplace_back(begin + start, i - start);
-        if (c == u'\r' && i + 1 < size && begin[i + 1] == u'\n') ++i;
+        if (c == '\r' && i + 1 < size && begin[i + 1] == '\n') ++i;
         start = i + 1;
     }
     if (start < size) lines.emplace_back(begin + start, size - start);
@@ -75,43 +92,45 @@ std::vector<QStringView> text_lines(const QString& text)
 
 class LineReader {
 public:
-    explicit LineReader(const QString& text) : lines_(text_lines(text)) {}
+    explicit LineReader(const QByteArray& bytes) : lines_(byte_lines(bytes)), utf8_(is_utf8(bytes)) {}
 
-    QStringView take()
+    QByteArrayView take()
     {
         if (next_ >= lines_.size()) raise(kInputPastEndOfFile, "Input past end of file");
         return lines_[next_++];
     }
-    QString take_text() { return take().toString(); }
+    QString take_text() { return text_of(take()); }
+    QString text_of(QByteArrayView line) const
+    {
+        if (utf8_) return QString::fromUtf8(line);
+        QString text(line.size(), Qt::Uninitialized);
+        for (qsizetype i = 0; i < line.size(); ++i) text[i] = QChar(windows_1252_char(static_cast<unsigned char>(line[i])));
+        return text;
+    }
     std::size_t remaining() const { return lines_.size() - next_; }
-    QStringView peek(std::size_t ahead) const { return lines_[next_ + ahead]; }
+    QByteArrayView peek(std::size_t ahead) const { return lines_[next_ + ahead]; }
 
 private:
-    std::vector<QStringView> lines_;
+    std::vector<QByteArrayView> lines_;
+    bool utf8_;
     std::size_t next_ = 0;
 };
 
-QStringView trimmed_blanks(QStringView text)
+QByteArrayView trimmed_blanks(QByteArrayView text)
 {
-    while (!text.isEmpty() && text.front() == u' ') text = text.mid(1);
-    while (!text.isEmpty() && text.back() == u' ') text.chop(1);
+    while (!text.isEmpty() && text.front() == ' ') text = text.sliced(1);
+    while (!text.isEmpty() && text.back() == ' ') text.chop(1);
     return text;
 }
 
 // A double as the file writes it (or an older writer did: ".5", "1E-05"), blanks around it
 // allowed; "nan" and "inf" with an optional sign as well. False when the text is no number.
-bool parse_double(QStringView field, double& value)
+bool parse_double(QByteArrayView field, double& value)
 {
     field = trimmed_blanks(field);
-    char buffer[64];
-    if (field.isEmpty() || field.size() >= static_cast<qsizetype>(sizeof buffer)) return false;
-    qsizetype n = 0;
-    for (const QChar c : field) {
-        if (c.unicode() > 127) return false;
-        buffer[n++] = static_cast<char>(c.unicode());
-    }
-    const char* first = buffer;
-    const char* last = buffer + n;
+    if (field.isEmpty()) return false;
+    const char* first = field.data();
+    const char* last = first + field.size();
     if (*first == '+') ++first;  // from_chars takes a minus sign only
     const auto result = std::from_chars(first, last, value);
     if (result.ec == std::errc::result_out_of_range) {
@@ -122,7 +141,7 @@ bool parse_double(QStringView field, double& value)
     return result.ec == std::errc() && result.ptr == last;
 }
 
-double file_double(QStringView field)
+double file_double(QByteArrayView field)
 {
     double value = 0;
     if (!parse_double(field, value)) type_mismatch();
@@ -136,18 +155,18 @@ int whole_number(double value)
     return static_cast<int>(rounded);
 }
 
-int file_int(QStringView field) { return whole_number(file_double(field)); }
+int file_int(QByteArrayView field) { return whole_number(file_double(field)); }
 
-bool file_truth(QStringView field)
+bool file_truth(QByteArrayView field)
 {
-    const QStringView text = trimmed_blanks(field);
-    if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
-    if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
+    const QByteArrayView text = trimmed_blanks(field);
+    if (text.compare("True", Qt::CaseInsensitive) == 0) return true;
+    if (text.compare("False", Qt::CaseInsensitive) == 0) return false;
     return file_double(text) != 0;
 }
 
 // A count of lines 3 to 5: the number the line begins with (0 when none), as a whole number.
-int leading_count(QStringView line) { return whole_number(leading_number(line.toString())); }
+int leading_count(QByteArrayView line) { return whole_number(leading_number(QString::fromLatin1(line))); }
 
 font_spec read_font(LineReader& in)
 {
@@ -159,7 +178,25 @@ font_spec read_font(LineReader& in)
     return font;
 }
 
-qsizetype field_count(QStringView line) { return line.count(u',') + 1; }
+qsizetype field_count(QByteArrayView line) { return line.count(',') + 1; }
+
+// The comma-separated fields of a line, one by one.
+class Fields {
+public:
+    explicit Fields(QByteArrayView line) : line_(line) {}
+    QByteArrayView next()
+    {
+        qsizetype comma = line_.indexOf(',', start_);
+        if (comma < 0) comma = line_.size();
+        const QByteArrayView field = line_.sliced(std::min(start_, line_.size()), std::max<qsizetype>(0, comma - start_));
+        start_ = comma + 1;
+        return field;
+    }
+
+private:
+    QByteArrayView line_;
+    qsizetype start_ = 0;
+};
 
 }  // namespace
 
@@ -235,7 +272,7 @@ QByteArray graph_file_bytes(const GraphState& s, double window_height, double wi
 {
     QByteArray out;
     const int columns = s.n_curves + 1;
-    out.reserve(4096 + static_cast<qsizetype>(columns) * s.n_points * 12);
+    out.reserve(4096 + static_cast<qsizetype>(columns) * s.n_points * 24);  // a value's text and its comma
     append_line(out, first_line);
     append_line(out, s.graph_caption);
     append_line(out, QString::number(s.n_points));
@@ -279,10 +316,10 @@ QByteArray graph_file_bytes(const GraphState& s, double window_height, double wi
     return out;
 }
 
-GraphFileContents read_graph_file(const QString& text)
+GraphFileContents read_graph_file(const QByteArray& bytes)
 {
     GraphFileContents f;
-    LineReader in(text);
+    LineReader in(bytes);
     in.take();  // the marker line is the file-opening routine's business
     f.caption = in.take_text();
     f.n_points = leading_count(in.take());
@@ -318,34 +355,23 @@ GraphFileContents read_graph_file(const QString& text)
 
     f.data = Mat(static_cast<int>(columns), points);
     for (int col = 1; col <= columns; ++col) {
-        const QStringView line = in.take();
-        qsizetype start = 0;
-        for (int p = 1; p <= points; ++p) {
-            qsizetype comma = line.indexOf(u',', start);
-            if (comma < 0) comma = line.size();
-            f.data(col, p) = file_double(line.mid(start, comma - start));
-            start = comma + 1;
-        }
+        Fields values(in.take());
+        for (int p = 1; p <= points; ++p) f.data(col, p) = file_double(values.next());
     }
 
-    const std::vector<QString> names = split_text_list(in.take());
+    const std::vector<QString> names = split_text_list(in.take_text());
     f.names.assign(static_cast<std::size_t>(columns) + 1, QString());
     for (std::size_t col = 1; col <= static_cast<std::size_t>(columns) && col <= names.size(); ++col)
         f.names[col] = names[col - 1];
 
-    const QStringView flags = in.take();
+    const QByteArrayView flag_line = in.take();
     const int curves = std::max(0, f.n_curves);
-    if (curves > 0 && field_count(flags) < curves) raise(kSubscriptError, "Subscript out of range");
+    if (curves > 0 && field_count(flag_line) < curves) raise(kSubscriptError, "Subscript out of range");
     f.visible.assign(static_cast<std::size_t>(curves) + 1, false);
-    qsizetype start = 0;
-    for (int i = 1; i <= curves; ++i) {
-        qsizetype comma = flags.indexOf(u',', start);
-        if (comma < 0) comma = flags.size();
-        f.visible[static_cast<std::size_t>(i)] = file_truth(flags.mid(start, comma - start));
-        start = comma + 1;
-    }
+    Fields flags(flag_line);
+    for (int i = 1; i <= curves; ++i) f.visible[static_cast<std::size_t>(i)] = file_truth(flags.next());
 
-    const std::vector<QString> functions = split_text_list(in.take());
+    const std::vector<QString> functions = split_text_list(in.take_text());
     // More than the window can hold is the start-up's to refuse; nothing is kept for it here.
     const int kept = f.n_functions >= 0 && f.n_functions <= kMaxFunctionCurves ? f.n_functions : 0;
     f.functions.assign(static_cast<std::size_t>(kept) + 1, QString());

@@ -3,6 +3,7 @@
 #include "graph/GraphState.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -49,12 +50,12 @@ struct GraphFileContents {
 QByteArray graph_file_bytes(const GraphState& state, double window_height, double window_width,
                             const QString& first_line);
 
-// Reads a graph file's text (line 1 is not looked at). Any fault (a missing line, a data line
+// Reads a graph file's bytes (line 1 is not looked at). Any fault (a missing line, a data line
 // with fewer values than the points, text that does not convert, a number beyond an int) raises
 // a RuntimeError whose description says what. Nothing is sized from the counts before the lines
 // that hold that many values have been seen. Negative counts are read as they stand; the
 // start-up refuses them.
-GraphFileContents read_graph_file(const QString& text);
+GraphFileContents read_graph_file(const QByteArray& bytes);
 
 // ---- The text forms
 

@@ -24,6 +24,8 @@ public:
 
     void set_image(const QImage& image);
     const QImage& image() const { return image_; }
+    // The image, given up so that the next drawing can reuse it.
+    QImage take_image() { return std::move(image_); }
 
     // The inner area's size in twips.
     double scale_width() const;

@@ -4,7 +4,9 @@
 #include "expr/RuntimeError.h"
 #include "numerics/NR_Public.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 
 namespace kes {
@@ -34,46 +36,6 @@ void choose_label_format(double lo, double hi, QString& format)
     const double d = std::abs(hi - lo);
     if (!(s >= 0.001 && s <= 10000 && d > 0.01)) format = QStringLiteral("0.00E-0");
 }
-
-// A tournament over the positions still to be placed: each inner node holds the position of the
-// least x below it (the lower position among equals), 0 for none.
-class LeastX {
-public:
-    explicit LeastX(const std::vector<double>& x) : x_(x)
-    {
-        const int n = static_cast<int>(x.size()) - 1;
-        while (size_ < n) size_ *= 2;
-        node_.assign(static_cast<std::size_t>(2 * size_), 0);
-        for (int p = 1; p <= n; ++p) node_[leaf(p)] = std::isnan(x[p]) ? 0 : p;
-        for (int i = size_ - 1; i >= 1; --i) node_[i] = least(node_[2 * i], node_[2 * i + 1]);
-    }
-
-    int least() const { return node_[1]; }
-
-    // Position p's x changed (or, with present false, p is placed and leaves the tournament).
-    void update(int p, bool present)
-    {
-        int i = leaf(p);
-        node_[i] = present ? p : 0;
-        for (i /= 2; i >= 1; i /= 2) node_[i] = least(node_[2 * i], node_[2 * i + 1]);
-    }
-
-private:
-    std::size_t leaf(int p) const { return static_cast<std::size_t>(size_ + p - 1); }
-
-    int least(int a, int b) const
-    {
-        if (a == 0) return b;
-        if (b == 0) return a;
-        const double xa = x_[a];
-        const double xb = x_[b];
-        return (xb < xa || (xb == xa && b < a)) ? b : a;
-    }
-
-    const std::vector<double>& x_;
-    int size_ = 1;
-    std::vector<int> node_;
-};
 
 }  // namespace
 
@@ -117,37 +79,86 @@ void choose_label_formats(GraphState& state)
 
 std::vector<int> selection_sort_order(const Mat& data, int n_points)
 {
-    std::vector<int> order(static_cast<std::size_t>(n_points) + 1);
-    std::iota(order.begin(), order.end(), 0);
-    std::vector<double> x(order.size());
+    const std::size_t n = static_cast<std::size_t>(std::max(n_points, 0));
+    std::vector<int> at(n + 1);  // at[p]: the original index of the point now at position p
+    std::iota(at.begin(), at.end(), 0);
+    std::vector<double> x(n + 1);
     bool in_order = true;
-    for (int p = 1; p <= n_points; ++p) {
-        x[p] = data(1, p);
+    for (std::size_t p = 1; p <= n; ++p) {
+        x[p] = data(1, static_cast<int>(p));
         if (p > 1 && !(x[p - 1] <= x[p])) in_order = false;  // a NaN counts as out of order
     }
-    if (in_order) return order;  // each point is already the first least of the rest
+    if (in_order) return at;  // each point is already the first least of the rest
 
-    LeastX tournament(x);
-    for (int i = 1; i < n_points; ++i) {
-        if (std::isnan(x[i])) continue;  // nothing is less than it: it stays, and so does the point
-        const int m = tournament.least();
-        if (m != i) {
-            std::swap(x[i], x[m]);
-            std::swap(order[i], order[m]);
-            tournament.update(m, true);
-        }
-        tournament.update(i, false);
+    // The points by x and then by position; points whose x is not a number are left out.
+    std::vector<std::pair<double, int>> by_x;
+    by_x.reserve(n);
+    for (std::size_t p = 1; p <= n; ++p)
+        if (!std::isnan(x[p])) by_x.emplace_back(x[p], static_cast<int>(p));
+    std::sort(by_x.begin(), by_x.end());
+    bool ties = false;
+    for (std::size_t k = 1; k < by_x.size() && !ties; ++k) ties = by_x[k].first == by_x[k - 1].first;
+    if (!ties) {
+        // Each step brings the least x left to the next position that holds a number, so the
+        // points end in ascending x around the ones that stay.
+        std::size_t k = 0;
+        for (std::size_t p = 1; p <= n; ++p)
+            if (!std::isnan(x[p])) at[p] = by_x[k++].second;
+        return at;
     }
-    return order;
+
+    // Equal x values: the points of one x value form a group; the groups are taken in ascending
+    // x. Each step places at position i the first (lowest placed) point of the least group left,
+    // and the point that stood at i moves to where that one was: in its own group position i
+    // (which is that group's lowest, nothing below i being left) becomes that position.
+    std::vector<int> group_of(n + 1, -1);
+    std::vector<std::size_t> group_start;  // each group's positions: a min-heap in its slots
+    std::vector<std::size_t> group_size;
+    std::vector<int> heaps(by_x.size());  // sorted by position within a group: already heaps
+    for (std::size_t k = 0; k < by_x.size(); ++k) {
+        if (k == 0 || by_x[k].first != by_x[k - 1].first) {
+            group_start.push_back(k);
+            group_size.push_back(0);
+        }
+        heaps[k] = by_x[k].second;
+        group_of[by_x[k].second] = static_cast<int>(group_start.size()) - 1;
+        ++group_size.back();
+    }
+    const auto heap = [&](std::size_t g) { return heaps.begin() + static_cast<std::ptrdiff_t>(group_start[g]); };
+    const std::greater<int> lower_first;
+
+    std::size_t least = 0;  // the least group with points left
+    for (std::size_t i = 1; i < n; ++i) {
+        const int here = at[i];
+        if (group_of[here] < 0) continue;  // nothing is less than a NaN: it stays, and so does its point
+        while (group_size[least] == 0) ++least;
+        const auto first = heap(least);
+        const int m = *first;  // the first position of the least x
+        std::pop_heap(first, first + static_cast<std::ptrdiff_t>(group_size[least]), lower_first);
+        --group_size[least];
+        if (m == static_cast<int>(i)) continue;
+        // The point at i goes to m; position i was the lowest of its group.
+        const auto own = static_cast<std::size_t>(group_of[here]);
+        const auto own_first = heap(own);
+        const auto own_last = own_first + static_cast<std::ptrdiff_t>(group_size[own]);
+        std::pop_heap(own_first, own_last, lower_first);
+        *(own_last - 1) = m;
+        std::push_heap(own_first, own_last, lower_first);
+        at[i] = at[static_cast<std::size_t>(m)];
+        at[static_cast<std::size_t>(m)] = here;
+    }
+    return at;
 }
 
 void sort_data_by_x(Mat& data, int n_points, int n_curves)
 {
+    if (n_points < 1) return;
     const std::vector<int> order = selection_sort_order(data, n_points);
     std::vector<double> column(order.size());
     for (int col = 1; col <= n_curves + 1; ++col) {
-        for (int p = 1; p <= n_points; ++p) column[p] = data(col, order[p]);
-        for (int p = 1; p <= n_points; ++p) data(col, p) = column[p];
+        double* values = &data(col, 1) - 1;  // a column's points lie together, 1-based here
+        for (int p = 1; p <= n_points; ++p) column[p] = values[order[p]];
+        std::copy(column.begin() + 1, column.end(), values + 1);
     }
 }
 

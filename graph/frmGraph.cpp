@@ -237,17 +237,14 @@ void frmGraph::scatter_graph_form_startup(const Mat& y_values, const Vec& x_valu
             s_.func_curves[f] = f <= n_functions ? functions[static_cast<std::size_t>(f)] : QString();
             s_.func_visible[f] = f <= n_functions;
         }
-        s_.curve_data = Mat(n_curves + 1, n_points);
+        Mat points(n_curves + 1, n_points);
+        for (int p = 1; p <= n_points; ++p) {
+            points(1, p) = x_values(p);
+            for (int i = 1; i <= n_curves; ++i) points(i + 1, p) = y_values(i, p);
+        }
+        store_orders(std::move(points));
         s_.curve_names.assign(static_cast<std::size_t>(n_curves) + 2, QString());
         s_.curve_visible.assign(static_cast<std::size_t>(n_curves) + 1, false);
-        for (int p = 1; p <= n_points; ++p) {
-            s_.curve_data(1, p) = x_values(p);
-            for (int i = 1; i <= n_curves; ++i) s_.curve_data(i + 1, p) = y_values(i, p);
-        }
-        s_.unsorted_data = s_.curve_data;
-        sort_data_by_x(s_.curve_data, n_points, n_curves);
-        s_.sorted_data = s_.curve_data;
-        if (!s_.sort_by_x) s_.curve_data = s_.unsorted_data;
         s_.curve_names[1] = x_name;
         for (int i = 1; i <= n_curves; ++i) {
             s_.curve_names[static_cast<std::size_t>(i) + 1] = y_names[static_cast<std::size_t>(i)];
@@ -264,33 +261,48 @@ void frmGraph::scatter_graph_form_startup2(const QString& caption, const Mat& da
 {
     run_startup([&] {
         check_counts(n_points, n_curves, n_functions, functions.size());
-        if (!covers(data, n_curves + 1, n_points) || names.size() < static_cast<std::size_t>(n_curves) + 2 ||
-            visible.size() < static_cast<std::size_t>(n_curves) + 1)
-            subscript_out_of_range();
-
-        s_.n_points = n_points;
-        s_.graph_caption = caption;
-        s_.n_curves = n_curves;
-        s_.scatter_connected = scatter_connected;
-        s_.draw_points = draw_points;
-        s_.n_functions = n_functions;
-        s_.curve_names.assign(names.begin(), names.begin() + n_curves + 2);
-        for (int f = 1; f <= kMaxFunctionCurves; ++f) {
-            s_.func_curves[f] = f <= n_functions ? functions[static_cast<std::size_t>(f)] : QString();
-            s_.func_visible[f] = f <= n_functions;
-        }
-        s_.curve_data = Mat(n_curves + 1, n_points);
-        s_.curve_visible.assign(static_cast<std::size_t>(n_curves) + 1, false);
-        for (int col = 1; col <= n_curves + 1; ++col)
-            for (int p = 1; p <= n_points; ++p) s_.curve_data(col, p) = data(col, p);
-        s_.unsorted_data = s_.curve_data;
-        sort_data_by_x(s_.curve_data, n_points, n_curves);
-        s_.sorted_data = s_.curve_data;
-        if (!s_.sort_by_x) s_.curve_data = s_.unsorted_data;
-        for (int i = 1; i <= n_curves; ++i)
-            s_.curve_visible[static_cast<std::size_t>(i)] = visible[static_cast<std::size_t>(i)];
-        after_data_arrived(false);
+        if (!covers(data, n_curves + 1, n_points)) subscript_out_of_range();
+        const bool exact_fit = data.row_lo() == 1 && data.col_lo() == 1 && data.rows() == n_curves + 1 &&
+                               data.cols() == n_points;
+        Mat points = exact_fit ? data : Mat(n_curves + 1, n_points);
+        if (!exact_fit)
+            for (int col = 1; col <= n_curves + 1; ++col)
+                for (int p = 1; p <= n_points; ++p) points(col, p) = data(col, p);
+        take_columns(caption, std::move(points), names, n_points, n_curves, visible, n_functions, functions,
+                     scatter_connected, draw_points);
     });
+}
+
+void frmGraph::take_columns(const QString& caption, Mat&& points, const std::vector<QString>& names, int n_points,
+                            int n_curves, const std::vector<bool>& visible, int n_functions,
+                            const std::vector<QString>& functions, bool scatter_connected, bool draw_points)
+{
+    check_counts(n_points, n_curves, n_functions, functions.size());
+    if (names.size() < static_cast<std::size_t>(n_curves) + 2 || visible.size() < static_cast<std::size_t>(n_curves) + 1)
+        subscript_out_of_range();
+    s_.n_points = n_points;
+    s_.graph_caption = caption;
+    s_.n_curves = n_curves;
+    s_.scatter_connected = scatter_connected;
+    s_.draw_points = draw_points;
+    s_.n_functions = n_functions;
+    s_.curve_names.assign(names.begin(), names.begin() + n_curves + 2);
+    for (int f = 1; f <= kMaxFunctionCurves; ++f) {
+        s_.func_curves[f] = f <= n_functions ? functions[static_cast<std::size_t>(f)] : QString();
+        s_.func_visible[f] = f <= n_functions;
+    }
+    store_orders(std::move(points));
+    s_.curve_visible.assign(visible.begin(), visible.begin() + n_curves + 1);
+    s_.curve_visible[0] = false;
+    after_data_arrived(false);
+}
+
+void frmGraph::store_orders(Mat&& points)
+{
+    s_.sorted_data = points;
+    sort_data_by_x(s_.sorted_data, s_.n_points, s_.n_curves);
+    s_.curve_data = s_.sort_by_x ? s_.sorted_data : points;
+    s_.unsorted_data = std::move(points);
 }
 
 // Steps 7 to 9 of both start-ups: ranges and formats, grid lines from the settings, visibility.
@@ -316,9 +328,22 @@ void frmGraph::run_startup(const std::function<void()>& fill)
         startup_failure(failure);
         return;
     }
-    call_form_resize();
-    optScatter_Click();
-    fill_x_variable_list();
+    // Drawn once, when the x column is chosen: the layout's picture before it would be the same.
+    drawn_once([this] {
+        call_form_resize();
+        optScatter_Click();
+        fill_x_variable_list();
+    });
+}
+
+void frmGraph::drawn_once(const std::function<void()>& steps)
+{
+    ++defer_drawing_;
+    steps();
+    if (--defer_drawing_ == 0 && draw_pending_ && !startup_failed_) {
+        draw_pending_ = false;
+        render(false);  // each deferred redraw has already marked the graph unsaved
+    }
 }
 
 void frmGraph::startup_failure(const std::exception& failure)
@@ -372,10 +397,13 @@ void frmGraph::choose_x_column()
             for (int p = 1; p <= s_.n_points; ++p) std::swap(s_.curve_data(1, p), s_.curve_data(k + 1, p));
             std::swap(s_.curve_names[1], s_.curve_names[static_cast<std::size_t>(k) + 1]);
         }
-        s_.unsorted_data = s_.curve_data;
-        sort_data_by_x(s_.curve_data, s_.n_points, s_.n_curves);
-        s_.sorted_data = s_.curve_data;
-        if (!s_.sort_by_x) s_.curve_data = s_.unsorted_data;
+        if (k == 0 && s_.curve_data == (s_.sort_by_x ? s_.sorted_data : s_.unsorted_data)) {
+            // Nothing exchanged: sorting again would give the same two orders, except that with
+            // the sort on the order as handed over gives way to the sorted one.
+            if (s_.sort_by_x) s_.unsorted_data = s_.sorted_data;
+        } else {
+            store_orders(Mat(s_.curve_data));
+        }
         find_axis_ranges(s_, s_.curve_data, s_.y_min, s_.y_max, s_.x_min, s_.x_max);
         choose_label_formats(s_);
         optScatter_Click();
@@ -489,11 +517,16 @@ void frmGraph::redraw_graph() { render(true); }
 
 void frmGraph::render(bool mark_unsaved)
 {
+    if (defer_drawing_ > 0) {
+        if (mark_unsaved) s_.graph_saved = false;
+        draw_pending_ = true;
+        return;
+    }
     const double ratio = PicGraph->devicePixelRatioF();
     const double dpi = screen_logical_dpi();
     const double width = PicGraph->scale_width();
     const double height = PicGraph->scale_height();
-    QImage image = picture_image(width, height, dpi, ratio);
+    QImage image = picture_image(width, height, dpi, ratio, PicGraph->take_image());
     QString failure;
     {
         QPainter painter(&image);

@@ -234,6 +234,14 @@ private:
     void build_menus();
     void run_startup(const std::function<void()>& fill);
     void after_data_arrived(bool hide_unnamed);
+    // The second start-up's work on columns already copied (or read from a file).
+    void take_columns(const QString& caption, Mat&& points, const std::vector<QString>& names, int n_points,
+                      int n_curves, const std::vector<bool>& visible, int n_functions,
+                      const std::vector<QString>& functions, bool scatter_connected, bool draw_points);
+    // The points as handed over become the unsorted order; the sorted order and curve_data follow.
+    void store_orders(Mat&& points);
+    // Runs steps that redraw the graph, and draws it once at their end.
+    void drawn_once(const std::function<void()>& steps);
     void startup_failure(const std::exception& failure);
     void choose_x_column();
     void place_controls();
@@ -265,6 +273,8 @@ private:
     bool startup_failed_ = false;
     bool in_x_fallback_ = false;
     QSize laid_out_size_;  // the client size the controls were last placed for
+    int defer_drawing_ = 0;  // while above 0, redraws only note that one is due
+    bool draw_pending_ = false;
     float grab_x_ = 0;
     float grab_y_ = 0;
     QString last_derived_name_;

@@ -34,14 +34,14 @@ void frmGraph::file_open(const QString& path)
     GraphFileContents f;
     {
         const BusyCursor busy;
-        QString text;
-        if (!read_text_file(path, text)) {
+        QByteArray bytes;
+        if (!read_file_bytes(path, bytes)) {
             open_failure(QStringLiteral("File not found: ") + path);
             return;
         }
         // The whole file is read and checked before the window takes any of it.
         try {
-            f = read_graph_file(text);
+            f = read_graph_file(bytes);
         } catch (const RuntimeError& failure) {
             open_failure(QString::fromStdString(failure.description()));
             return;
@@ -68,28 +68,33 @@ void frmGraph::file_open(const QString& path)
     mnuYItem(7)->setChecked(s_.y_zoom);
     mnuCurvesItem(4)->setChecked(s_.sort_by_x);
 
-    scatter_graph_form_startup2(f.caption, f.data, f.names, f.n_points, f.n_curves, f.visible, f.n_functions,
-                                f.functions, f.scatter_connected, f.draw_points);
+    // One drawing, at the end, with the file's boxes, grids and bounds: the window is not shown yet.
+    drawn_once([&] {
+        run_startup([&] {
+            take_columns(f.caption, std::move(f.data), f.names, f.n_points, f.n_curves, f.visible, f.n_functions,
+                         f.functions, f.scatter_connected, f.draw_points);
+        });
+        if (startup_failed_) return;
+        const BusyCursor busy;
+        set_window_size_twips(f.window_width, f.window_height);
+        call_form_resize();
+        s_.title_box.top = f.title_top;
+        s_.title_box.left = f.title_left;
+        s_.subtitle_box.top = f.subtitle_top;
+        s_.subtitle_box.left = f.subtitle_left;
+        s_.legend_box.top = f.legend_top;
+        s_.legend_box.left = f.legend_left;
+        s_.x_grid_lines = f.x_grid_lines;
+        s_.y_grid_lines = f.y_grid_lines;
+        mnuGrid(2)->setChecked(s_.x_grid_lines);
+        mnuGrid(1)->setChecked(s_.y_grid_lines);
+        s_.y_min = f.y_min;
+        s_.y_max = f.y_max;
+        s_.x_min = f.x_min;
+        s_.x_max = f.x_max;
+        redraw_graph();
+    });
     if (startup_failed_) return;
-
-    const BusyCursor busy;
-    set_window_size_twips(f.window_width, f.window_height);
-    call_form_resize();
-    s_.title_box.top = f.title_top;
-    s_.title_box.left = f.title_left;
-    s_.subtitle_box.top = f.subtitle_top;
-    s_.subtitle_box.left = f.subtitle_left;
-    s_.legend_box.top = f.legend_top;
-    s_.legend_box.left = f.legend_left;
-    s_.x_grid_lines = f.x_grid_lines;
-    s_.y_grid_lines = f.y_grid_lines;
-    mnuGrid(2)->setChecked(s_.x_grid_lines);
-    mnuGrid(1)->setChecked(s_.y_grid_lines);
-    s_.y_min = f.y_min;
-    s_.y_max = f.y_max;
-    s_.x_min = f.x_min;
-    s_.x_max = f.x_max;
-    redraw_graph();
     s_.graph_path = path;
     s_.saved_title = s_.graph_title;
     s_.graph_saved = true;

@@ -15,6 +15,8 @@ namespace {
 
 constexpr double kInchesPerMeter = 1.0 / 0.0254;
 constexpr double kTwipsPerInch = 1440.0;
+// The widest pen, in device pixels, whose segments are drawn with square ends.
+constexpr double kThinPen = 2.5;
 
 // The lines a text prints as; the empty text is one empty line.
 QStringList text_lines(const QString& text)
@@ -88,7 +90,11 @@ void PainterSurface::use_pen(const QColor& color, Edge edge)
         return;
     }
     painter_.setRenderHint(QPainter::Antialiasing, true);
-    painter_.setPen(QPen(color, device_pen_width(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    // Round ends keep the joints of thick segments smooth; on thin pens square ends do as well
+    // and cost far less (no arcs to flatten for every one of many short segments).
+    const double width = device_pen_width();
+    const Qt::PenCapStyle cap = width <= kThinPen ? Qt::SquareCap : Qt::RoundCap;
+    painter_.setPen(QPen(color, width, Qt::SolidLine, cap, Qt::RoundJoin));
 }
 
 void PainterSurface::clear()
@@ -262,9 +268,12 @@ void PainterSurface::figure(std::uint64_t key, double reach, double x, double y,
         draw(*this, x, y);
         return;
     }
-    const Sprite& sprite = sprite_for(key, reach, draw);
-    const QPoint at(static_cast<int>(std::lround(x * k_ - sprite.centre)),
-                    static_cast<int>(std::lround(y * k_ - sprite.centre)));
+    if (!last_sprite_ || key != last_sprite_key_) {
+        last_sprite_ = &sprite_for(key, reach, draw);
+        last_sprite_key_ = key;
+    }
+    const Sprite& sprite = *last_sprite_;
+    const QPoint at(static_cast<int>(std::lrint(x * k_ - sprite.centre)), static_cast<int>(std::lrint(y * k_ - sprite.centre)));
     // The same figure on the same pixels again changes nothing but its anti-aliased rim.
     if (key == last_key_ && at == last_stamp_) return;
     last_key_ = key;
@@ -272,13 +281,19 @@ void PainterSurface::figure(std::uint64_t key, double reach, double x, double y,
     painter_.drawImage(at, sprite.image);
 }
 
-QImage picture_image(double width_twips, double height_twips, double dpi, double pixel_ratio)
+QImage picture_image(double width_twips, double height_twips, double dpi, double pixel_ratio, QImage reusable)
 {
     const double device_per_twip = dpi * pixel_ratio / kTwipsPerInch;
     const int width = std::max(1, static_cast<int>(std::lround(width_twips * device_per_twip)));
     const int height = std::max(1, static_cast<int>(std::lround(height_twips * device_per_twip)));
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     const int dots_per_meter = static_cast<int>(std::lround(dpi * pixel_ratio * kInchesPerMeter));
+    // An image of the same size and resolution that nothing else holds is drawn over as it is.
+    if (reusable.size() == QSize(width, height) && reusable.dotsPerMeterX() == dots_per_meter &&
+        reusable.format() == QImage::Format_ARGB32_Premultiplied && reusable.isDetached()) {
+        reusable.setDevicePixelRatio(1);
+        return reusable;
+    }
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.setDotsPerMeterX(dots_per_meter);
     image.setDotsPerMeterY(dots_per_meter);
     image.fill(Qt::white);

@@ -165,13 +165,18 @@ private:
     std::unordered_map<std::uint64_t, Sprite> sprites_;
     std::vector<QLineF> lines_;  // reused between polylines
     std::uint64_t last_key_ = 0;
+    const Sprite* last_sprite_ = nullptr;  // map nodes stay put
+    std::uint64_t last_sprite_key_ = 0;
     QPoint last_stamp_{INT32_MIN, INT32_MIN};
 };
 
 // An image for a picture of the size in twips at dpi logical dots per inch and the pixel ratio:
 // white, with its resolution set so that fonts take their point sizes at that scale. It carries
 // the pixel ratio once painted (set it after painting: painters draw in device pixels here).
-QImage picture_image(double width_twips, double height_twips, double dpi, double pixel_ratio);
+// A reusable image that fits and is held nowhere else is given back as it is, to be cleared by
+// whoever draws on it.
+QImage picture_image(double width_twips, double height_twips, double dpi, double pixel_ratio,
+                     QImage reusable = QImage());
 
 // A surface that draws nothing and records every primitive, for tests. Polylines and figures
 // arrive as the segments and primitives that make them. Text is measured in the selected font

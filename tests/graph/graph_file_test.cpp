@@ -85,7 +85,7 @@ TEST(GraphFile, ReadsBackWhatItWrites)
     s.func_curves[1] = "x^2";
     s.func_curves[2] = "2*X + 1";
     const kes::GraphFileContents f =
-        kes::read_graph_file(QString::fromUtf8(kes::graph_file_bytes(s, 6000, 40000, kFirstLine)));
+        kes::read_graph_file(kes::graph_file_bytes(s, 6000, 40000, kFirstLine));
     EXPECT_EQ(f.caption, "Test");
     EXPECT_EQ(f.n_points, 3);
     EXPECT_EQ(f.n_curves, 2);
@@ -130,7 +130,7 @@ TEST(GraphFile, EveryDoubleComesBackExactlyInItsShortestText)
     s.curve_names = {"", "x", "y"};
     s.curve_visible = {false, true};
     const kes::GraphFileContents f =
-        kes::read_graph_file(QString::fromUtf8(kes::graph_file_bytes(s, 1, 1, kFirstLine)));
+        kes::read_graph_file(kes::graph_file_bytes(s, 1, 1, kFirstLine));
     for (int p = 1; p <= s.n_points; ++p) {
         const double v = values[p - 1];
         if (std::isnan(v))
@@ -149,7 +149,7 @@ TEST(GraphFile, OlderNumberFormsRead)
     QStringList lines = file_lines(small_graph());
     lines[47] = ".5,1E-05,-.25";  // the x line as an older writer left it
     lines[22] = " -1.5E+20 ";
-    const kes::GraphFileContents f = kes::read_graph_file(lines.join("\r\n") + "\r\n");
+    const kes::GraphFileContents f = kes::read_graph_file((lines.join("\r\n") + "\r\n").toUtf8());
     EXPECT_EQ(f.data(1, 1), 0.5);
     EXPECT_EQ(f.data(1, 2), 1e-5);
     EXPECT_EQ(f.data(1, 3), -0.25);
@@ -193,7 +193,7 @@ TEST(GraphFile, DamagedFilesRaiseTheirFailureWithoutSizingAnythingFromTheCounts)
         if (c.line >= 0) lines[c.line] = c.text;
         if (c.keep > 0) lines = lines.mid(0, c.keep);
         try {
-            kes::read_graph_file(lines.join("\r\n") + "\r\n");
+            kes::read_graph_file((lines.join("\r\n") + "\r\n").toUtf8());
             ADD_FAILURE() << c.what << ": read";
         } catch (const kes::RuntimeError& e) {
             EXPECT_EQ(e.number(), c.error) << c.what << ": " << e.description();
@@ -205,12 +205,29 @@ TEST(GraphFile, DamagedFilesRaiseTheirFailureWithoutSizingAnythingFromTheCounts)
 TEST(GraphFile, LinesEndAnyWayAndNegativeCountsAreLeftToTheStartUp)
 {
     QStringList lines = file_lines(small_graph());
-    const kes::GraphFileContents lf = kes::read_graph_file(lines.join("\n") + "\n");
+    const kes::GraphFileContents lf = kes::read_graph_file((lines.join("\n") + "\n").toUtf8());
     EXPECT_EQ(lf.names[3], "y2");
     lines[2] = "-1";
-    const kes::GraphFileContents negative = kes::read_graph_file(lines.join("\r") + "\r");
+    const kes::GraphFileContents negative = kes::read_graph_file((lines.join("\r") + "\r").toUtf8());
     EXPECT_EQ(negative.n_points, -1);
     EXPECT_EQ(negative.data.cols(), 0);
+}
+
+TEST(GraphFile, TextLinesReadAsUtf8OrAsOlderWindowsText)
+{
+    QStringList lines = file_lines(small_graph());
+    lines[5] = "Temp \u00b0C";
+    lines[50] = "x,\u0394p,y2";
+    const QByteArray utf8 = (lines.join("\r\n") + "\r\n").toUtf8();
+    const kes::GraphFileContents f = kes::read_graph_file(utf8);
+    EXPECT_EQ(f.title, "Temp \u00b0C");
+    EXPECT_EQ(f.names[2], "\u0394p");
+
+    QByteArray windows = utf8;
+    windows.replace("\u0394p", "dp");
+    windows.replace("Temp \xc2\xb0" "C", "Temp \xb0" "C \x80");  // a degree sign and a euro sign, one byte each
+    const kes::GraphFileContents old = kes::read_graph_file(windows);
+    EXPECT_EQ(old.title, "Temp \u00b0C \u20ac");
 }
 
 }  // namespace

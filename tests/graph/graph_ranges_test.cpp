@@ -160,9 +160,11 @@ TEST(SortByX, SameOrderAsTheSelectionSortWithTiesNaNsAndSignedZeros)
         {},
         {5},
     };
+    std::uniform_real_distribution<double> unit(0, 1);
     for (int trial = 0; trial < 200; ++trial) {
+        // Small whole numbers give many ties; fractions give none.
         std::vector<double> x(1 + trial % 40);
-        for (double& v : x) v = small(random) == 6 ? kNaN : small(random);
+        for (double& v : x) v = small(random) == 6 ? kNaN : trial % 2 ? small(random) : unit(random);
         inputs.push_back(x);
     }
     for (const std::vector<double>& x : inputs) {
