@@ -635,4 +635,14 @@ void frmMDIKestrane::show_new_window(WindowKind kind)
     if (QWidget* window = new_window(kind)) show_window(window);
 }
 
+void show_as_child(QWidget* window)
+{
+    if (frmMDIKestrane* main_window = frmMDIKestrane::instance()) {
+        main_window->add_child(window);
+        main_window->show_window(window);
+    } else {
+        window->show();
+    }
+}
+
 }  // namespace kes

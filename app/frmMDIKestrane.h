@@ -161,4 +161,8 @@ private:
     WindowPlacement placement_;
 };
 
+// Shows a window that another window made (a report, a graph) inside the main window, active;
+// on its own when there is no main window.
+void show_as_child(QWidget* window);
+
 }  // namespace kes

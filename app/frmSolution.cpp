@@ -76,20 +76,11 @@ QSize frmSolution::sizeHint() const { return {twips_to_pixels(9600), twips_to_pi
 
 void frmSolution::build_menus()
 {
-    const auto add = [this](QMenu* menu, MenuItems& items, int index, const QString& caption,
-                            auto handler, const QKeySequence& shortcut = {}) {
-        QAction* item = menu->addAction(caption);
-        items[index] = item;
-        if (!shortcut.isEmpty()) {
-            item->setShortcut(shortcut);
-            item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            addAction(item);  // the context is this window and the box inside it
-        }
-        connect(item, &QAction::triggered, this, [this, handler, index] { (this->*handler)(index); });
+    const auto add = [this](QMenu* menu, MenuItems& items, int index, const QString& caption, auto handler,
+                            const QKeySequence& shortcut = {}) {
+        add_menu_item(this, menu, items, index, caption, [this, handler](int i) { (this->*handler)(i); }, shortcut);
     };
-    const auto separator = [](QMenu* menu, MenuItems& items, int index) {
-        items[index] = menu->addSeparator();
-    };
+    const auto separator = add_menu_separator;
 
     const auto file = &frmSolution::mnuFileItem_Click;
     add(mnuFile, file_items_, 0, QStringLiteral("&Refresh"), file);
@@ -107,15 +98,7 @@ void frmSolution::build_menus()
     add(mnuEdit, edit_items_, 2, QStringLiteral("Select All"), edit, QKeySequence(Qt::CTRL | Qt::Key_A));
     connect(mnuEdit, &QMenu::aboutToShow, this, &frmSolution::mnuEdit_Click);
 
-    const auto window = &frmSolution::mnuWindowItem_Click;
-    add(mnuWindow, window_items_, 0, QStringLiteral("&Cascade"), window);
-    add(mnuWindow, window_items_, 1, QStringLiteral("Tile &Horizontal"), window);
-    add(mnuWindow, window_items_, 2, QStringLiteral("Tile &Vertical"), window);
-    add(mnuWindow, window_items_, 3, QStringLiteral("&Arrange Icons"), window);
-    separator(mnuWindow, window_items_, 4);
-    QMenu* windows = mnuWindow->addMenu(QStringLiteral("Windows"));
-    window_items_[5] = windows->menuAction();
-    connect(windows, &QMenu::aboutToShow, this, [windows] { list_child_windows(windows); });
+    add_window_menu_items(this, mnuWindow, window_items_, [this](int index) { mnuWindowItem_Click(index); });
 
     const auto help = &frmSolution::mnuHelpItem_Click;
     add(mnuHelp, help_items_, 0, QStringLiteral("&Contents"), help, QKeySequence(Qt::Key_F3));
@@ -228,11 +211,7 @@ void frmSolution::mnuEditItem_Click(int index)
     if (index == 2) txtSolution->selectAll();
 }
 
-void frmSolution::mnuWindowItem_Click(int index)
-{
-    if (index > 3) return;
-    if (frmMDIKestrane* main_window = frmMDIKestrane::instance()) main_window->arrange(index);
-}
+void frmSolution::mnuWindowItem_Click(int index) { arrange_child_windows(index); }
 
 void frmSolution::mnuHelpItem_Click(int index)
 {
@@ -245,12 +224,7 @@ void frmSolution::mnuHelpItem_Click(int index)
 frmSolution* show_report(const QString& caption, const QString& rtf_document)
 {
     auto* report = new frmSolution;
-    if (frmMDIKestrane* main_window = frmMDIKestrane::instance()) {
-        main_window->add_child(report);
-        main_window->show_window(report);
-    } else {
-        report->show();
-    }
+    show_as_child(report);
     report->setWindowTitle(caption);
     report->txtSolution->set_rtf(rtf_document);
     return report;

@@ -62,12 +62,8 @@ void set_panel(int panel, const QString& text)
 
 int whole(double twips) { return static_cast<int>(round_half_even(twips)); }
 
-QString failure_description(const std::exception& failure)
-{
-    if (const auto* error = dynamic_cast<const RuntimeError*>(&failure))
-        return QString::fromStdString(error->description());
-    return QString::fromUtf8(failure.what());
-}
+// A run-time error's description is its what().
+QString failure_description(const std::exception& failure) { return QString::fromUtf8(failure.what()); }
 
 int failure_number(const std::exception& failure)
 {
@@ -227,16 +223,7 @@ void frmGraph::scatter_graph_form_startup(const Mat& y_values, const Vec& x_valu
             y_names.size() < static_cast<std::size_t>(n_curves) + 1)
             subscript_out_of_range();
 
-        s_.n_points = n_points;
-        s_.graph_caption = caption;
-        s_.n_curves = n_curves;
-        s_.scatter_connected = scatter_connected;
-        s_.draw_points = draw_points;
-        s_.n_functions = n_functions;
-        for (int f = 1; f <= kMaxFunctionCurves; ++f) {
-            s_.func_curves[f] = f <= n_functions ? functions[static_cast<std::size_t>(f)] : QString();
-            s_.func_visible[f] = f <= n_functions;
-        }
+        store_handed_over(caption, n_points, n_curves, n_functions, functions, scatter_connected, draw_points);
         Mat points(n_curves + 1, n_points);
         for (int p = 1; p <= n_points; ++p) {
             points(1, p) = x_values(p);
@@ -280,21 +267,27 @@ void frmGraph::take_columns(const QString& caption, Mat&& points, const std::vec
     check_counts(n_points, n_curves, n_functions, functions.size());
     if (names.size() < static_cast<std::size_t>(n_curves) + 2 || visible.size() < static_cast<std::size_t>(n_curves) + 1)
         subscript_out_of_range();
+    store_handed_over(caption, n_points, n_curves, n_functions, functions, scatter_connected, draw_points);
+    s_.curve_names.assign(names.begin(), names.begin() + n_curves + 2);
+    store_orders(std::move(points));
+    s_.curve_visible.assign(visible.begin(), visible.begin() + n_curves + 1);
+    s_.curve_visible[0] = false;
+    after_data_arrived(false);
+}
+
+void frmGraph::store_handed_over(const QString& caption, int n_points, int n_curves, int n_functions,
+                                 const std::vector<QString>& functions, bool scatter_connected, bool draw_points)
+{
     s_.n_points = n_points;
     s_.graph_caption = caption;
     s_.n_curves = n_curves;
     s_.scatter_connected = scatter_connected;
     s_.draw_points = draw_points;
     s_.n_functions = n_functions;
-    s_.curve_names.assign(names.begin(), names.begin() + n_curves + 2);
     for (int f = 1; f <= kMaxFunctionCurves; ++f) {
         s_.func_curves[f] = f <= n_functions ? functions[static_cast<std::size_t>(f)] : QString();
         s_.func_visible[f] = f <= n_functions;
     }
-    store_orders(std::move(points));
-    s_.curve_visible.assign(visible.begin(), visible.begin() + n_curves + 1);
-    s_.curve_visible[0] = false;
-    after_data_arrived(false);
 }
 
 void frmGraph::store_orders(Mat&& points)
@@ -682,12 +675,7 @@ void frmGraph::set_window_size_twips(int width, int height)
 frmGraph* show_new_graph_window()
 {
     auto* graph = new frmGraph;
-    if (frmMDIKestrane* main_window = frmMDIKestrane::instance()) {
-        main_window->add_child(graph);
-        main_window->show_window(graph);
-    } else {
-        graph->show();
-    }
+    show_as_child(graph);
     return graph;
 }
 

@@ -238,6 +238,9 @@ private:
     void take_columns(const QString& caption, Mat&& points, const std::vector<QString>& names, int n_points,
                       int n_curves, const std::vector<bool>& visible, int n_functions,
                       const std::vector<QString>& functions, bool scatter_connected, bool draw_points);
+    // The caption, counts, flags and function curves a start-up is handed.
+    void store_handed_over(const QString& caption, int n_points, int n_curves, int n_functions,
+                           const std::vector<QString>& functions, bool scatter_connected, bool draw_points);
     // The points as handed over become the unsorted order; the sorted order and curve_data follow.
     void store_orders(Mat&& points);
     // Runs steps that redraw the graph, and draws it once at their end.

@@ -20,6 +20,25 @@ namespace kes {
 
 namespace {
 
+// The expression's syntax checked without a variable table; its variables in the order the
+// checker gives them. A fault is shown ("Syntax Error: ...") and gives false.
+bool syntax_checked(const QString& expression, QStringList& variables)
+{
+    int var_count = 0;
+    std::vector<std::string> var_names;
+    bool ok = false;
+    std::string message;
+    const clsParse no_table;
+    check_syntax(expression.toStdString(), var_count, var_names, ok, message, no_table, false);
+    if (!ok) {
+        guide_message(QString::fromStdString(message), MsgIcon::Exclamation);
+        return false;
+    }
+    variables.clear();
+    for (int v = 1; v <= var_count; ++v) variables << QString::fromStdString(var_names[static_cast<std::size_t>(v)]);
+    return true;
+}
+
 void fill_list(QListWidget* list, const std::vector<std::pair<QString, bool>>& entries)
 {
     const QSignalBlocker quiet(list);
@@ -110,17 +129,9 @@ void frmGraph::lstCurves_ItemCheck()
 
 bool frmGraph::check_function_expression(const QString& expression)
 {
-    int var_count = 0;
-    std::vector<std::string> var_names;
-    bool ok = false;
-    std::string message;
-    const clsParse no_table;
-    check_syntax(expression.toStdString(), var_count, var_names, ok, message, no_table, false);
-    if (!ok) {
-        guide_message(QString::fromStdString(message), MsgIcon::Exclamation);
-        return false;
-    }
-    if (var_count >= 2 || (var_count == 1 && QString::fromStdString(var_names[1]).toLower() != QLatin1String("x"))) {
+    QStringList variables;
+    if (!syntax_checked(expression, variables)) return false;
+    if (variables.size() >= 2 || (variables.size() == 1 && variables[0].toLower() != QLatin1String("x"))) {
         guide_message(QStringLiteral("Only 'x' variable is allowed in the algebric expression."), MsgIcon::Exclamation);
         return false;
     }
@@ -231,19 +242,11 @@ void frmGraph::add_derived_scatter_curve()
             title, last_derived_expression_);
         last_derived_expression_ = answer;
         if (answer.isEmpty()) return;
-        int var_count = 0;
-        std::vector<std::string> var_names;
-        bool ok = false;
-        std::string message;
-        const clsParse no_table;
-        check_syntax(answer.toStdString(), var_count, var_names, ok, message, no_table, false);
-        if (!ok) {
-            guide_message(QString::fromStdString(message), MsgIcon::Exclamation);
-            continue;
-        }
+        QStringList variables;
+        if (!syntax_checked(answer, variables)) continue;
         QString unknown;
-        for (int v = 1; v <= var_count && unknown.isEmpty(); ++v) {
-            const QString variable = QString::fromStdString(var_names[static_cast<std::size_t>(v)]);
+        for (const QString& variable : variables) {
+            if (!unknown.isEmpty()) break;
             bool known = false;
             for (std::size_t col = 1; col < s_.curve_names.size() && !known; ++col)
                 known = trim_blanks(s_.curve_names[col]) == variable;

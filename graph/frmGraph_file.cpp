@@ -150,8 +150,7 @@ bool frmGraph::save_bitmap(const QString& path)
         buffer.open(QIODevice::WriteOnly);
         if (!picture.save(&buffer, "BMP")) throw RuntimeError(RuntimeError::kUserError, "The picture could not be stored.");
     } catch (const std::exception& failure) {
-        const auto* error = dynamic_cast<const RuntimeError*>(&failure);
-        save_failure(error ? QString::fromStdString(error->description()) : QString::fromUtf8(failure.what()));
+        save_failure(QString::fromUtf8(failure.what()));
         return false;
     }
     QString reason;

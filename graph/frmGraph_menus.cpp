@@ -32,13 +32,6 @@ namespace {
 
 constexpr int kPrinterError = 482;
 
-QString failure_text(const std::exception& failure)
-{
-    if (const auto* error = dynamic_cast<const RuntimeError*>(&failure))
-        return QString::fromStdString(error->description());
-    return QString::fromUtf8(failure.what());
-}
-
 // A refused number: the beep and the box that says so.
 void data_input_not_legal()
 {
@@ -57,7 +50,7 @@ void guarded(Command&& command)
     try {
         command();
     } catch (const std::exception& failure) {
-        msg_box(failure_text(failure), MsgIcon::Critical, QStringLiteral("Error"));
+        msg_box(QString::fromUtf8(failure.what()), MsgIcon::Critical, QStringLiteral("Error"));
     }
 }
 
@@ -69,21 +62,10 @@ void frmGraph::build_menus()
 {
     const auto add = [this](QMenu* menu, MenuItems& items, int index, const QString& caption, auto handler,
                             const QKeySequence& shortcut = {}) {
-        QAction* item = menu->addAction(caption);
-        items[index] = item;
-        if (!shortcut.isEmpty()) {
-            item->setShortcut(shortcut);
-            item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            addAction(item);  // the context is this window and what lies inside it
-        }
-        connect(item, &QAction::triggered, this, [this, item, handler, index] {
-            // A check mark is the command's to flip: Qt's own flip is undone first.
-            if (item->isCheckable()) item->setChecked(!item->isChecked());
-            (this->*handler)(index);
-        });
-        return item;
+        return add_menu_item(this, menu, items, index, caption, [this, handler](int i) { (this->*handler)(i); },
+                             shortcut);
     };
-    const auto separator = [](QMenu* menu, MenuItems& items, int index) { items[index] = menu->addSeparator(); };
+    const auto separator = add_menu_separator;
     const auto submenu = [](QMenu* menu, MenuItems& items, int index, const QString& caption) {
         QMenu* sub = menu->addMenu(caption);
         items[index] = sub->menuAction();
@@ -202,14 +184,7 @@ void frmGraph::build_menus()
     separator(mnuFormatHeader, grid_items_, 3);
     add(mnuFormatHeader, grid_items_, 4, QStringLiteral("Axis Ticks..."), grid);
 
-    const auto window = &frmGraph::mnuWindowItem_Click;
-    add(mnuWindow, window_items_, 0, QStringLiteral("&Cascade"), window);
-    add(mnuWindow, window_items_, 1, QStringLiteral("Tile &Horizontal"), window);
-    add(mnuWindow, window_items_, 2, QStringLiteral("Tile &Vertical"), window);
-    add(mnuWindow, window_items_, 3, QStringLiteral("&Arrange Icons"), window);
-    separator(mnuWindow, window_items_, 4);
-    QMenu* windows = submenu(mnuWindow, window_items_, 5, QStringLiteral("Windows"));
-    connect(windows, &QMenu::aboutToShow, this, [windows] { list_child_windows(windows); });
+    add_window_menu_items(this, mnuWindow, window_items_, [this](int index) { mnuWindowItem_Click(index); });
 
     const auto help = &frmGraph::mnuHelpItem_Click;
     add(mnuHelp, help_items_, 1, QStringLiteral("Contents"), help, QKeySequence(Qt::Key_F3));
@@ -565,11 +540,7 @@ void frmGraph::mnuPopupItem_Click(int index)
     }
 }
 
-void frmGraph::mnuWindowItem_Click(int index)
-{
-    if (index < 0 || index > 3) return;
-    if (frmMDIKestrane* main_window = frmMDIKestrane::instance()) main_window->arrange(index);
-}
+void frmGraph::mnuWindowItem_Click(int index) { arrange_child_windows(index); }
 
 void frmGraph::mnuHelpItem_Click(int index)
 {

@@ -254,6 +254,16 @@ const PainterSurface::Sprite& PainterSurface::sprite_for(std::uint64_t key, doub
         inner.set_fore_color(fore_color());
         draw(inner, sprite.centre / k_, sprite.centre / k_);
     }
+    // Only the pixels the figure covers are stamped: a stamp costs by the rows it touches.
+    QRect covered;
+    for (int y = 0; y < side; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(sprite.image.constScanLine(y));
+        for (int x = 0; x < side; ++x)
+            if (qAlpha(row[x]) != 0) covered |= QRect(x, y, 1, 1);
+    }
+    if (covered.isEmpty()) covered = QRect(0, 0, 1, 1);
+    sprite.image = sprite.image.copy(covered);
+    sprite.cut = covered.topLeft();
     return sprites_.emplace(key, std::move(sprite)).first->second;
 }
 
@@ -273,7 +283,9 @@ void PainterSurface::figure(std::uint64_t key, double reach, double x, double y,
         last_sprite_key_ = key;
     }
     const Sprite& sprite = *last_sprite_;
-    const QPoint at(static_cast<int>(std::lrint(x * k_ - sprite.centre)), static_cast<int>(std::lrint(y * k_ - sprite.centre)));
+    const QPoint at = QPoint(static_cast<int>(std::lrint(x * k_ - sprite.centre)),
+                             static_cast<int>(std::lrint(y * k_ - sprite.centre))) +
+                      sprite.cut;
     // The same figure on the same pixels again changes nothing but its anti-aliased rim.
     if (key == last_key_ && at == last_stamp_) return;
     last_key_ = key;

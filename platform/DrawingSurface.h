@@ -148,8 +148,9 @@ protected:
 
 private:
     struct Sprite {
-        QImage image;
-        double centre = 0;  // device position of the figure's centre inside the image
+        QImage image;       // cut to what the figure covers
+        double centre = 0;  // device position of the figure's centre from where the image was cut...
+        QPoint cut;         // ...this far from its first pixel
     };
 
     double device_pen_width() const;

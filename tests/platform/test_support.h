@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -79,6 +80,15 @@ private:
     void (*saved_handler_)(int);
     bool set_ = false;
 };
+
+// Deletes every top-level window left over, and the windows whose deletion is pending.
+inline void delete_all_windows()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets()) windows << w;
+    for (const QPointer<QWidget>& w : windows) delete w.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 }  // namespace kes::test
 
