@@ -227,6 +227,11 @@ TEST_F(GraphStartUp, SavedGraphReopensAlikeAndStaysSavedWhenShown)
     EXPECT_TRUE(dialogs.saves.at(0).overwrite_prompt);
     EXPECT_TRUE(file_bytes(path).startsWith((kes::graph_file_first_line() + "\r\n").toUtf8()));
 
+    // Opened while the active child is maximised, the graph is shown maximised too: drawn again
+    // at that size, still saved.
+    const QSize saved_frame = g->parentWidget()->size();
+    g->parentWidget()->showMaximized();
+    settle();
     kes::open_file(path);
     settle();
     ASSERT_EQ(graphs().size(), 2);
@@ -247,8 +252,14 @@ TEST_F(GraphStartUp, SavedGraphReopensAlikeAndStaysSavedWhenShown)
     EXPECT_NEAR(r.legend_box.top, 1234, 0.5);
     EXPECT_EQ(r.title_font.size, 10);  // 9.75 points come back whole
     const QWidget* frame = reopened->parentWidget();
-    EXPECT_EQ(frame->size(), g->parentWidget()->size());
+    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_NE(frame->size(), saved_frame);
+    EXPECT_EQ(reopened->PicGraph->image().size(), reopened->PicGraph->size() * reopened->devicePixelRatio());
     EXPECT_TRUE(r.graph_saved) << "showing the opened graph changes nothing";
+    // Its saved size is the one the file gives.
+    reopened->parentWidget()->showNormal();
+    settle();
+    EXPECT_EQ(reopened->parentWidget()->size(), saved_frame);
     EXPECT_EQ(r.graph_path, path);
     EXPECT_EQ(reopened->windowTitle(), "Test Graph");
     EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(" | ").toStdString();

@@ -94,6 +94,26 @@ TEST(Axes, ElevenGreyTicksOnEachAxisAndTheFrameInItsWidth)
     EXPECT_EQ(std::tie(texts[12].x1, texts[12].y1), std::make_tuple(800 - 10 - 90.0, 5480 + 50.0));
 }
 
+TEST(Axes, NoSixteenBitLimitsAndTicksBelowOneCountAsTen)
+{
+    kes::GraphState s = graph(1, 2);
+    s.axis_ticks = 0;
+    kes::RecordingSurface pic(60000, 40000);
+    pic.set_font(s.axis_font);
+    kes::draw_axes(s, pic);
+    EXPECT_EQ(s.plot_width, 60000 - 1200);
+    EXPECT_EQ(s.plot_height, 40000 - 700);
+    EXPECT_EQ(lines_in(pic.calls, QColor(128, 128, 128)).size(), 22u);
+    kes::draw_scatter_curves(s, pic);
+    EXPECT_EQ(pic.of(Op::Circle).size(), 2u);
+
+    // A legend of many curves with large markers is taller than 32767 twips.
+    kes::GraphState many = graph(120, 2);
+    kes::set_marker_size(many, 300);
+    kes::draw_legend_and_titles(many, pic);
+    EXPECT_DOUBLE_EQ(many.legend_box.height, 2.2 * 300 * 121);
+}
+
 TEST(Axes, YLabelsFromTheBottomUpCentredInTheLeftMarginOrAtTen)
 {
     kes::GraphState s = graph(1, 2);
