@@ -436,7 +436,6 @@ bool frmGraph::eventFilter(QObject* watched, QEvent* event)
         if (!layout_started_) {
             // The first resize after loading (the window being shown) lays out nothing of the
             // graph; the start-up does.
-            layout_started_ = true;
             place_controls();
         } else if (shown_settled_) {
             Form_Resize();
@@ -478,6 +477,7 @@ void frmGraph::place_controls()
     picBottom->setGeometry(0, client->height() - twips_to_pixels(kBottomHeight), client->width(),
                            twips_to_pixels(kBottomHeight));
     laid_out_size_ = client->size();
+    layout_started_ = true;  // a layout has run: every resize from now on is one
 }
 
 void frmGraph::lay_out(bool part_trigger)

@@ -59,8 +59,9 @@ public:
     // Room for a graph of the usual size when first shown.
     QSize sizeHint() const override;
 
-    // ---- Public members set by the window that hands over a graph, before its start-up call.
-    // Form_Load's defaults (10 ticks, "0.00") apply only to 0 and "".
+    // ---- Public members a window that hands over a graph may set between making the window
+    // (which gives them 10 ticks and "0.00") and the start-up, which keeps them; a label format
+    // still becomes "0.00E-0" when the axis's numbers call for it.
     int axis_ticks() const { return s_.axis_ticks; }
     void set_axis_ticks(int ticks) { s_.axis_ticks = ticks; }
     const QString& x_label_format() const { return s_.x_label_format; }

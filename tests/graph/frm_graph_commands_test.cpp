@@ -281,6 +281,22 @@ TEST_F(GraphCommands, LabelPatternsAndTheXTitle)
     EXPECT_EQ(dialogs.inputs.back().prompt, "Enter x axis title.");
 }
 
+TEST_F(GraphCommands, FontsAreChosenInTheFontDialog)
+{
+    kes::frmGraph* g = started_graph();
+    QFont chosen(QStringLiteral("DejaVu Serif"));
+    chosen.setPointSizeF(12);
+    chosen.setItalic(true);
+    dialogs.font_answers.push_back(chosen);
+    g->mnuFormatItem_Click(5);
+    EXPECT_EQ(g->state().title_font, (kes::font_spec{"DejaVu Serif", false, true, 12}));
+    g->state().graph_saved = true;
+    g->mnuFormatItem_Click(7);  // cancelled: the font stays, the graph is drawn again
+    EXPECT_EQ(g->state().axis_font, (kes::font_spec{"Arial", false, false, 6.75}));
+    EXPECT_FALSE(g->state().graph_saved);
+    EXPECT_EQ(dialogs.font_requests, 2);
+}
+
 // ---- Closing
 
 TEST_F(GraphCommands, ClosingAnUnsavedGraphAsksAndYesClosesOnlyWhenSaved)

@@ -248,18 +248,19 @@ TEST_F(GraphStartUp, SavedGraphReopensAlikeAndStaysSavedWhenShown)
     EXPECT_TRUE(r.sort_by_x);
     EXPECT_EQ(r.y_max, 99.5);
     EXPECT_EQ(r.x_min, s.x_min);
-    EXPECT_NEAR(r.legend_box.left, 2345, 0.5);
-    EXPECT_NEAR(r.legend_box.top, 1234, 0.5);
     EXPECT_EQ(r.title_font.size, 10);  // 9.75 points come back whole
     const QWidget* frame = reopened->parentWidget();
     EXPECT_TRUE(frame->isMaximized());
     EXPECT_NE(frame->size(), saved_frame);
     EXPECT_EQ(reopened->PicGraph->image().size(), reopened->PicGraph->size() * reopened->devicePixelRatio());
     EXPECT_TRUE(r.graph_saved) << "showing the opened graph changes nothing";
-    // Its saved size is the one the file gives.
+    // Its size is the one the file gives, and the boxes lie where they were saved, relative to
+    // the plot box at every size.
     reopened->parentWidget()->showNormal();
     settle();
     EXPECT_EQ(reopened->parentWidget()->size(), saved_frame);
+    EXPECT_NEAR(r.legend_box.left, 2345, 0.5);
+    EXPECT_NEAR(r.legend_box.top, 1234, 0.5);
     EXPECT_EQ(r.graph_path, path);
     EXPECT_EQ(reopened->windowTitle(), "Test Graph");
     EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(" | ").toStdString();
