@@ -5,13 +5,15 @@
 #include <QMdiSubWindow>
 #include <QWidget>
 
+#include <utility>
+
 namespace kes {
 
 namespace {
 
-class ActivationFollower : public QObject {
+class ActivationWatch : public QObject {
 public:
-    ActivationFollower(QWidget* window, std::function<void()> on_activate)
+    ActivationWatch(QWidget* window, std::function<void()> on_activate)
         : QObject(window), window_(window), on_activate_(std::move(on_activate))
     {
         window->installEventFilter(this);
@@ -25,12 +27,12 @@ protected:
         if (event->type() == QEvent::ParentChange)
             follow_frame();
         else if (event->type() == QEvent::ActivationChange && window_->isWindow() && window_->isActiveWindow())
-            on_activate_();  // a window shown on its own, outside the main window
+            on_activate_();
         return false;
     }
 
 private:
-    // Inside the main window the window is active when its frame is the active child.
+    // Inside a window area the window is active when its frame is the area's active child.
     void follow_frame()
     {
         disconnect(activation_);
@@ -49,9 +51,9 @@ private:
 
 }  // namespace
 
-void follow_activation(QWidget* window, std::function<void()> on_activate)
+void on_window_activation(QWidget* window, std::function<void()> on_activate)
 {
-    new ActivationFollower(window, std::move(on_activate));
+    new ActivationWatch(window, std::move(on_activate));
 }
 
 }  // namespace kes

@@ -6,9 +6,10 @@ class QWidget;
 
 namespace kes {
 
-// Runs on_activate each time the window becomes the active one: inside the main window when its
-// frame becomes the active child, on its own when it becomes the active top-level window. It
-// follows the window into a frame (and out of it) whenever the window changes parent.
-void follow_activation(QWidget* window, std::function<void()> on_activate);
+// Runs on_activate each time the window becomes the active child of the main window's window
+// area, and, when it is shown on its own, each time it becomes the active window: the moment a
+// document window writes its file and title into the main window's status bar. The watch
+// follows the window into and out of a window area, and ends with the window.
+void on_window_activation(QWidget* window, std::function<void()> on_activate);
 
 }  // namespace kes

@@ -22,12 +22,17 @@ inline QAction* menu_item(const MenuItems& items, int index)
     return found == items.end() ? nullptr : found->second;
 }
 
-// Adds item index of a menu's control array. A shortcut works while the focus is anywhere inside
-// window. Choosing the item calls handler(index); on a checkable item the check mark is the
-// handler's to set, so the mark Qt flips on its own is put back first.
+// Appends an item to menu as items[index]; choosing it calls on_click(index). A shortcut works
+// while the focus is anywhere inside window (the item joins the window's own actions).
 QAction* add_menu_item(QWidget* window, QMenu* menu, MenuItems& items, int index, const QString& caption,
-                       const std::function<void(int)>& handler, const QKeySequence& shortcut = {});
-// A separator as item index.
-void add_menu_separator(QMenu* menu, MenuItems& items, int index);
+                       const std::function<void(int)>& on_click, const QKeySequence& shortcut = {});
+
+// Appends a separator to menu as items[index].
+QAction* add_menu_separator(QMenu* menu, MenuItems& items, int index);
+
+// The Window menu every child window carries: 0 "&Cascade", 1 "Tile &Horizontal", 2 "Tile
+// &Vertical", 3 "&Arrange Icons" (each calls on_click with its index), 4 a separator and 5
+// "Windows", the list of the main window's open child windows.
+void add_window_menu_items(QWidget* window, QMenu* menu, MenuItems& items, const std::function<void(int)>& on_click);
 
 }  // namespace kes

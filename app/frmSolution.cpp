@@ -2,7 +2,6 @@
 
 #include "app/ChildActivation.h"
 #include "app/ChildShortcuts.h"
-#include "app/WindowListMenu.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
 #include "app/frmAbout.h"
@@ -66,43 +65,39 @@ frmSolution::frmSolution(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);  // a closed report is discarded
     setWindowTitle(QStringLiteral("Solution"));
     setCentralWidget(txtSolution);
+    // Paragraphs wrap at the window's width, as they do on the printed page, with their indents.
+    txtSolution->setLineWrapMode(QTextEdit::WidgetWidth);
     give_own_shortcuts_priority(this);
+    on_window_activation(this, [this] { Form_Activate(); });
     menuBar()->setNativeMenuBar(false);  // the menus belong to this window, not the desktop's bar
     build_menus();
-    follow_activation(this, [this] { Form_Activate(); });
 }
 
 QSize frmSolution::sizeHint() const { return {twips_to_pixels(9600), twips_to_pixels(6000)}; }
 
 void frmSolution::build_menus()
 {
-    const auto add = [this](QMenu* menu, MenuItems& items, int index, const QString& caption, auto handler,
-                            const QKeySequence& shortcut = {}) {
-        add_menu_item(this, menu, items, index, caption, [this, handler](int i) { (this->*handler)(i); }, shortcut);
-    };
-    const auto separator = add_menu_separator;
+    const auto file = [this](int index) { mnuFileItem_Click(index); };
+    add_menu_item(this, mnuFile, file_items_, 0, QStringLiteral("&Refresh"), file);
+    add_menu_item(this, mnuFile, file_items_, 1, QStringLiteral("Save &As..."), file, QKeySequence(Qt::CTRL | Qt::Key_S));
+    add_menu_separator(mnuFile, file_items_, 2);
+    add_menu_item(this, mnuFile, file_items_, 3, QStringLiteral("&Print..."), file);
+    add_menu_separator(mnuFile, file_items_, 4);
+    add_menu_item(this, mnuFile, file_items_, 5, QStringLiteral("&Close"), file);
+    add_menu_item(this, mnuFile, file_items_, 6, QStringLiteral("Close All"), file);
+    add_menu_separator(mnuFile, file_items_, 7);
+    add_menu_item(this, mnuFile, file_items_, 8, QStringLiteral("E&xit"), file);
 
-    const auto file = &frmSolution::mnuFileItem_Click;
-    add(mnuFile, file_items_, 0, QStringLiteral("&Refresh"), file);
-    add(mnuFile, file_items_, 1, QStringLiteral("Save &As..."), file, QKeySequence(Qt::CTRL | Qt::Key_S));
-    separator(mnuFile, file_items_, 2);
-    add(mnuFile, file_items_, 3, QStringLiteral("&Print..."), file);
-    separator(mnuFile, file_items_, 4);
-    add(mnuFile, file_items_, 5, QStringLiteral("&Close"), file);
-    add(mnuFile, file_items_, 6, QStringLiteral("Close All"), file);
-    separator(mnuFile, file_items_, 7);
-    add(mnuFile, file_items_, 8, QStringLiteral("E&xit"), file);
-
-    const auto edit = &frmSolution::mnuEditItem_Click;
-    add(mnuEdit, edit_items_, 1, QStringLiteral("&Copy"), edit);
-    add(mnuEdit, edit_items_, 2, QStringLiteral("Select All"), edit, QKeySequence(Qt::CTRL | Qt::Key_A));
+    const auto edit = [this](int index) { mnuEditItem_Click(index); };
+    add_menu_item(this, mnuEdit, edit_items_, 1, QStringLiteral("&Copy"), edit);
+    add_menu_item(this, mnuEdit, edit_items_, 2, QStringLiteral("Select All"), edit, QKeySequence(Qt::CTRL | Qt::Key_A));
     connect(mnuEdit, &QMenu::aboutToShow, this, &frmSolution::mnuEdit_Click);
 
     add_window_menu_items(this, mnuWindow, window_items_, [this](int index) { mnuWindowItem_Click(index); });
 
-    const auto help = &frmSolution::mnuHelpItem_Click;
-    add(mnuHelp, help_items_, 0, QStringLiteral("&Contents"), help, QKeySequence(Qt::Key_F3));
-    add(mnuHelp, help_items_, 1, QStringLiteral("&About..."), help);
+    const auto help = [this](int index) { mnuHelpItem_Click(index); };
+    add_menu_item(this, mnuHelp, help_items_, 0, QStringLiteral("&Contents"), help, QKeySequence(Qt::Key_F3));
+    add_menu_item(this, mnuHelp, help_items_, 1, QStringLiteral("&About..."), help);
 }
 
 QAction* frmSolution::mnuFileItem(int index) const { return menu_item(file_items_, index); }
@@ -173,6 +168,7 @@ void frmSolution::save_report_as()
     FileDialogRequest request;
     request.filter = QStringLiteral("Rich text (*.rtf)|*.rtf|Text (*.txt)|*.txt|All file (*.*)|*.*");
     request.default_ext = QStringLiteral("rtf");
+    request.ext_follows_filter = true;  // a name typed under "Text" becomes name.txt
     request.file_name = last_save_name_;
     const FileDialogResult chosen = dialogs().save_file(request);
     if (chosen.cancelled || chosen.path.isEmpty()) return;
@@ -211,7 +207,11 @@ void frmSolution::mnuEditItem_Click(int index)
     if (index == 2) txtSolution->selectAll();
 }
 
-void frmSolution::mnuWindowItem_Click(int index) { arrange_child_windows(index); }
+void frmSolution::mnuWindowItem_Click(int index)
+{
+    if (index > 3) return;
+    if (frmMDIKestrane* main_window = frmMDIKestrane::instance()) main_window->arrange(index);
+}
 
 void frmSolution::mnuHelpItem_Click(int index)
 {
@@ -224,7 +224,12 @@ void frmSolution::mnuHelpItem_Click(int index)
 frmSolution* show_report(const QString& caption, const QString& rtf_document)
 {
     auto* report = new frmSolution;
-    show_as_child(report);
+    if (frmMDIKestrane* main_window = frmMDIKestrane::instance()) {
+        main_window->add_child(report);
+        main_window->show_window(report);
+    } else {
+        report->show();
+    }
     report->setWindowTitle(caption);
     report->txtSolution->set_rtf(rtf_document);
     return report;

@@ -2,7 +2,11 @@
 #include "app/frmInitials.h"
 #include "app/frmMDIKestrane.h"
 #include "app/frmSolution.h"
+#include "deq/frmDEQ.h"
 #include "graph/frmGraph.h"
+#include "leq/frmLEQ.h"
+#include "tools/ToolWindows.h"
+#include "nle/frmNLE.h"
 
 #include <QApplication>
 
@@ -14,6 +18,10 @@ int main(int argc, char* argv[])
     // Every window library registers its windows here before the program starts.
     kes::register_report_window_kind();
     kes::register_settings_window_kind();
+    kes::register_deq_window_kind();
+    kes::register_leq_window_kind();
+    kes::register_tool_window_kinds();
+    kes::register_nle_window_kind();
     kes::register_graph_window_kind();
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();  // the program itself

@@ -3,7 +3,6 @@
 #include "app/ChildActivation.h"
 #include "app/ChildShortcuts.h"
 #include "app/WindowKinds.h"
-#include "app/WindowListMenu.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "app/basSettings.h"
@@ -127,7 +126,7 @@ frmGraph::frmGraph(QWidget* parent)
     build_panel();
     build_menus();
     give_own_shortcuts_priority(this);
-    follow_activation(this, [this] { Form_Activate(); });
+    on_window_activation(this, [this] { Form_Activate(); });
     Form_Load();
 }
 
@@ -675,7 +674,12 @@ void frmGraph::set_window_size_twips(int width, int height)
 frmGraph* show_new_graph_window()
 {
     auto* graph = new frmGraph;
-    show_as_child(graph);
+    if (frmMDIKestrane* main_window = frmMDIKestrane::instance()) {
+        main_window->add_child(graph);
+        main_window->show_window(graph);
+    } else {
+        graph->show();
+    }
     return graph;
 }
 

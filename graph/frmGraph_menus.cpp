@@ -2,7 +2,6 @@
 
 #include "graph/frmGraph.h"
 
-#include "app/WindowListMenu.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "app/frmAbout.h"
@@ -11,6 +10,7 @@
 #include "graph/GraphDrawing.h"
 #include "graph/GraphPicture.h"
 #include "graph/GraphRanges.h"
+#include "platform/Beep.h"
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
@@ -62,8 +62,16 @@ void frmGraph::build_menus()
 {
     const auto add = [this](QMenu* menu, MenuItems& items, int index, const QString& caption, auto handler,
                             const QKeySequence& shortcut = {}) {
-        return add_menu_item(this, menu, items, index, caption, [this, handler](int i) { (this->*handler)(i); },
-                             shortcut);
+        MenuItems* array = &items;
+        return add_menu_item(
+            this, menu, items, index, caption,
+            [this, handler, array](int i) {
+                // A check mark is the command's to flip: the flip Qt made on its own is undone first.
+                QAction* item = menu_item(*array, i);
+                if (item->isCheckable()) item->setChecked(!item->isChecked());
+                (this->*handler)(i);
+            },
+            shortcut);
     };
     const auto separator = add_menu_separator;
     const auto submenu = [](QMenu* menu, MenuItems& items, int index, const QString& caption) {
@@ -374,7 +382,7 @@ void frmGraph::mnuCurvesItem_Click(int index)
                 curves ? number_text(s_.curve_width) : QString::number(s_.border_width));
             const double value = is_numeric_text(answer) ? leading_number(answer) : 0;
             if (!is_numeric_text(answer) || value < 1 || value > 4) {
-                dialogs().beep();
+                beep();
                 break;
             }
             if (curves)
@@ -540,7 +548,11 @@ void frmGraph::mnuPopupItem_Click(int index)
     }
 }
 
-void frmGraph::mnuWindowItem_Click(int index) { arrange_child_windows(index); }
+void frmGraph::mnuWindowItem_Click(int index)
+{
+    if (index < 0 || index > 3) return;
+    if (frmMDIKestrane* main_window = frmMDIKestrane::instance()) main_window->arrange(index);
+}
 
 void frmGraph::mnuHelpItem_Click(int index)
 {

@@ -77,8 +77,6 @@ public:
     virtual bool choose_color(QColor& color, const QString& title) = 0;
     // Lets the user choose and set up the printer; false when the user cancels.
     virtual bool print_setup(QPrinter& printer, const PrintDialogRequest& request) = 0;
-    // The system beep alone, for a refusal that shows no box.
-    virtual void beep() = 0;
 };
 
 // The installed dialogs (the Qt ones unless a test installed another). set_dialogs(nullptr)

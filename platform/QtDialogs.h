@@ -16,7 +16,6 @@ public:
     bool choose_font(QFont& font, const QString& title) override;
     bool choose_color(QColor& color, const QString& title) override;
     bool print_setup(QPrinter& printer, const PrintDialogRequest& request) override;
-    void beep() override;
 };
 
 // The program's texts break lines with a lone carriage return, as well as CR LF and LF; Qt

@@ -83,6 +83,4 @@ bool ScriptedDialogs::print_setup(QPrinter& printer, const PrintDialogRequest& r
     return true;
 }
 
-void ScriptedDialogs::beep() { ++beeps; }
-
 }  // namespace kes

@@ -43,7 +43,6 @@ public:
     int font_requests = 0;
     int color_requests = 0;
     std::vector<PrintDialogRequest> prints;
-    int beeps = 0;  // beeps sounded without a box
 
     // Convenience for scripting a chosen file.
     static FileDialogResult chosen(const QString& path, int filter_index = 1);
@@ -55,7 +54,6 @@ public:
     bool choose_font(QFont& font, const QString& title) override;
     bool choose_color(QColor& color, const QString& title) override;
     bool print_setup(QPrinter& printer, const PrintDialogRequest& request) override;
-    void beep() override;
 
 private:
     Dialogs* previous_;

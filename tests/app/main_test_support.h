@@ -115,7 +115,7 @@ protected:
 
     void TearDown() override
     {
-        kes::test::delete_all_windows();
+        kes::test::delete_top_level_windows();
         kes::clear_window_kinds();
         kes::set_program_end(nullptr);
         kes::set_message_hook(nullptr);
@@ -145,12 +145,7 @@ protected:
         return found;
     }
 
-    QStringList message_texts() const
-    {
-        QStringList texts;
-        for (const kes::MessageBoxRequest& m : dialogs.messages) texts << m.text;
-        return texts;
-    }
+    QStringList message_texts() const { return kes::test::message_texts(dialogs); }
 
     kes::ScriptedDialogs dialogs;
     int program_ends = 0;

@@ -196,12 +196,12 @@ TEST_F(GraphCommands, TypedValuesAreTakenOrRefusedByTheirLimits)
         kes::frmGraph* g = started_graph();
         ASSERT_EQ(g->state().plot_width, 8400) << "the plot box the margin case is written for";
         dialogs.messages.clear();
-        dialogs.beeps = 0;
+        beeps = 0;
         dialogs.input_answers.push_back(c.answer);
         c.command(g);
         EXPECT_EQ(c.read(g->state()), c.expected) << c.what;
         EXPECT_EQ(message_texts().join(""), c.message) << c.what;
-        EXPECT_EQ(dialogs.beeps, c.beeps) << c.what;
+        EXPECT_EQ(beeps, c.beeps) << c.what;
         if (QLatin1String(c.message) == QLatin1String(not_legal)) {
             EXPECT_TRUE(dialogs.messages[0].beep);
             EXPECT_EQ(dialogs.messages[0].title, "Kestrane GUIDE");

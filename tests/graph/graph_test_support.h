@@ -4,6 +4,7 @@
 #include "app/basSettings.h"
 #include "app/frmMDIKestrane.h"
 #include "graph/frmGraph.h"
+#include "platform/Beep.h"
 #include "platform/ClipboardFake.h"
 #include "platform/ScriptedDialogs.h"
 #include "tests/platform/test_support.h"
@@ -23,6 +24,7 @@ protected:
     {
         TempConfigTest::SetUp();
         kes::init_settings(false);
+        kes::set_beeper([this] { ++beeps; });
         main_window = new kes::frmMDIKestrane;
         main_window->resize(1200, 900);
         main_window->show();
@@ -32,8 +34,9 @@ protected:
 
     void TearDown() override
     {
-        kes::test::delete_all_windows();
+        kes::test::delete_top_level_windows();
         kes::clear_window_kinds();
+        kes::set_beeper(nullptr);
         TempConfigTest::TearDown();
     }
 
@@ -88,4 +91,5 @@ protected:
     kes::frmMDIKestrane* main_window = nullptr;
     kes::ScriptedDialogs dialogs;
     kes::ClipboardFake clipboard;
+    int beeps = 0;  // beeps sounded without a box
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ScriptedDialogs.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
@@ -54,6 +56,24 @@ inline void press_key(QWidget* target, int key, Qt::KeyboardModifiers modifiers 
     QApplication::processEvents();
 }
 
+// The texts of the message boxes shown so far, in order.
+inline QStringList message_texts(const ScriptedDialogs& dialogs)
+{
+    QStringList texts;
+    for (const MessageBoxRequest& m : dialogs.messages) texts << m.text;
+    return texts;
+}
+
+// Deletes every top-level window a test left behind (closing one may have deleted others, hence
+// the guarded pointers), and whatever was waiting to be deleted.
+inline void delete_top_level_windows()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets()) windows << w;
+    for (const QPointer<QWidget>& w : windows) delete w.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // While it lives, no file may grow past max_bytes (root included): writing more fails part way,
 // as on a full disk.
 class FileSizeLimit {
@@ -80,15 +100,6 @@ private:
     void (*saved_handler_)(int);
     bool set_ = false;
 };
-
-// Deletes every top-level window left over, and the windows whose deletion is pending.
-inline void delete_all_windows()
-{
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* w : QApplication::topLevelWidgets()) windows << w;
-    for (const QPointer<QWidget>& w : windows) delete w.data();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 }  // namespace kes::test
 
