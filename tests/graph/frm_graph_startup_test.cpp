@@ -3,6 +3,7 @@
 #include "app/basMain_Kes.h"
 #include "graph/GraphFile.h"
 #include "graph/GraphPicture.h"
+#include "platform/Twips.h"
 #include "tests/graph/graph_test_support.h"
 
 #include <QAction>
