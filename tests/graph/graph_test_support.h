@@ -79,12 +79,7 @@ protected:
     }
 
     // The texts of the boxes shown so far.
-    QStringList message_texts() const
-    {
-        QStringList texts;
-        for (const kes::MessageBoxRequest& m : dialogs.messages) texts << m.text;
-        return texts;
-    }
+    QStringList message_texts() const { return kes::test::message_texts(dialogs); }
 
     QString panel(int n) const { return main_window->status_panel(n); }
 
