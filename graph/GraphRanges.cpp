@@ -82,19 +82,16 @@ std::vector<int> selection_sort_order(const Mat& data, int n_points)
     const std::size_t n = static_cast<std::size_t>(std::max(n_points, 0));
     std::vector<int> at(n + 1);  // at[p]: the original index of the point now at position p
     std::iota(at.begin(), at.end(), 0);
-    std::vector<double> x(n + 1);
+    const auto x = [&data](std::size_t p) { return data(1, static_cast<int>(p)); };
     bool in_order = true;
-    for (std::size_t p = 1; p <= n; ++p) {
-        x[p] = data(1, static_cast<int>(p));
-        if (p > 1 && !(x[p - 1] <= x[p])) in_order = false;  // a NaN counts as out of order
-    }
+    for (std::size_t p = 2; p <= n && in_order; ++p) in_order = x(p - 1) <= x(p);  // a NaN is out of order
     if (in_order) return at;  // each point is already the first least of the rest
 
     // The points by x and then by position; points whose x is not a number are left out.
     std::vector<std::pair<double, int>> by_x;
     by_x.reserve(n);
     for (std::size_t p = 1; p <= n; ++p)
-        if (!std::isnan(x[p])) by_x.emplace_back(x[p], static_cast<int>(p));
+        if (!std::isnan(x(p))) by_x.emplace_back(x(p), static_cast<int>(p));
     std::sort(by_x.begin(), by_x.end());
     bool ties = false;
     for (std::size_t k = 1; k < by_x.size() && !ties; ++k) ties = by_x[k].first == by_x[k - 1].first;
@@ -103,7 +100,7 @@ std::vector<int> selection_sort_order(const Mat& data, int n_points)
         // points end in ascending x around the ones that stay.
         std::size_t k = 0;
         for (std::size_t p = 1; p <= n; ++p)
-            if (!std::isnan(x[p])) at[p] = by_x[k++].second;
+            if (!std::isnan(x(p))) at[p] = by_x[k++].second;
         return at;
     }
 
@@ -150,16 +147,15 @@ std::vector<int> selection_sort_order(const Mat& data, int n_points)
     return at;
 }
 
-void sort_data_by_x(Mat& data, int n_points, int n_curves)
+Mat sorted_by_x(const Mat& data, int n_points, int n_curves)
 {
-    if (n_points < 1) return;
     const std::vector<int> order = selection_sort_order(data, n_points);
-    std::vector<double> column(order.size());
-    for (int col = 1; col <= n_curves + 1; ++col) {
-        double* values = &data(col, 1) - 1;  // a column's points lie together, 1-based here
-        for (int p = 1; p <= n_points; ++p) column[p] = values[order[p]];
-        std::copy(column.begin() + 1, column.end(), values + 1);
-    }
+    Mat sorted(data.rows(), data.cols());
+    for (int col = 1; col <= n_curves + 1; ++col)
+        for (int p = 1; p <= n_points; ++p) sorted(col, p) = data(col, order[static_cast<std::size_t>(p)]);
+    return sorted;
 }
+
+void sort_data_by_x(Mat& data, int n_points, int n_curves) { data = sorted_by_x(data, n_points, n_curves); }
 
 }  // namespace kes

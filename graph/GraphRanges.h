@@ -26,5 +26,7 @@ std::vector<int> selection_sort_order(const Mat& data, int n_points);
 
 // Reorders whole points (x and every curve column) of data into that order.
 void sort_data_by_x(Mat& data, int n_points, int n_curves);
+// The same points in that order, data left as it was.
+Mat sorted_by_x(const Mat& data, int n_points, int n_curves);
 
 }  // namespace kes

@@ -291,8 +291,7 @@ void frmGraph::store_handed_over(const QString& caption, int n_points, int n_cur
 
 void frmGraph::store_orders(Mat&& points)
 {
-    s_.sorted_data = points;
-    sort_data_by_x(s_.sorted_data, s_.n_points, s_.n_curves);
+    s_.sorted_data = sorted_by_x(points, s_.n_points, s_.n_curves);
     s_.curve_data = s_.sort_by_x ? s_.sorted_data : points;
     s_.unsorted_data = std::move(points);
 }
