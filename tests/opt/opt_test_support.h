@@ -67,6 +67,16 @@ protected:
         return w;
     }
 
+    // A window holding the problem as loaded from a file "Test problem": saved.
+    kes::frmOPT* loaded_window_with(const QString& target, const std::vector<OptRow>& rows)
+    {
+        QByteArray file = "Test problem\r\n" + target.toUtf8() + "\r\n";
+        for (const OptRow& row : rows) file += row.text.toUtf8() + " #" + row.comment.toUtf8() + "\r\n";
+        kes::frmOPT* w = new_window();
+        w->opt_open(true, write_temp_file("loaded.kes", file));
+        return w;
+    }
+
     static void put_problem(kes::frmOPT& w, const QString& target, const std::vector<OptRow>& rows)
     {
         w.txtTarget->setPlainText(target);
