@@ -3,6 +3,7 @@
 #include "deq/frmDEQ.h"
 
 #include "app/EquationRows.h"
+#include "app/ProblemWindow.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "app/frmMDIKestrane.h"
@@ -24,7 +25,6 @@ namespace kes {
 
 namespace {
 
-const QString kOpenFilter = QStringLiteral("Kestrane (*.kes)|*.kes|Text (*.txt)|*.txt|All file (*.*)|*.*");
 const QString kSaveFilter =
     QStringLiteral("Kestrane (*.kes)|*.kes|Kestrane 4.x (*.kes)|*.kes|Text (*.txt)|*.txt|All file (*.*)|*.*");
 constexpr int kOlderLayoutFilter = 2;
@@ -40,16 +40,8 @@ void frmDEQ::open_deq(bool use_given_name, const QString& path)
 {
     if (!saved_or_allowed_to_drop(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
 
-    QString file_name = path;
-    if (!use_given_name) {
-        FileDialogRequest request;
-        request.filter = kOpenFilter;
-        request.default_ext = QStringLiteral("kes");
-        request.file_name = problem_path_;
-        const FileDialogResult chosen = dialogs().open_file(request);
-        if (chosen.cancelled || chosen.path.isEmpty()) return;
-        file_name = chosen.path;
-    }
+    const QString file_name = problem_file_to_open(use_given_name, path, problem_path_);
+    if (file_name.isEmpty()) return;
 
     // The whole file is read and checked before anything changes: a file that fails leaves the
     // window's problem, path and saved state as they were.

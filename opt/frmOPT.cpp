@@ -2,6 +2,7 @@
 
 #include "app/ChildShortcuts.h"
 #include "app/ComputationGuard.h"
+#include "app/ProblemWindow.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
@@ -33,7 +34,6 @@ namespace kes {
 
 namespace {
 
-constexpr int kScrollBarAllowance = 260;
 constexpr int kPanels = 3;
 
 void place(QWidget* control, int left, int top, int width, int height)
@@ -286,17 +286,7 @@ void frmOPT::resizeEvent(QResizeEvent* event)
 
 void frmOPT::Form_Resize()
 {
-    const QWidget* panel = centralWidget();
-    const int inner_width = pixels_to_twips(panel->width());
-    const int bar_height = pixels_to_twips(stbOPT->isVisible() ? stbOPT->height() : 0);
-    const int inner_height = pixels_to_twips(panel->height()) + bar_height;
-    const int grid_height = positive_or(positive_or(inner_height - kGridTop, 30) - bar_height, 0);
-    grdOPT->resize(twips_to_pixels(inner_width), twips_to_pixels(grid_height));
-    const int rest = inner_width - grdOPT->ColWidth(0) - grdOPT->ColWidth(2) - kScrollBarAllowance;
-    grdOPT->setColWidth(1, positive_or(rest, 5));
-    if (Image1->isVisibleTo(this))
-        Image1->setGeometry(0, 0, twips_to_pixels(inner_width),
-                            twips_to_pixels(positive_or(inner_height - bar_height - grid_height, 0)));
+    lay_out_problem_grid(*centralWidget(), *stbOPT, *grdOPT, kGridTop, 1, *Image1);
     if (editing_) place_editor();
 }
 
@@ -326,16 +316,10 @@ void frmOPT::Form_Unload()
 
 bool frmOPT::saved_or_allowed_to_drop(const QString& question)
 {
-    if (problem_saved_) return true;
-    const MsgResult answer =
-        msg_box(question, MsgIcon::Question, QLatin1String(kGuideTitle), MsgButtons::YesNoCancel);
-    if (answer == MsgResult::Cancel) return false;
-    if (answer == MsgResult::Yes) {
-        // Work that could not be saved (Save As cancelled, a failed write) is kept.
+    return may_drop_problem(problem_saved_, question, [this] {
         save_problem();
         return problem_saved_;
-    }
-    return true;
+    });
 }
 
 bool frmOPT::eventFilter(QObject* watched, QEvent* event)
@@ -483,14 +467,10 @@ void frmOPT::mnuEditItem_Click(int index)
         return;
     }
     if (index != 5) return;
-    const frmMDIKestrane* main_window = frmMDIKestrane::instance();
-    const QString shown = main_window ? main_window->status_panel(2)
-                                      : (problem_title_.isEmpty() ? QStringLiteral("No Title ") : problem_title_);
-    const QString title = dialogs().input_box(QStringLiteral("Enter problem title."), QStringLiteral("Kestrane"), shown);
-    if (title.isEmpty()) return;
-    if (frmMDIKestrane* main = frmMDIKestrane::instance()) main->set_status_panel(2, title);
-    problem_saved_ = false;
-    problem_title_ = title;
+    if (const std::optional<QString> title = ask_problem_title(problem_title_)) {
+        problem_saved_ = false;
+        problem_title_ = *title;
+    }
 }
 
 void frmOPT::mnuPopupItem_Click(int index)

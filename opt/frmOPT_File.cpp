@@ -5,7 +5,7 @@
 
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
-#include "app/frmMDIKestrane.h"
+#include "app/ProblemWindow.h"
 #include "opt/OptProblemFile.h"
 #include "opt/OptSamples.h"
 #include "platform/Dialogs.h"
@@ -23,16 +23,9 @@ namespace kes {
 
 namespace {
 
-const QString kFilter = QStringLiteral("Kestrane (*.kes)|*.kes|Text (*.txt)|*.txt|All file (*.*)|*.*");
-
 void open_failed(const QString& description)
 {
     guide_message(QStringLiteral("Error while trying to open file (") + description + u')');
-}
-
-void set_main_panel(int panel, const QString& text)
-{
-    if (frmMDIKestrane* main_window = frmMDIKestrane::instance()) main_window->set_status_panel(panel, text);
 }
 
 }  // namespace
@@ -41,16 +34,8 @@ void frmOPT::opt_open(bool use_given_name, const QString& path)
 {
     if (!saved_or_allowed_to_drop(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
 
-    QString file_name = path;
-    if (!use_given_name) {
-        FileDialogRequest request;
-        request.filter = kFilter;
-        request.default_ext = QStringLiteral("kes");
-        request.file_name = problem_path_;
-        const FileDialogResult chosen = dialogs().open_file(request);
-        if (chosen.cancelled || chosen.path.isEmpty()) return;
-        file_name = chosen.path;
-    }
+    const QString file_name = problem_file_to_open(use_given_name, path, problem_path_);
+    if (file_name.isEmpty()) return;
 
     // The whole file is read and checked before anything changes: a file that fails leaves the
     // window's problem, path and saved state as they were.
@@ -95,7 +80,7 @@ void frmOPT::save_problem()
 void frmOPT::save_problem_as()
 {
     FileDialogRequest request;
-    request.filter = kFilter;
+    request.filter = kProblemFileFilter;
     request.default_ext = QStringLiteral("kes");
     request.file_name = problem_path_;
     request.overwrite_prompt = true;
@@ -119,11 +104,7 @@ void frmOPT::write_problem_file(const QString& path)
     add_recent_file(path);
 }
 
-void frmOPT::update_status_panels()
-{
-    set_main_panel(2, problem_title_.isEmpty() ? QStringLiteral("No Title ") : problem_title_);
-    set_main_panel(1, problem_path_.isEmpty() ? QStringLiteral("No File  ") : file_title(problem_path_));
-}
+void frmOPT::update_status_panels() { show_problem_in_status_panels(problem_title_, problem_path_); }
 
 // ---- Recent files
 
