@@ -4,6 +4,7 @@
 #include "app/frmSolution.h"
 #include "deq/frmDEQ.h"
 #include "opt/frmOPT.h"
+#include "tools/ToolWindows.h"
 
 #include <QApplication>
 
@@ -17,6 +18,7 @@ int main(int argc, char* argv[])
     kes::register_settings_window_kind();
     kes::register_deq_window_kind();
     kes::register_optimization_window_kind();
+    kes::register_tool_window_kinds();
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();  // the program itself
     return kes::Main(arguments);

@@ -8,11 +8,11 @@
 #include "app/basMain_Kes.h"
 #include "expr/RuntimeError.h"
 #include "numerics/NR_Hooks.h"
+#include "platform/Beep.h"
 #include "platform/Clipboard.h"
 #include "platform/Grid.h"
 #include "platform/MsgBox.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -168,7 +168,7 @@ void frmOPT::end_cell_edit(bool& ok)
 void frmOPT::cmdRemove_Click()
 {
     if (grdOPT->Text().isEmpty() || target_text().isEmpty()) {
-        QApplication::beep();
+        beep();
         return;
     }
     const MsgResult answer = msg_box(QStringLiteral("Are you sure you want to remove this equation ?"),

@@ -1,6 +1,7 @@
 #include "tests/opt/opt_test_support.h"
 
 #include "app/frmMDIKestrane.h"
+#include "platform/Beep.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -285,12 +286,16 @@ TEST_F(FrmOpt, RemoveDeletesTheRowAndRenumbers)
     EXPECT_EQ(w->stbOPT_panel(3), "Undefined Variable: a");
 
     // An empty cell or an empty target only beeps.
+    int beeps = 0;
+    kes::set_beeper([&beeps] { ++beeps; });
     dialogs.messages.clear();
     select(*w, 5, 1);
     w->cmdRemove_Click();
     w->txtTarget->clear();
     select(*w, 1, 1);
     w->cmdRemove_Click();
+    kes::set_beeper({});
+    EXPECT_EQ(beeps, 2);
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(w->grdOPT->TextMatrix(1, 1), "x(0) = 1");
 
