@@ -169,7 +169,9 @@ TEST_F(FrmOpt, KeysThatOpenTheEditorAndKeysTheEditorTakes)
         w->grdOPT_KeyPress(key);
         EXPECT_EQ(key, 0) << c.key.toStdString() << ": the grid never takes a typed key";
         EXPECT_EQ(w->editing(), c.opens_editor) << c.key.toStdString();
-        if (w->editing()) EXPECT_EQ(w->txtGridCell->text(), c.key);
+        if (w->editing()) {
+            EXPECT_EQ(w->txtGridCell->text(), c.key);
+        }
         w->start_cell_edit("a");
         type(w->txtGridCell, c.key);
         EXPECT_EQ(w->txtGridCell->text(), c.taken_in_text ? "a" + c.key : "a") << c.key.toStdString();

@@ -120,13 +120,6 @@ protected:
         return found;
     }
 
-    QStringList message_texts() const
-    {
-        QStringList texts;
-        for (const kes::MessageBoxRequest& m : dialogs.messages) texts << m.text;
-        return texts;
-    }
-
     kes::ScriptedDialogs dialogs;
     kes::ClipboardFake clipboard;
 };
