@@ -30,6 +30,8 @@
 #include <QStatusBar>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace kes {
 
 namespace {
@@ -359,16 +361,16 @@ void frmOPT::lblComments_Click() { chkComments->setChecked(!chkComments->isCheck
 void frmOPT::txtTarget_Change()
 {
     const QString text = txtTarget->toPlainText();
-    QString one_line = text;
-    for (QChar& c : one_line)
+    QString single_line = text;
+    for (QChar& c : single_line)
         if (c == u'\r' || c == u'\n' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
             c = u' ';
-    if (one_line != text) {
+    if (single_line != text) {
         // Written back at once; this runs again for the new text.
         const int position = txtTarget->textCursor().position();
-        txtTarget->setPlainText(one_line);
+        txtTarget->setPlainText(single_line);
         QTextCursor cursor = txtTarget->textCursor();
-        cursor.setPosition(std::min(position, static_cast<int>(one_line.size())));
+        cursor.setPosition(std::min(position, static_cast<int>(single_line.size())));
         txtTarget->setTextCursor(cursor);
         return;
     }
