@@ -2,10 +2,8 @@
 
 #include "app/basGeneral_Lib.h"
 #include "app/frmMDIKestrane.h"
-#include "numerics/NR_Hooks.h"
 #include "platform/Dialogs.h"
 #include "platform/Grid.h"
-#include "platform/MsgBox.h"
 #include "platform/Twips.h"
 
 #include <QStatusBar>
@@ -16,48 +14,17 @@ namespace {
 
 constexpr int kScrollBarAllowance = 260;  // twips
 
-void set_main_panel(int panel, const QString& text)
-{
-    if (frmMDIKestrane* main_window = frmMDIKestrane::instance()) main_window->set_status_panel(panel, text);
-}
-
-QString shown_title(const QString& title) { return title.isEmpty() ? QStringLiteral("No Title ") : title; }
-
 }  // namespace
-
-void show_problem_in_status_panels(const QString& title, const QString& path)
-{
-    set_main_panel(2, shown_title(title));
-    set_main_panel(1, path.isEmpty() ? QStringLiteral("No File  ") : file_title(path));
-}
-
-bool may_drop_problem(bool saved, const QString& question, const std::function<bool()>& save)
-{
-    if (saved) return true;
-    const MsgResult answer = msg_box(question, MsgIcon::Question, QLatin1String(kGuideTitle), MsgButtons::YesNoCancel);
-    if (answer == MsgResult::Cancel) return false;
-    return answer == MsgResult::No || save();
-}
 
 std::optional<QString> ask_problem_title(const QString& title)
 {
-    const frmMDIKestrane* main_window = frmMDIKestrane::instance();
-    const QString shown = main_window ? main_window->status_panel(2) : shown_title(title);
+    frmMDIKestrane* main_window = frmMDIKestrane::instance();
+    const QString shown =
+        main_window ? main_window->status_panel(2) : (title.isEmpty() ? QStringLiteral("No Title ") : title);
     const QString answer = dialogs().input_box(QStringLiteral("Enter problem title."), QStringLiteral("Kestrane"), shown);
     if (answer.isEmpty()) return std::nullopt;
-    set_main_panel(2, answer);
+    if (main_window) main_window->set_status_panel(2, answer);
     return answer;
-}
-
-QString problem_file_to_open(bool use_given_name, const QString& path, const QString& current_path)
-{
-    if (use_given_name) return path;
-    FileDialogRequest request;
-    request.filter = kProblemFileFilter;
-    request.default_ext = QStringLiteral("kes");
-    request.file_name = current_path;
-    const FileDialogResult chosen = dialogs().open_file(request);
-    return chosen.cancelled ? QString() : chosen.path;
 }
 
 void lay_out_problem_grid(const QWidget& panel, const QStatusBar& status_bar, Grid& grid, int grid_top, int text_col,

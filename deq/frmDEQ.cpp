@@ -4,6 +4,7 @@
 #include "app/ChildShortcuts.h"
 #include "app/ComputationGuard.h"
 #include "app/EquationRows.h"
+#include "app/ProblemFiles.h"
 #include "app/ProblemWindow.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
@@ -340,7 +341,10 @@ void frmDEQ::setup_diffEq_grid()
 
 void frmDEQ::Form_Activate() { update_status_panels(); }
 
-void frmDEQ::update_status_panels() { show_problem_in_status_panels(problem_title_, problem_path_); }
+void frmDEQ::update_status_panels()
+{
+    show_problem_panels(problem_title_, problem_path_);
+}
 
 void frmDEQ::resizeEvent(QResizeEvent* event)
 {
@@ -376,7 +380,7 @@ void frmDEQ::Form_Unload()
 
 bool frmDEQ::saved_or_allowed_to_drop(const QString& question)
 {
-    return may_drop_problem(problem_saved_, question, [this] {
+    return may_drop_unsaved_problem(problem_saved_, question, [this] {
         save_problem();
         return problem_saved_;
     });

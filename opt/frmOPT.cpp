@@ -2,6 +2,7 @@
 
 #include "app/ChildShortcuts.h"
 #include "app/ComputationGuard.h"
+#include "app/ProblemFiles.h"
 #include "app/ProblemWindow.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
@@ -318,7 +319,7 @@ void frmOPT::Form_Unload()
 
 bool frmOPT::saved_or_allowed_to_drop(const QString& question)
 {
-    return may_drop_problem(problem_saved_, question, [this] {
+    return may_drop_unsaved_problem(problem_saved_, question, [this] {
         save_problem();
         return problem_saved_;
     });

@@ -5,7 +5,7 @@
 
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
-#include "app/ProblemWindow.h"
+#include "app/ProblemFiles.h"
 #include "opt/OptProblemFile.h"
 #include "opt/OptSamples.h"
 #include "platform/Dialogs.h"
@@ -34,8 +34,12 @@ void frmOPT::opt_open(bool use_given_name, const QString& path)
 {
     if (!saved_or_allowed_to_drop(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
 
-    const QString file_name = problem_file_to_open(use_given_name, path, problem_path_);
-    if (file_name.isEmpty()) return;
+    QString file_name = path;
+    if (!use_given_name) {
+        const FileDialogResult chosen = ask_problem_file_to_open(problem_path_);
+        if (chosen.cancelled || chosen.path.isEmpty()) return;
+        file_name = chosen.path;
+    }
 
     // The whole file is read and checked before anything changes: a file that fails leaves the
     // window's problem, path and saved state as they were.
@@ -80,7 +84,8 @@ void frmOPT::save_problem()
 void frmOPT::save_problem_as()
 {
     FileDialogRequest request;
-    request.filter = kProblemFileFilter;
+    // The problem filter without the older layout: this file has only the one.
+    request.filter = QStringLiteral("Kestrane (*.kes)|*.kes|Text (*.txt)|*.txt|All file (*.*)|*.*");
     request.default_ext = QStringLiteral("kes");
     request.file_name = problem_path_;
     request.overwrite_prompt = true;
@@ -95,7 +100,7 @@ void frmOPT::write_problem_file(const QString& path)
     const QString crlf = QStringLiteral("\r\n");
     QString error;
     if (!save_file_atomically(path, (lines.join(crlf) + crlf).toUtf8(), error)) {
-        guide_message(QStringLiteral("Error while trying to save file.") + u'\r' + error);
+        tell_save_failed(error);
         return;
     }
     problem_title_ = lines.first();  // an untitled problem is "No Title " from now on
@@ -104,7 +109,7 @@ void frmOPT::write_problem_file(const QString& path)
     add_recent_file(path);
 }
 
-void frmOPT::update_status_panels() { show_problem_in_status_panels(problem_title_, problem_path_); }
+void frmOPT::update_status_panels() { show_problem_panels(problem_title_, problem_path_); }
 
 // ---- Recent files
 
