@@ -2,8 +2,8 @@
 
 #include <climits>
 #include <cmath>
-#include <cstdint>
 
+#include "expr/ExprProgram.h"
 #include "numerics/ExplicitOrdering.h"
 #include "numerics/NR_Checked.h"
 #include "numerics/NR_Hooks.h"
@@ -32,26 +32,27 @@ namespace {
 
 // ---- evaluation by slot ----
 
-// Where eval_nle finds each name in nle_parser's table, valid while the table keeps the layout
-// it had when they were looked up (its layout stamp; 0 matches no table).
+// Where eval_nle finds each name in nle_parser's table, and the explicit and implicit equations
+// compiled into one program over that table; valid while the table keeps the layout the program
+// was compiled for.
 struct EvalLayout {
-    std::uint64_t stamp = 0;
     int n = 0;
     int m = 0;
     std::vector<int> unknown_slots;   // 1..n
     std::vector<int> explicit_slots;  // 1..m
+    ExprProgram program;              // steps: the explicit equations, then the implicit ones
 };
 
 EvalLayout eval_layout;
 
 void forget_eval_layout()
 {
-    eval_layout.stamp = 0;
+    eval_layout.program.clear();
 }
 
 bool eval_layout_current()
 {
-    return eval_layout.stamp != 0 && eval_layout.stamp == nle_parser.layout_stamp() &&
+    return eval_layout.program.bound_to(nle_parser) &&
            eval_layout.n == nle_eq_count && eval_layout.m == nle_explicit_count;
 }
 
@@ -108,7 +109,13 @@ void resolve_eval_layout()
         if (any_variable(nle_explicit_trees[j], 1, defined_later))
             return;
     }
-    layout.stamp = nle_parser.layout_stamp();
+    std::vector<ProgramStep> steps;
+    for (int j = 1; j <= m; ++j)
+        steps.push_back({&nle_explicit_trees[j], layout.explicit_slots[j]});
+    for (int i = 1; i <= n; ++i)
+        steps.push_back({&nle_eq_trees[i], -1});
+    if (!layout.program.compile(steps, nle_parser))
+        return;  // a tree built by hand that the program does not take: keep to the rebuild
     eval_layout = std::move(layout);
 }
 
@@ -243,11 +250,11 @@ void eval_nle(const Vec& x, Vec& fvec)
     std::string message;
     for (int i = 1; i <= nle_eq_count; ++i)
         nle_parser.set_slot_value(eval_layout.unknown_slots[i], x(i));
-    for (int j = 1; j <= nle_explicit_count; ++j)
-        nle_parser.set_slot_value(eval_layout.explicit_slots[j],
-                                  evaluate_tree(nle_explicit_trees[j], 1, nle_parser, message));
+    // The program stores each explicit value in its slot, as the walk above does.
+    eval_layout.program.run(message);
+    const int m = nle_explicit_count;
     for (int i = 1; i <= nle_eq_count; ++i)
-        fvec(i) = evaluate_tree(nle_eq_trees[i], 1, nle_parser, message);
+        fvec(i) = eval_layout.program.value(m + i - 1);
 }
 
 void vecfunc(int /*n*/, const Vec& x, Vec& fvec)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "expr/ExprProgram.h"
 #include "numerics/ExplicitOrdering.h"
 #include "numerics/NR_Checked.h"
 #include "numerics/NR_Hooks.h"
@@ -34,15 +35,16 @@ std::chrono::steady_clock::duration ode_progress_interval = std::chrono::millise
 namespace {
 
 // Where the right-hand side writes its variables in ode_parser, resolved once per solve so that
-// derivs needs no name lookup. Valid only while the table keeps the layout it was resolved for.
+// derivs needs no name lookup, and the explicit and differential equations compiled into one
+// program over that table. Valid only while the table keeps the layout it was resolved for.
 struct SlotCache {
     bool valid = false;
-    std::uint64_t stamp = 0;
     int count = 0;
     int explicit_count = 0;
     std::vector<int> var_slots;       // 1..count
     std::vector<int> explicit_slots;  // 1..explicit_count
     int indep_slot = -1;
+    ExprProgram program;  // steps: the explicit equations, then the differential ones
 };
 
 SlotCache slots;
@@ -68,18 +70,21 @@ void resolve_slots()
     slots.indep_slot = ode_parser.find_slot(deq_indep_name);
     if (slots.indep_slot < 0)
         return;
+    std::vector<ProgramStep> steps;
     for (int j = 1; j <= deq_explicit_count; ++j) {
         slots.explicit_slots[j] = ode_parser.find_slot(deq_explicit_names[j]);
         if (slots.explicit_slots[j] < 0)
             return;
+        steps.push_back({&deq_explicit_trees[j], slots.explicit_slots[j]});
     }
-    slots.stamp = ode_parser.layout_stamp();
-    slots.valid = true;
+    for (int i = 1; i <= deq_count; ++i)
+        steps.push_back({&deq_trees[i], -1});
+    slots.valid = slots.program.compile(steps, ode_parser);
 }
 
 bool slots_current()
 {
-    return slots.valid && slots.stamp == ode_parser.layout_stamp() && slots.count == deq_count &&
+    return slots.valid && slots.program.bound_to(ode_parser) && slots.count == deq_count &&
            slots.explicit_count == deq_explicit_count;
 }
 
@@ -160,12 +165,11 @@ void derivs(double x, const Vec& y, Vec& dydx)
     for (int i = 1; i <= deq_count; ++i)
         ode_parser.set_slot_value(slots.var_slots[i], y(i));
     ode_parser.set_slot_value(slots.indep_slot, x);
-    for (int j = 1; j <= deq_explicit_count; ++j)
-        ode_parser.set_slot_value(
-            slots.explicit_slots[j],
-            evaluate_tree(deq_explicit_trees[j], 1, ode_parser, discarded_eval_message));
+    // The program stores each explicit value in its slot, as derivs_by_name does.
+    slots.program.run(discarded_eval_message);
+    const int m = deq_explicit_count;
     for (int i = 1; i <= deq_count; ++i)
-        dydx(i) = evaluate_tree(deq_trees[i], 1, ode_parser, discarded_eval_message);
+        dydx(i) = slots.program.value(m + i - 1);
 }
 
 void jacobn(double x, const Vec& y, Vec& dfdx, Mat& dfdy, int n)

@@ -1,10 +1,10 @@
 #include "numerics/NR_OPT.h"
 
 #include <cmath>
-#include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "expr/ExprProgram.h"
 #include "numerics/ExplicitOrdering.h"
 #include "numerics/NR_Checked.h"
 #include "numerics/NR_Hooks.h"
@@ -36,19 +36,32 @@ bool is_blank(char c)
 // dozens of evaluations per variable, and rebuilding the table by name each time (validity
 // checks, hashing, and every tree resolving its variables anew) would dominate them.
 struct EvaluationPlan {
-    std::uint64_t stamp = 0;  // layout of opt_parser the slots belong to; 0 matches no table
     bool usable = false;
     int var_count = 0;
     int explicit_count = 0;
     std::vector<int> var_slots;       // -1: the name was refused, nothing is written
     std::vector<int> explicit_slots;  // likewise
+    ExprProgram program;              // steps: the explicit equations, then the target
 };
 EvaluationPlan plan;
 
 bool plan_current()
 {
-    return plan.usable && plan.stamp == opt_parser.layout_stamp() && plan.var_count == opt_var_count &&
+    return plan.usable && plan.program.bound_to(opt_parser) && plan.var_count == opt_var_count &&
            plan.explicit_count == opt_explicit_count;
+}
+
+// Compiles the explicit equations and the target over the slots just learnt; an unusable plan
+// needs no program.
+void compile_plan()
+{
+    if (!plan.usable)
+        return;
+    std::vector<ProgramStep> steps;
+    for (int j = 1; j <= opt_explicit_count; ++j)
+        steps.push_back({&opt_explicit_trees(j), plan.explicit_slots[j]});
+    steps.push_back({&opt_target_tree, -1});
+    plan.usable = plan.program.compile(steps, opt_parser);
 }
 
 // Adds name with value as opt_func does and tells the slot that now holds the value (-1 when the
@@ -85,10 +98,10 @@ double opt_func_by_name(const Vec& x)
         plan.explicit_slots[j] = add_and_locate(opt_explicit_names(j), value, usable);
     }
     const double result = evaluate_tree(opt_target_tree, 1, opt_parser, message);
-    plan.stamp = opt_parser.layout_stamp();
     plan.usable = usable;
     plan.var_count = n;
     plan.explicit_count = m;
+    compile_plan();
     return result;
 }
 
@@ -98,12 +111,9 @@ double opt_func_by_slot(const Vec& x)
     for (int k = 1; k <= opt_var_count; ++k)
         if (plan.var_slots[k] >= 0)
             opt_parser.set_slot_value(plan.var_slots[k], x(k));
-    for (int j = 1; j <= opt_explicit_count; ++j) {
-        const double value = evaluate_tree(opt_explicit_trees(j), 1, opt_parser, message);
-        if (plan.explicit_slots[j] >= 0)
-            opt_parser.set_slot_value(plan.explicit_slots[j], value);
-    }
-    return evaluate_tree(opt_target_tree, 1, opt_parser, message);
+    // The program stores each explicit value in its slot, as opt_func_by_name does.
+    plan.program.run(message);
+    return plan.program.value(opt_explicit_count);
 }
 
 }  // namespace

@@ -1,0 +1,551 @@
+#include "expr/ExprProgram.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "expr/EvalOps.h"
+#include "expr/RuntimeError.h"
+
+namespace kes {
+
+namespace {
+
+// The operations of a program: one per function and operator, then the program's own.
+enum Op : int {
+#define KES_OP(code) op_##code,
+    KES_FUNCTION_CODES(KES_OP) KES_OPERATOR_CODES(KES_OP)
+#undef KES_OP
+    op_Square,      // a ^ 2 with the exponent a constant 2
+    op_Move,        // result = a
+    op_Jump,        // go on at target
+    op_JumpIfZero,  // go on at target when a is 0
+    op_Missing,     // a variable the table does not hold: fails when reached
+    op_End,
+};
+
+Op op_for(NodeCode code)
+{
+    switch (code) {
+#define KES_OP(name)     \
+    case NodeCode::name: \
+        return op_##name;
+        KES_FUNCTION_CODES(KES_OP) KES_OPERATOR_CODES(KES_OP)
+#undef KES_OP
+    default:
+        return op_End;  // not an operation: the compiler never asks
+    }
+}
+
+// Thrown by a failing instruction once the failure is recorded, to leave the run at once; the
+// run then completes the values the tree walk would have given.
+struct Stopped {
+    std::size_t at;  // index of the failing instruction
+};
+
+// What a refusal does when folding constants: the fold does not happen.
+struct FoldFailures {
+    bool failed = false;
+
+    double arithmetic(int) { return refuse(); }
+    double refused(const char*) { return refuse(); }
+    double refused_operands(const char*, const char*) { return refuse(); }
+    double raised(const RuntimeError&) { return refuse(); }
+    double refuse()
+    {
+        failed = true;
+        return 0.0;
+    }
+};
+
+// What a refusal does once a failure is recorded: nothing more is recorded and the node yields 0,
+// as in the tree walk.
+struct SilentFailures {
+    double arithmetic(int) { return 0.0; }
+    double refused(const char*) { return 0.0; }
+    double refused_operands(const char*, const char*) { return 0.0; }
+    double raised(const RuntimeError&) { return 0.0; }
+};
+
+bool contains(const ParseTree& tree, int node, int target)
+{
+    if (node == target) {
+        return true;
+    }
+    const ParseNode& at = tree.nodes[static_cast<std::size_t>(node)];
+    switch (at.arity) {
+    case 1:
+        return contains(tree, at.child1, target);
+    case 2:
+        return contains(tree, at.child1, target) || contains(tree, at.child2, target);
+    case 3:
+        return contains(tree, at.child1, target) || contains(tree, at.child2, target) ||
+               contains(tree, at.child3, target);
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+// ---- compiling ----
+
+class ExprProgram::Compiler {
+public:
+    Compiler(ExprProgram& program, clsParse& parser) : program_(program), parser_(parser) {}
+
+    struct NotATree {};
+
+    void compile(const std::vector<ProgramStep>& steps)
+    {
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            step_ = static_cast<int>(k);
+            tree_ = steps[k].tree;
+            const Ref destination = steps[k].slot >= 0 ? Ref{Kind::Slot, steps[k].slot}
+                                                       : Ref{Kind::Output, step_};
+            destinations_.push_back(destination);
+            visited_.assign(kMaxNodes + 1, false);
+            check_tree(1);
+            node_refs_.assign(kMaxNodes + 1, Ref{});
+            place(node(1, &destination), destination, 1);
+            program_.steps_.push_back({tree_, step_refs_.size()});
+            const auto after_last = std::find(visited_.rbegin(), visited_.rend(), true).base();
+            step_refs_.insert(step_refs_.end(), node_refs_.begin(),
+                              node_refs_.begin() + (after_last - visited_.begin()));
+        }
+        emit(op_End, {}, {}, {}, 0);
+        lay_out();
+    }
+
+private:
+    enum class Kind { None, Slot, Constant, Temp, Output };
+    struct Ref {
+        Kind kind = Kind::None;
+        int index = 0;
+        bool operator==(const Ref&) const = default;
+    };
+    // A node's value: where it is kept and, for a constant, the value itself.
+    struct Value {
+        Ref ref;
+        bool constant = false;
+        double number = 0.0;
+    };
+    struct Pending {
+        Op op;
+        Ref a, b, result;
+        int target;  // jumps: index of the instruction to go on at
+    };
+
+    // Refuses a sub-tree in which some node is reached twice or a child index is out of range,
+    // branches that will never run included: the completion after a failure walks the tree.
+    // Marks the nodes reached.
+    void check_tree(int index)
+    {
+        if (index < 0 || index > kMaxNodes || visited_[static_cast<std::size_t>(index)]) {
+            throw NotATree{};
+        }
+        visited_[static_cast<std::size_t>(index)] = true;
+        const ParseNode& at = tree_->nodes[static_cast<std::size_t>(index)];
+        if (at.arity >= 1 && at.arity <= 3) {
+            check_tree(at.child1);
+        }
+        if (at.arity >= 2 && at.arity <= 3) {
+            check_tree(at.child2);
+        }
+        if (at.arity == 3) {
+            check_tree(at.child3);
+        }
+    }
+
+    // Compiles the sub-tree at index; into, when given, is where an instruction computing it
+    // should put its value.
+    Value node(int index, const Ref* into)
+    {
+        const Value value = compute(index, into);
+        node_refs_[static_cast<std::size_t>(index)] = value.ref;
+        return value;
+    }
+
+    Value compute(int index, const Ref* into)
+    {
+        const ParseNode& at = tree_->nodes[static_cast<std::size_t>(index)];
+        switch (at.arity) {
+        case 0:
+            return leaf(at, index);
+        case 1: {
+            const Value x = node(at.child1, nullptr);
+            if (x.constant && at.code != NodeCode::Rand) {  // rand draws from the sequence each time
+                FoldFailures fold;
+                const double folded = eval_ops::apply_function(at.code, x.number, fold);
+                if (!fold.failed) {
+                    return constant(folded);
+                }
+            }
+            if (op_for(at.code) == op_End) {
+                return constant(0.0);  // an unknown name computes nothing and gives 0
+            }
+            return instruction(op_for(at.code), x, {}, index, into);
+        }
+        case 2: {
+            const Value a = node(at.child1, nullptr);
+            const Value b = node(at.child2, nullptr);
+            if (a.constant && b.constant) {
+                FoldFailures fold;
+                const double folded = eval_ops::apply_operator(at.code, a.number, b.number, fold);
+                if (!fold.failed) {
+                    return constant(folded);
+                }
+            }
+            if (op_for(at.code) == op_End) {
+                return constant(0.0);
+            }
+            if (at.code == NodeCode::Power && b.constant && b.number == 2) {
+                return instruction(op_Square, a, {}, index, into);
+            }
+            return instruction(op_for(at.code), a, b, index, into);
+        }
+        case 3:
+            return conditional(at, index, into);
+        default:
+            return constant(0.0);
+        }
+    }
+
+    Value leaf(const ParseNode& at, int index)
+    {
+        if (at.is_number) {
+            return constant(at.value);
+        }
+        const int slot = parser_.find_slot(at.name);
+        if (slot >= 0) {
+            return {Ref{Kind::Slot, slot}};
+        }
+        // Fails when reached, with the walk's message; its value is never read.
+        emit(op_Missing, {}, {}, {}, index);
+        return {constant(0.0).ref};
+    }
+
+    // Only the chosen branch runs, so the other may hold what would fail.
+    Value conditional(const ParseNode& at, int index, const Ref* into)
+    {
+        const Value condition = node(at.child1, nullptr);
+        if (condition.constant) {
+            return node(condition.number != 0 ? at.child2 : at.child3, into);
+        }
+        release(condition.ref);
+        const Ref result = into ? *into : temporary();
+        const std::size_t test = emit(op_JumpIfZero, condition.ref, {}, {}, index);
+        place(node(at.child2, &result), result, index);
+        const std::size_t skip = emit(op_Jump, {}, {}, {}, index);
+        pending_[test].target = static_cast<int>(pending_.size());
+        place(node(at.child3, &result), result, index);
+        pending_[skip].target = static_cast<int>(pending_.size());
+        return {result};
+    }
+
+    Value instruction(Op op, const Value& a, const Value& b, int index, const Ref* into)
+    {
+        release(a.ref);
+        release(b.ref);
+        const Ref result = into ? *into : temporary();
+        emit(op, a.ref, b.ref, result, index);
+        return {result};
+    }
+
+    void place(const Value& value, const Ref& result, int index)
+    {
+        if (!(value.ref == result)) {
+            release(value.ref);
+            emit(op_Move, value.ref, {}, result, index);
+        }
+    }
+
+    Value constant(double number)
+    {
+        constants_.push_back(number);
+        return {Ref{Kind::Constant, static_cast<int>(constants_.size()) - 1}, true, number};
+    }
+
+    Ref temporary()
+    {
+        if (free_temps_.empty()) {
+            return {Kind::Temp, temp_count_++};
+        }
+        const int index = free_temps_.back();
+        free_temps_.pop_back();
+        return {Kind::Temp, index};
+    }
+
+    void release(const Ref& ref)
+    {
+        if (ref.kind == Kind::Temp) {
+            free_temps_.push_back(ref.index);
+        }
+    }
+
+    std::size_t emit(Op op, Ref a, Ref b, Ref result, int index)
+    {
+        pending_.push_back({op, a, b, result, 0});
+        program_.sites_.push_back({step_, index});
+        return pending_.size() - 1;
+    }
+
+    // Registers: the constants, then the temporaries, then the values of the steps without a
+    // slot; every reference becomes an address.
+    void lay_out()
+    {
+        const std::size_t temps_at = constants_.size();
+        const std::size_t outputs_at = temps_at + static_cast<std::size_t>(temp_count_);
+        program_.registers_ = constants_;
+        program_.registers_.resize(outputs_at + destinations_.size(), 0.0);
+        double* const registers = program_.registers_.data();
+        double* const table = parser_.slot_values();
+        const auto address = [&](const Ref& ref) -> double* {
+            switch (ref.kind) {
+            case Kind::Slot:
+                return table + ref.index;
+            case Kind::Constant:
+                return registers + ref.index;
+            case Kind::Temp:
+                return registers + temps_at + static_cast<std::size_t>(ref.index);
+            case Kind::Output:
+                return registers + outputs_at + static_cast<std::size_t>(ref.index);
+            default:
+                return nullptr;
+            }
+        };
+        const void* const* handlers = interpret(nullptr, nullptr);
+        program_.code_.resize(pending_.size());
+        for (std::size_t i = 0; i < pending_.size(); ++i) {
+            const Pending& p = pending_[i];
+            Instruction& instruction = program_.code_[i];
+            instruction.handler = handlers[p.op];
+            instruction.a = address(p.a);
+            if (p.op == op_Jump || p.op == op_JumpIfZero) {
+                instruction.target = &program_.code_[static_cast<std::size_t>(p.target)];
+            } else {
+                instruction.b = address(p.b);
+            }
+            instruction.result = address(p.result);
+        }
+        for (const Ref& destination : destinations_) {
+            program_.destinations_.push_back(address(destination));
+        }
+        for (const Ref& ref : step_refs_) {
+            program_.node_values_.push_back(address(ref));
+        }
+    }
+
+    ExprProgram& program_;
+    clsParse& parser_;
+    int step_ = 0;
+    const ParseTree* tree_ = nullptr;
+    std::vector<bool> visited_;
+    std::vector<Ref> node_refs_;  // this step's nodes
+    std::vector<Ref> step_refs_;  // every step's nodes, in the order of program_.steps_
+    std::vector<Ref> destinations_;
+    std::vector<double> constants_;
+    std::vector<int> free_temps_;
+    int temp_count_ = 0;
+    std::vector<Pending> pending_;
+};
+
+bool ExprProgram::compile(const std::vector<ProgramStep>& steps, clsParse& parser)
+{
+    clear();
+    try {
+        Compiler(*this, parser).compile(steps);
+    } catch (const Compiler::NotATree&) {
+        clear();
+        return false;
+    }
+    parser_ = &parser;
+    stamp_ = parser.layout_stamp();
+    table_ = parser.slot_values();
+    return true;
+}
+
+bool ExprProgram::bound_to(clsParse& parser) const
+{
+    return parser_ == &parser && stamp_ == parser.layout_stamp() && table_ == parser.slot_values();
+}
+
+void ExprProgram::clear()
+{
+    code_.clear();
+    sites_.clear();
+    steps_.clear();
+    destinations_.clear();
+    registers_.clear();
+    node_values_.clear();
+    parser_ = nullptr;
+    stamp_ = 0;
+    table_ = nullptr;
+}
+
+// ---- running ----
+
+// What a refusal does in a run: record the failure as the walk would, then leave the run.
+struct ExprProgram::Stop {
+    ExprProgram& program;
+    const Instruction* at;
+
+    double arithmetic(int number) { program.stop(at, number, RuntimeError::arithmetic_description(number)); }
+    double refused(const char* message)
+    {
+        const Site& site = program.site(at);
+        program.stop(at, RuntimeError::kUserError,
+                     eval_ops::refusal_text(message, *program.steps_[site.step].tree, site.node));
+    }
+    double refused_operands(const char* message, const char* op)
+    {
+        const Site& site = program.site(at);
+        const ParseTree& tree = *program.steps_[site.step].tree;
+        program.stop(at, RuntimeError::kUserError,
+                     eval_ops::operands_refusal_text(message, tree, tree.nodes[site.node], op));
+    }
+    double raised(const RuntimeError& error) { program.stop(at, error.number(), error.description()); }
+    [[noreturn]] void missing()
+    {
+        const Site& site = program.site(at);
+        program.stop(at, RuntimeError::kUserError,
+                     "Variable " + program.steps_[site.step].tree->nodes[site.node].name + " is empty");
+    }
+};
+
+const ExprProgram::Site& ExprProgram::site(const Instruction* at) const
+{
+    return sites_[static_cast<std::size_t>(at - code_.data())];
+}
+
+void ExprProgram::stop(const Instruction* at, int number, const std::string& description)
+{
+    eval_ops::record_failure(number, description, *error_message_);
+    throw Stopped{static_cast<std::size_t>(at - code_.data())};
+}
+
+// Direct threading: each instruction holds the address of its operation's code, and each
+// operation ends by jumping to the next one's, so a run costs no dispatch loop.
+const void* const* ExprProgram::interpret(const Instruction* pc, ExprProgram* program)
+{
+    static const void* const handlers[] = {
+#define KES_OP(code) &&do_##code,
+        KES_FUNCTION_CODES(KES_OP) KES_OPERATOR_CODES(KES_OP)
+#undef KES_OP
+        &&do_Square, &&do_Move, &&do_Jump, &&do_JumpIfZero, &&do_Missing, &&do_End,
+    };
+    if (pc == nullptr) {
+        return handlers;
+    }
+#define KES_NEXT()  \
+    ++pc;           \
+    goto* pc->handler
+    goto* pc->handler;
+
+#define KES_FUNCTION(code)                                                               \
+    do_##code:                                                                           \
+    {                                                                                    \
+        Stop stop{*program, pc};                                                         \
+        *pc->result = eval_ops::apply_function(NodeCode::code, *pc->a, stop);            \
+        KES_NEXT();                                                                      \
+    }
+    KES_FUNCTION_CODES(KES_FUNCTION)
+#undef KES_FUNCTION
+
+#define KES_OPERATOR(code)                                                               \
+    do_##code:                                                                           \
+    {                                                                                    \
+        Stop stop{*program, pc};                                                         \
+        *pc->result = eval_ops::apply_operator(NodeCode::code, *pc->a, *pc->b, stop);    \
+        KES_NEXT();                                                                      \
+    }
+    KES_OPERATOR_CODES(KES_OPERATOR)
+#undef KES_OPERATOR
+
+do_Square: {
+    Stop stop{*program, pc};
+    *pc->result = eval_ops::checked(*pc->a * *pc->a, stop);
+    KES_NEXT();
+}
+do_Move:
+    *pc->result = *pc->a;
+    KES_NEXT();
+do_Jump:
+    pc = pc->target;
+    goto* pc->handler;
+do_JumpIfZero:
+    if (*pc->a == 0) {
+        pc = pc->target;
+        goto* pc->handler;
+    }
+    KES_NEXT();
+do_Missing:
+    Stop{*program, pc}.missing();
+do_End:
+    return nullptr;
+#undef KES_NEXT
+}
+
+void ExprProgram::run(std::string& error_message)
+{
+    if (eval_error_reported) {
+        // Every evaluation returns 0 at once while a failure is recorded.
+        for (double* destination : destinations_) {
+            *destination = 0.0;
+        }
+        return;
+    }
+    error_message_ = &error_message;
+    try {
+        interpret(code_.data(), this);
+    } catch (const Stopped& stopped) {
+        finish_after_failure(stopped.at);
+    }
+    error_message_ = nullptr;
+}
+
+// The walk goes on after a failure: the nodes already entered (the failing node's ancestors)
+// complete with what their operands gave, every node entered afterwards gives 0, and so does
+// every later equation. Their values are what the steps receive.
+void ExprProgram::finish_after_failure(std::size_t failed_at)
+{
+    const Site& failed = sites_[failed_at];
+    const std::size_t step = static_cast<std::size_t>(failed.step);
+    *destinations_[step] = finish(steps_[step], 1, failed.node);
+    for (std::size_t later = step + 1; later < destinations_.size(); ++later) {
+        *destinations_[later] = 0.0;
+    }
+}
+
+// The value the walk gives node, an ancestor of failed_node or that node itself.
+double ExprProgram::finish(const StepInfo& step, int node, int failed_node) const
+{
+    if (node == failed_node) {
+        return 0.0;
+    }
+    const ParseTree& tree = *step.tree;
+    const ParseNode& at = tree.nodes[static_cast<std::size_t>(node)];
+    SilentFailures silent;
+    switch (at.arity) {
+    case 1:
+        return eval_ops::apply_function(at.code, finish(step, at.child1, failed_node), silent);
+    case 2:
+        if (contains(tree, at.child1, failed_node)) {
+            return eval_ops::apply_operator(at.code, finish(step, at.child1, failed_node), 0.0, silent);
+        }
+        return eval_ops::apply_operator(at.code, *node_value(step, at.child1),
+                                        finish(step, at.child2, failed_node), silent);
+    default:  // a conditional
+        if (contains(tree, at.child1, failed_node)) {
+            finish(step, at.child1, failed_node);  // for what it draws from rand
+            return 0.0;
+        }
+        return finish(step, contains(tree, at.child2, failed_node) ? at.child2 : at.child3, failed_node);
+    }
+}
+
+const double* ExprProgram::node_value(const StepInfo& step, int node) const
+{
+    return node_values_[step.first_node_value + static_cast<std::size_t>(node)];
+}
+
+}  // namespace kes
