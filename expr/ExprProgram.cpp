@@ -104,13 +104,12 @@ public:
                                                        : Ref{Kind::Output, step_};
             destinations_.push_back(destination);
             visited_.assign(kMaxNodes + 1, false);
+            last_node_ = 0;
             check_tree(1);
-            node_refs_.assign(kMaxNodes + 1, Ref{});
+            node_refs_.assign(static_cast<std::size_t>(last_node_) + 1, Ref{});
             place(node(1, &destination), destination, 1);
             program_.steps_.push_back({tree_, step_refs_.size()});
-            const auto after_last = std::find(visited_.rbegin(), visited_.rend(), true).base();
-            step_refs_.insert(step_refs_.end(), node_refs_.begin(),
-                              node_refs_.begin() + (after_last - visited_.begin()));
+            step_refs_.insert(step_refs_.end(), node_refs_.begin(), node_refs_.end());
         }
         emit(op_End, {}, {}, {}, 0);
         lay_out();
@@ -144,6 +143,7 @@ private:
             throw NotATree{};
         }
         visited_[static_cast<std::size_t>(index)] = true;
+        last_node_ = std::max(last_node_, index);
         const ParseNode& at = tree_->nodes[static_cast<std::size_t>(index)];
         if (at.arity >= 1 && at.arity <= 3) {
             check_tree(at.child1);
@@ -339,8 +339,9 @@ private:
     clsParse& parser_;
     int step_ = 0;
     const ParseTree* tree_ = nullptr;
-    std::vector<bool> visited_;
-    std::vector<Ref> node_refs_;  // this step's nodes
+    std::vector<bool> visited_;   // this step's nodes, by index
+    int last_node_ = 0;           // the highest index among them
+    std::vector<Ref> node_refs_;  // where this step's nodes keep their values
     std::vector<Ref> step_refs_;  // every step's nodes, in the order of program_.steps_
     std::vector<Ref> destinations_;
     std::vector<double> constants_;

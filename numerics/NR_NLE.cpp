@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "expr/ExprProgram.h"
 #include "numerics/ExplicitOrdering.h"
@@ -32,10 +33,12 @@ namespace {
 
 // ---- evaluation by slot ----
 
-// Where eval_nle finds each name in nle_parser's table, and the explicit and implicit equations
-// compiled into one program over that table; valid while the table keeps the layout the program
-// was compiled for.
+// Where eval_nle finds each name in nle_parser's table, valid while the table keeps the layout
+// it had when they were looked up (its layout stamp; 0 matches no table), and the explicit and
+// implicit equations compiled into one program over that table. The program is compiled at the
+// second call in a layout: a table that changes at every call is not worth compiling for.
 struct EvalLayout {
+    std::uint64_t stamp = 0;
     int n = 0;
     int m = 0;
     std::vector<int> unknown_slots;   // 1..n
@@ -44,16 +47,37 @@ struct EvalLayout {
 };
 
 EvalLayout eval_layout;
+// The trees hold what the program does not take (only a tree built by hand can): they are
+// evaluated by rebuilding until they are prepared again.
+bool program_refused = false;
 
 void forget_eval_layout()
 {
-    eval_layout.program.clear();
+    eval_layout = EvalLayout();
+    program_refused = false;
 }
 
 bool eval_layout_current()
 {
-    return eval_layout.program.bound_to(nle_parser) &&
+    return eval_layout.stamp != 0 && eval_layout.stamp == nle_parser.layout_stamp() &&
            eval_layout.n == nle_eq_count && eval_layout.m == nle_explicit_count;
+}
+
+// Compiles the program for the current layout unless it is compiled already; false when the
+// trees are refused.
+bool eval_program_ready()
+{
+    if (eval_layout.program.bound_to(nle_parser))
+        return true;
+    if (program_refused)
+        return false;
+    std::vector<ProgramStep> steps;
+    for (int j = 1; j <= eval_layout.m; ++j)
+        steps.push_back({&nle_explicit_trees[j], eval_layout.explicit_slots[j]});
+    for (int i = 1; i <= eval_layout.n; ++i)
+        steps.push_back({&nle_eq_trees[i], -1});
+    program_refused = !eval_layout.program.compile(steps, nle_parser);
+    return !program_refused;
 }
 
 // The full evaluation: the table rebuilt from empty, each explicit name added as its
@@ -109,13 +133,7 @@ void resolve_eval_layout()
         if (any_variable(nle_explicit_trees[j], 1, defined_later))
             return;
     }
-    std::vector<ProgramStep> steps;
-    for (int j = 1; j <= m; ++j)
-        steps.push_back({&nle_explicit_trees[j], layout.explicit_slots[j]});
-    for (int i = 1; i <= n; ++i)
-        steps.push_back({&nle_eq_trees[i], -1});
-    if (!layout.program.compile(steps, nle_parser))
-        return;  // a tree built by hand that the program does not take: keep to the rebuild
+    layout.stamp = nle_parser.layout_stamp();
     eval_layout = std::move(layout);
 }
 
@@ -242,7 +260,7 @@ void check_nle_expressions(bool& ok)
 void eval_nle(const Vec& x, Vec& fvec)
 {
     ++nle_eval_count;
-    if (!eval_layout_current()) {
+    if (!eval_layout_current() || !eval_program_ready()) {
         evaluate_rebuilding_table(x, fvec);
         resolve_eval_layout();
         return;

@@ -36,9 +36,12 @@ namespace {
 
 // Where the right-hand side writes its variables in ode_parser, resolved once per solve so that
 // derivs needs no name lookup, and the explicit and differential equations compiled into one
-// program over that table. Valid only while the table keeps the layout it was resolved for.
+// program over that table. Valid only while the table keeps the layout it was resolved for. The
+// program is compiled at the first call in that layout that finds the slots resolved: a table
+// that changes at every call is not worth compiling for.
 struct SlotCache {
     bool valid = false;
+    std::uint64_t stamp = 0;
     int count = 0;
     int explicit_count = 0;
     std::vector<int> var_slots;       // 1..count
@@ -48,6 +51,9 @@ struct SlotCache {
 };
 
 SlotCache slots;
+// The trees hold what the program does not take (only a tree built by hand can): derivs goes by
+// name until they are prepared again.
+bool program_refused = false;
 std::string discarded_eval_message;  // the evaluator's messages are not used here
 
 // Work vectors of jacobn, kept between calls.
@@ -58,6 +64,7 @@ Vec jac_y;
 void resolve_slots()
 {
     slots.valid = false;
+    slots.program.clear();
     slots.count = deq_count;
     slots.explicit_count = deq_explicit_count;
     slots.var_slots.resize(static_cast<std::size_t>(deq_count) + 1);
@@ -70,22 +77,44 @@ void resolve_slots()
     slots.indep_slot = ode_parser.find_slot(deq_indep_name);
     if (slots.indep_slot < 0)
         return;
-    std::vector<ProgramStep> steps;
     for (int j = 1; j <= deq_explicit_count; ++j) {
         slots.explicit_slots[j] = ode_parser.find_slot(deq_explicit_names[j]);
         if (slots.explicit_slots[j] < 0)
             return;
-        steps.push_back({&deq_explicit_trees[j], slots.explicit_slots[j]});
     }
-    for (int i = 1; i <= deq_count; ++i)
-        steps.push_back({&deq_trees[i], -1});
-    slots.valid = slots.program.compile(steps, ode_parser);
+    slots.stamp = ode_parser.layout_stamp();
+    slots.valid = true;
 }
 
 bool slots_current()
 {
-    return slots.valid && slots.program.bound_to(ode_parser) && slots.count == deq_count &&
+    return slots.valid && slots.stamp == ode_parser.layout_stamp() && slots.count == deq_count &&
            slots.explicit_count == deq_explicit_count;
+}
+
+// Compiles the program for the resolved slots unless it is compiled already; false when the
+// trees are refused.
+bool program_ready()
+{
+    if (slots.program.bound_to(ode_parser))
+        return true;
+    if (program_refused)
+        return false;
+    std::vector<ProgramStep> steps;
+    for (int j = 1; j <= slots.explicit_count; ++j)
+        steps.push_back({&deq_explicit_trees[j], slots.explicit_slots[j]});
+    for (int i = 1; i <= slots.count; ++i)
+        steps.push_back({&deq_trees[i], -1});
+    program_refused = !slots.program.compile(steps, ode_parser);
+    return !program_refused;
+}
+
+// Forgets the slots and the program: the table or the trees are about to change.
+void forget_slots()
+{
+    slots.valid = false;
+    slots.program.clear();
+    program_refused = false;
 }
 
 // The by-name form, which also creates a variable that is missing from the table.
@@ -115,7 +144,7 @@ double difference_step(double v)
 void order_explicit_equations()
 {
     nr_error_message.clear();
-    slots.valid = false;
+    forget_slots();
     const ExplicitOrderingResult result =
         order_explicit_equations(deq_explicit_names, deq_explicit_texts, deq_explicit_count);
     if (!result.ordered)
@@ -133,7 +162,7 @@ void order_explicit_equations()
 
 void check_deq_expressions(bool& ok)
 {
-    slots.valid = false;
+    forget_slots();
     if (static_cast<int>(deq_explicit_trees.size()) <= deq_explicit_count)
         deq_explicit_trees.resize(static_cast<std::size_t>(deq_explicit_count) + 1);
     if (static_cast<int>(deq_trees.size()) <= deq_count)
@@ -157,7 +186,7 @@ void check_deq_expressions(bool& ok)
 void derivs(double x, const Vec& y, Vec& dydx)
 {
     ++ode_derivs_count;
-    if (!slots_current()) {
+    if (!slots_current() || !program_ready()) {
         derivs_by_name(x, y, dydx);
         resolve_slots();
         return;

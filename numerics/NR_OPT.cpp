@@ -1,6 +1,7 @@
 #include "numerics/NR_OPT.h"
 
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -36,32 +37,36 @@ bool is_blank(char c)
 // dozens of evaluations per variable, and rebuilding the table by name each time (validity
 // checks, hashing, and every tree resolving its variables anew) would dominate them.
 struct EvaluationPlan {
+    std::uint64_t stamp = 0;  // layout of opt_parser the slots belong to; 0 matches no table
     bool usable = false;
     int var_count = 0;
     int explicit_count = 0;
     std::vector<int> var_slots;       // -1: the name was refused, nothing is written
     std::vector<int> explicit_slots;  // likewise
-    ExprProgram program;              // steps: the explicit equations, then the target
+    // Steps: the explicit equations, then the target. Compiled at the first evaluation by slot:
+    // a table that changes at every call is not worth compiling for.
+    ExprProgram program;
 };
 EvaluationPlan plan;
 
 bool plan_current()
 {
-    return plan.usable && plan.program.bound_to(opt_parser) && plan.var_count == opt_var_count &&
+    return plan.usable && plan.stamp == opt_parser.layout_stamp() && plan.var_count == opt_var_count &&
            plan.explicit_count == opt_explicit_count;
 }
 
-// Compiles the explicit equations and the target over the slots just learnt; an unusable plan
-// needs no program.
-void compile_plan()
+// Compiles the explicit equations and the target over the slots learnt, unless compiled already;
+// trees the program refuses (only trees built by hand can be) make the plan unusable.
+bool plan_compiled()
 {
-    if (!plan.usable)
-        return;
+    if (plan.program.bound_to(opt_parser))
+        return true;
     std::vector<ProgramStep> steps;
-    for (int j = 1; j <= opt_explicit_count; ++j)
+    for (int j = 1; j <= plan.explicit_count; ++j)
         steps.push_back({&opt_explicit_trees(j), plan.explicit_slots[j]});
     steps.push_back({&opt_target_tree, -1});
     plan.usable = plan.program.compile(steps, opt_parser);
+    return plan.usable;
 }
 
 // Adds name with value as opt_func does and tells the slot that now holds the value (-1 when the
@@ -98,10 +103,11 @@ double opt_func_by_name(const Vec& x)
         plan.explicit_slots[j] = add_and_locate(opt_explicit_names(j), value, usable);
     }
     const double result = evaluate_tree(opt_target_tree, 1, opt_parser, message);
+    plan.stamp = opt_parser.layout_stamp();
     plan.usable = usable;
     plan.var_count = n;
     plan.explicit_count = m;
-    compile_plan();
+    plan.program.clear();
     return result;
 }
 
@@ -188,7 +194,7 @@ void opt_compile(bool& ok)
 double opt_func(const Vec& x)
 {
     ++opt_func_evaluations;
-    return plan_current() ? opt_func_by_slot(x) : opt_func_by_name(x);
+    return plan_current() && plan_compiled() ? opt_func_by_slot(x) : opt_func_by_name(x);
 }
 
 namespace {
