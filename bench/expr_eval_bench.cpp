@@ -142,33 +142,41 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The walk's columns show what the program gains; they stay empty when it was not run.
     std::printf("\n%-16s %12s %12s %12s %8s %8s\n", "equation", "program ns", "walk ns", "muparser ns", "ratio",
                 "walk");
     double log_ratio_sum = 0;
     double log_walk_sum = 0;
     int ratios = 0;
+    int walk_ratios = 0;
     for (const Equation& e : cases) {
         const auto* ours = reporter.find("ours/" + e.label);
         const auto* walk = reporter.find("walk/" + e.label);
         const auto* theirs = reporter.find("muparser/" + e.label);
-        if (!ours || !walk) {
+        if (!ours) {
             continue;
         }
+        std::printf("%-16s %12.1f", e.label.c_str(), ours->ns);
+        walk ? std::printf(" %12.1f", walk->ns) : std::printf(" %12s", "-");
         if (!theirs) {
-            std::printf("%-16s %12.1f %12.1f %12s %8s %8s\n", e.label.c_str(), ours->ns, walk->ns, "-", "-", "-");
+            std::printf(" %12s %8s %8s\n", "-", "-", "-");
             continue;
         }
         const double ratio = ours->ns / theirs->ns;
-        const double walk_ratio = walk->ns / theirs->ns;
         log_ratio_sum += std::log(ratio);
-        log_walk_sum += std::log(walk_ratio);
         ++ratios;
-        std::printf("%-16s %12.1f %12.1f %12.1f %8.2f %8.2f\n", e.label.c_str(), ours->ns, walk->ns, theirs->ns, ratio,
-                    walk_ratio);
+        std::printf(" %12.1f %8.2f", theirs->ns, ratio);
+        if (walk) {
+            log_walk_sum += std::log(walk->ns / theirs->ns);
+            ++walk_ratios;
+            std::printf(" %8.2f\n", walk->ns / theirs->ns);
+        } else {
+            std::printf(" %8s\n", "-");
+        }
     }
     if (ratios > 0) {
-        std::printf("%-16s %12s %12s %12s %8.2f %8.2f\n", "geometric mean", "", "", "", std::exp(log_ratio_sum / ratios),
-                    std::exp(log_walk_sum / ratios));
+        std::printf("%-16s %12s %12s %12s %8.2f", "geometric mean", "", "", "", std::exp(log_ratio_sum / ratios));
+        walk_ratios == ratios ? std::printf(" %8.2f\n", std::exp(log_walk_sum / walk_ratios)) : std::printf(" %8s\n", "-");
     }
     return 0;
 }

@@ -189,12 +189,13 @@ template <typename Failures>
     }
 }
 
-// a ^ b as the language defines it. The square is one multiplication: much faster than pow
-// and rounded the same.
+// a ^ b as the language defines it; whole tells whether b is a whole number (a caller with a
+// constant exponent knows it beforehand). The square is one multiplication: much faster than
+// pow and rounded the same.
 template <typename Failures>
-[[gnu::always_inline]] inline double power(double a, double b, Failures& failures)
+[[gnu::always_inline]] inline double power(double a, double b, bool whole, Failures& failures)
 {
-    if (a < 0 && b != std::floor(b)) {
+    if (a < 0 && !whole) {
         return failures.refused_operands("Fractional exponent with negative mantissa not allowed.", " ^ ");
     }
     if (a == 0 && b < 0) {
@@ -223,7 +224,7 @@ template <typename Failures>
         }
         return checked(a / b, failures);
     case NodeCode::Power:
-        return power(a, b, failures);
+        return power(a, b, b == std::floor(b), failures);
     case NodeCode::Or:
         return (a != 0 || b != 0) ? 1.0 : 0.0;
     case NodeCode::And:

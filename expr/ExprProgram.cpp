@@ -1,7 +1,9 @@
 #include "expr/ExprProgram.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <unordered_map>
 
 #include "expr/EvalOps.h"
 #include "expr/RuntimeError.h"
@@ -10,16 +12,24 @@ namespace kes {
 
 namespace {
 
-// The operations of a program: one per function and operator, then the program's own.
+// The operations of a program: one per function and operator, then the program's own. Most come
+// in forms that take an operand from the register holding the previous instruction's result
+// (_acc for the only operand, _acc_a and _acc_b for the first and second) instead of memory, so
+// that a chain of dependent operations does not wait for each result to make the round trip
+// through memory. A form's code is its plain operation's plus 1 (_acc, _acc_a) or 2 (_acc_b).
 enum Op : int {
-#define KES_OP(code) op_##code,
-    KES_FUNCTION_CODES(KES_OP) KES_OPERATOR_CODES(KES_OP)
-#undef KES_OP
-    op_Square,      // a ^ 2 with the exponent a constant 2
-    op_Move,        // result = a
-    op_Jump,        // go on at target
-    op_JumpIfZero,  // go on at target when a is 0
-    op_Missing,     // a variable the table does not hold: fails when reached
+#define KES_FUNCTION_OPS(code) op_##code, op_##code##_acc,
+#define KES_OPERATOR_OPS(code) op_##code, op_##code##_acc_a, op_##code##_acc_b,
+    KES_FUNCTION_CODES(KES_FUNCTION_OPS) KES_OPERATOR_CODES(KES_OPERATOR_OPS)
+#undef KES_FUNCTION_OPS
+#undef KES_OPERATOR_OPS
+    op_Square, op_Square_acc,                           // a ^ 2 with the exponent a constant 2
+    op_PowerWhole, op_PowerWhole_acc,                   // a ^ b with b a constant whole number
+    op_PowerFractional, op_PowerFractional_acc,         // a ^ b with b any other constant
+    op_Move, op_Move_acc,                               // result = a
+    op_JumpIfZero, op_JumpIfZero_acc,                   // go on at target when a is 0
+    op_Jump,                                            // go on at target
+    op_Missing,  // a variable the table does not hold: fails when reached
     op_End,
 };
 
@@ -97,17 +107,47 @@ public:
 
     void compile(const std::vector<ProgramStep>& steps)
     {
+        std::unordered_map<int, int> writers;  // by slot: how many steps store into it
+        std::size_t last_storing = 0;          // 1 + the last step that stores into a slot
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            if (steps[k].slot >= 0) {
+                ++writers[steps[k].slot];
+                last_storing = k + 1;
+            }
+        }
         for (std::size_t k = 0; k < steps.size(); ++k) {
             step_ = static_cast<int>(k);
             tree_ = steps[k].tree;
-            const Ref destination = steps[k].slot >= 0 ? Ref{Kind::Slot, steps[k].slot}
-                                                       : Ref{Kind::Output, step_};
-            destinations_.push_back(destination);
+            const int slot = steps[k].slot;
+            const Ref output{Kind::Output, step_};
+            const Ref store = slot >= 0 ? Ref{Kind::Slot, slot} : Ref{};
+            // A slot only this step stores into is where its value is kept; otherwise the step's
+            // own register is, and the slot gets a copy.
+            const bool kept_in_slot = slot >= 0 && writers[slot] == 1;
+            const Ref home = kept_in_slot ? store : output;
             visited_.assign(kMaxNodes + 1, false);
             last_node_ = 0;
             check_tree(1);
             node_refs_.assign(static_cast<std::size_t>(last_node_) + 1, Ref{});
-            place(node(1, &destination), destination, 1);
+            const Value root = node(1, &home);
+            // A step without a slot whose value is a constant or a variable no later step
+            // changes is read where that value is kept, at no cost.
+            if (slot < 0 && k >= last_storing &&
+                (root.ref.kind == Kind::Constant || root.ref.kind == Kind::Slot)) {
+                reads_.push_back(root.ref);
+            } else {
+                place(root, home, 1);
+                if (slot >= 0 && !kept_in_slot) {
+                    place({home}, store, 1);
+                }
+                reads_.push_back(home);
+            }
+            stores_.push_back(store);
+            // An equation of constant value stored into a slot no other step stores into is that
+            // constant for every later equation of the run, which can then fold it.
+            if (root.constant && kept_in_slot) {
+                known_slots_[slot] = root.number;
+            }
             program_.steps_.push_back({tree_, step_refs_.size()});
             step_refs_.insert(step_refs_.end(), node_refs_.begin(), node_refs_.end());
         }
@@ -198,8 +238,11 @@ private:
             if (op_for(at.code) == op_End) {
                 return constant(0.0);
             }
-            if (at.code == NodeCode::Power && b.constant && b.number == 2) {
-                return instruction(op_Square, a, {}, index, into);
+            if (at.code == NodeCode::Power && b.constant) {
+                const Op op = b.number == 2 ? op_Square
+                              : b.number == std::floor(b.number) ? op_PowerWhole
+                                                                 : op_PowerFractional;
+                return instruction(op, a, b, index, into);
             }
             return instruction(op_for(at.code), a, b, index, into);
         }
@@ -216,6 +259,9 @@ private:
             return constant(at.value);
         }
         const int slot = parser_.find_slot(at.name);
+        if (const auto known = known_slots_.find(slot); known != known_slots_.end()) {
+            return constant(known->second);
+        }
         if (slot >= 0) {
             return {Ref{Kind::Slot, slot}};
         }
@@ -282,12 +328,26 @@ private:
         }
     }
 
+    // Emits op, in the form that takes an operand from the previous instruction's register
+    // when it can. Every instruction with a result leaves it in that register.
     std::size_t emit(Op op, Ref a, Ref b, Ref result, int index)
     {
-        pending_.push_back({op, a, b, result, 0});
+        const bool from_previous_a = takes_from_previous(op) && previous_result_.kind != Kind::None &&
+                                     a == previous_result_;
+        const bool from_previous_b = !from_previous_a && takes_second_from_previous(op) &&
+                                     previous_result_.kind != Kind::None && b == previous_result_;
+        const int form = from_previous_a ? 1 : from_previous_b ? 2 : 0;
+        pending_.push_back({static_cast<Op>(op + form), a, b, result, 0});
         program_.sites_.push_back({step_, index});
+        // Control reaches the instruction after a jump from elsewhere: only what the code after
+        // a conditional reads is left in the register on every path (each branch's last
+        // instruction puts the conditional's value there).
+        previous_result_ = result;
         return pending_.size() - 1;
     }
+
+    static bool takes_from_previous(Op op) { return op < op_Jump; }
+    static bool takes_second_from_previous(Op op) { return op < op_Square && op >= op_Add; }
 
     // Registers: the constants, then the temporaries, then the values of the steps without a
     // slot; every reference becomes an address.
@@ -296,7 +356,7 @@ private:
         const std::size_t temps_at = constants_.size();
         const std::size_t outputs_at = temps_at + static_cast<std::size_t>(temp_count_);
         program_.registers_ = constants_;
-        program_.registers_.resize(outputs_at + destinations_.size(), 0.0);
+        program_.registers_.resize(outputs_at + stores_.size(), 0.0);
         double* const registers = program_.registers_.data();
         double* const table = parser_.slot_values();
         const auto address = [&](const Ref& ref) -> double* {
@@ -320,15 +380,17 @@ private:
             Instruction& instruction = program_.code_[i];
             instruction.handler = handlers[p.op];
             instruction.a = address(p.a);
-            if (p.op == op_Jump || p.op == op_JumpIfZero) {
+            if (p.op == op_Jump || p.op == op_JumpIfZero || p.op == op_JumpIfZero_acc) {
                 instruction.target = &program_.code_[static_cast<std::size_t>(p.target)];
             } else {
                 instruction.b = address(p.b);
             }
             instruction.result = address(p.result);
         }
-        for (const Ref& destination : destinations_) {
-            program_.destinations_.push_back(address(destination));
+        for (std::size_t k = 0; k < stores_.size(); ++k) {
+            program_.stores_.push_back(address(stores_[k]));
+            program_.outputs_.push_back(address(Ref{Kind::Output, static_cast<int>(k)}));
+            program_.reads_.push_back(address(reads_[k]));
         }
         for (const Ref& ref : step_refs_) {
             program_.node_values_.push_back(address(ref));
@@ -343,11 +405,14 @@ private:
     int last_node_ = 0;           // the highest index among them
     std::vector<Ref> node_refs_;  // where this step's nodes keep their values
     std::vector<Ref> step_refs_;  // every step's nodes, in the order of program_.steps_
-    std::vector<Ref> destinations_;
+    std::vector<Ref> stores_;  // by step: the slot it stores into, or None
+    std::vector<Ref> reads_;   // by step: where its value is read
+    std::unordered_map<int, double> known_slots_;  // slots holding a known constant by now
     std::vector<double> constants_;
     std::vector<int> free_temps_;
     int temp_count_ = 0;
     std::vector<Pending> pending_;
+    Ref previous_result_;  // where the last instruction put its result, None when it has none
 };
 
 bool ExprProgram::compile(const std::vector<ProgramStep>& steps, clsParse& parser)
@@ -375,7 +440,10 @@ void ExprProgram::clear()
     code_.clear();
     sites_.clear();
     steps_.clear();
-    destinations_.clear();
+    stores_.clear();
+    outputs_.clear();
+    reads_.clear();
+    diverted_ = false;
     registers_.clear();
     node_values_.clear();
     parser_ = nullptr;
@@ -386,30 +454,50 @@ void ExprProgram::clear()
 // ---- running ----
 
 // What a refusal does in a run: record the failure as the walk would, then leave the run.
+// The handlers are inlined into every operation and only pass their arguments on, so that no
+// operation needs to keep anything in memory for a failure that almost never comes.
 struct ExprProgram::Stop {
-    ExprProgram& program;
+    ExprProgram* program;
     const Instruction* at;
 
-    double arithmetic(int number) { program.stop(at, number, RuntimeError::arithmetic_description(number)); }
-    double refused(const char* message)
+    [[gnu::always_inline]] double arithmetic(int number) { stop_arithmetic(program, at, number); }
+    [[gnu::always_inline]] double refused(const char* message) { stop_refused(program, at, message); }
+    [[gnu::always_inline]] double refused_operands(const char* message, const char* op)
     {
-        const Site& site = program.site(at);
-        program.stop(at, RuntimeError::kUserError,
-                     eval_ops::refusal_text(message, *program.steps_[site.step].tree, site.node));
+        stop_refused_operands(program, at, message, op);
     }
-    double refused_operands(const char* message, const char* op)
+    double raised(const RuntimeError& error) { program->stop(at, error.number(), error.description()); }
+    [[gnu::always_inline]] void missing() { stop_missing(program, at); }
+
+    [[noreturn, gnu::cold, gnu::noinline]] static void stop_arithmetic(ExprProgram* program, const Instruction* at,
+                                                                       int number)
     {
-        const Site& site = program.site(at);
-        const ParseTree& tree = *program.steps_[site.step].tree;
-        program.stop(at, RuntimeError::kUserError,
-                     eval_ops::operands_refusal_text(message, tree, tree.nodes[site.node], op));
+        program->stop(at, number, RuntimeError::arithmetic_description(number));
     }
-    double raised(const RuntimeError& error) { program.stop(at, error.number(), error.description()); }
-    [[noreturn]] void missing()
+
+    [[noreturn, gnu::cold, gnu::noinline]] static void stop_refused(ExprProgram* program, const Instruction* at,
+                                                                    const char* message)
     {
-        const Site& site = program.site(at);
-        program.stop(at, RuntimeError::kUserError,
-                     "Variable " + program.steps_[site.step].tree->nodes[site.node].name + " is empty");
+        const Site& site = program->site(at);
+        program->stop(at, RuntimeError::kUserError,
+                      eval_ops::refusal_text(message, *program->steps_[site.step].tree, site.node));
+    }
+
+    [[noreturn, gnu::cold, gnu::noinline]] static void stop_refused_operands(ExprProgram* program,
+                                                                             const Instruction* at,
+                                                                             const char* message, const char* op)
+    {
+        const Site& site = program->site(at);
+        const ParseTree& tree = *program->steps_[site.step].tree;
+        program->stop(at, RuntimeError::kUserError,
+                      eval_ops::operands_refusal_text(message, tree, tree.nodes[site.node], op));
+    }
+
+    [[noreturn, gnu::cold, gnu::noinline]] static void stop_missing(ExprProgram* program, const Instruction* at)
+    {
+        const Site& site = program->site(at);
+        program->stop(at, RuntimeError::kUserError,
+                      "Variable " + program->steps_[site.step].tree->nodes[site.node].name + " is empty");
     }
 };
 
@@ -429,60 +517,89 @@ void ExprProgram::stop(const Instruction* at, int number, const std::string& des
 const void* const* ExprProgram::interpret(const Instruction* pc, ExprProgram* program)
 {
     static const void* const handlers[] = {
-#define KES_OP(code) &&do_##code,
-        KES_FUNCTION_CODES(KES_OP) KES_OPERATOR_CODES(KES_OP)
-#undef KES_OP
-        &&do_Square, &&do_Move, &&do_Jump, &&do_JumpIfZero, &&do_Missing, &&do_End,
+#define KES_FUNCTION_LABELS(code) &&do_##code, &&do_##code##_acc,
+#define KES_OPERATOR_LABELS(code) &&do_##code, &&do_##code##_acc_a, &&do_##code##_acc_b,
+        KES_FUNCTION_CODES(KES_FUNCTION_LABELS) KES_OPERATOR_CODES(KES_OPERATOR_LABELS)
+#undef KES_FUNCTION_LABELS
+#undef KES_OPERATOR_LABELS
+        &&do_Square, &&do_Square_acc, &&do_PowerWhole, &&do_PowerWhole_acc, &&do_PowerFractional,
+        &&do_PowerFractional_acc, &&do_Move, &&do_Move_acc, &&do_JumpIfZero, &&do_JumpIfZero_acc,
+        &&do_Jump, &&do_Missing, &&do_End,
     };
     if (pc == nullptr) {
         return handlers;
     }
+    double acc = 0.0;  // the previous instruction's result
 #define KES_NEXT()  \
     ++pc;           \
     goto* pc->handler
+// Computes value as the instruction's result, with a refusal handled by stop.
+#define KES_RESULT(value)              \
+    {                                  \
+        Stop stop{program, pc};       \
+        acc = (value);                 \
+        *pc->result = acc;             \
+        KES_NEXT();                    \
+    }
     goto* pc->handler;
 
-#define KES_FUNCTION(code)                                                               \
-    do_##code:                                                                           \
-    {                                                                                    \
-        Stop stop{*program, pc};                                                         \
-        *pc->result = eval_ops::apply_function(NodeCode::code, *pc->a, stop);            \
-        KES_NEXT();                                                                      \
-    }
+#define KES_FUNCTION(code)                                                     \
+    do_##code:                                                                 \
+    KES_RESULT(eval_ops::apply_function(NodeCode::code, *pc->a, stop))         \
+    do_##code##_acc:                                                           \
+    KES_RESULT(eval_ops::apply_function(NodeCode::code, acc, stop))
     KES_FUNCTION_CODES(KES_FUNCTION)
 #undef KES_FUNCTION
 
-#define KES_OPERATOR(code)                                                               \
-    do_##code:                                                                           \
-    {                                                                                    \
-        Stop stop{*program, pc};                                                         \
-        *pc->result = eval_ops::apply_operator(NodeCode::code, *pc->a, *pc->b, stop);    \
-        KES_NEXT();                                                                      \
-    }
+#define KES_OPERATOR(code)                                                     \
+    do_##code:                                                                 \
+    KES_RESULT(eval_ops::apply_operator(NodeCode::code, *pc->a, *pc->b, stop)) \
+    do_##code##_acc_a:                                                         \
+    KES_RESULT(eval_ops::apply_operator(NodeCode::code, acc, *pc->b, stop))    \
+    do_##code##_acc_b:                                                         \
+    KES_RESULT(eval_ops::apply_operator(NodeCode::code, *pc->a, acc, stop))
     KES_OPERATOR_CODES(KES_OPERATOR)
 #undef KES_OPERATOR
 
-do_Square: {
-    Stop stop{*program, pc};
-    *pc->result = eval_ops::checked(*pc->a * *pc->a, stop);
-    KES_NEXT();
-}
+do_Square:
+    KES_RESULT(eval_ops::checked(*pc->a * *pc->a, stop))
+do_Square_acc:
+    KES_RESULT(eval_ops::checked(acc * acc, stop))
+do_PowerWhole:
+    KES_RESULT(eval_ops::power(*pc->a, *pc->b, true, stop))
+do_PowerWhole_acc:
+    KES_RESULT(eval_ops::power(acc, *pc->b, true, stop))
+do_PowerFractional:
+    KES_RESULT(eval_ops::power(*pc->a, *pc->b, false, stop))
+do_PowerFractional_acc:
+    KES_RESULT(eval_ops::power(acc, *pc->b, false, stop))
 do_Move:
-    *pc->result = *pc->a;
+    acc = *pc->a;
+    *pc->result = acc;
     KES_NEXT();
-do_Jump:
-    pc = pc->target;
-    goto* pc->handler;
+do_Move_acc:
+    *pc->result = acc;
+    KES_NEXT();
 do_JumpIfZero:
     if (*pc->a == 0) {
         pc = pc->target;
         goto* pc->handler;
     }
     KES_NEXT();
+do_JumpIfZero_acc:
+    if (acc == 0) {
+        pc = pc->target;
+        goto* pc->handler;
+    }
+    KES_NEXT();
+do_Jump:
+    pc = pc->target;
+    goto* pc->handler;
 do_Missing:
-    Stop{*program, pc}.missing();
+    Stop{program, pc}.missing();
 do_End:
     return nullptr;
+#undef KES_RESULT
 #undef KES_NEXT
 }
 
@@ -490,11 +607,11 @@ void ExprProgram::run(std::string& error_message)
 {
     if (eval_error_reported) {
         // Every evaluation returns 0 at once while a failure is recorded.
-        for (double* destination : destinations_) {
-            *destination = 0.0;
-        }
+        give_zero_from(0);
+        diverted_ = true;
         return;
     }
+    diverted_ = false;
     error_message_ = &error_message;
     try {
         interpret(code_.data(), this);
@@ -511,9 +628,27 @@ void ExprProgram::finish_after_failure(std::size_t failed_at)
 {
     const Site& failed = sites_[failed_at];
     const std::size_t step = static_cast<std::size_t>(failed.step);
-    *destinations_[step] = finish(steps_[step], 1, failed.node);
-    for (std::size_t later = step + 1; later < destinations_.size(); ++later) {
-        *destinations_[later] = 0.0;
+    // The values are read from the steps' own registers from now on.
+    for (std::size_t earlier = 0; earlier < step; ++earlier) {
+        *outputs_[earlier] = *reads_[earlier];
+    }
+    diverted_ = true;
+    const double value = finish(steps_[step], 1, failed.node);
+    *outputs_[step] = value;
+    if (stores_[step] != nullptr) {
+        *stores_[step] = value;
+    }
+    give_zero_from(step + 1);
+}
+
+// Steps first to last give 0, as every evaluation does while a failure is recorded.
+void ExprProgram::give_zero_from(std::size_t first)
+{
+    for (std::size_t k = first; k < outputs_.size(); ++k) {
+        *outputs_[k] = 0.0;
+        if (stores_[k] != nullptr) {
+            *stores_[k] = 0.0;
+        }
     }
 }
 

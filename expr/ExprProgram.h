@@ -56,7 +56,11 @@ public:
     void run(std::string& error_message);
 
     // The value step k (0-based) got in the last run.
-    double value(int k) const { return *destinations_[static_cast<std::size_t>(k)]; }
+    double value(int k) const
+    {
+        const std::size_t step = static_cast<std::size_t>(k);
+        return diverted_ ? *outputs_[step] : *reads_[step];
+    }
 
     int instruction_count() const { return static_cast<int>(code_.size()) - 1; }
 
@@ -88,13 +92,21 @@ private:
     // Records a failure of the instruction at, then leaves the run.
     [[noreturn, gnu::cold, gnu::noinline]] void stop(const Instruction* at, int number, const std::string& description);
     [[gnu::cold, gnu::noinline]] void finish_after_failure(std::size_t failed_at);
+    void give_zero_from(std::size_t first);
     double finish(const StepInfo& step, int node, int failed_node) const;
     const double* node_value(const StepInfo& step, int node) const;
 
     std::vector<Instruction> code_;       // ends with the instruction that stops the run
     std::vector<Site> sites_;             // by instruction: which step and node it computes
     std::vector<StepInfo> steps_;
-    std::vector<double*> destinations_;   // by step
+    // By step: the table slot it stores into (null when none), its own register, and where its
+    // value is read after a run that went to the end (the slot, the register, or the constant or
+    // variable that is its value). After a failure, or with one recorded before, the values are
+    // read from the registers.
+    std::vector<double*> stores_;
+    std::vector<double*> outputs_;
+    std::vector<const double*> reads_;
+    bool diverted_ = false;
     std::vector<double> registers_;       // constants, then intermediate results and step values
     std::vector<const double*> node_values_;  // by step and node: where the node's value is kept
     clsParse* parser_ = nullptr;

@@ -43,25 +43,26 @@ class ExpressionMaker {
 public:
     explicit ExpressionMaker(std::uint32_t seed) : random_(seed) {}
 
-    std::string make(int depth)
+    // An expression of the given depth; without variables, one of constant value.
+    std::string make(int depth, bool variables = true)
     {
         const int kind = depth <= 0 ? 0 : pick(10);
+        const auto sub = [&] { return make(depth - 1, variables); };
         switch (kind) {
         case 0:
         case 1:
-            return leaf();
+            return leaf(variables);
         case 2:
         case 3:
-            return one_of(kFunctions) + "(" + make(depth - 1) + ")";
+            return one_of(kFunctions) + "(" + sub() + ")";
         case 4:
-            return "(-" + make(depth - 1) + ")";
+            return "(-" + sub() + ")";
         case 5:
-            return "(if (" + make(depth - 1) + ") then (" + make(depth - 1) + ") else (" + make(depth - 1) +
-                   "))";
+            return "(if (" + sub() + ") then (" + sub() + ") else (" + sub() + "))";
         case 6:  // without parentheses, so that the parser's priorities decide
-            return make(depth - 1) + " " + one_of(kOperators) + " " + leaf();
+            return sub() + " " + one_of(kOperators) + " " + leaf(variables);
         default:
-            return "(" + make(depth - 1) + " " + one_of(kOperators) + " " + make(depth - 1) + ")";
+            return "(" + sub() + " " + one_of(kOperators) + " " + sub() + ")";
         }
     }
 
@@ -73,7 +74,7 @@ public:
     int pick(std::size_t n) { return static_cast<int>(std::uniform_int_distribution<std::size_t>(0, n - 1)(random_)); }
 
 private:
-    std::string leaf() { return pick(2) == 0 ? one_of(kNumbers) : one_of(kVariables); }
+    std::string leaf(bool variables) { return pick(2) == 0 || !variables ? one_of(kNumbers) : one_of(kVariables); }
     const std::string& one_of(const std::vector<std::string>& words) { return words[pick(words.size())]; }
 
     std::mt19937 random_;
@@ -243,18 +244,22 @@ TEST_F(ProgramTest, GivesTheWalksValuesOnTreesOfNearlyTwoHundredNodes)
 }
 
 // Explicit equations store their values in slots that later equations read, and after a
-// failure every later equation gives 0, as one walk after the other does.
+// failure every later equation gives 0, as one walk after the other does. Explicit equations of
+// constant value, slots stored into twice and values read straight from a variable are mixed in.
 TEST_F(ProgramTest, GivesTheWalksValuesForEquationsThatFeedEachOther)
 {
     ExpressionMaker maker(9);
     const int e1 = table.find_slot("e1");
     const int e2 = table.find_slot("e2");
     for (int i = 0; i < 600; ++i) {
-        const std::string first = maker.make(2) + " + x";
-        const std::string second = maker.make(2) + " * e1";
-        const std::string third = "e2 - " + maker.make(2) + " + e1";
+        const bool constant = maker.pick(2) == 0;
         // e2 is read by the first equation before it is computed: last run's value.
-        expect_same({first + " + e2", second, third, maker.make(2)}, {e1, e2, -1, -1}, maker);
+        const std::string first = constant ? maker.make(2, false) : maker.make(2) + " + x + e2";
+        const std::string second = maker.make(2, maker.pick(2) == 0) + (maker.pick(2) == 0 ? " * e1" : "");
+        const std::string third = "e2 - " + maker.make(2) + " + e1";
+        const int second_slot = maker.pick(4) == 0 ? e1 : e2;
+        // The leading e2 is read before an equation stores into it.
+        expect_same({"e2", first, second, third, maker.make(2), "e1"}, {-1, e1, second_slot, -1, -1, -1}, maker);
     }
 }
 
