@@ -42,7 +42,7 @@ Op op_for(NodeCode code)
         KES_FUNCTION_CODES(KES_OP) KES_OPERATOR_CODES(KES_OP)
 #undef KES_OP
     default:
-        return op_End;  // not an operation: the compiler never asks
+        return op_End;  // an unknown name: no operation
     }
 }
 
@@ -349,8 +349,8 @@ private:
     static bool takes_from_previous(Op op) { return op < op_Jump; }
     static bool takes_second_from_previous(Op op) { return op < op_Square && op >= op_Add; }
 
-    // Registers: the constants, then the temporaries, then the values of the steps without a
-    // slot; every reference becomes an address.
+    // Registers: the constants, then the temporaries, then each step's own register; every
+    // reference becomes an address.
     void lay_out()
     {
         const std::size_t temps_at = constants_.size();
@@ -405,8 +405,8 @@ private:
     int last_node_ = 0;           // the highest index among them
     std::vector<Ref> node_refs_;  // where this step's nodes keep their values
     std::vector<Ref> step_refs_;  // every step's nodes, in the order of program_.steps_
-    std::vector<Ref> stores_;  // by step: the slot it stores into, or None
-    std::vector<Ref> reads_;   // by step: where its value is read
+    std::vector<Ref> stores_;     // by step: the slot it stores into, or None
+    std::vector<Ref> reads_;      // by step: where its value is read
     std::unordered_map<int, double> known_slots_;  // slots holding a known constant by now
     std::vector<double> constants_;
     std::vector<int> free_temps_;

@@ -63,21 +63,10 @@ bool eval_layout_current()
            eval_layout.n == nle_eq_count && eval_layout.m == nle_explicit_count;
 }
 
-// Compiles the program for the current layout unless it is compiled already; false when the
-// trees are refused.
 bool eval_program_ready()
 {
-    if (eval_layout.program.bound_to(nle_parser))
-        return true;
-    if (program_refused)
-        return false;
-    std::vector<ProgramStep> steps;
-    for (int j = 1; j <= eval_layout.m; ++j)
-        steps.push_back({&nle_explicit_trees[j], eval_layout.explicit_slots[j]});
-    for (int i = 1; i <= eval_layout.n; ++i)
-        steps.push_back({&nle_eq_trees[i], -1});
-    program_refused = !eval_layout.program.compile(steps, nle_parser);
-    return !program_refused;
+    return compile_system(eval_layout.program, program_refused, nle_explicit_trees, eval_layout.explicit_slots,
+                          eval_layout.m, nle_eq_trees, eval_layout.n, nle_parser);
 }
 
 // The full evaluation: the table rebuilt from empty, each explicit name added as its

@@ -92,21 +92,10 @@ bool slots_current()
            slots.explicit_count == deq_explicit_count;
 }
 
-// Compiles the program for the resolved slots unless it is compiled already; false when the
-// trees are refused.
 bool program_ready()
 {
-    if (slots.program.bound_to(ode_parser))
-        return true;
-    if (program_refused)
-        return false;
-    std::vector<ProgramStep> steps;
-    for (int j = 1; j <= slots.explicit_count; ++j)
-        steps.push_back({&deq_explicit_trees[j], slots.explicit_slots[j]});
-    for (int i = 1; i <= slots.count; ++i)
-        steps.push_back({&deq_trees[i], -1});
-    program_refused = !slots.program.compile(steps, ode_parser);
-    return !program_refused;
+    return compile_system(slots.program, program_refused, deq_explicit_trees, slots.explicit_slots,
+                          slots.explicit_count, deq_trees, slots.count, ode_parser);
 }
 
 // Forgets the slots and the program: the table or the trees are about to change.

@@ -13,6 +13,8 @@
 using kes::Vec;
 using kes::testing::Equation;
 using kes::testing::error_number;
+using kes::testing::evaluation_outcome;
+using kes::testing::EvaluationOutcome;
 using kes::testing::nle_table;
 using kes::testing::prepare_nle_problem;
 using kes::testing::RecordingHooks;
@@ -231,36 +233,18 @@ TEST(EvalNle, CompiledEvaluationLeavesWhatTheWalkLeaves)
 {
     set_nle_problem({{"x", "b - y"}, {"y", "ln(a) * y"}}, {0, 0}, {{"b", "sqrt(a) * 3"}, {"a", "x - y"}});
     prepare_nle_problem();
-    struct Outcome {
-        Vec f = Vec(2);
-        std::vector<TableEntry> table;
-        bool reported = false;
-        std::string message;
-    };
-    const auto evaluate = [](double x, double y) {
-        kes::eval_error_reported = false;
-        kes::eval_error_message.clear();
-        Outcome outcome;
-        kes::eval_nle(Vec{x, y}, outcome.f);
-        outcome.table = nle_table();
-        outcome.reported = kes::eval_error_reported;
-        outcome.message = kes::eval_error_message;
-        return outcome;
-    };
     struct Point {
         double x, y;
         bool fails;
     };
     // a = 2 succeeds, a = -2 fails in sqrt, a = 0 fails in ln.
     for (const auto& [x, y, fails] : {Point{3, 1, false}, Point{1, 3, true}, Point{2, 2, true}}) {
+        const auto evaluate = [&](Vec& f) { kes::eval_nle(Vec{x, y}, f); };
         kes::nle_parser.Add_new_var("stranger", 0);
-        const Outcome walked = evaluate(x, y);
-        const Outcome compiled = evaluate(x, y);
+        const EvaluationOutcome walked = evaluation_outcome(kes::nle_parser, 2, evaluate);
+        const EvaluationOutcome compiled = evaluation_outcome(kes::nle_parser, 2, evaluate);
         EXPECT_EQ(walked.reported, fails) << x << ", " << y;
-        EXPECT_EQ(compiled.f, walked.f) << x << ", " << y;
-        EXPECT_EQ(compiled.table, walked.table);
-        EXPECT_EQ(compiled.reported, walked.reported);
-        EXPECT_EQ(compiled.message, walked.message);
+        EXPECT_EQ(compiled, walked) << x << ", " << y;
     }
     kes::eval_error_reported = false;
 }

@@ -11,6 +11,8 @@
 namespace {
 
 using kes::testing::Equations;
+using kes::testing::evaluation_outcome;
+using kes::testing::EvaluationOutcome;
 using kes::testing::prepare_problem;
 using kes::testing::set_deq_tables;
 using kes::testing::variable_names;
@@ -174,39 +176,18 @@ TEST(OdeProgress, ShowsTheFractionDoneInSinglePrecisionAndAtMostOne)
 TEST(OdeDerivs, CompiledEvaluationLeavesWhatTheEvaluationByNameLeaves)
 {
     prepare_problem({{"y1", "a * y2"}, {"y2", "ln(b) - x"}}, {{"a", "sqrt(b) * 2"}, {"b", "y1 + x"}});
-    struct Outcome {
-        kes::Vec dydx = kes::Vec(2);
-        std::vector<double> table;
-        bool reported = false;
-        std::string message;
-    };
-    const auto evaluate = [](double x, double y1) {
-        kes::eval_error_reported = false;
-        kes::eval_error_message.clear();
-        Outcome outcome;
-        kes::derivs(x, kes::Vec{y1, 5.0}, outcome.dydx);
-        for (const std::string& name : variable_names(kes::ode_parser)) {
-            bool found = false;
-            outcome.table.push_back(kes::ode_parser.get_var(name, found));
-        }
-        outcome.reported = kes::eval_error_reported;
-        outcome.message = kes::eval_error_message;
-        return outcome;
-    };
     struct Point {
         double x, y1;
         bool fails;
     };
     // b = 2 succeeds, b = -2 fails in sqrt, b = 0 fails in ln.
     for (const auto& [x, y1, fails] : {Point{1, 1, false}, Point{1, -3, true}, Point{2, -2, true}}) {
+        const auto evaluate = [&](kes::Vec& dydx) { kes::derivs(x, kes::Vec{y1, 5.0}, dydx); };
         kes::ode_parser.Add_new_var("stranger", 0);
-        const Outcome by_name = evaluate(x, y1);
-        const Outcome compiled = evaluate(x, y1);
+        const EvaluationOutcome by_name = evaluation_outcome(kes::ode_parser, 2, evaluate);
+        const EvaluationOutcome compiled = evaluation_outcome(kes::ode_parser, 2, evaluate);
         EXPECT_EQ(by_name.reported, fails) << x << ", " << y1;
-        EXPECT_EQ(compiled.dydx, by_name.dydx) << x << ", " << y1;
-        EXPECT_EQ(compiled.table, by_name.table);
-        EXPECT_EQ(compiled.reported, by_name.reported);
-        EXPECT_EQ(compiled.message, by_name.message);
+        EXPECT_EQ(compiled, by_name) << x << ", " << y1;
     }
     kes::eval_error_reported = false;
 }
