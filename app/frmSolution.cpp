@@ -1,6 +1,7 @@
 #include "app/frmSolution.h"
 
 #include "app/ChildShortcuts.h"
+#include "app/WindowListMenu.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
 #include "app/frmAbout.h"
@@ -21,7 +22,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPointer>
 #include <QPrinter>
 
 namespace kes {
@@ -115,7 +115,7 @@ void frmSolution::build_menus()
     separator(mnuWindow, window_items_, 4);
     QMenu* windows = mnuWindow->addMenu(QStringLiteral("Windows"));
     window_items_[5] = windows->menuAction();
-    connect(windows, &QMenu::aboutToShow, this, [this, windows] { list_windows(windows); });
+    connect(windows, &QMenu::aboutToShow, this, [windows] { list_child_windows(windows); });
 
     const auto help = &frmSolution::mnuHelpItem_Click;
     add(mnuHelp, help_items_, 0, QStringLiteral("&Contents"), help, QKeySequence(Qt::Key_F3));
@@ -253,24 +253,6 @@ void frmSolution::mnuWindowItem_Click(int index)
 {
     if (index > 3) return;
     if (frmMDIKestrane* main_window = frmMDIKestrane::instance()) main_window->arrange(index);
-}
-
-void frmSolution::list_windows(QMenu* list)
-{
-    list->clear();
-    frmMDIKestrane* main_window = frmMDIKestrane::instance();
-    if (!main_window) return;
-    int number = 0;
-    for (QMdiSubWindow* frame : main_window->mdiArea->subWindowList(QMdiArea::CreationOrder)) {
-        if (frame->isHidden() || !frame->widget()) continue;
-        QAction* item = list->addAction(QStringLiteral("&%1 %2").arg(++number).arg(frame->widget()->windowTitle()));
-        item->setCheckable(true);
-        item->setChecked(frame == main_window->mdiArea->activeSubWindow());
-        const QPointer<QWidget> window = frame->widget();
-        connect(item, &QAction::triggered, this, [window] {
-            if (window && frmMDIKestrane::instance()) frmMDIKestrane::instance()->show_window(window);
-        });
-    }
 }
 
 void frmSolution::mnuHelpItem_Click(int index)

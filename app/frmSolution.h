@@ -66,7 +66,6 @@ protected:
 
 private:
     void build_menus();
-    void list_windows(QMenu* list);
     void follow_frame_activation();
     void Form_Unload();
     void save_report_as();

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+namespace kes {
+
+// The rows of the problem grids, split and built in one place, so that the variable analysis,
+// the editors, the renames, the file writers and Solve all read a row the same way:
+//   implicit      "f(" name ") = " expression
+//   differential  "d(" name ")/d(" independent ") = " expression
+//   explicit      name " = " expression
+
+enum class EquationRowKind { Empty, Implicit, Differential, Explicit };
+
+// "f(" first: implicit; "d(" first: differential (exact case); any other text that is not
+// empty: explicit.
+EquationRowKind equation_row_kind(const QString& row);
+
+// The variable the row defines, blanks trimmed: for an implicit or differential row the text
+// between its first "(" and its first ")" after it; for an explicit row the text before its
+// first "=" (all of it when there is none). Empty for a row without ")" (only a hand-made file
+// can bring one) and for an empty row.
+QString defined_variable(const QString& row);
+
+// The text after the row's first "=", blanks trimmed; empty when there is no "=".
+QString right_hand_side(const QString& row);
+
+// The independent variable of a differential row: the text between the "(" that follows the
+// defined variable's ")" and the next ")", blanks trimmed; empty when the row has no such part.
+QString independent_variable(const QString& row);
+
+QString implicit_equation_row(const QString& name, const QString& expression);
+QString differential_equation_row(const QString& name, const QString& independent, const QString& expression);
+QString explicit_equation_row(const QString& name, const QString& expression);
+
+}  // namespace kes

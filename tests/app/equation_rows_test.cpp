@@ -1,0 +1,51 @@
+#include "app/EquationRows.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(EquationRows, RowsSplitIntoKindNameIndependentAndRightHandSide)
+{
+    using Kind = kes::EquationRowKind;
+    struct Case {
+        const char* row;
+        Kind kind;
+        const char* name;
+        const char* independent;
+        const char* rhs;
+    };
+    const Case cases[] = {
+        {"f(x1) = x1 ^ 2 - c", Kind::Implicit, "x1", "", "x1 ^ 2 - c"},
+        {"f( x ) =  a = b", Kind::Implicit, "x", "", "a = b"},  // the first "=" splits
+        {"d(y)/d(t) = -k*y", Kind::Differential, "y", "t", "-k*y"},
+        {"d(Ca)/d( time ) = 1", Kind::Differential, "Ca", "time", "1"},
+        {"k = 0.5", Kind::Explicit, "k", "", "0.5"},
+        {"  midtm = x1  ", Kind::Explicit, "midtm", "", "x1"},
+        {"D(y)/d(t) = 1", Kind::Explicit, "D(y)/d(t)", "", "1"},  // exact case: not differential
+        {"f(x = 1", Kind::Implicit, "", "", "1"},                  // no ")": no name
+        {"k", Kind::Explicit, "k", "", ""},                        // no "="
+        {"", Kind::Empty, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kes::equation_row_kind(c.row), c.kind) << c.row;
+        EXPECT_EQ(kes::defined_variable(c.row), c.name) << c.row;
+        EXPECT_EQ(kes::right_hand_side(c.row), c.rhs) << c.row;
+        if (c.kind == Kind::Differential) {
+            EXPECT_EQ(kes::independent_variable(c.row), c.independent) << c.row;
+        }
+    }
+}
+
+TEST(EquationRows, BuiltRowsSplitBackIntoTheirParts)
+{
+    const QString implicit = kes::implicit_equation_row("x", "x^2 - 4");
+    const QString differential = kes::differential_equation_row("y", "t", "-y");
+    const QString explicit_row = kes::explicit_equation_row("k", "2*a");
+    EXPECT_EQ(implicit, "f(x) = x^2 - 4");
+    EXPECT_EQ(differential, "d(y)/d(t) = -y");
+    EXPECT_EQ(explicit_row, "k = 2*a");
+    EXPECT_EQ(kes::independent_variable(differential), "t");
+    EXPECT_EQ(kes::defined_variable(explicit_row), "k");
+}
+
+}  // namespace
