@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <unordered_map>
+#include <utility>
 
 #include "expr/EvalOps.h"
 #include "expr/RuntimeError.h"
@@ -415,6 +416,31 @@ private:
     Ref previous_result_;  // where the last instruction put its result, None when it has none
 };
 
+ExprProgram::ExprProgram(ExprProgram&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+ExprProgram& ExprProgram::operator=(ExprProgram&& other) noexcept
+{
+    if (this != &other) {
+        code_ = std::move(other.code_);
+        sites_ = std::move(other.sites_);
+        steps_ = std::move(other.steps_);
+        stores_ = std::move(other.stores_);
+        outputs_ = std::move(other.outputs_);
+        reads_ = std::move(other.reads_);
+        diverted_ = other.diverted_;
+        registers_ = std::move(other.registers_);
+        node_values_ = std::move(other.node_values_);
+        parser_ = other.parser_;
+        stamp_ = other.stamp_;
+        table_ = other.table_;
+        other.clear();
+    }
+    return *this;
+}
+
 bool ExprProgram::compile(const std::vector<ProgramStep>& steps, clsParse& parser)
 {
     clear();
@@ -605,6 +631,9 @@ do_End:
 
 void ExprProgram::run(std::string& error_message)
 {
+    if (code_.empty()) {
+        return;
+    }
     if (eval_error_reported) {
         // Every evaluation returns 0 at once while a failure is recorded.
         give_zero_from(0);

@@ -32,10 +32,11 @@ class ExprProgram {
 public:
     ExprProgram() = default;
     // Instructions point into the program's own registers: a copy would point into the original.
+    // A move takes the registers along and leaves no program behind.
     ExprProgram(const ExprProgram&) = delete;
     ExprProgram& operator=(const ExprProgram&) = delete;
-    ExprProgram(ExprProgram&&) = default;
-    ExprProgram& operator=(ExprProgram&&) = default;
+    ExprProgram(ExprProgram&& other) noexcept;
+    ExprProgram& operator=(ExprProgram&& other) noexcept;
 
     // Compiles the steps, in order, against the variable layout parser has now; the trees must
     // stay in place and unchanged while the program is used. False, leaving no program, for a
@@ -49,7 +50,7 @@ public:
 
     void clear();
 
-    // Evaluates every step in order, each step's value going to its slot (when it has one) before
+    // Evaluates every step in order (nothing without a program), each step's value going to its slot (when it has one) before
     // the next step starts, exactly as evaluate_tree on each tree followed by set_slot_value.
     // Failures are recorded as evaluate_tree records them (error_message and the shared state);
     // while a failure is recorded every later step yields 0.

@@ -299,19 +299,28 @@ TEST_F(ProgramTest, FoldsConstantsOnlyWhereTheFoldSucceeds)
 TEST_F(ProgramTest, IsBoundToTheLayoutItWasCompiledFor)
 {
     ParseTree tree;
-    ASSERT_EQ(parse_text("x + y", tree), "");
+    ASSERT_EQ(parse_text("if (x > y) then (x - y) else (y * 2)", tree), "");
     ExprProgram program;
     ASSERT_TRUE(program.compile({{&tree, -1}}, table));
     EXPECT_TRUE(program.bound_to(table));
     table.modify_add_var_value("x", 5);  // a value changes, the layout does not
+    table.modify_add_var_value("y", 1);
     EXPECT_TRUE(program.bound_to(table));
 
+    // A move takes the program along, jumps included, and leaves none behind.
+    ExprProgram moved = std::move(program);
+    EXPECT_FALSE(program.bound_to(table));
+    ASSERT_TRUE(moved.bound_to(table));
+    std::string message;
+    moved.run(message);
+    EXPECT_EQ(moved.value(0), 4);
+
     clsParse other = table;
-    EXPECT_FALSE(program.bound_to(other));
+    EXPECT_FALSE(moved.bound_to(other));
     table.Add_new_var("q", 1);
-    EXPECT_FALSE(program.bound_to(table));
-    program.clear();
-    EXPECT_FALSE(program.bound_to(table));
+    EXPECT_FALSE(moved.bound_to(table));
+    moved.clear();
+    EXPECT_FALSE(moved.bound_to(table));
 }
 
 TEST_F(ProgramTest, RefusesWhatIsNotATree)
