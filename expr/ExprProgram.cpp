@@ -456,11 +456,6 @@ bool ExprProgram::compile(const std::vector<ProgramStep>& steps, clsParse& parse
     return true;
 }
 
-bool ExprProgram::bound_to(clsParse& parser) const
-{
-    return parser_ == &parser && stamp_ == parser.layout_stamp() && table_ == parser.slot_values();
-}
-
 void ExprProgram::clear()
 {
     code_.clear();

@@ -46,7 +46,10 @@ public:
 
     // True when compiled for parser as its layout is now; any add or remove of a variable (a
     // new layout stamp) or another table calls for compiling again.
-    bool bound_to(clsParse& parser) const;
+    bool bound_to(clsParse& parser) const
+    {
+        return parser_ == &parser && stamp_ == parser.layout_stamp() && table_ == parser.slot_values();
+    }
 
     void clear();
 

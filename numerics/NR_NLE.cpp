@@ -65,7 +65,8 @@ bool eval_layout_current()
 
 bool eval_program_ready()
 {
-    return compile_system(eval_layout.program, program_refused, nle_explicit_trees, eval_layout.explicit_slots,
+    return eval_layout.program.bound_to(nle_parser) ||
+           compile_system(eval_layout.program, program_refused, nle_explicit_trees, eval_layout.explicit_slots,
                           eval_layout.m, nle_eq_trees, eval_layout.n, nle_parser);
 }
 

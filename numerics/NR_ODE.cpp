@@ -1,5 +1,6 @@
 #include "numerics/NR_ODE.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "expr/ExprProgram.h"
@@ -94,7 +95,8 @@ bool slots_current()
 
 bool program_ready()
 {
-    return compile_system(slots.program, program_refused, deq_explicit_trees, slots.explicit_slots,
+    return slots.program.bound_to(ode_parser) ||
+           compile_system(slots.program, program_refused, deq_explicit_trees, slots.explicit_slots,
                           slots.explicit_count, deq_trees, slots.count, ode_parser);
 }
 
@@ -243,9 +245,12 @@ void store_point(double x, const Vec& y)
     ode_xp(ode_kount) = x;
     for (int i = 1; i <= deq_count; ++i)
         ode_yp(i, ode_kount) = y(i);
+    // By slot while the slots are those of the table, as they are all through an integration.
+    const bool by_slot = slots_current();
     for (int j = 1; j <= deq_explicit_count; ++j) {
         bool found = false;
-        ode_explicit_p(j, ode_kount) = ode_parser.get_var(deq_explicit_names[j], found);
+        ode_explicit_p(j, ode_kount) = by_slot ? ode_parser.slot_value(slots.explicit_slots[j])
+                                               : ode_parser.get_var(deq_explicit_names[j], found);
     }
 }
 
@@ -268,8 +273,15 @@ double scaled_error_max(const Vec& err, const Vec& yscal, int n, double start)
 
 void check_finite_values(const Vec& v, int n)
 {
-    for (int i = 1; i <= n; ++i)
-        check_finite(v(i));
+    // The elements that exist are read without a check each: every integrator step calls this.
+    const int present = std::min(n, v.hi());
+    if (present >= 1) {
+        const double* values = &v(1);
+        for (int i = 0; i < present; ++i)
+            check_finite(values[i]);
+    }
+    for (int i = present + 1; i <= n; ++i)
+        check_finite(v(i));  // raises the subscript error
 }
 
 ProgressPacer::ProgressPacer(double x1, double x2)
