@@ -16,10 +16,8 @@ QString defined_variable(const QString& row)
     switch (equation_row_kind(row)) {
     case EquationRowKind::Empty:
         return {};
-    case EquationRowKind::Explicit: {
-        const qsizetype equals = row.indexOf(u'=');
-        return trim_blanks(equals < 0 ? row : row.left(equals));
-    }
+    case EquationRowKind::Explicit:
+        return left_hand_side(row);
     case EquationRowKind::Implicit:
     case EquationRowKind::Differential:
         break;
@@ -27,6 +25,12 @@ QString defined_variable(const QString& row)
     const qsizetype open = row.indexOf(u'(');
     const qsizetype close = row.indexOf(u')', open);
     return close < 0 ? QString() : trim_blanks(row.mid(open + 1, close - open - 1));
+}
+
+QString left_hand_side(const QString& row)
+{
+    const qsizetype equals = row.indexOf(u'=');
+    return trim_blanks(equals < 0 ? row : row.left(equals));
 }
 
 QString right_hand_side(const QString& row)

@@ -22,6 +22,10 @@ EquationRowKind equation_row_kind(const QString& row);
 // can bring one) and for an empty row.
 QString defined_variable(const QString& row);
 
+// The text before the row's first "=" (all of it when there is none), blanks trimmed, whatever
+// the row's kind: "d(y)/d(t)" for a differential row.
+QString left_hand_side(const QString& row);
+
 // The text after the row's first "=", blanks trimmed; empty when there is no "=".
 QString right_hand_side(const QString& row);
 

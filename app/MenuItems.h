@@ -1,8 +1,14 @@
 #pragma once
 
+#include <QKeySequence>
+#include <QString>
+
+#include <functional>
 #include <map>
 
 class QAction;
+class QMenu;
+class QWidget;
 
 namespace kes {
 
@@ -15,5 +21,18 @@ inline QAction* menu_item(const MenuItems& items, int index)
     const auto found = items.find(index);
     return found == items.end() ? nullptr : found->second;
 }
+
+// Appends an item to menu as items[index]; choosing it calls on_click(index). A shortcut works
+// while the focus is anywhere inside window (the item joins the window's own actions).
+QAction* add_menu_item(QWidget* window, QMenu* menu, MenuItems& items, int index, const QString& caption,
+                       const std::function<void(int)>& on_click, const QKeySequence& shortcut = {});
+
+// Appends a separator to menu as items[index].
+QAction* add_menu_separator(QMenu* menu, MenuItems& items, int index);
+
+// The Window menu every child window carries: 0 "&Cascade", 1 "Tile &Horizontal", 2 "Tile
+// &Vertical", 3 "&Arrange Icons" (each calls on_click with its index), 4 a separator and 5
+// "Windows", the list of the main window's open child windows.
+void add_window_menu_items(QWidget* window, QMenu* menu, MenuItems& items, const std::function<void(int)>& on_click);
 
 }  // namespace kes

@@ -1,7 +1,7 @@
 #include "app/frmSolution.h"
 
+#include "app/ChildActivation.h"
 #include "app/ChildShortcuts.h"
-#include "app/WindowListMenu.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
 #include "app/frmAbout.h"
@@ -18,8 +18,6 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
@@ -68,6 +66,7 @@ frmSolution::frmSolution(QWidget* parent)
     setWindowTitle(QStringLiteral("Solution"));
     setCentralWidget(txtSolution);
     give_own_shortcuts_priority(this);
+    on_window_activation(this, [this] { Form_Activate(); });
     menuBar()->setNativeMenuBar(false);  // the menus belong to this window, not the desktop's bar
     build_menus();
 }
@@ -76,50 +75,27 @@ QSize frmSolution::sizeHint() const { return {twips_to_pixels(9600), twips_to_pi
 
 void frmSolution::build_menus()
 {
-    const auto add = [this](QMenu* menu, MenuItems& items, int index, const QString& caption,
-                            auto handler, const QKeySequence& shortcut = {}) {
-        QAction* item = menu->addAction(caption);
-        items[index] = item;
-        if (!shortcut.isEmpty()) {
-            item->setShortcut(shortcut);
-            item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            addAction(item);  // the context is this window and the box inside it
-        }
-        connect(item, &QAction::triggered, this, [this, handler, index] { (this->*handler)(index); });
-    };
-    const auto separator = [](QMenu* menu, MenuItems& items, int index) {
-        items[index] = menu->addSeparator();
-    };
+    const auto file = [this](int index) { mnuFileItem_Click(index); };
+    add_menu_item(this, mnuFile, file_items_, 0, QStringLiteral("&Refresh"), file);
+    add_menu_item(this, mnuFile, file_items_, 1, QStringLiteral("Save &As..."), file, QKeySequence(Qt::CTRL | Qt::Key_S));
+    add_menu_separator(mnuFile, file_items_, 2);
+    add_menu_item(this, mnuFile, file_items_, 3, QStringLiteral("&Print..."), file);
+    add_menu_separator(mnuFile, file_items_, 4);
+    add_menu_item(this, mnuFile, file_items_, 5, QStringLiteral("&Close"), file);
+    add_menu_item(this, mnuFile, file_items_, 6, QStringLiteral("Close All"), file);
+    add_menu_separator(mnuFile, file_items_, 7);
+    add_menu_item(this, mnuFile, file_items_, 8, QStringLiteral("E&xit"), file);
 
-    const auto file = &frmSolution::mnuFileItem_Click;
-    add(mnuFile, file_items_, 0, QStringLiteral("&Refresh"), file);
-    add(mnuFile, file_items_, 1, QStringLiteral("Save &As..."), file, QKeySequence(Qt::CTRL | Qt::Key_S));
-    separator(mnuFile, file_items_, 2);
-    add(mnuFile, file_items_, 3, QStringLiteral("&Print..."), file);
-    separator(mnuFile, file_items_, 4);
-    add(mnuFile, file_items_, 5, QStringLiteral("&Close"), file);
-    add(mnuFile, file_items_, 6, QStringLiteral("Close All"), file);
-    separator(mnuFile, file_items_, 7);
-    add(mnuFile, file_items_, 8, QStringLiteral("E&xit"), file);
-
-    const auto edit = &frmSolution::mnuEditItem_Click;
-    add(mnuEdit, edit_items_, 1, QStringLiteral("&Copy"), edit);
-    add(mnuEdit, edit_items_, 2, QStringLiteral("Select All"), edit, QKeySequence(Qt::CTRL | Qt::Key_A));
+    const auto edit = [this](int index) { mnuEditItem_Click(index); };
+    add_menu_item(this, mnuEdit, edit_items_, 1, QStringLiteral("&Copy"), edit);
+    add_menu_item(this, mnuEdit, edit_items_, 2, QStringLiteral("Select All"), edit, QKeySequence(Qt::CTRL | Qt::Key_A));
     connect(mnuEdit, &QMenu::aboutToShow, this, &frmSolution::mnuEdit_Click);
 
-    const auto window = &frmSolution::mnuWindowItem_Click;
-    add(mnuWindow, window_items_, 0, QStringLiteral("&Cascade"), window);
-    add(mnuWindow, window_items_, 1, QStringLiteral("Tile &Horizontal"), window);
-    add(mnuWindow, window_items_, 2, QStringLiteral("Tile &Vertical"), window);
-    add(mnuWindow, window_items_, 3, QStringLiteral("&Arrange Icons"), window);
-    separator(mnuWindow, window_items_, 4);
-    QMenu* windows = mnuWindow->addMenu(QStringLiteral("Windows"));
-    window_items_[5] = windows->menuAction();
-    connect(windows, &QMenu::aboutToShow, this, [windows] { list_child_windows(windows); });
+    add_window_menu_items(this, mnuWindow, window_items_, [this](int index) { mnuWindowItem_Click(index); });
 
-    const auto help = &frmSolution::mnuHelpItem_Click;
-    add(mnuHelp, help_items_, 0, QStringLiteral("&Contents"), help, QKeySequence(Qt::Key_F3));
-    add(mnuHelp, help_items_, 1, QStringLiteral("&About..."), help);
+    const auto help = [this](int index) { mnuHelpItem_Click(index); };
+    add_menu_item(this, mnuHelp, help_items_, 0, QStringLiteral("&Contents"), help, QKeySequence(Qt::Key_F3));
+    add_menu_item(this, mnuHelp, help_items_, 1, QStringLiteral("&About..."), help);
 }
 
 QAction* frmSolution::mnuFileItem(int index) const { return menu_item(file_items_, index); }
@@ -135,27 +111,6 @@ void frmSolution::update_prog_sol(bool saved, const QString& file_path, const QS
 }
 
 // ---- Activation and closing
-
-void frmSolution::changeEvent(QEvent* event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ParentChange)
-        follow_frame_activation();
-    else if (event->type() == QEvent::ActivationChange && isWindow() && isActiveWindow())
-        Form_Activate();  // a report shown on its own, outside the main window
-}
-
-// Inside the main window the report is active when its frame is the active child.
-void frmSolution::follow_frame_activation()
-{
-    disconnect(activation_);
-    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-    QMdiArea* area = frame ? frame->mdiArea() : nullptr;
-    if (!area) return;
-    activation_ = connect(area, &QMdiArea::subWindowActivated, this, [this, frame](QMdiSubWindow* active) {
-        if (active == frame) Form_Activate();
-    });
-}
 
 void frmSolution::Form_Activate()
 {

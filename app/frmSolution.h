@@ -3,7 +3,6 @@
 #include "app/MenuItems.h"
 
 #include <QMainWindow>
-#include <QMetaObject>
 #include <QString>
 
 class QAction;
@@ -61,12 +60,10 @@ public:
     void mnuHelpItem_Click(int index);
 
 protected:
-    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void build_menus();
-    void follow_frame_activation();
     void Form_Unload();
     void save_report_as();
     void print_report();
@@ -81,7 +78,6 @@ private:
     MenuItems edit_items_;
     MenuItems window_items_;
     MenuItems help_items_;
-    QMetaObject::Connection activation_;
 };
 
 // The one way every writer shows a report: a new report window inside the main window, shown

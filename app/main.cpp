@@ -2,6 +2,7 @@
 #include "app/frmInitials.h"
 #include "app/frmMDIKestrane.h"
 #include "app/frmSolution.h"
+#include "deq/frmDEQ.h"
 
 #include <QApplication>
 
@@ -13,6 +14,7 @@ int main(int argc, char* argv[])
     // Every window library registers its windows here before the program starts.
     kes::register_report_window_kind();
     kes::register_settings_window_kind();
+    kes::register_deq_window_kind();
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();  // the program itself
     return kes::Main(arguments);

@@ -1,17 +1,16 @@
 #include "platform/Grid.h"
 
 #include "expr/RuntimeError.h"
+#include "platform/GridModel.h"
 #include "platform/KeyCodes.h"
 #include "platform/Twips.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -21,24 +20,10 @@ namespace kes {
 namespace {
 
 constexpr int kDefaultColWidth = 975;  // twips
-constexpr int kAlignRole = Qt::UserRole + 1;  // a cell's own GridAlign code
 
 [[noreturn]] void invalid(const char* what)
 {
     throw RuntimeError(Grid::kInvalidIndex, what);
-}
-
-Qt::Alignment qt_alignment(GridAlign align, const QString& text)
-{
-    if (align == GridAlign::General) {
-        bool number = false;
-        QLocale::c().toDouble(text.trimmed(), &number);
-        return (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-    }
-    static const Qt::Alignment horizontal[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
-    static const Qt::Alignment vertical[] = {Qt::AlignTop, Qt::AlignVCenter, Qt::AlignBottom};
-    const int code = static_cast<int>(align);
-    return horizontal[code / 3] | vertical[code % 3];
 }
 
 // The nearest shown line at or after target in direction dir, else before it; from when none.
@@ -54,27 +39,10 @@ int settle(int target, int dir, int lo, int hi, int from, Shown shown)
     return from;
 }
 
-// Paints cells with their own alignment or their column's, clipped rather than elided.
-class GridDelegate : public QStyledItemDelegate {
-public:
-    GridDelegate(const Grid& grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const QVariant own = index.data(kAlignRole);
-        const GridAlign align = own.isValid() ? static_cast<GridAlign>(own.toInt()) : grid_.ColAlignment(index.column());
-        option->displayAlignment = qt_alignment(align, option->text);
-    }
-
-private:
-    const Grid& grid_;
-};
-
-void set_up_view(QTableView& view, const Grid& grid)
+// Cells are clipped rather than elided, and never edited in place: the windows edit them.
+void set_up_view(QTableView& view, QAbstractItemModel* model)
 {
-    view.setItemDelegate(new GridDelegate(grid, &view));
+    view.setModel(model);
     view.setEditTriggers(QAbstractItemView::NoEditTriggers);
     view.setTabKeyNavigation(false);
     view.setTextElideMode(Qt::ElideNone);
@@ -94,11 +62,11 @@ void set_up_view(QTableView& view, const Grid& grid)
 
 // The scrolled cells; its header areas are sized to the fixed rows and columns and covered by
 // the fixed panes.
-class GridTable : public QTableWidget {
+class GridTable : public QTableView {
 public:
-    explicit GridTable(Grid& grid) : QTableWidget(&grid), grid_(grid)
+    explicit GridTable(Grid& grid) : QTableView(&grid), grid_(grid)
     {
-        set_up_view(*this, grid);
+        set_up_view(*this, grid.model_);
         setCornerButtonEnabled(false);
     }
 
@@ -114,12 +82,12 @@ protected:
     void focusInEvent(QFocusEvent* event) override
     {
         // The base class may pick a current index of its own on focus; put the grid's back.
-        QTableWidget::focusInEvent(event);
+        QTableView::focusInEvent(event);
         grid_.sync_selection();
     }
     void updateGeometries() override
     {
-        QTableWidget::updateGeometries();
+        QTableView::updateGeometries();
         grid_.position_panes();
     }
 
@@ -131,11 +99,10 @@ private:
 // the grid in step with the table.
 class GridPane : public QTableView {
 public:
-    GridPane(Grid& grid, QAbstractItemModel* model, bool fixed_rows, bool fixed_cols)
+    GridPane(Grid& grid, bool fixed_rows, bool fixed_cols)
         : QTableView(grid.table_), shows_fixed_rows(fixed_rows), shows_fixed_cols(fixed_cols), grid_(grid)
     {
-        setModel(model);
-        set_up_view(*this, grid);
+        set_up_view(*this, grid.model_);
         horizontalHeader()->hide();
         verticalHeader()->hide();
         setFocusPolicy(Qt::NoFocus);
@@ -169,16 +136,16 @@ private:
 
 Grid::Grid(QWidget* parent) : QWidget(parent)
 {
+    model_ = new GridModel(this);
     table_ = new GridTable(*this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(table_);
     setFocusProxy(table_);
 
-    QAbstractItemModel* model = table_->model();
-    top_pane_ = new GridPane(*this, model, true, false);
-    left_pane_ = new GridPane(*this, model, false, true);
-    corner_pane_ = new GridPane(*this, model, true, true);
+    top_pane_ = new GridPane(*this, true, false);
+    left_pane_ = new GridPane(*this, false, true);
+    corner_pane_ = new GridPane(*this, true, true);
 
     // The panes follow the table's scrolling, also once their own ranges catch up after a change.
     QScrollBar* table_h = table_->horizontalScrollBar();
@@ -196,11 +163,10 @@ Grid::Grid(QWidget* parent) : QWidget(parent)
         view->verticalHeader()->setDefaultSectionSize(twips_to_pixels(default_row_height_, table_->logicalDpiY()));
     });
 
-    table_->setRowCount(2);
-    table_->setColumnCount(2);
+    model_->set_rows(2);
+    model_->set_cols(2);
     row_height_.assign(2, default_row_height_);
     col_width_.assign(2, kDefaultColWidth);
-    col_align_.assign(2, GridAlign::General);
     apply_row(0);
     apply_col(0);
     layout_panes();
@@ -229,7 +195,7 @@ void Grid::setRows(int rows)
         const int last = rows - 1;
         move_to(std::min(row_, last), col_, std::min(row_sel_, last), col_sel_);
     }
-    table_->setRowCount(rows);
+    model_->set_rows(rows);
     row_height_.resize(static_cast<std::size_t>(rows), default_row_height_);
     sync_selection();
 }
@@ -241,9 +207,8 @@ void Grid::setCols(int cols)
         const int last = cols - 1;
         move_to(row_, std::min(col_, last), row_sel_, std::min(col_sel_, last));
     }
-    table_->setColumnCount(cols);
+    model_->set_cols(cols);
     col_width_.resize(static_cast<std::size_t>(cols), kDefaultColWidth);
-    col_align_.resize(static_cast<std::size_t>(cols), GridAlign::General);
     sync_selection();
 }
 
@@ -267,42 +232,47 @@ void Grid::setFixedCols(int cols)
     sync_selection();
 }
 
-QTableWidgetItem* Grid::cell_item(int row, int col)
-{
-    QTableWidgetItem* item = table_->item(row, col);
-    if (!item) {
-        item = new QTableWidgetItem;
-        table_->setItem(row, col, item);
-    }
-    return item;
-}
-
 QString Grid::TextMatrix(int row, int col) const
 {
     check_row(row);
     check_col(col);
-    const QTableWidgetItem* item = table_->item(row, col);
-    return item ? item->text() : QString();
+    return model_->text(row, col);
 }
 
-void Grid::setTextMatrix(int row, int col, const QString& text)
+void Grid::setTextMatrix(int row, int col, QString text)
 {
     check_row(row);
     check_col(col);
-    if (text.isEmpty() && !table_->item(row, col)) return;
-    cell_item(row, col)->setText(text);
+    model_->set_text(row, col, std::move(text));
+    repaint_cell(row, col);
 }
 
 void Grid::setText(const QString& text)
 {
-    for_each_fill_cell([&text](QTableWidgetItem* item) { item->setText(text); });
+    const CellRange range = fill_range();
+    for (int r = range.top; r <= range.bottom; ++r)
+        for (int c = range.left; c <= range.right; ++c) model_->set_text(r, c, text);
+    repaint_range(range);
+}
+
+void Grid::setTextBlock(int row, int col, const QList<QStringList>& rows)
+{
+    check_row(row);
+    check_col(col);
+    qsizetype widest = 0;
+    for (const QStringList& texts : rows) widest = std::max(widest, texts.size());
+    if (rows.size() > Rows() - row || widest > Cols() - col) invalid("Invalid row or column value");
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        for (qsizetype j = 0; j < rows[i].size(); ++j)
+            model_->set_text(row + static_cast<int>(i), col + static_cast<int>(j), rows[i][j]);
+    repaint_cells();
 }
 
 void Grid::AddItem(const QString& item, int index)
 {
     const int at = index == -1 ? Rows() : index;
     if (at < fixed_rows_ || at > Rows()) invalid("Invalid row value");
-    table_->insertRow(at);
+    model_->insert_row(at);
     row_height_.insert(row_height_.begin() + at, default_row_height_);
     const QStringList texts = item.split(QLatin1Char('\t'));
     for (int c = 0; c < std::min(static_cast<int>(texts.size()), Cols()); ++c) setTextMatrix(at, c, texts[c]);
@@ -315,7 +285,7 @@ void Grid::RemoveItem(int index)
     if (index < fixed_rows_ || Rows() - fixed_rows_ <= 1) invalid("Cannot remove this row");
     const int last = Rows() - 2;
     move_to(std::min(row_, last), col_, std::min(row_sel_, last), col_sel_);
-    table_->removeRow(index);
+    model_->remove_row(index);
     row_height_.erase(row_height_.begin() + index);
     sync_selection();
 }
@@ -373,12 +343,12 @@ Grid::CellRange Grid::fill_range() const
     return fill_style_ == GridFillStyle::Repeat ? selection() : CellRange{row_, col_, row_, col_};
 }
 
-template <typename Apply>
-void Grid::for_each_fill_cell(Apply apply)
+template <typename Change>
+void Grid::change_cell_styles(Change change)
 {
     const CellRange range = fill_range();
-    for (int r = range.top; r <= range.bottom; ++r)
-        for (int c = range.left; c <= range.right; ++c) apply(cell_item(r, c));
+    model_->styles().change(range.top, range.left, range.bottom, range.right, change);
+    repaint_range(range);
 }
 
 // Mirrors the grid's cell and selection in the table's selection model, which only paints them:
@@ -406,11 +376,11 @@ int Grid::TopRow() const
 void Grid::setTopRow(int row)
 {
     check_row(row);
-    // In per-item scrolling the scroll value counts the shown rows above.
-    int shown_above = 0;
-    for (int r = fixed_rows_; r < row; ++r)
-        if (row_pixels(r) > 0) ++shown_above;
-    table_->verticalScrollBar()->setValue(shown_above);
+    // In per-item scrolling the scroll value counts the shown rows above; a row shows unless its
+    // height is 0.
+    const auto first = row_height_.begin() + fixed_rows_;
+    const auto shown_above = std::count_if(first, std::max(first, row_height_.begin() + row), [](int twips) { return twips != 0; });
+    table_->verticalScrollBar()->setValue(static_cast<int>(shown_above));
 }
 
 // ---- sizes and alignment ----------------------------------------------------------------------
@@ -460,14 +430,14 @@ void Grid::setRowHeight(int row, int twips)
 GridAlign Grid::ColAlignment(int col) const
 {
     check_col(col);
-    return col_align_[static_cast<std::size_t>(col)];
+    return model_->col_alignment(col);
 }
 
 void Grid::setColAlignment(int col, GridAlign align)
 {
     check_col(col);
-    col_align_[static_cast<std::size_t>(col)] = align;
-    for_each_view([](QTableView* view, bool, bool) { view->viewport()->update(); });
+    model_->set_col_alignment(col, align);
+    repaint_cells();
 }
 
 // The table and the three panes, each with whether it shows the fixed rows and fixed columns.
@@ -539,63 +509,105 @@ QRect Grid::cellRect(int row, int col) const
     return view->visualRect(view->model()->index(row, col)).translated(view->viewport()->mapTo(this, QPoint(0, 0)));
 }
 
+// ---- repainting -------------------------------------------------------------------------------
+
+void Grid::repaint_cell(int row, int col)
+{
+    if (!isVisible() || repaint_all_) return;  // a grid is painted whole when it is shown
+    // Beyond a screenful of cells, repainting all that shows is as good and cheaper to find.
+    constexpr std::size_t kMostCells = 256;
+    if (cells_to_repaint_.size() < kMostCells)
+        cells_to_repaint_.emplace_back(row, col);
+    else
+        repaint_all_ = true;
+    request_repaint();
+}
+
+void Grid::repaint_cells()
+{
+    if (!isVisible()) return;
+    repaint_all_ = true;
+    request_repaint();
+}
+
+void Grid::request_repaint()
+{
+    if (repaint_requested_) return;
+    repaint_requested_ = true;
+    QMetaObject::invokeMethod(this, [this] { repaint_requested(); }, Qt::QueuedConnection);
+}
+
+void Grid::repaint_requested()
+{
+    if (repaint_all_) {
+        for_each_view([](QTableView* view, bool, bool) { view->viewport()->update(); });
+    } else {
+        for (const auto& [row, col] : cells_to_repaint_) {
+            QTableView* view = view_for(row, col);
+            view->viewport()->update(view->visualRect(model_->index(row, col)));  // clipped to what shows
+        }
+    }
+    cells_to_repaint_.clear();
+    repaint_all_ = false;
+    repaint_requested_ = false;
+}
+
+void Grid::repaint_range(const CellRange& range)
+{
+    if (range.top == range.bottom && range.left == range.right)
+        repaint_cell(range.top, range.left);
+    else
+        repaint_cells();
+}
+
 // ---- cell properties --------------------------------------------------------------------------
 
-QVariant Grid::own_data(int row, int col, int role) const
-{
-    const QTableWidgetItem* item = table_->item(row, col);
-    return item ? item->data(role) : QVariant();
-}
-
-GridAlign Grid::CellAlignment() const
-{
-    const QVariant own = own_data(row_, col_, kAlignRole);
-    return own.isValid() ? static_cast<GridAlign>(own.toInt()) : col_align_[static_cast<std::size_t>(col_)];
-}
+GridAlign Grid::CellAlignment() const { return model_->alignment(row_, col_); }
 
 void Grid::setCellAlignment(GridAlign align)
 {
-    for_each_fill_cell([align](QTableWidgetItem* item) { item->setData(kAlignRole, static_cast<int>(align)); });
+    change_cell_styles([align](GridCellStyle& style) { style.align = align; });
 }
 
-QColor Grid::cell_color(int role, QPalette::ColorRole view_role) const
+QColor Grid::cell_color(const std::optional<QColor>& own, QPalette::ColorRole view_role) const
 {
-    const QVariant own = own_data(row_, col_, role);
-    return own.isValid() ? own.value<QBrush>().color() : view_for(row_, col_)->palette().color(view_role);
+    return own ? *own : view_for(row_, col_)->palette().color(view_role);
 }
 
-QColor Grid::CellBackColor() const { return cell_color(Qt::BackgroundRole, QPalette::Base); }
+QColor Grid::CellBackColor() const { return cell_color(model_->styles().at(row_, col_).back, QPalette::Base); }
 
 void Grid::setCellBackColor(const QColor& color)
 {
-    for_each_fill_cell([&color](QTableWidgetItem* item) { item->setBackground(color); });
+    change_cell_styles([&color](GridCellStyle& style) { style.back = color; });
 }
 
-QColor Grid::CellForeColor() const { return cell_color(Qt::ForegroundRole, QPalette::Text); }
+QColor Grid::CellForeColor() const { return cell_color(model_->styles().at(row_, col_).fore, QPalette::Text); }
 
 void Grid::setCellForeColor(const QColor& color)
 {
-    for_each_fill_cell([&color](QTableWidgetItem* item) { item->setForeground(color); });
+    change_cell_styles([&color](GridCellStyle& style) { style.fore = color; });
 }
 
 QFont Grid::cell_font(int row, int col) const
 {
-    const QVariant own = own_data(row, col, Qt::FontRole);
-    return own.isValid() ? own.value<QFont>() : table_->font();
+    const std::optional<QFont>& own = model_->styles().at(row, col).font;
+    return own ? *own : table_->font();
 }
 
 QString Grid::CellFontName() const { return cell_font(row_, col_).family(); }
 double Grid::CellFontSize() const { return cell_font(row_, col_).pointSizeF(); }
 bool Grid::CellFontBold() const { return cell_font(row_, col_).bold(); }
 bool Grid::CellFontItalic() const { return cell_font(row_, col_).italic(); }
+bool Grid::CellFontUnderline() const { return cell_font(row_, col_).underline(); }
 
 template <typename Change>
 void Grid::change_cell_fonts(Change change)
 {
-    for_each_fill_cell([this, &change](QTableWidgetItem* item) {
-        QFont font = cell_font(item->row(), item->column());
+    const QFont plain = table_->font();
+    change_cell_styles([&plain, &change](GridCellStyle& style) {
+        QFont font = style.font.value_or(plain);
         change(font);
-        item->setFont(font);
+        style.font = font;
     });
 }
 
@@ -618,6 +630,11 @@ void Grid::setCellFontBold(bool bold)
 void Grid::setCellFontItalic(bool italic)
 {
     change_cell_fonts([italic](QFont& font) { font.setItalic(italic); });
+}
+
+void Grid::setCellFontUnderline(bool underline)
+{
+    change_cell_fonts([underline](QFont& font) { font.setUnderline(underline); });
 }
 
 // ---- keyboard and mouse -----------------------------------------------------------------------

@@ -2,22 +2,25 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QPalette>
 #include <QRect>
 #include <QString>
-#include <QVariant>
+#include <QStringList>
 #include <QWidget>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QAbstractItemView;
 class QKeyEvent;
 class QMouseEvent;
 class QTableView;
-class QTableWidgetItem;
 
 namespace kes {
 
+class GridModel;
 class GridTable;
 class GridPane;
 
@@ -34,13 +37,15 @@ enum class GridAlign {
 enum class GridFillStyle { Single = 0, Repeat = 1 };
 
 // The grid every window holds its tables in: a rectangle of text cells addressed (row, column)
-// from 0, over a QTableWidget.
+// from 0, shown by Qt's table views over a cell store of its own, so that tables of 10^5 rows
+// load, scroll and take rows as quickly as a window needs.
 //
 // Cell space. Rows() x Cols() cells. The first FixedRows() rows and FixedCols() columns are
 // header-like: shown grey, they stay in place while the rest scrolls, and the user cannot make
 // them current, but code can (setRow(0) is allowed). Texts are read and written with
-// TextMatrix / setTextMatrix for any cell, or Text / setText for the current cell. Changing
-// Rows or Cols keeps the texts of the cells that remain; new cells are empty.
+// TextMatrix / setTextMatrix for any cell, or Text / setText for the current cell, or a whole
+// block at once with setTextBlock. Changing Rows or Cols keeps the texts and properties of the
+// cells that remain; new cells are empty and plain.
 //
 // Current cell and selection. (Row(), Col()) is the current cell; the selection is the
 // rectangle from it to (RowSel(), ColSel()), which may lie on any side of it. Setting Row or Col
@@ -96,9 +101,15 @@ public:
     void setFixedCols(int cols);
 
     QString TextMatrix(int row, int col) const;
-    void setTextMatrix(int row, int col, const QString& text);
+    void setTextMatrix(int row, int col, QString text);  // by value: a loader's new text moves in
     QString Text() const { return TextMatrix(row_, col_); }
     void setText(const QString& text);  // follows FillStyle
+
+    // Writes rows[i][j] into cell (row + i, col + j): the same texts as setTextMatrix cell by
+    // cell, and like it no events, but with one repaint for the block, for loaders. A row of
+    // fewer texts leaves the cells right of them as they were. The block must lie inside the
+    // grid; else kInvalidIndex, and nothing is written.
+    void setTextBlock(int row, int col, const QList<QStringList>& rows);
 
     // Current cell and selection.
     int Row() const { return row_; }
@@ -111,8 +122,9 @@ public:
     void setColSel(int col);
 
     // Inserts a row at index (at the end for -1) holding item's TAB-separated texts from column
-    // 0 on; the rows below move down. The current cell keeps its row number. Fixed rows cannot
-    // be inserted or removed, and the last non-fixed row cannot be removed.
+    // 0 on; the rows below move down, with their cell properties. The new row's cells are plain.
+    // The current cell keeps its row number. Fixed rows cannot be inserted or removed, and the
+    // last non-fixed row cannot be removed.
     void AddItem(const QString& item, int index = -1);
     void RemoveItem(int index);
 
@@ -145,6 +157,8 @@ public:
     void setCellFontBold(bool bold);
     bool CellFontItalic() const;
     void setCellFontItalic(bool italic);
+    bool CellFontUnderline() const;
+    void setCellFontUnderline(bool underline);
 
     // Where a cell lies, in pixels of this widget (for placing an editor over it); an empty
     // rectangle for a hidden cell. A cell scrolled out of sight lies outside the scrolled area.
@@ -181,19 +195,25 @@ private:
     void sync_selection();
     CellRange selection() const;
     CellRange fill_range() const;
-    template <typename Apply>
-    void for_each_fill_cell(Apply apply);
+    // Changes the properties of every cell FillStyle reaches.
+    template <typename Change>
+    void change_cell_styles(Change change);
     // Changes the font of every cell FillStyle reaches, starting from each cell's own font.
     template <typename Change>
     void change_cell_fonts(Change change);
 
-    QTableWidgetItem* cell_item(int row, int col);
-    // What the cell itself holds for an item role; invalid when it holds nothing of its own,
-    // and its column's or its view's value applies.
-    QVariant own_data(int row, int col, int role) const;
-    QColor cell_color(int role, QPalette::ColorRole view_role) const;  // of the current cell
+    // The current cell's colour, or its view's where it has none of its own.
+    QColor cell_color(const std::optional<QColor>& own, QPalette::ColorRole view_role) const;
     QFont cell_font(int row, int col) const;
     QTableView* view_for(int row, int col) const;
+    // Repaints a cell where it shows, once control is back in the event loop: finding where
+    // a cell lies costs more than writing it, so a loader's writes are gathered and cells out
+    // of sight cost nothing.
+    void repaint_cell(int row, int col);
+    void repaint_cells();  // all that shows
+    void repaint_range(const CellRange& range);
+    void request_repaint();
+    void repaint_requested();
 
     int col_pixels(int col) const;
     int row_pixels(int row) const;
@@ -211,6 +231,7 @@ private:
     int page_rows() const;
     void mouse_event(QMouseEvent* event, QAbstractItemView* view, bool in_cells);
 
+    GridModel* model_ = nullptr;       // the cells, shown by the table and the panes
     GridTable* table_ = nullptr;
     GridPane* top_pane_ = nullptr;     // fixed rows over the scrolled columns
     GridPane* left_pane_ = nullptr;    // fixed columns beside the scrolled rows
@@ -218,7 +239,6 @@ private:
 
     std::vector<int> col_width_;   // twips
     std::vector<int> row_height_;  // twips
-    std::vector<GridAlign> col_align_;
     int default_row_height_ = 0;   // twips, from the font
     int fixed_rows_ = 1;
     int fixed_cols_ = 1;
@@ -227,6 +247,9 @@ private:
     int mouse_row_ = -1, mouse_col_ = -1;
     bool selecting_ = false;          // a left-button drag extends the selection
     bool after_double_click_ = false;  // the release that ends a double click is no Click
+    std::vector<std::pair<int, int>> cells_to_repaint_;  // (row, column)
+    bool repaint_all_ = false;
+    bool repaint_requested_ = false;
 };
 
 }  // namespace kes

@@ -30,6 +30,9 @@ TEST(EquationRows, RowsSplitIntoKindNameIndependentAndRightHandSide)
         EXPECT_EQ(kes::equation_row_kind(c.row), c.kind) << c.row;
         EXPECT_EQ(kes::defined_variable(c.row), c.name) << c.row;
         EXPECT_EQ(kes::right_hand_side(c.row), c.rhs) << c.row;
+        if (c.kind == Kind::Explicit) {
+            EXPECT_EQ(kes::left_hand_side(c.row), c.name) << c.row;
+        }
         if (c.kind == Kind::Differential) {
             EXPECT_EQ(kes::independent_variable(c.row), c.independent) << c.row;
         }
@@ -46,6 +49,7 @@ TEST(EquationRows, BuiltRowsSplitBackIntoTheirParts)
     EXPECT_EQ(explicit_row, "k = 2*a");
     EXPECT_EQ(kes::independent_variable(differential), "t");
     EXPECT_EQ(kes::defined_variable(explicit_row), "k");
+    EXPECT_EQ(kes::left_hand_side(differential), "d(y)/d(t)");  // the whole side, any kind
 }
 
 }  // namespace

@@ -115,10 +115,7 @@ protected:
 
     void TearDown() override
     {
-        QList<QPointer<QWidget>> windows;
-        for (QWidget* w : QApplication::topLevelWidgets()) windows << w;
-        for (const QPointer<QWidget>& w : windows) delete w.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        kes::test::delete_top_level_windows();
         kes::clear_window_kinds();
         kes::set_program_end(nullptr);
         kes::set_message_hook(nullptr);

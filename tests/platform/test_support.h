@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -51,6 +52,16 @@ inline void press_key(QWidget* target, int key, Qt::KeyboardModifiers modifiers 
     QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
     QApplication::sendEvent(target, &up);
     QApplication::processEvents();
+}
+
+// Deletes every top-level window a test left behind (closing one may have deleted others, hence
+// the guarded pointers), and whatever was waiting to be deleted.
+inline void delete_top_level_windows()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets()) windows << w;
+    for (const QPointer<QWidget>& w : windows) delete w.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // While it lives, no file may grow past max_bytes (root included): writing more fails part way,

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kes {
+
+// What the variable analysis of a differential equations problem reads: the equation column of
+// the grid's rows 1, 2, ... and the three boxes of the independent variable, as typed.
+struct DeqProblemText {
+    QStringList rows;
+    QString indep_var;
+    QString initial_value;
+    QString final_value;
+};
+
+// One analysis, rebuilt from scratch at every change. Only the rows up to the first empty one
+// take part; a row beginning "d(" is a differential row, any other non-empty row explicit.
+struct DeqAnalysis {
+    int differential_count = 0;
+    int explicit_count = 0;
+    QStringList differential_names;  // in row order, repeats included
+    QStringList explicit_names;
+    QStringList undefined_names;         // used, defined by no row and not the independent variable
+    QStringList multiply_defined_names;  // each once, in the order of first definition
+    int distinct_differential = 0;  // valid, distinct differential names
+    int distinct_explicit = 0;      // valid explicit names new to the variable table
+    int total = 0;                  // valid distinct names, the independent variable included
+    bool interval_good = false;
+    bool solvable = false;          // the green light
+    QString panel3;                 // the one message of the status bar's third panel
+};
+
+DeqAnalysis analyse_deq_problem(const DeqProblemText& problem);
+
+// The analysis written out as a rich-text body (no header, no closing) for the message window.
+// User text in it is escaped.
+QString deq_variable_listing(const DeqProblemText& problem, const DeqAnalysis& analysis);
+
+}  // namespace kes

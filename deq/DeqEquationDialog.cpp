@@ -1,0 +1,121 @@
+#include "deq/DeqEquationDialog.h"
+
+#include "app/EquationRows.h"
+#include "app/basGeneral_Lib.h"
+#include "app/basMain_Kes.h"
+#include "deq/frmDEQ.h"
+#include "expr/basParse.h"
+#include "expr/clsParse.h"
+#include "platform/Grid.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <string>
+#include <vector>
+
+namespace kes {
+
+DeqEquationDialog::DeqEquationDialog(QWidget* parent)
+    : QDialog(parent),
+      cmdDone(new QPushButton(QStringLiteral("&Done"))),
+      cmdCancel(new QPushButton(QStringLiteral("Cancel"))),
+      cmdClear(new QPushButton(QStringLiteral("&Clear")))
+{
+    setWindowTitle(QStringLiteral("Differential equations solver"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    cmdDone->setDefault(true);
+    cmdDone->setAutoDefault(true);
+    cmdCancel->setAutoDefault(false);
+    cmdClear->setAutoDefault(false);
+    connect(cmdDone, &QPushButton::clicked, this, &DeqEquationDialog::cmdDone_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &DeqEquationDialog::cmdCancel_Click);
+    connect(cmdClear, &QPushButton::clicked, this, [this] { cmdClear_Click(); });
+}
+
+void DeqEquationDialog::lay_out(const QString& heading, QLayout* equation, QLineEdit* comments)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdDone);
+    buttons->addWidget(cmdCancel);
+    buttons->addWidget(cmdClear);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(heading));
+    layout->addLayout(equation);
+    layout->addWidget(new QLabel(QStringLiteral("Comments")));
+    layout->addWidget(comments);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void DeqEquationDialog::cmdDone_Click()
+{
+    QLineEdit* expression = expression_box();
+    expression->setText(normalize_spaces(expression->text()));
+    if (!validate()) return;
+    tag_ = QStringLiteral("done");
+    accept();
+}
+
+void DeqEquationDialog::cmdCancel_Click()
+{
+    tag_ = QStringLiteral("cancel");
+    reject();
+}
+
+void DeqEquationDialog::done(int result)
+{
+    Form_Unload();
+    QDialog::done(result);
+}
+
+void DeqEquationDialog::Form_Unload()
+{
+    if (tag_ != QLatin1String("done") || !owner_) return;
+    write_row(owner_->grdDiffEq->Row());
+    owner_->update_num_vars();
+}
+
+void DeqEquationDialog::refuse(const QString& message) { guide_message(message, MsgIcon::Exclamation); }
+
+bool DeqEquationDialog::expression_accepted(const QString& expression)
+{
+    int var_count = 0;
+    std::vector<std::string> var_names;
+    bool ok = false;
+    std::string error_message;
+    const clsParse no_variables;
+    check_syntax(expression.toStdString(), var_count, var_names, ok, error_message, no_variables, false);
+    if (!ok) refuse(QString::fromStdString(error_message));
+    return ok;
+}
+
+bool DeqEquationDialog::name_accepted(const QString& name)
+{
+    if (is_valid_variable_name(name.toStdString())) return true;
+    refuse(QStringLiteral("Variable format for '") + name + QStringLiteral("' not valid.") + u'\r' +
+           QStringLiteral("All variables must start with a string character and may contain the chars A..Z, "
+                          "a..z, 0..9, or underscore"));
+    return false;
+}
+
+bool DeqEquationDialog::name_free(const QString& name) const
+{
+    const Grid& grid = *owner_->grdDiffEq;
+    const int target = grid.Row();
+    for (int row = 1; row < grid.Rows(); ++row) {
+        const QString equation = grid.TextMatrix(row, 1);
+        if (equation.isEmpty()) break;
+        if (row == target || defined_variable(equation) != name) continue;
+        refuse(QStringLiteral("The variable '") + name + QStringLiteral("' has already been defined."));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kes

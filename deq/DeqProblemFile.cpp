@@ -1,0 +1,141 @@
+#include "deq/DeqProblemFile.h"
+
+#include "app/EquationRows.h"
+
+namespace kes {
+
+namespace {
+
+// A text that is to stand on one file line: a line break inside it becomes a blank.
+QString one_line(QString text)
+{
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
+}
+
+bool is_differential(const QString& equation)
+{
+    return equation_row_kind(equation) == EquationRowKind::Differential;
+}
+
+// The text after the line's first "=" (the whole line when there is none), as it stands.
+QString after_equals(const QString& line) { return line.mid(line.indexOf(u'=') + 1); }
+
+// An equation line split at its first "#": the equation before it, the comment after it.
+struct CommentedLine {
+    QString equation;
+    QString comment;
+};
+
+CommentedLine split_comment(const QString& line)
+{
+    const qsizetype hash = line.indexOf(u'#');
+    if (hash < 0) return {line, {}};
+    return {line.left(hash), line.mid(hash + 1)};
+}
+
+QString line_fault(int line_number, const QString& what)
+{
+    return QStringLiteral("Line %1: %2").arg(line_number).arg(what);
+}
+
+}  // namespace
+
+QStringList deq_problem_file_lines(const DeqProblemContent& problem, DeqFileLayout layout)
+{
+    const bool current = layout == DeqFileLayout::Current;
+    const QString title = problem.title.isEmpty() ? QStringLiteral("No Title ") : one_line(problem.title);
+    QStringList lines;
+    lines << (current ? title + kDeqVersionMarker + QString::number(problem.method) : title);
+
+    const auto equation_line = [current](const DeqGridRow& row) {
+        const QString equation = one_line(row.equation);
+        return current ? equation + QStringLiteral(" #") + one_line(row.comment) : equation;
+    };
+    for (const DeqGridRow& row : problem.rows)
+        if (is_differential(row.equation)) lines << equation_line(row);
+    for (const DeqGridRow& row : problem.rows)
+        if (!row.equation.isEmpty() && !is_differential(row.equation)) lines << equation_line(row);
+
+    const QString indep = one_line(problem.indep_var);
+    lines << indep + QStringLiteral("(0)=") + one_line(problem.initial_value);
+    for (const DeqGridRow& row : problem.rows)
+        if (is_differential(row.equation))
+            lines << one_line(defined_variable(row.equation)) + QStringLiteral("(0)=") + one_line(row.initial_value);
+    lines << indep + QStringLiteral("(f)=") + one_line(problem.final_value);
+    return lines;
+}
+
+bool read_deq_problem(const QStringList& lines, DeqFileProblem& problem, QString& fault)
+{
+    problem = {};
+    if (lines.size() < 2) {
+        fault = QStringLiteral("Input past end of file: the file holds no equation.");
+        return false;
+    }
+
+    const QString& title_line = lines.at(0);
+    const qsizetype marker = title_line.indexOf(kDeqVersionMarker);
+    if (marker < 0) {
+        problem.title = title_line;
+    } else {
+        problem.title = title_line.left(marker);
+        // The character after the marker: a digit names the method; any other character reads as 0.
+        const qsizetype at = marker + kDeqVersionMarker.size();
+        const QChar digit = at < title_line.size() ? title_line.at(at) : QChar();
+        const int method = digit >= u'0' && digit <= u'9' ? digit.digitValue() : 0;
+        if (method >= 0 && method <= 4) problem.method = method;
+    }
+
+    const int count = static_cast<int>(lines.size());
+    int i = 1;
+    for (; i < count && lines.at(i).startsWith(QLatin1String("d(")); ++i) {
+        const CommentedLine line = split_comment(lines.at(i));
+        if (line.equation.indexOf(u')') < 0) {
+            fault = line_fault(i + 1, QStringLiteral("a differential equation without \")\"."));
+            return false;
+        }
+        if (static_cast<int>(problem.differential.size()) == kMaxDeqEquationsOfAKind) {
+            fault = line_fault(i + 1, QStringLiteral("more than 200 differential equations."));
+            return false;
+        }
+        problem.differential.push_back(
+            {defined_variable(line.equation), right_hand_side(line.equation), line.comment, {}});
+    }
+
+    // A comment may mention an initial value ("T(0)=20"): only the equation part says where
+    // the explicit equations end.
+    for (; i < count && !split_comment(lines.at(i)).equation.contains(QLatin1String("(0)=")); ++i) {
+        const CommentedLine line = split_comment(lines.at(i));
+        if (!line.equation.contains(u'=')) {
+            fault = line_fault(i + 1, QStringLiteral("an explicit equation without \"=\"."));
+            return false;
+        }
+        if (static_cast<int>(problem.explicit_equations.size()) == kMaxDeqEquationsOfAKind) {
+            fault = line_fault(i + 1, QStringLiteral("more than 200 explicit equations."));
+            return false;
+        }
+        problem.explicit_equations.push_back(
+            {left_hand_side(line.equation), right_hand_side(line.equation), line.comment, {}});
+    }
+
+    if (i < count) {
+        const QString& start = lines.at(i++);
+        problem.indep_var = start.left(start.indexOf(u'('));
+        problem.initial_value = after_equals(start);
+        // The values pair with the differential equations by position; the names are not read.
+        for (int k = 0; i < count && lines.at(i).contains(QLatin1String("(0)=")); ++i, ++k) {
+            if (k == kMaxDeqEquationsOfAKind) {
+                fault = line_fault(i + 1, QStringLiteral("more than 200 initial values."));
+                return false;
+            }
+            if (k < static_cast<int>(problem.differential.size()))
+                problem.differential[static_cast<std::size_t>(k)].initial_value = after_equals(lines.at(i));
+        }
+    }
+    if (i < count) problem.final_value = after_equals(lines.at(i));
+    return true;
+}
+
+}  // namespace kes

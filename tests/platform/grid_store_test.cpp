@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include "platform/Grid.h"
+#include "tests/support/ErrorNumber.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- cell properties through inserted, removed, dropped and added rows and columns ------------
+
+// A cell's own properties as a test expects them; unset ones are the grid's plain ones.
+struct Props {
+    std::optional<QColor> back;
+    std::optional<kes::GridAlign> align;
+    bool bold = false;
+};
+
+// What the grid should hold, kept by the plainest means: a vector of rows.
+class Expected {
+public:
+    Expected(int rows, int cols) : cells_(static_cast<std::size_t>(rows), Row(static_cast<std::size_t>(cols))) {}
+
+    Props& at(int row, int col) { return cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]; }
+    int rows() const { return static_cast<int>(cells_.size()); }
+    int cols() const { return static_cast<int>(cells_.front().size()); }
+    void insert_row(int at) { cells_.insert(cells_.begin() + at, Row(cells_.front().size())); }
+    void remove_row(int row) { cells_.erase(cells_.begin() + row); }
+    void set_rows(int rows) { cells_.resize(static_cast<std::size_t>(rows), Row(cells_.front().size())); }
+    void set_cols(int cols)
+    {
+        for (Row& row : cells_) row.resize(static_cast<std::size_t>(cols));
+    }
+
+private:
+    using Row = std::vector<Props>;
+    std::vector<Row> cells_;
+};
+
+std::string colour_name(const QColor& colour) { return colour.name().toStdString(); }
+
+// Reads every cell's properties through the current cell and compares them with expected.
+::testing::AssertionResult holds(kes::Grid& grid, Expected& expected, const QColor& plain_fixed, const QColor& plain)
+{
+    if (grid.Rows() != expected.rows() || grid.Cols() != expected.cols())
+        return ::testing::AssertionFailure() << "size " << grid.Rows() << " x " << grid.Cols();
+    for (int r = 0; r < grid.Rows(); ++r) {
+        for (int c = 0; c < grid.Cols(); ++c) {
+            grid.setRow(r);
+            grid.setCol(c);
+            const Props& want = expected.at(r, c);
+            const QColor back = want.back.value_or(r < grid.FixedRows() || c < grid.FixedCols() ? plain_fixed : plain);
+            const kes::GridAlign align = want.align.value_or(kes::GridAlign::General);
+            const auto cell = [&] { return "cell (" + std::to_string(r) + ", " + std::to_string(c) + ")"; };
+            if (grid.CellBackColor() != back)
+                return ::testing::AssertionFailure() << cell() << " back " << colour_name(grid.CellBackColor())
+                                                     << ", expected " << colour_name(back);
+            if (grid.CellAlignment() != align)
+                return ::testing::AssertionFailure() << cell() << " alignment " << static_cast<int>(grid.CellAlignment())
+                                                     << ", expected " << static_cast<int>(align);
+            if (grid.CellFontBold() != want.bold)
+                return ::testing::AssertionFailure() << cell() << " bold " << grid.CellFontBold();
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A long run of random changes of the cell space and of the properties of random blocks, each
+// followed by a check of every cell against the plain vector of rows: properties set on blocks
+// that overlap, split and join, on fixed cells too, must stay on their rows when rows come in
+// or go above them, and go with their rows and columns when those are dropped.
+TEST(GridStore, CellPropertiesStayWithTheirRows)
+{
+    kes::Grid grid;
+    grid.setRows(8);
+    grid.setCols(4);
+    const QColor plain_fixed = [&] {
+        grid.setRow(0);
+        return grid.CellBackColor();
+    }();
+    grid.setRow(1);
+    const QColor plain = grid.CellBackColor();
+    ASSERT_NE(plain, plain_fixed);
+    Expected expected(8, 4);
+
+    std::mt19937 random(12);
+    const auto pick = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const QColor colours[] = {Qt::red, Qt::darkGreen, Qt::blue};
+    const kes::GridAlign aligns[] = {kes::GridAlign::LeftTop, kes::GridAlign::CenterCenter, kes::GridAlign::RightCenter};
+
+    for (int step = 0; step < 400; ++step) {
+        std::string what;
+        const int choice = pick(0, 9);
+        if (choice < 5) {
+            int top = pick(0, grid.Rows() - 1), bottom = pick(0, grid.Rows() - 1);
+            int left = pick(0, grid.Cols() - 1), right = pick(0, grid.Cols() - 1);
+            grid.setRow(top);
+            grid.setCol(left);
+            grid.setRowSel(bottom);
+            grid.setColSel(right);
+            if (top > bottom) std::swap(top, bottom);
+            if (left > right) std::swap(left, right);
+            grid.setFillStyle(kes::GridFillStyle::Repeat);
+            const int value = pick(0, 2);
+            const auto each = [&](auto apply) {
+                for (int r = top; r <= bottom; ++r)
+                    for (int c = left; c <= right; ++c) apply(expected.at(r, c));
+            };
+            switch (pick(0, 2)) {
+            case 0:
+                grid.setCellBackColor(colours[value]);
+                each([&](Props& p) { p.back = colours[value]; });
+                break;
+            case 1:
+                grid.setCellAlignment(aligns[value]);
+                each([&](Props& p) { p.align = aligns[value]; });
+                break;
+            default:
+                grid.setCellFontBold(value != 0);
+                each([&](Props& p) { p.bold = value != 0; });
+                break;
+            }
+            grid.setFillStyle(kes::GridFillStyle::Single);
+            what = "styled rows " + std::to_string(top) + "-" + std::to_string(bottom) + ", columns " +
+                   std::to_string(left) + "-" + std::to_string(right);
+        } else if (choice < 7) {
+            const int at = pick(1, grid.Rows());
+            if (at == grid.Rows() && pick(0, 1) == 0)
+                grid.AddItem("");  // at the end
+            else
+                grid.AddItem("", at);
+            expected.insert_row(at);
+            what = "row added at " + std::to_string(at);
+        } else if (choice < 9) {
+            if (grid.Rows() <= 2) continue;
+            const int row = pick(1, grid.Rows() - 1);
+            grid.RemoveItem(row);
+            expected.remove_row(row);
+            what = "row " + std::to_string(row) + " removed";
+        } else if (pick(0, 1) == 0) {
+            const int rows = pick(2, 12);
+            grid.setRows(rows);
+            expected.set_rows(rows);
+            what = "rows set to " + std::to_string(rows);
+        } else {
+            const int cols = pick(2, 5);
+            grid.setCols(cols);
+            expected.set_cols(cols);
+            what = "columns set to " + std::to_string(cols);
+        }
+        ASSERT_TRUE(holds(grid, expected, plain_fixed, plain)) << "step " << step << ": " << what;
+    }
+}
+
+TEST(GridStore, UnderlineOnTheCurrentCellOrTheWholeSelection)
+{
+    kes::Grid grid;
+    grid.resize(420, 300);
+    grid.setRows(6);
+    grid.setCols(4);
+    grid.show();
+    QApplication::processEvents();
+    const auto underlined = [&grid](int row, int col) {
+        grid.setRow(row);
+        grid.setCol(col);
+        return grid.CellFontUnderline();
+    };
+    const auto underline_selection = [&grid](int row, int col, int row_sel, int col_sel, bool underline) {
+        grid.setRow(row);
+        grid.setCol(col);
+        grid.setRowSel(row_sel);
+        grid.setColSel(col_sel);
+        grid.setFillStyle(kes::GridFillStyle::Repeat);
+        grid.setCellFontUnderline(underline);
+        grid.setFillStyle(kes::GridFillStyle::Single);
+    };
+
+    // Single: the current cell only, over the font it already had.
+    grid.setRow(1);
+    grid.setCol(1);
+    grid.setRowSel(2);
+    grid.setCellFontBold(true);
+    grid.setCellFontUnderline(true);
+    EXPECT_TRUE(grid.CellFontUnderline());
+    EXPECT_TRUE(grid.CellFontBold());
+    EXPECT_FALSE(underlined(2, 1));
+
+    // Repeat: every selected cell, and off again the same way.
+    underline_selection(2, 3, 4, 1, true);  // dragged leftwards
+    for (int r = 2; r <= 4; ++r)
+        for (int c = 1; c <= 3; ++c) EXPECT_TRUE(underlined(r, c)) << r << "," << c;
+    EXPECT_FALSE(underlined(5, 2));
+    underline_selection(3, 1, 4, 3, false);
+    EXPECT_TRUE(underlined(2, 2));
+    EXPECT_FALSE(underlined(4, 1));
+    EXPECT_TRUE(underlined(1, 1)) << "outside the selection";
+
+    // Drawn: the underline reaches below the letters of the same text in a plain cell.
+    grid.setTextMatrix(2, 2, "ace");
+    grid.setTextMatrix(5, 2, "ace");
+    grid.setRow(0);  // no highlighted cell in the way
+    const QImage picture = grid.grab().toImage();
+    const auto lowest_ink = [&picture, &grid](int row, int col) {
+        const QRect cell = grid.cellRect(row, col);
+        const QRgb background = picture.pixel(cell.left() + 2, cell.top() + 2);
+        int lowest = -1;
+        for (int y = cell.top() + 2; y < cell.bottom() - 1; ++y)
+            for (int x = cell.left() + 2; x < cell.right() - 1; ++x)
+                if (picture.pixel(x, y) != background) lowest = y - cell.top();
+        return lowest;
+    };
+    ASSERT_GT(lowest_ink(5, 2), 0) << "the plain text is drawn";
+    EXPECT_GT(lowest_ink(2, 2), lowest_ink(5, 2));
+}
+
+// ---- texts ------------------------------------------------------------------------------------
+
+QStringList all_texts(const kes::Grid& grid)
+{
+    QStringList texts;
+    for (int r = 0; r < grid.Rows(); ++r)
+        for (int c = 0; c < grid.Cols(); ++c) texts << grid.TextMatrix(r, c);
+    return texts;
+}
+
+void label_cells(kes::Grid& grid)
+{
+    for (int r = 0; r < grid.Rows(); ++r)
+        for (int c = 0; c < grid.Cols(); ++c) grid.setTextMatrix(r, c, QString("r%1c%2").arg(r).arg(c));
+}
+
+TEST(GridStore, BlockWriteLeavesTheSameTextsAsCellByCellWrites)
+{
+    const QList<QStringList> block = {{"1", "2", "3"}, {"4"}, {}, {"", "6"}};
+    kes::Grid by_cell, by_block;
+    for (kes::Grid* grid : {&by_cell, &by_block}) {
+        grid->setRows(6);
+        grid->setCols(5);
+        label_cells(*grid);
+    }
+    for (int i = 0; i < block.size(); ++i)
+        for (int j = 0; j < block[i].size(); ++j) by_cell.setTextMatrix(1 + i, 2 + j, block[i][j]);
+    by_block.setTextBlock(1, 2, block);
+    EXPECT_EQ(all_texts(by_block), all_texts(by_cell));
+    EXPECT_EQ(by_block.TextMatrix(1, 4), "3");
+    EXPECT_EQ(by_block.TextMatrix(2, 3), "r2c3") << "beyond a shorter row";
+    EXPECT_EQ(by_block.TextMatrix(4, 2), "");
+
+    // A block reaching outside the grid writes nothing.
+    const QStringList before = all_texts(by_block);
+    struct Outside {
+        int row, col;
+        QList<QStringList> block;
+    };
+    const Outside outside[] = {
+        {4, 0, {{"a"}, {"b"}, {"c"}}},   // one row too many
+        {1, 3, {{"a"}, {"b", "c", "d"}}},  // its widest row one column too wide
+        {-1, 0, {{"a"}}},
+        {0, 5, {{"a"}}},
+        {6, 0, {}},
+    };
+    for (const Outside& o : outside) {
+        EXPECT_EQ(kes::testing::error_number([&] { by_block.setTextBlock(o.row, o.col, o.block); }), kes::Grid::kInvalidIndex)
+            << o.row << "," << o.col;
+        EXPECT_EQ(all_texts(by_block), before) << o.row << "," << o.col;
+    }
+}
+
+// Records the areas the table's viewport is asked to paint.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QWidget* viewport) { viewport->installEventFilter(this); }
+    bool covers(const QRect& rect) const { return (QRegion(rect) - painted).isEmpty(); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+TEST(GridStore, WritesRepaintTheCellsInSightOnly)
+{
+    kes::Grid grid;
+    grid.resize(420, 300);
+    grid.setRows(500);
+    grid.setCols(4);
+    grid.show();
+    QApplication::processEvents();
+    QWidget* viewport = static_cast<QAbstractScrollArea*>(grid.focusProxy())->viewport();
+    PaintLog log(viewport);
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    };
+
+    grid.setTextMatrix(400, 2, "far");
+    settle();
+    EXPECT_TRUE(log.painted.isEmpty()) << "a cell out of sight";
+
+    grid.setTextMatrix(3, 2, "near");
+    settle();
+    const QRect cell(viewport->mapFrom(&grid, grid.cellRect(3, 2).topLeft()), grid.cellRect(3, 2).size());
+    EXPECT_TRUE(log.covers(cell));
+    EXPECT_FALSE(log.covers(viewport->rect())) << "that cell, not the whole table";
+
+    // Many writes at once repaint what shows.
+    log.painted = QRegion();
+    for (int r = 1; r < grid.Rows(); ++r) grid.setTextMatrix(r, 1, QString::number(r));
+    settle();
+    EXPECT_TRUE(log.covers(viewport->rect()));
+}
+
+}  // namespace
