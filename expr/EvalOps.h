@@ -47,11 +47,14 @@ std::string operands_refusal_text(const char* message, const ParseTree& tree, co
     X(Add) X(Subtract) X(Multiply) X(Divide) X(Power) X(Or) X(And) X(Greater) X(Less)              \
     X(GreaterEqual) X(LessEqual) X(Equal) X(NotEqual)
 
-// Any inf or NaN left by a computation is an overflow or an invalid argument.
+// Any inf or NaN left by a computation is an overflow or an invalid argument. x - x is 0 for
+// every finite x and NaN for the others, so the test is one subtraction and one comparison with
+// no constant to load: it runs after nearly every operation of every evaluation.
 template <typename Failures>
 [[gnu::always_inline]] inline double checked(double result, Failures& failures)
 {
-    if (std::isfinite(result)) [[likely]] {
+    const double difference = result - result;
+    if (difference == difference) [[likely]] {
         return result;
     }
     return failures.arithmetic(std::isnan(result) ? RuntimeError::kInvalidArgument : RuntimeError::kOverflow);
