@@ -18,7 +18,8 @@ char16_t windows_1252_char(unsigned char byte)
 
 QString decode_text(const QByteArray& bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    // Stateless: a sequence cut short by the end of the bytes is an error, not a wait for more.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8(bytes);
     if (!utf8.hasError()) return text;
     QString windows_1252(bytes.size(), Qt::Uninitialized);

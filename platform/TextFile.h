@@ -9,8 +9,8 @@ namespace kes {
 // Reading and saving the program's files. Text files are written as UTF-8, but older files are
 // 8-bit Windows-1252, and line ends may be CR LF, a lone CR or a lone LF.
 
-// The bytes as UTF-8 (a leading byte-order mark dropped) when they are valid UTF-8, else as
-// Windows-1252.
+// The bytes as UTF-8 (a leading byte-order mark dropped) when they are all complete, valid UTF-8
+// (the end included), else as Windows-1252.
 QString decode_text(const QByteArray& bytes);
 
 // The character a Windows-1252 byte stands for. The five bytes the code page leaves undefined

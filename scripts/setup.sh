@@ -12,6 +12,7 @@ KES_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libmuparser-dev libgsl-dev
   fonts-liberation fonts-dejavu-core
+  poppler-utils
 )
 
 kes_install_missing() {
