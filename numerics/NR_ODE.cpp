@@ -1,6 +1,5 @@
 #include "numerics/NR_ODE.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "expr/ExprProgram.h"
@@ -64,8 +63,11 @@ Vec jac_y;
 
 void resolve_slots()
 {
+    // The program compiled for the same slots stays: each integration resolves them again.
+    const std::uint64_t old_stamp = slots.valid ? slots.stamp : 0;
+    const int old_count = slots.count;
+    const std::vector<int> old_explicit_slots = slots.explicit_slots;
     slots.valid = false;
-    slots.program.clear();
     slots.count = deq_count;
     slots.explicit_count = deq_explicit_count;
     slots.var_slots.resize(static_cast<std::size_t>(deq_count) + 1);
@@ -85,6 +87,8 @@ void resolve_slots()
     }
     slots.stamp = ode_parser.layout_stamp();
     slots.valid = true;
+    if (slots.stamp != old_stamp || slots.count != old_count || slots.explicit_slots != old_explicit_slots)
+        slots.program.clear();
 }
 
 bool slots_current()
@@ -269,19 +273,6 @@ double scaled_error_max(const Vec& err, const Vec& yscal, int n, double start)
     for (int i = 1; i <= n; ++i)
         errmax = dmax(errmax, std::fabs(err(i) / yscal(i)));
     return errmax;
-}
-
-void check_finite_values(const Vec& v, int n)
-{
-    // The elements that exist are read without a check each: every integrator step calls this.
-    const int present = std::min(n, v.hi());
-    if (present >= 1) {
-        const double* values = &v(1);
-        for (int i = 0; i < present; ++i)
-            check_finite(values[i]);
-    }
-    for (int i = present + 1; i <= n; ++i)
-        check_finite(v(i));  // raises the subscript error
 }
 
 ProgressPacer::ProgressPacer(double x1, double x2)
