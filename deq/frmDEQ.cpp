@@ -4,6 +4,7 @@
 #include "app/ChildShortcuts.h"
 #include "app/ComputationGuard.h"
 #include "app/EquationRows.h"
+#include "app/ProblemFiles.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
@@ -347,8 +348,7 @@ void frmDEQ::Form_Activate() { update_status_panels(); }
 
 void frmDEQ::update_status_panels()
 {
-    set_main_panel(2, problem_title_.isEmpty() ? QStringLiteral("No Title ") : problem_title_);
-    set_main_panel(1, problem_path_.isEmpty() ? QStringLiteral("No File  ") : file_title(problem_path_));
+    show_problem_panels(problem_title_, problem_path_);
 }
 
 void frmDEQ::resizeEvent(QResizeEvent* event)
@@ -400,16 +400,10 @@ void frmDEQ::Form_Unload()
 
 bool frmDEQ::saved_or_allowed_to_drop(const QString& question)
 {
-    if (problem_saved_) return true;
-    const MsgResult answer =
-        msg_box(question, MsgIcon::Question, QLatin1String(kGuideTitle), MsgButtons::YesNoCancel);
-    if (answer == MsgResult::Cancel) return false;
-    if (answer == MsgResult::Yes) {
-        // Work that could not be saved (Save As cancelled, a failed write) is kept.
+    return may_drop_unsaved_problem(problem_saved_, question, [this] {
         save_problem();
         return problem_saved_;
-    }
-    return true;
+    });
 }
 
 bool frmDEQ::eventFilter(QObject* watched, QEvent* event)
