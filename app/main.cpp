@@ -5,8 +5,9 @@
 #include "deq/frmDEQ.h"
 #include "graph/frmGraph.h"
 #include "leq/frmLEQ.h"
-#include "tools/ToolWindows.h"
 #include "nle/frmNLE.h"
+#include "opt/frmOPT.h"
+#include "tools/ToolWindows.h"
 
 #include <QApplication>
 
@@ -22,6 +23,7 @@ int main(int argc, char* argv[])
     kes::register_leq_window_kind();
     kes::register_tool_window_kinds();
     kes::register_nle_window_kind();
+    kes::register_optimization_window_kind();
     kes::register_graph_window_kind();
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();  // the program itself

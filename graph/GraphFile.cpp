@@ -62,11 +62,18 @@ QString quoted_if_needed(const QString& text)
 // UTF-8 when the whole file is valid UTF-8, else as Windows-1252 (as every text file is read).
 bool is_utf8(const QByteArray& bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    constexpr qsizetype kPiece = 1 << 16;  // decoded a piece at a time: no copy of a large file
-    for (qsizetype at = 0; at < bytes.size(); at += kPiece) {
-        const QString piece = utf8(QByteArrayView(bytes).sliced(at, std::min(kPiece, bytes.size() - at)));
+    // Decoded a piece at a time, so a large file is not copied whole. A piece ends before an
+    // ASCII byte, which no sequence holds; only the end of the file can cut one short, and that
+    // is an error, as it is for every text file.
+    constexpr qsizetype kPiece = 1 << 16;
+    const auto ascii = [&bytes](qsizetype i) { return static_cast<unsigned char>(bytes[i]) < 0x80; };
+    for (qsizetype at = 0; at < bytes.size();) {
+        qsizetype end = std::min(at + kPiece, bytes.size());
+        while (end < bytes.size() && !ascii(end)) ++end;
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString piece = utf8(QByteArrayView(bytes).sliced(at, end - at));
         if (utf8.hasError()) return false;
+        at = end;
     }
     return true;
 }

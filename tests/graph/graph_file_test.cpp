@@ -228,6 +228,10 @@ TEST(GraphFile, TextLinesReadAsUtf8OrAsOlderWindowsText)
     windows.replace("Temp \xc2\xb0" "C", "Temp \xb0" "C \x80");  // a degree sign and a euro sign, one byte each
     const kes::GraphFileContents old = kes::read_graph_file(windows);
     EXPECT_EQ(old.title, "Temp \u00b0C \u20ac");
+
+    // A sequence cut short by the end of the file makes it no UTF-8 file.
+    const kes::GraphFileContents cut = kes::read_graph_file(utf8 + "\xc3");
+    EXPECT_EQ(cut.title, "Temp \u00c2\u00b0C");
 }
 
 }  // namespace
