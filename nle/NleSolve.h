@@ -1,6 +1,5 @@
 #pragma once
 
-#include "nle/NleGraph.h"
 #include "nle/NleProblem.h"
 #include "numerics/NR_Types.h"
 
@@ -23,6 +22,23 @@ class clsParse;
 // grid's rows, has them ordered and compiled, solves, and writes its report. Refusals, syntax
 // errors and evaluation failures are told in their boxes as they happen; a run-time failure is
 // left to the caller (show_internal_error) and ends the solve without a report.
+
+// The graph a range search draws: f at the scanned points, joined without markers, with the zero
+// line as a function curve. Everything a new graph window's start-up takes, 1-based like it
+// (element 0 of the name lists unused).
+struct NleGraphHandOver {
+    Mat y_values;  // curve 1..n_curves, point 1..n_points
+    Vec x_values;  // point 1..n_points
+    int n_points = 0;
+    int n_curves = 0;
+    QString caption;
+    QString x_name;
+    std::vector<QString> y_names;    // 1..n_curves
+    int n_functions = 0;
+    std::vector<QString> functions;  // 1..n_functions
+    bool scatter_connected = false;
+    bool draw_points = false;
+};
 
 // What a solve reads from the window.
 struct NleSolveInput {

@@ -8,6 +8,7 @@
 #include "app/frmMDIKestrane.h"
 #include "app/frmSolution.h"
 #include "expr/clsParse.h"
+#include "graph/frmGraph.h"
 #include "nle/NleSolve.h"
 #include "numerics/NR_Public.h"
 #include "platform/Grid.h"
@@ -108,7 +109,11 @@ void frmNLE::show_solution(const NleSolveOutcome& outcome)
 {
     if (outcome.report.isEmpty()) return;
     show_report(QStringLiteral("Nonlinear Equations Solution #%1").arg(nle_solution_count), outcome.report);
-    if (outcome.graph) show_nle_graph(*outcome.graph);
+    if (!outcome.graph) return;
+    const NleGraphHandOver& g = *outcome.graph;
+    show_new_graph_window()->scatter_graph_form_startup(g.y_values, g.x_values, g.n_points, g.n_curves, g.caption,
+                                                        g.x_name, g.y_names, g.n_functions, g.functions,
+                                                        g.scatter_connected, g.draw_points);
 }
 
 }  // namespace kes

@@ -9,7 +9,7 @@
 #include "kes_version.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
-#include "nle/NleGraph.h"
+#include "graph/frmGraph.h"
 #include "nle/NleReport.h"
 #include "nle/NleSolve.h"
 #include "numerics/NR_Hooks.h"
@@ -47,7 +47,7 @@ QString head(const QString& title)
 }
 
 // A clock that moves one second at every reading, so that each solve takes one second, the
-// graph hand-overs recorded, and every solve numbered from 1.
+// numerical library's boxes shown through the scripted dialogs, and every solve numbered from 1.
 class NleSolve : public NleWindowTest {
 protected:
     void SetUp() override
@@ -56,12 +56,10 @@ protected:
         kes::nle_solution_count = 0;
         kes::nr_error_message.clear();
         kes::install_numerics_hooks();
-        kes::set_nle_graph_startup([this](const kes::NleGraphHandOver& graph) { graphs.push_back(graph); });
     }
 
     void TearDown() override
     {
-        kes::set_nle_graph_startup({});
         kes::set_message_hook(nullptr);
         kes::set_progress_hook(nullptr);
         NleWindowTest::TearDown();
@@ -108,8 +106,16 @@ protected:
         return values;
     }
 
+    // The graph windows in the order they were opened.
+    QList<kes::frmGraph*> graphs() const
+    {
+        QList<kes::frmGraph*> found;
+        for (QMdiSubWindow* frame : main_window->mdiArea->subWindowList(QMdiArea::CreationOrder))
+            if (auto* graph = qobject_cast<kes::frmGraph*>(frame->widget())) found << graph;
+        return found;
+    }
+
     kes::FixedClock fixed_clock{QDateTime(QDate(2024, 3, 7), QTime(9, 30, 0)), 1};
-    std::vector<kes::NleGraphHandOver> graphs;
 };
 
 // ---- The Solve command
@@ -295,7 +301,7 @@ TEST_F(NleSolve, RangeSearchReportOfOneRoot)
     EXPECT_EQ(reports().last()->windowTitle(), "Nonlinear Equations Solution #1");
     EXPECT_EQ(window->nle_min_ini_guess, 0);
     EXPECT_EQ(window->nle_max_ini_guess, 10);
-    EXPECT_TRUE(graphs.empty());
+    EXPECT_TRUE(graphs().isEmpty());
 }
 
 TEST_F(NleSolve, RangeSearchFindsTheRootsOfEachInterval)
@@ -372,24 +378,25 @@ TEST_F(NleSolve, NoRootStillReportsAndDrawsTheGraph)
     EXPECT_TRUE(report.contains(QStringLiteral(R"({\b\cf1\f5\fs21\ul NLE Solution }\par \par )") + kNoSolution +
                                 QStringLiteral(R"({\b\cf1\f5\fs21\ul NLE Report (safenewt)})")));
 
-    ASSERT_EQ(graphs.size(), 1u);
-    const kes::NleGraphHandOver& g = graphs.front();
-    EXPECT_EQ(g.caption, "NLE Graph Solution #1");
+    ASSERT_EQ(graphs().size(), 1);
+    const kes::GraphState& g = graphs().front()->state();
+    EXPECT_EQ(g.graph_caption, "NLE Graph Solution #1");
     EXPECT_EQ(g.n_points, 167);
     EXPECT_EQ(g.n_curves, 1);
-    EXPECT_EQ(g.x_name, "x");
-    EXPECT_EQ(g.y_names, (std::vector<QString>{"", "f(x)"}));
+    EXPECT_EQ(g.curve_names, (std::vector<QString>{"", "x", "f(x)"}));
     EXPECT_EQ(g.n_functions, 1);
-    EXPECT_EQ(g.functions, (std::vector<QString>{"", "0"}));
+    EXPECT_EQ(g.func_curves[1], "0");
+    EXPECT_TRUE(g.func_visible[1]);
     EXPECT_TRUE(g.scatter_connected);
     EXPECT_FALSE(g.draw_points);
-    ASSERT_EQ(g.x_values.size(), 167);
-    ASSERT_EQ(g.y_values.rows(), 1);
-    ASSERT_EQ(g.y_values.cols(), 167);
-    // The lower bound is not sampled; the last point is the upper bound.
-    EXPECT_DOUBLE_EQ(g.x_values(1), -2 + 4.0 / 167);
-    EXPECT_DOUBLE_EQ(g.x_values(167), 2);
-    for (const int p : {1, 84, 167}) EXPECT_DOUBLE_EQ(g.y_values(1, p), g.x_values(p) * g.x_values(p) + 1);
+    // The points in the order handed over: the lower bound is not sampled, the last point is the
+    // upper bound, and the curve is f there.
+    EXPECT_DOUBLE_EQ(g.unsorted_data(1, 1), -2 + 4.0 / 167);
+    EXPECT_DOUBLE_EQ(g.unsorted_data(1, 167), 2);
+    for (const int p : {1, 84, 167}) {
+        const double x = g.unsorted_data(1, p);
+        EXPECT_DOUBLE_EQ(g.unsorted_data(2, p), x * x + 1);
+    }
 }
 
 TEST_F(NleSolve, ResultsThatAreNoRootsAreDropped)
