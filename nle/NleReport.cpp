@@ -113,36 +113,57 @@ QString nle_name_cell(const QString& name)
 QString nle_value_table(const char* header, const NleReportProblem& problem,
                         const std::vector<ImplicitValues>& implicit_rows, const Vec& explicit_values)
 {
-    const QString gap = QStringLiteral("   ");
+    const QLatin1String gap("   ");
+    const QLatin1String row_start(R"({\f6  )");
+    const QLatin1String row_end(R"(}\par )");
     QString table = QLatin1String(header) + kParEnd;
+    // About 60 characters a row: reserved once, the table is written without moving it.
+    table.reserve(table.size() + 60 * (static_cast<qsizetype>(implicit_rows.size()) + problem.explicit_names.size()) + 8);
     for (std::size_t k = 0; k < implicit_rows.size(); ++k) {
         const ImplicitValues& v = implicit_rows[k];
-        table += QStringLiteral(R"({\f6  )") + nle_name_cell(problem.implicit_names.value(static_cast<qsizetype>(k))) +
-                 gap + format_number(v.value) + gap + format_number(v.residual) + gap + format_number(v.guess) +
-                 u'}' + kParEnd;
+        table += row_start;
+        table += nle_name_cell(problem.implicit_names.value(static_cast<qsizetype>(k)));
+        for (const double number : {v.value, v.residual, v.guess}) {
+            table += gap;
+            table += format_number(number);
+        }
+        table += row_end;
     }
-    for (qsizetype j = 0; j < problem.explicit_names.size(); ++j)
-        table += QStringLiteral(R"({\f6  )") + nle_name_cell(problem.explicit_names.at(j)) + gap +
-                 format_number(explicit_values(static_cast<int>(j) + 1)) + u'}' + kParEnd;
-    return table + kParEnd;
+    for (qsizetype j = 0; j < problem.explicit_names.size(); ++j) {
+        table += row_start;
+        table += nle_name_cell(problem.explicit_names.at(j));
+        table += gap;
+        table += format_number(explicit_values(static_cast<int>(j) + 1));
+        table += row_end;
+    }
+    table += kParEnd;
+    return table;
 }
 
 QString nle_implicit_listing(const NleReportProblem& problem)
 {
     QString listing;
-    for (qsizetype k = 0; k < problem.implicit_names.size(); ++k)
-        listing += QStringLiteral(R"({\cf3\f6  [%1] }f()").arg(k + 1) + rtf_escape(problem.implicit_names.at(k)) +
-                   QStringLiteral(") = ") + rtf_escape(problem.implicit_texts.at(k)) + QStringLiteral(" = 0") +
-                   kParEnd;
+    for (qsizetype k = 0; k < problem.implicit_names.size(); ++k) {
+        listing += QStringLiteral(R"({\cf3\f6  [%1] }f()").arg(k + 1);
+        listing += rtf_escape(problem.implicit_names.at(k));
+        listing += QLatin1String(") = ");
+        listing += rtf_escape(problem.implicit_texts.at(k));
+        listing += QLatin1String(" = 0");
+        listing += kParEnd;
+    }
     return listing + kParEnd;
 }
 
 QString nle_explicit_listing(const NleReportProblem& problem)
 {
     QString listing;
-    for (qsizetype j = 0; j < problem.explicit_names.size(); ++j)
-        listing += QStringLiteral(R"({\cf3\f6  [%1] })").arg(j + 1) + rtf_escape(problem.explicit_names.at(j)) +
-                   QStringLiteral(" = ") + rtf_escape(problem.explicit_texts.at(j)) + kParEnd;
+    for (qsizetype j = 0; j < problem.explicit_names.size(); ++j) {
+        listing += QStringLiteral(R"({\cf3\f6  [%1] })").arg(j + 1);
+        listing += rtf_escape(problem.explicit_names.at(j));
+        listing += QLatin1String(" = ");
+        listing += rtf_escape(problem.explicit_texts.at(j));
+        listing += kParEnd;
+    }
     return listing + kParEnd;
 }
 
@@ -188,7 +209,7 @@ QString nle_general_section(NleReportPath path, const std::optional<SearchRange>
 
 QString nle_report_document(const QString& title, const QString& body)
 {
-    return rtf_document(report_head(ReportHeadForm::Solution, title) + body);
+    return rtf_document(report_head(ReportHeadForm::Solution, title), body);
 }
 
 }  // namespace kes

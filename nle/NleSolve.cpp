@@ -18,7 +18,6 @@
 #include "platform/MsgBox.h"
 
 #include <cmath>
-#include <unordered_map>
 
 namespace kes {
 
@@ -35,7 +34,17 @@ constexpr double kSystemResidualLimit = 10;
 // times its own tolerance shows it did.
 constexpr double kToleranceFactor = 1000;
 
-std::string to_std(const QString& text) { return text.toStdString(); }
+// The tables hold UTF-8; rows are nearly always plain ASCII, which is copied straight across.
+std::string to_std(QStringView text)
+{
+    std::string ascii(static_cast<std::size_t>(text.size()), '\0');
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= 0x80) return text.toString().toStdString();
+        ascii[static_cast<std::size_t>(i)] = static_cast<char>(c);
+    }
+    return ascii;
+}
 
 double setting_double(const char* key)
 {
@@ -168,6 +177,19 @@ bool prepare_tables()
 
 QString caption_number() { return QString::number(nle_solution_count); }
 
+// The table holds the unknowns, then the explicit names, in table order and nothing else.
+bool holds_problem_layout(const clsParse& table)
+{
+    const int n = nle_eq_count;
+    const int m = nle_explicit_count;
+    if (table.count_variables() != n + m) return false;
+    for (int i = 1; i <= n; ++i)
+        if (table.find_slot(nle_var_names[i]) != i - 1) return false;
+    for (int j = 1; j <= m; ++j)
+        if (table.find_slot(nle_explicit_names[j]) != n + j - 1) return false;
+    return true;
+}
+
 }  // namespace
 
 // ---- The tables
@@ -181,15 +203,15 @@ void fill_nle_tables(const std::vector<NleRow>& rows)
         if (is_implicit_row(row.equation)) {
             const int k = ++nle_eq_count;
             if (k > kNleCapacity) raise_subscript_out_of_range();
-            nle_var_names[k] = to_std(defined_variable(row.equation));
-            nle_eq_texts[k] = to_std(right_hand_side(row.equation));
+            nle_var_names[k] = to_std(defined_variable_view(row.equation));
+            nle_eq_texts[k] = to_std(right_hand_side_view(row.equation));
             nle_values(k) = lenient_number(row.guess);
             nle_constraint_flags(k) = static_cast<int>(constraint_of(row.guess));
         } else {
             const int j = ++nle_explicit_count;
             if (j > kNleCapacity) raise_subscript_out_of_range();
-            nle_explicit_names[j] = to_std(left_hand_side(row.equation));
-            nle_explicit_texts[j] = to_std(right_hand_side(row.equation));
+            nle_explicit_names[j] = to_std(left_hand_side_view(row.equation));
+            nle_explicit_texts[j] = to_std(right_hand_side_view(row.equation));
         }
     }
 }
@@ -198,22 +220,13 @@ void fill_nle_tables(const std::vector<NleRow>& rows)
 
 ExplicitValues::ExplicitValues(clsParse& parser) : parser_(parser)
 {
+    // The solvers' table holds every unknown, then every explicit name, in table order; a name
+    // defined twice (or not a name) is there once at most, which the count shows. A name's slot
+    // there tells where it is defined.
     const int n = nle_eq_count;
-    const int m = nle_explicit_count;
-    // Where each name is defined: 0 for the unknowns, j for explicit equation j.
-    std::unordered_map<std::string, int> defined_at;
-    const auto define = [&](const std::string& name, int at) {
-        return is_valid_variable_name(name) && defined_at.emplace(name, at).second;
-    };
-    for (int i = 1; i <= n; ++i)
-        if (!define(nle_var_names[i], 0)) return;
-    for (int j = 1; j <= m; ++j)
-        if (!define(nle_explicit_names[j], j)) return;
-    for (int j = 1; j <= m; ++j) {
-        const auto not_yet_defined = [&](const std::string& name) {
-            const auto it = defined_at.find(name);
-            return it == defined_at.end() || it->second >= j;
-        };
+    if (nle_parser.count_variables() != n + nle_explicit_count) return;
+    for (int j = 1; j <= nle_explicit_count; ++j) {
+        const auto not_yet_defined = [&](const std::string& name) { return nle_parser.find_slot(name) >= n + j - 1; };
         if (any_variable(nle_explicit_trees[j], 1, not_yet_defined)) return;
     }
     by_slot_ = true;
@@ -241,20 +254,14 @@ std::string ExplicitValues::eval_explicit_at(const Vec& x, Vec& values)
 void ExplicitValues::fit_table()
 {
     if (table_stamp_ != 0 && parser_.layout_stamp() == table_stamp_) return;
-    const int n = nle_eq_count;
-    const int m = nle_explicit_count;
-    // The solvers' table has this very layout once they have evaluated the problem: a copy shares
-    // its layout stamp, so the compiled equations keep the slots they cached there.
-    bool same_layout = nle_parser.count_variables() == n + m;
-    for (int i = 1; same_layout && i <= n; ++i) same_layout = nle_parser.find_slot(nle_var_names[i]) == i - 1;
-    for (int j = 1; same_layout && j <= m; ++j)
-        same_layout = nle_parser.find_slot(nle_explicit_names[j]) == n + j - 1;
-    if (same_layout) {
+    // The solvers' table has this very layout (unless something rebuilt it differently since): a
+    // copy shares its layout stamp, so the compiled equations keep the slots they cached there.
+    if (holds_problem_layout(nle_parser)) {
         parser_ = nle_parser;
     } else {
         parser_.remove_all_vars();
-        for (int i = 1; i <= n; ++i) parser_.Add_new_var(nle_var_names[i], 0.0);
-        for (int j = 1; j <= m; ++j) parser_.Add_new_var(nle_explicit_names[j], 0.0);
+        for (int i = 1; i <= nle_eq_count; ++i) parser_.Add_new_var(nle_var_names[i], 0.0);
+        for (int j = 1; j <= nle_explicit_count; ++j) parser_.Add_new_var(nle_explicit_names[j], 0.0);
     }
     parser_.clear_memory();
     table_stamp_ = parser_.layout_stamp();
@@ -384,49 +391,47 @@ NleSolveOutcome explicit_only_solution(const NleSolveInput& input, clsParse& win
 
 // ---- One equation over a range
 
-NleSolveOutcome single_equation_search(const NleSolveInput& input, clsParse& window_parser)
+NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser)
 {
-    NleSolveOutcome outcome;
+    NleSearchResult result;
     eval_error_reported = false;
     fill_nle_tables(input.rows);
-    const double guess = nle_values(1);  // the grid's guess: the fallback's start, every table's "Ini Guess"
+    result.guess = nle_values(1);
 
-    const double lower = lenient_number(input.lower_text);
-    const double upper = lenient_number(input.upper_text);
-    outcome.lower = lower;
-    outcome.upper = upper;
+    result.lower = lenient_number(input.lower_text);
+    result.upper = lenient_number(input.upper_text);
+    const double lower = result.lower;
+    const double upper = result.upper;
     if (!is_numeric_text(input.lower_text)) {
         guide_message(QStringLiteral("Lower boundary guess for NLE is not a valid number."));
-        return outcome;
+        return result;
     }
     if (!is_numeric_text(input.upper_text)) {
         guide_message(QStringLiteral("Upper boundary guess for NLE is not a valid number."));
-        return outcome;
+        return result;
     }
     if (lower == upper) {
         guide_message(QStringLiteral("Upper boundary guess is equall to Lower boundary guess."));
-        return outcome;
+        return result;
     }
-    if (!prepare_tables()) return outcome;
-    const NleReportProblem problem = NleReportProblem::from_tables();
+    if (!prepare_tables()) return result;
     ExplicitValues explicit_values(window_parser);
-    Vec explicit_at(nle_explicit_count);
 
     // The problem at the guess, for the "Initial values data" section.
     Vec x(1);
     Vec f(1);
-    x(1) = guess;
+    x(1) = result.guess;
     eval_nle(x, f);
-    explicit_values.eval_explicit_at(x, explicit_at);
-    const QString initial_values =
-        nle_heading_line(NleReportPath::Single, QStringLiteral("Initial values data ")) +
-        nle_value_table(kInitialValuesTableHeader, problem, {{guess, f(1), guess}}, explicit_at);
+    result.residual_at_guess = f(1);
+    explicit_values.eval_explicit_at(x, result.explicit_at_guess);
 
     // The scan. A sample whose evaluation fails reads 0, so it opens no bracket, and its failure
     // is forgotten before the next one.
     const double span = check_finite(upper - lower);
-    Vec xs(kScanPoints);
-    Vec fs(kScanPoints);
+    Vec& xs = result.xs;
+    Vec& fs = result.fs;
+    xs.redim(kScanPoints);
+    fs.redim(kScanPoints);
     for (int i = 1; i <= kScanPoints; ++i) {
         xs(i) = check_finite(lower + span * i / kScanPoints);
         x(1) = xs(i);
@@ -436,8 +441,7 @@ NleSolveOutcome single_equation_search(const NleSolveInput& input, clsParse& win
     }
 
     const double scan_interval = std::fabs(span) / kScanPoints;
-    std::vector<double> roots;
-    QStringList root_tables;
+    std::vector<double> accepted;
     bool last_attempt_failed = false;
     // Solves from nle_values(1) and keeps the result when it is a new root. A failure the solver
     // raises inside a bracket drops that candidate; the fallback's ends the search.
@@ -458,147 +462,188 @@ NleSolveOutcome single_equation_search(const NleSolveInput& input, clsParse& win
             return;
         }
         const double r = nle_values(1);
-        const Residuals residuals = residuals_of(nle_fvec, 1);
-        if (judge_root(r, run.end, residuals, roots, scan_interval) != RootVerdict::Accepted) return;
-        roots.push_back(r);
-        const double residual = nle_fvec(1);
+        if (judge_root(r, run.end, residuals_of(nle_fvec, 1), accepted, scan_interval) != RootVerdict::Accepted) return;
+        accepted.push_back(r);
+        NleSearchResult::Root root{r, nle_fvec(1), {}};
         x(1) = r;
-        explicit_values.eval_explicit_at(x, explicit_at);
-        root_tables << nle_value_table(kSolutionTableHeader, problem, {{r, residual, guess}}, explicit_at);
+        explicit_values.eval_explicit_at(x, root.explicit_values);
+        result.roots.push_back(std::move(root));
     };
 
-    QDateTime start;
-    QDateTime end;
     {
         const BusyCursor busy;
-        start = clock().now();
+        result.start = clock().now();
         for (int i = 1; i < kScanPoints; ++i) {
             if (!opposite_signs(fs(i), fs(i + 1))) continue;
             nle_values(1) = check_finite(lower + (i + 0.5) * span / kScanPoints);
             solve_and_accept(false);
         }
-        if (roots.empty()) {
-            nle_values(1) = guess;
+        if (accepted.empty()) {
+            nle_values(1) = result.guess;
             solve_and_accept(true);
         }
-        end = clock().now();
+        result.end = clock().now();
     }
     // Roots found stand whatever the last attempt did; without one, a failed fallback (already
     // told) leaves nothing to report.
-    if (roots.empty() && last_attempt_failed) return outcome;
+    result.completed = !(accepted.empty() && last_attempt_failed);
+    return result;
+}
 
+QString nle_search_report(const NleSolveInput& input, const NleSearchResult& result)
+{
+    const NleReportProblem problem = NleReportProblem::from_tables();
+    const auto root_table = [&](const NleSearchResult::Root& root) {
+        return nle_value_table(kSolutionTableHeader, problem, {{root.value, root.residual, result.guess}},
+                               root.explicit_values);
+    };
     QString body = nle_solution_title(NleReportPath::Single);
-    const qsizetype found = root_tables.size();
+    const std::size_t found = result.roots.size();
     if (found == 0) {
         body += QStringLiteral(R"({\b No solution was found. Please give better first estimates and try again.} )") +
                 kParEnd + kParEnd;
     } else if (found == 1) {
-        body += root_tables.front();
+        body += root_table(result.roots.front());
     } else {
-        for (qsizetype k = 0; k < found; ++k)
-            body += QStringLiteral(R"({\f6  }{\cf2\f5 Solution #%1 of %2})").arg(k + 1).arg(found) + kParEnd +
-                    root_tables.at(k);
+        for (std::size_t k = 0; k < found; ++k) {
+            body += QStringLiteral(R"({\f6  }{\cf2\f5 Solution #%1 of %2})").arg(k + 1).arg(found);
+            body += kParEnd;
+            body += root_table(result.roots[k]);
+        }
     }
     body += nle_report_title(NleReportPath::Single, input.method_text);
-    body += nle_heading_line(NleReportPath::Single, QStringLiteral("Nonlinear equations ")) +
-            nle_implicit_listing(problem);
-    if (nle_explicit_count > 0)
-        body += nle_heading_line(NleReportPath::Single, QStringLiteral("Explicit equations ")) +
-                nle_explicit_listing(problem);
-    body += initial_values;
+    body += nle_heading_line(NleReportPath::Single, QStringLiteral("Nonlinear equations "));
+    body += nle_implicit_listing(problem);
+    if (!problem.explicit_names.isEmpty()) {
+        body += nle_heading_line(NleReportPath::Single, QStringLiteral("Explicit equations "));
+        body += nle_explicit_listing(problem);
+    }
+    body += nle_heading_line(NleReportPath::Single, QStringLiteral("Initial values data "));
+    body += nle_value_table(kInitialValuesTableHeader, problem,
+                            {{result.guess, result.residual_at_guess, result.guess}}, result.explicit_at_guess);
     body += nle_comments_block(NleReportPath::Single, input.rows, input.row_numbers);
     body += nle_settings_section(input.method);
-    const QString name = problem.implicit_names.value(0);
-    body += nle_general_section(NleReportPath::Single, SearchRange{lower, upper, name}, nle_eq_count,
-                                nle_explicit_count, input.path, start, end);
-    outcome.report = nle_report_document(input.title, body);
+    const SearchRange range{result.lower, result.upper, problem.implicit_names.value(0)};
+    body += nle_general_section(NleReportPath::Single, range, 1, static_cast<int>(problem.explicit_names.size()),
+                                input.path, result.start, result.end);
+    return nle_report_document(input.title, body);
+}
 
-    if (input.graph) {
-        NleGraphHandOver graph;
-        graph.y_values = Mat(1, kScanPoints);
-        for (int i = 1; i <= kScanPoints; ++i) graph.y_values(1, i) = fs(i);
-        graph.x_values = xs;
-        graph.n_points = kScanPoints;
-        graph.n_curves = 1;
-        graph.caption = QStringLiteral("NLE Graph Solution #") + caption_number();
-        graph.x_name = name;
-        graph.y_names = {QString(), QStringLiteral("f(") + trim_blanks(name) + u')'};
-        graph.n_functions = 1;
-        graph.functions = {QString(), QStringLiteral("0")};
-        graph.scatter_connected = true;
-        graph.draw_points = false;
-        outcome.graph = std::move(graph);
-    }
+NleGraphHandOver nle_search_graph(const NleSearchResult& result)
+{
+    const QString name = QString::fromStdString(nle_var_names[1]);
+    NleGraphHandOver graph;
+    graph.y_values = Mat(1, kScanPoints);
+    for (int i = 1; i <= kScanPoints; ++i) graph.y_values(1, i) = result.fs(i);
+    graph.x_values = result.xs;
+    graph.n_points = kScanPoints;
+    graph.n_curves = 1;
+    graph.caption = QStringLiteral("NLE Graph Solution #") + caption_number();
+    graph.x_name = name;
+    graph.y_names = {QString(), QStringLiteral("f(") + trim_blanks(name) + u')'};
+    graph.n_functions = 1;
+    graph.functions = {QString(), QStringLiteral("0")};
+    graph.scatter_connected = true;
+    graph.draw_points = false;
+    return graph;
+}
+
+NleSolveOutcome single_equation_search(const NleSolveInput& input, clsParse& window_parser)
+{
+    const NleSearchResult result = nle_search(input, window_parser);
+    NleSolveOutcome outcome;
+    outcome.lower = result.lower;
+    outcome.upper = result.upper;
+    if (!result.completed) return outcome;
+    outcome.report = nle_search_report(input, result);
+    if (input.graph) outcome.graph = nle_search_graph(result);
     return outcome;
 }
 
 // ---- A system
 
-NleSolveOutcome system_solution(const NleSolveInput& input, clsParse& window_parser)
+NleSystemResult nle_system_solve(const NleSolveInput& input, clsParse& window_parser)
 {
-    NleSolveOutcome outcome;
+    NleSystemResult result;
     eval_error_reported = false;
     fill_nle_tables(input.rows);
     const int n = nle_eq_count;
     if (n == 0) {
         guide_message(QStringLiteral("No nonlinear equations (Implicit equations) have been entered. Solution aborted."),
                       MsgIcon::Exclamation);
-        return outcome;
+        return result;
     }
-    std::vector<ImplicitValues> rows(static_cast<std::size_t>(n));
-    for (int k = 1; k <= n; ++k) rows[k - 1].guess = nle_values(k);
-    if (!prepare_tables()) return outcome;
-    const NleReportProblem problem = NleReportProblem::from_tables();
+    result.implicit_rows.resize(static_cast<std::size_t>(n));
+    for (int k = 1; k <= n; ++k) result.implicit_rows[k - 1].guess = nle_values(k);
+    if (!prepare_tables()) return result;
 
     MethodRun run;
-    QDateTime start;
-    QDateTime end;
     {
         eval_error_reported = false;
         const BusyCursor busy;
-        start = clock().now();
+        result.start = clock().now();
         run = run_method(input.method, n);
-        end = clock().now();
+        result.end = clock().now();
     }
     if (eval_error_reported) {
         show_evaluation_failure(QString::fromStdString(eval_error_message), false);
-        return outcome;
+        return result;
     }
+    result.converged = system_converged(run.end, residuals_of(nle_fvec, n));
+    result.status = run.status;
+    result.iterations = run.iterations;
+    for (int k = 1; k <= n; ++k) {
+        result.implicit_rows[k - 1].value = nle_values(k);
+        result.implicit_rows[k - 1].residual = nle_fvec(k);
+    }
+    ExplicitValues(window_parser).eval_explicit_at(nle_values, result.explicit_values);
+    result.completed = true;
+    return result;
+}
 
+QString nle_system_report(const NleSolveInput& input, const NleSystemResult& result)
+{
+    const NleReportProblem problem = NleReportProblem::from_tables();
     QString body = nle_solution_title(NleReportPath::System);
-    if (!system_converged(run.end, residuals_of(nle_fvec, n)))
+    if (!result.converged)
         body += QStringLiteral(R"({\b  Solution did not converge !}\par {\b  Give better first estimates and try again.}\par \par )");
-    if (input.method == kConstrained && run.status != kCnleConverged) {
-        const QString sentence = cnle_status_sentence(run.status);
+    if (input.method == kConstrained && result.status != kCnleConverged) {
+        const QString sentence = cnle_status_sentence(result.status);
         if (!sentence.isEmpty()) body += sentence + kParEnd;
         body += kParEnd;
     }
-
-    for (int k = 1; k <= n; ++k) {
-        rows[k - 1].value = nle_values(k);
-        rows[k - 1].residual = nle_fvec(k);
-    }
-    Vec explicit_at(nle_explicit_count);
-    ExplicitValues(window_parser).eval_explicit_at(nle_values, explicit_at);
-    body += nle_value_table(kSolutionTableHeader, problem, rows, explicit_at);
-
+    body += nle_value_table(kSolutionTableHeader, problem, result.implicit_rows, result.explicit_values);
     body += nle_report_title(NleReportPath::System, input.method_text);
-    body += nle_heading_line(NleReportPath::System, QStringLiteral("Nonlinear equations ")) +
-            nle_implicit_listing(problem);
-    if (nle_explicit_count > 0)
-        body += nle_heading_line(NleReportPath::System, QStringLiteral("Explicit equations ")) +
-                nle_explicit_listing(problem);
+    body += nle_heading_line(NleReportPath::System, QStringLiteral("Nonlinear equations "));
+    body += nle_implicit_listing(problem);
+    if (!problem.explicit_names.isEmpty()) {
+        body += nle_heading_line(NleReportPath::System, QStringLiteral("Explicit equations "));
+        body += nle_explicit_listing(problem);
+    }
     body += nle_comments_block(NleReportPath::System, input.rows, input.row_numbers);
     if (input.method == kConstrained) {
         body += nle_heading_line(NleReportPath::System, QStringLiteral("Conditions for solution"));
-        for (int k = 1; k <= n; ++k)
-            body += QStringLiteral(R"({\cf3\f6  [%1] })").arg(k) + rtf_escape(problem.implicit_names.at(k - 1)) +
-                    QStringLiteral(" : ") + condition_text(nle_constraint_flags(k)) + kParEnd;
+        for (qsizetype k = 0; k < problem.implicit_names.size(); ++k) {
+            body += QStringLiteral(R"({\cf3\f6  [%1] })").arg(k + 1);
+            body += rtf_escape(problem.implicit_names.at(k));
+            body += QStringLiteral(" : ");
+            body += condition_text(nle_constraint_flags(static_cast<int>(k) + 1));
+            body += kParEnd;
+        }
         body += kParEnd;
     }
-    body += nle_settings_section(input.method, run.iterations);
-    body += nle_general_section(NleReportPath::System, std::nullopt, n, nle_explicit_count, input.path, start, end);
-    outcome.report = nle_report_document(input.title, body);
+    body += nle_settings_section(input.method, result.iterations);
+    body += nle_general_section(NleReportPath::System, std::nullopt, static_cast<int>(problem.implicit_names.size()),
+                                static_cast<int>(problem.explicit_names.size()), input.path, result.start,
+                                result.end);
+    return nle_report_document(input.title, body);
+}
+
+NleSolveOutcome system_solution(const NleSolveInput& input, clsParse& window_parser)
+{
+    const NleSystemResult result = nle_system_solve(input, window_parser);
+    NleSolveOutcome outcome;
+    if (result.completed) outcome.report = nle_system_report(input, result);
     return outcome;
 }
 

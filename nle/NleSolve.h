@@ -1,8 +1,10 @@
 #pragma once
 
 #include "nle/NleProblem.h"
+#include "nle/NleReport.h"
 #include "numerics/NR_Types.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -65,8 +67,49 @@ struct NleSolveOutcome {
 inline constexpr int kScanPoints = 167;
 
 NleSolveOutcome explicit_only_solution(const NleSolveInput& input, clsParse& window_parser);
+// Each of these two is the work of its path (nle_search / nle_system_solve) followed by its
+// report (nle_search_report / nle_system_report).
 NleSolveOutcome single_equation_search(const NleSolveInput& input, clsParse& window_parser);
 NleSolveOutcome system_solution(const NleSolveInput& input, clsParse& window_parser);
+
+// What the range search found. Its report and graph are written from this and from the problem
+// tables as the search left them.
+struct NleSearchResult {
+    bool completed = false;  // false: refused or failed, as already told; nothing to report
+    double lower = 0;        // the bounds read from their boxes (set also when they are refused)
+    double upper = 0;
+    double guess = 0;  // the grid's guess, the fallback's start
+    double residual_at_guess = 0;
+    Vec explicit_at_guess;
+    struct Root {
+        double value = 0;
+        double residual = 0;
+        Vec explicit_values;
+    };
+    std::vector<Root> roots;  // in order of acceptance
+    Vec xs;                   // the scan: points 1..167 and f there
+    Vec fs;
+    QDateTime start;  // the bracket solving
+    QDateTime end;
+};
+NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser);
+QString nle_search_report(const NleSolveInput& input, const NleSearchResult& result);
+NleGraphHandOver nle_search_graph(const NleSearchResult& result);
+
+// What a system's solver left. Its report is written from this and from the problem tables as
+// the solve left them.
+struct NleSystemResult {
+    bool completed = false;  // false: refused or failed, as already told; nothing to report
+    std::vector<ImplicitValues> implicit_rows;
+    Vec explicit_values;
+    bool converged = false;
+    int status = 0;  // the constrained solver's
+    int iterations = 0;
+    QDateTime start;
+    QDateTime end;
+};
+NleSystemResult nle_system_solve(const NleSolveInput& input, clsParse& window_parser);
+QString nle_system_report(const NleSolveInput& input, const NleSystemResult& result);
 
 // The box of a run-time failure that ended a solve: "Internal Error trapped.", the error's
 // number and description, and the numerical library's last message.

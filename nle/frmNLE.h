@@ -195,6 +195,8 @@ public:
     void cmdRun_Click();
     // Program menu: 1 Solve, 2 Clear; other indexes do nothing.
     void mnuSolutionItem_Click(int index);
+    // What a solve reads from the window: rows, method, title, file, bounds and the Graph box.
+    NleSolveInput solve_input() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -226,7 +228,6 @@ private:
     void solve_explicit_only();
     void solve_single_nle();
     void solve_nle_system();
-    NleSolveInput solve_input() const;
     // Shows what a path left: its report, then its graph.
     void show_solution(const NleSolveOutcome& outcome);
 
