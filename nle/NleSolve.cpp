@@ -226,7 +226,10 @@ ExplicitValues::ExplicitValues(clsParse& parser) : parser_(parser)
     const int n = nle_eq_count;
     if (nle_parser.count_variables() != n + nle_explicit_count) return;
     for (int j = 1; j <= nle_explicit_count; ++j) {
-        const auto not_yet_defined = [&](const std::string& name) { return nle_parser.find_slot(name) >= n + j - 1; };
+        const auto not_yet_defined = [&](const std::string& name) {
+            const int slot = nle_parser.find_slot(name);
+            return slot < 0 || slot >= n + j - 1;
+        };
         if (any_variable(nle_explicit_trees[j], 1, not_yet_defined)) return;
     }
     by_slot_ = true;
@@ -240,8 +243,7 @@ std::string ExplicitValues::eval_explicit_at(const Vec& x, Vec& values)
     const bool outer_reported = eval_error_reported;
     const std::string outer_message = eval_error_message;
     std::string failure;
-    if (by_slot_) {
-        fit_table();
+    if (by_slot_ && fit_table()) {
         evaluate_by_slot(x, values, failure);
     } else {
         evaluate_rebuilding_table(x, values, failure);
@@ -251,9 +253,9 @@ std::string ExplicitValues::eval_explicit_at(const Vec& x, Vec& values)
     return failure;
 }
 
-void ExplicitValues::fit_table()
+bool ExplicitValues::fit_table()
 {
-    if (table_stamp_ != 0 && parser_.layout_stamp() == table_stamp_) return;
+    if (table_stamp_ != 0 && parser_.layout_stamp() == table_stamp_) return true;
     // The solvers' table has this very layout (unless something rebuilt it differently since): a
     // copy shares its layout stamp, so the compiled equations keep the slots they cached there.
     if (holds_problem_layout(nle_parser)) {
@@ -262,9 +264,14 @@ void ExplicitValues::fit_table()
         parser_.remove_all_vars();
         for (int i = 1; i <= nle_eq_count; ++i) parser_.Add_new_var(nle_var_names[i], 0.0);
         for (int j = 1; j <= nle_explicit_count; ++j) parser_.Add_new_var(nle_explicit_names[j], 0.0);
+        if (!holds_problem_layout(parser_)) {
+            by_slot_ = false;  // names the table does not take as they stand
+            return false;
+        }
     }
     parser_.clear_memory();
     table_stamp_ = parser_.layout_stamp();
+    return true;
 }
 
 void ExplicitValues::evaluate_by_slot(const Vec& x, Vec& values, std::string& failure)

@@ -137,8 +137,9 @@ public:
     std::string eval_explicit_at(const Vec& x, Vec& values);
 
 private:
-    // The object's table holds the unknowns, then the explicit names, each in its own slot.
-    void fit_table();
+    // The object's table holds the unknowns, then the explicit names, each in its own slot;
+    // false when it cannot.
+    bool fit_table();
     void evaluate_by_slot(const Vec& x, Vec& values, std::string& failure);
     void evaluate_rebuilding_table(const Vec& x, Vec& values, std::string& failure);
 
