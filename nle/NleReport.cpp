@@ -51,6 +51,24 @@ const std::vector<SettingLine>& setting_lines(int method)
     }
 }
 
+// One line per equation, numbered from 1: before, the name, between, the right-hand side,
+// after; then an empty line.
+QString numbered_listing(const QStringList& names, const QStringList& texts, QLatin1String before,
+                         QLatin1String between, QLatin1String after)
+{
+    QString listing;
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        listing += QStringLiteral(R"({\cf3\f6  [%1] })").arg(k + 1);
+        listing += before;
+        listing += rtf_escape(names.at(k));
+        listing += between;
+        listing += rtf_escape(texts.at(k));
+        listing += after;
+        listing += kParEnd;
+    }
+    return listing + kParEnd;
+}
+
 QString setting_line(const QString& caption, const QString& value)
 {
     return kIndent + caption + QStringLiteral(R"(\tab = )") + value + kParEnd;
@@ -142,29 +160,13 @@ QString nle_value_table(const char* header, const NleReportProblem& problem,
 
 QString nle_implicit_listing(const NleReportProblem& problem)
 {
-    QString listing;
-    for (qsizetype k = 0; k < problem.implicit_names.size(); ++k) {
-        listing += QStringLiteral(R"({\cf3\f6  [%1] }f()").arg(k + 1);
-        listing += rtf_escape(problem.implicit_names.at(k));
-        listing += QLatin1String(") = ");
-        listing += rtf_escape(problem.implicit_texts.at(k));
-        listing += QLatin1String(" = 0");
-        listing += kParEnd;
-    }
-    return listing + kParEnd;
+    return numbered_listing(problem.implicit_names, problem.implicit_texts, QLatin1String("f("), QLatin1String(") = "),
+                            QLatin1String(" = 0"));
 }
 
 QString nle_explicit_listing(const NleReportProblem& problem)
 {
-    QString listing;
-    for (qsizetype j = 0; j < problem.explicit_names.size(); ++j) {
-        listing += QStringLiteral(R"({\cf3\f6  [%1] })").arg(j + 1);
-        listing += rtf_escape(problem.explicit_names.at(j));
-        listing += QLatin1String(" = ");
-        listing += rtf_escape(problem.explicit_texts.at(j));
-        listing += kParEnd;
-    }
-    return listing + kParEnd;
+    return numbered_listing(problem.explicit_names, problem.explicit_texts, {}, QLatin1String(" = "), {});
 }
 
 QString nle_comments_block(NleReportPath path, const std::vector<NleRow>& rows, const QStringList& numbers)

@@ -33,6 +33,13 @@ enum Method { fastnewt = 0, safenewt = 1, safebroydn = 2, constrained = 3 };
 
 const QString kDidNotConverge =
     QStringLiteral(R"({\b  Solution did not converge !}\par {\b  Give better first estimates and try again.}\par \par )");
+// The Settings section of safenewt with the settings as they come.
+const QString kSafenewtSettings = QStringLiteral(R"({\f6  }{\cf1\fs20 Settings }\par )"
+                                                 R"({\f6  }Max iterations \tab = 150\par )"
+                                                 R"({\f6  }Tolerance F \tab = 1E-07\par )"
+                                                 R"({\f6  }Tolerance X\tab = 1E-07\par )"
+                                                 R"({\f6  }Tolerance min\tab = 1E-07\par )"
+                                                 R"(\par )");
 const QString kNoSolution =
     QStringLiteral(R"({\b No solution was found. Please give better first estimates and try again.} \par \par )");
 
@@ -106,14 +113,7 @@ protected:
         return values;
     }
 
-    // The graph windows in the order they were opened.
-    QList<kes::frmGraph*> graphs() const
-    {
-        QList<kes::frmGraph*> found;
-        for (QMdiSubWindow* frame : main_window->mdiArea->subWindowList(QMdiArea::CreationOrder))
-            if (auto* graph = qobject_cast<kes::frmGraph*>(frame->widget())) found << graph;
-        return found;
-    }
+    QList<kes::frmGraph*> graphs() const { return children<kes::frmGraph>(); }
 
     kes::FixedClock fixed_clock{QDateTime(QDate(2024, 3, 7), QTime(9, 30, 0)), 1};
 };
@@ -285,13 +285,9 @@ TEST_F(NleSolve, RangeSearchReportOfOneRoot)
         R"(\par )"
         R"({\f6  }{\cf1\fs20 Comments}\par )"
         R"({\cf3\f6  [1] }f(x) = x - 2\par {\f6      }{\i\cf6 the root }\par )"
-        R"(\par )"
-        R"({\f6  }{\cf1\fs20 Settings }\par )"
-        R"({\f6  }Max iterations \tab = 150\par )"
-        R"({\f6  }Tolerance F \tab = 1E-07\par )"
-        R"({\f6  }Tolerance X\tab = 1E-07\par )"
-        R"({\f6  }Tolerance min\tab = 1E-07\par )"
-        R"(\par )"
+        R"(\par )") +
+                         kSafenewtSettings +
+                         QStringLiteral(
         R"({\f6  }{\cf1\fs20 General}\par )"
         R"({\f6  }Search range:   10 > x >  0\par )"
         R"({\f6  }number of implicit equations: 1\par )"
@@ -483,13 +479,9 @@ TEST_F(NleSolve, SystemReport)
         R"(\par )"
         R"({\f6  }{\cf1\fs20 Explicit equations }\par )"
         R"({\cf3\f6  [1] }z = x * y\par )"
-        R"(\par )"
-        R"({\f6  }{\cf1\fs20 Settings }\par )"
-        R"({\f6  }Max iterations \tab = 150\par )"
-        R"({\f6  }Tolerance F \tab = 1E-07\par )"
-        R"({\f6  }Tolerance X\tab = 1E-07\par )"
-        R"({\f6  }Tolerance min\tab = 1E-07\par )"
-        R"(\par )"
+        R"(\par )") +
+                         kSafenewtSettings +
+                         QStringLiteral(
         R"({\f6  }{\cf1\fs20 General}\par )"
         R"({\f6  }number of implicit equations: 2\par )"
         R"({\f6  }number of explicit equations: 1\par )"

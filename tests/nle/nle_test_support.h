@@ -104,14 +104,17 @@ protected:
         return n;
     }
 
-    // The report windows in the order they were opened.
-    QList<kes::frmSolution*> reports() const
+    // The child windows of a kind in the order they were opened.
+    template <typename Window>
+    QList<Window*> children() const
     {
-        QList<kes::frmSolution*> found;
+        QList<Window*> found;
         for (QMdiSubWindow* frame : main_window->mdiArea->subWindowList(QMdiArea::CreationOrder))
-            if (auto* report = qobject_cast<kes::frmSolution*>(frame->widget())) found << report;
+            if (auto* child = qobject_cast<Window*>(frame->widget())) found << child;
         return found;
     }
+
+    QList<kes::frmSolution*> reports() const { return children<kes::frmSolution>(); }
 
     QStringList message_texts() const
     {
