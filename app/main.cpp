@@ -3,6 +3,7 @@
 #include "app/frmMDIKestrane.h"
 #include "app/frmSolution.h"
 #include "deq/frmDEQ.h"
+#include "table/frmRGT.h"
 
 #include <QApplication>
 
@@ -15,6 +16,7 @@ int main(int argc, char* argv[])
     kes::register_report_window_kind();
     kes::register_settings_window_kind();
     kes::register_deq_window_kind();
+    kes::register_rgt_window_kind();
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();  // the program itself
     return kes::Main(arguments);
