@@ -98,7 +98,8 @@ frmRGT::frmRGT(QWidget* parent)
     build_menus();
     give_own_shortcuts_priority(this);
     on_window_activation(this, [this] { Form_Activate(); });
-    // F5 reaches the window before the control that has the focus (key preview).
+    // F5 reaches the window before the control that has the focus (key preview); the same watch
+    // gives it the editor box's keys and focus and the pictures' clicks.
     qApp->installEventFilter(this);
     if (regression_factory()) regression_ = regression_factory()(*this);
     Form_Load();
@@ -150,7 +151,6 @@ void frmRGT::build_controls()
         imgXV[i]->setToolTip(QLatin1String(tips[i]));
         imgXV[i]->setAlignment(Qt::AlignCenter);
         place(imgXV[i], lefts[i], 150, 360, 330);
-        imgXV[i]->installEventFilter(this);
         imgXV[i]->hide();
     }
     cmdSolve->setIcon(QApplication::style()->standardIcon(QStyle::SP_MediaPlay));
@@ -178,7 +178,6 @@ void frmRGT::build_controls()
     grdNlrGuess->setCols(2);
     grdNlrGuess->setRows(1);
 
-    txtGridCell->installEventFilter(this);
     connect(sstMainTable, &QTabWidget::currentChanged, this, [this](int) {
         const int previous = previous_tab_;
         previous_tab_ = sstMainTable->currentIndex();
@@ -322,6 +321,7 @@ void frmRGT::Form_Load()
         edit_col_ = 1;
         calc_num_digits_ = kDefaultDigits;
         init_default_grid();
+        grdMain->setFocus();  // the table, not the editor box, has the focus when the window opens
         recent_.load();
         Image1->setVisible(variant_to_bool(get_item_from_settings(QStringLiteral("value"),
                                                                   QStringLiteral("general_show_background_pictures"))));
