@@ -262,6 +262,11 @@ TEST_F(FrmRgtWithRegression, F5RunsTheSolveCommandOnlyOffTheTableTab)
     w->Form_KeyDown(f5, 0);
     EXPECT_EQ(tabs(*w).solves, 1);
     EXPECT_EQ(f5, 0);  // consumed
+    // The key reaches the window before the control that has the focus.
+    w->tab_page(2)->setFocusPolicy(Qt::StrongFocus);
+    w->tab_page(2)->setFocus();
+    kes::test::press_key(w->tab_page(2), Qt::Key_F5);
+    EXPECT_EQ(tabs(*w).solves, 2);
 }
 
 TEST_F(FrmRgtWithRegression, TheRegressionTabKeepsTheWindowLargeEnoughForItsTabSet)
