@@ -180,42 +180,6 @@ TEST_F(FrmRgt, ClosingAnUnsavedTableAsksAndGoesOnOnlyWhenAllowed)
     EXPECT_TRUE(other->close());
 }
 
-// A regression part that counts what the table asks of it, as the regression library's will.
-class FakeRegressionTabs : public kes::RegressionTabs {
-public:
-    explicit FakeRegressionTabs(frmRGT& window) : window_(window) {}
-
-    void initialize_regression() override
-    {
-        ++regression_fills;
-        window_.set_regre_was_initialized(true);
-    }
-    void initialize_analysis() override
-    {
-        ++analysis_fills;
-        window_.set_analy_was_initialized(true);
-    }
-    void cmdSolve_Click() override { ++solves; }
-    void build_grdNlrGuess(const QString& model, const QString& dep_var) override
-    {
-        built << model + u'|' + dep_var;
-    }
-    QRect tab_set_rect(int tab) const override
-    {
-        return tab == 1 ? QRect(100, 100, 6000, 4000) : QRect();
-    }
-    void Form_Load() override { ++loads; }
-
-    int regression_fills = 0;
-    int analysis_fills = 0;
-    int solves = 0;
-    int loads = 0;
-    QStringList built;
-
-private:
-    frmRGT& window_;
-};
-
 class FrmRgtWithRegression : public FrmRgt {
 protected:
     void SetUp() override

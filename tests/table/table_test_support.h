@@ -17,6 +17,42 @@
 
 #include <vector>
 
+// A regression part that counts what the table asks of it, as the regression library's will.
+class FakeRegressionTabs : public kes::RegressionTabs {
+public:
+    explicit FakeRegressionTabs(kes::frmRGT& window) : window_(window) {}
+
+    void initialize_regression() override
+    {
+        ++regression_fills;
+        window_.set_regre_was_initialized(true);
+    }
+    void initialize_analysis() override
+    {
+        ++analysis_fills;
+        window_.set_analy_was_initialized(true);
+    }
+    void cmdSolve_Click() override { ++solves; }
+    void build_grdNlrGuess(const QString& model, const QString& dep_var) override
+    {
+        built << model + u'|' + dep_var;
+    }
+    QRect tab_set_rect(int tab) const override
+    {
+        return tab == 1 ? QRect(100, 100, 6000, 4000) : QRect();
+    }
+    void Form_Load() override { ++loads; }
+
+    int regression_fills = 0;
+    int analysis_fills = 0;
+    int solves = 0;
+    int loads = 0;
+    QStringList built;
+
+private:
+    kes::frmRGT& window_;
+};
+
 // A fresh configuration folder, the settings table, scripted dialogs, a fake clipboard and a
 // fixed clock; the windows a test makes are deleted afterwards.
 class TableWindowTest : public TempConfigTest {
