@@ -15,7 +15,11 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <ostream>
 #include <vector>
+
+// Texts print as text in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // A regression part that counts what the table asks of it, as the regression library's will.
 class FakeRegressionTabs : public kes::RegressionTabs {
