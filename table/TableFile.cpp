@@ -1,5 +1,7 @@
 #include "table/TableFile.h"
 
+#include "app/basMain_Kes.h"
+#include "expr/RuntimeError.h"
 #include "platform/Grid.h"
 
 #include <algorithm>
@@ -28,45 +30,87 @@ QString formula_at(const std::vector<QString>& formulas, int col)
 
 }  // namespace
 
-int TableFileContent::width() const
-{
-    qsizetype widest = names.size();
-    for (const QStringList& row : rows) widest = std::max(widest, row.size());
-    return static_cast<int>(widest);
-}
+// The lines of a text one by one, without copying them.
+class LineReader {
+public:
+    explicit LineReader(QStringView text) : text_(text) {}
 
-bool read_table_file(const QStringList& lines, int grid_cols, TableFileContent& content, QString& fault)
+    bool next(QStringView& line)
+    {
+        if (at_ >= text_.size()) return false;
+        qsizetype end = at_;
+        while (end < text_.size() && text_[end] != u'\r' && text_[end] != u'\n') ++end;
+        line = text_.mid(at_, end - at_);
+        at_ = end;
+        if (at_ < text_.size()) {
+            if (text_[at_] == u'\r' && at_ + 1 < text_.size() && text_[at_ + 1] == u'\n') ++at_;
+            ++at_;
+        }
+        return true;
+    }
+
+private:
+    QStringView text_;
+    qsizetype at_ = 0;
+};
+
+TableFileRead read_table_file(const QString& text, int grid_cols, TableFileContent& content, QString& fault)
 {
     content = {};
-    if (lines.size() < 3) {
-        fault = QStringLiteral("Input past end of file");
-        return false;
+    LineReader lines(text);
+    QStringView title, size, header;
+    const bool has_title = lines.next(title);
+    if (!has_title || !lines.next(size)) return TableFileRead::NotATable;
+    try {
+        if (!is_table_size_line(size.toString())) return TableFileRead::NotATable;
+    } catch (const RuntimeError& failure) {
+        fault = QString::fromStdString(failure.description());
+        return TableFileRead::Failed;
     }
-    content.title = lines.at(0);
+    if (!lines.next(header)) {
+        fault = QStringLiteral("Input past end of file");
+        return TableFileRead::Failed;
+    }
+    content.title = title.toString();
     // An empty header line names no column (the default names stay).
-    if (!lines.at(2).isEmpty()) {
-        for (const QString& field : lines.at(2).split(u'\t')) {
+    if (!header.isEmpty()) {
+        for (const QStringView field : header.tokenize(u'\t')) {
             const qsizetype equals = field.indexOf(u'=');
-            content.names << (equals < 0 ? field : field.left(equals));
-            content.formulas << (equals < 0 ? QString() : field.mid(equals + 1));
+            content.names << (equals < 0 ? field : field.left(equals)).toString();
+            content.formulas << (equals < 0 ? QString() : field.mid(equals + 1).toString());
         }
     }
-    qsizetype i = 3;
-    for (; i < lines.size() && lines.at(i) != QLatin1String("*"); ++i) content.rows << lines.at(i).split(u'\t');
-    if (i < lines.size() && i + 1 < lines.size()) {
-        content.has_model_part = true;
-        content.model = lines.at(i + 1);
-        if (i + 2 < lines.size()) content.guesses = lines.at(i + 2);
+    QStringView line;
+    bool starred = false;
+    content.text = text;  // the fields are views into it
+    while (lines.next(line)) {
+        if (line == u"*") {
+            starred = true;
+            break;
+        }
+        if (content.rows() >= kMaxTableCells) break;  // refused below
+        int width = 0;
+        for (const QStringView field : line.tokenize(u'\t')) {
+            content.fields.push_back(field);
+            ++width;
+        }
+        content.row_start.push_back(static_cast<qsizetype>(content.fields.size()));
+        content.widest_row = std::max(content.widest_row, width);
     }
-    const qsizetype cells = (content.rows.size() + 1) * (std::max(content.width(), grid_cols) + 1);
-    if (content.rows.size() >= kMaxTableCells || cells > kMaxTableCells) {
+    if (starred && lines.next(line)) {
+        content.has_model_part = true;
+        content.model = line.toString();
+        if (lines.next(line)) content.guesses = line.toString();
+    }
+    const qsizetype cells = (qsizetype{content.rows()} + 1) * (std::max(content.width(), grid_cols) + 1);
+    if (content.rows() >= kMaxTableCells || cells > kMaxTableCells) {
         fault = QStringLiteral("The table of %1 rows and %2 columns is larger than a table may be.")
-                    .arg(content.rows.size())
+                    .arg(content.rows())
                     .arg(content.width());
         content = {};
-        return false;
+        return TableFileRead::Failed;
     }
-    return true;
+    return TableFileRead::Table;
 }
 
 void used_block(const Grid& grid, int& last_row, int& last_col)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -30,25 +31,44 @@ struct TableFileContent {
     // element 0 is column 1.
     QStringList names;
     QStringList formulas;
-    // The data lines (up to a line "*" or the end), each split at TABs; element 0 is row 1.
-    QList<QStringList> rows;
     // After the "*" line the model and the guesses line, each when the file holds it.
     bool has_model_part = false;
     std::optional<QString> model;
     std::optional<QString> guesses;
 
+    // The data lines (up to a line "*" or the end), each split at TABs.
+    int rows() const { return static_cast<int>(row_start.size()) - 1; }
+    // Field j (from 0) of data line i (from 0); empty beyond the line's fields.
+    QStringView field(int i, int j) const
+    {
+        const qsizetype at = row_start[static_cast<std::size_t>(i)] + j;
+        return at < row_start[static_cast<std::size_t>(i) + 1] ? fields[static_cast<std::size_t>(at)] : QStringView();
+    }
     // The columns the file fills: the widest of the header and the data lines.
-    int width() const;
+    int width() const { return std::max(static_cast<int>(names.size()), widest_row); }
+
+    // The file's text, which the fields are views into, and where each line's fields begin.
+    QString text;
+    std::vector<QStringView> fields;
+    std::vector<qsizetype> row_start{0};
+    int widest_row = 0;
 };
 
 // Tables of more cells than this are refused on reading: a damaged file must not make a grid
 // that would take more memory than the machine has. It is far beyond any table typed or pasted.
 inline constexpr qsizetype kMaxTableCells = qsizetype{1} << 24;
 
-// Reads the lines of a file already recognised as a table file. False, with a description of
-// the fault, for fewer than three lines or a table beyond kMaxTableCells cells (counting
-// columns grid_cols wide at least).
-bool read_table_file(const QStringList& lines, int grid_cols, TableFileContent& content, QString& fault);
+enum class TableFileRead {
+    Table,     // content holds the file
+    NotATable, // its second line gives no table size: a document of another kind
+    Failed,    // fault says why
+};
+
+// Reads a whole file's text: line ends CR LF, a lone CR or a lone LF. A file is a table file
+// when it has a second line that passes is_table_size_line; a table file fails with fewer than
+// three lines, with a size line whose numbers overflow, or when the table would exceed
+// kMaxTableCells cells (counting columns grid_cols wide at least). Nothing is kept on failure.
+TableFileRead read_table_file(const QString& text, int grid_cols, TableFileContent& content, QString& fault);
 
 // What a window writes besides its grid.
 struct TableFileExtras {

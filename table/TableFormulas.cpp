@@ -151,6 +151,14 @@ SubstitutedFormula::SubstitutedFormula(const QString& formula, const QStringList
 
 SubstitutedFormula::~SubstitutedFormula() = default;
 
+bool SubstitutedFormula::made_for(const QString& formula, const Grid& grid) const
+{
+    if (formula != formula_ || grid.Cols() != names_.size()) return false;
+    for (int c = 1; c < grid.Cols(); ++c)
+        if (grid.TextMatrix(0, c) != names_[c]) return false;
+    return true;
+}
+
 SubstitutedFormula::Result SubstitutedFormula::evaluate(const Grid& grid, int row, const QString& own_name)
 {
     if (!by_slots_ || text_evaluation_only) return evaluate_as_text(grid, row, own_name);
@@ -202,12 +210,16 @@ SubstitutedFormula::Result SubstitutedFormula::evaluate_as_text(const Grid& grid
 FormulaCache::FormulaCache() = default;
 FormulaCache::~FormulaCache() = default;
 
-SubstitutedFormula& FormulaCache::get(int col, const QString& formula, const QStringList& names)
+SubstitutedFormula& FormulaCache::get(int col, const QString& formula, const Grid& grid)
 {
     if (col >= static_cast<int>(columns_.size())) columns_.resize(static_cast<std::size_t>(col) + 1);
-    std::unique_ptr<SubstitutedFormula>& prepared = columns_[static_cast<std::size_t>(col)];
-    if (!prepared || !prepared->made_for(formula, names)) prepared = std::make_unique<SubstitutedFormula>(formula, names);
-    return *prepared;
+    Entry& entry = columns_[static_cast<std::size_t>(col)];
+    const bool checked = entry.formula && batch_ != 0 && entry.checked_in_batch == batch_;
+    if (checked && entry.formula->formula() == formula) return *entry.formula;
+    if (!entry.formula || !entry.formula->made_for(formula, grid))
+        entry.formula = std::make_unique<SubstitutedFormula>(formula, header_names(grid));
+    entry.checked_in_batch = batch_;
+    return *entry.formula;
 }
 
 // ---- Every formula cell -----------------------------------------------------------------------

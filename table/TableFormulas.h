@@ -41,11 +41,9 @@ public:
     SubstitutedFormula(const SubstitutedFormula&) = delete;
     SubstitutedFormula& operator=(const SubstitutedFormula&) = delete;
 
-    // True when made for this formula and these column names.
-    bool made_for(const QString& formula, const QStringList& names) const
-    {
-        return formula == formula_ && names == names_;
-    }
+    // True when made for this formula and the column names grid has now.
+    bool made_for(const QString& formula, const Grid& grid) const;
+    const QString& formula() const { return formula_; }
 
     enum class Outcome {
         EmptyReference,  // a referenced cell of the row is empty
@@ -87,10 +85,29 @@ class FormulaCache {
 public:
     FormulaCache();
     ~FormulaCache();
-    SubstitutedFormula& get(int col, const QString& formula, const QStringList& names);
+    SubstitutedFormula& get(int col, const QString& formula, const Grid& grid);
+
+    // While a batch lives (a paste, a cut, a column computed), the column names cannot change:
+    // each prepared formula compares them once, not at every cell.
+    class Batch {
+    public:
+        explicit Batch(FormulaCache& cache) : cache_(cache) { cache_.batch_ = ++cache_.last_batch_; }
+        ~Batch() { cache_.batch_ = 0; }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        FormulaCache& cache_;
+    };
 
 private:
-    std::vector<std::unique_ptr<SubstitutedFormula>> columns_;
+    struct Entry {
+        std::unique_ptr<SubstitutedFormula> formula;
+        int checked_in_batch = 0;
+    };
+    std::vector<Entry> columns_;
+    int batch_ = 0;       // the batch running; 0 for none
+    int last_batch_ = 0;
 };
 
 // Recomputes every formula cell of grid: in each row the numeric cells of plain columns define

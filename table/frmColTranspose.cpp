@@ -168,6 +168,7 @@ bool frmColTranspose::evaluate_formula(int col, const QString& formula)
     }
 
     SubstitutedFormula prepared(formula, header_names(grid));
+    const FormulaCache::Batch batch(owner.formula_cache());
     for (int r = 1; r < grid.Rows(); ++r) {
         const SubstitutedFormula::Result result = prepared.evaluate(grid, r, name);
         // A row with an empty reference, or whose text still names the column, keeps its cell.

@@ -58,7 +58,7 @@ QFont arial_bold_9()
 }
 
 // "#00": at least two digits.
-QString two_digits(int number) { return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0')); }
+QString two_digits(int number) { return number < 10 ? u'0' + QString::number(number) : QString::number(number); }
 
 }  // namespace
 
@@ -364,16 +364,25 @@ void frmRGT::init_grid(int cols, int rows)
 void frmRGT::number_rows(int first, int last)
 {
     if (last < first) return;
-    QList<QStringList> numbers;
-    numbers.reserve(last - first + 1);
-    for (int r = first; r <= last; ++r) numbers.append(QStringList{two_digits(r)});
-    grdMain->setTextBlock(first, 0, numbers);
+    // "#00" written into a buffer of its own: numbers already in place cost no memory.
+    char16_t digits[16];
+    grdMain->setTextBlock(first, 0, last - first + 1, 1, [&digits, first](int i, int) {
+        int number = first + i;
+        int length = 0;
+        char16_t reversed[16];
+        do {
+            reversed[length++] = static_cast<char16_t>(u'0' + number % 10);
+            number /= 10;
+        } while (number > 0);
+        if (length == 1) reversed[length++] = u'0';
+        for (int k = 0; k < length; ++k) digits[k] = reversed[length - 1 - k];
+        return QStringView(digits, length);
+    });
 }
 
 void frmRGT::clear_all_cells()
 {
-    const QStringList empty_row(grdMain->Cols() - 1);
-    grdMain->setTextBlock(1, 1, QList<QStringList>(grdMain->Rows() - 1, empty_row));
+    grdMain->setTextBlock(1, 1, grdMain->Rows() - 1, grdMain->Cols() - 1, [](int, int) { return QStringView(); });
 }
 
 void frmRGT::style_data_cells()

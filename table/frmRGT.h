@@ -141,6 +141,9 @@ public:
     // parentheses; a formula that refers to an empty cell gives an empty cell, one that fails
     // "$Err!". One pass from left to right; the table is not marked unsaved.
     void check_other_transpose_columns(int cur_row, int cur_col);
+    // The prepared formulas of that recomputation; a FormulaCache::Batch over a long run of
+    // recomputations (a whole column) spares it checking the column names at every row.
+    FormulaCache& formula_cache() { return *formulas_; }
 
     // ---- The regression part (see RegressionTabs); without one installed these do nothing,
     // except that build_grdNlrGuess keeps the guesses the grid holds.

@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Grid.h"
 #include "platform/MsgBox.h"
+#include "table/TableFormulas.h"
 
 #include <QLineEdit>
 
@@ -97,6 +98,7 @@ void frmRGT::grid_edit(int action)
     if (action < kCut || action > kClear) return;
     const int row = grdMain->Row(), col = grdMain->Col();
     const int row_sel = grdMain->RowSel(), col_sel = grdMain->ColSel();
+    const FormulaCache::Batch batch(*formulas_);
     try {
         const Block block = normalised_selection(*grdMain);
         if (action == kCopy) {
@@ -154,6 +156,7 @@ void frmRGT::paste_into_grid()
     int last_row = row, last_col = col;
     bool invalid_data = false;
     bool formula_cells = false;
+    qsizetype field_start = 0;
     QString field;
 
     const auto store = [&](bool last_field) {
@@ -173,21 +176,23 @@ void frmRGT::paste_into_grid()
     bool ended_with_line_end = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        ended_with_line_end = false;
+        if (c != u'\t' && c != u'\r' && c != u'\n') continue;
+        field = text.mid(field_start, i - field_start);
+        store(false);
         if (c == u'\t') {
-            store(false);
             ++col;
-        } else if (c == u'\r' || c == u'\n') {
-            store(false);
+        } else {
             ++row;
             col = block.left;
             if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
-            ended_with_line_end = true;
-        } else {
-            field += c;
         }
+        field_start = i + 1;
+        ended_with_line_end = c != u'\t' && field_start == text.size();
     }
-    if (!ended_with_line_end) store(true);
+    if (!ended_with_line_end) {
+        field = text.mid(field_start);
+        store(true);
+    }
 
     select(*grdMain, block.top, block.left, block.top, block.left);
     if (invalid_data) guide_message(QStringLiteral("Invalid numerical data cells were detected."), MsgIcon::Exclamation);

@@ -77,13 +77,11 @@ void frmRGT::put_underlines_for_formula_column_captions()
 
 void frmRGT::check_other_transpose_columns(int cur_row, int cur_col)
 {
-    QStringList names;  // read once a formula needs them
     for (int i = 1; i < grdMain->Cols(); ++i) {
         if (i == cur_col) continue;
         const QString formula = get_col_transpose_functions(i);
         if (formula.isEmpty()) continue;
-        if (names.isEmpty()) names = header_names(*grdMain);
-        const SubstitutedFormula::Result result = formulas_->get(i, formula, names).evaluate(*grdMain, cur_row);
+        const SubstitutedFormula::Result result = formulas_->get(i, formula, *grdMain).evaluate(*grdMain, cur_row);
         switch (result.outcome) {
         case SubstitutedFormula::Outcome::EmptyReference: grdMain->setTextMatrix(cur_row, i, QString()); break;
         case SubstitutedFormula::Outcome::Value:

@@ -16,6 +16,7 @@
 
 #include <QLineEdit>
 
+#include <algorithm>
 #include <exception>
 
 namespace kes {
@@ -97,27 +98,20 @@ void frmRGT::file_open(bool use_given_name, const QString& path)
             open_failed(QStringLiteral("File not found: ") + file_name);
             return;
         }
-        const QStringList lines = split_lines(text);
-        bool table_file = false;
-        try {
-            table_file = lines.size() >= 2 && is_table_size_line(lines.at(1));
-        } catch (const RuntimeError& failure) {
-            open_failed(QString::fromStdString(failure.description()));
-            return;
-        }
-        if (!table_file) {
-            open_file(file_name);  // another kind of document: its own window takes it
-            return;
-        }
         QString fault;
         const int cols = variant_to_int(get_item_from_settings(QStringLiteral("value"), QStringLiteral("table_cols")));
-        if (!read_table_file(lines, cols, content, fault)) {
+        switch (read_table_file(text, cols, content, fault)) {
+        case TableFileRead::Table: break;
+        case TableFileRead::NotATable:
+            open_file(file_name);  // another kind of document: its own window takes it
+            return;
+        case TableFileRead::Failed:
             open_failed(fault);
             return;
         }
     }
 
-    if (!new_table()) return;
+    if (!saved_or_allowed_to_drop(kNotSavedQuestion)) return;
     const BusyCursor busy;
     reset_regression_part();
     load_table_content(content);
@@ -129,26 +123,30 @@ void frmRGT::file_open(bool use_given_name, const QString& path)
 
 void frmRGT::load_table_content(const TableFileContent& content)
 {
+    // A new table of the settings' size, or of the file's when that is larger. Sized at once, the
+    // grid writes the file's texts over those it held.
+    const int settings_cols = variant_to_int(get_item_from_settings(QStringLiteral("value"), QStringLiteral("table_cols")));
+    const int settings_rows = variant_to_int(get_item_from_settings(QStringLiteral("value"), QStringLiteral("table_rows")));
+    init_grid(std::max(settings_cols, content.width()), std::max(settings_rows, content.rows()));
     table_title_ = content.title;
-    ensure_table_size(static_cast<int>(content.rows.size()), content.width());
-    redim_col_transpose_functions(grdMain->Cols() - 1, false);
     for (qsizetype i = 0; i < content.names.size(); ++i) {
         const int col = static_cast<int>(i) + 1;
         grdMain->setTextMatrix(0, col, content.names.at(i));
         set_col_transpose_functions(col, content.formulas.at(i));
     }
-
+    grdMain->setTextBlock(1, 1, grdMain->Rows() - 1, grdMain->Cols() - 1, [&content](int i, int j) {
+        return i < content.rows() ? content.field(i, j) : QStringView();
+    });
     // A formula column's values take this window's digits; a text that is no number ("$Err!",
     // an empty cell) stays as it was written.
-    QList<QStringList> rows = content.rows;
-    for (qsizetype i = 0; i < content.names.size(); ++i) {
-        if (content.formulas.at(i).isEmpty()) continue;
-        for (QStringList& row : rows) {
-            if (i >= row.size() || !is_numeric_text(row.at(i))) continue;
-            row[i] = formula_cell_text(leading_number(row.at(i)), calc_num_digits_);
+    for (int col = 1; col <= static_cast<int>(content.names.size()); ++col) {
+        if (get_col_transpose_functions(col).isEmpty()) continue;
+        for (int row = 1; row <= content.rows(); ++row) {
+            const QString cell = grdMain->TextMatrix(row, col);
+            if (is_numeric_text(cell))
+                grdMain->setTextMatrix(row, col, formula_cell_text(leading_number(cell), calc_num_digits_));
         }
     }
-    grdMain->setTextBlock(1, 1, rows);
     load_regression_part(content);
     put_underlines_for_formula_column_captions();
 }

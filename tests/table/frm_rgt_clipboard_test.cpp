@@ -152,7 +152,9 @@ TEST_F(FrmRgtClipboard, CalcDigitsAcceptsEightToTwentyTwoAndRecomputesInEveryCas
         EXPECT_EQ(w->calc_num_digits(), c.digits) << c.answer;
         EXPECT_NE(w->grdMain->TextMatrix(1, 2), "stale") << c.answer;
         EXPECT_EQ(dialogs.messages.size(), c.refused ? 1u : 0u) << c.answer;
-        if (c.refused) EXPECT_EQ(dialogs.messages[0].text, "Numer of digits must be in the interval: 8 < n < 22");
+        if (c.refused) {
+            EXPECT_EQ(dialogs.messages[0].text, "Numer of digits must be in the interval: 8 < n < 22");
+        }
     }
     EXPECT_EQ(dialogs.inputs[0].prompt, "Enter number of digits to represent calculated values. \r8 < n < 22");
     EXPECT_EQ(dialogs.inputs[0].title, "KESTRANE");

@@ -15,7 +15,7 @@ protected:
     static void type_into_grid(frmRGT& w, const QString& keys)
     {
         for (const QChar c : keys) {
-            const int key = c == u'\b' ? Qt::Key_Backspace : c == u'\r' ? Qt::Key_Return : c.toUpper().unicode();
+            const int key = c == u'\b' ? int(Qt::Key_Backspace) : c == u'\r' ? int(Qt::Key_Return) : int(c.toUpper().unicode());
             kes::test::press_key(w.grdMain->focusProxy(), key, Qt::NoModifier, QString(c));
         }
     }
