@@ -141,11 +141,16 @@ void frmRGT::build_controls()
     QPalette dark_blue = lblFormula->palette();
     dark_blue.setColor(QPalette::WindowText, QColor(0, 0, 128));
     lblFormula->setPalette(dark_blue);
-    place(lblGridCellPos, 120, 195, 1335, 255);
-    place(txtGridCell, 1440, 180, 2652, 285);
-    place(lblFormula, 1440, 195, 5880, 255);
+    // The position label keeps its design width, or the width of a position in a table of a
+    // million rows, and the box and the pictures follow it.
+    const int label_width = std::max(
+        1335, pixels_to_twips(lblGridCellPos->fontMetrics().horizontalAdvance(QStringLiteral(" R1000000 : C100 = ")) + 6));
+    const int shift = label_width - 1335;
+    place(lblGridCellPos, 120, 195, label_width, 255);
+    place(txtGridCell, 1440 + shift, 180, 2652, 285);
+    place(lblFormula, 1440 + shift, 195, 5880, 255);
     const char* tips[] = {"Cancel", "Enter"};
-    const int lefts[] = {4560, 4155};
+    const int lefts[] = {4560 + shift, 4155 + shift};
     for (std::size_t i = 0; i < imgXV.size(); ++i) {
         imgXV[i] = new QLabel(panel);
         imgXV[i]->setToolTip(QLatin1String(tips[i]));
@@ -543,7 +548,7 @@ void frmRGT::sstMainTable_Click(int /*previous_tab*/)
         txtGridCell->hide();
         show_imgXV(false);
     }
-    cmdSolve->setVisible(!table);
+    cmdSolve->setVisible(!table && regression_);  // without the regression part there is nothing to run
     for (QMenu* menu : {mnuEdit, mnuRows, mnuColumns, mnuAlign, mnuFormat, mnuMatrix})
         menu->menuAction()->setVisible(table);
     mnuFileItem(5)->setVisible(table);
