@@ -63,6 +63,20 @@ void clear_window_kinds();
 // The registered entry; nullptr when the kind is not registered.
 const WindowKindEntry* window_kind_entry(WindowKind kind);
 
+// Registers a problem window class: File > New and the toolbar make one, and open_file loads
+// documents of the kind into it with its loader (leq_open, open_deq, ...) called as
+// (true, path).
+template <typename Window>
+void register_problem_window_kind(WindowKind kind, void (Window::*loader)(bool, const QString&))
+{
+    WindowKindEntry entry;
+    entry.create = [] { return new Window; };
+    entry.load = [loader](QWidget* window, const QString& path) {
+        if (auto* problem_window = qobject_cast<Window*>(window)) (problem_window->*loader)(true, path);
+    };
+    register_window_kind(kind, std::move(entry));
+}
+
 // A new window of the kind; nullptr when the kind is not registered.
 QWidget* create_window(WindowKind kind);
 // The kind's default window, created when there is none; nullptr when not registered.

@@ -333,11 +333,31 @@ bool is_numeric_text(const QString& text)
     return true;
 }
 
+namespace {
+
+// The 15 digits of a, cut instead of rounded where rounding would go past the largest double
+// (1.79769313486232E+308 does not read back), so that the digits always read back.
+Decimal readable_decimal_of(double a)
+{
+    Decimal d = decimal_of(a);
+    if (d.exponent < std::numeric_limits<double>::max_exponent10) return d;
+    const std::string text = d.digits.substr(0, 1) + "." + d.digits.substr(1) + "e" + std::to_string(d.exponent);
+    double back = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), back).ec != std::errc::result_out_of_range) return d;
+    char buf[64];
+    const auto result = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 20);
+    const std::string exact(buf, result.ptr);  // "d.dddd...e+308", enough digits to cut
+    d.digits = exact.substr(0, 1) + exact.substr(2, kSignificantDigits - 1);
+    return d;
+}
+
+}  // namespace
+
 QString number_text(double x)
 {
     if (!std::isfinite(x)) return non_finite_text(x);
     if (x == 0) return QStringLiteral("0");
-    Decimal d = decimal_of(std::fabs(x));
+    Decimal d = readable_decimal_of(std::fabs(x));
     strip_trailing_zeros(d.digits, 1);
     std::string out = x < 0 ? "-" : "";
     if (d.exponent >= kSignificantDigits || d.exponent < -4) {

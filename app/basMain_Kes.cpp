@@ -9,8 +9,11 @@
 #include "expr/RuntimeError.h"
 #include "kes_version.h"
 #include "numerics/NR_Hooks.h"
+#include "platform/AlwaysOnTop.h"
 #include "platform/BusyCursor.h"
 #include "platform/MsgBox.h"
+#include "platform/RichTextReader.h"
+#include "platform/SettingsStore.h"
 #include "platform/TextFile.h"
 
 #include <QApplication>
@@ -41,16 +44,19 @@ std::optional<WindowKind> tool_of(const QString& text)
 }
 
 // Ends the program when the tool window of a tool-alone start is closed. Closing hides the
-// window for good; minimising it does not.
+// window for good; minimising it does not, nor does putting it on top of the others.
 class ToolAloneEnd : public QObject {
 public:
-    using QObject::QObject;
+    static constexpr char kName[] = "kes_tool_alone_end";
+
+    explicit ToolAloneEnd(QWidget* tool) : QObject(tool) { setObjectName(QLatin1String(kName)); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const auto* tool = qobject_cast<QWidget*>(watched);
-        if (event->type() == QEvent::Hide && tool && tool->isHidden()) end_program();
+        if (event->type() == QEvent::Hide && tool && tool->isHidden() && !tool->property(kRestackingProperty).toBool())
+            end_program();
         return false;
     }
 };
@@ -176,6 +182,29 @@ void format_mismatch(const QString& path)
                   QStringLiteral(" does not match any of the Kestrane input files format."));
 }
 
+// The text up to the end of its line `count`: recognition looks at no more, and a report of
+// megabytes is not split into lines for nothing.
+QString first_lines(const QString& text, int count)
+{
+    qsizetype end = 0;
+    for (int line = 0; line < count && end < text.size(); ++line) {
+        while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n') ++end;
+        if (end < text.size() && text.at(end) == u'\r' && end + 1 < text.size() && text.at(end + 1) == u'\n') ++end;
+        if (end < text.size()) ++end;
+    }
+    return text.left(end);
+}
+
+// The lines of the text joined by line feeds, as split_lines(text).join("\n") gives them (a line
+// end at the very end does not start an empty line), without splitting a file of megabytes.
+QString lines_joined(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    if (text.endsWith(u'\n')) text.chop(1);
+    return text;
+}
+
 // The paths open_file is routing at the moment: a loader that hands a file back to open_file
 // (because it does not take it after all) must not start the same routing over again.
 QStringList& paths_being_opened()
@@ -192,9 +221,10 @@ int Main(const QStringList& arguments, EventLoop event_loop)
 {
     install_numerics_hooks();
     settings_changed = false;
-    init_settings(true);
+    SettingsStore saved;  // the file is read once for the settings and the placement
+    init_settings(saved);
     auto* main_window = new frmMDIKestrane;
-    restore_main_window_placement();
+    restore_main_window_placement(saved);
 
     the_command_line = arguments.join(u' ');
     if (const std::optional<WindowKind> tool_kind = tool_of(the_command_line)) {
@@ -204,7 +234,7 @@ int Main(const QStringList& arguments, EventLoop event_loop)
                           QStringLiteral(" is not available in this version of Kestrane."));
             return 1;
         }
-        tool->installEventFilter(new ToolAloneEnd(tool));
+        end_program_when_closed(*tool);
         tool->show();
         tool->raise();
         tool->activateWindow();
@@ -220,14 +250,21 @@ int Main(const QStringList& arguments, EventLoop event_loop)
 
 void restore_main_window_placement()
 {
+    SettingsStore store;
+    restore_main_window_placement(store);
+}
+
+void restore_main_window_placement(SettingsStore& store)
+{
     frmMDIKestrane* main_window = frmMDIKestrane::instance();
     if (!main_window) return;
     WindowPlacement placement = main_window->placement();
+    bool written = false;
     for (const PlacementValue& value : kPlacementValues) {
         const QString name = QLatin1String(value.name);
-        const QString text = reg_read_string(kRegistryRoot, name);
+        const QString text = store.read(kRegistryRoot, name);
         if (text.isEmpty()) {
-            reg_write_string(kRegistryRoot, name, number_text(placement.*value.member));
+            written = store.write(kRegistryRoot, name, number_text(placement.*value.member)) || written;
             continue;
         }
         // A value no window can take (a state other than 0, 1 or 2, a number beyond any screen)
@@ -237,10 +274,19 @@ void restore_main_window_placement()
         if (!number || (is_state && (*number < 0 || *number > 2))) continue;
         placement.*value.member = *number;
     }
+    if (written) store.save();  // the first run's placement; a failure here is told at exit
     main_window->set_placement(placement);
 }
 
 QString command_line() { return the_command_line; }
+
+bool tool_alone_start() { return tool_of(the_command_line).has_value(); }
+
+void end_program_when_closed(QWidget& window)
+{
+    if (window.findChild<QObject*>(QLatin1String(ToolAloneEnd::kName), Qt::FindDirectChildrenOnly)) return;
+    window.installEventFilter(new ToolAloneEnd(&window));
+}
 
 void guide_message(const QString& text, MsgIcon icon, bool beep)
 {
@@ -311,14 +357,21 @@ void open_file(const QString& path)
         {
             const BusyCursor busy;
             if (read_text_file(path, text)) {
-                lines = split_lines(text);
+                lines = split_lines(first_lines(text, 3));
                 kind = recognise_document(path, lines);
             }
         }
         switch (kind) {
         case DocumentKind::Graph: open_graph(path); break;
-        case DocumentKind::RichTextReport: open_report(path, text, true); break;
-        case DocumentKind::PlainTextReport: open_report(path, lines.join(u'\n'), false); break;
+        case DocumentKind::RichTextReport:
+            // Shown as rich text, anything else would be garbage.
+            if (looks_like_rtf(text))
+                open_report(path, text, true);
+            else
+                guide_message(QStringLiteral("Error while trying to open file.\rThe file ") + path +
+                              QStringLiteral(" is not a Rich Text document: it does not begin with {\\rtf."));
+            break;
+        case DocumentKind::PlainTextReport: open_report(path, lines_joined(text), false); break;
         case DocumentKind::Nonlinear: open_problem(WindowKind::NLE, path); break;
         case DocumentKind::Differential: open_problem(WindowKind::DEQ, path); break;
         case DocumentKind::Linear: open_problem(WindowKind::LEQ, path); break;

@@ -11,6 +11,8 @@ class QWidget;
 
 namespace kes {
 
+class SettingsStore;
+
 // ---- Start-up ---------------------------------------------------------------------------
 
 enum class EventLoop {
@@ -27,11 +29,21 @@ enum class EventLoop {
 int Main(const QStringList& arguments, EventLoop event_loop = EventLoop::Run);
 
 // Gives the main window its saved size, position and state; a value never saved is written
-// from the window as it stands.
+// from the window as it stands. The second form reads from, and writes into, a store the
+// caller has already read.
 void restore_main_window_placement();
+void restore_main_window_placement(SettingsStore& store);
 
 // The command line of this run, as Main received it.
 QString command_line();
+
+// True when the command line is exactly one of the tool words "calc", "units", "const", "ant".
+bool tool_alone_start();
+
+// Ends the program when the window is closed (minimising it does not). Main watches the tool
+// of a tool-alone start; a tool window opened during such a start (the Antoine window from the
+// unit converter) asks for the same. Watching a window again changes nothing.
+void end_program_when_closed(QWidget& window);
 
 // A message box titled "Kestrane Guide", as every refusal and failure is shown: critical
 // unless another icon is given (values outside their limits are exclamations), after a beep

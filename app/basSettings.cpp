@@ -5,6 +5,7 @@
 #include "platform/MsgBox.h"
 #include "platform/SettingsStore.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace kes {
@@ -72,7 +73,9 @@ void add_setting(const QVariant& value, const QString& key, double minimum_value
     settings_table.push_back({key, value, value, minimum_value, maximum_value, is_boolean, is_integer, is_string});
 }
 
-void init_settings(bool load_saved)
+namespace {
+
+void build_default_settings()
 {
     settings_table.assign(kFirstSetting, setting_item{});
 
@@ -134,19 +137,47 @@ void init_settings(bool load_saved)
     integer("nonlinearreg_maxiter", 64, 10, 300);
     real("nonlinearreg_tol", 1e-4);
     integer("nonlinearreg_lm_maxiter", 64, 10, 300);
+}
 
+}  // namespace
+
+void init_settings(bool load_saved)
+{
+    build_default_settings();
     if (load_saved) load_settings();
 }
 
-void load_settings()
+void init_settings(const SettingsStore& store)
+{
+    build_default_settings();
+    load_settings(store);
+}
+
+void load_settings() { load_settings(SettingsStore()); }
+
+void load_settings(const SettingsStore& store)
 {
     for (std::size_t i = kFirstSetting; i < settings_table.size(); ++i) {
-        const QString key = settings_table[i].key;
-        QString text;
-        bool found = false;
-        read_registry_value(setting_store_key(key), kValueName, text, found);
-        if (found) set_item_in_settings(kValueName, key, text);
+        const setting_item& item = settings_table[i];
+        const QString text = store.read(setting_store_key(item.key), kValueName);
+        if (!text.isEmpty() && is_valid_saved_value(item, text)) set_item_in_settings(kValueName, item.key, text);
     }
+}
+
+// Whatever the file holds, only a value the settings window could have stored is taken: a
+// damaged file can neither show nonsense nor stop a reader (a number too large for a double
+// would otherwise fail every conversion of it).
+bool is_valid_saved_value(const setting_item& item, const QString& text)
+{
+    if (item.is_string) return true;
+    if (item.is_boolean) {
+        const QString word = text.trimmed().toLower();
+        return word == QLatin1String("true") || word == QLatin1String("false");
+    }
+    if (!is_numeric_text(text)) return false;
+    const double value = leading_number(text);  // cannot overflow: the text is numeric
+    if (item.is_integer && value != std::trunc(value)) return false;
+    return value >= item.minimum_value.toDouble() && value <= item.maximum_value.toDouble();
 }
 
 QVariant get_item_from_settings(const QString& item_type, const QString& s_key)
@@ -178,11 +209,17 @@ bool save_settings()
 {
     if (!settings_changed) return true;
     SettingsStore store;
+    write_settings(store);
+    return store.save();
+}
+
+void write_settings(SettingsStore& store)
+{
+    if (!settings_changed) return;
     for (std::size_t i = kFirstSetting; i < settings_table.size(); ++i) {
         const setting_item& item = settings_table[i];
         store.write(setting_store_key(item.key), kValueName, variant_to_text(item.value));
     }
-    return store.save();
 }
 
 void set_settings_failure_end(std::function<void()> end_program) { failure_end = std::move(end_program); }

@@ -8,6 +8,8 @@
 
 namespace kes {
 
+class SettingsStore;
+
 // The settings table: every configurable parameter of the program, built at start-up from the
 // defaults and the saved values, read by key wherever a window needs it.
 
@@ -33,14 +35,22 @@ extern bool settings_changed;
 
 // Rebuilds the table from the defaults, then overlays the saved values when load_saved.
 void init_settings(bool load_saved);
+// The same with the values saved in store, which start-up reads once for everything it needs.
+void init_settings(const SettingsStore& store);
 
 // Appends one setting: value and default_value both receive value.
 void add_setting(const QVariant& value, const QString& key, double minimum_value, double maximum_value,
                  bool is_boolean, bool is_integer, bool is_string);
 
-// Overlays every setting with its saved text, unvalidated; absent and empty values keep the
-// default.
+// Overlays every setting with its saved text. A text that is no valid value of its setting (not
+// "True" or "False" for a yes/no setting, not one number within the limits for a number
+// setting; a whole number for an integer setting) is ignored, as are absent and empty values:
+// the default stands.
 void load_settings();
+void load_settings(const SettingsStore& store);
+
+// True when text, as saved, is a valid value of the setting (see load_settings).
+bool is_valid_saved_value(const setting_item& item, const QString& text);
 
 // The field item_type of the setting s_key (key letter case free). "value" is matched letter
 // case free, the other field names ("default_value", "minimum_value", "maximum_value",
@@ -57,6 +67,8 @@ void set_item_in_settings(const QString& item_type, const QString& s_key, const 
 // "True" or "False", numbers in their general text) under "Software\WinKstr\settings\<key>",
 // value "value", in one atomic save. True when nothing needed writing or all was written.
 bool save_settings();
+// The same values written into store, which the caller saves.
+void write_settings(SettingsStore& store);
 
 // What ends the program after the failure box of get_item_from_settings; by default it exits
 // at once. Tests install their own to observe the ending; an empty function restores the

@@ -68,7 +68,9 @@ void frmAbout::Form_Load()
     lblTitle->setText(program_caption());
     lblVersion->setText(
         QStringLiteral("Version %1.%2 build %3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision));
-    lblVersion->adjustSize();
+    // Each label at least as large as its text: the design sizes cut the title's last digits
+    // and the tagline's descenders with the fonts found here.
+    for (QLabel* label : {lblTitle, lblVersion, Label1}) label->resize(label->size().expandedTo(label->sizeHint()));
     build_credits();
 }
 

@@ -169,15 +169,18 @@ frmInitials::frmInitials()
     connect(tvw, &QTreeWidget::itemCollapsed, this, &frmInitials::tvw_Collapse);
     connect(tvw, &QTreeWidget::itemExpanded, this, &frmInitials::tvw_Expand);
 
-    Frame1->setGeometry(twips_rect(120, 3960, 6975, 732));
+    Frame1->setGeometry(twips_rect(120, 3960, 6975, 1152));
     cmdSet->setGeometry(twips_rect(120, 240, 852, 372));
     cmdRestore->setGeometry(twips_rect(1080, 240, 852, 372));
     cmdRestoreAll->setGeometry(twips_rect(2040, 240, 852, 372));
     cmdRestoreAll->setToolTip(QStringLiteral("Restore all values to default"));
-    lblTree->setGeometry(twips_rect(2940, 347, 2235, 195));
+    // The caption, "=" and the value on the row below the buttons: the caption has the frame's
+    // width up to the "=", room for "Minimum allowed stepsize / range" at any pixel ratio.
+    lblTree->setGeometry(twips_rect(120, 720, 5010, 288));
     lblTree->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lblEq->setGeometry(twips_rect(5190, 347, 90, 195));
-    txtTreeData->setGeometry(twips_rect(5340, 300, 1515, 288));
+    lblEq->setGeometry(twips_rect(5190, 720, 90, 288));
+    lblEq->setAlignment(Qt::AlignCenter);
+    txtTreeData->setGeometry(twips_rect(5340, 720, 1515, 288));
     connect(cmdSet, &QPushButton::clicked, this, &frmInitials::cmdSet_Click);
     connect(cmdRestore, &QPushButton::clicked, this, &frmInitials::cmdRestore_Click);
     connect(cmdRestoreAll, &QPushButton::clicked, this, &frmInitials::cmdRestoreAll_Click);

@@ -22,7 +22,9 @@ class frmInitials : public QWidget {
 
 public:
     static constexpr int kClientWidth = 7200;  // twips
-    static constexpr int kClientHeight = 4770;
+    // One row more than the design's 4770: the caption and the value take a row of their own
+    // below the buttons, so that the longest caption shows whole.
+    static constexpr int kClientHeight = 5190;
 
     // The one instance, made when first asked for.
     static frmInitials& instance();

@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
+#include "platform/SettingsStore.h"
 #include "platform/Twips.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void register_pictures() { Q_INIT_RESOURCE(kestrane); }
@@ -292,10 +294,13 @@ WindowPlacement frmMDIKestrane::placement() const
     else
         current.state = 0;
     if (current.state == 0) {
-        current.width = pixels_to_twips(width());
-        current.height = pixels_to_twips(height());
-        current.top = pixels_to_twips(y());
-        current.left = pixels_to_twips(x());
+        // The client rectangle, as show_placed applies it: a frame position saved and a client
+        // position restored would move the window by its title bar at every start.
+        const QRect client = geometry();
+        current.width = pixels_to_twips(client.width());
+        current.height = pixels_to_twips(client.height());
+        current.top = pixels_to_twips(client.y());
+        current.left = pixels_to_twips(client.x());
     }
     return current;
 }
@@ -309,13 +314,41 @@ void frmMDIKestrane::set_placement(const WindowPlacement& placement)
 void frmMDIKestrane::show_placed()
 {
     setWindowState(Qt::WindowNoState);
-    resize(twips_to_pixels(placement_.width), twips_to_pixels(placement_.height));
-    move(twips_to_pixels(placement_.left), twips_to_pixels(placement_.top));
+    const QRect saved(twips_to_pixels(placement_.left), twips_to_pixels(placement_.top),
+                      twips_to_pixels(placement_.width), twips_to_pixels(placement_.height));
+    setGeometry(onto_a_screen(saved));
     switch (placement_.state) {
     case 1: showMinimized(); break;
     case 2: showMaximized(); break;
     default: showNormal(); break;
     }
+}
+
+QRect onto_a_screen(const QRect& rectangle)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.isEmpty()) return rectangle;
+    const QScreen* nearest = screens.front();
+    qint64 nearest_distance = std::numeric_limits<qint64>::max();
+    for (const QScreen* screen : screens) {
+        const QRect area = screen->availableGeometry();
+        if (area.intersects(rectangle)) return rectangle;  // at least partly on this screen
+        // How far the rectangle's centre lies outside the screen's area.
+        const QPoint centre = rectangle.center();
+        const qint64 dx = std::max({area.left() - centre.x(), centre.x() - area.right(), 0});
+        const qint64 dy = std::max({area.top() - centre.y(), centre.y() - area.bottom(), 0});
+        if (dx * dx + dy * dy < nearest_distance) {
+            nearest_distance = dx * dx + dy * dy;
+            nearest = screen;
+        }
+    }
+    // Wholly off every screen: moved, not resized, so that it lies on the nearest one as far as
+    // it fits, its top-left corner always on it.
+    const QRect area = nearest->availableGeometry();
+    QRect moved = rectangle;
+    moved.moveLeft(std::clamp(rectangle.left(), area.left(), std::max(area.left(), area.right() - rectangle.width() + 1)));
+    moved.moveTop(std::clamp(rectangle.top(), area.top(), std::max(area.top(), area.bottom() - rectangle.height() + 1)));
+    return moved;
 }
 
 void frmMDIKestrane::MDIForm_Load()
@@ -342,14 +375,19 @@ void frmMDIKestrane::show_status_bar_as_set()
 
 void frmMDIKestrane::MDIForm_Unload()
 {
-    // The store's own failures are not the user's concern here: the program ends either way.
+    SettingsStore store;
     const WindowPlacement current = placement();
     for (const PlacementValue& value : kPlacementValues) {
         const bool is_state = value.member == &WindowPlacement::state;
         if (is_state || current.state == 0)
-            reg_write_string(kRegistryRoot, QLatin1String(value.name), number_text(current.*value.member));
+            store.write(kRegistryRoot, QLatin1String(value.name), number_text(current.*value.member));
     }
-    save_settings();  // only when the settings window was opened
+    write_settings(store);  // only when the settings window was opened
+    // The program ends either way, but the user learns that this run's settings are lost.
+    QString reason;
+    if (!store.save(&reason))
+        guide_message(QStringLiteral("The settings could not be saved in ") + store.path() + QStringLiteral(":\r") +
+                      reason);
     end_program();
 }
 
@@ -605,12 +643,27 @@ void frmMDIKestrane::show_window(QWidget* window)
             frame->showNormal();
         else
             frame->show();
+        fit_into_area(frame);
         mdiArea->setActiveSubWindow(frame);
         return;
     }
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+// A child window asks for the room its content likes; it never gets more than the window area
+// has, or its lower part (and its scroll bar) would lie out of reach.
+void frmMDIKestrane::fit_into_area(QMdiSubWindow* frame) const
+{
+    if (frame->isMaximized() || frame->isMinimized()) return;
+    const QSize area = mdiArea->viewport()->size();
+    if (area.isEmpty()) return;
+    const QSize fitted = frame->size().boundedTo(area);
+    if (fitted != frame->size()) frame->resize(fitted);
+    const int left = std::clamp(frame->x(), 0, std::max(0, area.width() - fitted.width()));
+    const int top = std::clamp(frame->y(), 0, std::max(0, area.height() - fitted.height()));
+    if (QPoint(left, top) != frame->pos()) frame->move(left, top);
 }
 
 void frmMDIKestrane::note_unavailable(WindowKind kind)

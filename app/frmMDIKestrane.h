@@ -38,6 +38,11 @@ inline constexpr PlacementValue kPlacementValues[] = {
     {"Window State", &WindowPlacement::state},
 };
 
+// The rectangle itself when it lies at least partly on a screen; otherwise moved onto the
+// screen nearest to it (its available area), so a placement saved on a screen that is gone
+// comes back into view.
+QRect onto_a_screen(const QRect& rectangle);
+
 // The program's one main window. Problem, report and graph windows open inside its window area;
 // tools and dialogs float beside it. It offers the File and Help menus and the toolbar, keeps
 // the limits on open problem windows, and carries the status bar, the progress bar and the
@@ -141,6 +146,7 @@ private:
     void build_status_bar();
     void update_clock_and_locks();
     QMdiSubWindow* frame_of(QWidget* window) const;
+    void fit_into_area(QMdiSubWindow* frame) const;
     // Closes the child windows, the last opened first. With stop_at_refusal the walk ends at the
     // first window that refuses. True when none is left open.
     bool close_children(bool stop_at_refusal);

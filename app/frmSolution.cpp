@@ -65,6 +65,8 @@ frmSolution::frmSolution(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);  // a closed report is discarded
     setWindowTitle(QStringLiteral("Solution"));
     setCentralWidget(txtSolution);
+    // Paragraphs wrap at the window's width, as they do on the printed page, with their indents.
+    txtSolution->setLineWrapMode(QTextEdit::WidgetWidth);
     give_own_shortcuts_priority(this);
     on_window_activation(this, [this] { Form_Activate(); });
     menuBar()->setNativeMenuBar(false);  // the menus belong to this window, not the desktop's bar
@@ -166,6 +168,7 @@ void frmSolution::save_report_as()
     FileDialogRequest request;
     request.filter = QStringLiteral("Rich text (*.rtf)|*.rtf|Text (*.txt)|*.txt|All file (*.*)|*.*");
     request.default_ext = QStringLiteral("rtf");
+    request.ext_follows_filter = true;  // a name typed under "Text" becomes name.txt
     request.file_name = last_save_name_;
     const FileDialogResult chosen = dialogs().save_file(request);
     if (chosen.cancelled || chosen.path.isEmpty()) return;

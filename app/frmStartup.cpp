@@ -4,6 +4,7 @@
 #include "app/frmMDIKestrane.h"
 #include "platform/Twips.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -19,6 +20,11 @@ frmStartup::frmStartup(QWidget* main_window)
       tmrStartup(new QTimer(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // Never the active window, so that no box takes the splash as its parent.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    // Any box or dialog the program shows closes the splash, which would otherwise stay on top
+    // of it and leave the program looking frozen.
+    qApp->installEventFilter(this);
     Picture1->setPixmap(frmMDIKestrane::product_picture());
     Picture1->installEventFilter(this);
     // The caption lies over the picture; clicks go through it to the picture.
@@ -54,6 +60,14 @@ void frmStartup::tmrStartup_Timer() { close(); }
 
 bool frmStartup::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Show && watched != this) {
+        const auto* shown = qobject_cast<QWidget*>(watched);
+        if (shown && shown->isWindow() && (shown->windowType() == Qt::Dialog || shown->windowType() == Qt::Sheet)) {
+            qApp->removeEventFilter(this);
+            close();
+            return QWidget::eventFilter(watched, event);
+        }
+    }
     if (watched == Picture1) {
         if (event->type() == QEvent::MouseButtonRelease) Picture1_Click();
         if (event->type() == QEvent::MouseButtonDblClick) Picture1_DblClick();

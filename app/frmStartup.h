@@ -8,7 +8,8 @@ class QTimer;
 namespace kes {
 
 // The splash window: the product picture with the program's name and version, always on top,
-// closed by a click on the picture or after 7 seconds. Loading it captions the main window.
+// closed by a click on the picture, after 7 seconds, or as soon as any box or dialog is shown.
+// Loading it captions the main window.
 class frmStartup : public QWidget {
     Q_OBJECT
 

@@ -3,7 +3,11 @@
 #include "app/frmMDIKestrane.h"
 #include "app/frmSolution.h"
 #include "deq/frmDEQ.h"
+#include "leq/frmLEQ.h"
+#include "nle/frmNLE.h"
+#include "opt/frmOPT.h"
 #include "table/frmRGT.h"
+#include "tools/ToolWindows.h"
 
 #include <QApplication>
 
@@ -16,6 +20,10 @@ int main(int argc, char* argv[])
     kes::register_report_window_kind();
     kes::register_settings_window_kind();
     kes::register_deq_window_kind();
+    kes::register_leq_window_kind();
+    kes::register_tool_window_kinds();
+    kes::register_nle_window_kind();
+    kes::register_optimization_window_kind();
     kes::register_rgt_window_kind();
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();  // the program itself

@@ -3,6 +3,7 @@
 #include "deq/frmDEQ.h"
 
 #include "app/EquationRows.h"
+#include "app/ProblemFiles.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "app/frmMDIKestrane.h"
@@ -22,31 +23,13 @@
 
 namespace kes {
 
-namespace {
-
-const QString kOpenFilter = QStringLiteral("Kestrane (*.kes)|*.kes|Text (*.txt)|*.txt|All file (*.*)|*.*");
-const QString kSaveFilter =
-    QStringLiteral("Kestrane (*.kes)|*.kes|Kestrane 4.x (*.kes)|*.kes|Text (*.txt)|*.txt|All file (*.*)|*.*");
-constexpr int kOlderLayoutFilter = 2;
-
-void open_failed(const QString& description)
-{
-    guide_message(QStringLiteral("Error while trying to open file.") + u'\r' + description);
-}
-
-}  // namespace
-
 void frmDEQ::open_deq(bool use_given_name, const QString& path)
 {
     if (!saved_or_allowed_to_drop(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
 
     QString file_name = path;
     if (!use_given_name) {
-        FileDialogRequest request;
-        request.filter = kOpenFilter;
-        request.default_ext = QStringLiteral("kes");
-        request.file_name = problem_path_;
-        const FileDialogResult chosen = dialogs().open_file(request);
+        const FileDialogResult chosen = ask_problem_file_to_open(problem_path_);
         if (chosen.cancelled || chosen.path.isEmpty()) return;
         file_name = chosen.path;
     }
@@ -55,7 +38,7 @@ void frmDEQ::open_deq(bool use_given_name, const QString& path)
     // window's problem, path and saved state as they were.
     QString text;
     if (!read_text_file(file_name, text)) {
-        open_failed(QStringLiteral("The file ") + file_name + QStringLiteral(" could not be read."));
+        tell_open_failed(QStringLiteral("The file ") + file_name + QStringLiteral(" could not be read."));
         return;
     }
     const QStringList lines = split_lines(text);
@@ -66,7 +49,7 @@ void frmDEQ::open_deq(bool use_given_name, const QString& path)
     DeqFileProblem problem;
     QString fault;
     if (!read_deq_problem(lines, problem, fault)) {
-        open_failed(fault);
+        tell_open_failed(fault);
         return;
     }
 
@@ -115,12 +98,7 @@ void frmDEQ::save_problem()
 
 void frmDEQ::save_problem_as()
 {
-    FileDialogRequest request;
-    request.filter = kSaveFilter;
-    request.default_ext = QStringLiteral("kes");
-    request.file_name = problem_path_;
-    request.overwrite_prompt = true;
-    const FileDialogResult chosen = dialogs().save_file(request);
+    const FileDialogResult chosen = ask_problem_file_to_save(problem_path_);
     if (chosen.cancelled || chosen.path.isEmpty()) return;
     if (chosen.filter_index == kOlderLayoutFilter)
         write_problem_file_4x(chosen.path);
@@ -134,12 +112,7 @@ void frmDEQ::write_problem_file(const QString& path) { write_problem(path, false
 
 void frmDEQ::write_problem_file_4x(const QString& path)
 {
-    const MsgResult answer = msg_box(
-        QStringLiteral("Saving as older Kestrane format may result in loosing some formating data. Do you want to "
-                       "continue ?"),
-        MsgIcon::Question, QLatin1String(kGuideTitle), MsgButtons::YesNo);
-    if (answer != MsgResult::Yes) return;
-    write_problem(path, true);
+    if (older_layout_accepted()) write_problem(path, true);
 }
 
 void frmDEQ::write_problem(const QString& path, bool older_layout)
@@ -159,7 +132,7 @@ void frmDEQ::write_problem(const QString& path, bool older_layout)
     const QString crlf = QStringLiteral("\r\n");
     QString error;
     if (!save_file_atomically(path, (lines.join(crlf) + crlf).toUtf8(), error)) {
-        guide_message(QStringLiteral("Error while trying to save file.") + u'\r' + error);
+        tell_save_failed(error);
         return;
     }
     problem_path_ = path;
@@ -177,13 +150,7 @@ void frmDEQ::refresh_recent_files_menu() { recent_.refresh(); }
 
 void frmDEQ::open_recent_file(int index)
 {
-    const QString path = recent_.path_for_item(index);
-    if (path.isEmpty()) return;
-    try {
-        open_deq(true, path);
-    } catch (const std::exception& failure) {
-        guide_message(QString::fromUtf8(failure.what()));
-    }
+    recent_.open_item(index, [this](const QString& path) { open_deq(true, path); });
 }
 
 // ---- The problem as text

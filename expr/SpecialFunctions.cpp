@@ -110,7 +110,8 @@ double psi(double x)
         // Reflection from |x| to x.
         ps = ps - kPi * std::cos(kPi * x) / std::sin(kPi * x) - 1.0 / x;
     }
-    return ps;
+    // Arguments this close to a pole (subnormal ones) give an infinity or NaN on the way.
+    return check_finite(ps);
 }
 
 double fact(double x)

@@ -57,6 +57,8 @@ private:
 
     std::string neighbour_tests() const;
     std::string missing_operator_tests() const;
+    std::string operand_tests() const;
+    std::string parse_test() const;
     std::string conditional_tests() const;
 
     const TokenList& tokens_;
@@ -98,6 +100,38 @@ std::string Checker::missing_operator_tests() const
             if (pair_fails(k)) {
                 return "missing operator; " + pair_text(k);
             }
+        }
+    }
+    return {};
+}
+
+// Every operator that the parser splits at needs an operand on each side within its part of the
+// expression (the whole text, a parenthesis, a function's argument, a part of a conditional, or
+// a side of "and" and "or"); only a minus may lead a part. Without this the parser meets an
+// empty part.
+std::string Checker::operand_tests() const
+{
+    const auto is_binary = [this](int k) {
+        if (kind(k) == kTokenBoolean) {
+            return true;
+        }
+        return kind(k) == kTokenOperator && text(k) != "=" && contains(kOperatorSet, text(k).substr(0, 1));
+    };
+    const auto between_parts = [this](int k) {
+        return kind(k) == kTokenConditional || kind(k) == kTokenBoolean;
+    };
+    for (int k = 1; k <= n_; ++k) {
+        if (!is_binary(k)) {
+            continue;
+        }
+        const bool leads = k == 1 || text(k - 1) == "(" || between_parts(k - 1);
+        if (leads && text(k) != "-") {
+            return kind(k) == kTokenBoolean ? "cannot begin with a boolean operator"
+                                            : "cannot begin with an operator (except -)";
+        }
+        // An operator before "if" is left to the parse test: "2 * if p then 1 else 0" parses.
+        if (k == n_ || text(k + 1) == ")" || (between_parts(k + 1) && !is_keyword(text(k + 1), "if"))) {
+            return "extra operator at the end of the expression; " + text(k);
         }
     }
     return {};
@@ -206,6 +240,9 @@ std::string Checker::first_failure(const std::string& expression, const clsParse
     if (kind(n_) == kTokenConditional) {
         return "expression cannot end with '" + text(n_) + "'";
     }
+    if (std::string found = operand_tests(); !found.empty()) {
+        return found;
+    }
     if (std::string found = conditional_tests(); !found.empty()) {
         return found;
     }
@@ -231,7 +268,22 @@ std::string Checker::first_failure(const std::string& expression, const clsParse
             return "missing expression between parantheses '( )'";
         }
     }
-    return {};
+    return parse_test();
+}
+
+// The last test parses the tokens into a scratch tree: whatever form the tests above cannot see
+// (a conditional in the middle of an expression, nesting deeper than the parser goes) is refused
+// here, so that a text that passes fails to parse only when its tree is full.
+std::string Checker::parse_test() const
+{
+    static ParseTree scratch;
+    clear_nodes(scratch);
+    std::string failure;
+    parse_tokens(1, scratch, tokens_, failure);
+    if (failure.empty() || alloc_node(scratch) == 0) {
+        return {};
+    }
+    return "Expression could not be parsed.";
 }
 
 }  // namespace

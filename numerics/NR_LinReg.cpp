@@ -1,6 +1,9 @@
 #include "numerics/NR_LinReg.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -20,14 +23,85 @@ Mat column_of(const Vec& y, int n)
     return column;
 }
 
+// The bits of x - x are all zero for a finite x and those of a NaN otherwise, so or-ing them
+// over a row tells whether any element overflowed; integer or-ing vectorises, unlike a test
+// per element that must stop at the first failure.
+inline std::uint64_t non_finite_bits(double x)
+{
+    return std::bit_cast<std::uint64_t>(x - x);
+}
+
+// x(0..count-1) *= factor, with the overflow error when any product is not finite.
+void scale_row(double* x, int count, double factor)
+{
+    std::uint64_t bad = 0;
+    for (int l = 0; l < count; ++l) {
+        x[l] = x[l] * factor;
+        bad |= non_finite_bits(x[l]);
+    }
+    if (bad != 0)
+        raise_overflow();
+}
+
+// x(0..count-1) = x - pivot * factor, with the overflow error when any result is not finite.
+void subtract_multiple(double* x, const double* pivot, int count, double factor)
+{
+    std::uint64_t bad = 0;
+    for (int l = 0; l < count; ++l) {
+        x[l] = x[l] - pivot[l] * factor;
+        bad |= non_finite_bits(x[l]);
+    }
+    if (bad != 0)
+        raise_overflow();
+}
+
+// A row's candidate for the next pivot: the largest magnitude among the given columns
+// (ascending), the last of equal ones; column 0 when no element compares (all NaN).
+struct RowPivot {
+    double magnitude = 0.0;
+    int col = 0;
+};
+
+RowPivot row_pivot(const double* row, const std::vector<int>& columns)
+{
+    RowPivot best;
+    for (const int k : columns) {
+        if (std::fabs(row[k - 1]) >= best.magnitude) {
+            best.magnitude = std::fabs(row[k - 1]);
+            best.col = k;
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 GaussJordanOutcome gauss_jordan(int n, Mat& a, Mat& b, int m)
 {
+    // The work runs on raw rows: every index below stays within 1..n (1..m), which the checked
+    // corner accesses establish once, so the inner loops go without per-element checks. The
+    // arithmetic and the choice of every pivot are those of the plain element-by-element
+    // procedure, to the bit; only the overflow test is made once per row changed, and each
+    // row's pivot candidate for the next step is found while the row is still in the cache.
+    if (n < 1)
+        return GaussJordanOutcome::solved;
+    (void)a(n, n);
+    if (m >= 1)
+        (void)b(n, m);
+    // arow[i][l - 1] is a(i, l), brow[i][l - 1] is b(i, l).
+    std::vector<double*> arow(static_cast<std::size_t>(n) + 1);
+    std::vector<double*> brow(static_cast<std::size_t>(n) + 1);
+    for (int i = 1; i <= n; ++i) {
+        arow[i] = &a(i, 1);
+        brow[i] = m >= 1 ? &b(i, 1) : nullptr;
+    }
+
     IVec ipiv(n);  // how often each column has served as pivot column
     IVec indxr(n);
     IVec indxc(n);
-    std::vector<int> free_columns;  // ascending, so the scan order is kept
+    std::vector<int> free_columns;  // not yet pivot columns, ascending, so the scan order is kept
+    std::vector<int> next_free;
+    std::vector<RowPivot> candidate(static_cast<std::size_t>(n) + 1);
 
     for (int i = 1; i <= n; ++i) {
         // Full pivoting: the largest element among unused rows and columns; on equal magnitudes
@@ -41,63 +115,70 @@ GaussJordanOutcome gauss_jordan(int n, Mat& a, Mat& b, int m)
             else if (ipiv(k) > 1)
                 return GaussJordanOutcome::pivot_column_reused;
         }
+        if (i == 1) {
+            for (int j = 1; j <= n; ++j)
+                candidate[j] = row_pivot(arow[j], free_columns);
+        }
+        // The last row holding the largest candidate holds the last largest element.
         double big = 0.0;
         int irow = 0;
         int icol = 0;
         for (int j = 1; j <= n; ++j) {
-            if (ipiv(j) == 1)
+            if (ipiv(j) == 1 || candidate[j].col == 0)
                 continue;
-            for (const int k : free_columns) {
-                if (std::fabs(a(j, k)) >= big) {
-                    big = std::fabs(a(j, k));
-                    irow = j;
-                    icol = k;
-                }
+            if (candidate[j].magnitude >= big) {
+                big = candidate[j].magnitude;
+                irow = j;
+                icol = candidate[j].col;
             }
         }
         ++ipiv(icol);
 
         // Bring the pivot to the diagonal by a row exchange; the columns are put back at the end.
         if (irow != icol) {
-            for (int l = 1; l <= n; ++l)
-                std::swap(a(irow, l), a(icol, l));
-            for (int l = 1; l <= m; ++l)
-                std::swap(b(irow, l), b(icol, l));
+            std::swap_ranges(arow[irow], arow[irow] + n, arow[icol]);
+            if (m >= 1)
+                std::swap_ranges(brow[irow], brow[irow] + m, brow[icol]);
         }
         indxr(i) = irow;
         indxc(i) = icol;
-        if (a(icol, icol) == 0.0)
+        double* pivot_a = arow[icol];
+        double* pivot_b = brow[icol];
+        if (pivot_a[icol - 1] == 0.0)
             return GaussJordanOutcome::zero_pivot;
 
         // Setting the pivot to 1 before scaling leaves 1/pivot in its place, which builds the
         // inverse in the storage of a.
-        const double pivinv = checked_div(1.0, a(icol, icol));
-        a(icol, icol) = 1.0;
-        for (int l = 1; l <= n; ++l)
-            a(icol, l) = check_finite(a(icol, l) * pivinv);
-        for (int l = 1; l <= m; ++l)
-            b(icol, l) = check_finite(b(icol, l) * pivinv);
+        const double pivinv = checked_div(1.0, pivot_a[icol - 1]);
+        pivot_a[icol - 1] = 1.0;
+        scale_row(pivot_a, n, pivinv);
+        scale_row(pivot_b, m, pivinv);
 
+        next_free.clear();
+        for (const int k : free_columns)
+            if (k != icol)
+                next_free.push_back(k);
         for (int ll = 1; ll <= n; ++ll) {
             if (ll == icol)
                 continue;
-            const double dum = a(ll, icol);
+            double* row_a = arow[ll];
+            const double dum = row_a[icol - 1];
             // A zero multiplier changes nothing in the row (the pivot row is finite); skipping it
             // makes the banded Jacobians of discretised problems cheap.
-            if (dum == 0.0)
-                continue;
-            a(ll, icol) = 0.0;
-            for (int l = 1; l <= n; ++l)
-                a(ll, l) = check_finite(a(ll, l) - a(icol, l) * dum);
-            for (int l = 1; l <= m; ++l)
-                b(ll, l) = check_finite(b(ll, l) - b(icol, l) * dum);
+            if (dum != 0.0) {
+                row_a[icol - 1] = 0.0;
+                subtract_multiple(row_a, pivot_a, n, dum);
+                subtract_multiple(brow[ll], pivot_b, m, dum);
+            }
+            if (ipiv(ll) == 0)
+                candidate[ll] = row_pivot(row_a, next_free);
         }
     }
 
     for (int l = n; l >= 1; --l) {
         if (indxr(l) != indxc(l)) {
             for (int k = 1; k <= n; ++k)
-                std::swap(a(k, indxr(l)), a(k, indxc(l)));
+                std::swap(arow[k][indxr(l) - 1], arow[k][indxc(l) - 1]);
         }
     }
     return GaussJordanOutcome::solved;

@@ -2,8 +2,8 @@
 
 #include "numerics/NR_Hooks.h"
 #include "platform/MsgBox.h"
+#include "platform/ProgramFolder.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 
@@ -13,7 +13,7 @@ namespace {
 UrlOpener url_opener;
 }
 
-QString help_file_path() { return QCoreApplication::applicationDirPath() + QLatin1String("/kestrane.chm"); }
+QString help_file_path() { return program_folder() + QLatin1String("/kestrane.chm"); }
 
 bool show_help(const QString& help_file)
 {

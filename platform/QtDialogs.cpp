@@ -1,5 +1,7 @@
 #include "platform/QtDialogs.h"
 
+#include "platform/Beep.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -105,7 +107,7 @@ QStringList qt_name_filters(const QString& filter)
 
 MsgResult QtDialogs::message_box(const MessageBoxRequest& request)
 {
-    if (request.beep) QApplication::beep();
+    if (request.beep) beep();
     QMessageBox box(qt_icon(request.icon), request.title, qt_display_text(request.text), QMessageBox::NoButton,
                     QApplication::activeWindow());
     const std::vector<MsgResult> results = button_results(request.buttons);

@@ -41,6 +41,9 @@ struct CharProps {
     bool bold = false;
     bool italic = false;
     bool underline = false;
+    bool strike = false;
+    QTextCharFormat::VerticalAlignment script = QTextCharFormat::AlignNormal;
+    int highlight = 0;  // index into the colour table; 0: none
 
     bool operator==(const CharProps&) const = default;
 };
@@ -48,6 +51,7 @@ struct CharProps {
 struct GroupState {
     CharProps chars;
     int left_indent = 0;  // twips
+    Qt::Alignment alignment = Qt::AlignLeft;
     int unicode_skip = 1;
     Destination destination = Destination::Text;
 };
@@ -61,6 +65,8 @@ enum class Word {
     Deff, Deftab, FontTable, ColorTable, SkipDestination,
     Plain, Pard, Par, Line, Tab,
     Font, FontSize, Color, Bold, Italic, Underline, UnderlineNone, LeftIndent,
+    AlignLeft, AlignCenter, AlignRight, AlignJustify,
+    Strike, Superscript, Subscript, NoSuperSub, Highlight,
     Unicode, UnicodeSkip,
     FamilyNone, FamilyRoman, FamilySwiss, FamilyModern, FamilyScript, FamilyDecor,
     Red, Green, Blue,
@@ -85,6 +91,10 @@ const QHash<QString, WordInfo>& word_table()
             {"b", {Word::Bold}}, {"i", {Word::Italic}}, {"ul", {Word::Underline}},
             {"uld", {Word::Underline}}, {"uldb", {Word::Underline}}, {"ulw", {Word::Underline}},
             {"ulnone", {Word::UnderlineNone}}, {"li", {Word::LeftIndent}},
+            {"ql", {Word::AlignLeft}}, {"qc", {Word::AlignCenter}}, {"qr", {Word::AlignRight}},
+            {"qj", {Word::AlignJustify}}, {"strike", {Word::Strike}}, {"super", {Word::Superscript}},
+            {"sub", {Word::Subscript}}, {"nosupersub", {Word::NoSuperSub}},
+            {"highlight", {Word::Highlight}},
             {"u", {Word::Unicode}}, {"uc", {Word::UnicodeSkip}},
             {"fnil", {Word::FamilyNone}}, {"froman", {Word::FamilyRoman}},
             {"fswiss", {Word::FamilySwiss}}, {"fmodern", {Word::FamilyModern}},
@@ -401,6 +411,7 @@ void Reader::control_word(QStringView word, bool has_number, long long number)
         break;
     case Word::Pard:
         s.left_indent = 0;
+        s.alignment = Qt::AlignLeft;
         break;
     case Word::Par:
         end_paragraph();
@@ -434,6 +445,33 @@ void Reader::control_word(QStringView word, bool has_number, long long number)
         break;
     case Word::LeftIndent:
         s.left_indent = clamp_int(number, 0, kMaxIndentTwips);
+        break;
+    case Word::AlignLeft:
+        s.alignment = Qt::AlignLeft;
+        break;
+    case Word::AlignCenter:
+        s.alignment = Qt::AlignHCenter;
+        break;
+    case Word::AlignRight:
+        s.alignment = Qt::AlignRight;
+        break;
+    case Word::AlignJustify:
+        s.alignment = Qt::AlignJustify;
+        break;
+    case Word::Strike:
+        s.chars.strike = on;
+        break;
+    case Word::Superscript:
+        s.chars.script = on ? QTextCharFormat::AlignSuperScript : QTextCharFormat::AlignNormal;
+        break;
+    case Word::Subscript:
+        s.chars.script = on ? QTextCharFormat::AlignSubScript : QTextCharFormat::AlignNormal;
+        break;
+    case Word::NoSuperSub:
+        s.chars.script = QTextCharFormat::AlignNormal;
+        break;
+    case Word::Highlight:
+        s.chars.highlight = has_number ? clamp_int(number, 0, 1 << 20) : 0;
         break;
     case Word::Unicode: {
         // Signed 16-bit in RTF: negative numbers stand for the units above 32767.
@@ -519,6 +557,7 @@ void Reader::apply_block_format()
 {
     QTextBlockFormat block;
     block.setLeftMargin(twips_to_document_units(state().left_indent));
+    block.setAlignment(state().alignment);
     cursor_.setBlockFormat(block);
     cursor_.setBlockCharFormat(char_format(state().chars));
 }
@@ -545,17 +584,21 @@ QTextCharFormat Reader::char_format(const CharProps& props) const
     format.setFontWeight(props.bold ? QFont::Bold : QFont::Normal);
     format.setFontItalic(props.italic);
     format.setFontUnderline(props.underline);
+    format.setFontStrikeOut(props.strike);
+    format.setVerticalAlignment(props.script);
     if (props.color >= 0 && props.color < static_cast<int>(colors_.size()) && colors_[props.color].isValid())
         format.setForeground(colors_[props.color]);
+    if (props.highlight > 0 && props.highlight < static_cast<int>(colors_.size()) && colors_[props.highlight].isValid())
+        format.setBackground(colors_[props.highlight]);
     return format;
 }
+
+}  // namespace
 
 bool looks_like_rtf(const QString& text)
 {
     return QStringView(text).trimmed().startsWith(u"{\\rtf");
 }
-
-}  // namespace
 
 void install_font_substitutes()
 {

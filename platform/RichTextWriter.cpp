@@ -61,10 +61,10 @@ QByteArray rtf_file_bytes(const QString& document)
         }
         const QChar next = document[i + 1];
         if (!rich_text::is_ascii_letter(next)) {
-            // A control symbol. One made of a non-ASCII character means nothing to a reader,
-            // so it is dropped rather than turned into text.
-            if (next.unicode() <= 0x7F)
-                out += QStringView(document).mid(i, 2);
+            // A control symbol. One made of a non-ASCII character means nothing to a reader; it
+            // becomes "\|", which means nothing either, rather than being dropped: letters after
+            // it would otherwise join the control word before it.
+            out += next.unicode() <= 0x7F ? QStringView(document).mid(i, 2) : QStringView(u"\\|");
             i += 2;
             continue;
         }

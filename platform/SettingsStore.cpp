@@ -88,38 +88,44 @@ void SettingsStore::parse(const QString& text)
     }
 }
 
-// A name given twice keeps its first place and its last value.
+// A name given twice keeps its first place and its last value. Sections and names are found
+// through their indexes, so a file of any size is read in one linear pass.
 void SettingsStore::set_value(Section& target, const QString& name, const QString& value)
 {
-    for (auto& [n, v] : target.values) {
-        if (n == name) {
-            v = value;
-            return;
-        }
+    const auto found = target.index.constFind(name);
+    if (found != target.index.constEnd()) {
+        target.values[*found].second = value;
+        return;
     }
+    target.index.insert(name, target.values.size());
     target.values.emplace_back(name, value);
 }
 
 SettingsStore::Section& SettingsStore::section(const QString& key)
 {
-    for (Section& s : sections_)
-        if (s.key == key) return s;
-    sections_.push_back({key, {}});
+    const auto found = section_index_.constFind(key);
+    if (found != section_index_.constEnd()) return sections_[*found];
+    section_index_.insert(key, sections_.size());
+    sections_.push_back({key, {}, {}});
     return sections_.back();
+}
+
+const SettingsStore::Section* SettingsStore::find_section(const QString& key) const
+{
+    const auto found = section_index_.constFind(key);
+    return found == section_index_.constEnd() ? nullptr : &sections_[*found];
 }
 
 QString SettingsStore::read(const QString& key, const QString& name) const
 {
-    for (const Section& s : sections_) {
-        if (s.key != key) continue;
-        for (const auto& [n, v] : s.values) {
-            if (n != name) continue;
-            if (v.size() > kSettingsValueMaxLength) return {};
-            const qsizetype nul = v.indexOf(QChar(0));
-            return nul < 0 ? v : v.left(nul);
-        }
-    }
-    return {};
+    const Section* s = find_section(key);
+    if (!s) return {};
+    const auto found = s->index.constFind(name);
+    if (found == s->index.constEnd()) return {};
+    const QString& v = s->values[*found].second;
+    if (v.size() > kSettingsValueMaxLength) return {};
+    const qsizetype nul = v.indexOf(QChar(0));
+    return nul < 0 ? v : v.left(nul);
 }
 
 bool SettingsStore::write(const QString& key, const QString& name, const QString& value)
@@ -127,14 +133,21 @@ bool SettingsStore::write(const QString& key, const QString& name, const QString
     if (has_line_break_or_nul(key) || has_line_break_or_nul(name) || name.contains(u'=') ||
         name.startsWith(u'['))
         return false;
+    // A lone surrogate has no UTF-8 form: it would come back as another character.
+    if (!key.isValidUtf16() || !name.isValidUtf16() || !value.isValidUtf16()) return false;
     set_value(section(key), name, value.isEmpty() ? QStringLiteral(" ") : value);
     return true;
 }
 
-bool SettingsStore::save() const
+bool SettingsStore::save(QString* error) const
 {
-    if (!readable_) return false;
-    if (!QDir().mkpath(QFileInfo(path_).absolutePath())) return false;
+    const auto fail = [error](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (!readable_) return fail(QStringLiteral("the file could not be read, so it is left as it is"));
+    const QString folder = QFileInfo(path_).absolutePath();
+    if (!QDir().mkpath(folder)) return fail(QStringLiteral("the folder %1 could not be made").arg(folder));
 
     QString text;
     for (const Section& s : sections_) {
@@ -144,8 +157,8 @@ bool SettingsStore::save() const
         text += u'\n';
     }
 
-    QString error;  // callers only learn whether it worked
-    return save_file_atomically(path_, text.toUtf8(), error);
+    QString why;
+    return save_file_atomically(path_, text.toUtf8(), why) || fail(why);
 }
 
 }  // namespace kes

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <utility>
@@ -33,27 +34,34 @@ public:
 
     // Stores value under key and name; the empty text is stored as one blank, so that nothing
     // is ever stored empty. False for a key or name the file cannot hold (a line break or NUL
-    // in either, an "=" in the name or a name beginning with "["); nothing changes then.
+    // in either, an "=" in the name or a name beginning with "["), and for any text that is not
+    // valid UTF-16 (a lone surrogate); nothing changes then.
     bool write(const QString& key, const QString& name, const QString& value);
 
     // Writes the whole file to a temporary file in the same folder and renames it over the old
-    // one, creating the folder when needed. On any failure the old file is left as it was.
-    bool save() const;
+    // one, creating the folder when needed. On any failure the old file is left as it was, and
+    // error (when given) says why.
+    bool save(QString* error = nullptr) const;
+
+    const QString& path() const { return path_; }
 
 private:
     using Values = std::vector<std::pair<QString, QString>>;  // name, value; file order
     struct Section {
         QString key;
         Values values;
+        QHash<QString, std::size_t> index;  // name -> position in values
     };
 
     void parse(const QString& text);
     Section& section(const QString& key);
+    const Section* find_section(const QString& key) const;
     static void set_value(Section& target, const QString& name, const QString& value);
 
     QString path_;
     bool readable_ = true;
     std::vector<Section> sections_;
+    QHash<QString, std::size_t> section_index_;  // key -> position in sections_
 };
 
 }  // namespace kes

@@ -18,7 +18,8 @@ char16_t windows_1252_char(unsigned char byte)
 
 QString decode_text(const QByteArray& bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    // Stateless: a sequence cut short by the end of the bytes is an error, not a wait for more.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8(bytes);
     if (!utf8.hasError()) return text;
     QString windows_1252(bytes.size(), Qt::Uninitialized);
@@ -40,6 +41,13 @@ QStringList split_lines(const QString& text)
     }
     if (start < text.size()) lines << text.mid(start);
     return lines;
+}
+
+QString one_line(QString text)
+{
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
 }
 
 bool read_text_file(const QString& path, QString& text)

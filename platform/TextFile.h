@@ -9,8 +9,8 @@ namespace kes {
 // Reading and saving the program's files. Text files are written as UTF-8, but older files are
 // 8-bit Windows-1252, and line ends may be CR LF, a lone CR or a lone LF.
 
-// The bytes as UTF-8 (a leading byte-order mark dropped) when they are valid UTF-8, else as
-// Windows-1252.
+// The bytes as UTF-8 (a leading byte-order mark dropped) when they are all complete, valid UTF-8
+// (the end included), else as Windows-1252.
 QString decode_text(const QByteArray& bytes);
 
 // The character a Windows-1252 byte stands for. The five bytes the code page leaves undefined
@@ -20,6 +20,9 @@ char16_t windows_1252_char(unsigned char byte);
 // The lines of text; CR LF, a lone CR and a lone LF each end a line. A line end at the very
 // end does not start another, empty line, so "a\r\nb\r\n" is two lines and "" none.
 QStringList split_lines(const QString& text);
+
+// The text made to stand on one line of a file: every CR and LF becomes a blank.
+QString one_line(QString text);
 
 // The whole file at path, decoded. False, with text left empty, when it cannot be read.
 bool read_text_file(const QString& path, QString& text);

@@ -10,8 +10,9 @@ KES_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins libqt6printsupport6 libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libmuparser-dev libgsl-dev libcsv-dev
+  libmuparser-dev libgsl-dev liblapacke-dev libcsv-dev
   fonts-liberation fonts-dejavu-core
+  poppler-utils
 )
 
 kes_install_missing() {

@@ -2,6 +2,7 @@
 
 #include "app/ChildActivation.h"
 #include "app/ChildShortcuts.h"
+#include "app/ProblemFiles.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
@@ -9,7 +10,6 @@
 #include "app/frmAbout.h"
 #include "app/frmMDIKestrane.h"
 #include "expr/RuntimeError.h"
-#include "numerics/NR_Hooks.h"
 #include "numerics/NR_Public.h"
 #include "platform/Grid.h"
 #include "platform/Help.h"
@@ -439,13 +439,7 @@ void frmRGT::ensure_table_size(int rows, int cols)
 
 void frmRGT::Form_Activate() { update_status_panels(); }
 
-void frmRGT::update_status_panels()
-{
-    frmMDIKestrane* main_window = frmMDIKestrane::instance();
-    if (!main_window) return;
-    main_window->set_status_panel(2, table_title_.isEmpty() ? QStringLiteral("No Title ") : table_title_);
-    main_window->set_status_panel(1, table_path_.isEmpty() ? QStringLiteral("No File  ") : file_title(table_path_));
-}
+void frmRGT::update_status_panels() { show_problem_panels(table_title_, table_path_); }
 
 void frmRGT::closeEvent(QCloseEvent* event)
 {
@@ -459,16 +453,7 @@ void frmRGT::closeEvent(QCloseEvent* event)
 
 bool frmRGT::Form_QueryUnload()
 {
-    if (table_saved_) return true;
-    const MsgResult answer =
-        msg_box(QStringLiteral("Data table not saved. Do you want to save it before closing ?"), MsgIcon::Question,
-                QLatin1String(kGuideTitle), MsgButtons::YesNoCancel);
-    if (answer == MsgResult::Cancel) return false;
-    if (answer == MsgResult::Yes) {
-        save_table();
-        return table_saved_;  // work that could not be saved stays open
-    }
-    return true;
+    return saved_or_allowed_to_drop(QStringLiteral("Data table not saved. Do you want to save it before closing ?"));
 }
 
 void frmRGT::Form_Unload()
@@ -483,15 +468,11 @@ void frmRGT::Form_Unload()
 
 bool frmRGT::saved_or_allowed_to_drop(const QString& question)
 {
-    if (table_saved_) return true;
-    const MsgResult answer =
-        msg_box(question, MsgIcon::Question, QLatin1String(kGuideTitle), MsgButtons::YesNoCancel);
-    if (answer == MsgResult::Cancel) return false;
-    if (answer == MsgResult::Yes) {
+    // Work that could not be saved (Save As cancelled, a failed write) is kept.
+    return may_drop_unsaved_problem(table_saved_, question, [this] {
         save_table();
         return table_saved_;
-    }
-    return true;
+    });
 }
 
 // ---- Layout -----------------------------------------------------------------------------------

@@ -3,10 +3,10 @@
 
 #include "table/frmRGT.h"
 
+#include "app/ProblemWindow.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basGridHelpers.h"
 #include "app/basMain_Kes.h"
-#include "app/frmMDIKestrane.h"
 #include "expr/RuntimeError.h"
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
@@ -44,12 +44,6 @@ void select(Grid& grid, int row, int col, int row_sel, int col_sel)
     grid.setColSel(col_sel);
 }
 
-QString table_title_shown(const QString& title)
-{
-    if (const frmMDIKestrane* main_window = frmMDIKestrane::instance()) return main_window->status_panel(2);
-    return title.isEmpty() ? QStringLiteral("No Title ") : title;
-}
-
 }  // namespace
 
 // ---- Edit menu --------------------------------------------------------------------------------
@@ -79,15 +73,12 @@ void frmRGT::mnuEditItem_Click(int index)
         clipboard().set_text(names.join(u'\t') + QStringLiteral("\r\n") + clipboard().text());
         break;
     }
-    case 6: {
-        const QString title = dialogs().input_box(QStringLiteral("Enter problem title."), QStringLiteral("Kestrane"),
-                                                  table_title_shown(table_title_));
-        if (title.isEmpty()) break;
-        if (frmMDIKestrane* main_window = frmMDIKestrane::instance()) main_window->set_status_panel(2, title);
-        table_title_ = title;
-        table_saved_ = false;
+    case 6:
+        if (const std::optional<QString> title = ask_problem_title(table_title_)) {
+            table_title_ = *title;
+            table_saved_ = false;
+        }
         break;
-    }
     default: break;
     }
     reload_editor();

@@ -228,13 +228,7 @@ void frmRGT::save_recent_files() { recent_.save(); }
 
 void frmRGT::open_recent_file(int index)
 {
-    const QString path = recent_.path_for_item(index);
-    if (path.isEmpty()) return;
-    try {
-        file_open(true, path);
-    } catch (const std::exception& failure) {
-        guide_message(QString::fromUtf8(failure.what()));
-    }
+    recent_.open_item(index, [this](const QString& path) { file_open(true, path); });
 }
 
 }  // namespace kes

@@ -35,6 +35,14 @@ TEST(FrmAbout, TitleAndVersionLabels)
     EXPECT_EQ(box.txtCredits->geometry(), QRect(0, 216, 489, 165));
     EXPECT_EQ(box.focusWidget(), box.cmdOK);
     EXPECT_TRUE(box.cmdOK->isDefault());
+
+    // Nothing is cut: every label is as large as its text, and none reaches the OK button.
+    for (const QLabel* label : {box.lblTitle, box.lblVersion, box.Label1}) {
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+        EXPECT_GE(label->height(), label->sizeHint().height()) << label->text().toStdString();
+        EXPECT_FALSE(label->geometry().intersects(box.cmdOK->geometry())) << label->text().toStdString();
+        EXPECT_LE(label->geometry().bottom(), box.txtCredits->geometry().top());
+    }
 }
 
 TEST(FrmAbout, CreditsCarryTheYearAndVersionInTheFixedStructure)

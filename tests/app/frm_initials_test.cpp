@@ -162,17 +162,37 @@ TEST_F(FrmInitials, OpensAsItsOwnWindowWithTheWholeTreeCollapsed)
     EXPECT_TRUE(w.cmdRestoreAll->isEnabled());
 }
 
+// Every caption shows whole beside its value, clear of the buttons.
+TEST_F(FrmInitials, EveryCaptionFitsItsLabel)
+{
+    kes::frmInitials& w = open_settings();
+    QStringList keys;
+    for (QTreeWidgetItemIterator it(w.tvw); *it; ++it)
+        if (kes::frmInitials::node_image(**it) == QLatin1String("data")) keys << kes::frmInitials::node_key(**it);
+    int settings = 0;
+    for (const QString& key : keys) {
+        choose(w, key);
+        ++settings;
+        const int needed = w.lblTree->fontMetrics().horizontalAdvance(w.lblTree->text());
+        EXPECT_LE(needed, w.lblTree->contentsRect().width()) << w.lblTree->text().toStdString();
+        EXPECT_GE(w.lblTree->height(), w.lblTree->sizeHint().height());
+        EXPECT_FALSE(w.lblTree->geometry().intersects(w.cmdRestoreAll->geometry()));
+        EXPECT_LE(w.lblTree->geometry().right(), w.lblEq->geometry().left());
+    }
+    EXPECT_EQ(settings, 41);
+}
+
 TEST_F(FrmInitials, LaidOutFromTheDesignTwips)
 {
     kes::frmInitials& w = open_settings();
     // 15 twips to the pixel on the offscreen platform's 96 DPI.
-    EXPECT_EQ(w.size(), QSize(480, 318));
+    EXPECT_EQ(w.size(), QSize(480, 346));
     EXPECT_EQ(w.tvw->geometry(), QRect(8, 8, 465, 253));
-    EXPECT_EQ(w.Frame1->geometry(), QRect(8, 264, 465, 49));
+    EXPECT_EQ(w.Frame1->geometry(), QRect(8, 264, 465, 77));
     EXPECT_EQ(w.cmdSet->geometry(), QRect(8, 16, 57, 25));
     EXPECT_EQ(w.cmdRestore->geometry(), QRect(72, 16, 57, 25));
     EXPECT_EQ(w.cmdRestoreAll->geometry(), QRect(136, 16, 57, 25));
-    EXPECT_EQ(w.txtTreeData->geometry(), QRect(356, 20, 101, 19));
+    EXPECT_EQ(w.txtTreeData->geometry(), QRect(356, 48, 101, 19));
     EXPECT_EQ(w.cmdSet->text(), "&Set");
     EXPECT_EQ(w.cmdRestore->text(), "&Restore");
     EXPECT_EQ(w.cmdRestoreAll->text(), "Reset &All");

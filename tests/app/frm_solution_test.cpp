@@ -15,7 +15,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTextCursor>
 #include <QTimer>
@@ -85,7 +87,7 @@ TEST_F(FrmSolution, ShowReportMakesAnActiveCaptionedChildHoldingTheDocument)
     EXPECT_EQ(r->windowTitle(), "Nonlinear Equations Solution #1");
     EXPECT_EQ(r->txtSolution->plain_text(), "First line\nx = 2\n\n");
     EXPECT_EQ(r->txtSolution->rtf_text(), kes::rtf_document(kBody));
-    EXPECT_EQ(r->txtSolution->lineWrapMode(), QTextEdit::NoWrap);
+    EXPECT_EQ(r->txtSolution->lineWrapMode(), QTextEdit::WidgetWidth);
     EXPECT_TRUE(r->report_path().isEmpty());
     EXPECT_FALSE(r->report_saved());
 
@@ -93,6 +95,21 @@ TEST_F(FrmSolution, ShowReportMakesAnActiveCaptionedChildHoldingTheDocument)
     kes::frmSolution* second = report(QStringLiteral("Matrix Calculations"));
     EXPECT_NE(second, r);
     EXPECT_EQ(children<kes::frmSolution>(*main_window).size(), 2);
+}
+
+// A report never opens larger than the window area that holds it (at twice the pixel ratio the
+// area is half as many pixels).
+TEST_F(FrmSolution, ANewReportFitsTheWindowArea)
+{
+    main_window->resize(500, 320);
+    QCoreApplication::processEvents();
+    const QSize area = main_window->mdiArea->viewport()->size();
+    kes::frmSolution* r = report();
+    const QWidget* frame = r->parentWidget();
+    EXPECT_GT(r->sizeHint().height(), area.height()) << "the report would like more room";
+    EXPECT_LE(frame->width(), area.width());
+    EXPECT_LE(frame->height(), area.height());
+    EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(frame->geometry()));
 }
 
 TEST_F(FrmSolution, BoxFillsTheClientAreaAtEveryResize)
@@ -205,9 +222,33 @@ TEST_F(FrmSolution, SaveDialogAsksWithTheFilterAndProposesThePreviousName)
     ASSERT_EQ(dialogs.saves.size(), 2u);
     EXPECT_EQ(dialogs.saves[0].filter, "Rich text (*.rtf)|*.rtf|Text (*.txt)|*.txt|All file (*.*)|*.*");
     EXPECT_EQ(dialogs.saves[0].default_ext, "rtf");
+    EXPECT_TRUE(dialogs.saves[0].ext_follows_filter);
     EXPECT_TRUE(dialogs.saves[0].title.isEmpty());
     EXPECT_TRUE(dialogs.saves[0].file_name.isEmpty());
     EXPECT_EQ(dialogs.saves[1].file_name, path);
+}
+
+// A name typed without an extension takes the chosen filter's: "Text" writes name.txt in plain
+// text, never RTF under an .rtf name.
+TEST_F(FrmSolution, ANameWithoutExtensionFollowsTheChosenFilter)
+{
+    kes::frmSolution* r = report();
+    const struct {
+        const char* typed;
+        int filter;
+        const char* written;
+        const QByteArray& bytes;
+    } cases[] = {
+        {"as_text", 2, "as_text.txt", kTextBytes},
+        {"as_rich", 1, "as_rich.rtf", kRtfBytes},
+        {"as_any", 3, "as_any.rtf", kRtfBytes},  // "*.*" has no extension of its own
+    };
+    for (const auto& c : cases) {
+        dialogs.save_answers.push_back(kes::ScriptedDialogs::chosen(temp_path(QLatin1String(c.typed)), c.filter));
+        r->mnuFileItem_Click(1);
+        EXPECT_EQ(file_bytes(temp_path(QLatin1String(c.written))), c.bytes) << c.typed;
+        EXPECT_EQ(r->report_path(), temp_path(QLatin1String(c.written)));
+    }
 }
 
 TEST_F(FrmSolution, CancelledSaveAsWritesNothingAndKeepsThePath)
@@ -353,6 +394,65 @@ TEST_F(FrmSolution, PrintsTheWholeReportOrOnlyTheSelection)
     EXPECT_EQ(dialogs.prints.size(), 3u);
     EXPECT_EQ(QDir(temp_path(QString())).entryList({"*.pdf"}, QDir::Files).size(), 2);
     EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// The words of a PDF with their boxes in points, as poppler's pdftotext reads them, and the
+// page width. Text drawn beyond the page's edge is not on the page and so not among them.
+struct PdfWords {
+    double page_width = 0;
+    QList<std::pair<QString, QRectF>> words;
+};
+
+PdfWords pdf_words(const QString& pdf)
+{
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(20000) || pdftotext.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext (poppler-utils) could not read " << pdf.toStdString();
+        return {};
+    }
+    const QString html = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    PdfWords result;
+    static const QRegularExpression page(QStringLiteral(R"re(<page width="([0-9.]+)")re"));
+    result.page_width = page.match(html).captured(1).toDouble();
+    static const QRegularExpression word(
+        QStringLiteral(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re"));
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        result.words.append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                                   QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return result;
+}
+
+// A long indented paragraph wraps at the page's edge and keeps its indent, on paper as on screen.
+TEST_F(FrmSolution, PrintedParagraphsWrapWithinThePageAndKeepTheirIndent)
+{
+    QString paragraph;
+    for (int word = 1; word <= 150; ++word) paragraph += QStringLiteral("w%1 ").arg(word);
+    kes::frmSolution* r = report(QStringLiteral("Long"), QStringLiteral("flush\\par {\\li1440 ") + paragraph +
+                                                           QStringLiteral("\\par }after\\par "));
+    const QString pdf = temp_path(QStringLiteral("indented.pdf"));
+    dialogs.print_answers.push_back(pdf);
+    r->mnuFileItem_Click(3);
+    const PdfWords printed = pdf_words(pdf);
+    ASSERT_GT(printed.page_width, 0);
+
+    QStringList seen;
+    double flush_left = -1;
+    QList<double> line_starts;  // left edges of the paragraph's lines
+    double last_top = -1;
+    for (const auto& [text, box] : printed.words) {
+        EXPECT_LE(box.right(), printed.page_width) << text.toStdString();
+        if (text == QLatin1String("flush")) flush_left = box.left();
+        if (!text.startsWith(u'w')) continue;
+        seen << text;
+        if (box.top() > last_top + 1) line_starts << box.left();
+        last_top = box.top();
+    }
+    EXPECT_EQ(seen.size(), 150) << "every word of the paragraph is on the page";
+    ASSERT_GE(line_starts.size(), 3) << "the paragraph wraps";
+    for (const double start : line_starts) EXPECT_NEAR(start - flush_left, 72.0, 2.0);  // one inch
 }
 
 // ---- Edit

@@ -210,6 +210,15 @@ TEST(NumberText, ReadsBackThroughTheLeadingNumber)
 {
     for (const double x : {1e-7, 0.1, 1.0 / 3, -123.25, 6.02214076e23, 1e-300, 12345678901234.5})
         EXPECT_NEAR(kes::leading_number(kes::number_text(x)), x, std::fabs(x) * 1e-14) << x;
+
+    // At the top of the range the digits are cut rather than rounded up past the largest double.
+    const double largest = std::numeric_limits<double>::max();
+    for (const double x : {largest, -largest, std::nextafter(largest, 0.0), 1.797693134862315e308}) {
+        const QString text = kes::number_text(x);
+        EXPECT_NEAR(kes::leading_number(text), x, std::fabs(x) * 1e-14) << text.toStdString();
+    }
+    EXPECT_EQ(kes::number_text(largest), "1.79769313486231E+308");
+    EXPECT_EQ(kes::number_text(1.7976931348623e308), "1.7976931348623E+308");
 }
 
 // ---- leading number and numeric text ----------------------------------------------------

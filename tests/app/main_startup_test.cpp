@@ -6,10 +6,14 @@
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <cmath>
@@ -124,8 +128,9 @@ TEST_F(StartupTest, ExitWhileNormalWritesThePlacementAndTheSettingsWhenTheyWereO
     put_ini(kSavedNormalPlacement);
     Main({}, EventLoop::Skip);
     frmMDIKestrane* main_window = frmMDIKestrane::instance();
-    main_window->resize(kes::twips_to_pixels(7500), kes::twips_to_pixels(4500));
-    main_window->move(kes::twips_to_pixels(600), kes::twips_to_pixels(750));
+    // The saved rectangle is the client area's, as start-up restores it.
+    main_window->setGeometry(kes::twips_to_pixels(600), kes::twips_to_pixels(750), kes::twips_to_pixels(7500),
+                             kes::twips_to_pixels(4500));
     kes::settings_changed = true;
     main_window->close();  // the close box
     EXPECT_EQ(program_ends, 1);
@@ -135,6 +140,78 @@ TEST_F(StartupTest, ExitWhileNormalWritesThePlacementAndTheSettingsWhenTheyWereO
     EXPECT_EQ(saved("Window Top"), "750");
     EXPECT_EQ(saved("Window Left"), "600");
     EXPECT_EQ(kes::reg_read_string(kes::kRegistryRoot + "\\settings\\table_cols", "value"), "30");
+}
+
+// Start, exit, start again: the window comes back where it was, on every run.
+TEST_F(StartupTest, PlacementRoundTripsThroughStartAndExit)
+{
+    put_ini(kSavedNormalPlacement);
+    QRect first;
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        Main({}, EventLoop::Skip);
+        frmMDIKestrane* main_window = frmMDIKestrane::instance();
+        QCoreApplication::processEvents();
+        if (run == 0) first = main_window->geometry();
+        EXPECT_EQ(main_window->geometry(), first);
+        main_window->close();
+        EXPECT_EQ(saved("Window Width"), "9000");
+        EXPECT_EQ(saved("Window Height"), "6000");
+        EXPECT_EQ(saved("Window Top"), "300");
+        EXPECT_EQ(saved("Window Left"), "450");
+        delete main_window;
+    }
+    EXPECT_EQ(first, QRect(kes::twips_to_pixels(450), kes::twips_to_pixels(300), kes::twips_to_pixels(9000),
+                           kes::twips_to_pixels(6000)));
+}
+
+// A damaged value once stopped every start with an overflow; now its default stands.
+TEST_F(StartupTest, DamagedStoredValuesNeverStopTheStart)
+{
+    for (const QByteArray& damaged : {QByteArray("1e999"), "&H" + QByteArray(300, 'F'), QByteArray("banana")}) {
+        SCOPED_TRACE(damaged.toStdString());
+        put_ini("[Software\\WinKstr\\settings\\general_show_status_bar]\nvalue=" + damaged +
+                "\n[Software\\WinKstr]\nWindow Width=" + damaged + "\nWindow State=" + damaged + "\n");
+        ASSERT_EQ(Main({}, EventLoop::Skip), 0);
+        frmMDIKestrane* main_window = frmMDIKestrane::instance();
+        EXPECT_TRUE(main_window->isVisible());
+        EXPECT_TRUE(main_window->statusBar()->isVisibleTo(main_window));
+        EXPECT_TRUE(message_texts().isEmpty());
+        delete main_window;
+    }
+}
+
+// A placement saved on a screen that is no longer there comes back onto one.
+TEST_F(StartupTest, PlacementWhollyOffEveryScreenIsPulledBack)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const int far_right = kes::pixels_to_twips(screen.right() + 500);
+    put_ini("[Software\\WinKstr]\nWindow Width=6000\nWindow Height=4500\nWindow Top=-30000\nWindow Left=" +
+            QByteArray::number(far_right) + "\nWindow State=0\n");
+    Main({}, EventLoop::Skip);
+    const QRect placed = frmMDIKestrane::instance()->geometry();
+    EXPECT_TRUE(screen.contains(placed)) << placed.x() << "," << placed.y();
+    EXPECT_EQ(placed.size(), QSize(kes::twips_to_pixels(6000), kes::twips_to_pixels(4500)));
+
+    const QRect partly(screen.right() - 20, screen.top() + 10, 400, 300);  // partly on: left alone
+    EXPECT_EQ(kes::onto_a_screen(partly), partly);
+}
+
+// Settings lost without a word are worse than a message: exit names the file and the reason.
+TEST_F(StartupTest, ExitTellsWhenTheSettingsCannotBeSaved)
+{
+    Main({}, EventLoop::Skip);
+    // The settings folder cannot be made: a plain file stands where it should be.
+    ASSERT_TRUE(QDir(temp_path("kestrane")).removeRecursively());
+    write_temp_file("kestrane", "not a folder");
+    kes::settings_changed = true;
+    frmMDIKestrane::instance()->close();
+    EXPECT_EQ(program_ends, 1);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith("The settings could not be saved in " + ini()))
+        << dialogs.messages[0].text.toStdString();
+    EXPECT_TRUE(dialogs.messages[0].text.contains("could not be made"));
+    EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Critical);
 }
 
 TEST_F(StartupTest, ExitClosesTheChildWindowsFirstAndTheirCancelStopsIt)
@@ -290,6 +367,26 @@ TEST_F(StartupTest, SplashClosesOnAClickOrWhenItsTimerRunsOut)
     auto* timed = new kes::frmStartup(frmMDIKestrane::instance());
     timed->show();
     timed->tmrStartup_Timer();
+    EXPECT_TRUE(splashes().isEmpty());
+}
+
+// The splash stays on top of everything: a box under it would leave the program looking frozen.
+TEST_F(StartupTest, SplashClosesAsSoonAsABoxOrDialogIsShown)
+{
+    Main({}, EventLoop::Skip);
+    ASSERT_EQ(splashes().size(), 1);
+    QMessageBox box(QMessageBox::Critical, "Kestrane Guide", "The file x.kes is unreadable to KESTRANE.");
+    box.open();
+    EXPECT_TRUE(splashes().isEmpty());
+    box.close();
+
+    // Other windows, such as a child window inside the main window, leave it alone.
+    auto* splash = new kes::frmStartup(frmMDIKestrane::instance());
+    splash->show();
+    frmMDIKestrane::instance()->tbrKes_Button(5)->trigger();  // NLE
+    EXPECT_EQ(splashes().size(), 1);
+    QFileDialog dialog;
+    dialog.open();
     EXPECT_TRUE(splashes().isEmpty());
 }
 

@@ -145,12 +145,7 @@ protected:
         return found;
     }
 
-    QStringList message_texts() const
-    {
-        QStringList texts;
-        for (const kes::MessageBoxRequest& m : dialogs.messages) texts << m.text;
-        return texts;
-    }
+    QStringList message_texts() const { return kes::test::message_texts(dialogs); }
 
     kes::ScriptedDialogs dialogs;
     int program_ends = 0;

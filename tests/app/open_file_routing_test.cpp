@@ -139,6 +139,16 @@ TEST_F(OpenFileTest, ReportsAreShownCaptionedWithTheirPath)
     EXPECT_EQ(reports[1]->report_text, QStringLiteral("Temperature \u201CT\u201D in \u00B0C\nCost \u20AC 5"));
 }
 
+// Shown as rich text, a file that is no RTF would be garbage: it is refused with the reason.
+TEST_F(OpenFileTest, AnRtfFileThatIsNoRichTextIsRefusedWithTheReason)
+{
+    const QString path = write_temp_file("notes.rtf", "Just some notes\r\nwritten by hand\r\n");
+    open_file(path);
+    EXPECT_TRUE(children<doubles::frmSolution>(*main_window).isEmpty());
+    EXPECT_EQ(message_texts(), QStringList{"Error while trying to open file.\rThe file " + path +
+                                           " is not a Rich Text document: it does not begin with {\\rtf."});
+}
+
 TEST_F(OpenFileTest, AFailingLoaderLeavesItsWindowAndSaysTheFileIsUnreadable)
 {
     kes::WindowKindEntry failing = *kes::window_kind_entry(WindowKind::DEQ);

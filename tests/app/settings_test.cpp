@@ -1,6 +1,7 @@
 #include "tests/platform/test_support.h"
 
 #include "app/RegKeys.h"
+#include "app/basGeneral_Lib.h"
 #include "app/basSettings.h"
 #include "platform/ScriptedDialogs.h"
 
@@ -191,12 +192,47 @@ TEST_F(SettingsTest, SavedTextsOverlayTheDefaultsAsText)
             "[Software\\WinKstr\\settings\\TABLE_ROWS]\nvalue=500\n");
     kes::init_settings(true);
     EXPECT_EQ(kes::get_item_from_settings("value", "table_cols"), QVariant(QStringLiteral("25")));
-    EXPECT_EQ(kes::get_item_from_settings("value", "newt_TOLF"), QVariant(QStringLiteral(" ")));  // a blank is not empty
+    EXPECT_EQ(kes::get_item_from_settings("value", "newt_TOLF"), QVariant(1e-7));  // a blank is no number
     EXPECT_EQ(kes::get_item_from_settings("value", "table_rows"), QVariant(300));  // empty, and keys keep their case
     EXPECT_EQ(kes::get_item_from_settings("default_value", "table_cols"), QVariant(30));
 
     kes::init_settings(false);  // restore-all: defaults without reading the store
     EXPECT_EQ(kes::get_item_from_settings("value", "table_cols"), QVariant(30));
+}
+
+// A value the settings window could not have stored is ignored at start-up: the default stands,
+// so no reader ever sees nonsense or a number beyond a double.
+TEST_F(SettingsTest, StoredValuesThatAreNoValidValueKeepTheDefault)
+{
+    const struct {
+        const char* key;
+        QByteArray stored;
+        QVariant expected;
+    } cases[] = {
+        {"table_cols", "banana", 30},
+        {"table_cols", "25 columns", 30},
+        {"table_cols", "2.5", 30},          // not whole
+        {"table_cols", "121", 30},          // above the limit
+        {"table_cols", " 120 ", QStringLiteral(" 120 ")},
+        {"table_rows", "&H" + QByteArray(300, 'F'), 300},
+        {"newt_TOLF", "1e999", 1e-7},
+        {"newt_TOLF", "-1e-9", 1e-7},       // below the limit
+        {"newt_TOLF", "1E-09", QStringLiteral("1E-09")},
+        {"general_show_status_bar", "1e999", true},
+        {"general_show_status_bar", "yes", true},
+        {"general_show_status_bar", "FALSE", QStringLiteral("FALSE")},
+        {"Graph_default_title", "1e999", QStringLiteral("1e999")},  // any text is a title
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key + (" = " + c.stored.toStdString()));
+        put_ini("[Software\\WinKstr\\settings\\" + QByteArray(c.key) + "]\nvalue=" + c.stored + "\n");
+        kes::init_settings(true);
+        EXPECT_EQ(kes::get_item_from_settings("value", QLatin1String(c.key)), c.expected);
+        // Every reader's conversion of a number or yes/no survives what was loaded.
+        if (QLatin1String(c.key) != QLatin1String("Graph_default_title")) {
+            EXPECT_NO_THROW(kes::variant_to_double(kes::get_item_from_settings("value", QLatin1String(c.key))));
+        }
+    }
 }
 
 TEST_F(SettingsTest, ExitWritesEverySettingOnlyAfterTheSettingsWindowOpened)

@@ -117,12 +117,7 @@ protected:
         });
     }
 
-    QStringList message_texts() const
-    {
-        QStringList texts;
-        for (const kes::MessageBoxRequest& m : dialogs.messages) texts << m.text;
-        return texts;
-    }
+    QStringList message_texts() const { return kes::test::message_texts(dialogs); }
 
     kes::ScriptedDialogs dialogs;
     kes::ClipboardFake clipboard;

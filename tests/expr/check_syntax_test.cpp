@@ -93,6 +93,27 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"( )", "missing expression between parantheses '( )'"},
         CheckCase{"x*( )", "missing expression between parantheses '( )'"}));
 
+// Every operator the parser splits at has an operand on each side within its part; anything the
+// tests cannot name is refused by a trial parse, so a text that passes parses.
+INSTANTIATE_TEST_SUITE_P(
+    OperandsOfEveryOperator, CheckSyntaxCases,
+    ::testing::Values(
+        CheckCase{"x > 1 and -y < 2", ""},
+        CheckCase{"if -x > 0 then -1 else (-2)", ""},
+        CheckCase{"2 * if p then 1 else 0", ""},
+        CheckCase{"+4", "cannot begin with an operator (except -)"},
+        CheckCase{"x + (+4)", "cannot begin with an operator (except -)"},
+        CheckCase{">x", "cannot begin with an operator (except -)"},
+        CheckCase{"if >x then 1 else 2", "cannot begin with an operator (except -)"},
+        CheckCase{"x and (or y)", "cannot begin with a boolean operator"},
+        CheckCase{"x>", "extra operator at the end of the expression; >"},
+        CheckCase{"x==", "extra operator at the end of the expression; =="},
+        CheckCase{"if x<> then 1 else 2", "extra operator at the end of the expression; <>"},
+        CheckCase{"x> and y", "extra operator at the end of the expression; >"},
+        CheckCase{"sin(x*)", "extra operator at the end of the expression; *"},
+        CheckCase{"x + if a > 1 then 2 else 3", "Expression could not be parsed."},
+        CheckCase{"(x) if a then 1 else 2", "Expression could not be parsed."}));
+
 // Keywords in any letter case pass the checker, and the parser then accepts what it passed.
 INSTANTIATE_TEST_SUITE_P(
     KeywordCase, CheckSyntaxCases,

@@ -84,6 +84,15 @@ TEST(Psi, PolesGiveAHugeValue)
     }
 }
 
+// The nearest finite arguments to the pole at zero give results no double holds.
+TEST(Psi, SubnormalArgumentsOverflow)
+{
+    for (const double x : {1e-310, -1e-310, 4.9e-324, -4.9e-324}) {
+        expect_overflow(kes::psi, x);
+    }
+    EXPECT_NEAR(kes::psi(1e-300), -1e300, 1e286);  // -1/x - gamma, still representable
+}
+
 // Large whole and half-integer arguments have no size limit.
 TEST(Psi, LargeWholeAndHalfIntegerArguments)
 {

@@ -3,6 +3,7 @@
 #include "platform/RichTextReader.h"
 #include "tests/platform/rich_text_test_support.h"
 
+#include <QColor>
 #include <QFile>
 #include <QFont>
 #include <QFontInfo>
@@ -190,6 +191,37 @@ TEST(RtfFormats, IndentAndTabStopsAreTwips)
 
     kes::read_rtf(QStringLiteral(R"({\rtf1 no deftab})"), document);
     EXPECT_DOUBLE_EQ(document.defaultTextOption().tabStopDistance(), 48.0);
+}
+
+// What word processors write into files users open: alignment, strike-through, raised and
+// lowered text and highlighting.
+TEST(RtfFormats, AlignmentStrikeScriptsAndHighlight)
+{
+    QTextDocument document;
+    kes::read_rtf(QStringLiteral(R"({\rtf1{\colortbl;\red255\green255\blue0;})"
+                                 R"(\qc centred\par \qr right\par \qj justified\par \pard left\par )"
+                                 R"(\strike gone\strike0  kept x\super 2\nosupersub  H\sub 2\sub0 O )"
+                                 R"({\highlight1 marked} plain})"),
+                  document);
+    const struct {
+        int block;
+        Qt::Alignment alignment;
+    } blocks[] = {{0, Qt::AlignHCenter}, {1, Qt::AlignRight}, {2, Qt::AlignJustify}, {3, Qt::AlignLeft}};
+    for (const auto& b : blocks)
+        EXPECT_EQ(document.findBlockByNumber(b.block).blockFormat().alignment(), b.alignment) << b.block;
+
+    EXPECT_TRUE(format_of(document, "gone").fontStrikeOut());
+    EXPECT_FALSE(format_of(document, "kept").fontStrikeOut());
+    EXPECT_EQ(format_of(document, "2").verticalAlignment(), QTextCharFormat::AlignSuperScript);
+    EXPECT_EQ(format_of(document, " H").verticalAlignment(), QTextCharFormat::AlignNormal);
+    EXPECT_EQ(format_of(document, "O").verticalAlignment(), QTextCharFormat::AlignNormal);
+    EXPECT_EQ(format_of(document, "marked").background().color(), QColor(255, 255, 0));
+    EXPECT_EQ(format_of(document, "plain").background().style(), Qt::NoBrush);
+
+    // The subscript is its own run between "H" and "O".
+    QTextDocument water;
+    kes::read_rtf(QStringLiteral(R"({\rtf1 H\sub 2\nosupersub O})"), water);
+    EXPECT_EQ(format_of(water, "2").verticalAlignment(), QTextCharFormat::AlignSubScript);
 }
 
 TEST(RtfFormats, EmptyLinesKeepTheSizeInForce)

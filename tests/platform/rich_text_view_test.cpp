@@ -33,6 +33,29 @@ TEST(RichTextView, ShowsTheDocumentAndKeepsItsRtfText)
     EXPECT_EQ(view.plain_text(), "replaced");
 }
 
+// A document grown a line at a time shows what the whole document shows when read at once.
+TEST(RichTextView, AppendedDocumentsShowAsTheWholeDocumentWould)
+{
+    const QString head = QStringLiteral(R"({\rtf1{\fonttbl{\f0 Arial;}{\f1 Courier New;}}{\colortbl;\red254\green0\blue0;}\f1 )");
+    const QString parts[] = {QStringLiteral(R"({\cf1\b > }a{\par }\tab = 1)"), QStringLiteral(R"({\i b}{\par }  = 2)"),
+                             QStringLiteral(R"(c \{x\})")};
+    kes::RichTextView grown;
+    QString body;
+    for (const QString& part : parts) {
+        body += body.isEmpty() ? part : QStringLiteral(R"({\par })") + part;
+        const QString whole = head + body + QStringLiteral(R"(\par })");
+        if (grown.plain_text().isEmpty())
+            grown.set_rtf(whole);
+        else
+            grown.append_rtf(whole, head + part + QStringLiteral(R"(\par })"));
+        EXPECT_EQ(grown.rtf_text(), whole);
+    }
+    kes::RichTextView read_at_once;
+    read_at_once.set_rtf(grown.rtf_text());
+    EXPECT_EQ(grown.plain_text(), "> a\n\t= 1\nb\n  = 2\nc {x}");
+    EXPECT_EQ(grown.document()->toHtml(), read_at_once.document()->toHtml());
+}
+
 TEST(RichTextView, PlainTextShowsInCourierNewAndSavesAsRtf)
 {
     kes::RichTextView view;

@@ -2,6 +2,7 @@
 
 #include "platform/RichTextReader.h"
 #include "platform/RichTextWriter.h"
+#include "platform/TextFile.h"
 #include "tests/platform/rich_text_test_support.h"
 
 #include <QTextDocument>
@@ -60,6 +61,15 @@ TEST(RtfFileBytes, SavedFileShowsTheSameAndSavingAgainChangesNothing)
     EXPECT_EQ(read_shown(reopened), read_shown(document));
     EXPECT_EQ(read_shown(reopened), QString::fromUtf16(u"Title {x}\nraw é\né €\n"));
     EXPECT_EQ(kes::rtf_file_bytes(reopened), saved);
+}
+
+// Found by fuzzing: a control symbol made of a non-ASCII character, once dropped, let the
+// letters after it join the control word before it and vanish from the saved file.
+TEST(RtfFileBytes, ANonAsciiControlSymbolKeepsTheWordsAroundItApart)
+{
+    const QString document = QStringLiteral("{\\rtf1\\ansi\\\u00DAeff0 text}");
+    EXPECT_EQ(kes::rtf_file_bytes(document), QByteArray("{\\rtf1\\ansi\\|eff0 text}\r\n"));
+    EXPECT_EQ(kes::test::read_shown(kes::decode_text(kes::rtf_file_bytes(document))), kes::test::read_shown(document));
 }
 
 TEST(RtfFromPlainText, ShowsTheSameTextInTheGivenFont)

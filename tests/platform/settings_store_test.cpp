@@ -84,6 +84,11 @@ TEST_F(SettingsStoreTest, NamesTheFileCannotHoldAreRefused)
     EXPECT_FALSE(store.write("K", "a=b", "1"));
     EXPECT_FALSE(store.write("K", "[v", "1"));
     EXPECT_FALSE(store.write("K", "a\rb", "1"));
+    // A lone surrogate has no UTF-8 form and would read back as another character.
+    const QString lone_surrogate(QChar(0xD800));
+    EXPECT_FALSE(store.write("K" + lone_surrogate, "v", "1"));
+    EXPECT_FALSE(store.write("K", "v" + lone_surrogate, "1"));
+    EXPECT_FALSE(store.write("K", "v", "1" + lone_surrogate));
     EXPECT_TRUE(store.write("K]x", "v]", "1"));
     ASSERT_TRUE(store.save());
     EXPECT_EQ(kes::SettingsStore().read("K]x", "v]"), "1");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ScriptedDialogs.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
@@ -52,6 +54,14 @@ inline void press_key(QWidget* target, int key, Qt::KeyboardModifiers modifiers 
     QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
     QApplication::sendEvent(target, &up);
     QApplication::processEvents();
+}
+
+// The texts of the message boxes shown so far, in order.
+inline QStringList message_texts(const ScriptedDialogs& dialogs)
+{
+    QStringList texts;
+    for (const MessageBoxRequest& m : dialogs.messages) texts << m.text;
+    return texts;
 }
 
 // Deletes every top-level window a test left behind (closing one may have deleted others, hence

@@ -19,6 +19,9 @@ TEST(TextFile, UTF8OrElseWindows1252)
         {"\xEF\xBB\xBFtitle", "title"},  // the byte-order mark is dropped
         {"\x93quoted\x94 \xE9t\xE9", QStringLiteral("\u201Cquoted\u201D \u00E9t\u00E9")},
         {"\x80\x81\x9F", QStringLiteral("\u20AC\u0081\u0178")},
+        // A lead byte, or an incomplete sequence, at the very end is not UTF-8 either.
+        {"caf\xE9", QStringLiteral("caf\u00E9")},
+        {"\xC3\xA9t\xE2\x82", QStringLiteral("\u00C3\u00A9t\u00E2\u201A")},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(kes::decode_text(c.bytes), c.text) << c.bytes.toHex().toStdString();

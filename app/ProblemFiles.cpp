@@ -1,0 +1,66 @@
+#include "app/ProblemFiles.h"
+
+#include "app/basGeneral_Lib.h"
+#include "app/basMain_Kes.h"
+#include "app/frmMDIKestrane.h"
+#include "numerics/NR_Hooks.h"
+#include "platform/MsgBox.h"
+
+namespace kes {
+
+FileDialogResult ask_problem_file_to_open(const QString& current_path)
+{
+    FileDialogRequest request;
+    request.filter = QStringLiteral("Kestrane (*.kes)|*.kes|Text (*.txt)|*.txt|All file (*.*)|*.*");
+    request.default_ext = QStringLiteral("kes");
+    request.file_name = current_path;
+    return dialogs().open_file(request);
+}
+
+FileDialogResult ask_problem_file_to_save(const QString& current_path)
+{
+    FileDialogRequest request;
+    request.filter =
+        QStringLiteral("Kestrane (*.kes)|*.kes|Kestrane 4.x (*.kes)|*.kes|Text (*.txt)|*.txt|All file (*.*)|*.*");
+    request.default_ext = QStringLiteral("kes");
+    request.file_name = current_path;
+    request.overwrite_prompt = true;
+    return dialogs().save_file(request);
+}
+
+void tell_open_failed(const QString& description)
+{
+    guide_message(QStringLiteral("Error while trying to open file.") + u'\r' + description);
+}
+
+void tell_save_failed(const QString& description)
+{
+    guide_message(QStringLiteral("Error while trying to save file.") + u'\r' + description);
+}
+
+bool may_drop_unsaved_problem(bool saved, const QString& question, const std::function<bool()>& save)
+{
+    if (saved) return true;
+    switch (msg_box(question, MsgIcon::Question, QLatin1String(kGuideTitle), MsgButtons::YesNoCancel)) {
+    case MsgResult::Yes: return save();
+    case MsgResult::No: return true;
+    default: return false;
+    }
+}
+
+bool older_layout_accepted()
+{
+    return msg_box(QStringLiteral("Saving as older Kestrane format may result in loosing some formating data. Do you "
+                                  "want to continue ?"),
+                   MsgIcon::Question, QLatin1String(kGuideTitle), MsgButtons::YesNo) == MsgResult::Yes;
+}
+
+void show_problem_panels(const QString& title, const QString& path)
+{
+    frmMDIKestrane* main_window = frmMDIKestrane::instance();
+    if (!main_window) return;
+    main_window->set_status_panel(2, title.isEmpty() ? QStringLiteral("No Title ") : title);
+    main_window->set_status_panel(1, path.isEmpty() ? QStringLiteral("No File  ") : file_title(path));
+}
+
+}  // namespace kes

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/Dialogs.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace kes {
+
+// What every problem window does alike with its problem file: the open and save dialogs, the
+// failure messages, the two questions before a problem is dropped or written in the older
+// layout, and the main window's file and title panels.
+
+// The save dialog's filter for the older 4.x layout.
+inline constexpr int kOlderLayoutFilter = 2;
+
+// The open dialog for a problem file, proposing current_path.
+FileDialogResult ask_problem_file_to_open(const QString& current_path);
+// The save dialog for a problem file (with the older layout as filter 2), proposing
+// current_path and asking before an existing file is replaced.
+FileDialogResult ask_problem_file_to_save(const QString& current_path);
+
+// "Error while trying to open file." or "... save file.", a line break and the description.
+void tell_open_failed(const QString& description);
+void tell_save_failed(const QString& description);
+
+// Before a problem with unsaved changes is dropped: asks whether to save it first (Yes, No,
+// Cancel). True to go on: after No, or after Yes once save() reports the problem saved; a
+// cancelled Save As or a failed write keeps the problem, as Cancel does.
+bool may_drop_unsaved_problem(bool saved, const QString& question, const std::function<bool()>& save);
+
+// Asks whether to write the older layout, which loses some of the problem; true for Yes.
+bool older_layout_accepted();
+
+// The main window's panels of the active problem: 2 the title or "No Title ", 1 the file's
+// name or "No File  ".
+void show_problem_panels(const QString& title, const QString& path);
+
+}  // namespace kes

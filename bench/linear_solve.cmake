@@ -1,0 +1,15 @@
+# The dense linear solve (solution and inverse), compared with GSL's LU solve and inverse when
+# GSL is found and with LAPACK's dgesv when LAPACKE is (Debian's liblapacke-dev, used only here).
+add_executable(linear_solve_bench ${CMAKE_CURRENT_LIST_DIR}/linear_solve_bench.cpp)
+target_link_libraries(linear_solve_bench PRIVATE kes_numerics benchmark::benchmark)
+if(GSL_FOUND)
+  target_link_libraries(linear_solve_bench PRIVATE PkgConfig::GSL)
+  target_compile_definitions(linear_solve_bench PRIVATE KES_HAVE_GSL=1)
+endif()
+if(PkgConfig_FOUND)
+  pkg_check_modules(LAPACKE IMPORTED_TARGET lapacke)
+endif()
+if(LAPACKE_FOUND)
+  target_link_libraries(linear_solve_bench PRIVATE PkgConfig::LAPACKE)
+  target_compile_definitions(linear_solve_bench PRIVATE KES_HAVE_LAPACKE=1)
+endif()

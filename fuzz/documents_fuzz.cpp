@@ -1,0 +1,88 @@
+// Reading documents: decode_text, split_lines, recognise_document and the routing of open_file
+// (offscreen, scripted dialogs, the real report window). decode_text must be the UTF-8 or the
+// Windows-1252 decoding, split_lines must keep every character but the line ends, and open_file
+// must answer any file with a window or a message.
+#include "app/WindowKinds.h"
+#include "app/basMain_Kes.h"
+#include "app/basSettings.h"
+#include "app/frmMDIKestrane.h"
+#include "app/frmSolution.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/ScriptedDialogs.h"
+#include "platform/TextFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMdiArea>
+#include <QStatusBar>
+#include <QTemporaryDir>
+
+#include <cstdint>
+
+namespace {
+
+void check_decoding(const QByteArray& bytes, const QString& text)
+{
+    QByteArray utf8 = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    if (bytes.isValidUtf8()) {
+        KES_CONTRACT(text.toUtf8() == utf8);
+        return;
+    }
+    KES_CONTRACT(text.size() == bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        KES_CONTRACT(text.at(i).unicode() == kes::windows_1252_char(static_cast<unsigned char>(bytes.at(i))));
+}
+
+void check_lines(const QString& text, const QStringList& lines)
+{
+    QString joined = text;
+    joined.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    joined.replace(u'\r', u'\n');
+    if (joined.endsWith(u'\n')) joined.chop(1);
+    KES_CONTRACT(lines.join(u'\n') == joined);
+}
+
+const char* const kExtensions[] = {".rtf", ".txt", ".kes", ".kgf", "", ".RTF"};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1 || size > 65536) return 0;
+    kes::fuzz::start_offscreen_application();
+    static QTemporaryDir dir;
+    static kes::ScriptedDialogs* dialogs = new kes::ScriptedDialogs;
+    static kes::frmMDIKestrane* main_window = [] {
+        kes::init_settings(false);
+        kes::register_report_window_kind();
+        auto* window = new kes::frmMDIKestrane;
+        window->show();
+        return window;
+    }();
+
+    const QByteArray bytes(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1));
+    const QString text = kes::decode_text(bytes);
+    check_decoding(bytes, text);
+    const QStringList lines = kes::split_lines(text);
+    check_lines(text, lines);
+
+    const QString path = dir.path() + "/document" + QLatin1String(kExtensions[data[0] % std::size(kExtensions)]);
+    kes::recognise_document(path, lines);
+    {
+        QFile file(path);
+        KES_CONTRACT(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    const std::size_t messages_before = dialogs->messages.size();
+    const int windows_before = static_cast<int>(main_window->mdiArea->subWindowList().size());
+    kes::open_file(path);
+    const bool answered = dialogs->messages.size() > messages_before ||
+                          main_window->mdiArea->subWindowList().size() > windows_before ||
+                          !main_window->statusBar()->currentMessage().isEmpty();
+    KES_CONTRACT(answered);
+    main_window->statusBar()->clearMessage();
+    dialogs->messages.clear();
+    main_window->close_all();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}

@@ -1,0 +1,114 @@
+#include "leq/LeqProblemFile.h"
+
+#include "app/basGeneral_Lib.h"
+#include "expr/RuntimeError.h"
+
+namespace kes {
+
+namespace {
+
+const QString kLineEnd = QStringLiteral("\r\n");
+
+// Each text followed by a TAB.
+QString tab_ended(const QStringList& texts)
+{
+    QString line;
+    for (const QString& text : texts) line += text + u'\t';
+    return line;
+}
+
+// Hands out the file's lines in order; a missing one ends the reading.
+class LineReader {
+public:
+    explicit LineReader(const QStringList& lines) : lines_(lines) {}
+
+    QString next()
+    {
+        if (index_ >= lines_.size())
+            throw LeqFileError(QStringLiteral("The file ends before line %1.").arg(index_ + 1).toStdString());
+        return lines_.at(index_++);
+    }
+    const QString* peek() const { return index_ < lines_.size() ? &lines_.at(index_) : nullptr; }
+    void skip() { ++index_; }
+    qsizetype number() const { return index_; }  // of the line last handed out
+
+private:
+    const QStringList& lines_;
+    qsizetype index_ = 0;
+};
+
+// The first n fields of a line, each the general text of its leading number.
+QStringList number_fields(const QString& line, int n, qsizetype line_number)
+{
+    const QStringList fields = line.split(u'\t');
+    if (fields.size() - 1 < n)
+        throw LeqFileError(QStringLiteral("Line %1 holds %2 of the %3 values a row needs.")
+                               .arg(line_number)
+                               .arg(fields.size() - 1)
+                               .arg(n)
+                               .toStdString());
+    QStringList texts;
+    for (int j = 0; j < n; ++j) {
+        try {
+            texts << number_text(leading_number(fields.at(j)));
+        } catch (const RuntimeError&) {
+            throw LeqFileError(QStringLiteral("Value %1 of line %2 is beyond the range of numbers.")
+                                   .arg(j + 1)
+                                   .arg(line_number)
+                                   .toStdString());
+        }
+    }
+    return texts;
+}
+
+}  // namespace
+
+QByteArray leq_file_bytes(const LeqProblemFile& problem, LeqLayout layout)
+{
+    QString text = problem.title + kLineEnd + number_text(problem.n - 1) + kLineEnd;
+    if (layout == LeqLayout::Current)
+        text += kVarNamesPrefix + problem.var_names.value_or(QStringList()).join(u',') + kLineEnd;
+    for (const QStringList& row : problem.rows) text += tab_ended(row) + kLineEnd;
+    text += tab_ended(problem.beta) + u'\r' + kLineEnd;
+    return text.toUtf8();
+}
+
+LeqProblemFile read_leq_file(const QStringList& lines)
+{
+    LeqProblemFile problem;
+    LineReader reader(lines);
+    problem.title = reader.next();
+
+    const QString count = reader.next();
+    if (!is_numeric_text(count))
+        throw LeqFileError("Line 2 does not give the number of equations.");
+    const double equations = round_half_even(leading_number(count) + 1);
+    if (equations < LeqProblemFile::kMinEquations || equations > LeqProblemFile::kMaxEquations)
+        throw LeqFileError(QStringLiteral("The file gives %1 equations; a system has %2 to %3.")
+                               .arg(number_text(equations))
+                               .arg(LeqProblemFile::kMinEquations)
+                               .arg(LeqProblemFile::kMaxEquations)
+                               .toStdString());
+    problem.n = static_cast<int>(equations);
+
+    if (const QString* names_line = reader.peek(); names_line && names_line->startsWith(kVarNamesPrefix)) {
+        reader.skip();
+        QStringList names = names_line->mid(kVarNamesPrefix.size()).split(u',');
+        if (names.size() < problem.n)
+            throw LeqFileError(QStringLiteral("Line 3 names %1 unknowns for %2 equations.")
+                                   .arg(names.size())
+                                   .arg(problem.n)
+                                   .toStdString());
+        problem.var_names = std::move(names);
+    }
+
+    for (int i = 1; i <= problem.n; ++i) {
+        const QString row = reader.next();
+        problem.rows.push_back(number_fields(row, problem.n, reader.number()));
+    }
+    const QString beta = reader.next();
+    problem.beta = number_fields(beta, problem.n, reader.number());
+    return problem;
+}
+
+}  // namespace kes

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace kes {
+
+// A linear equations problem as its file holds it: text lines ended by CR LF,
+//   1      the title
+//   2      the number of equations less one
+//   3      "varsnames==" and the names of the unknowns, each followed by "," (current layout only)
+//   then   one line per equation: its coefficients, each followed by a TAB
+//   last   the constants: each followed by a TAB, then a CR (so the line ends CR CR LF)
+// The 4.x layout is the same without the names line; the two are told apart by whether line 3
+// begins with "varsnames==".
+struct LeqProblemFile {
+    static constexpr int kMinEquations = 2;
+    static constexpr int kMaxEquations = 64;
+
+    QString title;
+    int n = 0;                            // equations and unknowns
+    std::optional<QStringList> var_names;  // the names line split at ",", when the file has one
+    std::vector<QStringList> rows;        // n rows of n coefficient texts
+    QStringList beta;                     // n constant texts
+};
+
+enum class LeqLayout { Current, Version4 };
+
+inline const QString kVarNamesPrefix = QStringLiteral("varsnames==");
+
+// The file's bytes (UTF-8). The texts are written as they stand; var_names is joined with ","
+// after its prefix (the current layout only, which needs it).
+QByteArray leq_file_bytes(const LeqProblemFile& problem, LeqLayout layout);
+
+// Why a file does not read as a linear equations problem; what() says it to the user.
+class LeqFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads and checks the whole file text before anything is taken from it: the title (line 1
+// whole), the number of equations (2 to 64), at least n names in a names line, n rows and the
+// constants line with at least n fields each (a field ends at a TAB). Each coefficient and
+// constant becomes the general text of its field's leading number (1.50 gives 1.5, an empty
+// field 0). Throws LeqFileError naming the first fault. Line 2 must be numeric text; callers
+// hand other files to the window of their kind.
+LeqProblemFile read_leq_file(const QStringList& lines);
+
+}  // namespace kes

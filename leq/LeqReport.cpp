@@ -1,0 +1,116 @@
+#include "leq/LeqReport.h"
+
+#include "app/basGeneral_Lib.h"
+#include "app/basReport.h"
+
+#include <cmath>
+
+namespace kes {
+
+namespace {
+
+constexpr int kNameWidth = 10;  // a name heads its table column in the width of one number
+constexpr int kEquationsShownUpTo = 6;
+const QString kMiddleDot = QStringLiteral("\u00B7");
+const QString kParEnd = QLatin1String(rtf_line_end);
+
+// The table's head over column j: the name cut to the column and the blanks that fill it.
+QString head_name(const LeqSystemText& system, int j) { return system.var_names.value(j - 1).left(kNameWidth); }
+QString head_padding(const QString& name) { return QString(kNameWidth - name.size(), u' '); }
+
+// One table row: every value as a report number and a blank, a bar before the constant.
+QString values_line(const QStringList& row, int n)
+{
+    QString line;
+    for (int j = 1; j <= n + 1; ++j) {
+        line += format_number(leading_number(row.value(j - 1))) + u' ';
+        if (j == n) line += QStringLiteral("| ");
+    }
+    return line;
+}
+
+}  // namespace
+
+QString equation_text(const QStringList& names, const QStringList& row)
+{
+    const int n = static_cast<int>(names.size());
+    QString terms;
+    for (int j = 1; j <= n; ++j) {
+        const QString cell = row.value(j - 1);
+        const double v = leading_number(cell);
+        if (v == 0) continue;
+        QString sign = v < 0 ? QStringLiteral(" - ") : QStringLiteral(" + ");
+        if (terms.isEmpty()) sign = v < 0 ? QStringLiteral("-") : QString();
+        if (std::fabs(v) == 1) {
+            terms += sign + names.at(j - 1);
+            continue;
+        }
+        QString coefficient = trim_blanks(cell);
+        if (v < 0 && coefficient.startsWith(u'-')) coefficient = trim_blanks(coefficient.mid(1));
+        terms += sign + coefficient + kMiddleDot + names.at(j - 1);
+    }
+    return terms + QStringLiteral(" = ") + trim_blanks(row.value(n));
+}
+
+QString leq_report_body(const LeqSystemText& system, const Vec& x, const QString& head, const QDateTime& start,
+                        const QDateTime& end, const QString& data_file)
+{
+    const int n = system.n();
+    QString body = head;
+
+    body += QStringLiteral(R"({\b\cf1\f5\fs20\ul LEQ SOLUTION})") + kParEnd + kParEnd;
+    for (int i = 1; i <= n; ++i)
+        body += QStringLiteral(R"({\cf3  [%1] })").arg(i) + rtf_escape(system.names.at(i - 1)) + QStringLiteral(" = ") +
+                format_number(x(i)) + kParEnd;
+    body += kParEnd;
+
+    body += QStringLiteral(R"({\b\cf1\f5\fs20\ul LEQ REPORT})") + kParEnd + kParEnd;
+    body += QStringLiteral(R"({\cf1  Coefficients matrix and beta matrix })") + kParEnd;
+    body += QStringLiteral(R"({\f6\fs16 )");
+    for (int j = 1; j <= n; ++j) {
+        const QString name = head_name(system, j);
+        body += QStringLiteral(R"( {\cf6\ul )") + rtf_escape(name) + u'}' + head_padding(name);
+    }
+    body += kParEnd;
+    for (const QStringList& row : system.rows) body += values_line(row, n) + kParEnd;
+    body += u'}' + kParEnd;
+
+    if (n <= kEquationsShownUpTo) {
+        body += QStringLiteral(R"({\cf1  The equations })") + kParEnd;
+        for (int i = 1; i <= n; ++i)
+            body += QStringLiteral(R"({\cf3  [%1] })").arg(i) +
+                    rtf_escape(equation_text(system.names, system.rows.at(i - 1))) + kParEnd;
+        body += kParEnd;
+    }
+
+    body += QStringLiteral(R"({\cf1  General})") + kParEnd;
+    body += QStringLiteral(" Number of equations : ") + number_text_with_blank(n) + kParEnd;
+    body += elapsed_time_line(start, end, ElapsedLabel::Blank, SameSecond::NoLine);
+    if (!data_file.isEmpty()) body += QStringLiteral(" Data file: ") + rtf_escape(data_file) + kParEnd;
+    return body;
+}
+
+QStringList leq_printout_lines(const LeqSystemText& system, const QString& title, const QString& path)
+{
+    const int n = system.n();
+    QStringList lines{QStringLiteral("Kestrane LEQ Program"), QString()};
+    if (!trim_blanks(title).isEmpty()) lines << title;
+    if (!trim_blanks(path).isEmpty()) lines << QStringLiteral("File: ") + path;
+    lines << QString() << QStringLiteral("Coefficients matrix and beta vector");
+
+    QString heads;
+    for (int j = 1; j <= n; ++j) {
+        const QString name = head_name(system, j);
+        heads += u' ' + name + head_padding(name);
+    }
+    lines << heads;
+    for (const QStringList& row : system.rows) lines << values_line(row, n);
+
+    lines << QString() << QStringLiteral("The equations");
+    for (int i = 1; i <= n; ++i)
+        lines << QStringLiteral(" [%1] ").arg(i) + equation_text(system.names, system.rows.at(i - 1));
+    lines << QString() << QStringLiteral("Number of equations : ") + number_text_with_blank(n);
+    return lines;
+}
+
+}  // namespace kes

@@ -1,0 +1,159 @@
+#include "nle/NleAnalysis.h"
+
+#include "app/EquationRows.h"
+#include "app/basGeneral_Lib.h"
+#include "expr/basParse.h"
+#include "expr/clsParse.h"
+#include "nle/NleProblem.h"
+#include "platform/RichTextWriter.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace kes {
+
+namespace {
+
+// The table refuses a name that is no valid variable name or is there already, so it serves
+// as the ordered set of distinct valid names.
+void add_name(clsParse& table, const QString& name) { table.Add_new_var(name.toStdString(), 0.0); }
+
+// The names the expression uses: name tokens that are not functions. Keywords and numbers are
+// tokens of other kinds.
+void add_used_names(clsParse& table, const QString& expression)
+{
+    TokenList tokens;
+    tokenize(expression.toStdString(), tokens);
+    for (std::size_t k = 1; k < tokens.size(); ++k)
+        if (tokens[k].token_type == kTokenName && !is_function_name(tokens[k].text))
+            table.Add_new_var(tokens[k].text, 0.0);
+}
+
+// A list of names for the variable list: the names joined by ", " and ended by a line end;
+// nothing for no names.
+QString name_lines(const QStringList& names)
+{
+    if (names.isEmpty()) return {};
+    QStringList escaped;
+    for (const QString& name : names) escaped << rtf_escape(name);
+    return escaped.join(QLatin1String(", ")) + QLatin1String("\\par ");
+}
+
+QString warning(const char* text) { return QStringLiteral("{\\cf7{\\b Warning:} %1}\\par ").arg(QLatin1String(text)); }
+
+}  // namespace
+
+NleVariables collect_nle_variables(const QStringList& equations)
+{
+    NleVariables v;
+    for (const QString& equation : equations) {
+        if (equation.isEmpty()) continue;
+        ++(is_implicit_row(equation) ? v.implicit_count : v.explicit_count);
+    }
+    const QStringList rows = equations.mid(0, v.implicit_count + v.explicit_count);
+
+    clsParse table;
+    for (const QString& equation : rows) {
+        if (!is_implicit_row(equation)) continue;
+        v.implicit_names << nle_defined_name(equation);
+        add_name(table, v.implicit_names.back());
+    }
+    v.distinct_implicit = table.count_variables();
+    for (const QString& equation : rows) {
+        if (equation.isEmpty() || is_implicit_row(equation)) continue;
+        v.explicit_names << nle_defined_name(equation);
+        add_name(table, v.explicit_names.back());
+    }
+    v.distinct_defined = table.count_variables();
+    for (const QString& equation : rows) add_used_names(table, right_hand_side(equation));
+
+    std::vector<std::string> names;
+    table.get_all_vars(names);
+    const QSet<QString> defined(v.implicit_names.begin(), v.implicit_names.end());
+    const QSet<QString> defined_explicit(v.explicit_names.begin(), v.explicit_names.end());
+    for (int k = 1; k <= table.count_variables(); ++k) {
+        const QString name = QString::fromStdString(names[k]);
+        v.all_names << name;
+        if (!defined.contains(name) && !defined_explicit.contains(name)) v.undefined << name;
+    }
+    return v;
+}
+
+QStringList names_defined_twice(const NleVariables& variables)
+{
+    const QStringList defined = variables.implicit_names + variables.explicit_names;
+    QHash<QString, int> times;
+    for (const QString& name : defined) ++times[name];
+    QStringList twice;
+    for (const QString& name : defined) {
+        int& count = times[name];
+        if (count < 2) continue;
+        twice << name;
+        count = 0;  // listed once, at its first place
+    }
+    return twice;
+}
+
+NleAnalysis analyse_nle_problem(const QStringList& equations, const QString& lower_text, const QString& upper_text)
+{
+    NleAnalysis a;
+    a.variables = collect_nle_variables(equations);
+    const NleVariables& v = a.variables;
+    const QStringList twice = names_defined_twice(v);
+    a.single = v.implicit_count == 1;
+
+    const bool bounds_are_numbers = is_numeric_text(lower_text) && is_numeric_text(upper_text);
+    if (a.single) {
+        a.lower = lenient_number(lower_text);
+        a.upper = lenient_number(upper_text);
+    }
+    // A lower bound above the upper one passes: the range search takes the bounds either way.
+    const bool bounds_ok = !a.single || (bounds_are_numbers && a.lower != a.upper);
+    a.solvable = v.implicit_count + v.explicit_count > 0 &&
+                 v.all_names.size() == v.distinct_implicit + v.explicit_count && v.undefined.isEmpty() && bounds_ok;
+
+    a.panel1 = QStringLiteral("Nonlinear Equations: %1 ").arg(v.implicit_count);
+    a.panel2 = QStringLiteral("Auxiliary Equations: %1 ").arg(v.explicit_count);
+    if (!v.undefined.isEmpty()) {
+        a.panel3 = (v.undefined.size() == 1 ? QStringLiteral("Undefined Variable: ") : QStringLiteral("Undefined Variables: ")) +
+                   v.undefined.join(QLatin1String(", ")) + u' ';
+    } else if (!twice.isEmpty()) {
+        a.panel3 = (twice.size() == 1 ? QStringLiteral("Variable defined more than once: ")
+                                      : QStringLiteral("Variables defined more than once: ")) +
+                   twice.join(QLatin1String(", ")) + u' ';
+    } else if (a.single && !bounds_are_numbers) {
+        a.panel3 = QStringLiteral("Warning: Lower/upper boundary guess is not a valid number");
+    } else if (a.single && a.lower == a.upper) {
+        a.panel3 = QStringLiteral("Warning: Lower/upper boundary guess are equall or not ascending");
+    }
+    return a;
+}
+
+QString nle_variable_list(const NleVariables& v, const QString& lower_text, const QString& upper_text)
+{
+    QString body = QStringLiteral("{\\cf1\\b Implicit variables} (%1)\\par ").arg(v.implicit_count) +
+                   name_lines(v.implicit_names) + QLatin1String("\\par ");
+    body += QStringLiteral("{\\cf1\\b Explicit variables } (%1)\\par ").arg(v.explicit_count) +
+            name_lines(v.explicit_names) + QLatin1String("\\par ");
+    if (!v.undefined.isEmpty())
+        body += QStringLiteral("{\\b\\cf1 Undefined variables} (%1)\\par ").arg(v.undefined.size()) +
+                name_lines(v.undefined) + QLatin1String("\\par ");
+
+    if (v.distinct_implicit < v.implicit_count) body += warning("Duplicate implicit variable/s exist/s.");
+    if (v.distinct_defined - v.distinct_implicit < v.explicit_count) body += warning("Duplicate explicit variable/s exist/s.");
+    if (v.all_names.size() < v.implicit_count + v.explicit_count) body += warning("More equations than variables exist.");
+    if (v.implicit_count == 1) {
+        const bool lower_ok = is_numeric_text(lower_text);
+        const bool upper_ok = is_numeric_text(upper_text);
+        if (!lower_ok) body += warning("Lower boundary guess for NLE is not a valid number.");
+        if (!upper_ok) body += warning("Upper boundary guess for NLE is not a valid number.");
+        if (lower_ok && upper_ok && lenient_number(lower_text) == lenient_number(upper_text))
+            body += warning("Upper boundary guess is equall to Lower boundary guess.");
+        if (!v.undefined.isEmpty()) body += warning("Undefined variable/s exist.");
+    }
+    return body;
+}
+
+}  // namespace kes

@@ -1,0 +1,236 @@
+#include "nle/NleProblem.h"
+
+#include "app/EquationRows.h"
+#include "app/basGeneral_Lib.h"
+#include "expr/RuntimeError.h"
+#include "expr/basParse.h"
+
+namespace kes {
+
+namespace {
+
+const QString kMarker = QLatin1String(kNleFileMarker);
+const QString kGuessMarker = QStringLiteral("(0)=");
+const QString kLowerMarker = QStringLiteral("(min)=");
+const QString kUpperMarker = QStringLiteral("(max)=");
+
+bool is_blank(const QString& text) { return trim_blanks(text).isEmpty(); }
+
+// A guess or range line: the marker after a variable name, or after nothing at all (the line
+// of an implicit row whose name a hand-made file left out). The name test keeps the guess line
+// of a variable called f ("f(0)=2") from being read as an implicit equation.
+bool is_marked_line(const QString& line, const QString& marker)
+{
+    const qsizetype at = line.indexOf(marker);
+    if (at < 0) return false;
+    const QString name = trim_blanks(line.left(at));
+    return name.isEmpty() || is_valid_variable_name(name.toStdString());
+}
+
+struct Bound {
+    double value = 0;
+    QString text;  // what the bound box shows
+};
+
+// The number after the marker. One beyond a double is kept as the file wrote it, so the
+// analysis calls it what it is, not a valid number, instead of a silent 0.
+Bound bound_after(const QString& line, const QString& marker)
+{
+    const qsizetype at = line.indexOf(marker);
+    if (at < 0) return {0, QStringLiteral("0")};
+    const QString rest = line.mid(at + marker.size());
+    try {
+        const double value = leading_number(rest);
+        return {value, number_text(value)};
+    } catch (const RuntimeError&) {
+        return {0, trim_blanks(rest.section(u',', 0, 0))};
+    }
+}
+
+// The method index in the two characters after the marker, when it names one of the four.
+std::optional<int> method_after_marker(const QString& line, qsizetype marker_at)
+{
+    const double index = lenient_number(line.mid(marker_at + kMarker.size(), 2));
+    if (index >= 0 && index <= 3 && index == static_cast<int>(index)) return static_cast<int>(index);
+    return std::nullopt;
+}
+
+NleRow row_of_line(const QString& line)
+{
+    NleRow row;
+    const qsizetype hash = line.indexOf(u'#');
+    row.equation = hash < 0 ? line : line.left(hash);
+    if (hash >= 0) row.comment = line.mid(hash + 1);
+    if (!is_implicit_row(row.equation)) row.guess = QLatin1String(kNotApplicable);
+    return row;
+}
+
+}  // namespace
+
+// ---- Rows
+
+bool is_implicit_row(const QString& equation) { return equation_row_kind(equation) == EquationRowKind::Implicit; }
+
+QString nle_defined_name(const QString& equation)
+{
+    if (is_implicit_row(equation)) return defined_variable(equation);
+    const qsizetype equals = equation.indexOf(u'=');
+    return trim_blanks(equals < 0 ? equation : equation.left(equals));
+}
+
+QString implicit_name_text(const QString& equation)
+{
+    const QString rest = equation.mid(2);  // after "f("
+    const qsizetype close = rest.indexOf(u')');
+    if (close >= 0) return rest.left(close);
+    const qsizetype equals = rest.indexOf(u'=');
+    return equals < 0 ? rest : rest.left(equals);
+}
+
+// ---- Numbers
+
+double lenient_number(const QString& text)
+{
+    try {
+        return leading_number(text);
+    } catch (const RuntimeError&) {
+        return 0;
+    }
+}
+
+// ---- Constraint suffixes
+
+QString constraint_suffix(Constraint constraint)
+{
+    switch (constraint) {
+    case Constraint::Positive: return QStringLiteral(" p");
+    case Constraint::AlwaysPositive: return QStringLiteral(" ap");
+    case Constraint::AnyValue: break;
+    }
+    return {};
+}
+
+Constraint constraint_of(const QString& guess)
+{
+    if (guess.endsWith(QLatin1String(" p"))) return Constraint::Positive;
+    if (guess.contains(QLatin1String("ap"))) return Constraint::AlwaysPositive;
+    return Constraint::AnyValue;
+}
+
+QString without_constraint_suffix(const QString& guess)
+{
+    // Everything before the suffix, so "2ap" keeps its 2 as "2 ap" does.
+    qsizetype at = guess.indexOf(QLatin1String("ap"));
+    if (at < 0) at = guess.indexOf(u'p');
+    return at < 0 ? guess : trim_blanks(guess.left(at));
+}
+
+// ---- The problem file
+
+QByteArray nle_file_bytes(const NleProblemFile& problem, NleFileLayout layout)
+{
+    const bool current = layout == NleFileLayout::Current;
+    std::vector<const NleRow*> implicit_rows;
+    std::vector<const NleRow*> explicit_rows;
+    for (const NleRow& row : problem.rows) {
+        if (row.equation.isEmpty()) continue;
+        (is_implicit_row(row.equation) ? implicit_rows : explicit_rows).push_back(&row);
+    }
+
+    QString text;
+    const auto line = [&text](const QString& content) { text += content + QLatin1String("\r\n"); };
+    line(current ? problem.title + kMarker + QString::number(problem.method) : problem.title);
+    for (const auto* rows : {&implicit_rows, &explicit_rows})
+        for (const NleRow* row : *rows) line(current ? row->equation + QLatin1String(" #") + row->comment : row->equation);
+    if (implicit_rows.size() == 1) {
+        const QString name = implicit_name_text(implicit_rows.front()->equation);
+        line(name + kLowerMarker + number_text(lenient_number(problem.lower_text)) + QLatin1String(", ") + name +
+             kUpperMarker + number_text(lenient_number(problem.upper_text)));
+    } else {
+        for (const NleRow* row : implicit_rows) line(implicit_name_text(row->equation) + kGuessMarker + row->guess);
+    }
+    return text.toUtf8();
+}
+
+bool is_nle_problem_line(const QString& second_line)
+{
+    const qsizetype equals = second_line.indexOf(u'=');
+    if (equals < 0) return false;
+    return is_implicit_row(second_line) || is_valid_variable_name(trim_blanks(second_line.left(equals)).toStdString());
+}
+
+NleFileContent read_nle_file(const QStringList& lines)
+{
+    NleFileContent content;
+    const QString first = lines.value(0);
+    const qsizetype marker_at = first.indexOf(kMarker);
+    content.title = marker_at < 0 ? first : first.left(marker_at);
+    if (marker_at >= 0) content.method = method_after_marker(first, marker_at);
+
+    const qsizetype count = lines.size();
+    qsizetype i = 1;
+    for (; i < count; ++i) {
+        const QString& line = lines[i];
+        if (is_blank(line)) continue;
+        if (is_marked_line(line, kLowerMarker) || is_marked_line(line, kGuessMarker)) break;
+        content.rows.push_back(row_of_line(line));
+    }
+
+    // Guess lines belong to the implicit rows in their order; an explicit row keeps its "n.a.".
+    std::vector<NleRow*> implicit_rows;
+    for (NleRow& row : content.rows)
+        if (is_implicit_row(row.equation)) implicit_rows.push_back(&row);
+
+    if (i < count && is_marked_line(lines[i], kLowerMarker)) {
+        const QString& range = lines[i];
+        const Bound lower = bound_after(range, kLowerMarker);
+        Bound upper;
+        if (range.contains(kUpperMarker)) {
+            upper = bound_after(range, kUpperMarker);
+        } else {
+            do ++i;
+            while (i < count && is_blank(lines[i]));
+            upper = i < count ? bound_after(lines[i], kUpperMarker) : Bound{0, QStringLiteral("0")};
+        }
+        content.has_range = true;
+        content.lower = lower.value;
+        content.upper = upper.value;
+        content.lower_text = lower.text;
+        content.upper_text = upper.text;
+        if (!implicit_rows.empty()) implicit_rows.front()->guess = number_text_with_blank((lower.value + upper.value) / 2);
+        return content;
+    }
+
+    std::size_t next = 0;
+    for (; i < count && next < implicit_rows.size(); ++i) {
+        const QString& line = lines[i];
+        if (is_blank(line)) continue;
+        if (!is_marked_line(line, kGuessMarker)) break;
+        implicit_rows[next++]->guess = line.mid(line.indexOf(u'=') + 1);
+    }
+    return content;
+}
+
+// ---- The listing
+
+QString nle_problem_listing(const QString& title, const QString& path, const std::vector<NleRow>& rows,
+                            const QString& lower_text, const QString& upper_text)
+{
+    QStringList lines{QStringLiteral("Kestrane NLE Program"), QString()};
+    if (!is_blank(title)) lines << title;
+    if (!is_blank(path)) lines << QStringLiteral("File: ") + path;
+    lines << QString();
+    int k = 0;
+    for (const NleRow& row : rows) {
+        if (is_blank(row.guess)) break;
+        lines << QStringLiteral("[%1] ").arg(++k) + row.equation;
+        if (is_numeric_text(row.guess)) lines << QStringLiteral("    Initial guess: ") + row.guess;
+        if (!row.comment.isEmpty()) lines << QStringLiteral("    ") + row.comment;
+    }
+    lines << QString();
+    if (is_numeric_text(lower_text)) lines << QStringLiteral("Lower limit: ") + lower_text;
+    if (is_numeric_text(upper_text)) lines << QStringLiteral("Upper limit: ") + upper_text;
+    return lines.join(QLatin1String("\r\n"));
+}
+
+}  // namespace kes

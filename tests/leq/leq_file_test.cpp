@@ -1,0 +1,317 @@
+#include "tests/leq/leq_test_support.h"
+
+#include "app/RegKeys.h"
+#include "app/basMain_Kes.h"
+
+#include <QMenu>
+
+namespace {
+
+using kes::MsgResult;
+using kes::ScriptedDialogs;
+using kes::test::file_bytes;
+
+// The 2 x 2 system x1 + x2 = 3, x1 - x2 = 1 titled T, as saved.
+const QByteArray kCurrentFile = "T\r\n1\r\nvarsnames==x1,x2,\r\n1\t1\t\r\n1\t-1\t\r\n3\t1\t\r\r\n";
+const QByteArray k4xFile = "T\r\n1\r\n1\t1\t\r\n1\t-1\t\r\n3\t1\t\r\r\n";
+
+class LeqFile : public LeqWindowTest {
+protected:
+    kes::frmLEQ* two_by_two_titled_T()
+    {
+        kes::frmLEQ* leq = leq_with({{"1", "1", "3"}, {"1", "-1", "1"}});
+        dialogs.input_answers.push_back("T");
+        leq->mnuEditItem_Click(5);
+        return leq;
+    }
+
+    // Closes the window without saving whatever it holds.
+    void discard(kes::frmLEQ* leq)
+    {
+        dialogs.message_answers.assign({MsgResult::No});
+        leq->close();
+        dialogs.message_answers.clear();
+    }
+};
+
+TEST_F(LeqFile, SaveAsWritesEitherLayoutByteForByte)
+{
+    kes::frmLEQ* leq = two_by_two_titled_T();
+    dialogs.save_answers.push_back(ScriptedDialogs::chosen(temp_path("current.kes"), 1));
+    EXPECT_TRUE(leq->save_problem_as());
+    EXPECT_EQ(file_bytes(temp_path("current.kes")), kCurrentFile);
+    const kes::FileDialogRequest& asked = dialogs.saves.back();
+    EXPECT_EQ(asked.filter, "Kestrane (*.kes)|*.kes|Kestrane 4.x (*.kes)|*.kes|Text (*.txt)|*.txt|All file (*.*)|*.*");
+    EXPECT_EQ(asked.default_ext, "kes");
+    EXPECT_TRUE(asked.overwrite_prompt);
+    EXPECT_TRUE(asked.file_name.isEmpty());
+    EXPECT_TRUE(leq->problem_saved());
+    EXPECT_EQ(leq->problem_path(), temp_path("current.kes"));
+    EXPECT_EQ(panel(1), "current.kes ");
+
+    // The older layout asks first; No writes nothing.
+    dialogs.save_answers.push_back(ScriptedDialogs::chosen(temp_path("old.kes"), 2));
+    dialogs.message_answers.push_back(MsgResult::No);
+    EXPECT_FALSE(leq->save_problem_as());
+    EXPECT_FALSE(QFileInfo::exists(temp_path("old.kes")));
+    EXPECT_EQ(dialogs.saves.back().file_name, temp_path("current.kes"));
+    EXPECT_EQ(dialogs.messages.back().text,
+              "Saving as older Kestrane format may result in loosing some formating data. Do you want to continue ?");
+    EXPECT_EQ(dialogs.messages.back().buttons, kes::MsgButtons::YesNo);
+
+    dialogs.save_answers.push_back(ScriptedDialogs::chosen(temp_path("old.kes"), 2));
+    dialogs.message_answers.push_back(MsgResult::Yes);
+    EXPECT_TRUE(leq->save_problem_as());
+    EXPECT_EQ(file_bytes(temp_path("old.kes")), k4xFile);
+
+    // The older layout keeps the names the window already has.
+    kes::frmLEQ* other = leq_with({{"5", "6", "7"}, {"8", "9", "0"}});
+    other->grdMatrix->setTextMatrix(0, 1, "p");
+    other->grdMatrix->setTextMatrix(0, 2, "q");
+    other->leq_open(true, temp_path("old.kes"));
+    EXPECT_EQ(headers(*other), "p|q|beta");
+    EXPECT_EQ(cells(*other), "1|1|3/1|-1|1");
+    EXPECT_EQ(other->problem_title(), "T");
+}
+
+TEST_F(LeqFile, TheTitleLineIsTheWindowsOwnTitleOrNoTitle)
+{
+    kes::frmLEQ* untitled = leq_with({{"1", "0", "1"}, {"0", "1", "2"}});
+    dialogs.save_answers.push_back(ScriptedDialogs::chosen(temp_path("untitled.kes")));
+    EXPECT_TRUE(untitled->save_problem_as());
+    EXPECT_TRUE(file_bytes(temp_path("untitled.kes")).startsWith("No Title \r\n1\r\n"));
+    EXPECT_EQ(untitled->problem_title(), "No Title ");
+
+    // Saved while another window is active, a window still writes its own title.
+    kes::frmLEQ* mine = two_by_two_titled_T();
+    dialogs.save_answers.push_back(ScriptedDialogs::chosen(temp_path("mine.kes")));
+    ASSERT_TRUE(mine->save_problem_as());
+    mine->grdMatrix->setTextMatrix(1, 1, "2");
+    kes::frmLEQ* other = new_leq();
+    dialogs.input_answers.push_back("Other");
+    other->mnuEditItem_Click(5);
+    ASSERT_EQ(panel(2), "Other");
+    mine->mnuEditCoeffMatrixItem_Click(3);  // a change while inactive
+    EXPECT_TRUE(mine->save_problem());
+    EXPECT_TRUE(file_bytes(temp_path("mine.kes")).startsWith("T\r\n1\r\n"));
+}
+
+TEST_F(LeqFile, SaveWritesOnlyAnUnsavedProblemAndIsOfferedOnlyThen)
+{
+    kes::frmLEQ* leq = two_by_two_titled_T();
+    dialogs.save_answers.push_back(ScriptedDialogs::chosen(temp_path("s.kes")));
+    leq->mnuFileItem_Click(1);  // unsaved without a file: Save As
+    ASSERT_EQ(dialogs.saves.size(), 1u);
+    leq->mnuFile->aboutToShow();
+    EXPECT_FALSE(leq->mnuFileItem(1)->isEnabled());
+
+    QFile::remove(temp_path("s.kes"));
+    leq->mnuFileItem_Click(1);  // saved: nothing to do
+    EXPECT_FALSE(QFileInfo::exists(temp_path("s.kes")));
+
+    leq->mnuEditCoeffMatrixItem_Click(0);
+    leq->mnuFile->aboutToShow();
+    EXPECT_TRUE(leq->mnuFileItem(1)->isEnabled());
+    leq->mnuFileItem_Click(1);  // to its file, without a dialog
+    EXPECT_EQ(dialogs.saves.size(), 1u);
+    EXPECT_TRUE(QFileInfo::exists(temp_path("s.kes")));
+}
+
+TEST_F(LeqFile, LoadingReadsNumbersInTheirGeneralForm)
+{
+    const struct {
+        const char* what;
+        QByteArray file;
+        const char* title;
+        const char* headers;
+        const char* cells;
+    } cases[] = {
+        {"typed forms", "Loads, with a comma\r\n1\r\nvarsnames==a,b,\r\n1.50\t2e3\t\r\n\t-0.25\t\r\n 7 \t1E-07\t\r\r\n",
+         "Loads, with a comma", "a|b|beta", "1.5|2000|7/0|-0.25|1E-07"},
+        {"line 2 = 4 is five equations",
+         "Five\r\n4\r\n1\t2\t3\t4\t5\t\r\n2\t\t\t\t\t\r\n3\t\t\t\t\t\r\n4\t\t\t\t\t\r\n5\t\t\t\t\t\r\n"
+         "6\t7\t8\t9\t10\t\r\r\n",
+         "Five", "x1|x2|x3|x4|x5|beta", "1|2|3|4|5|6/2|0|0|0|0|7/3|0|0|0|0|8/4|0|0|0|0|9/5|0|0|0|0|10"},
+        {"1.5 rounds half to even", "Two\n1.5\n1\t2\t\n3\t4\t\n5\t6\t\n", "Two", "x1|x2|beta", "1|2|5/3|4|6"},
+        {"lone line ends, and fields after the n-th are ignored", "Two\r1\r1\t2\t9\t\r3\t4\t\r5\t6\t9\r", "Two",
+         "x1|x2|beta", "1|2|5/3|4|6"},
+    };
+    for (const auto& c : cases) {
+        const QString path = write_temp_file("load.kes", c.file);
+        kes::frmLEQ* leq = new_leq();
+        leq->leq_open(true, path);
+        EXPECT_TRUE(dialogs.messages.empty()) << c.what;
+        EXPECT_EQ(headers(*leq), c.headers) << c.what;
+        EXPECT_EQ(cells(*leq), c.cells) << c.what;
+        EXPECT_EQ(leq->cmbNumEq->currentText(), QString(" %1").arg(leq->equation_count())) << c.what;
+        EXPECT_EQ(leq->problem_title(), c.title) << c.what;
+        EXPECT_EQ(leq->problem_path(), path);
+        EXPECT_TRUE(leq->problem_saved());
+        EXPECT_EQ(panel(1), "load.kes ");
+        EXPECT_EQ(panel(2), c.title);
+        leq->close();
+        dialogs.messages.clear();
+    }
+}
+
+// A file that does not load changes nothing that was saved: its reason is told, the title and the
+// path stay, the grid is emptied and marked saved without a second question, and a later Save
+// cannot write over the previous file.
+TEST_F(LeqFile, ADamagedFileIsToldAndLosesNothingSaved)
+{
+    const struct {
+        const char* what;
+        QByteArray file;
+        const char* reason;
+    } cases[] = {
+        {"one line", "Title only\r\n", "The file ends before line 2."},
+        {"no constants line", "T\r\n1\r\n1\t2\t\r\n3\t4\t\r\n", "The file ends before line 5."},
+        {"0 equations less one", "T\r\n0\r\n1\t\r\n1\t\r\r\n", "The file gives 1 equations; a system has 2 to 64."},
+        {"64 equations less one", "T\r\n64\r\n1\t\r\n", "The file gives 65 equations; a system has 2 to 64."},
+        {"too few names", "T\r\n1\r\nvarsnames==a\r\n1\t2\t\r\n3\t4\t\r\n5\t6\t\r\r\n",
+         "Line 3 names 1 unknowns for 2 equations."},
+        {"too few fields", "T\r\n1\r\n1\t2\t\r\n3\t4\r\n5\t6\t\r\r\n", "Line 4 holds 1 of the 2 values a row needs."},
+        {"a number beyond range", "T\r\n1\r\n1\t2\t\r\n3\t1e400\t\r\n5\t6\t\r\r\n",
+         "Value 2 of line 4 is beyond the range of numbers."},
+    };
+    const QString good = write_temp_file("good.kes", kCurrentFile);
+    for (const auto& c : cases) {
+        kes::frmLEQ* leq = new_leq();
+        leq->leq_open(true, good);
+        leq->grdMatrix->setTextMatrix(1, 1, "42");
+        leq->mnuEditCoeffMatrixItem_Click(3);  // unsaved now
+        dialogs.messages.clear();
+        dialogs.message_answers.push_back(MsgResult::No);  // do not save the change
+        leq->leq_open(true, write_temp_file("bad.kes", c.file));
+        ASSERT_EQ(message_texts(),
+                  (QStringList{"Problem not saved. Do you wish to save it now ?",
+                               QStringLiteral("Error while trying to open file.\r") + c.reason}))
+            << c.what;
+        EXPECT_EQ(dialogs.messages.back().icon, kes::MsgIcon::Critical);
+        EXPECT_EQ(leq->problem_title(), "T") << c.what;
+        EXPECT_EQ(leq->problem_path(), good) << c.what;
+        EXPECT_EQ(cells(*leq), "||/||") << c.what;
+        EXPECT_EQ(headers(*leq), "x1|x2|beta") << c.what;
+        EXPECT_TRUE(leq->problem_saved()) << c.what;
+        leq->mnuFileItem_Click(1);
+        EXPECT_EQ(file_bytes(good), kCurrentFile) << c.what;
+        leq->close();
+    }
+}
+
+TEST_F(LeqFile, OpenDialogAndItsCancel)
+{
+    kes::frmLEQ* leq = two_by_two_titled_T();
+    leq->mnuFileItem_Click(0);  // unsaved: the question comes first
+    EXPECT_EQ(message_texts(), QStringList{"Problem not saved. Do you wish to save it now ?"});
+    EXPECT_TRUE(dialogs.opens.empty()) << "Yes by default, whose Save As was cancelled, stops the command";
+
+    dialogs.messages.clear();
+    dialogs.message_answers.push_back(MsgResult::No);
+    leq->mnuFileItem_Click(0);
+    ASSERT_EQ(dialogs.opens.size(), 1u);
+    EXPECT_EQ(dialogs.opens[0].filter, "Kestrane (*.kes)|*.kes|Text (*.txt)|*.txt|All file (*.*)|*.*");
+    EXPECT_EQ(dialogs.opens[0].default_ext, "kes");
+    EXPECT_EQ(cells(*leq), "1|1|3/1|-1|1") << "a cancelled dialog changes nothing";
+    EXPECT_EQ(message_texts().size(), 1);
+
+    const QString path = write_temp_file("picked.kes", kCurrentFile);
+    dialogs.message_answers.push_back(MsgResult::No);
+    dialogs.open_answers.push_back(ScriptedDialogs::chosen(path));
+    leq->mnuFileItem_Click(0);
+    EXPECT_EQ(leq->problem_path(), path);
+    leq->mnuEditCoeffMatrixItem_Click(0);
+    dialogs.message_answers.push_back(MsgResult::No);
+    leq->mnuFileItem_Click(0);
+    EXPECT_EQ(dialogs.opens.back().file_name, path) << "the last name used is proposed";
+}
+
+TEST_F(LeqFile, ANonlinearFileGoesToTheWindowOfItsKind)
+{
+    QStringList routed;
+    kes::WindowKindEntry nle;
+    nle.create = [] { return new QWidget; };
+    nle.load = [&routed](QWidget*, const QString& path) { routed << path; };
+    kes::register_window_kind(kes::WindowKind::NLE, nle);
+
+    const QString path = write_temp_file("nle.kes", "Roots |KESVER05_1\r\nf(x) = x^2 - 4\r\n\r\n");
+    kes::frmLEQ* leq = two_by_two_titled_T();
+    dialogs.message_answers.push_back(MsgResult::No);
+    leq->leq_open(true, path);
+    EXPECT_EQ(routed, QStringList{path});
+    EXPECT_EQ(cells(*leq), "1|1|3/1|-1|1");
+    EXPECT_EQ(leq->problem_title(), "T");
+    EXPECT_TRUE(leq->problem_path().isEmpty());
+}
+
+TEST_F(LeqFile, OpenFileRoutesALinearProblemToTheActiveWindow)
+{
+    kes::frmLEQ* leq = new_leq();
+    kes::open_file(write_temp_file("routed.kes", kCurrentFile));
+    EXPECT_EQ(cells(*leq), "1|1|3/1|-1|1");
+    EXPECT_EQ(main_window->mdiArea->subWindowList().size(), 1);
+}
+
+TEST_F(LeqFile, AFailedSaveKeepsTheOldFileAndTheUnsavedProblem)
+{
+    const QString path = write_temp_file("keep.kes", kCurrentFile);
+    kes::frmLEQ* leq = new_leq();
+    leq->leq_open(true, path);
+    leq->cmbNumEq->setCurrentIndex(64 - 2);
+    leq->mnuEditItem_Click(6);  // 64 x 65 zeros: more than the limit lets through
+    {
+        kes::test::FileSizeLimit limit(kCurrentFile.size() + 40);
+        ASSERT_TRUE(limit.set());
+        EXPECT_FALSE(leq->save_problem());
+    }
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith("Error while trying to save file.\r"));
+    EXPECT_EQ(file_bytes(path), kCurrentFile);
+    EXPECT_FALSE(leq->problem_saved());
+    EXPECT_EQ(leq->problem_path(), path);
+    discard(leq);
+}
+
+TEST_F(LeqFile, RecentFilesFollowLoadsAndSavesAndAreKeptWhenTheWindowCloses)
+{
+    const QString subkey = kes::kRegistryRoot + "\\files_leq";
+    QStringList paths;
+    for (const char* name : {"A", "B", "C", "D", "E"}) paths << write_temp_file(QString(name) + ".kes", kCurrentFile);
+    for (int k = 1; k <= 4; ++k) kes::reg_write_string(subkey, QString::number(k), paths[k - 1]);
+    const auto listed = [](const kes::frmLEQ& leq) {
+        QStringList names;
+        for (const auto& [key, path] : leq.recent_files().files()) names << QFileInfo(path).baseName();
+        return names.join(',');
+    };
+
+    kes::frmLEQ* reopening = new_leq();
+    EXPECT_EQ(listed(*reopening), "A,B,C,D");
+    reopening->leq_open(true, paths[2]);
+    EXPECT_EQ(listed(*reopening), "C,B,A,D");
+
+    kes::frmLEQ* fresh = new_leq();
+    fresh->leq_open(true, paths[4]);
+    EXPECT_EQ(listed(*fresh), "E,A,B,C");
+
+    // The captions are written as the menu opens, shortened at "/".
+    fresh->mnuFile->aboutToShow();
+    const QString folder = paths[4].section('/', 1, 1);
+    EXPECT_EQ(fresh->mnuFileItem(9)->text(), "&1 /" + folder + "/.../E.kes");
+    EXPECT_EQ(fresh->mnuFileItem(12)->text(), "&4 /" + folder + "/.../C.kes");
+    for (const int item : {9, 10, 11, 12, 13}) EXPECT_TRUE(fresh->mnuFileItem(item)->isVisible()) << item;
+
+    // A recent item opens its file; one that has gone does nothing.
+    fresh->mnuFileItem_Click(10);
+    EXPECT_EQ(fresh->problem_path(), paths[0]);
+    QFile::remove(paths[1]);
+    dialogs.messages.clear();
+    fresh->mnuFileItem_Click(11);
+    EXPECT_EQ(fresh->problem_path(), paths[0]);
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    reopening->close();
+    EXPECT_EQ(kes::reg_read_string(subkey, "1"), paths[2]);
+    EXPECT_EQ(kes::reg_read_string(subkey, "3"), paths[0]);
+}
+
+}  // namespace

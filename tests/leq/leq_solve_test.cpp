@@ -1,0 +1,168 @@
+#include "tests/leq/leq_test_support.h"
+
+#include "app/ComputationGuard.h"
+#include "app/basReport.h"
+#include "kes_version.h"
+#include "leq/LeqReport.h"
+
+#include <QToolButton>
+
+namespace {
+
+using kes::MsgIcon;
+
+QString version()
+{
+    return QStringLiteral("%1.%2.%3").arg(kes::kVersionMajor).arg(kes::kVersionMinor).arg(kes::kVersionRevision);
+}
+
+using LeqSolve = LeqWindowTest;
+
+TEST(LeqEquationText, TermsFollowTheCoefficientsAsTyped)
+{
+    const QStringList names{"x1", "x2", "x3"};
+    const struct {
+        QStringList row;  // three coefficients and the constant
+        const char* text;
+    } cases[] = {
+        {{"2", "-1", "0.5", "7"}, "2·x1 - x2 + 0.5·x3 = 7"},
+        {{"1", "1", "-1", "3"}, "x1 + x2 - x3 = 3"},            // unit coefficients give the name alone
+        {{"0", "4", "1", "1"}, "4·x2 + x3 = 1"},                // a leading zero term is left out, no "+"
+        {{"-2", "3", "0", "5"}, "-2·x1 + 3·x2 = 5"},            // no blank after a leading minus
+        {{"-1", "0", "0", " 8 "}, "-x1 = 8"},
+        {{"0", "0", "0", "3"}, " = 3"},                         // a row of zeros
+        {{" -2", "1.50", "2e3", "0"}, "-2·x1 + 1.50·x2 + 2e3·x3 = 0"},  // pasted blanks go first
+        {{"1", " - 2", "abc", "x"}, "x1 - 2·x2 = x"},           // text reads as its leading number
+    };
+    for (const auto& c : cases) EXPECT_EQ(kes::equation_text(names, c.row), QString::fromUtf8(c.text)) << c.text;
+}
+
+TEST_F(LeqSolve, TwoByTwoSystemGivesTheReport)
+{
+    kes::frmLEQ* leq = leq_with({{"1", "1", "3"}, {"1", "-1", "1"}});
+    leq->cmdRun->click();
+    ASSERT_EQ(reports().size(), 1);
+    kes::frmSolution* report = reports().first();
+    EXPECT_EQ(report->windowTitle(), "Linear Equations Solution #1");
+    EXPECT_EQ(kes::leq_solution_count, 1);
+    const QString body = QStringLiteral(R"({\b\cf2\f5\fs24\ul KESTRANE Results}\par )"
+                                        R"({\cf2\f5\fs20\b }{\cf2\f5\fs16\ 03-07-2024,   Rev)") +
+                         version() +
+                         QStringLiteral(R"( }\par \par )"
+                                        R"({\b\cf1\f5\fs20\ul LEQ SOLUTION}\par \par )"
+                                        R"({\cf3  [1] }x1 =  2        \par )"
+                                        R"({\cf3  [2] }x2 =  1        \par )"
+                                        R"(\par )"
+                                        R"({\b\cf1\f5\fs20\ul LEQ REPORT}\par \par )"
+                                        R"({\cf1  Coefficients matrix and beta matrix }\par )"
+                                        R"({\f6\fs16  {\cf6\ul x1}         {\cf6\ul x2}        \par )"
+                                        R"( 1          1         |  3         \par )"
+                                        R"( 1         -1         |  1         \par )"
+                                        R"(}\par )"
+                                        R"({\cf1  The equations }\par )"
+                                        R"({\cf3  [1] }x1 + x2 = 3\par )"
+                                        R"({\cf3  [2] }x1 - x2 = 1\par )"
+                                        R"(\par )"
+                                        R"({\cf1  General}\par )"
+                                        R"( Number of equations :  2\par )");
+    EXPECT_EQ(report->txtSolution->rtf_text(), kes::rtf_document(body));
+}
+
+TEST_F(LeqSolve, EquationsAreWrittenOutUpToSixUnknownsAndNamesAreCutInTheTable)
+{
+    for (const int n : {6, 7}) {
+        std::vector<QStringList> rows;
+        for (int i = 1; i <= n; ++i) {
+            QStringList row;
+            for (int j = 1; j <= n; ++j) row << (i == j ? "2" : "0");
+            rows.push_back(row << QString::number(2 * i));
+        }
+        kes::frmLEQ* leq = leq_with(rows);
+        leq->grdMatrix->setTextMatrix(0, 1, "a_very_long_name");
+        leq->redim_var_names();
+        leq->mnuSolutionItem_Click(1);
+        const QString rtf = reports().last()->txtSolution->rtf_text();
+        EXPECT_EQ(rtf.contains(R"({\cf1  The equations })"), n <= 6) << n;
+        EXPECT_EQ(rtf.contains(R"({\cf3  [1] }2\u183?a_very_long_name = 2\par )"), n <= 6) << n;
+        EXPECT_TRUE(rtf.contains(QStringLiteral(R"({\cf3  [%1] }x%1 =  %1)").arg(n))) << n;
+        EXPECT_TRUE(rtf.contains(R"({\cf3  [1] }a_very_long_name =  1        \par )")) << n;
+        EXPECT_TRUE(rtf.contains(R"({\f6\fs16  {\cf6\ul a_very_lon} {\cf6\ul x2})")) << n;
+        EXPECT_TRUE(rtf.contains(QStringLiteral(R"( Number of equations :  %1\par )").arg(n))) << n;
+        EXPECT_EQ(reports().last()->windowTitle(), QStringLiteral("Linear Equations Solution #%1").arg(n - 5));
+    }
+}
+
+TEST_F(LeqSolve, TitleElapsedTimeAndDataFileReachTheReportEscaped)
+{
+    kes::FixedClock ticking(QDateTime(QDate(2024, 3, 7), QTime(9, 30, 0)), 1);
+    const QString path =
+        write_temp_file("sys{1}.kes", "T\r\n1\r\nvarsnames==x1,x2,\r\n2\t0\t\r\n0\t4\t\r\n2\t8\t\r\r\n");
+    kes::frmLEQ* leq = new_leq();
+    leq->leq_open(true, path);
+    dialogs.input_answers.push_back(R"(Beam {A}\B)");
+    leq->mnuEditItem_Click(5);
+    auto* frame = qobject_cast<QMdiSubWindow*>(leq->parentWidget());
+    frame->showMaximized();
+    leq->mnuSolutionItem_Click(1);
+    EXPECT_FALSE(frame->isMaximized()) << "the window returns to its normal size";
+    const QString rtf = reports().last()->txtSolution->rtf_text();
+    EXPECT_TRUE(rtf.contains(R"({\cf2\f5\fs20\b Beam \{A\}\\B})"));
+    EXPECT_TRUE(rtf.contains(R"({\cf3  [2] }x2 =  2        \par )"));
+    EXPECT_TRUE(rtf.contains(QStringLiteral(R"( Number of equations :  2\par  Elapsed time: )")));
+    EXPECT_TRUE(rtf.endsWith(QStringLiteral(" Data file: ") + kes::rtf_escape(path) + R"(\par \par })"));
+    EXPECT_TRUE(kes::rtf_escape(path).contains(R"(sys\{1\}.kes)"));
+}
+
+TEST_F(LeqSolve, RefusalsAndFailuresMakeNoReport)
+{
+    const struct {
+        const char* what;
+        std::vector<QStringList> rows;
+        const char* message;
+        int count;  // leq_solution_count afterwards
+    } cases[] = {
+        // Columns are scanned before rows: column 1's empty cell in row 4 is named, column first.
+        {"empty cells",
+         {{"1", "1", "1", "1", "1"}, {"1", "1", "1", "1", "1"}, {"1", "", "1", "1", "1"}, {"", "1", "1", "1", "1"}},
+         "Error: The coefficients matrix contains one or more empty cells (1,4)",
+         0},
+        {"empty constant",
+         {{"1", "2", "3"}, {"4", "5", ""}},
+         "Error: The coefficients matrix contains one or more empty cells (3,2)",
+         0},
+        {"two equal rows", {{"1", "2", "3"}, {"1", "2", "3"}}, "Error, Singular Matrix enetered !", 1},
+        {"a cell of blanks reads as 0", {{" ", "1", "3"}, {"  ", "2", "1"}}, "Error, Singular Matrix enetered !", 1},
+        {"a number beyond range", {{"1e400", "1", "3"}, {"1", "2", "1"}}, "Error: Overflow", 1},
+    };
+    for (const auto& c : cases) {
+        kes::leq_solution_count = 0;
+        dialogs.messages.clear();
+        kes::frmLEQ* leq = leq_with(c.rows);
+        leq->mnuSolutionItem_Click(1);
+        EXPECT_EQ(message_texts(), QStringList{c.message}) << c.what;
+        EXPECT_EQ(dialogs.messages.back().icon, MsgIcon::Critical) << c.what;
+        EXPECT_EQ(dialogs.messages.back().title, "Kestrane Guide") << c.what;
+        EXPECT_TRUE(reports().isEmpty()) << c.what;
+        EXPECT_EQ(kes::leq_solution_count, c.count) << c.what;
+    }
+
+    // A singular solve still counts: the next report carries the number after it.
+    kes::frmLEQ* leq = leq_with({{"1", "1", "3"}, {"1", "-1", "1"}});
+    leq->mnuSolutionItem_Click(1);
+    EXPECT_EQ(reports().last()->windowTitle(), "Linear Equations Solution #2");
+}
+
+TEST_F(LeqSolve, NoSolveWhileAnotherWindowComputes)
+{
+    kes::frmLEQ* leq = leq_with({{"1", "1", "3"}, {"1", "-1", "1"}});
+    QWidget other;
+    {
+        const kes::ComputationScope running(&other);
+        leq->mnuSolutionItem_Click(1);
+    }
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(reports().isEmpty());
+    EXPECT_EQ(kes::leq_solution_count, 0);
+}
+
+}  // namespace

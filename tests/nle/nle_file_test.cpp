@@ -1,0 +1,294 @@
+#include "tests/nle/nle_test_support.h"
+
+#include "app/basMain_Kes.h"
+#include "nle/NleExamples.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QStatusBar>
+
+namespace {
+
+using kes::MsgResult;
+using kes::ScriptedDialogs;
+using kes::test::file_bytes;
+
+const QByteArray kSystem = "Two tanks |KESVER05_3\r\n"
+                           "f(x) = x^2-a #first # root\r\n"
+                           "f(y) = y-x #\r\n"
+                           "a = 2 #gain\r\n"
+                           "x(0)=1\r\n"
+                           "y(0)=2 ap\r\n";
+
+class NleFileTest : public NleWindowTest {
+protected:
+    void save_as(const QString& path, int filter = 1)
+    {
+        window->set_problem_saved(false);
+        dialogs.save_answers = {ScriptedDialogs::chosen(path, filter)};
+        window->mnuFileItem_Click(2);
+    }
+};
+
+TEST_F(NleFileTest, OpeningReplacesTheProblemAndSavingWritesItBack)
+{
+    const QString path = write_temp_file("tanks.kes", kSystem);
+    dialogs.open_answers = {ScriptedDialogs::chosen(path)};
+    window->mnuFileItem_Click(0);
+    ASSERT_EQ(dialogs.opens.size(), 1u);
+    EXPECT_EQ(dialogs.opens[0].filter, "Kestrane (*.kes)|*.kes|Text (*.txt)|*.txt|All file (*.*)|*.*");
+    EXPECT_EQ(dialogs.opens[0].default_ext, "kes");
+
+    EXPECT_EQ(equations(), (QList<Row>{{"f(x) = x^2-a ", "1", "first # root"},
+                                       {"f(y) = y-x ", "2 ap", ""},
+                                       {"a = 2 ", "n.a.", "gain"}}));
+    EXPECT_EQ(window->cmbMethod->currentIndex(), 3);
+    EXPECT_EQ(row(2).guess, "2 ap") << "the file's method keeps the suffixes";
+    EXPECT_EQ(window->problem_title, "Two tanks ");
+    EXPECT_EQ(window->problem_path, path);
+    EXPECT_TRUE(window->problem_saved());
+    EXPECT_EQ(main_window->status_panel(1), "tanks.kes ");
+    EXPECT_EQ(main_window->status_panel(2), "Two tanks ");
+    EXPECT_EQ(window->traffic_light(), "traffic_green");
+
+    // Save As proposes the path; each save and reload adds a blank to the title and the rows.
+    const QString copy = temp_path("copy.kes");
+    save_as(copy);
+    EXPECT_EQ(dialogs.saves[0].filter,
+              "Kestrane (*.kes)|*.kes|Kestrane 4.x (*.kes)|*.kes|Text (*.txt)|*.txt|All file (*.*)|*.*");
+    EXPECT_EQ(dialogs.saves[0].default_ext, "kes");
+    EXPECT_EQ(dialogs.saves[0].file_name, path);
+    EXPECT_TRUE(dialogs.saves[0].overwrite_prompt);
+    EXPECT_EQ(file_bytes(copy), "Two tanks  |KESVER05_3\r\n"
+                                "f(x) = x^2-a  #first # root\r\n"
+                                "f(y) = y-x  #\r\n"
+                                "a = 2  #gain\r\n"
+                                "x(0)=1\r\n"
+                                "y(0)=2 ap\r\n");
+    EXPECT_EQ(window->problem_path, copy);
+    EXPECT_EQ(main_window->status_panel(1), "copy.kes ");
+
+    // Save writes the current layout to the path; an unchanged problem is not written.
+    window->set_problem_saved(true);
+    QFile::remove(copy);
+    window->mnuFileItem_Click(1);
+    EXPECT_FALSE(QFile::exists(copy));
+    window->set_problem_saved(false);
+    window->mnuFileItem_Click(1);
+    EXPECT_TRUE(QFile::exists(copy));
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(NleFileTest, OlderLayoutIsWrittenAfterItsQuestion)
+{
+    put_rows({{"f(V) = V-b", "1", "volume"}, {"b = 0.05", "n.a.", "c"}}, "0.04", "0.1");
+    const QString path = temp_path("old.kes");
+    dialogs.message_answers = {MsgResult::No};
+    save_as(path, 2);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(window->problem_saved());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text,
+              "Saving as older Kestrane format may result in loosing some formating data. Do you want to continue ?");
+    EXPECT_EQ(dialogs.messages[0].buttons, kes::MsgButtons::YesNo);
+
+    dialogs.message_answers = {MsgResult::Yes};
+    save_as(path, 2);
+    EXPECT_EQ(file_bytes(path), "No Title \r\nf(V) = V-b\r\nb = 0.05\r\nV(min)=0.04, V(max)=0.1\r\n");
+    EXPECT_EQ(window->problem_title, "No Title ");
+    EXPECT_TRUE(window->problem_saved());
+
+    // Read back: no marker keeps the method, the range gives the bounds and the midpoint.
+    window->cmbMethod->setCurrentIndex(2);
+    window->nles_open(true, path);
+    EXPECT_EQ(window->cmbMethod->currentIndex(), 2);
+    EXPECT_EQ(equations(), (QList<Row>{{"f(V) = V-b", " 0.07", ""}, {"b = 0.05", "n.a.", ""}}));
+    EXPECT_EQ(window->txtnle_min_ini_guess->text(), "0.04");
+    EXPECT_EQ(window->txtnle_max_ini_guess->text(), "0.1");
+    EXPECT_EQ(window->nle_min_ini_guess, 0.04);
+    EXPECT_EQ(window->nle_max_ini_guess, 0.1);
+    EXPECT_EQ(window->problem_title, "No Title  ");
+    EXPECT_TRUE(window->problem_saved());
+}
+
+TEST_F(NleFileTest, AFailedSaveLeavesTheOldFileAndTheWindowsState)
+{
+    const QString path = write_temp_file("kept.kes", kSystem);
+    window->nles_open(true, path);
+    put_rows({{"a = 1", "n.a."}});
+    window->set_problem_saved(false);
+    window->problem_title = QStringLiteral("Changed");
+    {
+        const kes::test::FileSizeLimit limit(40);  // the problem is longer: the write fails part way
+        ASSERT_TRUE(limit.set());
+        window->mnuFileItem_Click(1);
+    }
+    EXPECT_EQ(file_bytes(path), kSystem);
+    EXPECT_EQ(QDir(temp_path(QString())).entryList(QDir::Files), QStringList{"kept.kes"});
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith("Error while trying to save file.\r"));
+    EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Critical);
+    EXPECT_EQ(window->problem_title, "Changed");
+    EXPECT_EQ(window->problem_path, path);
+    EXPECT_FALSE(window->problem_saved());
+
+    save_as(temp_path("missing folder/p.kes"));
+    EXPECT_EQ(window->problem_path, path);
+    EXPECT_FALSE(window->problem_saved());
+}
+
+TEST_F(NleFileTest, FilesThatAreNoProblemLeaveTheWindowAsItWas)
+{
+    put_rows({{"a = 1", "n.a.", "kept"}});
+    window->problem_title = QStringLiteral("Kept");
+    window->set_problem_saved(true);
+    const auto untouched = [this](const char* name) {
+        EXPECT_EQ(equations(), (QList<Row>{{"a = 1", "n.a.", "kept"}})) << name;
+        EXPECT_EQ(window->problem_title, "Kept") << name;
+        EXPECT_EQ(window->problem_path, "") << name;
+        EXPECT_TRUE(window->problem_saved()) << name;
+    };
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* message;  // the window's own message; "" when another window takes the file
+    } cases[] = {
+        {"one line", "only a title\r\n", "Error while trying to open file.\rThe file holds no equation: "},
+        {"empty", "", "Error while trying to open file.\rThe file holds no equation: "},
+        {"numbers", "title\r\n3\r\n1 2 3\r\n", ""},
+        {"binary", QByteArray("\x00\x01\xff\xfe\r\n\x00\x00 f\r\n\x01", 13), ""},
+    };
+    for (const auto& c : cases) {
+        dialogs.messages.clear();
+        const QString path = write_temp_file(QStringLiteral("odd.kes"), c.bytes);
+        window->nles_open(true, path);
+        untouched(c.name);
+        if (*c.message) {
+            ASSERT_EQ(dialogs.messages.size(), 1u) << c.name;
+            EXPECT_EQ(dialogs.messages[0].text, QLatin1String(c.message) + path) << c.name;
+        } else {
+            // open_file takes it: the linear equations window is not part of this program, and
+            // a file of no kind is refused.
+            EXPECT_TRUE(dialogs.messages.size() <= 1u) << c.name;
+        }
+    }
+    window->nles_open(true, temp_path("missing.kes"));
+    untouched("missing");
+    EXPECT_TRUE(dialogs.messages.back().text.startsWith("Error while trying to open file.\rFile not found: "));
+
+    // A file open_file sends here that this window does not take ends in open_file's refusal.
+    dialogs.messages.clear();
+    const QString looping = write_temp_file(QStringLiteral("loop.kes"), "title\r\n1+2 = 3\r\n\r\n");
+    kes::open_file(looping);
+    EXPECT_EQ(message_texts(),
+              QStringList{"The file format of " + looping + " does not match any of the Kestrane input files format."});
+}
+
+TEST_F(NleFileTest, AnUnsavedProblemIsAskedAboutBeforeOpening)
+{
+    const QString path = write_temp_file("t.kes", kSystem);
+    put_rows({{"a = 1", "n.a."}});
+    window->set_problem_saved(false);
+    dialogs.message_answers = {MsgResult::Cancel, MsgResult::Yes};  // Yes: Save As is cancelled
+    window->nles_open(true, path);
+    window->nles_open(true, path);
+    EXPECT_EQ(equations(), (QList<Row>{{"a = 1", "n.a.", ""}}));
+    EXPECT_EQ(message_texts(), QStringList(2, "Problem not saved. Do you wish to save it now ?"));
+
+    dialogs.message_answers = {MsgResult::No};
+    window->nles_open(true, path);
+    EXPECT_EQ(window->count_equations(), 3);
+}
+
+TEST_F(NleFileTest, DamagedFilesLoadWithoutFailing)
+{
+    QByteArray many = "Many |KESVER05_1\r\n";
+    for (int i = 1; i <= 500; ++i) many += "v" + QByteArray::number(i) + " = " + QByteArray::number(i) + "\r\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int equations;
+        const char* panel3;
+    } cases[] = {
+        {"500 equation lines", many, 500, ""},
+        {"unclosed implicit row", "T\r\nf(x = 1 #c\r\nx(min)=0, x(max)=1e400\r\n", 1,
+         "Warning: Lower/upper boundary guess is not a valid number"},
+        {"explicit row without =", "T\r\na = 1\r\nno equals sign\r\n", 2, ""},
+        {"8-bit text", "Caf\xe9 |KESVER05_1\r\nrate = 2 #\xb5" "m\r\nd\xe9" "bit = 3\r\n", 2, ""},
+    };
+    for (const auto& c : cases) {
+        const QString path = write_temp_file(QStringLiteral("damaged.kes"), c.bytes);
+        window->nles_open(true, path);
+        EXPECT_EQ(window->count_equations(), c.equations) << c.name;
+        EXPECT_EQ(window->problem_path, path) << c.name;
+        EXPECT_EQ(grid().Rows(), std::max(c.equations + 1, 11)) << c.name;
+        EXPECT_EQ(window->stbNLE_panel(3), c.panel3) << c.name;
+        window->copy_problem_text();
+        EXPECT_TRUE(clipboard.contents.startsWith("Kestrane NLE Program")) << c.name;
+    }
+    EXPECT_EQ(window->problem_title, QString::fromUtf8("Caf\xc3\xa9 "));
+    EXPECT_EQ(row(1).comment, QString::fromUtf8("\xc2\xb5m"));
+}
+
+TEST_F(NleFileTest, CopyAllPutsTheListingOnTheClipboard)
+{
+    put_rows({{"f(x) = x-a", "1", "root"}, {"a = 3", "n.a."}}, "0", "1");
+    window->problem_title = QStringLiteral("Tank");
+    window->mnuEditItem_Click(3);
+    EXPECT_EQ(clipboard.contents, "Kestrane NLE Program\r\n\r\nTank\r\n\r\n"
+                                  "[1] f(x) = x-a\r\n    Initial guess: 1\r\n    root\r\n"
+                                  "[2] a = 3\r\n\r\nLower limit: 0\r\nUpper limit: 1");
+}
+
+TEST_F(NleFileTest, ExamplesFillTheGridAsTheyStand)
+{
+    window->cmbMethod->setCurrentIndex(3);
+    put_rows({{"f(x) = x", "1"}}, "2", "7");
+    window->set_problem_saved(true);
+    const struct {
+        void (kes::frmNLE::*load)();
+        int number;
+        int rows;
+        QStringList guesses;  // of the implicit rows
+        const char* lower;
+        const char* upper;
+    } cases[] = {
+        {&kes::frmNLE::mnuSample1_Click, 1, 11, {}, "", ""},
+        {&kes::frmNLE::mnuSample2_Click, 2, 12, {".07"}, "0.04", "0.1"},
+        {&kes::frmNLE::mnuSample3_Click, 3, 12, {"0.01", "0.001"}, "", ""},
+        {&kes::frmNLE::mnuSample4_Click, 4, 21, {"0", "1", "1", "0", "100", "0.8"}, "", ""},
+    };
+    for (const auto& c : cases) {
+        (window->*c.load)();
+        const kes::NleExample& example = kes::nle_example(c.number);
+        EXPECT_EQ(grid().Rows(), c.rows) << c.number;
+        QStringList expected_numbers;
+        for (int i = 1; i < c.rows; ++i) expected_numbers << QString::number(i);
+        EXPECT_EQ(numbers(), expected_numbers) << c.number;
+        ASSERT_EQ(window->count_equations(), static_cast<int>(example.rows.size())) << c.number;
+        QStringList guesses;
+        for (int i = 1; i <= window->count_equations(); ++i)
+            if (row(i).guess != "n.a.") guesses << row(i).guess;
+        EXPECT_EQ(guesses, c.guesses) << c.number;
+        EXPECT_EQ(window->txtnle_min_ini_guess->text(), c.lower) << c.number;
+        EXPECT_EQ(window->txtnle_max_ini_guess->text(), c.upper) << c.number;
+        EXPECT_EQ(window->problem_title, example.title) << c.number;
+        EXPECT_EQ(window->problem_path, "") << c.number;
+        EXPECT_TRUE(window->problem_saved()) << c.number;
+        EXPECT_EQ(window->cmbMethod->currentIndex(), 3) << c.number;
+        EXPECT_EQ(main_window->status_panel(2), example.title) << c.number;
+        EXPECT_EQ(window->traffic_light(), "traffic_green") << c.number;
+    }
+    EXPECT_EQ(row(9), (Row{"A = 1.7  ", "n.a.", "Van Laar equations constant A"}));
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    window->mnuSample3_Click();
+    EXPECT_EQ(row(10), (Row{"pi=3.1416  ", "n.a.", ""}));
+    EXPECT_EQ(window->stbNLE_panel(1), "Nonlinear Equations: 2 ");
+    EXPECT_EQ(window->stbNLE_panel(2), "Auxiliary Equations: 9 ");
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QFont>
+
+class QEvent;
+
+namespace kes {
+
+// What the tool windows' controls share.
+
+// The character a key press in a tool window types (13 Enter, 3 Ctrl+C, ...); 0 for any other
+// event and for keys that type none.
+int typed_char_of(const QEvent* event);
+
+// True for a key press of Ctrl+C, which the tools' boxes answer by copying their selection to
+// the program's clipboard.
+bool is_copy_key(const QEvent* event);
+
+// Courier New, or the desktop's fixed-pitch font in its place: numbers and values in it line up.
+QFont courier_new();
+
+}  // namespace kes

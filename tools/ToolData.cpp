@@ -1,0 +1,89 @@
+#include "tools/ToolData.h"
+
+#include "app/basGeneral_Lib.h"
+#include "expr/RuntimeError.h"
+#include "platform/MsgBox.h"
+#include "platform/TextFile.h"
+
+#include <optional>
+
+namespace kes {
+
+namespace {
+
+// The lines that carry entries: trimmed, neither blank nor a comment.
+QStringList entry_lines(const QStringList& lines)
+{
+    QStringList kept;
+    for (const QString& line : lines) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty() && !trimmed.startsWith(u'\'')) kept << trimmed;
+    }
+    return kept;
+}
+
+std::optional<double> field_number(const QString& field)
+{
+    try {
+        return leading_number(field);
+    } catch (const RuntimeError&) {
+        return std::nullopt;  // beyond the range of a number
+    }
+}
+
+}  // namespace
+
+std::vector<UnitEntry> unit_entries_from_lines(const QStringList& lines)
+{
+    std::vector<UnitEntry> entries;
+    for (const QString& line : entry_lines(lines)) {
+        const QStringList fields = line.split(u'|');
+        const auto field = [&fields](int n) { return fields.value(n - 1).trimmed(); };
+        const std::optional<double> factor = field_number(field(3));
+        const std::optional<double> offset = field_number(field(4));
+        if (!factor || !offset || *factor == 0) continue;
+        entries.push_back(UnitEntry{field(1), field(2), field(5), *factor, *offset});
+    }
+    return entries;
+}
+
+double convert_unit_value(double x, const UnitEntry& from, const UnitEntry& to)
+{
+    return (x / from.factor + from.offset) * to.factor - to.offset * to.factor;
+}
+
+std::vector<ConstantEntry> constant_entries_from_lines(const QStringList& lines)
+{
+    std::vector<ConstantEntry> entries;
+    QString category;
+    for (const QString& line : entry_lines(lines)) {
+        if (line.startsWith(u':')) {
+            category = line.mid(1).trimmed();
+            continue;
+        }
+        const qsizetype bar = line.indexOf(u'|');
+        if (bar < 0)
+            entries.push_back(ConstantEntry{category, QString(), line});
+        else
+            entries.push_back(ConstantEntry{category, line.left(bar).trimmed(), line.mid(bar + 1).trimmed()});
+    }
+    return entries;
+}
+
+bool read_tool_data_file(const QString& path, QStringList& lines)
+{
+    lines.clear();
+    if (!file_exists(path)) return false;
+    QString text;
+    read_text_file(path, text);  // an unreadable file holds nothing
+    lines = split_lines(text);
+    return true;
+}
+
+void data_file_failure(const QString& path, const QString& reason)
+{
+    msg_box(u'"' + path + u'"' + reason + QStringLiteral("\rThis option cannot be continued."), MsgIcon::Critical,
+            QStringLiteral("WinKestrane Guide"));
+}
+
+}  // namespace kes
