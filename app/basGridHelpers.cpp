@@ -2,6 +2,7 @@
 
 #include "app/basMain_Kes.h"
 #include "platform/Clipboard.h"
+#include "platform/Dialogs.h"
 #include "platform/Grid.h"
 #include "platform/TextFile.h"
 
@@ -45,6 +46,16 @@ QString grid_block_text(const Grid& grid, int top, int left, int bottom, int rig
         if (r < bottom) text += QStringLiteral("\r\n");
     }
     return text;
+}
+
+void tell_illegal_edit_command()
+{
+    MessageBoxRequest request;
+    request.text = QStringLiteral("Error : illegal Edit command.");
+    request.title = QStringLiteral("Kestrane GUIDE");
+    request.icon = MsgIcon::Critical;
+    request.beep = true;
+    dialogs().message_box(request);
 }
 
 void grid_clipboard(Grid& grid, int mode)

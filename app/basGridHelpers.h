@@ -14,6 +14,10 @@ void swap_grid_cells(Grid& grid, int col1, int row1, int col2, int row2);
 // row, CR LF between rows, no line end after the last row.
 QString grid_block_text(const Grid& grid, int top, int left, int bottom, int right);
 
+// The refusal of a Cut, Copy, Paste or Clear of the data table and optimization grids: a beep,
+// then "Error : illegal Edit command." in a critical box titled "Kestrane GUIDE".
+void tell_illegal_edit_command();
+
 // Clipboard transfer for the grid's selection; mode 0 cut, 1 copy, 2 paste, 3 clear, any other
 // value does nothing.
 // Cut and copy put the selected block on the clipboard, cells TAB-separated and rows CR LF-

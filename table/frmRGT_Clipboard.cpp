@@ -125,12 +125,7 @@ void frmRGT::grid_edit(int action)
         }
     } catch (const std::exception&) {
         select(*grdMain, row, col, row_sel, col_sel);
-        MessageBoxRequest request;
-        request.text = QStringLiteral("Error : illegal Edit command.");
-        request.title = QStringLiteral("Kestrane GUIDE");
-        request.icon = MsgIcon::Critical;
-        request.beep = true;
-        dialogs().message_box(request);
+        tell_illegal_edit_command();
     }
 }
 
