@@ -104,6 +104,26 @@ void bench_open(benchmark::State& state)
     if (!holds_big_table(*window)) state.SkipWithError("the table was not read");
 }
 
+// The same into a new window each time, whose grid has no cells to write over; the window's
+// making and deleting are not timed.
+void bench_open_new_window(benchmark::State& state)
+{
+    bool read = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = shown_window();
+        state.ResumeTiming();
+        window->file_open(true, table_path());
+        QApplication::processEvents();
+        state.PauseTiming();
+        read = read && holds_big_table(*window);
+        window.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    if (!read) state.SkipWithError("the table was not read");
+}
+
 #ifdef KES_HAVE_LIBCSV
 struct CsvCount {
     double sum = 0;
@@ -222,6 +242,7 @@ int main(int argc, char** argv)
     write_big_table();
 
     benchmark::RegisterBenchmark("open", bench_open)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("open/new_window", bench_open_new_window)->Unit(benchmark::kMillisecond);
 #ifdef KES_HAVE_LIBCSV
     benchmark::RegisterBenchmark("open/libcsv+from_chars", bench_open_libcsv)->Unit(benchmark::kMillisecond);
 #endif
@@ -240,7 +261,7 @@ int main(int argc, char** argv)
     const struct {
         const char* name;
         double target_ms;  // 0: printed only
-    } targets[] = {{"open", 500},        {"open/libcsv+from_chars", 0}, {"calc_digits", 300},
+    } targets[] = {{"open", 500},        {"open/new_window", 500},       {"open/libcsv+from_chars", 0}, {"calc_digits", 300},
                    {"calc_digits/whole_texts", 0}, {"evaluate", 500}, {"evaluate/whole_texts", 0},
                    {"save", 300},        {"jump_to_end", 16},           {"paste_over_formulas/iterations:1", 0}};
     for (const auto& t : targets) {
