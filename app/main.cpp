@@ -3,6 +3,7 @@
 #include "app/frmMDIKestrane.h"
 #include "app/frmSolution.h"
 #include "deq/frmDEQ.h"
+#include "graph/frmGraph.h"
 #include "leq/frmLEQ.h"
 #include "nle/frmNLE.h"
 #include "opt/frmOPT.h"
@@ -24,6 +25,7 @@ int main(int argc, char* argv[])
     kes::register_tool_window_kinds();
     kes::register_nle_window_kind();
     kes::register_optimization_window_kind();
+    kes::register_graph_window_kind();
     kes::register_rgt_window_kind();
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();  // the program itself

@@ -36,6 +36,13 @@ struct TableFileContent;
 // and works on the window's table. Without an installed factory the tabs stay empty, and the
 // window still keeps a table file's model line and guesses (txtNoneLinearModel, grdNlrGuess), so
 // that they are written back unchanged.
+//
+// What the part uses of the window: grdMain (names in row 0, cells as texts), the tab set-up
+// flags regre_was_initialized and analy_was_initialized (it sets them when it has filled its
+// tabs; the table part clears them when the table changes), calc_num_digits and the formula
+// store with put_underlines_for_formula_column_captions (a fitted model written back as a
+// formula column), table_title, set_table_saved, cmdSolve, and the model's controls and lists
+// below. It keeps its own expression object for the model's syntax check.
 class RegressionTabs {
 public:
     virtual ~RegressionTabs() = default;
