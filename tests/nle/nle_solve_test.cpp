@@ -2,14 +2,14 @@
 
 #include "app/ComputationGuard.h"
 #include "app/SolutionCounters.h"
+#include "app/basGeneral_Lib.h"
+#include "app/basMain_Kes.h"
 #include "app/basReport.h"
 #include "app/basSettings.h"
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
-#include "kes_version.h"
-#include "app/basGeneral_Lib.h"
-#include "app/basMain_Kes.h"
 #include "graph/frmGraph.h"
+#include "kes_version.h"
 #include "nle/NleReport.h"
 #include "nle/NleSolve.h"
 #include "numerics/NR_Hooks.h"
@@ -20,7 +20,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QRegularExpression>
 
 #include <cmath>
 #include <numbers>
@@ -53,8 +52,9 @@ QString head(const QString& title)
                .arg(kes::kVersionRevision);
 }
 
-// A clock that moves one second at every reading, so that each solve takes one second, the
-// numerical library's boxes shown through the scripted dialogs, and every solve numbered from 1.
+// The window test with a clock that moves one second at every reading (each solve takes one
+// second), the numerical library's boxes shown through the scripted dialogs, and solves
+// numbered from 1.
 class NleSolve : public NleWindowTest {
 protected:
     void SetUp() override
