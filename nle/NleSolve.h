@@ -66,9 +66,10 @@ struct NleSolveOutcome {
 
 inline constexpr int kScanPoints = 167;
 
+// The explicit equations alone, each evaluated once in dependency order.
 NleSolveOutcome explicit_only_solution(const NleSolveInput& input, clsParse& window_parser);
-// Each of these two is the work of its path (nle_search / nle_system_solve) followed by its
-// report (nle_search_report / nle_system_report).
+// One equation searched over the range, and a system: each the work of its path (nle_search,
+// nle_system_solve) followed by its report (nle_search_report, nle_system_report).
 NleSolveOutcome single_equation_search(const NleSolveInput& input, clsParse& window_parser);
 NleSolveOutcome system_solution(const NleSolveInput& input, clsParse& window_parser);
 
