@@ -4,8 +4,9 @@
 #include "app/frmSolution.h"
 #include "deq/frmDEQ.h"
 #include "leq/frmLEQ.h"
-#include "tools/ToolWindows.h"
 #include "nle/frmNLE.h"
+#include "opt/frmOPT.h"
+#include "tools/ToolWindows.h"
 
 #include <QApplication>
 
@@ -21,6 +22,7 @@ int main(int argc, char* argv[])
     kes::register_leq_window_kind();
     kes::register_tool_window_kinds();
     kes::register_nle_window_kind();
+    kes::register_optimization_window_kind();
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();  // the program itself
     return kes::Main(arguments);

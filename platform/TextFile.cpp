@@ -43,6 +43,13 @@ QStringList split_lines(const QString& text)
     return lines;
 }
 
+QString one_line(QString text)
+{
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
+}
+
 bool read_text_file(const QString& path, QString& text)
 {
     text.clear();
