@@ -3,9 +3,11 @@
 #include "app/frmMDIKestrane.h"
 #include "app/frmSolution.h"
 #include "deq/frmDEQ.h"
+#include "graph/frmGraph.h"
 #include "leq/frmLEQ.h"
 #include "nle/frmNLE.h"
 #include "opt/frmOPT.h"
+#include "table/frmRGT.h"
 #include "tools/ToolWindows.h"
 
 #include <QApplication>
@@ -23,6 +25,8 @@ int main(int argc, char* argv[])
     kes::register_tool_window_kinds();
     kes::register_nle_window_kind();
     kes::register_optimization_window_kind();
+    kes::register_graph_window_kind();
+    kes::register_rgt_window_kind();
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();  // the program itself
     return kes::Main(arguments);
