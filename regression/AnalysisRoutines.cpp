@@ -407,27 +407,35 @@ Points integration_points(const Vec& x, const Vec& y, int n, double lo, double h
 
 }  // namespace
 
-IntegrationResults integrate_all(const Vec& x, const Vec& y, int n, double a, double b)
+double integrate_gauleg(const Vec& x, const Vec& y, int n, double a, double b)
 {
-    IntegrationResults r;
     if (a == b)
-        return r;
-
+        return 0.0;
     Vec nodes;
     Vec weights;
     gauleg(a, b, n, nodes, weights);
     const NaturalSpline s(x, y, n);
+    double sum = 0.0;
     for (int i = 1; i <= n; ++i)
-        r.gauleg += weights(i) * s(nodes(i));
-    r.gauleg = check_finite(r.gauleg);
+        sum += weights(i) * s(nodes(i));
+    return check_finite(sum);
+}
 
+double integrate_spline(const Vec& x, const Vec& y, int n, double a, double b)
+{
+    if (a == b)
+        return 0.0;
     // The piecewise rules run upwards; integrating downwards only changes the sign.
-    const double lo = std::min(a, b);
-    const double hi = std::max(a, b);
-    const double sign = a > b ? -1.0 : 1.0;
-    Points points = integration_points(x, y, n, lo, hi);
-    r.spline = sign * spline_integral(points.count(), points.xs(), points.ys());
+    const Points points = integration_points(x, y, n, std::min(a, b), std::max(a, b));
+    return (a > b ? -1.0 : 1.0) * spline_integral(points.count(), points.xs(), points.ys());
+}
 
+double integrate_simpson(const Vec& x, const Vec& y, int n, double a, double b)
+{
+    if (a == b)
+        return 0.0;
+    const double hi = std::max(a, b);
+    Points points = integration_points(x, y, n, std::min(a, b), hi);
     if (points.count() % 2 == 0) {
         // One more point, halfway into the last interval, gives the parabolas an odd count.
         const double before = points.x[static_cast<std::size_t>(points.count() - 1)];
@@ -435,8 +443,12 @@ IntegrationResults integrate_all(const Vec& x, const Vec& y, int n, double a, do
         points.x.insert(points.x.end() - 1, middle);
         points.y.insert(points.y.end() - 1, ordinate_at(x, y, n, middle));
     }
-    r.simpson = sign * simpson_integral(points.count(), points.xs(), points.ys());
-    return r;
+    return (a > b ? -1.0 : 1.0) * simpson_integral(points.count(), points.xs(), points.ys());
+}
+
+IntegrationResults integrate_all(const Vec& x, const Vec& y, int n, double a, double b)
+{
+    return {integrate_gauleg(x, y, n, a, b), integrate_spline(x, y, n, a, b), integrate_simpson(x, y, n, a, b)};
 }
 
 double spread_of_results(double r1, double r2, double r3)

@@ -106,15 +106,23 @@ struct DifferentiationResults {
 // Needs n >= 4.
 DifferentiationResults differentiate_all(const Vec& x, const Vec& y, int n, double xv);
 
+// From a to b, by the n-point Gauss rule on the natural spline of the data (the Gauss weights
+// change sign with the bounds).
+double integrate_gauleg(const Vec& x, const Vec& y, int n, double a, double b);
+
+// The integration points are (a, ratint(a)), the data points strictly between the bounds, and
+// (b, ratint(b)). For a > b the rules run from b to a and change sign; equal bounds give 0.
+// SPLINE: the exact integral of a natural spline through the integration points.
+double integrate_spline(const Vec& x, const Vec& y, int n, double a, double b);
+// SIMPSON: parabolas through the integration points, with the midpoint before the upper bound
+// (from ratint) added when their number is even.
+double integrate_simpson(const Vec& x, const Vec& y, int n, double a, double b);
+
 struct IntegrationResults {
-    double gauleg = 0.0;   // n-point Gauss rule on the natural spline of the data
-    double spline = 0.0;   // exact integral of a spline through the integration points
-    double simpson = 0.0;  // parabolas through the integration points (an odd number of them)
+    double gauleg = 0.0;
+    double spline = 0.0;
+    double simpson = 0.0;
 };
-// From a to b. The integration points are (a, ratint(a)), the data points strictly between the
-// bounds, and (b, ratint(b)); Simpson's rule gets one more, the midpoint before b from ratint,
-// when their number is even. For a > b the SPLINE and SIMPSON integrals run from b to a and change
-// sign (the Gauss weights change sign by themselves); equal bounds give 0 for all three.
 IntegrationResults integrate_all(const Vec& x, const Vec& y, int n, double a, double b);
 
 // The spread of three results: their mean absolute deviation over the magnitude of their mean.
