@@ -24,6 +24,7 @@
 #include "numerics/NR_Public.h"
 #include "platform/Grid.h"
 #include "platform/Twips.h"
+#include "regression/NlrModel.h"
 
 namespace kes {
 
@@ -53,6 +54,7 @@ QListWidget* multi_select_list()
 {
     auto* list = new QListWidget;
     list->setSelectionMode(QAbstractItemView::MultiSelection);
+    list->setUniformItemSizes(true);  // lists as long as a table's rows lay out at once
     return list;
 }
 
@@ -389,7 +391,7 @@ void RegressionPart::initialize_regression()
     // The second numeric column is y and the first x; setting an entry runs its click handler.
     if (cmbMLDepVar->count() >= 2) choose(cmbMLDepVar, 1, &RegressionPart::cmbMLDepVar_Click, this);
     if (lstMLIndepVars->count() >= 2) {
-        lstMLIndepVars->setCurrentRow(0);
+        lstMLIndepVars->setCurrentRow(0, QItemSelectionModel::NoUpdate);
         lstMLIndepVars->item(0)->setSelected(true);
     }
     if (cmbPolDepVar->count() > 1) choose(cmbPolDepVar, 1, &RegressionPart::cmbPolDepVar_Click, this);
@@ -408,6 +410,14 @@ void RegressionPart::initialize_regression()
     cmbNLRMethod->addItems({QStringLiteral("mrqmin"), QStringLiteral("L-M")});
     cmbNLRMethod->setCurrentIndex(1);
 
+    // The summaries follow the window's model, which opening a table may have emptied.
+    const QString model = w_.txtNoneLinearModel->text();
+    const qsizetype equals = model.indexOf(u'=');
+    lblModelVars->setText(names_caption(w_.model_params));
+    lblnDependentVars->setText(names_caption(w_.model_indep_vars));
+    const QString dependent = equals < 0 ? QString() : trim_blanks(model.left(equals));
+    lblDependentVar->setText(dependent.isEmpty() ? QStringLiteral("unknown") : dependent);
+
     if (cmbPolDepVar->count() > 1) w_.set_regre_was_initialized(true);
 }
 
@@ -416,11 +426,12 @@ void RegressionPart::fill_polynomial_degree_list()
     const int dep = last_column_named(cmbPolDepVar->currentText());
     const int indep = last_column_named(cmbPolIndepVar->currentText());
     const int n = filled_rows({dep, indep});
-    lstPolDegree->clear();
-    lstPolDegree->addItem(QStringLiteral(" 1 Linear"));
+    QStringList degrees{QStringLiteral(" 1 Linear")};
     const int highest = n - 1 + (chkPolOrigin->isChecked() ? 1 : 0);
-    for (int k = 2; k <= highest; ++k) lstPolDegree->addItem(QStringLiteral(" %1").arg(k));
-    lstPolDegree->setCurrentRow(0);
+    for (int k = 2; k <= highest; ++k) degrees << QStringLiteral(" %1").arg(k);
+    lstPolDegree->clear();
+    lstPolDegree->addItems(degrees);  // one insertion: a long table offers many degrees
+    lstPolDegree->setCurrentRow(0, QItemSelectionModel::NoUpdate);
     lstPolDegree->item(0)->setSelected(true);
 }
 

@@ -85,6 +85,17 @@ TEST_F(NonlinearPage, TheDialogEntersAndAnalysesTheModel)
         d.cmdDone_Click();
     }));
     EXPECT_EQ(grid_rows(), (QStringList{"a=1", "k="}));
+
+    // Opening a table empties the window's model; the tab's summaries follow when next shown.
+    window->txtNoneLinearModel->clear();
+    window->model_params.clear();
+    window->model_indep_vars.clear();
+    show_tab(0);
+    window->invalidate_tab_setup(true);
+    show_tab(1);
+    EXPECT_EQ(part->lblModelVars->text(), QStringLiteral("unknown"));
+    EXPECT_EQ(part->lblnDependentVars->text(), QStringLiteral("unknown"));
+    EXPECT_EQ(part->lblDependentVar->text(), QStringLiteral("unknown"));
 }
 
 TEST_F(NonlinearPage, TheDialogRefusesBadModelsAndStaysOpen)
