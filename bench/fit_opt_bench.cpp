@@ -471,14 +471,6 @@ int main(int argc, char** argv)
     if (!kes::bench::run_benchmarks(argc, argv, reporter))
         return 1;
 
-    std::printf("\n%-34s %-36s %12s %12s %9s\n", "ours", "against", "ours (ms)", "theirs (ms)", "ratio");
-    for (const auto& [ours, theirs] : kComparisons) {
-        const auto* a = reporter.find(ours);
-        const auto* b = reporter.find(theirs);
-        if (!a || !b)
-            continue;
-        std::printf("%-34s %-36s %12.4f %12.4f %9.1f\n", ours.c_str(), theirs.c_str(), a->ns / 1e6, b->ns / 1e6,
-                    a->ns / b->ns);
-    }
+    kes::bench::print_comparisons(reporter, kComparisons);
     return 0;
 }

@@ -65,14 +65,6 @@ void choose(QComboBox* combo, int index, void (RegressionPart::*handler)(), Regr
     (part->*handler)();
 }
 
-// "Internal Error trapped (number description)" of a run's failure.
-QString failure_number_and_description(const std::exception& failure)
-{
-    if (const auto* error = dynamic_cast<const RuntimeError*>(&failure))
-        return QStringLiteral("%1 ").arg(error->number()) + QString::fromStdString(error->description());
-    return QStringLiteral("0 ") + QString::fromUtf8(failure.what());
-}
-
 }  // namespace
 
 void install_regression_part()
@@ -502,6 +494,16 @@ void RegressionPart::cmdSolve_Click()
     }
 }
 
+int RegressionPart::failure_number(const std::exception& failure, QString& description)
+{
+    if (const auto* error = dynamic_cast<const RuntimeError*>(&failure)) {
+        description = QString::fromStdString(error->description());
+        return error->number();
+    }
+    description = QString::fromUtf8(failure.what());
+    return 0;
+}
+
 void RegressionPart::restore_normal_size()
 {
     QWidget* frame = qobject_cast<QMdiSubWindow*>(w_.parentWidget()) ? w_.parentWidget() : &w_;
@@ -528,7 +530,9 @@ void RegressionPart::run_regression()
         default: break;
         }
     } catch (const std::exception& failure) {
-        guide_message(QStringLiteral("Internal Error trapped (") + failure_number_and_description(failure) + u')' + u'\r' +
+        QString description;
+        const int number = failure_number(failure, description);
+        guide_message(QStringLiteral("Internal Error trapped (%1 ").arg(number) + description + u')' + u'\r' +
                       QString::fromStdString(nr_error_message));
     }
 }
@@ -605,6 +609,22 @@ void RegressionPart::show_graph(const Mat& y_values, const Vec& x_values, int n_
     const std::vector<QString> graph_functions{QString(), function};
     graph->scatter_graph_form_startup(y_values, x_values, n_points, n_curves, caption, x_name, y_names,
                                       function.isEmpty() ? 0 : 1, graph_functions, connected, draw_points);
+}
+
+void RegressionPart::show_point_graph(const Vec& first, const Vec& second, int n, const QString& caption,
+                                      const QString& first_name, const QString& second_name)
+{
+    Vec points(n);
+    Mat curves(2, n);
+    for (int i = 1; i <= n; ++i) {
+        points(i) = i;
+        curves(1, i) = first(i);
+        curves(2, i) = second(i);
+    }
+    // A tick per point needs two points at least; beyond 30 the graph's own count reads better.
+    const int ticks = n >= 2 && n <= 30 ? n - 1 : 0;
+    show_graph(curves, points, n, 2, caption, QStringLiteral("data point"), {QString(), first_name, second_name},
+               QString(), true, true, ticks, QStringLiteral("0"));
 }
 
 }  // namespace kes

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <vector>
 
 #include "expr/clsParse.h"
@@ -170,7 +171,14 @@ private:
     void show_graph(const Mat& y_values, const Vec& x_values, int n_points, int n_curves, const QString& caption,
                     const QString& x_name, const std::vector<QString>& y_names, const QString& function,
                     bool connected, bool draw_points, int ticks = 0, const QString& x_label_format = QString());
+    // Two curves (1..n) against the data point number, joined and marked, with one tick per point
+    // while the points are few: the data graphs of the multiple linear and nonlinear runs.
+    void show_point_graph(const Vec& first, const Vec& second, int n, const QString& caption,
+                          const QString& first_name, const QString& second_name);
     void restore_normal_size();
+    // The number and description of a run's failure (0 and its text for a failure that is no
+    // run-time error).
+    static int failure_number(const std::exception& failure, QString& description);
 
     // ---- Analysis (tabs 2 and 3)
     void load_analysis_data();
@@ -180,6 +188,8 @@ private:
     void run_differentiation();
     void run_integration();
     void show_spread(double r1, double r2, double r3, double threshold);
+    // "Internal Error trapped. " with the failure, its number and the last numerical message.
+    static void show_analysis_failure(const std::exception& failure);
     void plot_scatter_graph();
 
     frmRGT& w_;

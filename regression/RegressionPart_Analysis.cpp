@@ -14,7 +14,6 @@
 
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
-#include "expr/RuntimeError.h"
 #include "numerics/NR_Public.h"
 #include "platform/Grid.h"
 #include "regression/AnalysisRoutines.h"
@@ -23,19 +22,6 @@
 namespace kes {
 
 namespace {
-
-// "Internal Error trapped. ", the failure, its number and the last numerical message.
-void show_analysis_failure(const std::exception& failure)
-{
-    int number = 0;
-    QString description = QString::fromUtf8(failure.what());
-    if (const auto* error = dynamic_cast<const RuntimeError*>(&failure)) {
-        number = error->number();
-        description = QString::fromStdString(error->description());
-    }
-    guide_message(QStringLiteral("Internal Error trapped. ") + u'\r' + description + QStringLiteral(" (%1). ").arg(number) +
-                  u'\r' + QString::fromStdString(nr_error_message));
-}
 
 QString trimmed_number(double x) { return format_number(x).trimmed(); }
 
@@ -149,6 +135,14 @@ void RegressionPart::cmbIntegrationMethod_Click()
 }
 
 // ---- The analysis run -----------------------------------------------------------------------
+
+void RegressionPart::show_analysis_failure(const std::exception& failure)
+{
+    QString description;
+    const int number = failure_number(failure, description);
+    guide_message(QStringLiteral("Internal Error trapped. ") + u'\r' + description + QStringLiteral(" (%1). ").arg(number) +
+                  u'\r' + QString::fromStdString(nr_error_message));
+}
 
 void RegressionPart::run_analysis()
 {

@@ -21,9 +21,6 @@ namespace {
 // The residual curve's name, yexp -ycalc for a column y.
 QString residual_name(const QString& y) { return y + QStringLiteral("exp -") + y + QStringLiteral("calc"); }
 
-// The graphs of a table of n points ask for one tick per point while the points are few.
-int ticks_per_point(int n) { return n >= 2 && n <= 30 ? n - 1 : 0; }
-
 }  // namespace
 
 void RegressionPart::run_polynomial_regression()
@@ -152,19 +149,9 @@ void RegressionPart::run_multiple_linear_regression()
 
     Vec observed(n);
     for (int r = 1; r <= n; ++r) observed(r) = leading_number(cell(r, y_col));
-    if (chkGraph->isChecked()) {
-        Vec points(n);
-        Mat curves(2, n);
-        for (int r = 1; r <= n; ++r) {
-            points(r) = r;
-            curves(1, r) = fitted(r);
-            curves(2, r) = observed(r);
-        }
-        show_graph(curves, points, n, 2, QStringLiteral("Multiple Linear Graph, Solution #") + count,
-                   QStringLiteral("data point"),
-                   {QString(), y_name + QStringLiteral(" calc"), y_name + QStringLiteral(" expr")}, QString(), true, true,
-                   ticks_per_point(n), QStringLiteral("0"));
-    }
+    if (chkGraph->isChecked())
+        show_point_graph(fitted, observed, n, QStringLiteral("Multiple Linear Graph, Solution #") + count,
+                         y_name + QStringLiteral(" calc"), y_name + QStringLiteral(" expr"));
     if (chkResiduals->isChecked()) {
         Mat residuals(1, n);
         for (int r = 1; r <= n; ++r) residuals(1, r) = observed(r) - fitted(r);

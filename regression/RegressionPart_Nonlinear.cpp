@@ -218,18 +218,9 @@ void RegressionPart::run_nonlinear_regression()
         calculated(i) = ok ? leading_number(number_text(value)) : 0.0;
     }
 
-    if (chkGraph->isChecked()) {
-        Vec points(n);
-        Mat curves(2, n);
-        for (int i = 1; i <= n; ++i) {
-            points(i) = i;
-            curves(1, i) = y(i);
-            curves(2, i) = calculated(i);
-        }
-        show_graph(curves, points, n, 2, QStringLiteral("Nonlinear Graph, Solution #") + count, QStringLiteral("data point"),
-                   {QString(), y_name + QStringLiteral(" exp"), y_name + QStringLiteral(" calc")}, QString(), true, true,
-                   n >= 2 && n <= 30 ? n - 1 : 0, QStringLiteral("0"));
-    }
+    if (chkGraph->isChecked())
+        show_point_graph(y, calculated, n, QStringLiteral("Nonlinear Graph, Solution #") + count,
+                         y_name + QStringLiteral(" exp"), y_name + QStringLiteral(" calc"));
     if (chkResiduals->isChecked()) {
         Mat parity(1, n);
         Mat residuals(1, n);

@@ -179,10 +179,7 @@ TEST_F(NonlinearPage, RunByLmWithEveryOutput)
     exponential_table();
     enter_model(QStringLiteral("y"), QStringLiteral("a*exp(-b*t)"));
     guesses({"1", "0.1"});
-    part->chkGraph->setChecked(true);
-    part->chkResiduals->setChecked(true);
-    part->chkAddModelCol->setChecked(true);
-    part->cmbModelCol->setCurrentText(QStringLiteral("m"));
+    ask_every_output(QStringLiteral("m"));
     window->cmdSolve_Click();
     ASSERT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
 

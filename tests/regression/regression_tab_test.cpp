@@ -232,10 +232,7 @@ TEST_F(RegressionTab, PolynomialRunOfTwoDegreesWithEveryOutput)
     table({"x", "y", "m"}, {{"-2", "-1", "0", "1", "2"}, {"9", "3", "1", "3", "9"}, {}});
     show_tab(1);
     select_only(part->lstPolDegree, {0, 1});
-    part->chkGraph->setChecked(true);
-    part->chkResiduals->setChecked(true);
-    part->chkAddModelCol->setChecked(true);
-    part->cmbModelCol->setCurrentText(QStringLiteral("m"));
+    ask_every_output(QStringLiteral("m"));
     const int run = kes::reg_solution_count + 1;
     window->cmdSolve_Click();
     ASSERT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
@@ -309,10 +306,7 @@ TEST_F(RegressionTab, MultipleLinearRunWithEveryOutput)
     part->cmbMLDepVar->setCurrentIndex(2);
     part->cmbMLDepVar_Click();
     select_only(part->lstMLIndepVars, {0, 1});
-    part->chkGraph->setChecked(true);
-    part->chkResiduals->setChecked(true);
-    part->chkAddModelCol->setChecked(true);
-    part->cmbModelCol->setCurrentText(QStringLiteral("m"));
+    ask_every_output(QStringLiteral("m"));
     window->cmdSolve_Click();
     ASSERT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
 

@@ -74,6 +74,16 @@ protected:
     // Shows tab 1, 2 or 3 as the user would, which fills it from the table.
     void show_tab(int tab) const { window->sstMainTable->setCurrentIndex(tab); }
 
+    // Asks for every output: report, data and residual graphs, the model in the named column.
+    void ask_every_output(const QString& model_column) const
+    {
+        part->chkReport->setChecked(true);
+        part->chkGraph->setChecked(true);
+        part->chkResiduals->setChecked(true);
+        part->chkAddModelCol->setChecked(true);
+        part->cmbModelCol->setCurrentText(model_column);
+    }
+
     // Selects exactly the given rows of a multi-select list.
     static void select_only(QListWidget* list, std::initializer_list<int> rows)
     {
