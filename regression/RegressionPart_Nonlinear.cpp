@@ -238,17 +238,8 @@ void RegressionPart::run_nonlinear_regression()
     if (chkAddModelCol->isChecked()) {
         // Each cell from the model with its rounded parameters and the point's values put in as
         // operands; a point where it cannot be evaluated shows the table's failure mark.
-        const QString rounded = nlr_rounded_model(model_text, param_names, fit.a);
-        model_parser_.remove_all_vars();
-        QStringList values;
-        for (int i = 1; i <= n; ++i) {
-            bool ok = false;
-            std::string message;
-            double value = 0.0;
-            model_parser_.Solve_expression(nlr_model_at_point(rounded, indep_names, x, i).toStdString(), ok, message,
-                                           value);
-            values << (ok ? format_number_digits(value, w_.calc_num_digits()).trimmed() : QStringLiteral("$Err!"));
-        }
+        const QStringList values = nlr_model_column_values(nlr_rounded_model(model_text, param_names, fit.a), indep_names,
+                                                           x, n, w_.calc_num_digits());
         write_model_column(values, nlr_column_formula(model_text, param_names, fit.a));
     }
     if (chkReport->isChecked())

@@ -1,11 +1,13 @@
 #include "regression/RegressionReports.h"
 
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "app/basGeneral_Lib.h"
 #include "app/basReport.h"
+#include "expr/clsParse.h"
 
 namespace kes {
 
@@ -301,6 +303,21 @@ QString nlr_model_at_point(const QString& rounded_model, const QStringList& inde
     for (int k = 1; k <= indep_names.size(); ++k)
         text = replace_whole_word(text, indep_names[k - 1], u'(' + number_text(x(i, k)) + u')');
     return text;
+}
+
+QStringList nlr_model_column_values(const QString& rounded_model, const QStringList& indep_names, const Mat& x, int n,
+                                    int digits)
+{
+    clsParse parser;  // no variables: every name of the model has been replaced by its value
+    QStringList values;
+    for (int i = 1; i <= n; ++i) {
+        bool ok = false;
+        std::string message;
+        double value = 0.0;
+        parser.Solve_expression(nlr_model_at_point(rounded_model, indep_names, x, i).toStdString(), ok, message, value);
+        values << (ok ? trim_blanks(format_number_digits(value, digits)) : QStringLiteral("$Err!"));
+    }
+    return values;
 }
 
 QString nlr_column_formula(const QString& model_text, const QStringList& param_names, const Vec& a)

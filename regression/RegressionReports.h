@@ -98,6 +98,11 @@ QString nlr_rounded_model(const QString& model_text, const QStringList& param_na
 // negative value stays one operand (a*x at x = -2 is a*(-2), x^2 is (-2)^2).
 QString nlr_model_at_point(const QString& rounded_model, const QStringList& indep_names, const Mat& x, int i);
 
+// The model column's cells for the points 1..n: the rounded model at each point, evaluated on its
+// own and written with the given number of digits, or "$Err!" where it cannot be evaluated.
+QStringList nlr_model_column_values(const QString& rounded_model, const QStringList& indep_names, const Mat& x, int n,
+                                    int digits);
+
 // The model column's formula: each parameter replaced by "(" F(a) without its blanks ")".
 QString nlr_column_formula(const QString& model_text, const QStringList& param_names, const Vec& a);
 

@@ -274,6 +274,11 @@ TEST(ModelColumnFormulas, NonlinearValuesGoInAsOperands)
     EXPECT_EQ(kes::nlr_model_at_point(rounded, {QStringLiteral("x")}, x, 2).trimmed(),
               QStringLiteral("(1.235e3)*(0.5)^2 + (1.200e-4)/(0.5)"));
 
+    // A point where the rounded model cannot be evaluated shows the table's failure mark.
+    const Mat points{{4}, {-1}, {0.25}};
+    EXPECT_EQ(kes::nlr_model_column_values(QStringLiteral(" (2.000e0)*ln(x)*sqrt(x)"), {QStringLiteral("x")}, points, 3, 10),
+              (QStringList{"5.5451774", "$Err!", "-1.3862944"}));
+
     EXPECT_EQ(kes::nlr_column_formula(QStringLiteral(" a*x^2 + b/x"), params, Vec{-2.5, 0.00012}).trimmed(),
               QStringLiteral("(-2.5)*x^2 + (1.2E-04)/x"));
 }

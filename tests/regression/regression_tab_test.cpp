@@ -82,6 +82,21 @@ TEST_F(RegressionTab, ListsHoldTheColumnsWhoseFirstTwoRowsAreNumbers)
     EXPECT_FALSE(window->regre_was_initialized());
 }
 
+TEST_F(RegressionTab, ColumnListsHaveNoLimitAndARepeatedNameCountsOnce)
+{
+    window->init_grid(210, 4);
+    for (int c = 1; c <= 210; ++c)
+        for (int r = 1; r <= 2; ++r) window->grdMain->setTextMatrix(r, c, QString::number(r * c));
+    window->grdMain->setTextMatrix(0, 7, QStringLiteral("C03"));  // the table refuses this; a file may not
+    show_tab(1);
+    EXPECT_EQ(part->analysis_columns.size(), 210);
+    EXPECT_EQ(part->cmbPolDepVar->count(), 210);
+    EXPECT_EQ(part->column_names.size(), 209);
+    EXPECT_EQ(part->column_names.count(QStringLiteral("C03")), 1);
+    show_tab(2);
+    EXPECT_EQ(part->cmbIndepVar->count(), 210);
+}
+
 TEST_F(RegressionTab, DegreeListFollowsTheFilledRowsAndTheOrigin)
 {
     table({"x", "y", "z"}, {{"1", "2", "3", "4", "5", "6"}, {"1", "4", "9", "16", "25"}, {"1", "2"}});
