@@ -178,12 +178,12 @@ void RegressionPart::build_regression_tab()
     w_.txtNoneLinearModel->setReadOnly(true);  // entered through the model dialog, which analyses it
     w_.txtNoneLinearModel->show();
     label(nonlinear, QStringLiteral("i.e.  y = 2*x^A+B*ln(x)/(C+x)"), 1560, 640, 5500);
-    label(nonlinear, QStringLiteral("Model Variable/s"), 120, 1040, 2000);
-    place(lblModelVars, nonlinear, 2160, 1040, 4900, 255);
-    label(nonlinear, QStringLiteral("Independent Variable/s"), 120, 1340, 2000);
-    place(lblnDependentVars, nonlinear, 2160, 1340, 4900, 255);
-    label(nonlinear, QStringLiteral("Dependent Variable"), 120, 1640, 2000);
-    place(lblDependentVar, nonlinear, 2160, 1640, 4900, 255);
+    label(nonlinear, QStringLiteral("Model Variable/s"), 120, 1040, 2300);
+    place(lblModelVars, nonlinear, 2500, 1040, 4600, 255);
+    label(nonlinear, QStringLiteral("Independent Variable/s"), 120, 1340, 2300);
+    place(lblnDependentVars, nonlinear, 2500, 1340, 4600, 255);
+    label(nonlinear, QStringLiteral("Dependent Variable"), 120, 1640, 2300);
+    place(lblDependentVar, nonlinear, 2500, 1640, 4600, 255);
     label(nonlinear, QStringLiteral("Enter initial guess for model parameters"), 120, 2040, 4000);
     place(w_.grdNlrGuess, nonlinear, 120, 2300, 2900, 2000);
     w_.grdNlrGuess->setFixedCols(1);  // only the guesses are typed into

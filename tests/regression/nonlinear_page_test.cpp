@@ -98,6 +98,19 @@ TEST_F(NonlinearPage, TheDialogEntersAndAnalysesTheModel)
     EXPECT_EQ(part->lblDependentVar->text(), QStringLiteral("unknown"));
 }
 
+TEST_F(NonlinearPage, ATableFileBringsItsModelAndTheGuessesOfItsParameters)
+{
+    // The stored guess of q, no longer a parameter, is dropped; b has none.
+    window->file_open(true, write_temp_file("decay.kes", "Decay\r\n3  2 \r\nx\ty\r\n0\t7\r\n1\t5.2\r\n2\t4.1\r\n*\r\n"
+                                                         "y = a*exp(b*x) + c\r\na=2\tq=9\tc=3\r\n"));
+    show_tab(1);
+    EXPECT_EQ(grid_rows(), (QStringList{"a=2", "b=", "c=3"}));
+    EXPECT_EQ(window->model_indep_vars, QStringList{"x"});
+    EXPECT_EQ(part->lblModelVars->text(), QStringLiteral("a, b, c"));
+    EXPECT_EQ(part->lblnDependentVars->text(), QStringLiteral("x"));
+    EXPECT_EQ(part->lblDependentVar->text(), QStringLiteral("y "));  // as the file has it before "="
+}
+
 TEST_F(NonlinearPage, TheDialogRefusesBadModelsAndStaysOpen)
 {
     exponential_table();
