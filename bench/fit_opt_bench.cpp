@@ -112,17 +112,8 @@ struct Outcome {
 
 void prepare_model(const FitProblem& p)
 {
-    nlr_param_count = static_cast<int>(p.params.size());
-    for (int j = 1; j <= nlr_param_count; ++j)
-        nlr_param_names(j) = p.params[j - 1];
-    nlr_indep_count = 1;
-    nlr_indep_names(1) = "t";
-    nlr_model_text = p.model;
-    nlr_model_tree = ParseTree();
-    TokenList tokens;
-    tokenize(p.model, tokens);
     std::string message;
-    parse_tokens(1, nlr_model_tree, tokens, message);
+    set_nlr_tables(p.model, p.params, {"t"}, message);
     eval_error_reported = false;
 }
 

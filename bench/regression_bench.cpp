@@ -151,18 +151,8 @@ const std::vector<double> kExpStart{2.0, 1.0, 0.0};
 
 void prepare_exponential_model()
 {
-    nlr_param_count = 3;
-    nlr_param_names(1) = "a";
-    nlr_param_names(2) = "b";
-    nlr_param_names(3) = "c";
-    nlr_indep_count = 1;
-    nlr_indep_names(1) = "t";
-    nlr_model_text = "a * exp(-b * t) + c";
-    nlr_model_tree = ParseTree();
-    TokenList tokens;
-    tokenize(nlr_model_text, tokens);
     std::string message;
-    parse_tokens(1, nlr_model_tree, tokens, message);
+    set_nlr_tables("a * exp(-b * t) + c", {"a", "b", "c"}, {"t"}, message);
 }
 
 Counters nonlinear_fit(const ExpData& d, NlrMethod method)

@@ -92,6 +92,25 @@ int count_fitted(const IVec& ia, int ma)
 
 }  // namespace
 
+bool set_nlr_tables(const std::string& model, const std::vector<std::string>& params,
+                    const std::vector<std::string>& indeps, std::string& message)
+{
+    nlr_param_count = static_cast<int>(params.size());
+    for (int j = 1; j <= nlr_param_count; ++j)
+        nlr_param_names(j) = params[static_cast<std::size_t>(j - 1)];
+    nlr_indep_count = static_cast<int>(indeps.size());
+    for (int k = 1; k <= nlr_indep_count; ++k)
+        nlr_indep_names(k) = indeps[static_cast<std::size_t>(k - 1)];
+    nlr_model_text = model;
+    nlr_model_tree = ParseTree();
+    nlr_parser.clear_memory();
+    TokenList tokens;
+    tokenize(model, tokens);
+    message.clear();
+    parse_tokens(1, nlr_model_tree, tokens, message);
+    return message.empty();
+}
+
 void nlr_begin_fit()
 {
     nlr_parser.remove_all_vars();

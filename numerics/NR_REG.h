@@ -5,6 +5,7 @@
 // mrqmin (one call per iteration, driven by the regression tab).
 
 #include <string>
+#include <vector>
 
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
@@ -28,6 +29,12 @@ extern ParseTree nlr_model_tree;
 // The variable table the model is evaluated in. Each fit empties it when it starts, so a name
 // left from an earlier fit cannot lend the model a stale value.
 extern clsParse nlr_parser;
+
+// Writes the tables for a model: the parameter and independent names (more than kNlrMaxNames of
+// a kind is error 9), the model text, and its parse tree (nlr_parser's own parsed expression is
+// discarded). False, with the parser's message, when the text does not parse.
+bool set_nlr_tables(const std::string& model, const std::vector<std::string>& params,
+                    const std::vector<std::string>& indeps, std::string& message);
 
 // Starts a fit: empties nlr_parser's table and forgets the variable slots (and the compiled model)
 // resolved for it.

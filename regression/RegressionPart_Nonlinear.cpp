@@ -160,19 +160,13 @@ void RegressionPart::run_nonlinear_regression()
         return;
     }
 
-    nlr_param_count = p;
-    for (int k = 1; k <= p; ++k) nlr_param_names(k) = param_names[k - 1].toStdString();
-    nlr_indep_count = m;
-    for (int k = 1; k <= m; ++k) nlr_indep_names(k) = indep_names[k - 1].toStdString();
+    std::vector<std::string> params;
+    for (const QString& name : param_names) params.push_back(name.toStdString());
+    std::vector<std::string> indeps;
+    for (const QString& name : indep_names) indeps.push_back(name.toStdString());
     const QString model_text = normalize_spaces(model_line.mid(equals + 1));
-    nlr_model_text = model_text.toStdString();
-    nlr_model_tree = ParseTree();
-    nlr_parser.clear_memory();
-    TokenList tokens;
-    tokenize(nlr_model_text, tokens);
     std::string parse_message;
-    parse_tokens(1, nlr_model_tree, tokens, parse_message);
-    if (!parse_message.empty()) {
+    if (!set_nlr_tables(model_text.toStdString(), params, indeps, parse_message)) {
         guide_message(QStringLiteral("Error: ") + QString::fromStdString(parse_message));
         return;
     }
