@@ -64,6 +64,47 @@ void show_evaluation_failure(const QString& message, bool with_period)
             with_period ? QStringLiteral("Expression evaluation error.") : QStringLiteral("Expression evaluation error"));
 }
 
+// The chosen method's settings, as the settings table holds them when the solve starts.
+struct MethodSettings {
+    double tolx = 0;
+    double tolf = 0;
+    double tolmin = 0;
+    double maxits = 0;
+    double eps = 0;
+    int iterations = 0;  // mnewt's trials, the constrained solver's iterations
+};
+
+MethodSettings read_method_settings(int method)
+{
+    MethodSettings s;
+    switch (method) {
+    case 0:
+        s.tolx = setting_double("mnewt_tolx");
+        s.tolf = setting_double("mnewt_tolf");
+        s.iterations = setting_int("mnewt_n");
+        break;
+    case 1:
+        s.maxits = setting_double("newt_MAXITS");
+        s.tolf = setting_double("newt_TOLF");
+        s.tolmin = setting_double("newt_TOLMIN");
+        s.tolx = setting_double("newt_TOLX");
+        break;
+    case 2:
+        s.maxits = setting_double("broydn_MAXITS");
+        s.eps = setting_double("broydn_EPS");
+        s.tolf = setting_double("broydn_TOLF");
+        s.tolx = setting_double("broydn_TOLX");
+        s.tolmin = setting_double("broydn_TOLMIN");
+        break;
+    case kConstrained:
+        s.tolf = setting_double("cnle_tol");
+        s.iterations = setting_int("cnle_maxiter");
+        break;
+    default: break;
+    }
+    return s;
+}
+
 // What the chosen method's solver left: how it ended, and for the constrained solver its status
 // and the iterations it used.
 struct MethodRun {
@@ -72,47 +113,33 @@ struct MethodRun {
     int iterations = 0;
 };
 
-// Calls the chosen method's solver on nle_values(1..n) with its settings; nle_fvec(1..n) then
-// holds the residuals at the point it returned.
-MethodRun run_method(int method, int n)
+// Calls the chosen method's solver on nle_values(1..n); nle_fvec(1..n) then holds the residuals
+// at the point it returned. newt and broydn tell through check where they stopped, but check 1
+// also comes where round-off stalls them beside a root: their point is judged by its residuals
+// alone.
+MethodRun run_method(int method, const MethodSettings& s, int n)
 {
     MethodRun run;
     switch (method) {
-    case 0: {
-        const double tolx = setting_double("mnewt_tolx");
-        const double tolf = setting_double("mnewt_tolf");
-        const int ntrial = setting_int("mnewt_n");
-        run.end = {mnewt(nle_values, n, tolx, tolf, ntrial), tolf};
-        break;
-    }
+    case 0: run.end = {mnewt(nle_values, n, s.tolx, s.tolf, s.iterations), s.tolf}; break;
     case 1: {
-        const double maxits = setting_double("newt_MAXITS");
-        const double tolf = setting_double("newt_TOLF");
-        const double tolmin = setting_double("newt_TOLMIN");
-        const double tolx = setting_double("newt_TOLX");
         int check = 0;
-        newt(nle_values, n, check, maxits, tolf, tolmin, tolx);
-        run.end = {check == 0, tolf};
+        newt(nle_values, n, check, s.maxits, s.tolf, s.tolmin, s.tolx);
+        run.end = {true, s.tolf};
         break;
     }
     case 2: {
-        const double maxits = setting_double("broydn_MAXITS");
-        const double eps = setting_double("broydn_EPS");
-        const double tolf = setting_double("broydn_TOLF");
-        const double tolx = setting_double("broydn_TOLX");
-        const double tolmin = setting_double("broydn_TOLMIN");
         int check = 0;
-        broydn(nle_values, n, check, maxits, eps, tolf, tolx, tolmin);
-        run.end = {check == 0, tolf};
+        broydn(nle_values, n, check, s.maxits, s.eps, s.tolf, s.tolx, s.tolmin);
+        run.end = {true, s.tolf};
         break;
     }
     case kConstrained: {
         // A copy: the solver raises a tolerance below its floor, and the setting keeps what the
         // user chose.
-        double tol = setting_double("cnle_tol");
-        const int maxiter = setting_int("cnle_maxiter");
+        double tol = s.tolf;
         Vec fvec(n);
-        cnle(n, nle_values, nle_constraint_flags, tol, maxiter, fvec, run.status, run.iterations);
+        cnle(n, nle_values, nle_constraint_flags, tol, s.iterations, fvec, run.status, run.iterations);
         nle_fvec = fvec;
         // Its failures are told by its status; the residual test judges the point it returned.
         run.end = {true, tol};
@@ -124,6 +151,36 @@ MethodRun run_method(int method, int n)
         break;
     }
     return run;
+}
+
+// The size of each equation at x: the change a relative step of the unknowns makes in it,
+// sum |df(i)/dx(j)| |x(j)|, and at least 1. None can be told (an evaluation or the derivative
+// fails) when the vector is empty.
+std::vector<double> equation_sizes(Vec& x, const Vec& fvec, int n)
+{
+    const bool outer_reported = eval_error_reported;
+    const std::string outer_message = eval_error_message;
+    eval_error_reported = false;
+    Mat jacobian(n, n);
+    std::vector<double> sizes;
+    const Vec point = x;  // a failure may leave one unknown moved
+    try {
+        fdjac(n, x, fvec, jacobian);
+        if (!eval_error_reported) {
+            sizes.assign(static_cast<std::size_t>(n) + 1, 1.0);
+            for (int i = 1; i <= n; ++i) {
+                double size = 0;
+                for (int j = 1; j <= n; ++j) size += std::fabs(jacobian(i, j)) * std::fabs(x(j));
+                if (std::isfinite(size) && size > 1) sizes[static_cast<std::size_t>(i)] = size;
+            }
+        }
+    } catch (const RuntimeError&) {
+        sizes.clear();
+        x = point;
+    }
+    eval_error_reported = outer_reported;
+    eval_error_message = outer_message;
+    return sizes;
 }
 
 // A failure the solver raised while working on one bracket of the range search: that candidate
@@ -321,6 +378,22 @@ Residuals residuals_of(const Vec& fvec, int n)
     return r;
 }
 
+Residuals residuals_at(Vec& x, const Vec& fvec, int n, double tolerance)
+{
+    Residuals r = residuals_of(fvec, n);
+    if (!std::isfinite(r.sum) || r.largest <= kToleranceFactor * tolerance) return r;
+    // Terms of 1e5 leave a residual far above an absolute tolerance where the unknowns are right
+    // to their last digits: each residual is measured against its equation's size.
+    const std::vector<double> sizes = equation_sizes(x, fvec, n);
+    if (sizes.empty()) return r;
+    r.largest = 0;
+    for (int i = 1; i <= n; ++i) {
+        const double a = std::fabs(fvec(i)) / sizes[static_cast<std::size_t>(i)];
+        if (!(a <= r.largest)) r.largest = a;
+    }
+    return r;
+}
+
 bool found_root(const SolverEnd& end, const Residuals& residuals)
 {
     return end.stopped_at_root && std::isfinite(residuals.sum) &&
@@ -448,6 +521,7 @@ NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser)
     }
 
     const double scan_interval = std::fabs(span) / kScanPoints;
+    const MethodSettings settings = read_method_settings(input.method);
     std::vector<double> accepted;
     bool last_attempt_failed = false;
     // Solves from nle_values(1) and keeps the result when it is a new root. A failure the solver
@@ -456,7 +530,7 @@ NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser)
         eval_error_reported = false;
         MethodRun run;
         try {
-            run = run_method(input.method, 1);
+            run = run_method(input.method, settings, 1);
         } catch (const RuntimeError& error) {
             if (fallback || !is_solver_failure(error)) throw;
             last_attempt_failed = false;
@@ -469,7 +543,8 @@ NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser)
             return;
         }
         const double r = nle_values(1);
-        if (judge_root(r, run.end, residuals_of(nle_fvec, 1), accepted, scan_interval) != RootVerdict::Accepted) return;
+        const Residuals residuals = residuals_at(nle_values, nle_fvec, 1, run.end.tolerance);
+        if (judge_root(r, run.end, residuals, accepted, scan_interval) != RootVerdict::Accepted) return;
         accepted.push_back(r);
         NleSearchResult::Root root{r, nle_fvec(1), {}};
         x(1) = r;
@@ -589,14 +664,14 @@ NleSystemResult nle_system_solve(const NleSolveInput& input, clsParse& window_pa
         eval_error_reported = false;
         const BusyCursor busy;
         result.start = clock().now();
-        run = run_method(input.method, n);
+        run = run_method(input.method, read_method_settings(input.method), n);
         result.end = clock().now();
     }
     if (eval_error_reported) {
         show_evaluation_failure(QString::fromStdString(eval_error_message), false);
         return result;
     }
-    result.converged = system_converged(run.end, residuals_of(nle_fvec, n));
+    result.converged = system_converged(run.end, residuals_at(nle_values, nle_fvec, n, run.end.tolerance));
     result.status = run.status;
     result.iterations = run.iterations;
     for (int k = 1; k <= n; ++k) {

@@ -154,23 +154,32 @@ private:
 
 // ---- What a solver's return says
 
-// How a solver ended: whether it stopped where it found a root (newt and broydn return check 0,
-// mnewt met one of its tests; the constrained solver tells through its status instead) and the
-// method's own residual tolerance.
+// How a solver ended: whether it stopped where its own tests say it may have found a root (mnewt
+// met one of its tests; newt, broydn and the constrained solver are judged by their residuals
+// alone) and the method's own residual tolerance.
 struct SolverEnd {
     bool stopped_at_root = true;
     double tolerance = 0;
 };
 
-// The sum and the largest of |f(1..n)|.
+// The sum of |f(1..n)| and the largest residual, each measured against its equation's size (at
+// least 1, so that a residual below 1 is measured as it stands).
 struct Residuals {
     double sum = 0;
     double largest = 0;
 };
+// Each residual as it stands.
 Residuals residuals_of(const Vec& fvec, int n);
+// The residuals fvec(1..n) at x. When one is above 1000 times the tolerance, each is measured
+// against the change a relative step of the unknowns makes in its equation,
+// sum |df(i)/dx(j)| |x(j)| (at least 1): an equation of large terms is solved to its last digits
+// with a residual far above an absolute tolerance. x is moved and put back; the evaluator's
+// failure state stays as it was.
+Residuals residuals_at(Vec& x, const Vec& fvec, int n, double tolerance);
 
-// A root: the solver stopped at one, the residuals are finite and none is above 1000 times the
-// method's tolerance (a vanishing step far from any root also ends newt and broydn with check 0).
+// A root: the solver stopped where its tests allow, the residuals are finite and none is above
+// 1000 times the method's tolerance (a vanishing step far from any root also ends newt and
+// broydn, and newt's minimum of |f| away from a root ends it too).
 bool found_root(const SolverEnd& end, const Residuals& residuals);
 
 // The range search's judgement of a solver's result r, given the roots accepted so far and the

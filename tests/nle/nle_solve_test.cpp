@@ -522,6 +522,36 @@ TEST_F(NleSolve, SystemsWithoutARootAreNotReportedAsConverged)
     }
 }
 
+TEST_F(NleSolve, TheExamplesFindTheirRootsWithEveryMethod)
+{
+    // broydn stops with check 1 beside the roots of examples 2 and 4, where round-off leaves no
+    // decrease to find; example 3's first equation has terms near 1e5, and newt and broydn leave it
+    // residuals of 0.004 and 0.05 with the diameter right to eight digits.
+    const struct Case {
+        void (kes::frmNLE::*load)();
+        std::vector<Method> methods;
+    } cases[] = {
+        {&kes::frmNLE::mnuSample2_Click, {fastnewt, safenewt, safebroydn}},
+        {&kes::frmNLE::mnuSample3_Click, {fastnewt, safenewt, safebroydn, constrained}},
+        {&kes::frmNLE::mnuSample4_Click, {fastnewt, safenewt, safebroydn, constrained}},
+    };
+    for (const Case& c : cases) {
+        for (const Method method : c.methods) {
+            window->set_problem_saved(true);
+            (window->*c.load)();
+            SCOPED_TRACE(window->problem_title.toStdString() + ", method " + std::to_string(method));
+            window->cmbMethod->setCurrentIndex(method);
+            const qsizetype before = reports().size();
+            window->cmdRun_Click();
+            ASSERT_EQ(reports().size(), before + 1);
+            const QString report = last_report();
+            EXPECT_FALSE(report.contains("did not converge"));
+            EXPECT_FALSE(report.contains("No solution was found"));
+        }
+    }
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
 TEST_F(NleSolve, ConstrainedSystemsShowTheirConditionsAndTheSolverStatus)
 {
     kes::set_item_in_settings("value", "cnle_tol", 0);
@@ -624,7 +654,7 @@ TEST(NleSolveRules, RangeSearchAcceptance)
         {"within 1 % but intervals apart", 1005.79, {1002.65}, stopped, small, RootVerdict::Accepted},
         {"residual 0.1 passes", 1.0, {}, {true, 1}, {0.1, 0.1}, RootVerdict::Accepted},
         {"residual 0.10000001 fails", 1.0, {}, {true, 1}, {0.10000001, 0.10000001}, RootVerdict::NoRoot},
-        {"check 1", 1.0, {}, {false, 1e-7}, small, RootVerdict::NoRoot},
+        {"trials ran out", 1.0, {}, {false, 1e-7}, small, RootVerdict::NoRoot},
         // 1000 tolerances of 2^-14 are exactly 0.06103515625.
         {"1000 tolerances", 1.0, {}, {true, 0x1p-14}, {0.06103515625, 0.06103515625}, RootVerdict::Accepted},
         {"above 1000 tolerances", 1.0, {}, {true, 0x1p-14}, {0.06103516, 0.06103516}, RootVerdict::NoRoot},
@@ -645,7 +675,7 @@ TEST(NleSolveRules, SystemConvergence)
     } cases[] = {
         {"sum 10", {true, 0.1}, {10, 5}, true},
         {"sum just above 10", {true, 0.1}, {10.000001, 5}, false},
-        {"check 1", {false, 1e-7}, {1, 1}, false},
+        {"trials ran out", {false, 1e-7}, {1e-9, 1e-9}, false},
         {"S = 1 above 1000 tolerances", {true, 1e-7}, {1, 1}, false},
         {"sum not finite", {true, 1e-7}, {INFINITY, 0}, false},
         {"a root", {true, 1e-7}, {2e-8, 1e-8}, true},
@@ -669,6 +699,44 @@ TEST(NleSolveRules, SettingsSectionOfEachMethod)
     };
     for (const Case& c : cases)
         EXPECT_EQ(kes::nle_settings_section(c.method, 42), head + c.lines + R"(\par )") << c.method;
+}
+
+TEST(NleSolveRules, ResidualsAreMeasuredAgainstTheSizeOfTheirEquation)
+{
+    const struct Case {
+        const char* equation;
+        double x;
+        double tolerance;
+        double largest;  // relative to the residual as it stands
+    } cases[] = {
+        // Terms of 3e6 off in the tenth digit: the residual is what a relative step of 3e-10
+        // in x makes.
+        {"f(x) = 1e6*x - 3e6", 3 + 1e-9, 1e-7, 1 / 3e6},
+        // Within 1000 tolerances: as it stands.
+        {"f(x) = 1e6*x - 3e6", 3 + 1e-9, 1e-3, 1},
+        // At a minimum of |f| its derivative is 0: the size is 1.
+        {"f(x) = x^2 + 0.05", 0, 1e-7, 1},
+        // The derivative cannot be told where a step of x leaves the domain.
+        {"f(x) = 1e6*sqrt(3 - x) - 1", 3 - 1.1e-12, 1e-7, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.equation);
+        kes::fill_nle_tables({{c.equation, "0", {}}});
+        kes::order_explicit_equations_nle();
+        bool ok = false;
+        kes::check_nle_expressions(ok);
+        ASSERT_TRUE(ok);
+        kes::Vec x{c.x};
+        kes::Vec f(1);
+        kes::eval_error_reported = false;
+        kes::eval_nle(x, f);
+        ASSERT_FALSE(kes::eval_error_reported);
+        const kes::Residuals r = kes::residuals_at(x, f, 1, c.tolerance);
+        EXPECT_EQ(r.sum, std::fabs(f(1)));
+        EXPECT_NEAR(r.largest, std::fabs(f(1)) * c.largest, 1e-3 * std::fabs(f(1)) * c.largest);
+        EXPECT_EQ(x(1), c.x);
+        EXPECT_FALSE(kes::eval_error_reported);
+    }
 }
 
 // The explicit equations of prepared tables, evaluated through a parser of the window's own.
