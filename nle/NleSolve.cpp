@@ -300,10 +300,13 @@ std::string ExplicitValues::eval_explicit_at(const Vec& x, Vec& values)
     const bool outer_reported = eval_error_reported;
     const std::string outer_message = eval_error_message;
     std::string failure;
-    if (by_slot_ && fit_table()) {
-        evaluate_by_slot(x, values, failure);
-    } else {
-        evaluate_rebuilding_table(x, values, failure);
+    // Where the solvers have compiled the problem, their program gives the values the walk by
+    // slot gives; a failure is left to the walk, which evaluates each equation on its own.
+    if (!(by_slot_ && eval_nle_explicit(x, values))) {
+        if (by_slot_ && fit_table())
+            evaluate_by_slot(x, values, failure);
+        else
+            evaluate_rebuilding_table(x, values, failure);
     }
     eval_error_reported = outer_reported;
     eval_error_message = outer_message;

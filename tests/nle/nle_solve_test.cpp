@@ -791,16 +791,19 @@ TEST_F(ExplicitValuesTest, EachEquationOnItsOwnWithTheFirstFailureTold)
 
 TEST_F(ExplicitValuesTest, ValuesAgreeAfterTheSolversEvaluatedTheProblem)
 {
-    // The solvers' evaluations leave their table laid out as the window's; values by slot then
-    // follow every new point.
-    prepare({{"s", "x + y"}, {"p", "s * x"}});
+    // The solvers' evaluations leave their table laid out as the window's and, from the second
+    // on, their program compiled: values then follow every new point, and a failure still leaves
+    // each equation on its own.
+    prepare({{"s", "x + y"}, {"q", "1 / x"}, {"p", "s + 1"}});
     kes::ExplicitValues values(parser);
     kes::Vec v;
     kes::Vec f(2);
-    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{1, 2}, {3, -1}, {0.5, 0.25}}) {
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{1, 2}, {3, -1}, {0, 0.25}, {0.5, 0.25}}) {
         kes::eval_nle(kes::Vec{x + 1, y + 1}, f);
-        EXPECT_EQ(values.eval_explicit_at(kes::Vec{x, y}, v), "");
-        EXPECT_EQ(v, (kes::Vec{x + y, (x + y) * x}));
+        const bool fails = x == 0;
+        EXPECT_EQ(values.eval_explicit_at(kes::Vec{x, y}, v), fails ? "Error: Zero denominator not allowed.\r1 / x" : "");
+        EXPECT_EQ(v, (kes::Vec{x + y, fails ? 0 : 1 / x, x + y + 1}));
+        EXPECT_FALSE(kes::eval_error_reported);
     }
 }
 
