@@ -254,9 +254,18 @@ void frmInitials::clear_tree() { tvw->clear(); }
 
 // ---- The tree
 
-void frmInitials::tvw_Collapse(QTreeWidgetItem* node) { set_image(*node, QStringLiteral("folder")); }
+// Only a category changes its picture: the view also reports setting nodes as expanded ("+" on
+// a setting, "*" on a category above it), and a setting that lost its picture would no longer
+// show its caption and value when chosen.
+void frmInitials::tvw_Collapse(QTreeWidgetItem* node)
+{
+    if (node_image(*node) != QLatin1String("data")) set_image(*node, QStringLiteral("folder"));
+}
 
-void frmInitials::tvw_Expand(QTreeWidgetItem* node) { set_image(*node, QStringLiteral("folder_open")); }
+void frmInitials::tvw_Expand(QTreeWidgetItem* node)
+{
+    if (node_image(*node) != QLatin1String("data")) set_image(*node, QStringLiteral("folder_open"));
+}
 
 bool frmInitials::eventFilter(QObject* watched, QEvent* event)
 {

@@ -241,6 +241,32 @@ TEST_F(FrmInitials, FoldersOpenAndCloseWithTheirNodes)
     EXPECT_EQ(kes::frmInitials::node_image(*nle), "folder");
 }
 
+// The view reports settings as expanded too: "*" opens everything below a category, "+" a
+// setting itself. Settings keep their picture and still show their caption and value.
+TEST_F(FrmInitials, KeysThatOpenNodesLeaveSettingsAsTheyAre)
+{
+    kes::frmInitials& w = open_settings();
+    w.tvw->setCurrentItem(w.node("General"));
+    kes::test::press_key(w.tvw, Qt::Key_Asterisk);
+    EXPECT_TRUE(w.node("General")->isExpanded());
+    EXPECT_EQ(kes::frmInitials::node_image(*w.node("General")), "folder_open");
+
+    w.node("Data Table")->setExpanded(true);
+    w.tvw->setCurrentItem(w.node("table_rows"));
+    kes::test::press_key(w.tvw, Qt::Key_Plus);
+    EXPECT_FALSE(w.lblTree->isHidden());
+    EXPECT_EQ(w.lblTree->text(), "Initial # Rows ");
+    EXPECT_TRUE(w.cmdSet->isEnabled());
+
+    w.tvw->expandAll();
+    for (QTreeWidgetItemIterator it(w.tvw); *it; ++it)
+        EXPECT_EQ(kes::frmInitials::node_image(**it), (*it)->childCount() > 0 ? "folder_open" : "data")
+            << (*it)->text(0).toStdString();
+    choose(w, "general_show_status_bar");
+    EXPECT_EQ(w.lblTree->text(), "Show status bar ");
+    EXPECT_FALSE(w.txtTreeData->isHidden());
+}
+
 TEST_F(FrmInitials, SetChecksAndStoresTheEditedValue)
 {
     const struct {
