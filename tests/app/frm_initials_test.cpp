@@ -189,9 +189,17 @@ TEST_F(FrmInitials, LaidOutFromTheDesignTwips)
     EXPECT_EQ(w.size(), QSize(480, 346));
     EXPECT_EQ(w.tvw->geometry(), QRect(8, 8, 465, 253));
     EXPECT_EQ(w.Frame1->geometry(), QRect(8, 264, 465, 77));
-    EXPECT_EQ(w.cmdSet->geometry(), QRect(8, 16, 57, 25));
-    EXPECT_EQ(w.cmdRestore->geometry(), QRect(72, 16, 57, 25));
-    EXPECT_EQ(w.cmdRestoreAll->geometry(), QRect(136, 16, 57, 25));
+    // The buttons in a row, 7 pixels apart, each at least the design's width and wide enough
+    // for the style to draw its text with its margins.
+    int left = 8;
+    for (const QPushButton* button : {w.cmdSet, w.cmdRestore, w.cmdRestoreAll}) {
+        EXPECT_EQ(button->geometry().topLeft(), QPoint(left, 16)) << button->text().toStdString();
+        EXPECT_EQ(button->height(), 25);
+        EXPECT_GE(button->width(), 57);
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        left = button->geometry().right() + 1 + 7;
+    }
+    EXPECT_LE(w.cmdRestoreAll->geometry().right(), w.Frame1->contentsRect().right());
     EXPECT_EQ(w.txtTreeData->geometry(), QRect(356, 48, 101, 19));
     EXPECT_EQ(w.cmdSet->text(), "&Set");
     EXPECT_EQ(w.cmdRestore->text(), "&Restore");
