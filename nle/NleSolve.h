@@ -127,9 +127,10 @@ void fill_nle_tables(const std::vector<NleRow>& rows);
 
 // The explicit variables at given values of the implicit ones, computed from the compiled
 // equations of the prepared tables (through the solvers' program once they have compiled one,
-// else through the window's own expression object), each equation on its own: one that fails takes what the evaluator gave it (0), the later ones go on with that
-// value, and the first failure's message is told. The evaluator's failure state is left as it
-// was found. Make one per solve, after the tables are ordered and compiled.
+// else through the window's own expression object), each equation on its own: one that fails
+// takes what the evaluator gave it (0), the later ones go on with that value, and the first
+// failure's message is told. The evaluator's failure state is left as it was found. Make one per
+// solve, after the tables are ordered and compiled.
 class ExplicitValues {
 public:
     explicit ExplicitValues(clsParse& parser);
