@@ -145,10 +145,14 @@ QByteArray table_file_bytes(const Grid& grid, const std::vector<QString>& formul
     }
     text += kLineEnd;
     for (int r = 1; r <= rows; ++r) {
+        const qsizetype line_start = text.size();
         for (int c = 1; c <= cols; ++c) {
             if (c > 1) text += kTab;
             text += file_field(grid.TextMatrix(r, c));
         }
+        // A line of a lone "*" would end the data on reading: the TAB gives it an empty second
+        // cell, which the reader takes as a data line like any other.
+        if (QStringView(text).sliced(line_start) == u"*") text += kTab;
         text += kLineEnd;
     }
     text += QStringLiteral("*") + kLineEnd;

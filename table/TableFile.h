@@ -17,7 +17,8 @@ class Grid;
 //   the title ("No Title " for an untitled table)
 //   R "  " C " "          the last row and the last column that hold a non-empty cell
 //   the header            for columns 1 .. C: the name, or name "=" formula; TAB between fields
-//   R data lines          the cell texts of columns 1 .. C as shown, TAB-separated
+//   R data lines          the cell texts of columns 1 .. C as shown, TAB-separated; a line that
+//                         would be a lone "*" is written "*" TAB, so it does not end the data
 //   "*"
 //   the nonlinear model   as typed (may be empty)
 //   the guesses           name "=" guess for each parameter, TAB-separated (may be empty)

@@ -203,6 +203,24 @@ TEST_F(TableFile, ATableGrowsToTheRowsItsFileHoldsAndKeepsEveryLine)
     EXPECT_EQ(row_texts(*w, 3, 0, 1), QStringList({"03", "3"}));
 }
 
+TEST_F(TableFile, ACellOfALoneStarIsKeptAsDataNotTakenForTheEndOfTheData)
+{
+    frmRGT* w = new_window();
+    put(*w, 1, 1, {{"1"}, {"*"}, {"3"}});
+    w->txtNoneLinearModel->setText("y = a*x");
+    const QString path = temp_path("star.kes");
+    w->write_table_file(path);
+    EXPECT_TRUE(file_bytes(path).contains("\r\n1\r\n*\t\r\n3\r\n*\r\ny = a*x\r\n"));
+
+    frmRGT* reopened = new_window();
+    reopened->file_open(true, path);
+    EXPECT_TRUE(dialogs.messages.empty());
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(reopened->grdMain->TextMatrix(row, 1), w->grdMain->TextMatrix(row, 1)) << row;
+    EXPECT_EQ(reopened->grdMain->TextMatrix(4, 1), "");
+    EXPECT_EQ(reopened->txtNoneLinearModel->text(), "y = a*x");
+}
+
 TEST_F(TableFile, FortyThousandRowsSaveAndReopen)
 {
     frmRGT* w = new_window();

@@ -1,0 +1,113 @@
+// The graph file, read as the graph window reads it: the file's bytes straight to
+// read_graph_file. A damaged file raises the documented RuntimeError with a description, and
+// nothing else; what is read is sized as the counts say, yet never larger than the file's own
+// values allow; and a graph read, put in the window's state and written reads back the same.
+#include "expr/RuntimeError.h"
+#include "fuzz/FuzzSupport.h"
+#include "graph/GraphFile.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+bool same_double(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+bool same_data(const kes::Mat& a, const kes::Mat& b)
+{
+    if (a.rows() != b.rows() || a.cols() != b.cols()) return false;
+    for (int col = 1; col <= a.rows(); ++col)
+        for (int point = 1; point <= a.cols(); ++point)
+            if (!same_double(a(col, point), b(col, point))) return false;
+    return true;
+}
+
+// The window's state after taking the file, as far as the writer looks at it.
+kes::GraphState state_of(const kes::GraphFileContents& f)
+{
+    kes::GraphState s;
+    s.graph_caption = f.caption;
+    s.n_points = f.n_points;
+    s.n_curves = f.n_curves;
+    s.n_functions = f.n_functions;
+    s.graph_title = f.title;
+    s.graph_subtitle = f.subtitle;
+    s.axis_ticks = f.axis_ticks;
+    s.border_width = f.border_width;
+    s.curve_width = f.curve_width;
+    s.margin_top = f.margin_top, s.margin_left = f.margin_left;
+    s.margin_right = f.margin_right, s.margin_bottom = f.margin_bottom;
+    s.title_box.top = f.title_top, s.title_box.left = f.title_left;
+    s.subtitle_box.top = f.subtitle_top, s.subtitle_box.left = f.subtitle_left;
+    s.legend_box.top = f.legend_top, s.legend_box.left = f.legend_left;
+    s.y_min = f.y_min, s.y_max = f.y_max, s.x_min = f.x_min, s.x_max = f.x_max;
+    s.x_label_format = f.x_label_format;
+    s.y_label_format = f.y_label_format;
+    s.axis_font = f.axis_font, s.title_font = f.title_font, s.subtitle_font = f.subtitle_font;
+    s.x_zoom = f.x_zoom, s.y_zoom = f.y_zoom, s.sort_by_x = f.sort_by_x;
+    s.x_grid_lines = f.x_grid_lines, s.y_grid_lines = f.y_grid_lines;
+    s.scatter_connected = f.scatter_connected, s.draw_points = f.draw_points;
+    s.curve_data = f.data;
+    s.curve_names = f.names;
+    s.curve_visible = f.visible;
+    for (std::size_t i = 1; i < f.functions.size(); ++i) s.func_curves[i] = f.functions[i];
+    return s;
+}
+
+void check_same(const kes::GraphFileContents& a, const kes::GraphFileContents& b)
+{
+    KES_CONTRACT(a.caption == b.caption && a.title == b.title && a.subtitle == b.subtitle);
+    KES_CONTRACT(a.n_points == b.n_points && a.n_curves == b.n_curves && a.n_functions == b.n_functions);
+    KES_CONTRACT(a.axis_ticks == b.axis_ticks && a.border_width == b.border_width && a.curve_width == b.curve_width);
+    KES_CONTRACT(a.margin_top == b.margin_top && a.margin_left == b.margin_left && a.margin_right == b.margin_right &&
+                 a.margin_bottom == b.margin_bottom);
+    KES_CONTRACT(a.title_top == b.title_top && a.title_left == b.title_left && a.subtitle_top == b.subtitle_top &&
+                 a.subtitle_left == b.subtitle_left && a.legend_top == b.legend_top && a.legend_left == b.legend_left);
+    KES_CONTRACT(a.window_height == b.window_height && a.window_width == b.window_width);
+    KES_CONTRACT(same_double(a.y_min, b.y_min) && same_double(a.y_max, b.y_max) && same_double(a.x_min, b.x_min) &&
+                 same_double(a.x_max, b.x_max));
+    KES_CONTRACT(a.x_label_format == b.x_label_format && a.y_label_format == b.y_label_format);
+    KES_CONTRACT(a.axis_font == b.axis_font && a.title_font == b.title_font && a.subtitle_font == b.subtitle_font);
+    KES_CONTRACT(a.x_zoom == b.x_zoom && a.y_zoom == b.y_zoom && a.sort_by_x == b.sort_by_x &&
+                 a.x_grid_lines == b.x_grid_lines && a.y_grid_lines == b.y_grid_lines &&
+                 a.scatter_connected == b.scatter_connected && a.draw_points == b.draw_points);
+    KES_CONTRACT(same_data(a.data, b.data));
+    KES_CONTRACT(a.names == b.names && a.visible == b.visible && a.functions == b.functions);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > 65536) return 0;
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    kes::GraphFileContents f;
+    try {
+        f = kes::read_graph_file(bytes);
+    } catch (const kes::RuntimeError& failure) {
+        KES_CONTRACT(!failure.description().empty());
+        return 0;
+    }
+    const int columns = std::max(0, f.n_curves + 1);
+    const int points = std::max(0, f.n_points);
+    const int curves = std::max(0, f.n_curves);
+    const int functions = f.n_functions >= 0 && f.n_functions <= kes::kMaxFunctionCurves ? f.n_functions : 0;
+    KES_CONTRACT(f.data.rows() == columns && f.data.cols() == points);
+    KES_CONTRACT(qint64{columns} * points <= bytes.size());
+    KES_CONTRACT(f.names.size() == static_cast<std::size_t>(columns) + 1);
+    KES_CONTRACT(f.visible.size() == static_cast<std::size_t>(curves) + 1);
+    KES_CONTRACT(f.functions.size() == static_cast<std::size_t>(functions) + 1);
+
+    // Negative counts and too many function curves are the start-up's to refuse; a graph it
+    // takes is written and read back.
+    if (f.n_points < 0 || f.n_curves < 0 || f.n_functions != functions) return 0;
+    const QByteArray written = kes::graph_file_bytes(state_of(f), f.window_height, f.window_width,
+                                                     QStringLiteral("KESGRF/V500//51"));
+    try {
+        check_same(f, kes::read_graph_file(written));
+    } catch (const kes::RuntimeError& failure) {
+        std::fprintf(stderr, "Written graph not read back: %s\n", failure.description().c_str());
+        KES_CONTRACT(!"a written graph reads back");
+    }
+    return 0;
+}

@@ -1,0 +1,193 @@
+// The problem files of the nonlinear, differential, linear and optimization windows, read as the
+// windows read them: bytes, decode_text, split_lines, then the reader the first byte chooses.
+// Every reader must answer any file without a crash; a reader that refuses says why; what a
+// reader accepts keeps the bounds its header gives; and a problem read, written as the window
+// writes it and read again is written the same way again, so opening and saving a file twice
+// changes nothing the second time.
+#include "app/EquationRows.h"
+#include "app/basGeneral_Lib.h"
+#include "deq/DeqProblemFile.h"
+#include "expr/RuntimeError.h"
+#include "expr/basParse.h"
+#include "fuzz/FuzzSupport.h"
+#include "leq/LeqProblemFile.h"
+#include "nle/NleProblem.h"
+#include "opt/OptAnalysis.h"
+#include "opt/OptProblemFile.h"
+#include "platform/TextFile.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+QStringList lines_of(const QByteArray& bytes) { return kes::split_lines(kes::decode_text(bytes)); }
+
+QByteArray crlf_joined(const QStringList& lines) { return (lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8(); }
+
+// A name the analysis accepts. The file layouts put names before markers such as "(0)=", so
+// only such names are sure to be found again; the analysis refuses the others before a solve.
+bool is_name(const QString& text) { return kes::is_valid_variable_name(kes::trim_blanks(text).toStdString()); }
+
+// ---- Nonlinear equations
+
+// The window's problem after opening the file, as its save hands it to the writer.
+QByteArray nle_saved(const kes::NleFileContent& content)
+{
+    kes::NleProblemFile problem;
+    problem.title = content.title;
+    problem.method = content.method.value_or(1);
+    problem.rows = content.rows;
+    problem.lower_text = content.lower_text;
+    problem.upper_text = content.upper_text;
+    return kes::nle_file_bytes(problem, kes::NleFileLayout::Current);
+}
+
+void check_nle(const QStringList& lines)
+{
+    const kes::NleFileContent content = kes::read_nle_file(lines);
+    if (content.method) KES_CONTRACT(*content.method >= 0 && *content.method <= 3);
+    bool names_read_back = true;
+    for (const kes::NleRow& row : content.rows) {
+        KES_CONTRACT(!row.equation.contains(u'#'));
+        if (kes::is_implicit_row(row.equation))
+            names_read_back = names_read_back && is_name(kes::implicit_name_text(row.equation));
+        else
+            KES_CONTRACT(row.guess == QLatin1String(kes::kNotApplicable));
+    }
+    if (!names_read_back) return;
+    const QByteArray once = nle_saved(content);
+    KES_CONTRACT(nle_saved(kes::read_nle_file(lines_of(once))) == once);
+}
+
+// ---- Differential equations
+
+// The window's grid and boxes after opening the file, as its save hands them to the writer.
+kes::DeqProblemContent deq_window_content(const kes::DeqFileProblem& problem)
+{
+    kes::DeqProblemContent content;
+    content.title = problem.title;
+    content.method = problem.method.value_or(0);
+    content.indep_var = problem.indep_var.value_or(QString());
+    content.initial_value = problem.initial_value.value_or(QString());
+    content.final_value = problem.final_value.value_or(QString());
+    for (const kes::DeqFileEquation& equation : problem.differential)
+        content.rows.push_back({kes::differential_equation_row(equation.name, content.indep_var, equation.expression),
+                                equation.initial_value, equation.comment});
+    for (const kes::DeqFileEquation& equation : problem.explicit_equations)
+        content.rows.push_back({kes::explicit_equation_row(equation.name, equation.expression), QStringLiteral("n.a."),
+                                equation.comment});
+    return content;
+}
+
+void check_deq(const QStringList& lines)
+{
+    kes::DeqFileProblem problem;
+    QString fault;
+    if (!kes::read_deq_problem(lines, problem, fault)) {
+        KES_CONTRACT(!fault.isEmpty());
+        return;
+    }
+    KES_CONTRACT(problem.differential.size() <= kes::kMaxDeqEquationsOfAKind);
+    KES_CONTRACT(problem.explicit_equations.size() <= kes::kMaxDeqEquationsOfAKind);
+    if (problem.method) KES_CONTRACT(*problem.method >= 0 && *problem.method <= 4);
+
+    bool names_read_back = is_name(problem.indep_var.value_or(QString()));
+    for (const auto* equations : {&problem.differential, &problem.explicit_equations})
+        for (const kes::DeqFileEquation& equation : *equations) names_read_back = names_read_back && is_name(equation.name);
+    if (!names_read_back) return;
+    const QStringList once = kes::deq_problem_file_lines(deq_window_content(problem), kes::DeqFileLayout::Current);
+    kes::DeqFileProblem again;
+    KES_CONTRACT(kes::read_deq_problem(lines_of(crlf_joined(once)), again, fault));
+    KES_CONTRACT(kes::deq_problem_file_lines(deq_window_content(again), kes::DeqFileLayout::Current) == once);
+}
+
+// ---- Linear equations
+
+// A coefficient or constant as the reader leaves it: the general text of a finite number.
+bool is_general_number_text(const QString& text)
+{
+    if (!kes::is_numeric_text(text)) return false;
+    const double value = kes::leading_number(text);
+    return std::isfinite(value) && kes::number_text(value) == text;
+}
+
+void check_leq(const QStringList& lines)
+{
+    kes::LeqProblemFile problem;
+    try {
+        problem = kes::read_leq_file(lines);
+    } catch (const kes::LeqFileError& fault) {
+        KES_CONTRACT(fault.what()[0] != '\0');
+        return;
+    }
+    const int n = problem.n;
+    KES_CONTRACT(n >= kes::LeqProblemFile::kMinEquations && n <= kes::LeqProblemFile::kMaxEquations);
+    KES_CONTRACT(!problem.var_names || problem.var_names->size() >= n);
+    KES_CONTRACT(problem.rows.size() == static_cast<std::size_t>(n) && problem.beta.size() == n);
+    for (const QStringList& row : problem.rows) {
+        KES_CONTRACT(row.size() == n);
+        for (const QString& text : row) KES_CONTRACT(is_general_number_text(text));
+    }
+    for (const QString& text : problem.beta) KES_CONTRACT(is_general_number_text(text));
+
+    // Read back whole: the layout with names when the file gave them, else the older one.
+    const kes::LeqLayout layout = problem.var_names ? kes::LeqLayout::Current : kes::LeqLayout::Version4;
+    kes::LeqProblemFile again;
+    try {
+        again = kes::read_leq_file(lines_of(kes::leq_file_bytes(problem, layout)));
+    } catch (const kes::LeqFileError&) {
+        KES_CONTRACT(!"a written problem reads back");
+    }
+    KES_CONTRACT(again.title == problem.title && again.n == n && again.var_names == problem.var_names);
+    KES_CONTRACT(again.rows == problem.rows && again.beta == problem.beta);
+}
+
+// ---- Optimization
+
+void check_opt(const QStringList& lines)
+{
+    kes::OptFileProblem problem;
+    QString fault;
+    if (!kes::read_opt_problem(lines, problem, fault)) {
+        KES_CONTRACT(!fault.isEmpty() && lines.size() - 2 > kes::kMaxOptFileRows);
+        return;
+    }
+    KES_CONTRACT(problem.title.has_value() == !lines.isEmpty());
+    KES_CONTRACT(problem.target.has_value() == (lines.size() > 1));
+    for (std::size_t i = 0; i < problem.rows.size(); ++i)
+        KES_CONTRACT(problem.rows[i].number == QString::number(i + 1));
+
+    // The window writes the rows up to the first empty one, and an untitled problem as "No Title ".
+    const QString title = problem.title.value_or(QString());
+    const QString target = problem.target.value_or(QString());
+    const std::vector<kes::OptGridRow> rows = kes::opt_problem_rows(problem.rows);
+    kes::OptFileProblem again;
+    KES_CONTRACT(kes::read_opt_problem(lines_of(crlf_joined(kes::opt_problem_file_lines(title, target, rows))), again, fault));
+    KES_CONTRACT(again.title == (title.isEmpty() ? QStringLiteral("No Title ") : title) && again.target == target);
+    KES_CONTRACT(again.rows.size() == rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        KES_CONTRACT(again.rows[i].text == rows[i].text && again.rows[i].comment == rows[i].comment);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1 || size > 65536) return 0;
+    const QByteArray bytes(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1));
+    const QStringList lines = lines_of(bytes);
+    try {
+        switch (data[0] % 4) {
+        case 0: check_nle(lines); break;
+        case 1: check_deq(lines); break;
+        case 2: check_leq(lines); break;
+        case 3: check_opt(lines); break;
+        }
+    } catch (const kes::RuntimeError& error) {
+        // The readers answer a bad file with their own refusal, never the expression engine's error.
+        std::fprintf(stderr, "RuntimeError %d: %s\n", error.number(), error.description().c_str());
+        KES_CONTRACT(!"a reader raises no RuntimeError");
+    }
+    return 0;
+}
