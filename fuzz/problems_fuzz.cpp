@@ -155,6 +155,7 @@ void check_opt(const QStringList& lines)
     }
     KES_CONTRACT(problem.title.has_value() == !lines.isEmpty());
     KES_CONTRACT(problem.target.has_value() == (lines.size() > 1));
+    KES_CONTRACT(problem.rows.size() <= static_cast<std::size_t>(kes::kMaxOptFileRows));
     for (std::size_t i = 0; i < problem.rows.size(); ++i)
         KES_CONTRACT(problem.rows[i].number == QString::number(i + 1));
 
