@@ -5,9 +5,12 @@
 #include "platform/Clock.h"
 #include "platform/Help.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QWindow>
+
+#include <cmath>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -397,7 +400,9 @@ TEST_F(MainWindowCommandsTest, ArrangementCommands)
     EXPECT_EQ(frames[2]->geometry().left(), frames[0]->width());
 }
 
-TEST_F(MainWindowCommandsTest, ProgressRedrawsTheBarOnlyWhenItsValueChanges)
+// A progress report comes at every output step of a long computation; the bar's repaint costs
+// far more than such a step, so it follows at most every 40 ms, while events run at every report.
+TEST_F(MainWindowCommandsTest, ProgressRedrawsTheBarAtMostEvery40msButLetsEventsRunEachTime)
 {
     struct PaintCounter : QObject {
         int paints = 0;
@@ -407,16 +412,35 @@ TEST_F(MainWindowCommandsTest, ProgressRedrawsTheBarOnlyWhenItsValueChanges)
             return false;
         }
     } counter;
+    QProgressBar* bar = main_window->prgMain;
     QCoreApplication::processEvents();
-    main_window->prgMain->installEventFilter(&counter);
-    main_window->show_progress(0.5);
+    bar->installEventFilter(&counter);
+
+    constexpr int kReports = 2000;
+    int events_run = 0;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int i = 0; i < kReports; ++i) {
+        QTimer::singleShot(0, [&events_run] { ++events_run; });
+        main_window->show_progress(0.1 + 0.8 * i / kReports);
+    }
+    const qint64 ms = elapsed.elapsed();
+    EXPECT_EQ(events_run, kReports);
+    EXPECT_GE(counter.paints, 1);  // the first report is drawn
+    EXPECT_LE(counter.paints, 2 + ms / frmMDIKestrane::kProgressRedrawMs) << ms << " ms";
+
+    counter.paints = 0;
+    main_window->show_progress(1.0);  // the end is drawn at once
+    EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_GE(counter.paints, 1);
     counter.paints = 0;
-    main_window->show_progress(0.50001);  // the same value on the bar
-    main_window->show_progress(0.5);
+    main_window->show_progress(1.3);  // the same value on the bar
     EXPECT_EQ(counter.paints, 0);
-    main_window->show_progress(0.6);
+    main_window->show_progress(0.0);  // a new computation starts lower: drawn at once
+    EXPECT_EQ(bar->value(), 0);
     EXPECT_GE(counter.paints, 1);
+    main_window->show_progress(std::nan(""));
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST(MainWindowPictures, EachListHoldsItsOwnKeys)
