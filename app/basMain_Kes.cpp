@@ -73,19 +73,6 @@ MsgIcon msg_icon(MessageIcon icon)
     return MsgIcon::None;
 }
 
-void install_numerics_hooks()
-{
-    set_message_hook([](const std::string& text, const std::string& title, MessageIcon icon) {
-        msg_box(QString::fromStdString(text), msg_icon(icon),
-                title.empty() ? application_title() : QString::fromStdString(title));
-    });
-    set_progress_hook([](double fraction) {
-        if (frmMDIKestrane* main_window = frmMDIKestrane::instance())
-            main_window->show_progress(fraction);
-        else
-            QCoreApplication::processEvents();
-    });
-}
 
 // A saved placement value in twips (or the state), rounded; none when the text holds a number
 // no window can take.
@@ -214,6 +201,20 @@ QStringList& paths_being_opened()
 }
 
 }  // namespace
+
+void install_numerics_hooks()
+{
+    set_message_hook([](const std::string& text, const std::string& title, MessageIcon icon) {
+        msg_box(QString::fromStdString(text), msg_icon(icon),
+                title.empty() ? application_title() : QString::fromStdString(title));
+    });
+    set_progress_hook([](double fraction) {
+        if (frmMDIKestrane* main_window = frmMDIKestrane::instance())
+            main_window->show_progress(fraction);
+        else
+            QCoreApplication::processEvents();
+    });
+}
 
 // ---- Start-up -----------------------------------------------------------------------------
 

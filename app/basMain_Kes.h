@@ -28,6 +28,10 @@ enum class EventLoop {
 // code, or 0 with EventLoop::Skip.
 int Main(const QStringList& arguments, EventLoop event_loop = EventLoop::Run);
 
+// Connects the numerical library's message boxes and progress reports to the dialogs and the
+// main window's progress bar (Main does it at start-up).
+void install_numerics_hooks();
+
 // Gives the main window its saved size, position and state; a value never saved is written
 // from the window as it stands. The second form reads from, and writes into, a store the
 // caller has already read.

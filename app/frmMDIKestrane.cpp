@@ -141,6 +141,7 @@ frmMDIKestrane::frmMDIKestrane()
     prgMain->setValue(0);
     prgMain->setTextVisible(false);
     prgMain->setMaximumHeight(twips_to_pixels(180));
+    prgMain->hide();  // shown only while a computation reports its progress
 
     build_menus();
     build_toolbar();

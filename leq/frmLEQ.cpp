@@ -34,7 +34,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -524,11 +523,7 @@ void frmLEQ::solve()
 
 void frmLEQ::solve_and_report()
 {
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        if (frame->isMinimized() || frame->isMaximized()) frame->showNormal();
-    } else if (isMinimized() || isMaximized()) {
-        showNormal();
-    }
+    show_normal_size(this);
     const QDateTime start = clock().now();
     const QString head = report_head(ReportHeadForm::Solution, problem_title_);
 

@@ -413,6 +413,8 @@ TEST_F(MainWindowCommandsTest, ProgressRedrawsTheBarAtMostEvery40msButLetsEvents
         }
     } counter;
     QProgressBar* bar = main_window->prgMain;
+    EXPECT_FALSE(bar->isVisible());  // until a computation shows it
+    bar->show();
     QCoreApplication::processEvents();
     bar->installEventFilter(&counter);
 
