@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -132,8 +133,10 @@ void open_graph(const QString& path)
     if (!entry) return;
     QWidget* graph = make_window(WindowKind::Graph);
     if (!graph) return;
+    const QPointer<QWidget> made = graph;
     entry->load(graph, path);  // loaded while still hidden
-    show_made_window(graph);
+    // A graph that cannot be drawn discards its window while loading: nothing is left to show.
+    if (made) show_made_window(made);
 }
 
 void open_report(const QString& path, const QString& text, bool rich_text)

@@ -3,9 +3,11 @@
 #include "app/frmMDIKestrane.h"
 #include "app/frmSolution.h"
 #include "deq/frmDEQ.h"
+#include "graph/frmGraph.h"
 #include "leq/frmLEQ.h"
-#include "tools/ToolWindows.h"
 #include "nle/frmNLE.h"
+#include "opt/frmOPT.h"
+#include "tools/ToolWindows.h"
 
 #include <QApplication>
 
@@ -21,6 +23,8 @@ int main(int argc, char* argv[])
     kes::register_leq_window_kind();
     kes::register_tool_window_kinds();
     kes::register_nle_window_kind();
+    kes::register_optimization_window_kind();
+    kes::register_graph_window_kind();
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();  // the program itself
     return kes::Main(arguments);

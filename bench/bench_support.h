@@ -24,16 +24,20 @@ struct RunFigures {
     }
 };
 
-// Prints like the console reporter and keeps the figures of every run that completed.
+// Prints like the console reporter and keeps the figures of every run that completed. With
+// --benchmark_repetitions it keeps each benchmark's median, which a busy machine disturbs far
+// less than a single run.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+            // The median comes after the repetitions it sums up, and replaces them.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred)
                 continue;
-            RunFigures& figures = results_[run.benchmark_name()];
+            RunFigures& figures = results_[run.run_name.str()];
             figures.ns = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
             for (const auto& [name, counter] : run.counters)
                 figures.counters[name] = counter.value;

@@ -1,5 +1,6 @@
 // Time per evaluation of parsed equations, the inner loop of every solver, against muparser on
-// the same equations. Prints a summary table with the ratio after the benchmark output.
+// the same equations: through the compiled program the solvers use, and through the tree walk.
+// Prints a summary table with the program's ratio to muparser after the benchmark output.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "expr/ExprProgram.h"
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
 
@@ -51,7 +53,9 @@ std::vector<Equation> equations()
 
 constexpr double kA = 1.3, kB = 0.7, kC = 2.1, kD = -0.4, kY = 0.9;
 
-void bench_ours(benchmark::State& state, const std::string& text)
+enum class Evaluation { program, walk };
+
+void bench_ours(benchmark::State& state, const std::string& text, Evaluation evaluation)
 {
     kes::clsParse table;
     for (const auto& [name, value] : {std::pair{"x", 1.1}, {"y", kY}, {"a", kA}, {"b", kB}, {"c", kC}, {"d", kD}}) {
@@ -71,10 +75,22 @@ void bench_ours(benchmark::State& state, const std::string& text)
     const int x_slot = table.find_slot("x");
     kes::eval_error_reported = false;
     double x = 1.1;
-    for (auto _ : state) {
-        table.set_slot_value(x_slot, x);
-        benchmark::DoNotOptimize(kes::evaluate_tree(tree, 1, table, message));
-        x += 1e-9;
+    if (evaluation == Evaluation::walk) {
+        for (auto _ : state) {
+            table.set_slot_value(x_slot, x);
+            benchmark::DoNotOptimize(kes::evaluate_tree(tree, 1, table, message));
+            x += 1e-9;
+        }
+    } else {
+        kes::ExprProgram program;
+        program.compile({{&tree, -1}}, table);
+        state.counters["instructions"] = program.instruction_count();
+        for (auto _ : state) {
+            table.set_slot_value(x_slot, x);
+            program.run(message);
+            benchmark::DoNotOptimize(program.value(0));
+            x += 1e-9;
+        }
     }
     if (kes::eval_error_reported) {
         state.SkipWithError(kes::eval_error_message.c_str());
@@ -112,7 +128,10 @@ int main(int argc, char** argv)
 {
     const std::vector<Equation> cases = equations();
     for (const Equation& e : cases) {
-        benchmark::RegisterBenchmark(("ours/" + e.label).c_str(), bench_ours, e.ours)->Unit(benchmark::kNanosecond);
+        benchmark::RegisterBenchmark(("ours/" + e.label).c_str(), bench_ours, e.ours, Evaluation::program)
+            ->Unit(benchmark::kNanosecond);
+        benchmark::RegisterBenchmark(("walk/" + e.label).c_str(), bench_ours, e.ours, Evaluation::walk)
+            ->Unit(benchmark::kNanosecond);
 #ifdef KES_HAVE_MUPARSER
         benchmark::RegisterBenchmark(("muparser/" + e.label).c_str(), bench_muparser, e.muparser)
             ->Unit(benchmark::kNanosecond);
@@ -123,26 +142,41 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::printf("\n%-16s %12s %12s %8s\n", "equation", "ours ns", "muparser ns", "ratio");
+    // The walk's columns show what the program gains; they stay empty when it was not run.
+    std::printf("\n%-16s %12s %12s %12s %8s %8s\n", "equation", "program ns", "walk ns", "muparser ns", "ratio",
+                "walk");
     double log_ratio_sum = 0;
+    double log_walk_sum = 0;
     int ratios = 0;
+    int walk_ratios = 0;
     for (const Equation& e : cases) {
         const auto* ours = reporter.find("ours/" + e.label);
+        const auto* walk = reporter.find("walk/" + e.label);
         const auto* theirs = reporter.find("muparser/" + e.label);
         if (!ours) {
             continue;
         }
+        std::printf("%-16s %12.1f", e.label.c_str(), ours->ns);
+        walk ? std::printf(" %12.1f", walk->ns) : std::printf(" %12s", "-");
         if (!theirs) {
-            std::printf("%-16s %12.1f %12s %8s\n", e.label.c_str(), ours->ns, "-", "-");
+            std::printf(" %12s %8s %8s\n", "-", "-", "-");
             continue;
         }
         const double ratio = ours->ns / theirs->ns;
         log_ratio_sum += std::log(ratio);
         ++ratios;
-        std::printf("%-16s %12.1f %12.1f %8.2f\n", e.label.c_str(), ours->ns, theirs->ns, ratio);
+        std::printf(" %12.1f %8.2f", theirs->ns, ratio);
+        if (walk) {
+            log_walk_sum += std::log(walk->ns / theirs->ns);
+            ++walk_ratios;
+            std::printf(" %8.2f\n", walk->ns / theirs->ns);
+        } else {
+            std::printf(" %8s\n", "-");
+        }
     }
     if (ratios > 0) {
-        std::printf("%-16s %12s %12s %8.2f\n", "geometric mean", "", "", std::exp(log_ratio_sum / ratios));
+        std::printf("%-16s %12s %12s %12s %8.2f", "geometric mean", "", "", "", std::exp(log_ratio_sum / ratios));
+        walk_ratios == ratios ? std::printf(" %8.2f\n", std::exp(log_walk_sum / walk_ratios)) : std::printf(" %8s\n", "-");
     }
     return 0;
 }

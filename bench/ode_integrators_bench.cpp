@@ -413,21 +413,28 @@ int main(int argc, char** argv)
     if (!kes::bench::run_benchmarks(argc, argv, reporter))
         return 1;
 
-    std::printf("\n%-17s %-8s %10s %10s %10s | %-6s %10s %10s %10s | %7s\n", "problem", "method",
-                "ms", "rhs evals", "end error", "GSL", "ms", "rhs evals", "end error", "ratio");
+    // Time per right-hand-side call takes the integrators' own work along with it; its ratio
+    // compares the cost of a call of ours, equations typed as text, with one of the same
+    // equations compiled in C.
+    std::printf("\n%-17s %-8s %10s %10s %10s %8s | %-6s %10s %10s %10s %8s | %7s %9s\n", "problem", "method", "ms",
+                "rhs evals", "end error", "ns/call", "GSL", "ms", "rhs evals", "end error", "ns/call", "ratio",
+                "per call");
     for (const Entry& e : entries) {
         const auto* ours = reporter.find(e.problem + "/" + e.method);
         if (!ours)
             continue;
-        std::printf("%-17s %-8s %10.3f %10.0f %10.2e |", e.problem.c_str(), e.method.c_str(), ours->ns / 1e6,
-                    ours->counter("rhs_evals"), ours->counter("end_error"));
+        const double our_call = ours->ns / ours->counter("rhs_evals");
+        std::printf("%-17s %-8s %10.3f %10.0f %10.2e %8.1f |", e.problem.c_str(), e.method.c_str(), ours->ns / 1e6,
+                    ours->counter("rhs_evals"), ours->counter("end_error"), our_call);
         const auto* theirs = reporter.find(e.problem + "/gsl_" + e.counterpart);
         if (!theirs) {
             std::printf(" %-6s\n", "n/a");
             continue;
         }
-        std::printf(" %-6s %10.3f %10.0f %10.2e | %7.2f\n", e.counterpart.c_str(), theirs->ns / 1e6,
-                    theirs->counter("rhs_evals"), theirs->counter("end_error"), ours->ns / theirs->ns);
+        const double their_call = theirs->ns / theirs->counter("rhs_evals");
+        std::printf(" %-6s %10.3f %10.0f %10.2e %8.1f | %7.2f %9.2f\n", e.counterpart.c_str(), theirs->ns / 1e6,
+                    theirs->counter("rhs_evals"), theirs->counter("end_error"), their_call, ours->ns / theirs->ns,
+                    our_call / their_call);
     }
     return 0;
 }

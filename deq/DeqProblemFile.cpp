@@ -1,18 +1,11 @@
 #include "deq/DeqProblemFile.h"
 
 #include "app/EquationRows.h"
+#include "platform/TextFile.h"
 
 namespace kes {
 
 namespace {
-
-// A text that is to stand on one file line: a line break inside it becomes a blank.
-QString one_line(QString text)
-{
-    text.replace(u'\r', u' ');
-    text.replace(u'\n', u' ');
-    return text;
-}
 
 bool is_differential(const QString& equation)
 {

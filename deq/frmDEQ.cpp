@@ -5,6 +5,7 @@
 #include "app/ComputationGuard.h"
 #include "app/EquationRows.h"
 #include "app/ProblemFiles.h"
+#include "app/ProblemWindow.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
@@ -39,13 +40,7 @@ namespace kes {
 namespace {
 
 constexpr int kCommentsWidth = 3000;  // twips
-constexpr int kScrollBarAllowance = 260;
 constexpr int kPanels = 3;
-
-void set_main_panel(int panel, const QString& text)
-{
-    if (frmMDIKestrane* main_window = frmMDIKestrane::instance()) main_window->set_status_panel(panel, text);
-}
 
 void place(QWidget* control, int left, int top, int width, int height)
 {
@@ -357,22 +352,7 @@ void frmDEQ::resizeEvent(QResizeEvent* event)
     Form_Resize();
 }
 
-void frmDEQ::Form_Resize()
-{
-    const QWidget* panel = centralWidget();
-    const int inner_width = pixels_to_twips(panel->width());
-    const int bar_height = pixels_to_twips(stbDEQ->isVisible() ? stbDEQ->height() : 0);
-    const int inner_height = pixels_to_twips(panel->height()) + bar_height;
-    const int below_top = positive_or(inner_height - kGridTop, 30);
-    const int grid_height = positive_or(below_top - bar_height, 0);
-    grdDiffEq->resize(twips_to_pixels(inner_width), twips_to_pixels(grid_height));
-    const int rest = inner_width - grdDiffEq->ColWidth(0) - grdDiffEq->ColWidth(2) - grdDiffEq->ColWidth(3) -
-                     kScrollBarAllowance;
-    grdDiffEq->setColWidth(1, positive_or(rest, 5));
-    if (Image1->isVisibleTo(this))
-        Image1->setGeometry(0, 0, twips_to_pixels(inner_width),
-                            twips_to_pixels(positive_or(inner_height - bar_height - grid_height, 0)));
-}
+void frmDEQ::Form_Resize() { lay_out_problem_grid(*centralWidget(), *stbDEQ, *grdDiffEq, kGridTop, 1, *Image1); }
 
 void frmDEQ::closeEvent(QCloseEvent* event)
 {
@@ -691,17 +671,12 @@ void frmDEQ::mnuEdit_Click() { mnuEditItem(2)->setEnabled(!trim_blanks(grdDiffEq
 void frmDEQ::mnuEditItem_Click(int index)
 {
     switch (index) {
-    case 1: {
-        const frmMDIKestrane* main_window = frmMDIKestrane::instance();
-        const QString shown = main_window ? main_window->status_panel(2)
-                                          : (problem_title_.isEmpty() ? QStringLiteral("No Title ") : problem_title_);
-        const QString title = dialogs().input_box(QStringLiteral("Enter problem title."), QStringLiteral("Kestrane"), shown);
-        if (title.isEmpty()) return;
-        set_main_panel(2, title);
-        problem_saved_ = false;
-        problem_title_ = title;
+    case 1:
+        if (const std::optional<QString> title = ask_problem_title(problem_title_)) {
+            problem_saved_ = false;
+            problem_title_ = *title;
+        }
         break;
-    }
     case 2: duplicate_equation(); break;
     case 3: copy_problem_text(); break;
     default: break;

@@ -65,10 +65,11 @@ bool clsParse::Remove_var(const std::string& name)
     if (it == variable_slots.end()) {
         return false;
     }
-    variables.erase(variables.begin() + it->second);
+    variable_names.erase(variable_names.begin() + it->second);
+    variable_values.erase(variable_values.begin() + it->second);
     variable_slots.clear();
-    for (int slot = 0; slot < static_cast<int>(variables.size()); ++slot) {
-        variable_slots.emplace(variables[slot].name, slot);
+    for (int slot = 0; slot < static_cast<int>(variable_names.size()); ++slot) {
+        variable_slots.emplace(variable_names[slot], slot);
     }
     stamp = next_layout_stamp();
     return true;
@@ -76,7 +77,7 @@ bool clsParse::Remove_var(const std::string& name)
 
 int clsParse::count_variables() const
 {
-    return static_cast<int>(variables.size());
+    return static_cast<int>(variable_names.size());
 }
 
 int clsParse::count_expressions() const
@@ -91,7 +92,7 @@ double clsParse::get_var(const std::string& name, bool& found) const
         return 0.0;
     }
     found = true;
-    return variables[slot].value;
+    return variable_values[slot];
 }
 
 bool clsParse::Add_new_var(const std::string& name, double value)
@@ -109,7 +110,7 @@ void clsParse::modify_add_var_value(const std::string& name, double value)
     const std::string trimmed = trim_blanks(name);
     const int slot = find_slot(trimmed);
     if (slot >= 0) {
-        variables[slot].value = value;
+        variable_values[slot] = value;
     } else {
         append_var(trimmed, value);
     }
@@ -117,16 +118,17 @@ void clsParse::modify_add_var_value(const std::string& name, double value)
 
 void clsParse::remove_all_vars()
 {
-    variables.clear();
+    variable_names.clear();
+    variable_values.clear();
     variable_slots.clear();
     stamp = next_layout_stamp();
 }
 
 void clsParse::get_all_vars(std::vector<std::string>& names) const
 {
-    names.assign(variables.size() + 2, std::string());
-    for (std::size_t i = 0; i < variables.size(); ++i) {
-        names[i + 1] = variables[i].name;
+    names.assign(variable_names.size() + 2, std::string());
+    for (std::size_t i = 0; i < variable_names.size(); ++i) {
+        names[i + 1] = variable_names[i];
     }
 }
 
@@ -138,8 +140,9 @@ int clsParse::find_slot(const std::string& name) const
 
 void clsParse::append_var(const std::string& name, double value)
 {
-    variable_slots.emplace(name, static_cast<int>(variables.size()));
-    variables.push_back({name, value});
+    variable_slots.emplace(name, static_cast<int>(variable_names.size()));
+    variable_names.push_back(name);
+    variable_values.push_back(value);
     stamp = next_layout_stamp();
 }
 

@@ -43,20 +43,19 @@ public:
     // Slots: a variable's index in the table, valid until the layout stamp changes (any add or
     // remove gives a new stamp, unique across all objects). Values set by slot need no lookup.
     int find_slot(const std::string& name) const;  // -1 when absent
-    double slot_value(int slot) const { return variables[slot].value; }
-    void set_slot_value(int slot, double value) { variables[slot].value = value; }
+    double slot_value(int slot) const { return variable_values[slot]; }
+    void set_slot_value(int slot, double value) { variable_values[slot] = value; }
     std::uint64_t layout_stamp() const { return stamp; }
+    // The values by slot, one contiguous array: a compiled program reads and writes them in
+    // place. The address holds while the layout stamp does.
+    double* slot_values() { return variable_values.data(); }
 
 private:
-    struct Variable {
-        std::string name;
-        double value;
-    };
-
     void append_var(const std::string& name, double value);
 
-    std::vector<Variable> variables;                      // in insertion order
-    std::unordered_map<std::string, int> variable_slots;  // name -> index in variables
+    std::vector<std::string> variable_names;              // in insertion order
+    std::vector<double> variable_values;                  // by slot, parallel to the names
+    std::unordered_map<std::string, int> variable_slots;  // name -> slot
     std::uint64_t stamp;
     TokenList expression_tokens;
     ParseTree expression_nodes;

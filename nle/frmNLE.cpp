@@ -6,6 +6,7 @@
 #include "app/WindowKinds.h"
 #include "app/MenuItems.h"
 #include "app/ProblemFiles.h"
+#include "app/ProblemWindow.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "app/basSettings.h"
@@ -443,14 +444,10 @@ void frmNLE::enable_edit_buttons()
 
 void frmNLE::title_prompt()
 {
-    const frmMDIKestrane* main_window = frmMDIKestrane::instance();
-    const QString shown = main_window ? main_window->status_panel(2)
-                                      : (problem_title.isEmpty() ? QStringLiteral("No Title ") : problem_title);
-    const QString answer = dialogs().input_box(QStringLiteral("Enter problem title."), QStringLiteral("Kestrane"), shown);
-    if (answer.isEmpty()) return;
-    if (frmMDIKestrane* main_window = frmMDIKestrane::instance()) main_window->set_status_panel(2, answer);
+    const std::optional<QString> answer = ask_problem_title(problem_title);
+    if (!answer) return;
     set_problem_saved(false);
-    problem_title = answer;
+    problem_title = *answer;
 }
 
 // ---- Controls' events

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "expr/ExprProgram.h"
 #include "numerics/ExplicitOrdering.h"
 #include "numerics/NR_Checked.h"
 #include "numerics/NR_Hooks.h"
@@ -33,26 +34,40 @@ namespace {
 // ---- evaluation by slot ----
 
 // Where eval_nle finds each name in nle_parser's table, valid while the table keeps the layout
-// it had when they were looked up (its layout stamp; 0 matches no table).
+// it had when they were looked up (its layout stamp; 0 matches no table), and the explicit and
+// implicit equations compiled into one program over that table. The program is compiled at the
+// second call in a layout: a table that changes at every call is not worth compiling for.
 struct EvalLayout {
     std::uint64_t stamp = 0;
     int n = 0;
     int m = 0;
     std::vector<int> unknown_slots;   // 1..n
     std::vector<int> explicit_slots;  // 1..m
+    ExprProgram program;              // steps: the explicit equations, then the implicit ones
 };
 
 EvalLayout eval_layout;
+// The trees hold what the program does not take (only a tree built by hand can): they are
+// evaluated by rebuilding until they are prepared again.
+bool program_refused = false;
 
 void forget_eval_layout()
 {
-    eval_layout.stamp = 0;
+    eval_layout = EvalLayout();
+    program_refused = false;
 }
 
 bool eval_layout_current()
 {
     return eval_layout.stamp != 0 && eval_layout.stamp == nle_parser.layout_stamp() &&
            eval_layout.n == nle_eq_count && eval_layout.m == nle_explicit_count;
+}
+
+bool eval_program_ready()
+{
+    return eval_layout.program.bound_to(nle_parser) ||
+           compile_system(eval_layout.program, program_refused, nle_explicit_trees, eval_layout.explicit_slots,
+                          eval_layout.m, nle_eq_trees, eval_layout.n, nle_parser);
 }
 
 // The full evaluation: the table rebuilt from empty, each explicit name added as its
@@ -235,7 +250,7 @@ void check_nle_expressions(bool& ok)
 void eval_nle(const Vec& x, Vec& fvec)
 {
     ++nle_eval_count;
-    if (!eval_layout_current()) {
+    if (!eval_layout_current() || !eval_program_ready()) {
         evaluate_rebuilding_table(x, fvec);
         resolve_eval_layout();
         return;
@@ -243,11 +258,11 @@ void eval_nle(const Vec& x, Vec& fvec)
     std::string message;
     for (int i = 1; i <= nle_eq_count; ++i)
         nle_parser.set_slot_value(eval_layout.unknown_slots[i], x(i));
-    for (int j = 1; j <= nle_explicit_count; ++j)
-        nle_parser.set_slot_value(eval_layout.explicit_slots[j],
-                                  evaluate_tree(nle_explicit_trees[j], 1, nle_parser, message));
+    // The program stores each explicit value in its slot, as the walk above does.
+    eval_layout.program.run(message);
+    const int m = nle_explicit_count;
     for (int i = 1; i <= nle_eq_count; ++i)
-        fvec(i) = evaluate_tree(nle_eq_trees[i], 1, nle_parser, message);
+        fvec(i) = eval_layout.program.value(m + i - 1);
 }
 
 void vecfunc(int /*n*/, const Vec& x, Vec& fvec)

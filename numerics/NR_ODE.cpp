@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "expr/ExprProgram.h"
 #include "numerics/ExplicitOrdering.h"
 #include "numerics/NR_Checked.h"
 #include "numerics/NR_Hooks.h"
@@ -34,7 +35,10 @@ std::chrono::steady_clock::duration ode_progress_interval = std::chrono::millise
 namespace {
 
 // Where the right-hand side writes its variables in ode_parser, resolved once per solve so that
-// derivs needs no name lookup. Valid only while the table keeps the layout it was resolved for.
+// derivs needs no name lookup, and the explicit and differential equations compiled into one
+// program over that table. Valid only while the table keeps the layout it was resolved for. The
+// program is compiled at the first call in that layout that finds the slots resolved: a table
+// that changes at every call is not worth compiling for.
 struct SlotCache {
     bool valid = false;
     std::uint64_t stamp = 0;
@@ -43,9 +47,13 @@ struct SlotCache {
     std::vector<int> var_slots;       // 1..count
     std::vector<int> explicit_slots;  // 1..explicit_count
     int indep_slot = -1;
+    ExprProgram program;  // steps: the explicit equations, then the differential ones
 };
 
 SlotCache slots;
+// The trees hold what the program does not take (only a tree built by hand can): derivs goes by
+// name until they are prepared again.
+bool program_refused = false;
 std::string discarded_eval_message;  // the evaluator's messages are not used here
 
 // Work vectors of jacobn, kept between calls.
@@ -55,6 +63,10 @@ Vec jac_y;
 
 void resolve_slots()
 {
+    // The program compiled for the same slots stays: each integration resolves them again.
+    const std::uint64_t old_stamp = slots.valid ? slots.stamp : 0;
+    const int old_count = slots.count;
+    const std::vector<int> old_explicit_slots = slots.explicit_slots;
     slots.valid = false;
     slots.count = deq_count;
     slots.explicit_count = deq_explicit_count;
@@ -75,12 +87,29 @@ void resolve_slots()
     }
     slots.stamp = ode_parser.layout_stamp();
     slots.valid = true;
+    if (slots.stamp != old_stamp || slots.count != old_count || slots.explicit_slots != old_explicit_slots)
+        slots.program.clear();
 }
 
 bool slots_current()
 {
     return slots.valid && slots.stamp == ode_parser.layout_stamp() && slots.count == deq_count &&
            slots.explicit_count == deq_explicit_count;
+}
+
+bool program_ready()
+{
+    return slots.program.bound_to(ode_parser) ||
+           compile_system(slots.program, program_refused, deq_explicit_trees, slots.explicit_slots,
+                          slots.explicit_count, deq_trees, slots.count, ode_parser);
+}
+
+// Forgets the slots and the program: the table or the trees are about to change.
+void forget_slots()
+{
+    slots.valid = false;
+    slots.program.clear();
+    program_refused = false;
 }
 
 // The by-name form, which also creates a variable that is missing from the table.
@@ -110,7 +139,7 @@ double difference_step(double v)
 void order_explicit_equations()
 {
     nr_error_message.clear();
-    slots.valid = false;
+    forget_slots();
     const ExplicitOrderingResult result =
         order_explicit_equations(deq_explicit_names, deq_explicit_texts, deq_explicit_count);
     if (!result.ordered)
@@ -128,7 +157,7 @@ void order_explicit_equations()
 
 void check_deq_expressions(bool& ok)
 {
-    slots.valid = false;
+    forget_slots();
     if (static_cast<int>(deq_explicit_trees.size()) <= deq_explicit_count)
         deq_explicit_trees.resize(static_cast<std::size_t>(deq_explicit_count) + 1);
     if (static_cast<int>(deq_trees.size()) <= deq_count)
@@ -152,7 +181,7 @@ void check_deq_expressions(bool& ok)
 void derivs(double x, const Vec& y, Vec& dydx)
 {
     ++ode_derivs_count;
-    if (!slots_current()) {
+    if (!slots_current() || !program_ready()) {
         derivs_by_name(x, y, dydx);
         resolve_slots();
         return;
@@ -160,12 +189,11 @@ void derivs(double x, const Vec& y, Vec& dydx)
     for (int i = 1; i <= deq_count; ++i)
         ode_parser.set_slot_value(slots.var_slots[i], y(i));
     ode_parser.set_slot_value(slots.indep_slot, x);
-    for (int j = 1; j <= deq_explicit_count; ++j)
-        ode_parser.set_slot_value(
-            slots.explicit_slots[j],
-            evaluate_tree(deq_explicit_trees[j], 1, ode_parser, discarded_eval_message));
+    // The program stores each explicit value in its slot, as derivs_by_name does.
+    slots.program.run(discarded_eval_message);
+    const int m = deq_explicit_count;
     for (int i = 1; i <= deq_count; ++i)
-        dydx(i) = evaluate_tree(deq_trees[i], 1, ode_parser, discarded_eval_message);
+        dydx(i) = slots.program.value(m + i - 1);
 }
 
 void jacobn(double x, const Vec& y, Vec& dfdx, Mat& dfdy, int n)
@@ -221,9 +249,12 @@ void store_point(double x, const Vec& y)
     ode_xp(ode_kount) = x;
     for (int i = 1; i <= deq_count; ++i)
         ode_yp(i, ode_kount) = y(i);
+    // By slot while the slots are those of the table, as they are all through an integration.
+    const bool by_slot = slots_current();
     for (int j = 1; j <= deq_explicit_count; ++j) {
         bool found = false;
-        ode_explicit_p(j, ode_kount) = ode_parser.get_var(deq_explicit_names[j], found);
+        ode_explicit_p(j, ode_kount) = by_slot ? ode_parser.slot_value(slots.explicit_slots[j])
+                                               : ode_parser.get_var(deq_explicit_names[j], found);
     }
 }
 
@@ -242,12 +273,6 @@ double scaled_error_max(const Vec& err, const Vec& yscal, int n, double start)
     for (int i = 1; i <= n; ++i)
         errmax = dmax(errmax, std::fabs(err(i) / yscal(i)));
     return errmax;
-}
-
-void check_finite_values(const Vec& v, int n)
-{
-    for (int i = 1; i <= n; ++i)
-        check_finite(v(i));
 }
 
 ProgressPacer::ProgressPacer(double x1, double x2)

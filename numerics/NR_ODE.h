@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "expr/CheckedArithmetic.h"
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
 #include "numerics/NR_Types.h"
@@ -110,7 +111,18 @@ bool store_due(double x, double x1);
 double scaled_error_max(const Vec& err, const Vec& yscal, int n, double start);
 
 // Raises the overflow error when any of v(1..n) is infinite or undefined.
-void check_finite_values(const Vec& v, int n);
+inline void check_finite_values(const Vec& v, int n)
+{
+    // The elements that exist are read without a check each: every integrator step calls this.
+    const int present = n < v.hi() ? n : v.hi();
+    if (present >= 1) {
+        const double* values = &v(1);
+        for (int i = 0; i < present; ++i)
+            check_finite(values[i]);
+    }
+    for (int i = present + 1; i <= n; ++i)
+        check_finite(v(i));  // raises the subscript error
+}
 
 // Lets window events run while an integration goes on: at every stored point, and between
 // stored points whenever ode_progress_interval has passed. Tests the abort flag at every call

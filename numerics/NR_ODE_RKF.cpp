@@ -85,6 +85,10 @@ void rkf_integrate(const FehlbergPair& pair, int n, double& x1, double x2, doubl
     Vec dydx(n);
     Vec ysav(n);
     Mat k(stages, n);  // k(s, i): derivative of variable i at stage s
+    // The stage derivatives are read many times a step; k is this routine's own array, so they
+    // are read by position, without a check per element.
+    double* const stage_values = n > 0 ? &k(1, 1) : nullptr;
+    const auto stage = [stage_values, n](int s, int i) -> double& { return stage_values[(s - 1) * n + (i - 1)]; };
 
     double& x = x1;  // x1 and ystart are the running state, so an abort leaves them current
     Vec& y = ystart;
@@ -106,7 +110,7 @@ void rkf_integrate(const FehlbergPair& pair, int n, double& x1, double x2, doubl
             ysav(i) = y(i);
         eval_derivs(x, y, dydx);
         for (int i = 1; i <= n; ++i)
-            k(1, i) = dydx(i);
+            stage(1, i) = dydx(i);
 
         if (std::fabs(h) < kTinyStep) {
             // An empty interval divides 0 by 0 here.
@@ -120,14 +124,14 @@ void rkf_integrate(const FehlbergPair& pair, int n, double& x1, double x2, doubl
             for (int i = 1; i <= n; ++i) {
                 double sum = 0.0;
                 for (int j = 1; j < s; ++j)
-                    sum += pair.coupling[s][j] * k(j, i);
+                    sum += pair.coupling[s][j] * stage(j, i);
                 y(i) = ysav(i) + h * sum;
             }
             check_finite_values(y, n);
             x = xsav + pair.node[s] * h;
             eval_derivs(x, y, dydx);
             for (int i = 1; i <= n; ++i)
-                k(s, i) = dydx(i);
+                stage(s, i) = dydx(i);
         }
 
         double emax = 0.0;
@@ -135,8 +139,8 @@ void rkf_integrate(const FehlbergPair& pair, int n, double& x1, double x2, doubl
             double sum = 0.0;
             double error = 0.0;
             for (int s = 1; s <= stages; ++s) {
-                sum += pair.weight[s] * k(s, i);
-                error += pair.error_weight[s] * k(s, i);
+                sum += pair.weight[s] * stage(s, i);
+                error += pair.error_weight[s] * stage(s, i);
             }
             y(i) = check_finite(ysav(i) + h * sum);
             const double scale = std::fabs(y(i)) < tetol ? tetol : std::fabs(y(i));

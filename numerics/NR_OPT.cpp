@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "expr/ExprProgram.h"
 #include "numerics/ExplicitOrdering.h"
 #include "numerics/NR_Checked.h"
 #include "numerics/NR_Hooks.h"
@@ -42,6 +43,9 @@ struct EvaluationPlan {
     int explicit_count = 0;
     std::vector<int> var_slots;       // -1: the name was refused, nothing is written
     std::vector<int> explicit_slots;  // likewise
+    // Steps: the explicit equations, then the target. Compiled at the first evaluation by slot:
+    // a table that changes at every call is not worth compiling for.
+    ExprProgram program;
 };
 EvaluationPlan plan;
 
@@ -49,6 +53,20 @@ bool plan_current()
 {
     return plan.usable && plan.stamp == opt_parser.layout_stamp() && plan.var_count == opt_var_count &&
            plan.explicit_count == opt_explicit_count;
+}
+
+// Compiles the explicit equations and the target over the slots learnt, unless compiled already;
+// trees the program refuses (only trees built by hand can be) make the plan unusable.
+bool plan_compiled()
+{
+    if (plan.program.bound_to(opt_parser))
+        return true;
+    std::vector<ProgramStep> steps;
+    for (int j = 1; j <= plan.explicit_count; ++j)
+        steps.push_back({&opt_explicit_trees(j), plan.explicit_slots[j]});
+    steps.push_back({&opt_target_tree, -1});
+    plan.usable = plan.program.compile(steps, opt_parser);
+    return plan.usable;
 }
 
 // Adds name with value as opt_func does and tells the slot that now holds the value (-1 when the
@@ -89,6 +107,7 @@ double opt_func_by_name(const Vec& x)
     plan.usable = usable;
     plan.var_count = n;
     plan.explicit_count = m;
+    plan.program.clear();
     return result;
 }
 
@@ -98,12 +117,9 @@ double opt_func_by_slot(const Vec& x)
     for (int k = 1; k <= opt_var_count; ++k)
         if (plan.var_slots[k] >= 0)
             opt_parser.set_slot_value(plan.var_slots[k], x(k));
-    for (int j = 1; j <= opt_explicit_count; ++j) {
-        const double value = evaluate_tree(opt_explicit_trees(j), 1, opt_parser, message);
-        if (plan.explicit_slots[j] >= 0)
-            opt_parser.set_slot_value(plan.explicit_slots[j], value);
-    }
-    return evaluate_tree(opt_target_tree, 1, opt_parser, message);
+    // The program stores each explicit value in its slot, as opt_func_by_name does.
+    plan.program.run(message);
+    return plan.program.value(opt_explicit_count);
 }
 
 }  // namespace
@@ -178,7 +194,7 @@ void opt_compile(bool& ok)
 double opt_func(const Vec& x)
 {
     ++opt_func_evaluations;
-    return plan_current() ? opt_func_by_slot(x) : opt_func_by_name(x);
+    return plan_current() && plan_compiled() ? opt_func_by_slot(x) : opt_func_by_name(x);
 }
 
 namespace {

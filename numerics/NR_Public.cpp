@@ -67,6 +67,23 @@ bool compile_or_show(const std::string& text, ParseTree& tree, const clsParse& p
     return false;
 }
 
+bool compile_system(ExprProgram& program, bool& refused, const std::vector<ParseTree>& explicit_trees,
+                    const std::vector<int>& explicit_slots, int m, const std::vector<ParseTree>& trees, int n,
+                    clsParse& parser)
+{
+    if (program.bound_to(parser))
+        return true;
+    if (refused)
+        return false;
+    std::vector<ProgramStep> steps;
+    for (int j = 1; j <= m; ++j)
+        steps.push_back({&explicit_trees[j], explicit_slots[j]});
+    for (int i = 1; i <= n; ++i)
+        steps.push_back({&trees[i], -1});
+    refused = !program.compile(steps, parser);
+    return !refused;
+}
+
 namespace {
 
 // The row scales of crout_decompose, kept between calls: the stiff integrators factor a matrix

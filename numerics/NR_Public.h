@@ -2,7 +2,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "expr/ExprProgram.h"
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
 #include "numerics/NR_Types.h"
@@ -55,6 +57,15 @@ void rotate(Mat& r, Mat& qt, int n, int i, double a, double b);
 // defined there). On a failure shows label, a carriage return and the message in a critical box
 // titled "Kestrane Guide" and returns false.
 bool compile_or_show(const std::string& text, ParseTree& tree, const clsParse& parser, const std::string& label);
+
+// Compiles a problem's system into program, unless it is compiled for parser's layout already:
+// explicit equation j = 1..m storing its value into explicit_slots[j], then equations 1..n
+// without a slot (the program's steps m to m + n - 1). refused remembers trees the program does
+// not take (only trees built by hand can be), so that they are not tried again until they are
+// prepared again; false for them.
+bool compile_system(ExprProgram& program, bool& refused, const std::vector<ParseTree>& explicit_trees,
+                    const std::vector<int>& explicit_slots, int m, const std::vector<ParseTree>& trees, int n,
+                    clsParse& parser);
 
 // The Crout decomposition behind ludcmp, the matrix inverse and determinant and the constrained
 // solver's linear solve.

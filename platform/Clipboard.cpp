@@ -11,6 +11,7 @@ class QtClipboard : public Clipboard {
 public:
     QString text() override { return QGuiApplication::clipboard()->text(QClipboard::Clipboard); }
     void set_text(const QString& text) override { QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard); }
+    void set_image(const QImage& image) override { QGuiApplication::clipboard()->setImage(image, QClipboard::Clipboard); }
     void clear() override { QGuiApplication::clipboard()->clear(QClipboard::Clipboard); }
 };
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 namespace kes {
 
-// The system clipboard as plain text. Windows reach it only through clipboard(), so tests can
+// The system clipboard: plain text, and pictures. Windows reach it only through clipboard(), so tests can
 // install ClipboardFake and never touch the desktop's clipboard.
 class Clipboard {
 public:
@@ -13,6 +14,7 @@ public:
     // The plain text on the clipboard; the empty text when it holds none.
     virtual QString text() = 0;
     virtual void set_text(const QString& text) = 0;
+    virtual void set_image(const QImage& image) = 0;
     virtual void clear() = 0;
 };
 

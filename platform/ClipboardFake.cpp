@@ -10,9 +10,12 @@ QString ClipboardFake::text() { return contents; }
 
 void ClipboardFake::set_text(const QString& text) { contents = text; }
 
+void ClipboardFake::set_image(const QImage& picture) { image = picture; }
+
 void ClipboardFake::clear()
 {
     contents.clear();
+    image = QImage();
     ++clears;
 }
 

@@ -14,10 +14,12 @@ public:
     ClipboardFake& operator=(const ClipboardFake&) = delete;
 
     QString contents;  // what the clipboard holds; tests may set it before a paste
+    QImage image;      // the picture it holds
     int clears = 0;    // how often clear() was called
 
     QString text() override;
     void set_text(const QString& text) override;
+    void set_image(const QImage& picture) override;
     void clear() override;
 
 private:

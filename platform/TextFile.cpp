@@ -43,13 +43,29 @@ QStringList split_lines(const QString& text)
     return lines;
 }
 
+QString one_line(QString text)
+{
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
+}
+
+bool read_file_bytes(const QString& path, QByteArray& bytes)
+{
+    bytes.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    bytes = file.readAll();
+    if (file.error() == QFileDevice::NoError) return true;
+    bytes.clear();
+    return false;
+}
+
 bool read_text_file(const QString& path, QString& text)
 {
     text.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return false;
+    QByteArray bytes;
+    if (!read_file_bytes(path, bytes)) return false;
     text = decode_text(bytes);
     return true;
 }

@@ -21,8 +21,14 @@ char16_t windows_1252_char(unsigned char byte);
 // end does not start another, empty line, so "a\r\nb\r\n" is two lines and "" none.
 QStringList split_lines(const QString& text);
 
+// The text made to stand on one line of a file: every CR and LF becomes a blank.
+QString one_line(QString text);
+
 // The whole file at path, decoded. False, with text left empty, when it cannot be read.
 bool read_text_file(const QString& path, QString& text);
+
+// The whole file at path as it is. False, with bytes left empty, when it cannot be read.
+bool read_file_bytes(const QString& path, QByteArray& bytes);
 
 // Writes bytes to a temporary file beside path and renames it over path only when everything
 // was written, so a failed save leaves any earlier file as it was. False on failure, with error

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "expr/RuntimeError.h"
+#include "expr/basParse.h"
 #include "expr/clsParse.h"
 #include "numerics/NR_Types.h"
 #include "tests/numerics/CertifiedData.h"
@@ -47,6 +48,42 @@ inline std::vector<std::string> variable_names(const clsParse& parser)
     std::vector<std::string> names;
     parser.get_all_vars(names);
     return {names.begin() + 1, names.begin() + 1 + parser.count_variables()};
+}
+
+// What an evaluation of a problem leaves for anyone to see: the values it gave, the variable
+// table, and the evaluation error state (which it clears first).
+struct EvaluationOutcome {
+    Vec values;
+    std::vector<double> table;
+    bool reported = false;
+    std::string message;
+    bool operator==(const EvaluationOutcome&) const = default;
+};
+
+inline void PrintTo(const EvaluationOutcome& outcome, std::ostream* os)
+{
+    PrintTo(outcome.values, os);
+    *os << " table";
+    for (const double value : outcome.table)
+        *os << " " << value;
+    *os << (outcome.reported ? " reported \"" : " \"") << outcome.message << "\"";
+}
+
+template <typename Evaluate>
+EvaluationOutcome evaluation_outcome(const clsParse& parser, int count, const Evaluate& evaluate)
+{
+    eval_error_reported = false;
+    eval_error_message.clear();
+    EvaluationOutcome outcome;
+    outcome.values = Vec(count);
+    evaluate(outcome.values);
+    for (const std::string& name : variable_names(parser)) {
+        bool found = false;
+        outcome.table.push_back(parser.get_var(name, found));
+    }
+    outcome.reported = eval_error_reported;
+    outcome.message = eval_error_message;
+    return outcome;
 }
 
 inline void expect_mat_near(const Mat& actual, const Mat& expected, double tolerance)

@@ -13,6 +13,8 @@
 using kes::Vec;
 using kes::testing::Equation;
 using kes::testing::error_number;
+using kes::testing::evaluation_outcome;
+using kes::testing::EvaluationOutcome;
 using kes::testing::nle_table;
 using kes::testing::prepare_nle_problem;
 using kes::testing::RecordingHooks;
@@ -222,4 +224,27 @@ TEST(EvalNle, ForwardersEvaluateTheSameProblem)
     kes::vecfunc_fmin(99, Vec{3, 4}, f2);
     EXPECT_EQ(f1, (Vec{7, 7}));
     EXPECT_EQ(f2, (Vec{7, 7}));
+}
+
+// The first call after the table changed walks the trees; the later ones run the compiled
+// program. Both leave the same residuals, table and failure, also when an explicit equation
+// fails (every later equation then gives 0) or an implicit one does.
+TEST(EvalNle, CompiledEvaluationLeavesWhatTheWalkLeaves)
+{
+    set_nle_problem({{"x", "b - y"}, {"y", "ln(a) * y"}}, {0, 0}, {{"b", "sqrt(a) * 3"}, {"a", "x - y"}});
+    prepare_nle_problem();
+    struct Point {
+        double x, y;
+        bool fails;
+    };
+    // a = 2 succeeds, a = -2 fails in sqrt, a = 0 fails in ln.
+    for (const auto& [x, y, fails] : {Point{3, 1, false}, Point{1, 3, true}, Point{2, 2, true}}) {
+        const auto evaluate = [&](Vec& f) { kes::eval_nle(Vec{x, y}, f); };
+        kes::nle_parser.Add_new_var("stranger", 0);
+        const EvaluationOutcome walked = evaluation_outcome(kes::nle_parser, 2, evaluate);
+        const EvaluationOutcome compiled = evaluation_outcome(kes::nle_parser, 2, evaluate);
+        EXPECT_EQ(walked.reported, fails) << x << ", " << y;
+        EXPECT_EQ(compiled, walked) << x << ", " << y;
+    }
+    kes::eval_error_reported = false;
 }

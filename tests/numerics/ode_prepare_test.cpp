@@ -11,6 +11,8 @@
 namespace {
 
 using kes::testing::Equations;
+using kes::testing::evaluation_outcome;
+using kes::testing::EvaluationOutcome;
 using kes::testing::prepare_problem;
 using kes::testing::set_deq_tables;
 using kes::testing::variable_names;
@@ -167,3 +169,25 @@ TEST(OdeProgress, ShowsTheFractionDoneInSinglePrecisionAndAtMostOne)
 }
 
 }  // namespace
+
+// The first call after the table changed goes by name; the later ones run the compiled program.
+// Both leave the same derivatives, table and failure, also when an explicit equation fails
+// (every later equation then gives 0) or a differential one does.
+TEST(OdeDerivs, CompiledEvaluationLeavesWhatTheEvaluationByNameLeaves)
+{
+    prepare_problem({{"y1", "a * y2"}, {"y2", "ln(b) - x"}}, {{"a", "sqrt(b) * 2"}, {"b", "y1 + x"}});
+    struct Point {
+        double x, y1;
+        bool fails;
+    };
+    // b = 2 succeeds, b = -2 fails in sqrt, b = 0 fails in ln.
+    for (const auto& [x, y1, fails] : {Point{1, 1, false}, Point{1, -3, true}, Point{2, -2, true}}) {
+        const auto evaluate = [&](kes::Vec& dydx) { kes::derivs(x, kes::Vec{y1, 5.0}, dydx); };
+        kes::ode_parser.Add_new_var("stranger", 0);
+        const EvaluationOutcome by_name = evaluation_outcome(kes::ode_parser, 2, evaluate);
+        const EvaluationOutcome compiled = evaluation_outcome(kes::ode_parser, 2, evaluate);
+        EXPECT_EQ(by_name.reported, fails) << x << ", " << y1;
+        EXPECT_EQ(compiled, by_name) << x << ", " << y1;
+    }
+    kes::eval_error_reported = false;
+}

@@ -1,0 +1,47 @@
+#include "app/ProblemWindow.h"
+
+#include "app/basGeneral_Lib.h"
+#include "app/frmMDIKestrane.h"
+#include "platform/Dialogs.h"
+#include "platform/Grid.h"
+#include "platform/Twips.h"
+
+#include <QStatusBar>
+
+namespace kes {
+
+namespace {
+
+constexpr int kScrollBarAllowance = 260;  // twips
+
+}  // namespace
+
+std::optional<QString> ask_problem_title(const QString& title)
+{
+    frmMDIKestrane* main_window = frmMDIKestrane::instance();
+    const QString shown =
+        main_window ? main_window->status_panel(2) : (title.isEmpty() ? QStringLiteral("No Title ") : title);
+    const QString answer = dialogs().input_box(QStringLiteral("Enter problem title."), QStringLiteral("Kestrane"), shown);
+    if (answer.isEmpty()) return std::nullopt;
+    if (main_window) main_window->set_status_panel(2, answer);
+    return answer;
+}
+
+void lay_out_problem_grid(const QWidget& panel, const QStatusBar& status_bar, Grid& grid, int grid_top, int text_col,
+                          QWidget& background)
+{
+    const int inner_width = pixels_to_twips(panel.width());
+    const int bar_height = pixels_to_twips(status_bar.isVisible() ? status_bar.height() : 0);
+    const int inner_height = pixels_to_twips(panel.height()) + bar_height;
+    const int grid_height = positive_or(positive_or(inner_height - grid_top, 30) - bar_height, 0);
+    grid.resize(twips_to_pixels(inner_width), twips_to_pixels(grid_height));
+    int rest = inner_width - kScrollBarAllowance;
+    for (int col = 0; col < grid.Cols(); ++col)
+        if (col != text_col) rest -= grid.ColWidth(col);
+    grid.setColWidth(text_col, positive_or(rest, 5));
+    if (background.isVisibleTo(&panel))
+        background.setGeometry(0, 0, twips_to_pixels(inner_width),
+                               twips_to_pixels(positive_or(inner_height - bar_height - grid_height, 0)));
+}
+
+}  // namespace kes

@@ -1,0 +1,122 @@
+#pragma once
+
+// Parsed equations compiled into one flat program, for the solvers that evaluate the same
+// equations at thousands of points. The trees stay what they are (messages quote them, and the
+// tree walk remains the reference); the program is a cache beside them that yields the same
+// values bit for bit, the same failures with the same messages, and the same first-failure
+// behaviour as walking each tree with evaluate_tree in turn.
+//
+// Each instruction computes one function or operator node into a register, reading its operands
+// in place: variables straight from the table's value array, constants and intermediate results
+// from the program's own registers. Leaves cost nothing, constant sub-expressions are computed
+// once when compiling (only when that succeeds: one that fails keeps failing at every run), and
+// an instruction dispatches directly to the next one's code.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "expr/basParse.h"
+#include "expr/clsParse.h"
+
+namespace kes {
+
+// One equation of a program: its tree (root at node 1) and where its value goes.
+struct ProgramStep {
+    const ParseTree* tree = nullptr;
+    int slot = -1;  // the table slot that receives the value, as set_slot_value would; -1 none
+};
+
+class ExprProgram {
+public:
+    ExprProgram() = default;
+    // Instructions point into the program's own registers: a copy would point into the original.
+    // A move takes the registers along and leaves no program behind.
+    ExprProgram(const ExprProgram&) = delete;
+    ExprProgram& operator=(const ExprProgram&) = delete;
+    ExprProgram(ExprProgram&& other) noexcept;
+    ExprProgram& operator=(ExprProgram&& other) noexcept;
+
+    // Compiles the steps, in order, against the variable layout parser has now; the trees must
+    // stay in place and unchanged while the program is used. False, leaving no program, for a
+    // tree that is not a proper tree (a node reached twice, a child index out of range): only
+    // a tree built by hand can be one, and the walk evaluates it as it is.
+    bool compile(const std::vector<ProgramStep>& steps, clsParse& parser);
+
+    // True when compiled for parser as its layout is now; any add or remove of a variable (a
+    // new layout stamp) or another table calls for compiling again.
+    bool bound_to(clsParse& parser) const
+    {
+        return parser_ == &parser && stamp_ == parser.layout_stamp() && table_ == parser.slot_values();
+    }
+
+    void clear();
+
+    // Evaluates every step in order (nothing without a program), each step's value going to its slot (when it has one) before
+    // the next step starts, exactly as evaluate_tree on each tree followed by set_slot_value.
+    // Failures are recorded as evaluate_tree records them (error_message and the shared state);
+    // while a failure is recorded every later step yields 0.
+    void run(std::string& error_message);
+
+    // The value step k (0-based) got in the last run.
+    double value(int k) const
+    {
+        const std::size_t step = static_cast<std::size_t>(k);
+        return diverted_ ? *outputs_[step] : *reads_[step];
+    }
+
+    int instruction_count() const { return static_cast<int>(code_.size()) - 1; }
+
+private:
+    struct Instruction {
+        const void* handler;  // the code of this instruction's operation in interpret
+        const double* a;
+        union {
+            const double* b;
+            const Instruction* target;  // jumps
+        };
+        double* result;
+    };
+    // The node an instruction computes, for messages and the completion after a failure.
+    struct Site {
+        int step;
+        int node;
+    };
+    struct StepInfo {
+        const ParseTree* tree;
+        std::size_t first_node_value;  // this step's nodes in node_values_, from node 0
+    };
+    struct Stop;
+    class Compiler;
+
+    // Runs the code from pc; with pc null, gives the address of each operation's code instead.
+    static const void* const* interpret(const Instruction* pc, ExprProgram* program);
+    const Site& site(const Instruction* at) const;
+    // Records a failure of the instruction at, then leaves the run.
+    [[noreturn, gnu::cold, gnu::noinline]] void stop(const Instruction* at, int number, const std::string& description);
+    [[gnu::cold, gnu::noinline]] void finish_after_failure(std::size_t failed_at);
+    void give_zero_from(std::size_t first);
+    double finish(const StepInfo& step, int node, int failed_node) const;
+    const double* node_value(const StepInfo& step, int node) const;
+
+    std::vector<Instruction> code_;       // ends with the instruction that stops the run
+    std::vector<Site> sites_;             // by instruction: which step and node it computes
+    std::vector<StepInfo> steps_;
+    // By step: the table slot it stores into (null when none), its own register, and where its
+    // value is read after a run that went to the end (the slot, the register, or the constant or
+    // variable that is its value). After a failure, or with one recorded before, the values are
+    // read from the registers.
+    std::vector<double*> stores_;
+    std::vector<double*> outputs_;
+    std::vector<const double*> reads_;
+    bool diverted_ = false;
+    std::vector<double> registers_;       // constants, then intermediate results and step values
+    std::vector<const double*> node_values_;  // by step and node: where the node's value is kept
+    clsParse* parser_ = nullptr;
+    std::uint64_t stamp_ = 0;
+    const double* table_ = nullptr;
+    std::string* error_message_ = nullptr;  // during a run
+};
+
+}  // namespace kes

@@ -1,0 +1,390 @@
+#include "graph/GraphFile.h"
+
+#include "app/basGeneral_Lib.h"
+#include "expr/RuntimeError.h"
+#include "platform/TextFile.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace kes {
+
+namespace {
+
+constexpr int kSubscriptError = 9;
+constexpr int kTypeMismatch = 13;
+constexpr int kInputPastEndOfFile = 62;
+
+[[noreturn]] void raise(int number, const char* description) { throw RuntimeError(number, description); }
+[[noreturn]] void type_mismatch() { raise(kTypeMismatch, "Type mismatch"); }
+[[noreturn]] void overflow() { raise(RuntimeError::kOverflow, "Overflow"); }
+
+// ---- Writing
+
+void append_number(QByteArray& out, double value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr - buffer);
+}
+
+void append_line(QByteArray& out, const QString& text)
+{
+    out += text.toUtf8();
+    out += "\r\n";
+}
+
+QString truth_text(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+
+void append_font(QByteArray& out, const font_spec& font)
+{
+    append_line(out, truth_text(font.bold));
+    append_line(out, truth_text(font.italic));
+    append_line(out, font.name);
+    append_line(out, printed_number(font.size));
+}
+
+QString quoted_if_needed(const QString& text)
+{
+    if (!text.contains(u',') && !text.startsWith(u'"')) return text;
+    QString inner = text;
+    inner.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return u'"' + inner + u'"';
+}
+
+// ---- Reading
+
+// The file is read as bytes: its numbers are ASCII, and only its text lines are decoded, as
+// UTF-8 when the whole file is valid UTF-8, else as Windows-1252 (as every text file is read).
+bool is_utf8(const QByteArray& bytes)
+{
+    // Decoded a piece at a time, so a large file is not copied whole. A piece ends before an
+    // ASCII byte, which no sequence holds; only the end of the file can cut one short, and that
+    // is an error, as it is for every text file.
+    constexpr qsizetype kPiece = 1 << 16;
+    const auto ascii = [&bytes](qsizetype i) { return static_cast<unsigned char>(bytes[i]) < 0x80; };
+    for (qsizetype at = 0; at < bytes.size();) {
+        qsizetype end = std::min(at + kPiece, bytes.size());
+        while (end < bytes.size() && !ascii(end)) ++end;
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString piece = utf8(QByteArrayView(bytes).sliced(at, end - at));
+        if (utf8.hasError()) return false;
+        at = end;
+    }
+    return true;
+}
+
+// The lines as views: CR LF, a lone CR and a lone LF each end a line, and a line end at the very
+// end starts no further line.
+std::vector<QByteArrayView> byte_lines(const QByteArray& bytes)
+{
+    std::vector<QByteArrayView> lines;
+    const char* begin = bytes.constData();
+    const qsizetype size = bytes.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = begin[i];
+        if (c != '\r' && c != '\n') continue;
+        lines.emplace_back(begin + start, i - start);
+        if (c == '\r' && i + 1 < size && begin[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < size) lines.emplace_back(begin + start, size - start);
+    return lines;
+}
+
+class LineReader {
+public:
+    explicit LineReader(const QByteArray& bytes) : lines_(byte_lines(bytes)), utf8_(is_utf8(bytes)) {}
+
+    QByteArrayView take()
+    {
+        if (next_ >= lines_.size()) raise(kInputPastEndOfFile, "Input past end of file");
+        return lines_[next_++];
+    }
+    QString take_text() { return text_of(take()); }
+    QString text_of(QByteArrayView line) const
+    {
+        if (utf8_) return QString::fromUtf8(line);
+        QString text(line.size(), Qt::Uninitialized);
+        for (qsizetype i = 0; i < line.size(); ++i) text[i] = QChar(windows_1252_char(static_cast<unsigned char>(line[i])));
+        return text;
+    }
+    std::size_t remaining() const { return lines_.size() - next_; }
+    QByteArrayView peek(std::size_t ahead) const { return lines_[next_ + ahead]; }
+
+private:
+    std::vector<QByteArrayView> lines_;
+    bool utf8_;
+    std::size_t next_ = 0;
+};
+
+QByteArrayView trimmed_blanks(QByteArrayView text)
+{
+    while (!text.isEmpty() && text.front() == ' ') text = text.sliced(1);
+    while (!text.isEmpty() && text.back() == ' ') text.chop(1);
+    return text;
+}
+
+// A double as the file writes it (or an older writer did: ".5", "1E-05"), blanks around it
+// allowed; "nan" and "inf" with an optional sign as well. False when the text is no number.
+bool parse_double(QByteArrayView field, double& value)
+{
+    field = trimmed_blanks(field);
+    if (field.isEmpty()) return false;
+    const char* first = field.data();
+    const char* last = first + field.size();
+    if (*first == '+') ++first;  // from_chars takes a minus sign only
+    const auto result = std::from_chars(first, last, value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too small to represent reads as 0; too large is no number of the file.
+        value = 0;
+        return std::abs(std::strtod(std::string(first, last).c_str(), nullptr)) < 1;
+    }
+    return result.ec == std::errc() && result.ptr == last;
+}
+
+double file_double(QByteArrayView field)
+{
+    double value = 0;
+    if (!parse_double(field, value)) type_mismatch();
+    return value;
+}
+
+int whole_number(double value)
+{
+    const double rounded = round_half_even(value);
+    if (!(rounded >= std::numeric_limits<int>::min() && rounded <= std::numeric_limits<int>::max())) overflow();
+    return static_cast<int>(rounded);
+}
+
+int file_int(QByteArrayView field) { return whole_number(file_double(field)); }
+
+bool file_truth(QByteArrayView field)
+{
+    const QByteArrayView text = trimmed_blanks(field);
+    if (text.compare("True", Qt::CaseInsensitive) == 0) return true;
+    if (text.compare("False", Qt::CaseInsensitive) == 0) return false;
+    return file_double(text) != 0;
+}
+
+// A count of lines 3 to 5: the number the line begins with (0 when none), as a whole number.
+int leading_count(QByteArrayView line) { return whole_number(leading_number(QString::fromLatin1(line))); }
+
+font_spec read_font(LineReader& in)
+{
+    font_spec font;
+    font.bold = file_truth(in.take());
+    font.italic = file_truth(in.take());
+    font.name = in.take_text();
+    font.size = file_int(in.take());  // whole points
+    return font;
+}
+
+qsizetype field_count(QByteArrayView line) { return line.count(',') + 1; }
+
+// The comma-separated fields of a line, one by one.
+class Fields {
+public:
+    explicit Fields(QByteArrayView line) : line_(line) {}
+    QByteArrayView next()
+    {
+        qsizetype comma = line_.indexOf(',', start_);
+        if (comma < 0) comma = line_.size();
+        const QByteArrayView field = line_.sliced(std::min(start_, line_.size()), std::max<qsizetype>(0, comma - start_));
+        start_ = comma + 1;
+        return field;
+    }
+
+private:
+    QByteArrayView line_;
+    qsizetype start_ = 0;
+};
+
+}  // namespace
+
+// ---- Text forms
+
+QString shortest_number_text(double value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+QString printed_number(double value)
+{
+    if (value < 0) return u'-' + shortest_number_text(-value) + u' ';
+    return u' ' + shortest_number_text(value == 0 ? 0.0 : value) + u' ';
+}
+
+QString text_list(const std::vector<QString>& values, int first, int last)
+{
+    QString line;
+    for (int i = first; i <= last; ++i) {
+        if (i > first) line += u',';
+        line += quoted_if_needed(values[static_cast<std::size_t>(i)]);
+    }
+    return line;
+}
+
+std::vector<QString> split_text_list(QStringView line)
+{
+    std::vector<QString> fields;
+    qsizetype i = 0;
+    const qsizetype size = line.size();
+    while (true) {
+        // A field in quotes ends at a lone quote followed by "," or the end of the line; anything
+        // else after the closing quote makes it an ordinary field.
+        if (i < size && line[i] == u'"') {
+            QString inner;
+            qsizetype j = i + 1;
+            bool closed = false;
+            while (j < size) {
+                if (line[j] == u'"') {
+                    if (j + 1 < size && line[j + 1] == u'"') {
+                        inner += u'"';
+                        j += 2;
+                        continue;
+                    }
+                    closed = true;
+                    break;
+                }
+                inner += line[j++];
+            }
+            if (closed && (j + 1 == size || line[j + 1] == u',')) {
+                fields.push_back(inner);
+                if (j + 1 == size) return fields;
+                i = j + 2;
+                continue;
+            }
+        }
+        const qsizetype comma = line.indexOf(u',', i);
+        if (comma < 0) {
+            fields.push_back(line.mid(i).toString());
+            return fields;
+        }
+        fields.push_back(line.mid(i, comma - i).toString());
+        i = comma + 1;
+    }
+}
+
+// ---- The file
+
+QByteArray graph_file_bytes(const GraphState& s, double window_height, double window_width, const QString& first_line)
+{
+    QByteArray out;
+    const int columns = s.n_curves + 1;
+    out.reserve(4096 + static_cast<qsizetype>(columns) * s.n_points * 24);  // a value's text and its comma
+    append_line(out, first_line);
+    append_line(out, s.graph_caption);
+    append_line(out, QString::number(s.n_points));
+    append_line(out, QString::number(s.n_curves));
+    append_line(out, QString::number(s.n_functions));
+    append_line(out, s.graph_title);
+    append_line(out, s.graph_subtitle);
+    append_line(out, QString::number(s.axis_ticks));
+    append_line(out, QString::number(s.border_width));
+    append_line(out, shortest_number_text(s.curve_width));
+    for (const int margin : {s.margin_top, s.margin_left, s.margin_right, s.margin_bottom})
+        append_line(out, printed_number(margin));
+    for (const double place : {s.title_box.top, s.title_box.left, s.subtitle_box.top, s.subtitle_box.left,
+                               s.legend_box.top, s.legend_box.left, window_height, window_width})
+        append_line(out, printed_number(place));
+    for (const double bound : {s.y_min, s.y_max, s.x_min, s.x_max}) append_line(out, printed_number(bound));
+    append_line(out, s.x_label_format);
+    append_line(out, s.y_label_format);
+    append_font(out, s.axis_font);
+    append_font(out, s.title_font);
+    append_font(out, s.subtitle_font);
+    for (const bool flag : {s.x_zoom, s.y_zoom, s.sort_by_x, s.x_grid_lines, s.y_grid_lines, s.scatter_connected,
+                            s.draw_points})
+        append_line(out, truth_text(flag));
+    for (int col = 1; col <= columns; ++col) {
+        for (int p = 1; p <= s.n_points; ++p) {
+            if (p > 1) out += ',';
+            append_number(out, s.curve_data(col, p));
+        }
+        out += "\r\n";
+    }
+    append_line(out, text_list(s.curve_names, 1, columns));
+    QString flags;
+    for (int i = 1; i <= s.n_curves; ++i) {
+        if (i > 1) flags += u',';
+        flags += truth_text(s.curve_visible[static_cast<std::size_t>(i)]);
+    }
+    append_line(out, flags);
+    std::vector<QString> functions(s.func_curves.begin(), s.func_curves.end());
+    append_line(out, text_list(functions, 1, s.n_functions));
+    return out;
+}
+
+GraphFileContents read_graph_file(const QByteArray& bytes)
+{
+    GraphFileContents f;
+    LineReader in(bytes);
+    in.take();  // the marker line is the file-opening routine's business
+    f.caption = in.take_text();
+    f.n_points = leading_count(in.take());
+    f.n_curves = leading_count(in.take());
+    f.n_functions = leading_count(in.take());
+    f.title = in.take_text();
+    f.subtitle = in.take_text();
+    f.axis_ticks = file_int(in.take());
+    f.border_width = file_int(in.take());
+    f.curve_width = file_int(in.take());
+    for (int* margin : {&f.margin_top, &f.margin_left, &f.margin_right, &f.margin_bottom}) *margin = file_int(in.take());
+    for (int* place : {&f.title_top, &f.title_left, &f.subtitle_top, &f.subtitle_left, &f.legend_top, &f.legend_left,
+                       &f.window_height, &f.window_width})
+        *place = file_int(in.take());
+    for (double* bound : {&f.y_min, &f.y_max, &f.x_min, &f.x_max}) *bound = file_double(in.take());
+    f.x_label_format = in.take_text();
+    f.y_label_format = in.take_text();
+    f.axis_font = read_font(in);
+    f.title_font = read_font(in);
+    f.subtitle_font = read_font(in);
+    for (bool* flag : {&f.x_zoom, &f.y_zoom, &f.sort_by_x, &f.x_grid_lines, &f.y_grid_lines, &f.scatter_connected,
+                       &f.draw_points})
+        *flag = file_truth(in.take());
+
+    // The data lines must be there, each with a value for every point, before anything is made
+    // that size; so damaged counts cannot ask for more memory than the file itself holds.
+    const long long columns = std::max(0LL, static_cast<long long>(f.n_curves) + 1);
+    const int points = std::max(0, f.n_points);
+    if (static_cast<long long>(in.remaining()) < columns) raise(kInputPastEndOfFile, "Input past end of file");
+    for (long long col = 0; col < columns; ++col)
+        if (points > 0 && field_count(in.peek(static_cast<std::size_t>(col))) < points)
+            raise(kSubscriptError, "Subscript out of range");
+
+    f.data = Mat(static_cast<int>(columns), points);
+    for (int col = 1; col <= columns; ++col) {
+        Fields values(in.take());
+        for (int p = 1; p <= points; ++p) f.data(col, p) = file_double(values.next());
+    }
+
+    const std::vector<QString> names = split_text_list(in.take_text());
+    f.names.assign(static_cast<std::size_t>(columns) + 1, QString());
+    for (std::size_t col = 1; col <= static_cast<std::size_t>(columns) && col <= names.size(); ++col)
+        f.names[col] = names[col - 1];
+
+    const QByteArrayView flag_line = in.take();
+    const int curves = std::max(0, f.n_curves);
+    if (curves > 0 && field_count(flag_line) < curves) raise(kSubscriptError, "Subscript out of range");
+    f.visible.assign(static_cast<std::size_t>(curves) + 1, false);
+    Fields flags(flag_line);
+    for (int i = 1; i <= curves; ++i) f.visible[static_cast<std::size_t>(i)] = file_truth(flags.next());
+
+    const std::vector<QString> functions = split_text_list(in.take_text());
+    // More than the window can hold is the start-up's to refuse; nothing is kept for it here.
+    const int kept = f.n_functions >= 0 && f.n_functions <= kMaxFunctionCurves ? f.n_functions : 0;
+    f.functions.assign(static_cast<std::size_t>(kept) + 1, QString());
+    for (std::size_t i = 1; i <= static_cast<std::size_t>(kept) && i <= functions.size(); ++i)
+        f.functions[i] = functions[i - 1];
+    return f;
+}
+
+}  // namespace kes

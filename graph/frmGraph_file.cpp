@@ -1,0 +1,164 @@
+// The graph window's file: opening, saving as a graph file or as a bitmap.
+
+#include "graph/frmGraph.h"
+
+#include "app/basMain_Kes.h"
+#include "expr/RuntimeError.h"
+#include "graph/GraphFile.h"
+#include "graph/GraphPicture.h"
+#include "platform/BusyCursor.h"
+#include "platform/Dialogs.h"
+#include "platform/TextFile.h"
+
+#include <QBuffer>
+#include <QMenu>
+
+namespace kes {
+
+namespace {
+
+void open_failure(const QString& description)
+{
+    guide_message(QStringLiteral("Error while trying to open file.\r") + description);
+}
+
+void save_failure(const QString& description)
+{
+    guide_message(QStringLiteral("Error while trying to save file.\r") + description);
+}
+
+}  // namespace
+
+void frmGraph::file_open(const QString& path)
+{
+    GraphFileContents f;
+    {
+        const BusyCursor busy;
+        QByteArray bytes;
+        if (!read_file_bytes(path, bytes)) {
+            open_failure(QStringLiteral("File not found: ") + path);
+            return;
+        }
+        // The whole file is read and checked before the window takes any of it.
+        try {
+            f = read_graph_file(bytes);
+        } catch (const RuntimeError& failure) {
+            open_failure(QString::fromStdString(failure.description()));
+            return;
+        }
+    }
+    s_.graph_title = f.title;
+    s_.graph_subtitle = f.subtitle;
+    s_.axis_ticks = f.axis_ticks;
+    s_.border_width = f.border_width;
+    s_.curve_width = f.curve_width;
+    s_.margin_top = f.margin_top;
+    s_.margin_left = f.margin_left;
+    s_.margin_right = f.margin_right;
+    s_.margin_bottom = f.margin_bottom;
+    s_.x_label_format = f.x_label_format;
+    s_.y_label_format = f.y_label_format;
+    s_.axis_font = f.axis_font;
+    s_.title_font = f.title_font;
+    s_.subtitle_font = f.subtitle_font;
+    s_.x_zoom = f.x_zoom;
+    s_.y_zoom = f.y_zoom;
+    s_.sort_by_x = f.sort_by_x;
+    mnuXItem(8)->setChecked(s_.x_zoom);
+    mnuYItem(7)->setChecked(s_.y_zoom);
+    mnuCurvesItem(4)->setChecked(s_.sort_by_x);
+
+    // One drawing, at the end, with the file's boxes, grids and bounds: the window is not shown yet.
+    drawn_once([&] {
+        run_startup([&] {
+            take_columns(f.caption, std::move(f.data), f.names, f.n_points, f.n_curves, f.visible, f.n_functions,
+                         f.functions, f.scatter_connected, f.draw_points);
+        });
+        if (startup_failed_) return;
+        const BusyCursor busy;
+        set_window_size_twips(f.window_width, f.window_height);
+        call_form_resize();
+        s_.title_box.top = f.title_top;
+        s_.title_box.left = f.title_left;
+        s_.subtitle_box.top = f.subtitle_top;
+        s_.subtitle_box.left = f.subtitle_left;
+        s_.legend_box.top = f.legend_top;
+        s_.legend_box.left = f.legend_left;
+        s_.x_grid_lines = f.x_grid_lines;
+        s_.y_grid_lines = f.y_grid_lines;
+        mnuGrid(2)->setChecked(s_.x_grid_lines);
+        mnuGrid(1)->setChecked(s_.y_grid_lines);
+        s_.y_min = f.y_min;
+        s_.y_max = f.y_max;
+        s_.x_min = f.x_min;
+        s_.x_max = f.x_max;
+        redraw_graph();
+    });
+    if (startup_failed_) return;
+    s_.graph_path = path;
+    s_.saved_title = s_.graph_title;
+    s_.graph_saved = true;
+    update_status_panels();
+}
+
+bool frmGraph::save_graph()
+{
+    if (s_.graph_saved) return true;
+    if (!s_.graph_path.isEmpty()) return save_graph_file(s_.graph_path);
+    return save_graph_as();
+}
+
+bool frmGraph::save_graph_as()
+{
+    FileDialogRequest request;
+    request.filter = QStringLiteral("Kestrane graph (*.kgf)|*.kgf|Bitmap file (*.bmp)|*.bmp|All files (*.*)|*.*");
+    request.default_ext = QStringLiteral("kgf");
+    request.ext_follows_filter = true;  // a bitmap named without an extension gets ".bmp"
+    request.file_name = s_.graph_path;
+    request.overwrite_prompt = true;
+    const FileDialogResult chosen = dialogs().save_file(request);
+    if (chosen.cancelled || chosen.path.isEmpty()) return false;
+    if (chosen.filter_index == 2) {
+        save_bitmap(chosen.path);
+        return false;  // a picture is not the graph: the graph is as unsaved as before
+    }
+    return save_graph_file(chosen.path);
+}
+
+bool frmGraph::save_graph_file(const QString& path)
+{
+    const QSize window = window_size_twips();
+    const QByteArray bytes = graph_file_bytes(s_, window.height(), window.width(), graph_file_first_line());
+    QString reason;
+    if (!save_file_atomically(path, bytes, reason)) {
+        save_failure(reason);
+        return false;
+    }
+    s_.graph_path = path;
+    s_.saved_title = s_.graph_title;
+    s_.graph_saved = true;
+    update_status_panels();
+    return true;
+}
+
+bool frmGraph::save_bitmap(const QString& path)
+{
+    QByteArray bytes;
+    try {
+        const QImage picture = picture_image_at(1.0).convertToFormat(QImage::Format_RGB888);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!picture.save(&buffer, "BMP")) throw RuntimeError(RuntimeError::kUserError, "The picture could not be stored.");
+    } catch (const std::exception& failure) {
+        save_failure(QString::fromUtf8(failure.what()));
+        return false;
+    }
+    QString reason;
+    if (!save_file_atomically(path, bytes, reason)) {
+        save_failure(reason);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kes

@@ -1,0 +1,221 @@
+#include "opt/OptAnalysis.h"
+
+#include "app/basGeneral_Lib.h"
+#include "expr/basParse.h"
+#include "expr/clsParse.h"
+
+#include <QSet>
+
+#include <string>
+
+namespace kes {
+
+namespace {
+
+const QString kInitialisationMark = QStringLiteral("(0)=");
+
+// Names in order of first appearance, each once.
+class NameSet {
+public:
+    void add(const QString& name)
+    {
+        if (!seen_.contains(name)) {
+            seen_.insert(name);
+            names_ << name;
+        }
+    }
+    void add(const QStringList& names)
+    {
+        for (const QString& name : names) add(name);
+    }
+    const QStringList& names() const { return names_; }
+
+private:
+    QSet<QString> seen_;
+    QStringList names_;
+};
+
+// The variables an expression uses, or the checker's message when its syntax is wrong. No
+// variable table is consulted: an undefined name is the analysis' business, not a syntax error.
+struct SyntaxCheck {
+    bool ok = false;
+    QStringList variables;
+    QString message;
+};
+
+SyntaxCheck check_expression(const QString& expression)
+{
+    static const clsParse no_table;
+    int count = 0;
+    std::vector<std::string> names;
+    std::string message;
+    SyntaxCheck result;
+    check_syntax(expression.toStdString(), count, names, result.ok, message, no_table, false);
+    if (!result.ok) {
+        result.message = QString::fromStdString(message);
+        return result;
+    }
+    for (int i = 1; i <= count; ++i) result.variables << QString::fromStdString(names[static_cast<std::size_t>(i)]);
+    return result;
+}
+
+// The text after the first "=", without blanks at its ends.
+QString after_equals(const QString& text) { return trim_blanks(text.mid(text.indexOf(u'=') + 1)); }
+
+// The variable the editor's duplicate search compares, read from a blank-free text: before the
+// first "(" of an initialisation, before the first "=" of an explicit equation.
+std::optional<QString> compared_variable(const QString& bare)
+{
+    if (bare.contains(kInitialisationMark)) return bare.left(bare.indexOf(u'('));
+    if (bare.contains(u'=')) return bare.left(bare.indexOf(u'='));
+    return std::nullopt;
+}
+
+QString no_equals_message()
+{
+    return QStringLiteral("No \"=\" sign entered. \r"
+                          "You must enter either an explicit equation or a variable initialization expression.\r"
+                          "\r"
+                          "<var name> = <math expression>\r"
+                          "   OR \r"
+                          "<var name>(0) = <initialization number>");
+}
+
+}  // namespace
+
+std::vector<OptGridRow> opt_problem_rows(const std::vector<OptGridRow>& grid_rows)
+{
+    std::vector<OptGridRow> rows;
+    for (const OptGridRow& row : grid_rows) {
+        if (row.text.isEmpty()) break;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+bool is_initialisation_row(const QString& text) { return strip_whitespace(text).contains(kInitialisationMark); }
+
+std::optional<QString> opt_row_variable(const QString& text)
+{
+    const QString bare = strip_whitespace(text);
+    const qsizetype mark = bare.indexOf(kInitialisationMark);
+    if (mark >= 0) return bare.left(mark);
+    const qsizetype equals = text.indexOf(u'=');
+    if (equals < 0) return std::nullopt;
+    return trim_blanks(text.left(equals));
+}
+
+OptAnalysis analyse_opt_problem(const std::vector<OptGridRow>& rows, const QString& target)
+{
+    OptAnalysis a;
+    NameSet initialised, explicit_names, target_names, all_names;
+    QSet<QString> defined;
+
+    for (const OptGridRow& row : rows) {
+        const std::optional<QString> variable = opt_row_variable(row.text);
+        if (!variable) continue;  // no "=": it defines nothing and uses nothing
+        defined.insert(*variable);
+        if (is_initialisation_row(row.text)) {
+            initialised.add(*variable);
+            continue;
+        }
+        const SyntaxCheck check = check_expression(after_equals(row.text));
+        if (!check.ok) {
+            a.failure = QStringLiteral("Error in Equation ") + row.number + QStringLiteral(".\r") + check.message;
+            return a;
+        }
+        all_names.add(check.variables);
+        all_names.add(*variable);
+        explicit_names.add(*variable);
+    }
+
+    const SyntaxCheck check = check_expression(trim_blanks(target));
+    if (!check.ok) {
+        a.failure = QStringLiteral("Target Function Error.\r") + check.message;
+        return a;
+    }
+    target_names.add(check.variables);
+
+    all_names.add(initialised.names());
+    all_names.add(explicit_names.names());
+    all_names.add(target_names.names());
+
+    a.checked = true;
+    a.initialised = initialised.names();
+    a.explicit_names = explicit_names.names();
+    a.target_names = target_names.names();
+    a.all_names = all_names.names();
+    for (const QString& name : a.all_names)
+        if (!defined.contains(name)) a.undefined << name;
+    // A name both initialised and defined explicitly counts twice, so it never adds up.
+    a.complete = a.initialised.size() + a.explicit_names.size() == a.all_names.size() && !a.all_names.isEmpty() &&
+                 a.undefined.isEmpty();
+    return a;
+}
+
+QString opt_status_panel(const OptAnalysis& a, int panel)
+{
+    switch (panel) {
+    case 1: return QStringLiteral("Initialized Target Variables: %1 ").arg(a.initialised.size());
+    case 2: return QStringLiteral("Auxiliary Equations: %1 ").arg(a.explicit_names.size());
+    case 3:
+        if (a.complete) return {};
+        if (a.all_names.isEmpty()) return QStringLiteral("No Variables entered.");
+        if (a.undefined.isEmpty()) return {};
+        if (a.undefined.size() == 1) return QStringLiteral("Undefined Variable: ") + a.undefined.first();
+        return QStringLiteral("Undefined Variables: ") + a.undefined.join(QStringLiteral(", "));
+    default: return {};
+    }
+}
+
+QString opt_variables_summary(const OptAnalysis& a)
+{
+    const QString nl = QStringLiteral("\r\n");
+    const auto section = [&nl](const QString& heading, const QStringList& names) {
+        return heading + nl + QStringLiteral("  ") + names.join(QStringLiteral(", ")) + nl;
+    };
+    QString text = section(QStringLiteral("Initialized variables:"), a.initialised) +
+                   section(QStringLiteral("Target Function variables:"), a.target_names) +
+                   section(QStringLiteral("Explicit variables:"), a.explicit_names);
+    if (!a.undefined.isEmpty())
+        return text + section(QStringLiteral("Not Initialized variables:"), a.undefined) + nl +
+               QStringLiteral("Warning: Undefined variables exist.");
+    return text + nl + QStringLiteral("All the variables have been properly initialized.") + nl;
+}
+
+std::optional<QString> refuse_opt_equation(const QString& text, const std::vector<OptGridRow>& grid_rows,
+                                           int edit_row)
+{
+    const QString bare = strip_whitespace(text);
+    const std::optional<QString> candidate = compared_variable(bare);
+    if (!candidate) return no_equals_message();
+
+    for (int row = 1; row <= static_cast<int>(grid_rows.size()); ++row) {
+        if (row == edit_row) continue;
+        const OptGridRow& other = grid_rows[static_cast<std::size_t>(row - 1)];
+        if (other.text.isEmpty()) break;
+        if (compared_variable(strip_whitespace(other.text)) == candidate)
+            return QStringLiteral("The variable <") + *candidate +
+                   QStringLiteral("> has been already defined in equation ") + other.number + u'.';
+    }
+
+    if (!bare.contains(kInitialisationMark)) {
+        const SyntaxCheck check = check_expression(after_equals(text));
+        if (!check.ok) return check.message;
+        return std::nullopt;
+    }
+    const QString value = after_equals(text);
+    if (opt_initial_value(value)) return std::nullopt;
+    const QString name = trim_blanks(text.left(text.indexOf(u'(')));
+    return QStringLiteral("Initialization value for <") + name + QStringLiteral("> must be a valid number.\r<") +
+           value + QStringLiteral("> is not a valid number.");
+}
+
+std::optional<double> opt_initial_value(const QString& value)
+{
+    const QString bare = strip_whitespace(value);
+    if (!is_numeric_text(bare)) return std::nullopt;
+    return leading_number(bare);
+}
+
+}  // namespace kes

@@ -1,0 +1,45 @@
+#include "opt/OptProblemFile.h"
+
+#include "platform/TextFile.h"
+
+#include <algorithm>
+
+namespace kes {
+
+QStringList opt_problem_file_lines(const QString& title, const QString& target, const std::vector<OptGridRow>& rows)
+{
+    QStringList lines;
+    lines << (title.isEmpty() ? QStringLiteral("No Title ") : one_line(title)) << one_line(target);
+    for (const OptGridRow& row : rows) lines << one_line(row.text) + QStringLiteral(" #") + one_line(row.comment);
+    return lines;
+}
+
+bool read_opt_problem(const QStringList& lines, OptFileProblem& problem, QString& fault)
+{
+    problem = {};
+    const qsizetype row_count = std::max<qsizetype>(lines.size() - 2, 0);
+    if (row_count > kMaxOptFileRows) {
+        fault = QStringLiteral("the file holds %1 problem rows, more than the %2 of the grid").arg(row_count).arg(
+            kMaxOptFileRows);
+        return false;
+    }
+    if (!lines.isEmpty()) problem.title = lines.at(0);
+    if (lines.size() > 1) problem.target = lines.at(1);
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        OptGridRow row;
+        row.number = QString::number(i - 1);
+        const qsizetype hash = line.indexOf(u'#');
+        if (hash < 0) {
+            row.text = line;
+        } else {
+            row.text = line.left(hash);
+            if (row.text.endsWith(u' ')) row.text.chop(1);
+            row.comment = line.mid(hash + 1);
+        }
+        problem.rows.push_back(row);
+    }
+    return true;
+}
+
+}  // namespace kes

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "opt/OptAnalysis.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace kes {
+
+// The optimization problem file, one item a line, no version marker:
+//   title                 "No Title " when the problem has none
+//   target function
+//   row text " #" comment  each problem row, in grid order
+// Only this window reads and writes it; the general file opening does not recognise it.
+
+inline constexpr int kMaxOptFileRows = 199;  // the grid's rows below its header
+
+// The file's lines (without line ends) for the problem rows given. A line break inside a text
+// is written as a blank, so that every item stays on its own line; "#" is written as it is.
+QStringList opt_problem_file_lines(const QString& title, const QString& target, const std::vector<OptGridRow>& rows);
+
+struct OptFileProblem {
+    std::optional<QString> title;   // none for an empty file
+    std::optional<QString> target;  // none for a file of one line
+    std::vector<OptGridRow> rows;   // numbered "1", "2", ...
+};
+
+// Reads a whole file's lines. A row line is split at its first "#": the row text before it,
+// without the one blank the writer puts there, and the comment after it; a line without "#" is
+// all row text. False, with a description of the fault, for more rows than the grid holds.
+bool read_opt_problem(const QStringList& lines, OptFileProblem& problem, QString& fault);
+
+}  // namespace kes

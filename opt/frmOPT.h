@@ -1,0 +1,226 @@
+#pragma once
+
+#include "app/MenuItems.h"
+#include "app/RecentFilesMenu.h"
+#include "expr/clsParse.h"
+#include "opt/OptAnalysis.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+
+namespace kes {
+
+class Grid;
+
+// The optimization window: one minimisation problem, the target function in its box and, in
+// the grid, one row per decision variable with its initial guess (x(0) = 2) or per explicit
+// equation defining an auxiliary variable (h = 3012.5), each with an optional comment. A child
+// window of the main window, one instance per open problem. After every change the problem is
+// analysed again: the status bar counts the variables and names the undefined ones, and the
+// traffic light and the Solve command show whether it can be minimised.
+//
+// The grid has 200 rows (never more, never fewer) and 3 columns: the row number, the row text
+// and the comment. Cells are edited in place; the problem is the run of rows from row 1 to the
+// first whose text is empty.
+class frmOPT : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int kGridRows = 200;
+    static constexpr int kCommentsWidth = 2000;  // twips
+    static constexpr int kClientWidth = 7920;    // twips, when first shown
+    static constexpr int kClientHeight = 5400;
+    static constexpr int kGridTop = 2040;
+
+    // Loaded, not shown: Form_Load runs here.
+    explicit frmOPT(QWidget* parent = nullptr);
+    ~frmOPT() override;
+
+    QSize sizeHint() const override;
+
+    // ---- State
+    const QString& problem_title() const { return problem_title_; }
+    const QString& problem_path() const { return problem_path_; }
+    bool problem_saved() const { return problem_saved_; }
+    const RecentFiles& recent_files() const { return recent_.files(); }
+    // The text of the last analysis that ran to its end; empty before the first.
+    const QString& variables_summary() const { return variables_summary_; }
+    // The key of the traffic light's picture: "traffic_green" or "traffic_red".
+    const QString& traffic_light() const { return traffic_light_; }
+    // The target function as typed.
+    QString target_text() const;
+    // True while the in-cell editor is open.
+    bool editing() const { return editing_; }
+
+    // ---- Controls
+    QLabel* const lblAll;
+    QPlainTextEdit* const txtTarget;
+    QLabel* const imgTraffic;
+    QComboBox* const cmbMethod;
+    QPushButton* const cmdRemove;
+    std::array<QPushButton*, 2> cmdUpDwn{};  // 0 move down, 1 move up
+    QPushButton* const cmdRun;
+    QPushButton* const cmdShowallvars;
+    QCheckBox* const chkComments;
+    QLabel* const lblComments;
+    Grid* const grdOPT;
+    QLineEdit* const txtGridCell;  // the in-cell editor, hidden when no cell is edited
+    QStatusBar* const stbOPT;
+    QWidget* const Image1;  // background of the upper panel
+
+    QMenu* const mnuFile;
+    QMenu* const mnuEdit;
+    QMenu* const mnuSolution;  // "&Program"
+    QMenu* const mnuWindow;
+    QMenu* const mnuHelp;
+    QMenu* const mnuSample;    // Help > "&Sample Problem"
+    QMenu* const mnuPopup;     // the grid's pop-up menu, never in the menu bar
+    QAction* mnuSample1 = nullptr;
+    QAction* mnuSample2 = nullptr;  // hidden, as the third
+    QAction* mnuSample3 = nullptr;
+
+    // Menu items by their index in the menu's control array; nullptr for an unused index.
+    QAction* mnuFileItem(int index) const;
+    QAction* mnuEditItem(int index) const;
+    QAction* mnuPopupItem(int index) const;
+    QAction* mnuSolutionItem(int index) const;
+    QAction* mnuWindowItem(int index) const;
+    QAction* mnuHelpItem(int index) const;
+
+    // Panels 1 to 3 of the window's status bar.
+    QString stbOPT_panel(int panel) const;
+
+    // ---- Operations
+    void setup_grid();
+    // Opens the in-cell editor on the current cell with text. Not on the header row, not in the
+    // row-number column, and not below a row whose text is empty.
+    void start_cell_edit(const QString& text);
+    // Checks and writes the editor's text (runs of blanks made single) into the cell under edit
+    // and closes the editor; ok when a text that is not empty was written. A refused text keeps
+    // the editor open with its text.
+    void end_cell_edit(bool& ok);
+    // Program > Clear: asks to save unsaved work, then empties the problem.
+    void clear_problem();
+    // Empties every row (numbers included) and the target box without asking.
+    void clean_grid();
+    // Edit menu: 0 cut, 1 copy, 2 paste, 3 clear, on the grid's selection.
+    void grid_clipboard_op(int mode);
+    // Analyses the problem again and shows the result (status bar, light, Solve, summary).
+    // False when a syntax check failed; that analysis then changes nothing shown, and with
+    // show_errors the failure is told in a box.
+    bool update_num_vars(bool show_errors);
+    void show_all_vars();
+    // The check of a cell's new text before the editor writes it; refusals are told in a box.
+    bool check_equation(const QString& text);
+
+    // Solve (frmOPT_Solve.cpp): minimises the problem by the chosen method and shows the report.
+    void solve_opt();
+    // The explicit variables at the optimum, into result_parser and opt_explicit_values.
+    void eval_explicit_at_optimum();
+
+    // Problem files (frmOPT_File.cpp). Each save leaves problem_saved true only when the file
+    // was written.
+    // Loads a problem file; with use_given_name false the user chooses it first.
+    void opt_open(bool use_given_name, const QString& path);
+    void save_problem();
+    void save_problem_as();
+    void write_problem_file(const QString& path);
+    // Prints the problem on a printer the user chooses.
+    void print_problem();
+    // The main window's file and title panels show this window's problem.
+    void update_status_panels();
+    void add_recent_file(const QString& path);
+    void refresh_recent_files_menu();
+    void save_recent_files();
+    void open_recent_file(int index);
+
+    // ---- Event handlers
+    void Form_Resize();
+    void grdOPT_KeyDown(int& key_code, int shift);
+    void grdOPT_KeyPress(int& key_ascii);
+    void grdOPT_DblClick();
+    void grdOPT_MouseUp(int button, int shift, int x, int y);
+    void txtGridCell_KeyPress(int& key_ascii);
+    void txtGridCell_LostFocus();
+    void txtTarget_Change();
+    void txtTarget_LostFocus();
+    void cmdRemove_Click();
+    void cmdUpDwn_Click(int index);
+    void cmdRun_Click();
+    void cmdShowallvars_Click();
+    void chkComments_Click();
+    void lblComments_Click();
+    void mnuFile_Click();
+    void mnuFileItem_Click(int index);
+    void mnuEditItem_Click(int index);
+    void mnuPopupItem_Click(int index);
+    void mnuSolutionItem_Click(int index);
+    void mnuWindowItem_Click(int index);
+    void mnuHelpItem_Click(int index);
+    void mnuSample1_Click();
+    void mnuSample2_Click();
+    void mnuSample3_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build_controls();
+    void build_menus();
+    void Form_Load();
+    // Form_QueryUnload: true when the window may close.
+    bool Form_QueryUnload();
+    void Form_Unload();
+
+    // Rows 1 .. 199 of the grid.
+    std::vector<OptGridRow> grid_rows() const;
+    // Asks question when the problem is unsaved. True when the command may go on: No, or Yes
+    // and the problem was saved.
+    bool saved_or_allowed_to_drop(const QString& question);
+    void place_editor();
+    void paste_clipboard_text();
+    void set_traffic_light(const QString& key);
+    void run_sample(int number);
+    // The problem as the printer receives it.
+    QStringList problem_printout() const;
+
+    QString problem_title_;
+    QString problem_path_;
+    bool problem_saved_ = true;
+    clsParse result_parser;
+    QString variables_summary_;
+    int edit_row = 0;
+    int edit_col = 0;
+    bool editing_ = false;
+    bool validating_ = false;  // the editor's check is showing its refusal
+    QString traffic_light_;
+
+    MenuItems file_items_;
+    MenuItems edit_items_;
+    MenuItems popup_items_;
+    MenuItems solution_items_;
+    MenuItems window_items_;
+    MenuItems help_items_;
+    RecentFilesMenu recent_;
+    std::array<QLabel*, 3> panels_{};
+};
+
+// Registers the window with the window-kind registry: File > New and the toolbar reach it. Its
+// files are opened from its own File menu only.
+void register_optimization_window_kind();
+
+}  // namespace kes

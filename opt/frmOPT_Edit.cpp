@@ -1,0 +1,280 @@
+// Editing the grid of the optimization window: typing and the in-cell editor, Remove, Move up
+// and down, the clipboard commands and clearing the problem.
+
+#include "opt/frmOPT.h"
+
+#include "app/basGeneral_Lib.h"
+#include "app/basGridHelpers.h"
+#include "app/basMain_Kes.h"
+#include "expr/RuntimeError.h"
+#include "numerics/NR_Hooks.h"
+#include "platform/Beep.h"
+#include "platform/Clipboard.h"
+#include "platform/Grid.h"
+#include "platform/MsgBox.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+
+#include <algorithm>
+#include <exception>
+
+namespace kes {
+
+namespace {
+
+constexpr int kF4 = 115;
+constexpr int kEnter = 13;
+constexpr int kEscape = 27;
+
+// The code of the typed character in upper case, so that letters of either case compare alike.
+int upper_code(int key_ascii)
+{
+    return key_ascii >= 'a' && key_ascii <= 'z' ? key_ascii - ('a' - 'A') : key_ascii;
+}
+
+// Characters that open the editor when typed on the grid: the blank, ( ) * +, - . / and the
+// digits, and the letters.
+bool starts_an_edit(int c) { return c == 32 || (c >= 40 && c <= 43) || (c >= 45 && c <= 57) || (c >= 65 && c <= 90); }
+
+// Characters the editor takes in the row-text column: Backspace, Enter, Esc, those that start
+// an edit, < = > and ^ _.
+bool allowed_in_row_text(int c)
+{
+    return c == 8 || c == kEnter || c == kEscape || starts_an_edit(c) || (c >= 60 && c <= 62) || c == 94 || c == 95;
+}
+
+// The number a row-number cell holds; a text that is no number reads as 0.
+double row_number_in(const QString& text)
+{
+    try {
+        return leading_number(text);
+    } catch (const RuntimeError&) {
+        return 0.0;
+    }
+}
+
+}  // namespace
+
+// ---- Typing on the grid and the editor
+
+void frmOPT::grdOPT_KeyDown(int& key_code, int /*shift*/)
+{
+    if (key_code == kF4) start_cell_edit(grdOPT->Text());
+}
+
+void frmOPT::grdOPT_KeyPress(int& key_ascii)
+{
+    if (starts_an_edit(upper_code(key_ascii))) {
+        start_cell_edit(grdOPT->Text() + QChar(key_ascii));
+    } else if (key_ascii == kEnter && grdOPT->Row() < kGridRows - 1) {
+        grdOPT->setRow(grdOPT->Row() + 1);
+    }
+    key_ascii = 0;
+}
+
+void frmOPT::grdOPT_DblClick() { start_cell_edit(grdOPT->Text()); }
+
+void frmOPT::grdOPT_MouseUp(int button, int /*shift*/, int x, int y)
+{
+    if (button == 2 && !grdOPT->Text().isEmpty()) mnuPopup->popup(grdOPT->mapToGlobal(QPoint(x, y)));
+}
+
+void frmOPT::start_cell_edit(const QString& text)
+{
+    const int row = grdOPT->Row();
+    const int col = grdOPT->Col();
+    // The row numbers are the window's own; Move down can leave the current cell on one.
+    if (row < 1 || col < 1) return;
+    // Rows are filled from the top.
+    if (row >= 2 && grdOPT->TextMatrix(row - 1, 1).isEmpty()) return;
+    // A hidden comments column cannot be edited blind.
+    if (grdOPT->cellRect(row, col).isEmpty()) return;
+    edit_row = row;
+    edit_col = col;
+    editing_ = true;
+    txtGridCell->setText(text);
+    txtGridCell->setCursorPosition(static_cast<int>(text.size()));
+    place_editor();
+    txtGridCell->show();
+    txtGridCell->raise();
+    txtGridCell->setFocus();
+}
+
+void frmOPT::place_editor()
+{
+    txtGridCell->setGeometry(grdOPT->cellRect(edit_row, edit_col).translated(grdOPT->pos()));
+}
+
+void frmOPT::txtGridCell_KeyPress(int& key_ascii)
+{
+    if (key_ascii == kEnter) {
+        key_ascii = 0;
+        bool ok = false;
+        end_cell_edit(ok);
+        if (ok && grdOPT->Row() < kGridRows - 1) grdOPT->setRow(grdOPT->Row() + 1);
+        return;
+    }
+    if (key_ascii == kEscape) {
+        key_ascii = 0;
+        const QString cell = grdOPT->TextMatrix(edit_row, edit_col);
+        if (txtGridCell->text() != cell) {
+            txtGridCell->setText(cell);  // the typing is undone; editing goes on
+        } else {
+            bool ok = false;
+            end_cell_edit(ok);
+        }
+        return;
+    }
+    if (edit_col == 1 && !allowed_in_row_text(upper_code(key_ascii))) key_ascii = 0;
+}
+
+void frmOPT::txtGridCell_LostFocus()
+{
+    // The editor's own refusal box takes the focus: the check must not run again under it.
+    if (validating_) return;
+    bool ok = false;
+    end_cell_edit(ok);
+}
+
+void frmOPT::end_cell_edit(bool& ok)
+{
+    ok = false;
+    if (!editing_) return;
+    // A cell is one line of the problem file: line breaks and tabs become blanks too.
+    const QString text = normalize_spaces(txtGridCell->text());
+    if (!text.isEmpty()) {
+        ok = check_equation(text);
+        if (!ok) {
+            grdOPT->setRow(edit_row);
+            grdOPT->setCol(edit_col);
+            txtGridCell->setFocus();
+            return;
+        }
+    }
+    grdOPT->setTextMatrix(edit_row, edit_col, text);
+    if (!text.isEmpty())
+        grdOPT->setTextMatrix(edit_row, 0, number_text(row_number_in(grdOPT->TextMatrix(edit_row - 1, 0)) + 1));
+    problem_saved_ = false;
+    editing_ = false;
+    if (txtGridCell->hasFocus()) grdOPT->setFocus();
+    txtGridCell->hide();
+    update_num_vars(false);
+}
+
+// ---- Remove and move
+
+void frmOPT::cmdRemove_Click()
+{
+    if (grdOPT->Text().isEmpty() || target_text().isEmpty()) {
+        beep();
+        return;
+    }
+    const MsgResult answer = msg_box(QStringLiteral("Are you sure you want to remove this equation ?"),
+                                     MsgIcon::Question, QLatin1String(kGuideTitle), MsgButtons::YesNo, 2);
+    if (answer != MsgResult::Yes) return;
+    problem_saved_ = false;
+    grdOPT->RemoveItem(grdOPT->Row());
+    grdOPT->AddItem(QString());  // the grid keeps its rows
+    for (int row = 1; row < kGridRows; ++row)
+        if (!grdOPT->TextMatrix(row, 0).isEmpty()) grdOPT->setTextMatrix(row, 0, QString::number(row));
+    update_num_vars(true);
+}
+
+void frmOPT::cmdUpDwn_Click(int index)
+{
+    grdOPT->setFocus();
+    const int row = grdOPT->Row();
+    if (grdOPT->Text().isEmpty()) return;
+    int other = row;
+    if (index == 0) {
+        if (row == kGridRows - 1 || grdOPT->TextMatrix(row + 1, 1).isEmpty()) return;
+        other = row + 1;
+        grdOPT->setRow(other);
+        grdOPT->setCol(0);
+        if (grdOPT->Text().isEmpty()) return;  // a pasted row without its number stays put
+    } else if (index == 1) {
+        if (row == 1) return;
+        other = row - 1;
+    } else {
+        return;
+    }
+    swap_grid_cells(*grdOPT, 1, row, 1, other);
+    swap_grid_cells(*grdOPT, 2, row, 2, other);
+    grdOPT->setRow(other);
+    grdOPT->setCol(1);
+}
+
+// ---- Clipboard
+
+void frmOPT::grid_clipboard_op(int mode)
+{
+    if (mode == 2)
+        paste_clipboard_text();
+    else
+        grid_clipboard(*grdOPT, mode);
+}
+
+void frmOPT::paste_clipboard_text()
+{
+    const int r1 = std::min(grdOPT->Row(), grdOPT->RowSel());
+    const int c1 = std::min(grdOPT->Col(), grdOPT->ColSel());
+    const QString text = clipboard().text();
+    if (text.isEmpty()) return;
+    try {
+        // From the current cell on: a TAB moves one column right, a line end (CR LF, a lone CR
+        // or a lone LF) to the next row at the selection's left column. Pieces that a TAB or a
+        // line end close lose their blanks at both ends; the last piece is written as it is.
+        int row = grdOPT->Row();
+        int col = grdOPT->Col();
+        QString piece;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c == u'\t') {
+                grdOPT->setTextMatrix(row, col++, trim_blanks(piece));
+                piece.clear();
+            } else if (c == u'\r' || c == u'\n') {
+                grdOPT->setTextMatrix(row++, col, trim_blanks(piece));
+                piece.clear();
+                col = c1;
+                if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
+            } else {
+                piece += c;
+            }
+        }
+        if (!text.endsWith(u'\r') && !text.endsWith(u'\n')) grdOPT->setTextMatrix(row, col, piece);
+        grdOPT->setRow(r1);
+        grdOPT->setCol(c1);
+        grdOPT->setRowSel(row);
+        grdOPT->setColSel(col);
+    } catch (const std::exception&) {
+        MessageBoxRequest request;
+        request.text = QStringLiteral("Error : illegal Edit command.");
+        request.title = QStringLiteral("Kestrane GUIDE");
+        request.icon = MsgIcon::Critical;
+        request.beep = true;
+        dialogs().message_box(request);
+    }
+}
+
+// ---- Clearing
+
+void frmOPT::clear_problem()
+{
+    if (!saved_or_allowed_to_drop(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
+    clean_grid();
+    problem_saved_ = true;
+}
+
+void frmOPT::clean_grid()
+{
+    // A cell still under edit belongs to the problem that goes.
+    editing_ = false;
+    txtGridCell->hide();
+    for (int row = 1; row < kGridRows; ++row)
+        for (int col = 0; col <= 2; ++col) grdOPT->setTextMatrix(row, col, QString());
+    txtTarget->clear();
+}
+
+}  // namespace kes

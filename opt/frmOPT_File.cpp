@@ -1,0 +1,183 @@
+// Problem files, the recent-file list, printing and the sample problems of the optimization
+// window.
+
+#include "opt/frmOPT.h"
+
+#include "app/basGeneral_Lib.h"
+#include "app/basMain_Kes.h"
+#include "app/ProblemFiles.h"
+#include "opt/OptProblemFile.h"
+#include "opt/OptSamples.h"
+#include "platform/Dialogs.h"
+#include "platform/Grid.h"
+#include "platform/MsgBox.h"
+#include "platform/TextFile.h"
+#include "platform/TextPrinter.h"
+
+#include <QPlainTextEdit>
+#include <QPrinter>
+
+#include <exception>
+
+namespace kes {
+
+namespace {
+
+void open_failed(const QString& description)
+{
+    guide_message(QStringLiteral("Error while trying to open file (") + description + u')');
+}
+
+}  // namespace
+
+void frmOPT::opt_open(bool use_given_name, const QString& path)
+{
+    if (!saved_or_allowed_to_drop(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
+
+    QString file_name = path;
+    if (!use_given_name) {
+        const FileDialogResult chosen = ask_problem_file_to_open(problem_path_);
+        if (chosen.cancelled || chosen.path.isEmpty()) return;
+        file_name = chosen.path;
+    }
+
+    // The whole file is read and checked before anything changes: a file that fails leaves the
+    // window's problem, path and saved state as they were.
+    QString text;
+    if (!read_text_file(file_name, text)) {
+        open_failed(QStringLiteral("the file ") + file_name + QStringLiteral(" could not be read"));
+        return;
+    }
+    OptFileProblem problem;
+    QString fault;
+    if (!read_opt_problem(split_lines(text), problem, fault)) {
+        open_failed(fault);
+        return;
+    }
+
+    clean_grid();
+    if (problem.title) problem_title_ = *problem.title;
+    if (problem.target) txtTarget->setPlainText(*problem.target);
+    int row = 1;
+    for (const OptGridRow& read : problem.rows) {
+        grdOPT->setTextMatrix(row, 0, read.number);
+        grdOPT->setTextMatrix(row, 1, read.text);
+        grdOPT->setTextMatrix(row++, 2, read.comment);
+    }
+    problem_path_ = file_name;
+    problem_saved_ = true;
+    update_status_panels();
+    update_num_vars(false);
+    add_recent_file(file_name);
+}
+
+void frmOPT::save_problem()
+{
+    if (problem_saved_) return;
+    if (problem_path_.isEmpty())
+        save_problem_as();
+    else
+        write_problem_file(problem_path_);
+    update_status_panels();
+}
+
+void frmOPT::save_problem_as()
+{
+    FileDialogRequest request;
+    // The problem filter without the older layout: this file has only the one.
+    request.filter = QStringLiteral("Kestrane (*.kes)|*.kes|Text (*.txt)|*.txt|All file (*.*)|*.*");
+    request.default_ext = QStringLiteral("kes");
+    request.file_name = problem_path_;
+    request.overwrite_prompt = true;
+    const FileDialogResult chosen = dialogs().save_file(request);
+    if (!chosen.cancelled && !chosen.path.isEmpty()) write_problem_file(chosen.path);
+    update_status_panels();
+}
+
+void frmOPT::write_problem_file(const QString& path)
+{
+    const QStringList lines = opt_problem_file_lines(problem_title_, target_text(), opt_problem_rows(grid_rows()));
+    const QString crlf = QStringLiteral("\r\n");
+    QString error;
+    if (!save_file_atomically(path, (lines.join(crlf) + crlf).toUtf8(), error)) {
+        tell_save_failed(error);
+        return;
+    }
+    problem_title_ = lines.first();  // an untitled problem is "No Title " from now on
+    problem_path_ = path;
+    problem_saved_ = true;
+    add_recent_file(path);
+}
+
+void frmOPT::update_status_panels() { show_problem_panels(problem_title_, problem_path_); }
+
+// ---- Recent files
+
+void frmOPT::add_recent_file(const QString& path) { recent_.add(path); }
+
+void frmOPT::refresh_recent_files_menu() { recent_.refresh(); }
+
+void frmOPT::save_recent_files() { recent_.save(); }
+
+void frmOPT::open_recent_file(int index)
+{
+    const QString path = recent_.path_for_item(index);
+    if (path.isEmpty()) return;
+    try {
+        opt_open(true, path);
+    } catch (const std::exception& failure) {
+        guide_message(QString::fromUtf8(failure.what()));
+    }
+}
+
+// ---- Printing
+
+QStringList frmOPT::problem_printout() const
+{
+    QStringList lines{QStringLiteral("Kestrane OPT Program"), QString()};
+    if (!trim_blanks(problem_title_).isEmpty()) lines << problem_title_;
+    if (!trim_blanks(problem_path_).isEmpty()) lines << QStringLiteral("File: ") + problem_path_;
+    lines << QString() << QStringLiteral("Trget Function:") << target_text() << QString();
+    for (int row = 1; row < kGridRows; ++row) {
+        lines << QStringLiteral("[%1] ").arg(row) + grdOPT->TextMatrix(row, 1);
+        const QString comment = grdOPT->TextMatrix(row, 2);
+        if (!comment.isEmpty()) lines << QStringLiteral("    ") + comment;
+    }
+    lines << QString();
+    return lines;
+}
+
+void frmOPT::print_problem()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!dialogs().print_setup(printer, PrintDialogRequest())) return;
+    QString error;
+    if (!print_text_lines(printer, problem_printout(), error))
+        msg_box(error, MsgIcon::Critical, QStringLiteral("Error"));
+}
+
+// ---- Sample problems
+
+void frmOPT::mnuSample1_Click() { run_sample(1); }
+void frmOPT::mnuSample2_Click() { run_sample(2); }
+void frmOPT::mnuSample3_Click() { run_sample(3); }
+
+void frmOPT::run_sample(int number)
+{
+    if (!saved_or_allowed_to_drop(QStringLiteral("Previous problem was not saved. Do you wish to save it now ?")))
+        return;
+    clean_grid();
+    const OptSample& sample = opt_sample(number);
+    txtTarget->setPlainText(sample.target);
+    for (int k = 1; k <= sample.rows.size(); ++k) {
+        grdOPT->setTextMatrix(k, 0, QString::number(k));
+        grdOPT->setTextMatrix(k, 1, sample.rows.at(k - 1));
+    }
+    problem_title_ = sample.title;
+    problem_saved_ = true;
+    problem_path_.clear();
+    update_status_panels();
+    update_num_vars(false);
+}
+
+}  // namespace kes

@@ -1,0 +1,243 @@
+// The Solve command of the optimization window: Program > Solve (F5) and the Solve button fill
+// the library's problem tables from the grid, minimise the target by the chosen method and
+// show the report; Program > Clear.
+
+#include "opt/frmOPT.h"
+
+#include "app/ComputationGuard.h"
+#include "app/SolutionCounters.h"
+#include "app/basGeneral_Lib.h"
+#include "app/basMain_Kes.h"
+#include "app/basReport.h"
+#include "app/basSettings.h"
+#include "app/frmSolution.h"
+#include "expr/RuntimeError.h"
+#include "numerics/NR_Hooks.h"
+#include "numerics/NR_OPT.h"
+#include "numerics/NR_OptDFPMIN.h"
+#include "numerics/NR_Public.h"
+#include "platform/BusyCursor.h"
+#include "platform/Clock.h"
+#include "platform/MsgBox.h"
+
+#include <QComboBox>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace kes {
+
+namespace {
+
+enum Method { ConjugateGradient = 0, QuasiNewton = 1, Dfpmin = 2 };
+
+// Run-time errors of a solve that the tables cannot take.
+constexpr int kTypeMismatch = 13;
+constexpr int kInvalidRow = 5;
+
+const QString kInitialisationMark = QStringLiteral("(0)=");
+const QString P = QLatin1String(rtf_line_end);
+
+// The settings of the conjugate-gradient and quasi-Newton methods.
+struct CgQnSettings {
+    QVariant eps;
+    QVariant maxiter;
+};
+
+CgQnSettings settings_of(int method)
+{
+    const bool cg = method == ConjugateGradient;
+    return {get_item_from_settings(QStringLiteral("value"), cg ? QStringLiteral("opt_cg_eps") : QStringLiteral("opt_qn_eps")),
+            get_item_from_settings(QStringLiteral("value"),
+                                   cg ? QStringLiteral("opt_cg_MAXITER") : QStringLiteral("opt_qn_MAXITER"))};
+}
+
+// A name in the report's tables: its last eight characters, blanks up to eight.
+QString name8(const std::string& name)
+{
+    return rtf_escape(QString::fromStdString(name).right(8).leftJustified(8, u' '));
+}
+
+// The decision variables and explicit equations of the problem rows into the library's tables;
+// the initial guesses, in table order, are returned too, since the minimiser overwrites them.
+std::vector<double> fill_opt_tables(const std::vector<OptGridRow>& rows)
+{
+    std::vector<double> guesses;
+    opt_var_count = 0;
+    opt_explicit_count = 0;
+    for (const OptGridRow& row : rows) {
+        if (is_initialisation_row(row.text)) {
+            const QString bare = strip_whitespace(row.text);
+            const qsizetype mark = bare.indexOf(kInitialisationMark);
+            const QString name = bare.left(mark);
+            const std::optional<double> value = opt_initial_value(bare.mid(mark + kInitialisationMark.size()));
+            if (!value)
+                throw RuntimeError(kTypeMismatch,
+                                   "Type mismatch: the initial value of " + name.toStdString() + " is not a number.");
+            ++opt_var_count;
+            opt_var_names(opt_var_count) = name.toStdString();
+            opt_initial_values(opt_var_count) = *value;
+            guesses.push_back(*value);
+        } else {
+            if (!row.text.contains(u'='))
+                throw RuntimeError(kInvalidRow, "Equation " + row.number.toStdString() + " has no \"=\" sign.");
+            ++opt_explicit_count;
+            opt_split_explicit_row(row.text.toStdString(), opt_explicit_names(opt_explicit_count),
+                                   opt_explicit_texts(opt_explicit_count));
+        }
+    }
+    return guesses;
+}
+
+QString error_line(int error_code)
+{
+    switch (error_code) {
+    case kCgTooManyEvaluations: return QStringLiteral(" E: Maximum number of function evaluations.");
+    case kCgLineSearchFailed: return QStringLiteral(" E: Linear search failure.");
+    case kCgNotDownhill: return QStringLiteral(" E: Search vector failure.");
+    default: return {};
+    }
+}
+
+void restore_normal_state(QWidget* window)
+{
+    QWidget* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget()) ? window->parentWidget() : window;
+    if (frame->isMinimized() || frame->isMaximized()) frame->showNormal();
+}
+
+}  // namespace
+
+void frmOPT::cmdRun_Click() { mnuSolutionItem_Click(1); }
+
+void frmOPT::mnuSolutionItem_Click(int index)
+{
+    if (index == 1) {
+        if (refuse_while_computing()) return;
+        ++opt_solution_count;
+        result_parser.clear_memory();
+        solve_opt();
+    } else if (index == 2) {
+        clear_problem();
+        update_num_vars(false);
+    }
+}
+
+void frmOPT::solve_opt()
+{
+    restore_normal_state(this);
+    // A failure box must never show an earlier solve's message.
+    nr_error_message.clear();
+    try {
+        const std::vector<OptGridRow> rows = opt_problem_rows(grid_rows());
+        const auto decisions = std::count_if(rows.cbegin(), rows.cend(),
+                                             [](const OptGridRow& row) { return is_initialisation_row(row.text); });
+        if (decisions == 0) {
+            msg_box(QStringLiteral("internal error ... !!! contact support. no variables to evaluate in solve_opt"));
+            return;
+        }
+        const std::vector<double> guesses = fill_opt_tables(rows);
+        // As the analysis read it: the blanks inside keep "if ... then" and "or" apart.
+        opt_target_text = trim_blanks(target_text()).toStdString();
+
+        const ComputationScope computing(this);
+        eval_error_reported = false;
+        eval_error_message.clear();
+        order_explicit_equations_opt();
+        bool compiled = false;
+        opt_compile(compiled);
+        if (!compiled) return;  // the compiler has told why
+
+        const int method = cmbMethod->currentIndex();
+        const CgQnSettings settings = settings_of(method);
+        int error_code = 0;
+        int iterations = 0;
+        double f_min = 0.0;
+        QDateTime start;
+        QDateTime end;
+        {
+            const BusyCursor busy;
+            start = clock().now();
+            if (method == Dfpmin)
+                dfpmin(opt_initial_values, opt_var_count, 1e-9, iterations, f_min);
+            else
+                cg_qn_minimize(method == ConjugateGradient ? 1 : 2, opt_var_count, variant_to_double(settings.eps),
+                               variant_to_int(settings.maxiter), error_code, iterations, f_min, opt_initial_values);
+            end = clock().now();
+        }
+        if (eval_error_reported) {
+            msg_box(QString::fromStdString(eval_error_message), MsgIcon::Critical,
+                    QStringLiteral("Expression evaluation error"));
+            return;
+        }
+
+        QString body = QStringLiteral(R"({\b\cf1\f5\fs20\ul OPT Solution })") + P + P;
+        if (method != Dfpmin && !error_line(error_code).isEmpty())
+            body += QStringLiteral(R"({\cf3\b )") + error_line(error_code) + u'}' + P + P;
+        body += QStringLiteral(R"({\cf1\f6  {\ul Variable}    {\ul Ini guess}    {\ul Opt value}})") + P;
+        for (int k = 1; k <= opt_var_count; ++k)
+            body += QStringLiteral(R"({\f6  )") + name8(opt_var_names(k)) + QStringLiteral("   ") +
+                    format_number(guesses[static_cast<std::size_t>(k - 1)]) + QStringLiteral("   ") +
+                    format_number(opt_initial_values(k)) + QStringLiteral("   }") + P;
+        body += QStringLiteral(R"({\f6\cf6  Target F)") + QString(16, u' ') + format_number(f_min) +
+                QStringLiteral("   }") + P + P;
+        body += QStringLiteral(R"({\cf1\f6  {\ul Expl var}    {\ul Opt value}})") + P;
+        eval_explicit_at_optimum();
+        for (int j = 1; j <= opt_explicit_count; ++j)
+            body += QStringLiteral(R"({\f6  )") + name8(opt_explicit_names(j)) + QStringLiteral("   ") +
+                    format_number(opt_explicit_values(j)) + QStringLiteral("   }") + P;
+        body += P;
+
+        body += QStringLiteral(R"({\b\cf1\f5\fs20\ul OPT Report ()") + cmbMethod->currentText() + QStringLiteral(")}") +
+                P + P;
+        body += QStringLiteral(R"({\cf1  The target function as entered by the user})") + P + u' ' +
+                rtf_escape(target_text()) + P + P;
+        body += QStringLiteral(R"({\cf1  Explicit equations as entered by the user})") + P;
+        for (int j = 1; j <= opt_explicit_count; ++j)
+            body += QStringLiteral(R"({\cf3\f6  [%1] })").arg(j) +
+                    rtf_escape(QString::fromStdString(opt_explicit_names(j))) + QStringLiteral(" = ") +
+                    rtf_escape(QString::fromStdString(opt_explicit_texts(j))) + P;
+        body += P;
+        if (method != Dfpmin)
+            body += QStringLiteral(R"({\cf1  Settings})") + P + QStringLiteral(" eps = ") +
+                    variant_to_text(settings.eps) + P + QStringLiteral(" Maximum number of iterations = ") +
+                    variant_to_text(settings.maxiter) + P + P;
+
+        QString comments;
+        for (const OptGridRow& row : rows)
+            if (!row.comment.isEmpty())
+                comments += QStringLiteral(R"({\cf6  )") + rtf_escape(trim_blanks(row.text.left(row.text.indexOf(u'=')))) +
+                            QStringLiteral(": }") + rtf_escape(row.comment) + P;
+        if (!comments.isEmpty()) body += QStringLiteral(R"({\cf1  Comments})") + P + comments + P;
+
+        body += QStringLiteral(R"({\cf1  General})") + P;
+        body += QStringLiteral(" degrees of freedom: %1").arg(opt_var_count) + P;
+        body += QStringLiteral(" number of explicit equations: %1").arg(opt_explicit_count) + P;
+        body += QStringLiteral(" number of iterations : %1").arg(iterations) + P;
+        if (!problem_path_.isEmpty()) body += QStringLiteral(" Data file: ") + rtf_escape(problem_path_) + P;
+        body += elapsed_time_line(start, end, ElapsedLabel::Blank, SameSecond::WriteZero);
+
+        show_report(QStringLiteral("Optimization Solution #%1").arg(opt_solution_count),
+                    rtf_document(report_head(ReportHeadForm::Optimization, problem_title_) + body));
+    } catch (const RuntimeError& failure) {
+        guide_message(QStringLiteral("Internal Error trapped.\r(%1) ").arg(failure.number()) +
+                      QString::fromStdString(failure.description()) + u'\r' +
+                      QString::fromStdString(nr_error_message));
+    }
+}
+
+void frmOPT::eval_explicit_at_optimum()
+{
+    result_parser.remove_all_vars();
+    for (int k = 1; k <= opt_var_count; ++k) result_parser.Add_new_var(opt_var_names(k), opt_initial_values(k));
+    std::string message;
+    for (int j = 1; j <= opt_explicit_count; ++j) {
+        const double value = evaluate_tree(opt_explicit_trees(j), 1, result_parser, message);
+        result_parser.Add_new_var(opt_explicit_names(j), value);
+        opt_explicit_values(j) = value;
+    }
+}
+
+}  // namespace kes

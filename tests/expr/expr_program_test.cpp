@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "expr/ExprProgram.h"
+#include "expr/RandomSequence.h"
+#include "expr/basParse.h"
+#include "expr/clsParse.h"
+#include "tests/expr/ExprTestSupport.h"
+
+namespace {
+
+using kes::clsParse;
+using kes::ExprProgram;
+using kes::ParseTree;
+using kes::ProgramStep;
+using kes::test::parse_text;
+
+// Every function of the language, "srq" (listed but unknown) included.
+const std::vector<std::string> kFunctions = {
+    "sqr", "sqrt", "sin", "cos", "tan", "sec", "cosec", "cotan", "arcsin", "arccos", "arctan",
+    "arcsec", "arccosec", "arccotan", "ln", "exp", "log", "abs", "fix", "int", "rand", "sign",
+    "srq", "sinh", "cosh", "tanh", "sech", "cosech", "coth", "arcsinh", "arccosh", "arctanh",
+    "arcsech", "arccosech", "arccotanh", "exp2", "exp10", "frac", "fact", "cbrt", "round", "erf",
+    "psi"};
+const std::vector<std::string> kOperators = {"+", "-", "*", "/", "^", ">", "<", ">=", "=>", "<=",
+                                             "=<", "==", "<>", "><", "and", "or"};
+// Numbers that reach the domain limits, overflow and division by zero; 2 makes squares.
+const std::vector<std::string> kNumbers = {"0", "1", "2", "3", "0.5", "1.5", "10", "171", "710",
+                                           "1e300", "1e-300", "0.25", "7"};
+// w is not in the table: reading it fails.
+const std::vector<std::string> kVariables = {"x", "y", "z", "x", "y", "z", "w"};
+// Values the variables take, besides uniform ones.
+const std::vector<double> kPoints = {0.0, 1.0, -1.0, 2.0, 0.5, -0.5, 1e308, -1e308, 1e-308,
+                                     3.7, -2.2, 1e10, 710.0, 171.0, -3.0};
+
+// Random expression texts over the whole language.
+class ExpressionMaker {
+public:
+    explicit ExpressionMaker(std::uint32_t seed) : random_(seed) {}
+
+    // An expression of the given depth; without variables, one of constant value.
+    std::string make(int depth, bool variables = true)
+    {
+        const int kind = depth <= 0 ? 0 : pick(10);
+        const auto sub = [&] { return make(depth - 1, variables); };
+        switch (kind) {
+        case 0:
+        case 1:
+            return leaf(variables);
+        case 2:
+        case 3:
+            return one_of(kFunctions) + "(" + sub() + ")";
+        case 4:
+            return "(-" + sub() + ")";
+        case 5:
+            return "(if (" + sub() + ") then (" + sub() + ") else (" + sub() + "))";
+        case 6:  // without parentheses, so that the parser's priorities decide
+            return sub() + " " + one_of(kOperators) + " " + leaf(variables);
+        default:
+            return "(" + sub() + " " + one_of(kOperators) + " " + sub() + ")";
+        }
+    }
+
+    double point()
+    {
+        return pick(3) == 0 ? std::uniform_real_distribution<double>(-5, 5)(random_) : kPoints[pick(kPoints.size())];
+    }
+
+    int pick(std::size_t n) { return static_cast<int>(std::uniform_int_distribution<std::size_t>(0, n - 1)(random_)); }
+
+private:
+    std::string leaf(bool variables) { return pick(2) == 0 || !variables ? one_of(kNumbers) : one_of(kVariables); }
+    const std::string& one_of(const std::vector<std::string>& words) { return words[pick(words.size())]; }
+
+    std::mt19937 random_;
+};
+
+// Everything an evaluation leaves that anyone can see.
+struct Outcome {
+    std::vector<std::uint64_t> values;  // the bits of each step's value
+    std::vector<std::uint64_t> table;   // the bits of every table value afterwards
+    std::string message;
+    bool reported;
+    std::string shared_message;
+    std::uint64_t next_rand;  // the draw after the evaluation: both drew as often
+
+    bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& outcome)
+{
+    out << "values";
+    for (const std::uint64_t bits : outcome.values)
+        out << " " << std::bit_cast<double>(bits);
+    return out << "; message \"" << outcome.message << "\"; reported " << outcome.reported << " \""
+               << outcome.shared_message << "\"";
+}
+
+class ProgramTest : public kes::test::ExprTest {
+protected:
+    void SetUp() override
+    {
+        ExprTest::SetUp();
+        for (const char* name : {"x", "y", "z", "e1", "e2"})
+            table.Add_new_var(name, 0.0);
+    }
+
+    void set_point(ExpressionMaker& maker)
+    {
+        for (const char* name : {"x", "y", "z"})
+            table.modify_add_var_value(name, maker.point());
+    }
+
+    // The steps walked one by one, each value stored in its slot, as the solvers did.
+    Outcome walk(std::vector<ParseTree>& trees, const std::vector<ProgramStep>& steps, bool reported_before)
+    {
+        start(reported_before);
+        Outcome outcome;
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            const double value = kes::evaluate_tree(trees[k], 1, table, outcome.message);
+            if (steps[k].slot >= 0)
+                table.set_slot_value(steps[k].slot, value);
+            outcome.values.push_back(std::bit_cast<std::uint64_t>(value));
+        }
+        return finish(outcome);
+    }
+
+    Outcome run(ExprProgram& program, std::size_t steps, bool reported_before)
+    {
+        start(reported_before);
+        Outcome outcome;
+        program.run(outcome.message);
+        for (std::size_t k = 0; k < steps; ++k)
+            outcome.values.push_back(std::bit_cast<std::uint64_t>(program.value(static_cast<int>(k))));
+        return finish(outcome);
+    }
+
+    void start(bool reported_before)
+    {
+        kes::eval_error_reported = reported_before;
+        kes::eval_error_message = reported_before ? "Error: an earlier failure" : "";
+        kes::reseed_rand(12345);
+    }
+
+    Outcome finish(Outcome& outcome)
+    {
+        outcome.reported = kes::eval_error_reported;
+        outcome.shared_message = kes::eval_error_message;
+        outcome.next_rand = std::bit_cast<std::uint64_t>(kes::rand_value(1));
+        for (int slot = 0; slot < table.count_variables(); ++slot)
+            outcome.table.push_back(std::bit_cast<std::uint64_t>(table.slot_value(slot)));
+        return outcome;
+    }
+
+    // Parses texts; false when one does not parse (too many nodes for a tree).
+    static bool parse_all(const std::vector<std::string>& texts, std::vector<ParseTree>& trees)
+    {
+        trees.assign(texts.size(), ParseTree());
+        for (std::size_t k = 0; k < texts.size(); ++k)
+            if (!parse_text(texts[k], trees[k]).empty())
+                return false;
+        return true;
+    }
+
+    // Compiles the steps and requires the program to give what the walk gives at several points,
+    // with and without a failure recorded beforehand. Returns how many points failed.
+    int expect_same(const std::vector<std::string>& texts, const std::vector<int>& slots, ExpressionMaker& maker)
+    {
+        std::vector<ParseTree> trees;
+        if (!parse_all(texts, trees))
+            return 0;
+        std::vector<ProgramStep> steps;
+        for (std::size_t k = 0; k < texts.size(); ++k)
+            steps.push_back({&trees[k], slots[k]});
+        ExprProgram program;
+        EXPECT_TRUE(program.compile(steps, table)) << texts[0];
+        int failures = 0;
+        for (int point = 0; point < 4; ++point) {
+            set_point(maker);
+            const bool reported_before = point == 3;
+            const std::vector<double> start_values = values();
+            const Outcome walked = walk(trees, steps, reported_before);
+            restore(start_values);
+            const Outcome ran = run(program, steps.size(), reported_before);
+            EXPECT_EQ(ran, walked) << texts[0] << (texts.size() > 1 ? " ; " + texts[1] : "");
+            failures += walked.reported && !reported_before;
+        }
+        return failures;
+    }
+
+    std::vector<double> values() const
+    {
+        std::vector<double> all;
+        for (int slot = 0; slot < table.count_variables(); ++slot)
+            all.push_back(table.slot_value(slot));
+        return all;
+    }
+
+    void restore(const std::vector<double>& all)
+    {
+        for (std::size_t slot = 0; slot < all.size(); ++slot)
+            table.set_slot_value(static_cast<int>(slot), all[slot]);
+    }
+
+    clsParse table;
+};
+
+TEST_F(ProgramTest, GivesTheWalksValuesAndFailuresOnGeneratedExpressions)
+{
+    ExpressionMaker maker(20240611);
+    int failing = 0;
+    for (int i = 0; i < 3000; ++i)
+        failing += expect_same({maker.make(1 + i % 5)}, {-1}, maker);
+    // The points must reach failures often, or the comparison of failures would prove little.
+    EXPECT_GT(failing, 1500);
+}
+
+TEST_F(ProgramTest, GivesTheWalksValuesOnTreesOfNearlyTwoHundredNodes)
+{
+    ExpressionMaker maker(77);
+    int largest = 0;
+    for (int i = 0; i < 60; ++i) {
+        // Terms are added while the whole still fits in a tree.
+        std::string text = maker.make(3);
+        for (;;) {
+            const std::string longer = text + " + " + maker.make(3);
+            ParseTree tree;
+            if (!parse_text(longer, tree).empty())
+                break;
+            text = longer;
+        }
+        ParseTree tree;
+        parse_text(text, tree);
+        const int free_node = kes::alloc_node(tree);
+        largest = std::max(largest, free_node == 0 ? kes::kMaxNodes : free_node - 1);
+        expect_same({text}, {-1}, maker);
+    }
+    EXPECT_EQ(largest, kes::kMaxNodes);
+}
+
+// Explicit equations store their values in slots that later equations read, and after a
+// failure every later equation gives 0, as one walk after the other does. Explicit equations of
+// constant value, slots stored into twice and values read straight from a variable are mixed in.
+TEST_F(ProgramTest, GivesTheWalksValuesForEquationsThatFeedEachOther)
+{
+    ExpressionMaker maker(9);
+    const int e1 = table.find_slot("e1");
+    const int e2 = table.find_slot("e2");
+    for (int i = 0; i < 600; ++i) {
+        const bool constant = maker.pick(2) == 0;
+        // e2 is read by the first equation before it is computed: last run's value.
+        const std::string first = constant ? maker.make(2, false) : maker.make(2) + " + x + e2";
+        const std::string second = maker.make(2, maker.pick(2) == 0) + (maker.pick(2) == 0 ? " * e1" : "");
+        const std::string third = "e2 - " + maker.make(2) + " + e1";
+        const int second_slot = maker.pick(4) == 0 ? e1 : e2;
+        // The leading e2 is read before an equation stores into it.
+        expect_same({"e2", first, second, third, maker.make(2), "e1"}, {-1, e1, second_slot, -1, -1, -1}, maker);
+    }
+}
+
+TEST_F(ProgramTest, FoldsConstantsOnlyWhereTheFoldSucceeds)
+{
+    struct Case {
+        std::string text;
+        int instructions;
+        std::string message;  // at x = 2
+    };
+    const std::vector<Case> cases = {
+        {"2*3 + x", 1, ""},
+        {"sqrt(16) * ln(exp(2)) - x", 1, ""},
+        {"if (1 > 2) then (1/0) else (x*x)", 1, ""},
+        {"x + 1/0", 2, "Error: Zero denominator not allowed.\r1 / 0"},
+        {"x * ln(0 - 1)", 2, "Error: ln() of negative number not allowed.\rln((0 - 1))"},
+        {"exp(1000) - x", 2, "Error 6: Overflow"},
+        {"rand(1) + rand(1) + x", 4, ""},  // every draw stays
+    };
+    table.modify_add_var_value("x", 2);
+    for (const Case& c : cases) {
+        ParseTree tree;
+        ASSERT_EQ(parse_text(c.text, tree), "") << c.text;
+        ExprProgram program;
+        ASSERT_TRUE(program.compile({{&tree, -1}}, table));
+        EXPECT_EQ(program.instruction_count(), c.instructions) << c.text;
+        // A fold that fails keeps failing at every run, not only the first.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            kes::eval_error_reported = false;
+            std::string message;
+            program.run(message);
+            EXPECT_EQ(message, c.message) << c.text;
+        }
+    }
+}
+
+TEST_F(ProgramTest, IsBoundToTheLayoutItWasCompiledFor)
+{
+    ParseTree tree;
+    ASSERT_EQ(parse_text("if (x > y) then (x - y) else (y * 2)", tree), "");
+    ExprProgram program;
+    ASSERT_TRUE(program.compile({{&tree, -1}}, table));
+    EXPECT_TRUE(program.bound_to(table));
+    table.modify_add_var_value("x", 5);  // a value changes, the layout does not
+    table.modify_add_var_value("y", 1);
+    EXPECT_TRUE(program.bound_to(table));
+
+    // A move takes the program along, jumps included, and leaves none behind.
+    ExprProgram moved = std::move(program);
+    EXPECT_FALSE(program.bound_to(table));
+    ASSERT_TRUE(moved.bound_to(table));
+    std::string message;
+    moved.run(message);
+    EXPECT_EQ(moved.value(0), 4);
+
+    clsParse other = table;
+    EXPECT_FALSE(moved.bound_to(other));
+    table.Add_new_var("q", 1);
+    EXPECT_FALSE(moved.bound_to(table));
+    moved.clear();
+    EXPECT_FALSE(moved.bound_to(table));
+}
+
+TEST_F(ProgramTest, RefusesWhatIsNotATree)
+{
+    ParseTree cycle;
+    cycle.nodes[1].arity = 2;
+    cycle.nodes[1].code = kes::NodeCode::Add;
+    cycle.nodes[1].child1 = 2;
+    cycle.nodes[1].child2 = 1;
+    cycle.nodes[2].is_number = true;
+    ParseTree shared;  // one node reached twice; also beyond a branch that never runs
+    ASSERT_EQ(parse_text("if (1) then (x) else (y)", shared), "");
+    shared.nodes[shared.nodes[1].child3] = shared.nodes[1];
+    ParseTree out_of_range;
+    out_of_range.nodes[1].arity = 1;
+    out_of_range.nodes[1].child1 = kes::kMaxNodes + 1;
+
+    for (const ParseTree* tree : {&cycle, &shared, &out_of_range}) {
+        ExprProgram program;
+        EXPECT_FALSE(program.compile({{tree, -1}}, table));
+        EXPECT_FALSE(program.bound_to(table));
+    }
+}
+
+}  // namespace

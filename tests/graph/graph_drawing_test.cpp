@@ -1,0 +1,451 @@
+#include <gtest/gtest.h>
+
+#include "app/basGeneral_Lib.h"
+#include "expr/RuntimeError.h"
+#include "expr/clsParse.h"
+#include "graph/GraphDrawing.h"
+#include "tests/support/ErrorNumber.h"
+
+#include <cmath>
+
+namespace {
+
+using Op = kes::RecordingSurface::Op;
+using Call = kes::RecordingSurface::Call;
+using kes::testing::error_number;
+
+constexpr double kWidth = 9000;  // the picture, twips
+constexpr double kHeight = 6000;
+
+// A graph state as a start-up leaves it: x = 0..n-1, curve i at height i + point/10, the plot
+// box of the default margins on a 9000 x 6000 picture, bounds from 0 to 10 on both axes.
+kes::GraphState graph(int n_curves, int n_points)
+{
+    kes::GraphState s;
+    s.axis_ticks = 10;
+    s.x_label_format = s.y_label_format = "0.00";
+    s.margin_top = 180, s.margin_left = 800, s.margin_right = 400, s.margin_bottom = 520;
+    s.plot_top = 180, s.plot_left = 800, s.plot_width = 7800, s.plot_height = 5300;
+    s.n_curves = n_curves;
+    s.n_points = n_points;
+    s.curve_data = kes::Mat(n_curves + 1, n_points);
+    s.curve_names.assign(n_curves + 2, QString());
+    s.curve_names[1] = "x";
+    s.curve_visible.assign(n_curves + 1, true);
+    for (int p = 1; p <= n_points; ++p) {
+        s.curve_data(1, p) = p - 1;
+        for (int i = 1; i <= n_curves; ++i) s.curve_data(i + 1, p) = i + p / 10.0;
+    }
+    for (int i = 1; i <= n_curves; ++i) s.curve_names[i + 1] = QStringLiteral("y%1").arg(i);
+    s.x_min = 0, s.x_max = 10, s.y_min = 0, s.y_max = 10;
+    s.scatter_connected = true;
+    s.draw_points = true;
+    kes::set_marker_size(s, 40);
+    s.axis_font = s.subtitle_font = {"Arial", false, false, 6.75};
+    s.title_font = {"Arial", true, false, 9.75};
+    s.legend_box = {3000, 1000, 0, 0};
+    return s;
+}
+
+std::vector<Call> lines_in(const std::vector<Call>& calls, const QColor& colour)
+{
+    std::vector<Call> found;
+    for (const Call& c : calls)
+        if (c.op == Op::Line && c.color == colour) found.push_back(c);
+    return found;
+}
+
+// ---- Axes
+
+TEST(Axes, ElevenGreyTicksOnEachAxisAndTheFrameInItsWidth)
+{
+    kes::GraphState s = graph(1, 2);
+    s.border_width = 2;
+    kes::RecordingSurface pic(kWidth, kHeight);
+    pic.set_font(s.axis_font);
+    kes::draw_axes(s, pic);
+    EXPECT_EQ(s.plot_width, 7800);
+    EXPECT_EQ(s.plot_height, 5300);
+
+    const auto frames = pic.of(Op::Rectangle);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].pen_width, 2);
+    EXPECT_EQ(frames[0].edge, kes::Edge::Crisp);
+    EXPECT_EQ(std::tie(frames[0].x1, frames[0].y1, frames[0].x2, frames[0].y2),
+              std::make_tuple(800.0, 180.0, 8600.0, 5480.0));
+
+    const auto ticks = lines_in(pic.calls, QColor(128, 128, 128));
+    ASSERT_EQ(ticks.size(), 22u);
+    for (int i = 0; i <= 10; ++i) {
+        const Call& y_tick = ticks[i];
+        const double y = 180 + 5300 - 5300.0 * i / 10 - 10;
+        EXPECT_EQ(std::tie(y_tick.x1, y_tick.y1, y_tick.x2, y_tick.y2), std::make_tuple(800.0, y, 860.0, y));
+        const Call& x_tick = ticks[11 + i];
+        const double x = 800 + 7800.0 * i / 10 - 10;
+        EXPECT_EQ(std::tie(x_tick.x1, x_tick.y1, x_tick.x2, x_tick.y2), std::make_tuple(x, 5410.0, x, 5480.0));
+        EXPECT_EQ(y_tick.pen_width, 1);
+        EXPECT_EQ(x_tick.edge, kes::Edge::Crisp);
+    }
+    const auto texts = pic.of(Op::Text);
+    ASSERT_EQ(texts.size(), 23u);  // the x title, 11 y labels, 11 x labels
+    EXPECT_EQ(texts[0].text, "x");
+    EXPECT_EQ(std::tie(texts[0].x1, texts[0].y1), std::make_tuple(800 + 3900.0, 5480 + 230.0));
+    EXPECT_EQ(texts[12].text, "0.00");
+    EXPECT_EQ(std::tie(texts[12].x1, texts[12].y1), std::make_tuple(800 - 10 - 90.0, 5480 + 50.0));
+}
+
+TEST(Axes, NoSixteenBitLimitsAndTicksBelowOneCountAsTen)
+{
+    kes::GraphState s = graph(1, 2);
+    s.axis_ticks = 0;
+    kes::RecordingSurface pic(60000, 40000);
+    pic.set_font(s.axis_font);
+    kes::draw_axes(s, pic);
+    EXPECT_EQ(s.plot_width, 60000 - 1200);
+    EXPECT_EQ(s.plot_height, 40000 - 700);
+    EXPECT_EQ(lines_in(pic.calls, QColor(128, 128, 128)).size(), 22u);
+    kes::draw_scatter_curves(s, pic);
+    EXPECT_EQ(pic.of(Op::Circle).size(), 2u);
+
+    // A legend of many curves with large markers is taller than 32767 twips.
+    kes::GraphState many = graph(120, 2);
+    kes::set_marker_size(many, 300);
+    kes::draw_legend_and_titles(many, pic);
+    EXPECT_DOUBLE_EQ(many.legend_box.height, 2.2 * 300 * 121);
+}
+
+TEST(Axes, YLabelsFromTheBottomUpCentredInTheLeftMarginOrAtTen)
+{
+    kes::GraphState s = graph(1, 2);
+    s.axis_ticks = 4;
+    s.y_min = 0, s.y_max = 1;
+    kes::RecordingSurface pic(kWidth, kHeight);
+    pic.set_font(s.axis_font);
+    kes::draw_axes(s, pic);
+    const auto texts = pic.of(Op::Text);
+    const char* expected[] = {"0.00", "0.25", "0.50", "0.75", "1.00"};
+    for (int i = 0; i <= 4; ++i) {
+        const Call& label = texts[1 + i];
+        EXPECT_EQ(label.text, expected[i]);
+        const double y = 180 + 5300 - 5300.0 * i / 4 - 10;
+        EXPECT_EQ(label.y1, y - 100);
+        EXPECT_EQ(label.x1, kes::positive_or(400 - pic.text_width(label.text) / 2, 10));
+        EXPECT_GT(label.x1, 10);
+    }
+
+    // A label at least as wide as the margin starts at 10.
+    s.y_label_format = "0.0000000000E+00";
+    s.margin_left = 400;
+    pic.calls.clear();
+    kes::draw_axes(s, pic);
+    EXPECT_EQ(pic.of(Op::Text)[1].x1, 10);
+}
+
+TEST(Axes, GridLinesSpanTheBoxOfTheCurrentMargins)
+{
+    kes::GraphState s = graph(1, 2);
+    s.x_grid_lines = s.y_grid_lines = true;
+    s.margin_left = 1000;
+    s.margin_bottom = 1000;
+    kes::RecordingSurface pic(kWidth, kHeight);
+    pic.set_font(s.axis_font);
+    kes::draw_axes(s, pic);
+    const auto ticks = lines_in(pic.calls, QColor(128, 128, 128));
+    ASSERT_EQ(ticks.size(), 22u);
+    for (int i = 0; i <= 10; ++i) {
+        EXPECT_EQ(ticks[i].x1, 1000);
+        EXPECT_EQ(ticks[i].x2, 1000 + s.plot_width);
+        EXPECT_EQ(ticks[11 + i].y1, 180);
+        EXPECT_EQ(ticks[11 + i].y2, 6000 - 1000);
+    }
+    // An empty x name prints no title.
+    s.curve_names[1].clear();
+    pic.calls.clear();
+    kes::draw_axes(s, pic);
+    EXPECT_EQ(pic.of(Op::Text).size(), 22u);
+}
+
+// ---- Scatter curves and markers
+
+TEST(ScatterCurves, SegmentsUnderMarkersAndOnlyBetweenPointsInRange)
+{
+    kes::GraphState s = graph(2, 5);
+    kes::RecordingSurface pic(kWidth, kHeight);
+    kes::draw_scatter_curves(s, pic);
+    const QColor c1(0, 0, 128), c2(0, 128, 0);
+    EXPECT_EQ(lines_in(pic.calls, c1).size(), 4u + 0u);  // curve 1's markers are circles
+    EXPECT_EQ(pic.of(Op::Circle).size(), 5u);
+    EXPECT_EQ(pic.of(Op::Rectangle).size(), 5u);  // curve 2: hollow squares
+    std::size_t last_segment = 0, first_marker = pic.calls.size();
+    for (std::size_t k = 0; k < pic.calls.size(); ++k) {
+        if (pic.calls[k].op == Op::Line) last_segment = k;
+        if (pic.calls[k].op == Op::FillRectangle) first_marker = std::min(first_marker, k);
+    }
+    EXPECT_LT(last_segment, first_marker) << "every segment lies under every marker";
+    EXPECT_EQ(lines_in(pic.calls, c2).size(), 4u);
+
+    // The first point lies on the frame (xn = 0) and is drawn; narrowing x drops the points
+    // outside and the segments that touch them.
+    s.x_min = 1.5;
+    s.x_max = 3.5;
+    pic.calls.clear();
+    kes::draw_scatter_curves(s, pic);
+    EXPECT_EQ(lines_in(pic.calls, c1).size(), 1u);  // points 3 and 4 only
+    EXPECT_EQ(pic.of(Op::Circle).size(), 2u);
+}
+
+TEST(ScatterCurves, OnePointHiddenCurvesAndTheTwoFlags)
+{
+    kes::GraphState s = graph(3, 1);
+    s.curve_visible[2] = false;
+    kes::RecordingSurface pic(kWidth, kHeight);
+    kes::draw_scatter_curves(s, pic);
+    EXPECT_TRUE(pic.of(Op::Line).empty());
+    EXPECT_EQ(pic.of(Op::Circle).size(), 1u);       // curve 1
+    EXPECT_EQ(pic.of(Op::Rectangle).size(), 1u);    // curve 3: square with dot
+    EXPECT_EQ(pic.of(Op::FillRectangle).size(), 3u);  // two backgrounds and curve 3's dot
+    EXPECT_EQ(pic.of(Op::FillRectangle)[2].color, QColor(0, 128, 128));
+
+    s = graph(1, 4);
+    s.draw_points = false;
+    s.curve_width = 2.5;  // pens round half to even
+    pic.calls.clear();
+    kes::draw_scatter_curves(s, pic);
+    EXPECT_EQ(pic.of(Op::Line).size(), 3u);
+    EXPECT_EQ(pic.of(Op::Line)[0].pen_width, 2);
+    EXPECT_EQ(pic.of(Op::FillRectangle).size(), 0u);
+    EXPECT_EQ(pic.pen_width(), 1);
+
+    s.draw_points = true;
+    s.scatter_connected = false;
+    pic.calls.clear();
+    kes::draw_scatter_curves(s, pic);
+    EXPECT_TRUE(pic.of(Op::Line).empty());
+    EXPECT_EQ(pic.of(Op::Circle).size(), 4u);
+}
+
+TEST(Markers, ColourAndShapeFollowTheCurveNumber)
+{
+    const struct {
+        int curve;
+        QColor colour;
+        std::vector<Op> shape;  // the primitives after the white background
+    } cases[] = {
+        {1, {0, 0, 128}, {Op::Circle}},
+        {2, {0, 128, 0}, {Op::Rectangle}},
+        {6, {128, 128, 0}, {Op::FillRectangle}},
+        {14, {0, 0, 0}, {Op::Line, Op::Line, Op::Line}},
+        {15, {0, 0, 128}, {Op::Arc, Op::Line}},
+        {24, {0, 255, 0}, {Op::Line, Op::Line, Op::Circle, Op::FillRectangle}},
+        {36, {128, 128, 128}, {Op::Line, Op::Line, Op::Line, Op::FillRectangle}},
+        {40, {255, 0, 0}, {Op::Line, Op::Line, Op::Line}},
+        {41, {255, 0, 255}, {Op::Circle}},
+    };
+    const kes::GraphState s = graph(1, 1);
+    for (const auto& c : cases) {
+        kes::RecordingSurface pic(kWidth, kHeight);
+        kes::draw_marker(pic, s, 1000, 2000, c.curve, false);
+        ASSERT_FALSE(pic.calls.empty());
+        const Call& background = pic.calls[0];
+        EXPECT_EQ(background.op, Op::FillRectangle);
+        EXPECT_EQ(background.color, QColor(255, 255, 255));
+        EXPECT_EQ(std::tie(background.x1, background.y1, background.x2, background.y2),
+                  std::make_tuple(967.0, 1967.0, 1033.0, 2033.0));
+        std::vector<Op> shape;
+        for (std::size_t k = 1; k < pic.calls.size(); ++k) {
+            shape.push_back(pic.calls[k].op);
+            EXPECT_EQ(pic.calls[k].color, c.colour) << "curve " << c.curve;
+        }
+        EXPECT_EQ(shape, c.shape) << "curve " << c.curve;
+    }
+}
+
+TEST(Markers, HalfCirclesRunCounterclockwiseBetweenTheirAngles)
+{
+    const kes::GraphState s = graph(1, 1);
+    const struct {
+        int curve;
+        double start, end;
+    } cases[] = {{15, 0, 3.1415}, {16, 3.1415, 6.283}, {17, 1.57075, 4.71225}, {18, 4.71225, 1.57075}};
+    for (const auto& c : cases) {
+        kes::RecordingSurface pic(kWidth, kHeight);
+        kes::draw_marker(pic, s, 0, 0, c.curve, false);
+        const Call arc = pic.of(Op::Arc).at(0);
+        EXPECT_EQ(arc.radius, 40);
+        EXPECT_EQ(arc.start, c.start);
+        EXPECT_EQ(arc.end, c.end);
+    }
+}
+
+TEST(Markers, LineSampleIsASegmentAcrossTheWhiteSquareInTheCurveWidth)
+{
+    kes::GraphState s = graph(1, 1);
+    s.curve_width = 3;
+    kes::RecordingSurface pic(kWidth, kHeight);
+    kes::draw_marker(pic, s, 500, 500, 4, true);
+    ASSERT_EQ(pic.calls.size(), 2u);
+    EXPECT_EQ(pic.calls[0].op, Op::FillRectangle);
+    const Call& sample = pic.calls[1];
+    EXPECT_EQ(sample.op, Op::Line);
+    EXPECT_EQ(std::tie(sample.x1, sample.y1, sample.x2, sample.y2), std::make_tuple(467.0, 500.0, 533.0, 500.0));
+    EXPECT_EQ(sample.pen_width, 3);
+    EXPECT_EQ(sample.color, QColor(128, 0, 0));
+    EXPECT_EQ(pic.pen_width(), 1);
+}
+
+TEST(Placement, TopPointJustAboveARoundedBoundIsStillDrawn)
+{
+    // The axis scaling's ceiling leaves a bound up to 1e-8 of a unit below the data.
+    kes::GraphState s = graph(1, 2);
+    s.x_max = 1 - 5e-9;
+    s.x_min = 0;
+    s.curve_data(1, 2) = 1;
+    kes::RecordingSurface pic(kWidth, kHeight);
+    kes::draw_scatter_curves(s, pic);
+    EXPECT_EQ(pic.of(Op::Circle).size(), 2u);
+    s.x_max = 1 - 1e-6;
+    pic.calls.clear();
+    kes::draw_scatter_curves(s, pic);
+    EXPECT_EQ(pic.of(Op::Circle).size(), 1u);
+}
+
+TEST(Placement, ZeroAndUnboundedSpansAreRaised)
+{
+    kes::GraphState s = graph(1, 2);
+    s.x_max = s.x_min;
+    kes::RecordingSurface pic(kWidth, kHeight);
+    EXPECT_EQ(error_number([&] { kes::draw_scatter_curves(s, pic); }), kes::RuntimeError::kDivisionByZero);
+    s = graph(1, 2);
+    s.y_min = -1e308;
+    s.y_max = 1e308;
+    EXPECT_EQ(error_number([&] { kes::draw_axes(s, pic); }), kes::RuntimeError::kOverflow);
+    // Nothing to place, nothing to divide.
+    s = graph(1, 2);
+    s.x_max = s.x_min;
+    s.curve_visible[1] = false;
+    EXPECT_EQ(error_number([&] { kes::draw_scatter_curves(s, pic); }), 0);
+}
+
+// ---- Legend and titles
+
+TEST(Legend, VisibleCurvesInTheirOwnColoursAndShortNames)
+{
+    kes::GraphState s = graph(5, 2);
+    s.curve_visible[2] = s.curve_visible[4] = false;
+    s.curve_names[2] = "first curve";
+    s.curve_names[4] = "d = y1*2";
+    s.curve_names[6] = "a b = c";
+    kes::RecordingSurface pic(kWidth, kHeight);
+    pic.set_font(s.axis_font);
+    kes::draw_legend_and_titles(s, pic);
+    std::vector<Call> rows;
+    for (const Call& c : pic.of(Op::Text))
+        if (c.text.startsWith("    ")) rows.push_back(c);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].text, "    first curve");
+    EXPECT_EQ(rows[1].text, "    d");
+    EXPECT_EQ(rows[2].text, "    a");
+    EXPECT_EQ(rows[0].color, QColor(0, 0, 128));
+    EXPECT_EQ(rows[1].color, QColor(0, 128, 128));
+    EXPECT_EQ(rows[2].color, QColor(128, 0, 128));
+    EXPECT_EQ(pic.of(Op::Circle).size(), 1u);  // curve 1's marker; curve 3 a square, curve 5 a triangle
+    const double row_height = s.legend_box.height / 3;
+    EXPECT_DOUBLE_EQ(rows[1].y1, s.legend_box.top + row_height * 1.5 - 80);
+    EXPECT_EQ(rows[1].x1, s.legend_box.left + 30 + 80);
+    EXPECT_EQ(kes::legend_name("x=y"), "x=y");
+    EXPECT_EQ(kes::legend_name("flow rate"), "flow rate");
+}
+
+TEST(Legend, SizeWithLargeMarkersAndPlaceInsideThePlotBox)
+{
+    kes::GraphState s = graph(2, 2);
+    kes::set_marker_size(s, 200);
+    s.legend_box = {9000, 5300, 0, 0};  // beyond the plot box: pulled back to a third of it
+    kes::RecordingSurface pic(kWidth, kHeight);
+    pic.set_font(s.axis_font);
+    kes::draw_legend_and_titles(s, pic);
+    EXPECT_DOUBLE_EQ(s.legend_box.height, 1320);
+    EXPECT_DOUBLE_EQ(s.legend_box.left, 7800 / 3.0);
+    EXPECT_DOUBLE_EQ(s.legend_box.top, 5300 / 3.0);
+    EXPECT_DOUBLE_EQ(s.legend_box.width, pic.text_width("    y1   \r\n    y2   \r\n") + 600);
+
+    // Without markers the samples are lines in the curve width.
+    s.draw_points = false;
+    pic.calls.clear();
+    kes::draw_legend_and_titles(s, pic);
+    EXPECT_EQ(pic.of(Op::Line).size(), 2u);
+}
+
+TEST(Legend, NoVisibleCurveDrawsTitlesOnly)
+{
+    kes::GraphState s = graph(2, 2);
+    s.curve_visible[1] = s.curve_visible[2] = false;
+    s.graph_title = "Title";
+    s.graph_subtitle = "Sub";
+    kes::RecordingSurface pic(kWidth, kHeight);
+    kes::fit_title_boxes(s, pic);
+    kes::draw_legend_and_titles(s, pic);
+    const auto texts = pic.of(Op::Text);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].text, "Title");
+    EXPECT_TRUE(texts[0].font.bold);
+    EXPECT_EQ(texts[1].text, "Sub");
+    EXPECT_GT(s.title_box.width, 0);
+    s.graph_title.clear();
+    kes::fit_title_boxes(s, pic);
+    EXPECT_EQ(s.title_box.width, 0);
+}
+
+// ---- Function curves
+
+struct FunctionCase {
+    const char* expression;
+    double x_min, x_max, y_min, y_max;
+    int points, segments;
+};
+
+TEST(FunctionCurves, FortyOneSamplesWithGapsWhereTheyFailOrLeaveTheRange)
+{
+    const FunctionCase cases[] = {
+        {"x^2", -2, 2, 0, 4, 1, 40},
+        {"X^2", -2, 2, 0, 4, 1, 40},
+        {"5", -2, 2, 0, 10, 1, 40},
+        {"ln(x)", 0, 10, -10, 10, 1, 39},  // ln 0 is refused; the rest is drawn
+        {"1/x", -1, 1, -25, 25, 2, 38},    // 1/0 is refused; both branches are drawn
+        {"x^2", -2, 2, 1, 4, 2, 20},       // leaves the range below 1 and comes back
+        {"y*x", -2, 2, 0, 4, 0, 0},        // an unknown variable draws nothing
+    };
+    for (const auto& c : cases) {
+        kes::GraphState s = graph(1, 2);
+        s.x_min = c.x_min, s.x_max = c.x_max, s.y_min = c.y_min, s.y_max = c.y_max;
+        s.n_functions = 1;
+        s.func_curves[1] = c.expression;
+        s.func_visible[1] = true;
+        kes::clsParse parser;
+        kes::RecordingSurface pic(kWidth, kHeight);
+        kes::draw_function_curves(s, pic, parser);
+        EXPECT_EQ(static_cast<int>(pic.of(Op::Point).size()), c.points) << c.expression;
+        EXPECT_EQ(static_cast<int>(pic.of(Op::Line).size()), c.segments) << c.expression;
+        for (const Call& call : pic.calls) EXPECT_EQ(call.color, QColor(0, 0, 0)) << c.expression;
+        EXPECT_EQ(pic.pen_width(), 1);
+    }
+}
+
+TEST(FunctionCurves, HiddenEmptyAndTooManyFunctions)
+{
+    kes::GraphState s = graph(1, 2);
+    s.n_functions = 3;
+    s.func_curves[1] = "x";
+    s.func_curves[2] = "";
+    s.func_curves[3] = "2";
+    s.func_visible[1] = false;
+    s.func_visible[2] = s.func_visible[3] = true;
+    kes::clsParse parser;
+    kes::RecordingSurface pic(kWidth, kHeight);
+    kes::draw_function_curves(s, pic, parser);
+    EXPECT_EQ(pic.of(Op::Line).size(), 40u);  // only "2"
+    s.n_functions = 31;
+    EXPECT_NE(error_number([&] { kes::draw_function_curves(s, pic, parser); }), 0);
+}
+
+}  // namespace

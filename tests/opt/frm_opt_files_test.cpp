@@ -1,0 +1,319 @@
+#include "tests/opt/opt_test_support.h"
+
+#include "app/RegKeys.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QProcess>
+
+namespace {
+
+using kes::MsgResult;
+using kes::ScriptedDialogs;
+using kes::test::file_bytes;
+
+const QByteArray kSampleFile = "Sample problem 1\r\n"
+                               "(x-1.124)^2 + (y-2.033)^2 + (z+3.40192)^2 - h\r\n"
+                               "h = 3012.5 #\r\n"
+                               "x(0) = 2 #\r\n"
+                               "y(0) = 32 #\r\n"
+                               "z(0) = -12 #\r\n";
+
+class FrmOptFiles : public OptWindowTest {
+protected:
+    kes::frmOPT* sample_window()
+    {
+        kes::frmOPT* w = new_window();
+        w->mnuSample1_Click();
+        return w;
+    }
+};
+
+TEST_F(FrmOptFiles, SavedProblemsReopenAsTheyWere)
+{
+    kes::frmOPT* w = sample_window();
+    const QString path = temp_path("sample.kes");
+    dialogs.save_answers.push_back(ScriptedDialogs::chosen(path));
+    w->save_problem_as();
+    ASSERT_EQ(dialogs.saves.size(), 1u);
+    EXPECT_EQ(dialogs.saves[0].filter, "Kestrane (*.kes)|*.kes|Text (*.txt)|*.txt|All file (*.*)|*.*");
+    EXPECT_EQ(dialogs.saves[0].default_ext, "kes");
+    EXPECT_TRUE(dialogs.saves[0].overwrite_prompt);
+    EXPECT_EQ(file_bytes(path), kSampleFile);
+    EXPECT_TRUE(w->problem_saved());
+    EXPECT_EQ(w->problem_path(), path);
+    EXPECT_EQ(w->recent_files().at(1), path);
+
+    // A comment with a comma and a "#", read back into the same two cells.
+    w->grdOPT->setTextMatrix(2, 2, "start, near #1");
+    w->txtTarget->setPlainText(w->target_text() + " + 0");
+    w->mnuFile_Click();
+    EXPECT_TRUE(w->mnuFileItem(1)->isEnabled());
+    w->mnuFileItem_Click(1);  // Save goes to the same file
+    EXPECT_EQ(dialogs.saves.size(), 1u);
+    EXPECT_TRUE(file_bytes(path).contains("\r\nx(0) = 2 #start, near #1\r\n"));
+
+    kes::frmOPT* reopened = new_window();
+    reopened->opt_open(true, path);
+    EXPECT_EQ(reopened->problem_title(), "Sample problem 1");
+    EXPECT_EQ(reopened->target_text(), "(x-1.124)^2 + (y-2.033)^2 + (z+3.40192)^2 - h + 0");
+    EXPECT_EQ(row_texts(*reopened, 1), QStringList({"1", "h = 3012.5", ""}));
+    EXPECT_EQ(row_texts(*reopened, 2), QStringList({"2", "x(0) = 2", "start, near #1"}));
+    EXPECT_EQ(row_texts(*reopened, 5), QStringList({"", "", ""}));
+    EXPECT_TRUE(reopened->problem_saved());
+    EXPECT_EQ(reopened->traffic_light(), "traffic_green");
+
+    // Save without a change writes nothing.
+    reopened->save_problem();
+    EXPECT_EQ(dialogs.saves.size(), 1u);
+}
+
+TEST_F(FrmOptFiles, AnUntitledProblemIsSavedAndStaysNoTitle)
+{
+    kes::frmOPT* w = window_with("(x-1)^2", {{"x(0) = 3", "guess"}, {""}, {"y = 2"}});
+    const QString path = temp_path("untitled.kes");
+    dialogs.save_answers.push_back(ScriptedDialogs::chosen(path));
+    w->mnuFileItem_Click(1);  // Save without a path asks for one
+    ASSERT_EQ(dialogs.saves.size(), 1u);
+    // The rows end at the first empty one.
+    EXPECT_EQ(file_bytes(path), "No Title \r\n(x-1)^2\r\nx(0) = 3 #guess\r\n");
+    EXPECT_EQ(w->problem_title(), "No Title ");
+
+    kes::frmOPT* reopened = new_window();
+    reopened->opt_open(true, path);
+    EXPECT_EQ(reopened->problem_title(), "No Title ");
+}
+
+TEST_F(FrmOptFiles, OpenAsksForTheFileAndEveryAnswerIsKept)
+{
+    const QString path = write_temp_file("p.kes", kSampleFile);
+    kes::frmOPT* w = window_with("x", {{"x(0) = 1"}});
+    dialogs.message_answers.push_back(MsgResult::Cancel);
+    w->mnuFileItem_Click(0);
+    EXPECT_EQ(dialogs.messages.back().text, "Problem not saved. Do you wish to save it now ?");
+    EXPECT_TRUE(dialogs.opens.empty());
+
+    // Yes, and the Save As dialog is cancelled: nothing was saved, so nothing is opened.
+    dialogs.message_answers.push_back(MsgResult::Yes);
+    w->mnuFileItem_Click(0);
+    EXPECT_EQ(dialogs.saves.size(), 1u);
+    EXPECT_TRUE(dialogs.opens.empty());
+    EXPECT_EQ(w->grdOPT->TextMatrix(1, 1), "x(0) = 1");
+
+    dialogs.message_answers.push_back(MsgResult::No);
+    dialogs.open_answers.push_back(ScriptedDialogs::chosen(path));
+    w->mnuFileItem_Click(0);
+    ASSERT_EQ(dialogs.opens.size(), 1u);
+    EXPECT_EQ(dialogs.opens[0].filter, "Kestrane (*.kes)|*.kes|Text (*.txt)|*.txt|All file (*.*)|*.*");
+    EXPECT_EQ(dialogs.opens[0].default_ext, "kes");
+    EXPECT_EQ(w->problem_path(), path);
+    EXPECT_EQ(w->grdOPT->TextMatrix(1, 1), "h = 3012.5");
+
+    w->mnuFileItem_Click(0);  // saved: no question; the dialog proposes the path and is cancelled
+    EXPECT_EQ(dialogs.opens.back().file_name, path);
+    EXPECT_EQ(w->problem_path(), path);
+}
+
+// A file that fails to load leaves the window as it was, so a later Save cannot write a
+// half-read problem over the window's own file.
+TEST_F(FrmOptFiles, AFileThatFailsLeavesTheWindowAsItWas)
+{
+    QByteArray too_many = "Many\r\nx\r\n";
+    for (int i = 1; i <= 250; ++i) too_many += "a" + QByteArray::number(i) + " = 1 #\r\n";
+    struct Case {
+        const char* what;
+        QByteArray bytes;  // empty: no file at all
+    };
+    const Case cases[] = {{"missing file", {}}, {"250 rows", too_many}};
+    for (const Case& c : cases) {
+        kes::frmOPT* w = new_window();
+        const QString own = write_temp_file("own.kes", kSampleFile);
+        w->opt_open(true, own);
+        const QString path = c.bytes.isEmpty() ? temp_path("absent.kes") : write_temp_file("bad.kes", c.bytes);
+        dialogs.messages.clear();
+        w->opt_open(true, path);
+        ASSERT_EQ(dialogs.messages.size(), 1u) << c.what;
+        EXPECT_TRUE(dialogs.messages[0].text.startsWith("Error while trying to open file (")) << c.what;
+        EXPECT_TRUE(dialogs.messages[0].text.endsWith(")")) << c.what;
+        EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Critical);
+        EXPECT_EQ(w->problem_path(), own) << c.what;
+        EXPECT_EQ(w->problem_title(), "Sample problem 1") << c.what;
+        EXPECT_TRUE(w->problem_saved()) << c.what;
+        EXPECT_EQ(w->grdOPT->TextMatrix(4, 1), "z(0) = -12") << c.what;
+        EXPECT_EQ(w->recent_files().size(), 1u) << c.what;
+        delete w;
+    }
+}
+
+TEST_F(FrmOptFiles, DamagedFilesLoadWithoutHarm)
+{
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919) % 256);
+    const QByteArray long_line = "Long\r\nx\r\nx(0) = 1 #" + QByteArray(1 << 20, 'c') + "\r\n";
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QString row1;  // column 1 of row 1 afterwards; none checked when empty
+    };
+    const Case cases[] = {
+        {"Windows-1252", "Heizung\r\n(T-20)^2\r\nT(0) = 5 #Temperatur in \xB0" "C\r\n", "T(0) = 5"},
+        {"lone CRs", "Title\r(x-1)^2\rx(0) = 0 #\r", "x(0) = 0"},
+        {"binary", binary, {}},
+        {"a 1 MB line", long_line, "x(0) = 1"},
+    };
+    for (const Case& c : cases) {
+        kes::frmOPT* w = new_window();
+        dialogs.messages.clear();
+        w->opt_open(true, write_temp_file("damaged.kes", c.bytes));
+        if (!c.row1.isEmpty()) {
+            EXPECT_TRUE(dialogs.messages.empty()) << c.what;
+            EXPECT_EQ(w->grdOPT->TextMatrix(1, 1), c.row1) << c.what;
+        }
+        EXPECT_TRUE(dialogs.messages.size() <= 1u) << c.what;
+        delete w;
+    }
+    kes::frmOPT* w = new_window();
+    w->opt_open(true, write_temp_file("old.kes", "Heizung\r\n(T-20)^2\r\nT(0) = 5 #Temperatur in \xB0" "C\r\n"));
+    EXPECT_EQ(w->grdOPT->TextMatrix(1, 2), QString::fromUtf8("Temperatur in °C"));
+    EXPECT_EQ(w->traffic_light(), "traffic_green");
+}
+
+TEST_F(FrmOptFiles, AFailedSaveKeepsTheOldFileTitlePathAndState)
+{
+    kes::frmOPT* w = sample_window();
+    const QString path = temp_path("sample.kes");
+    dialogs.save_answers.push_back(ScriptedDialogs::chosen(path));
+    w->save_problem_as();
+    dialogs.input_answers.push_back("A much longer title than the file can take now");
+    w->mnuEditItem_Click(5);
+    {
+        const kes::test::FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.set());
+        w->save_problem();
+    }
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith("Error while trying to save file.\r"));
+    EXPECT_EQ(file_bytes(path), kSampleFile);
+    EXPECT_FALSE(w->problem_saved());
+    EXPECT_EQ(w->problem_path(), path);
+    EXPECT_EQ(w->problem_title(), "A much longer title than the file can take now");
+
+    // A sample asked for after that: "Yes" goes on only once the save succeeds.
+    dialogs.message_answers.push_back(MsgResult::Yes);
+    {
+        const kes::test::FileSizeLimit limit(64);
+        w->mnuSample1_Click();
+    }
+    EXPECT_EQ(dialogs.messages[1].text, "Previous problem was not saved. Do you wish to save it now ?");
+    EXPECT_EQ(w->problem_title(), "A much longer title than the file can take now");
+    EXPECT_FALSE(w->problem_saved());
+}
+
+TEST_F(FrmOptFiles, RecentFilesKeepTheLastFourAndSwapARepeat)
+{
+    QStringList paths;
+    for (const char* name : {"A.kes", "B.kes", "C.kes", "D.kes", "E.kes"}) paths << write_temp_file(name, kSampleFile);
+    kes::frmOPT* w = new_window();
+    for (const QString& path : paths) w->opt_open(true, path);
+    const auto listed = [w] {
+        QStringList names;
+        for (const auto& [key, path] : w->recent_files()) names << QFileInfo(path).fileName();
+        return names;
+    };
+    EXPECT_EQ(listed(), QStringList({"E.kes", "D.kes", "C.kes", "B.kes"}));
+    w->opt_open(true, paths[2]);
+    EXPECT_EQ(listed(), QStringList({"C.kes", "D.kes", "E.kes", "B.kes"}));
+
+    w->mnuFile_Click();
+    for (int item = 9; item <= 13; ++item) EXPECT_TRUE(w->mnuFileItem(item)->isVisible()) << item;
+    EXPECT_EQ(w->mnuFileItem(9)->text(), kes::recent_file_caption(1, paths[2]));
+    EXPECT_TRUE(w->mnuFileItem(9)->text().startsWith("&1 /"));
+    EXPECT_TRUE(w->mnuFileItem(9)->text().endsWith("/.../C.kes")) << w->mnuFileItem(9)->text().toStdString();
+
+    // Choosing an item opens its file; a file deleted since does nothing.
+    w->mnuFileItem_Click(10);
+    EXPECT_EQ(w->problem_path(), paths[3]);
+    ASSERT_TRUE(QFile::remove(paths[4]));
+    w->mnuFile_Click();
+    w->mnuFileItem_Click(11);  // E.kes, now at key 3
+    EXPECT_EQ(w->problem_path(), paths[3]);
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    w->close();
+    EXPECT_EQ(kes::reg_read_string(kes::kRegistryRoot + "\\files_opt", "1"), paths[3]);
+    kes::frmOPT* later = new_window();
+    EXPECT_EQ(later->recent_files().size(), 3u);  // the deleted file is dropped as the list is read
+}
+
+TEST_F(FrmOptFiles, ASampleReplacesTheProblemAndItsFile)
+{
+    const QString path = write_temp_file("p.kes", "P\r\nx\r\nx(0) = 1 #\r\n");
+    kes::frmOPT* w = new_window();
+    w->cmbMethod->setCurrentIndex(2);
+    w->chkComments->setChecked(false);
+    w->opt_open(true, path);
+    w->txtTarget->setPlainText("x + 1");
+    dialogs.message_answers.push_back(MsgResult::Cancel);
+    w->mnuSample1_Click();
+    EXPECT_EQ(dialogs.messages.back().text, "Previous problem was not saved. Do you wish to save it now ?");
+    EXPECT_EQ(w->target_text(), "x + 1");
+
+    dialogs.message_answers.push_back(MsgResult::No);
+    w->mnuSample1_Click();
+    EXPECT_EQ(w->target_text(), "(x-1.124)^2 + (y-2.033)^2 + (z+3.40192)^2 - h");
+    for (int row = 1; row <= 4; ++row) EXPECT_EQ(w->grdOPT->TextMatrix(row, 0), QString::number(row));
+    EXPECT_EQ(w->grdOPT->TextMatrix(4, 1), "z(0) = -12");
+    EXPECT_EQ(w->grdOPT->TextMatrix(5, 0), "");
+    EXPECT_EQ(w->problem_title(), "Sample problem 1");
+    EXPECT_EQ(w->problem_path(), "");
+    EXPECT_TRUE(w->problem_saved());
+    EXPECT_EQ(w->traffic_light(), "traffic_green");
+    EXPECT_EQ(w->cmbMethod->currentIndex(), 2);
+    EXPECT_FALSE(w->chkComments->isChecked());
+
+    // The hidden samples hold their own problems.
+    w->mnuSample2_Click();
+    EXPECT_EQ(w->target_text(), " 2*x + y - z");
+    EXPECT_EQ(w->grdOPT->TextMatrix(3, 1), "z = 12 + t^3 + 13.4*t ");
+    EXPECT_EQ(w->stbOPT_panel(2), "Auxiliary Equations: 3 ");
+    w->mnuSample3_Click();
+    EXPECT_EQ(w->grdOPT->TextMatrix(5, 1), "t(0) = 12");
+    EXPECT_EQ(w->problem_title(), "Sample problem 3");
+}
+
+// The printed text of a PDF the scripted printer wrote.
+QString pdf_text(const QString& path)
+{
+    QProcess extract;
+    extract.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!extract.waitForFinished(10000) || extract.exitCode() != 0) return {};
+    return QString::fromUtf8(extract.readAllStandardOutput());
+}
+
+TEST_F(FrmOptFiles, ThePrintoutListsEveryRow)
+{
+    kes::frmOPT* w = sample_window();
+    w->grdOPT->setTextMatrix(2, 2, "the first guess");
+    w->mnuFileItem_Click(4);  // the printer dialog is cancelled: nothing is printed
+    ASSERT_EQ(dialogs.prints.size(), 1u);
+
+    const QString pdf = temp_path("sample.pdf");
+    dialogs.print_answers.push_back(pdf);
+    w->print_problem();
+    ASSERT_TRUE(QFile::exists(pdf));
+    QStringList lines = pdf_text(pdf).split(u'\n');
+    ASSERT_GT(lines.size(), 200) << "pdftotext (poppler-utils) is needed to read the printout";
+    for (QString& line : lines) line = line.trimmed();
+    lines.removeAll(QString());  // blank lines and page breaks
+    EXPECT_EQ(lines.mid(0, 9), QStringList({"Kestrane OPT Program", "Sample problem 1", "Trget Function:",
+                                            "(x-1.124)^2 + (y-2.033)^2 + (z+3.40192)^2 - h", "[1] h = 3012.5",
+                                            "[2] x(0) = 2", "the first guess", "[3] y(0) = 32", "[4] z(0) = -12"}));
+    EXPECT_EQ(lines.mid(9, 2), QStringList({"[5]", "[6]"}));
+    EXPECT_EQ(lines.last(), "[199]");
+    EXPECT_FALSE(lines.join(u'\n').contains("File:"));
+    EXPECT_GT(kes::test::pdf_page_count(pdf), 1);
+}
+
+}  // namespace

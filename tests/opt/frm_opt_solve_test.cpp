@@ -1,0 +1,241 @@
+#include "tests/opt/opt_test_support.h"
+
+#include "app/ComputationGuard.h"
+#include "app/SolutionCounters.h"
+#include "app/basReport.h"
+#include "numerics/NR_Public.h"
+#include "platform/Clock.h"
+#include "platform/RichTextView.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+
+namespace {
+
+using kes::MsgIcon;
+using kes::MsgResult;
+
+const QDateTime kNow(QDate(2024, 3, 5), QTime(10, 0, 0));
+
+class FrmOptSolve : public OptWindowTest {
+protected:
+    void SetUp() override
+    {
+        OptWindowTest::SetUp();
+        kes::opt_solution_count = 0;
+    }
+
+    // Solves with the method at index and returns the report's whole document; empty when no
+    // report window opened.
+    QString solve(kes::frmOPT& w, int method = 0)
+    {
+        w.cmbMethod->setCurrentIndex(method);
+        const std::size_t before = reports().size();
+        w.mnuSolutionItem_Click(1);
+        if (reports().size() == before) return {};
+        const std::vector<kes::frmSolution*> now = reports();
+        for (kes::frmSolution* report : now)
+            if (report->windowTitle() == QStringLiteral("Optimization Solution #%1").arg(kes::opt_solution_count))
+                return report->txtSolution->rtf_text();
+        ADD_FAILURE() << "no report carries the caption of the last solve";
+        return {};
+    }
+
+    kes::FixedClock clock{kNow, 3};  // every solve appears to take 3 seconds
+};
+
+// Sample problem 1 is a spherical bowl: one exact line search along the gradient reaches its
+// centre (1.124, 2.033, -3.40192), where the target is -h = -3012.5, whatever the method.
+TEST_F(FrmOptSolve, TheSampleReportOfEachMethod)
+{
+    const QString head = R"({\rtf1\ansi\deff0\deftab720{\fonttbl{\f0\fnil MS Sans Serif;}{\f1\froman\fcharset2{\*\fname Symbol;}MT Symbol;}{\f2\fswiss\fcharset177 MS Sans Serif;}{\f3\fswiss\fprq2 Arial;}{\f4\froman Times New Roman;}{\f5\fswiss\fprq2 Times New Roman;}{\f6\fmodern\fprq1 Courier New;}}{\colortbl\red0\green0\blue0;\red0\green0\blue160;\red150\green0\blue0;\red0\green128\blue0;\red128\green128\blue0;\red0\green128\blue128;\red128\green0\blue128;\red254\green0\blue0;}\plain\f3\fs18)"
+                         R"({\b\cf2\f5\fs24\ul KESTRANE Results}\par {\cf2\f5\fs20\b Sample problem 1}  {\cf2\f5\fs16\ 03-05-2024}\par \par )";
+    const QString results = R"({\b\cf1\f5\fs20\ul OPT Solution }\par \par )"
+                            R"({\cf1\f6  {\ul Variable}    {\ul Ini guess}    {\ul Opt value}}\par )"
+                            R"({\f6  x           2            1.124       }\par )"
+                            R"({\f6  y           32           2.033       }\par )"
+                            R"({\f6  z          -12          -3.40192     }\par )"
+                            R"({\f6\cf6  Target F                -3012.5      }\par \par )"
+                            R"({\cf1\f6  {\ul Expl var}    {\ul Opt value}}\par )"
+                            R"({\f6  h           3012.5      }\par \par )";
+    const QString problem = R"({\cf1  The target function as entered by the user}\par  (x-1.124)^2 + (y-2.033)^2 + (z+3.40192)^2 - h\par \par )"
+                            R"({\cf1  Explicit equations as entered by the user}\par {\cf3\f6  [1] }h = 3012.5\par \par )";
+    const QString settings = R"({\cf1  Settings}\par  eps = 1E-09\par  Maximum number of iterations = 100\par \par )";
+    const QString general = R"({\cf1  General}\par  degrees of freedom: 3\par  number of explicit equations: 1\par )"
+                            R"( number of iterations : 1\par  Elapsed time: 3.0000 sec\par \par })";
+    struct Case {
+        int method;
+        QString name;
+        bool has_settings;
+    };
+    const Case cases[] = {{0, "Conjugate Grad", true}, {1, "Quasi-Newton", true}, {2, "Dfpmin", false}};
+    kes::frmOPT* w = new_window();
+    w->mnuSample1_Click();
+    for (const Case& c : cases) {
+        const QString expected = head + results + R"({\b\cf1\f5\fs20\ul OPT Report ()" + c.name + R"()}\par \par )" +
+                                 problem + (c.has_settings ? settings : QString()) + general;
+        EXPECT_EQ(solve(*w, c.method).toStdString(), expected.toStdString()) << c.name.toStdString();
+    }
+    EXPECT_EQ(kes::opt_solution_count, 3);
+    EXPECT_TRUE(dialogs.messages.empty());
+    // The solve leaves the problem as it was.
+    EXPECT_EQ(row_texts(*w, 2), QStringList({"2", "x(0) = 2", ""}));
+    EXPECT_TRUE(w->problem_saved());
+}
+
+TEST_F(FrmOptSolve, ReportPartsThatDependOnTheProblem)
+{
+    kes::frmOPT* w = window_with("(abcdefghij - 3)^2 + c + 0*x2",
+                                 {{"x2 = y + 1", "second"}, {"y = 2*abcdefghij", ""},
+                                  {"c = if abcdefghij > 100 then 1 else 0", "a {braced} note"},
+                                  {"abcdefghij(0) = 1", "the only decision"}});
+    ASSERT_EQ(w->traffic_light(), "traffic_green");
+    const QString path = write_temp_file("a\\b{c}.kes");
+    w->write_problem_file(path);
+    dialogs.input_answers.push_back("Title {with} \\ braces");
+    w->mnuEditItem_Click(5);
+    const QString report = solve(*w);
+    // Only the last eight characters of a name, blanks up to eight for a shorter one.
+    EXPECT_TRUE(report.contains(R"({\f6  cdefghij    1            3           }\par )")) << report.toStdString();
+    EXPECT_TRUE(report.contains(R"({\f6  x2       )"));
+    // The explicit equations in evaluation order, their right-hand sides with inner blanks.
+    EXPECT_TRUE(report.contains(R"({\cf3\f6  [1] }y = 2*abcdefghij\par )"
+                                R"({\cf3\f6  [2] }x2 = y + 1\par )"
+                                R"({\cf3\f6  [3] }c = if abcdefghij > 100 then 1 else 0\par \par )"))
+        << report.toStdString();
+    // Comments by their row's name, user text escaped, after the settings.
+    EXPECT_TRUE(report.contains(R"(\par \par {\cf1  Comments}\par {\cf6  x2: }second\par )"
+                                R"({\cf6  c: }a \{braced\} note\par {\cf6  abcdefghij(0): }the only decision\par \par )"
+                                R"({\cf1  General}\par )"))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(R"({\cf2\f5\fs20\b Title \{with\} \\ braces})"));
+    EXPECT_TRUE(report.contains(R"( number of explicit equations: 3\par )"));
+    EXPECT_TRUE(report.contains(QStringLiteral(" Data file: ") + QString(path).replace("\\", "\\\\").replace("{", "\\{").replace("}", "\\}") +
+                                QStringLiteral("\\par  Elapsed time: ")))
+        << report.toStdString();
+
+    // A problem never saved has no Data file line; without comments no Comments section.
+    kes::frmOPT* plain = window_with("(x - 2)^2", {{"x(0) = 0"}});
+    const QString plain_report = solve(*plain);
+    EXPECT_FALSE(plain_report.contains("Data file"));
+    EXPECT_FALSE(plain_report.contains("Comments"));
+}
+
+TEST_F(FrmOptSolve, AnUnfinishedSearchIsReportedWithThePointReached)
+{
+    kes::set_item_in_settings("value", "opt_cg_MAXITER", 10);
+    kes::set_item_in_settings("value", "opt_cg_eps", 0.001);
+    kes::frmOPT* w = window_with("100*(y - x^2)^2 + (1 - x)^2", {{"x(0) = -1.2"}, {"y(0) = 1"}});
+    const QString report = solve(*w, 0);
+    EXPECT_TRUE(report.contains(R"(\par \par {\cf3\b  E: Maximum number of function evaluations.}\par \par {\cf1\f6  {\ul Variable})"))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(R"( eps = 0.001\par  Maximum number of iterations = 10\par )"));
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // Dfpmin has no error line, whatever it ends with.
+    const QString dfpmin = solve(*w, 2);
+    EXPECT_FALSE(dfpmin.contains(" E: "));
+    EXPECT_TRUE(dfpmin.contains(R"({\f6  x          -1.2         )")) << dfpmin.toStdString();
+}
+
+TEST_F(FrmOptSolve, FailuresShowTheirBoxAndWriteNoReport)
+{
+    struct Case {
+        const char* what;
+        QString target;
+        std::vector<OptRow> rows;
+        QString text;  // the box's text, or its beginning when it ends with "..."
+        QString title;
+        MsgIcon icon;
+    };
+    const Case cases[] = {
+        {"no decision variable", "a", {{"a = 1"}},
+         "internal error ... !!! contact support. no variables to evaluate in solve_opt", "Kestrane 5", MsgIcon::None},
+        {"undefined in the target", "x + q", {{"x(0) = 1"}}, "Target function error.\r...", "Kestrane Guide",
+         MsgIcon::Critical},
+        {"undefined in an explicit equation", "x + a", {{"x(0) = 1"}, {"a = w"}}, "Explicit expression # 1\r...",
+         "Kestrane Guide", MsgIcon::Critical},
+        {"evaluation error", "ln(x)", {{"x(0) = 1"}}, "...", "Expression evaluation error", MsgIcon::Critical},
+        {"circular definitions", "x + a", {{"x(0) = 1"}, {"a = b + 1"}, {"b = a * 2"}},
+         "Internal Error trapped.\r(8888) Circular definition of explicit variables not allowed.\r"
+         "Circular definition of explicit variables not allowed.",
+         "Kestrane Guide", MsgIcon::Critical},
+        // A file can bring what the editor refuses. The numerical error of the solve before is
+        // gone from the box's last line.
+        {"initial value not a number", "x", {{"x(0) = abc"}},
+         "Internal Error trapped.\r(13) Type mismatch: the initial value of x is not a number.\r", "Kestrane Guide",
+         MsgIcon::Critical},
+        {"row without =", "x", {{"x(0) = 1"}, {"stray"}},
+         "Internal Error trapped.\r(5) Equation 2 has no \"=\" sign.\r", "Kestrane Guide", MsgIcon::Critical},
+    };
+    for (const Case& c : cases) {
+        kes::frmOPT* w = window_with(c.target, c.rows);
+        dialogs.messages.clear();
+        const int count = kes::opt_solution_count;
+        EXPECT_EQ(solve(*w), "") << c.what;
+        EXPECT_EQ(kes::opt_solution_count, count + 1) << c.what << ": a failed solve uses a number too";
+        ASSERT_EQ(dialogs.messages.size(), 1u) << c.what;
+        const kes::MessageBoxRequest& box = dialogs.messages[0];
+        if (c.text.endsWith("..."))
+            EXPECT_TRUE(box.text.startsWith(c.text.chopped(3))) << c.what << ": " << box.text.toStdString();
+        else
+            EXPECT_EQ(box.text, c.text) << c.what;
+        EXPECT_GT(box.text.size(), 3) << c.what;
+        EXPECT_EQ(box.title, c.title) << c.what;
+        EXPECT_EQ(box.icon, c.icon) << c.what;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.what << ": the pointer is back";
+        EXPECT_FALSE(kes::computation_running()) << c.what;
+        delete w;
+    }
+}
+
+TEST_F(FrmOptSolve, TheCaptionCountsEverySolveOfTheRun)
+{
+    kes::frmOPT* first = new_window();
+    first->mnuSample1_Click();
+    ASSERT_TRUE(first->cmdRun->isVisible());
+    first->cmdRun->click();
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0]->windowTitle(), "Optimization Solution #1");
+
+    // The counter is shared by every optimization window; each report stays open.
+    kes::frmOPT* second = window_with("(x-1)^2", {{"x(0) = 4"}});
+    second->mnuSolutionItem(1)->trigger();
+    EXPECT_EQ(reports().size(), 2u);
+    EXPECT_EQ(kes::opt_solution_count, 2);
+}
+
+TEST_F(FrmOptSolve, NoSolveWhileAnotherWindowComputes)
+{
+    kes::frmOPT* w = new_window();
+    w->mnuSample1_Click();
+    QWidget other;
+    {
+        const kes::ComputationScope running(&other);
+        w->mnuSolutionItem_Click(1);
+    }
+    EXPECT_EQ(kes::opt_solution_count, 0);
+    EXPECT_TRUE(reports().empty());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Exclamation);
+}
+
+TEST_F(FrmOptSolve, ClearAsksThenEmptiesTheProblem)
+{
+    kes::frmOPT* w = window_with(kSampleTarget, kSampleRows);
+    w->txtTarget->setPlainText(kSampleTarget + " + 0");  // typed: unsaved
+    dialogs.message_answers.push_back(MsgResult::Cancel);
+    w->mnuSolutionItem_Click(2);
+    EXPECT_EQ(dialogs.messages.back().text, "Problem not saved. Do you wish to save it now ?");
+    EXPECT_EQ(dialogs.messages.back().buttons, kes::MsgButtons::YesNoCancel);
+    EXPECT_EQ(w->grdOPT->TextMatrix(1, 1), "h = 3012.5");
+
+    dialogs.message_answers.push_back(MsgResult::No);
+    w->mnuSolutionItem_Click(2);
+    EXPECT_EQ(row_texts(*w, 1), QStringList({"", "", ""}));
+    EXPECT_EQ(w->target_text(), "");
+    EXPECT_TRUE(w->problem_saved());
+}
+
+}  // namespace
