@@ -1,6 +1,8 @@
 #include "deq/DeqResultWindows.h"
 
+#include "app/WindowKinds.h"
 #include "app/frmMDIKestrane.h"
+#include "graph/frmGraph.h"
 
 #include <utility>
 
@@ -8,17 +10,34 @@ namespace kes {
 
 namespace {
 
-// The data table and graph windows are not part of the program yet: the hand-offs are skipped
-// and the status bar says so.
+// A new window of the kind, shown: inside the main window when there is one. Nothing when the
+// program has no such window (the main window's status bar then says so).
+QWidget* show_new_result_window(WindowKind kind)
+{
+    frmMDIKestrane* main_window = frmMDIKestrane::instance();
+    QWidget* window = main_window ? main_window->new_window(kind) : create_window(kind);
+    if (!window) return nullptr;
+    if (main_window)
+        main_window->show_window(window);
+    else
+        window->show();
+    return window;
+}
+
+// The data table window is not part of the program yet: the hand-off is skipped and the status
+// bar says so.
 DeqResultTable open_program_table(const QString&, int, int)
 {
     if (frmMDIKestrane* main_window = frmMDIKestrane::instance()) main_window->note_unavailable(WindowKind::RGT);
     return {};
 }
 
-void show_program_graph(const DeqResultGraph&)
+void show_program_graph(const DeqResultGraph& g)
 {
-    if (frmMDIKestrane* main_window = frmMDIKestrane::instance()) main_window->note_unavailable(WindowKind::Graph);
+    auto* graph = qobject_cast<frmGraph*>(show_new_result_window(WindowKind::Graph));
+    if (!graph) return;
+    graph->scatter_graph_form_startup2(g.caption, g.data, g.names, g.n_points, g.n_curves, g.visible, 0, {}, true,
+                                       false);
 }
 
 DeqResultWindows& installed()

@@ -7,6 +7,7 @@
 #include "app/basReport.h"
 #include "app/frmSolution.h"
 #include "deq/DeqResultWindows.h"
+#include "graph/frmGraph.h"
 #include "expr/basParse.h"
 #include "numerics/NR_Hooks.h"
 #include "numerics/NR_ODE.h"
@@ -22,6 +23,7 @@
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 
 #include <cmath>
 
@@ -530,6 +532,42 @@ TEST_F(DeqSolve, AClosedResultTableIsLeftAloneAndTheOtherResultsFollow)
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_FALSE(tables[0].window);
     EXPECT_EQ(reports().size(), 1u);
+}
+
+TEST_F(DeqSolve, TheGraphWindowTakesTheResultsAndIsSkippedWhenTheProgramHasNone)
+{
+    kes::set_deq_result_windows({});  // the program's own windows
+    kes::frmDEQ* w = solve_window({{"d(y)/d(t) = -y", "1", ""}, {"k = 2*y", "n.a.", ""}});
+    w->chkGraph->setChecked(true);
+    w->chkReport->setChecked(false);
+    const auto graph_windows = [] {
+        std::vector<kes::frmGraph*> found;
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* graph = qobject_cast<kes::frmGraph*>(widget)) found.push_back(graph);
+        return found;
+    };
+
+    solve(w);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(graph_windows().empty());
+    EXPECT_EQ(main_window->statusBar()->currentMessage(),
+              kes::window_kind_description(kes::WindowKind::Graph) + " is not available in this version of Kestrane.");
+
+    kes::register_graph_window_kind();
+    solve(w);
+    EXPECT_TRUE(dialogs.messages.empty());
+    ASSERT_EQ(graph_windows().size(), 1u);
+    const kes::frmGraph* graph = graph_windows()[0];
+    EXPECT_TRUE(graph->isVisible());
+    EXPECT_EQ(graph->windowTitle(), "ODE Results Graph, Solution #2");
+    const kes::GraphState& state = graph->state();
+    EXPECT_EQ(state.n_curves, 2);
+    EXPECT_EQ(state.curve_names, (std::vector<QString>{"", "t", "y", "k"}));
+    EXPECT_EQ(state.curve_visible, (std::vector<bool>{false, true, false}));
+    EXPECT_TRUE(state.scatter_connected);
+    EXPECT_FALSE(state.draw_points);
+    EXPECT_EQ(state.curve_data(2, 1), 1.0);
+    EXPECT_EQ(state.curve_data(3, 1), 2.0);
 }
 
 TEST_F(DeqSolve, EveryExampleBySolvedEveryMethodFillsTheTableFromTheStore)
