@@ -141,7 +141,12 @@ frmMDIKestrane::frmMDIKestrane()
     prgMain->setValue(0);
     prgMain->setTextVisible(false);
     prgMain->setMaximumHeight(twips_to_pixels(180));
-    prgMain->hide();  // shown only while a computation reports its progress
+    // Shown only while a computation reports its progress. Its room stays when it is hidden, so
+    // that showing it repaints the bar alone, not the whole window area above it.
+    QSizePolicy keeps_its_room = prgMain->sizePolicy();
+    keeps_its_room.setRetainSizeWhenHidden(true);
+    prgMain->setSizePolicy(keeps_its_room);
+    prgMain->hide();
 
     build_menus();
     build_toolbar();
