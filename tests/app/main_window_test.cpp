@@ -414,8 +414,11 @@ TEST_F(MainWindowCommandsTest, ProgressRedrawsTheBarAtMostEvery40msButLetsEvents
     } counter;
     QProgressBar* bar = main_window->prgMain;
     EXPECT_FALSE(bar->isVisible());  // until a computation shows it
+    QCoreApplication::processEvents();
+    const QRect area = main_window->mdiArea->geometry();
     bar->show();
     QCoreApplication::processEvents();
+    EXPECT_EQ(main_window->mdiArea->geometry(), area);  // its room was kept: nothing else moves
     bar->installEventFilter(&counter);
 
     constexpr int kReports = 2000;
