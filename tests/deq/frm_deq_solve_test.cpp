@@ -383,6 +383,9 @@ TEST_F(DeqSolve, FailuresShowTheirOwnMessageAndLeaveTheProblemAndScreenAsTheyWer
                 << c.label << ": " << box.text.toStdString();
         else
             EXPECT_EQ(box.text, c.message) << c.label;
+        if (c.title == std::string("Expression evaluation error")) {  // the evaluator's first message of the run
+            EXPECT_EQ(box.text, QString::fromStdString(kes::eval_error_message));
+        }
         EXPECT_EQ(box.icon, MsgIcon::Critical) << c.label;
         EXPECT_EQ(box.title, c.title) << c.label;
         EXPECT_EQ(equations(*w), before) << c.label;
@@ -391,8 +394,6 @@ TEST_F(DeqSolve, FailuresShowTheirOwnMessageAndLeaveTheProblemAndScreenAsTheyWer
         EXPECT_TRUE(graphs.empty()) << c.label;
         expect_idle(w);
     }
-    // The evaluation error's text is the evaluator's first message of the run.
-    EXPECT_EQ(dialogs.messages.size(), 1u);
 }
 
 TEST_F(DeqSolve, WhileARunGoesOnSolveIsRefusedEverywhereAndItsWindowStaysOpen)
@@ -570,7 +571,7 @@ TEST_F(DeqSolve, TheGraphWindowTakesTheResultsAndIsSkippedWhenTheProgramHasNone)
     EXPECT_EQ(state.curve_data(3, 1), 2.0);
 }
 
-TEST_F(DeqSolve, EveryExampleBySolvedEveryMethodFillsTheTableFromTheStore)
+TEST_F(DeqSolve, EveryExampleSolvedByEveryMethodFillsTheTableFromTheStore)
 {
     kes::frmDEQ* w = solve_window({});
     w->chkTable->setChecked(true);
