@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <exception>
 #include <vector>
 
 class QCheckBox;
@@ -210,7 +211,7 @@ private:
     void show_results(const DeqRunRecord& record, const DeqRunFigures& figures);
     void show_result_table(const DeqRunRecord& record);
     // The failure's box, or for an abort the abort dialog with its offer to restart with STIFF.
-    void show_run_failure(int method, int number, const QString& description);
+    void show_run_failure(int method, std::exception_ptr failure);
 
     // The equation texts of rows 1 .. Rows - 1 and the three boxes, for the analysis.
     DeqProblemText problem_text() const;

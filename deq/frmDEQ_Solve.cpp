@@ -35,6 +35,7 @@
 #include <QPushButton>
 
 #include <chrono>
+#include <exception>
 #include <new>
 
 namespace kes {
@@ -137,34 +138,19 @@ void frmDEQ::solve_deq()
         return;
     }
     const DeqRunRecord record = take_run_record();
-    bool failed = false;
-    int number = 0;
-    QString description;
+    std::exception_ptr failure;
     {
         // Events run during the integration and between the result windows: no other Solve may
         // start meanwhile, and this window may not close under its own handler.
         const ComputationScope computing(this);
         try {
             run_deq(record);
-        } catch (const RuntimeError& error) {
-            failed = true;
-            number = error.number();
-            description = QString::fromStdString(number == RuntimeError::kUserError ? nr_error_message
-                                                                                     : error.description());
-        } catch (const std::bad_alloc&) {
-            failed = true;
-            number = 7;
-            description = QStringLiteral("Out of memory");
-        } catch (const std::exception& error) {
-            failed = true;
-            description = QString::fromUtf8(error.what());
         } catch (...) {
-            failed = true;
-            description = QString::fromLatin1(RuntimeError::arithmetic_description(0));
+            failure = std::current_exception();
         }
     }
     // After the guard: the abort dialog may start a new run.
-    if (failed) show_run_failure(record.method, number, description);
+    if (failure) show_run_failure(record.method, failure);
 }
 
 DeqRunRecord frmDEQ::take_run_record() const
@@ -274,9 +260,25 @@ void frmDEQ::run_deq(const DeqRunRecord& record)
     show_results(record, figures);
 }
 
-void frmDEQ::show_run_failure(int method, int number, const QString& description)
+void frmDEQ::show_run_failure(int method, std::exception_ptr failure)
 {
-    if (number != RuntimeError::kUserError || QString::fromStdString(nr_error_message) != kAborted) {
+    const QString stored = QString::fromStdString(nr_error_message);
+    int number = 0;
+    QString description;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const RuntimeError& error) {
+        number = error.number();
+        description = number == RuntimeError::kUserError ? stored : QString::fromStdString(error.description());
+    } catch (const std::bad_alloc&) {
+        number = 7;
+        description = QStringLiteral("Out of memory");
+    } catch (const std::exception& error) {
+        description = QString::fromUtf8(error.what());
+    } catch (...) {
+        description = QString::fromLatin1(RuntimeError::arithmetic_description(0));
+    }
+    if (number != RuntimeError::kUserError || stored != kAborted) {
         guide_message(QStringLiteral("Internal Error trapped (%1)\r%2").arg(number).arg(description));
         return;
     }
