@@ -1,9 +1,11 @@
 #include "app/RecentFilesMenu.h"
 
 #include "app/basGeneral_Lib.h"
+#include "app/basMain_Kes.h"
 
 #include <QAction>
 
+#include <exception>
 #include <utility>
 
 namespace kes {
@@ -65,6 +67,17 @@ QString RecentFilesMenu::path_for_item(int index) const
     const auto entry = files_.find(caption.at(1).digitValue());
     if (entry == files_.end() || !file_exists(entry->second)) return {};
     return entry->second;
+}
+
+void RecentFilesMenu::open_item(int index, const std::function<void(const QString& path)>& open) const
+{
+    const QString path = path_for_item(index);
+    if (path.isEmpty()) return;  // gone since it was listed
+    try {
+        open(path);
+    } catch (const std::exception& failure) {
+        guide_message(QString::fromUtf8(failure.what()));
+    }
 }
 
 QString recent_file_caption(int key, const QString& path)

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace kes {
 
 // The list of the four most recently used files of a problem window and the File-menu items
@@ -43,6 +45,9 @@ public:
     // The file behind the item at index: the entry whose key is the digit after the caption's
     // "&", when that entry exists and names an existing file; otherwise the empty text.
     QString path_for_item(int index) const;
+    // Opens the file behind the item at index with open, when there is one; a failure is shown
+    // as its description.
+    void open_item(int index, const std::function<void(const QString& path)>& open) const;
 
     // True for the indexes of the four file items.
     bool is_file_item(int index) const { return index >= first_index_ && index < first_index_ + kMaxEntries; }

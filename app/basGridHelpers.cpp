@@ -2,6 +2,7 @@
 
 #include "app/basMain_Kes.h"
 #include "platform/Clipboard.h"
+#include "platform/Dialogs.h"
 #include "platform/Grid.h"
 #include "platform/TextFile.h"
 
@@ -34,6 +35,29 @@ void swap_grid_cells(Grid& grid, int col1, int row1, int col2, int row2)
     grid.setTextMatrix(row2, col2, first);
 }
 
+QString grid_block_text(const Grid& grid, int top, int left, int bottom, int right)
+{
+    QString text;
+    for (int r = top; r <= bottom; ++r) {
+        for (int c = left; c <= right; ++c) {
+            text += grid.TextMatrix(r, c);
+            if (c < right) text += QLatin1Char('\t');
+        }
+        if (r < bottom) text += QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+void tell_illegal_edit_command()
+{
+    MessageBoxRequest request;
+    request.text = QStringLiteral("Error : illegal Edit command.");
+    request.title = QStringLiteral("Kestrane GUIDE");
+    request.icon = MsgIcon::Critical;
+    request.beep = true;
+    dialogs().message_box(request);
+}
+
 void grid_clipboard(Grid& grid, int mode)
 {
     if (mode < kCut || mode > kClear) return;
@@ -46,15 +70,10 @@ void grid_clipboard(Grid& grid, int mode)
     try {
         if (mode == kCut || mode == kCopy) {
             clipboard().clear();
-            QString text;
-            for (int r = r1; r <= r2; ++r) {
-                for (int c = c1; c <= c2; ++c) {
-                    text += grid.TextMatrix(r, c);
-                    if (mode == kCut) grid.setTextMatrix(r, c, QString());
-                    if (c < c2) text += QLatin1Char('\t');
-                }
-                if (r < r2) text += QStringLiteral("\r\n");
-            }
+            const QString text = grid_block_text(grid, r1, c1, r2, c2);
+            if (mode == kCut)
+                for (int r = r1; r <= r2; ++r)
+                    for (int c = c1; c <= c2; ++c) grid.setTextMatrix(r, c, QString());
             clipboard().set_text(text);
             select_block(grid, r1, c1, r2, c2);
         } else if (mode == kPaste) {

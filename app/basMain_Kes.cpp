@@ -335,11 +335,15 @@ DocumentKind recognise_document(const QString& path, const QStringList& lines)
     if (implicit || (!differential && line2.contains(u'='))) return DocumentKind::Nonlinear;
     if (differential) return DocumentKind::Differential;
     if (is_numeric_text(line2)) return DocumentKind::Linear;
-    // Rows and columns: two positive numbers, the second starting at the first blank.
-    const qsizetype blank = line2.indexOf(u' ');
-    if (blank >= 0 && leading_number(line2.left(blank + 1)) > 0 && leading_number(line2.mid(blank)) > 0)
-        return DocumentKind::DataTable;
+    if (is_table_size_line(line2)) return DocumentKind::DataTable;
     return DocumentKind::Unknown;
+}
+
+bool is_table_size_line(const QString& line)
+{
+    // Rows and columns: two positive numbers, the second starting at the first blank.
+    const qsizetype blank = line.indexOf(u' ');
+    return blank >= 0 && leading_number(line.left(blank + 1)) > 0 && leading_number(line.mid(blank)) > 0;
 }
 
 void open_file(const QString& path)

@@ -82,6 +82,12 @@ enum class DocumentKind {
     Unreadable,  // too short to tell
 };
 
+// True when a problem file's second line gives a table's size: a blank in it, and the number the
+// text up to and including its first blank begins with, and the one the text from that blank on
+// begins with, both greater than 0. A number beyond the range of a double raises
+// RuntimeError(kOverflow).
+bool is_table_size_line(const QString& line);
+
 // Recognition of a document from its path and its lines: by the extension after the last "."
 // of the file name (any letter case), the first line (graph marker) or the second line
 // (problem files). Problem files need three lines; graphs and reports named by their

@@ -150,13 +150,7 @@ void frmDEQ::refresh_recent_files_menu() { recent_.refresh(); }
 
 void frmDEQ::open_recent_file(int index)
 {
-    const QString path = recent_.path_for_item(index);
-    if (path.isEmpty()) return;
-    try {
-        open_deq(true, path);
-    } catch (const std::exception& failure) {
-        guide_message(QString::fromUtf8(failure.what()));
-    }
+    recent_.open_item(index, [this](const QString& path) { open_deq(true, path); });
 }
 
 // ---- The problem as text

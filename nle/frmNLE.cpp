@@ -591,12 +591,7 @@ void frmNLE::refresh_recent_files_menu() { recent_files_.refresh(); }
 
 void frmNLE::open_recent_file(int index)
 {
-    try {
-        const QString path = recent_files_.path_for_item(index);
-        if (!path.isEmpty()) nles_open(true, path);
-    } catch (const std::exception& failure) {
-        guide_message(QString::fromUtf8(failure.what()));
-    }
+    recent_files_.open_item(index, [this](const QString& path) { nles_open(true, path); });
 }
 
 // ---- The window kind

@@ -249,12 +249,7 @@ void frmOPT::paste_clipboard_text()
         grdOPT->setRowSel(row);
         grdOPT->setColSel(col);
     } catch (const std::exception&) {
-        MessageBoxRequest request;
-        request.text = QStringLiteral("Error : illegal Edit command.");
-        request.title = QStringLiteral("Kestrane GUIDE");
-        request.icon = MsgIcon::Critical;
-        request.beep = true;
-        dialogs().message_box(request);
+        tell_illegal_edit_command();
     }
 }
 

@@ -121,13 +121,7 @@ void frmOPT::save_recent_files() { recent_.save(); }
 
 void frmOPT::open_recent_file(int index)
 {
-    const QString path = recent_.path_for_item(index);
-    if (path.isEmpty()) return;
-    try {
-        opt_open(true, path);
-    } catch (const std::exception& failure) {
-        guide_message(QString::fromUtf8(failure.what()));
-    }
+    recent_.open_item(index, [this](const QString& path) { opt_open(true, path); });
 }
 
 // ---- Printing

@@ -268,6 +268,18 @@ void Grid::setTextBlock(int row, int col, const QList<QStringList>& rows)
     repaint_cells();
 }
 
+void Grid::setTextBlock(int row, int col, int rows, int cols, const std::function<QStringView(int i, int j)>& text)
+{
+    if (rows <= 0 || cols <= 0) return;
+    check_row(row);
+    check_col(col);
+    if (rows > Rows() - row || cols > Cols() - col) invalid("Invalid row or column value");
+    // Column by column, as the cells are stored.
+    for (int j = 0; j < cols; ++j)
+        for (int i = 0; i < rows; ++i) model_->assign_text(row + i, col + j, text(i, j));
+    repaint_cells();
+}
+
 void Grid::AddItem(const QString& item, int index)
 {
     const int at = index == -1 ? Rows() : index;

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -110,6 +111,11 @@ public:
     // fewer texts leaves the cells right of them as they were. The block must lie inside the
     // grid; else kInvalidIndex, and nothing is written.
     void setTextBlock(int row, int col, const QList<QStringList>& rows);
+    // Writes text(i, j) into cell (row + i, col + j) for i < rows and j < cols: the same texts as
+    // setTextMatrix, no events and one repaint. A cell's own storage is written over where it
+    // holds its text alone and is large enough, so that a table written over one of its size
+    // takes and gives back next to no memory. The view is copied before the next call.
+    void setTextBlock(int row, int col, int rows, int cols, const std::function<QStringView(int i, int j)>& text);
 
     // Current cell and selection.
     int Row() const { return row_; }

@@ -141,6 +141,22 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     }
 }
 
+void GridModel::assign_text(int row, int col, QStringView text)
+{
+    QString& cell = texts_[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)];
+    if (text.isEmpty()) {
+        if (!cell.isEmpty()) cell = QString();
+        return;
+    }
+    // A text shared with a copy handed out, or too long for the storage, gets storage of its own.
+    if (!cell.isDetached() || cell.size() + cell.data_ptr().freeSpaceAtEnd() < text.size()) {
+        cell = text.toString();
+        return;
+    }
+    cell.resize(text.size());
+    std::copy(text.begin(), text.end(), cell.data());
+}
+
 void GridModel::set_rows(int rows)
 {
     const auto size = static_cast<std::size_t>(rows);

@@ -80,6 +80,8 @@ public:
     {
         texts_[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)] = std::move(text);
     }
+    // set_text with the cell's own storage written over where it can be.
+    void assign_text(int row, int col, QStringView text);
 
     void set_rows(int rows);
     void set_cols(int cols);

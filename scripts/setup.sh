@@ -10,7 +10,7 @@ KES_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins libqt6printsupport6 libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libmuparser-dev libgsl-dev liblapacke-dev libqcustomplot-dev
+  libmuparser-dev libgsl-dev liblapacke-dev libqcustomplot-dev libcsv-dev
   fonts-liberation fonts-dejavu-core
   poppler-utils
 )

@@ -275,6 +275,34 @@ TEST(GridStore, BlockWriteLeavesTheSameTextsAsCellByCellWrites)
     }
 }
 
+// The block writer over views writes what setTextMatrix would, over the cells' own storage; a
+// text handed out before stays what it was.
+TEST(GridStore, BlocksOfViewsWriteOverTheCellsWithoutTouchingCopiesHandedOut)
+{
+    kes::Grid grid;
+    grid.setRows(4);
+    grid.setCols(3);
+    grid.setTextMatrix(1, 1, "long old text");
+    grid.setTextMatrix(1, 2, "ab");
+    grid.setTextMatrix(2, 1, "gone");
+    const QString handed_out = grid.TextMatrix(1, 1);
+    const QString texts[3][2] = {{"new", "longer than before"}, {"", "x"}, {"y", ""}};
+    grid.setTextBlock(1, 1, 3, 2, [&texts](int i, int j) { return QStringView(texts[i][j]); });
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 2; ++j) EXPECT_EQ(grid.TextMatrix(1 + i, 1 + j), texts[i][j]) << i << "," << j;
+    EXPECT_EQ(handed_out, "long old text");
+    // Written again over itself, a cell that holds its text alone keeps its storage.
+    const QChar* storage = grid.TextMatrix(1, 2).constData();
+    grid.setTextBlock(1, 2, 1, 1, [](int, int) { return QStringView(u"short"); });
+    EXPECT_EQ(grid.TextMatrix(1, 2), "short");
+    EXPECT_EQ(grid.TextMatrix(1, 2).constData(), storage);
+
+    EXPECT_EQ(kes::testing::error_number([&] { grid.setTextBlock(2, 1, 3, 1, [](int, int) { return QStringView(); }); }),
+              kes::Grid::kInvalidIndex);
+    EXPECT_EQ(grid.TextMatrix(2, 1), "");
+    EXPECT_EQ(grid.TextMatrix(3, 1), "y");
+}
+
 // Records the areas the table's viewport is asked to paint.
 class PaintLog : public QObject {
 public:

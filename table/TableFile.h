@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace kes {
+
+class Grid;
+
+// The data table file, one item a line, each line ending CR LF:
+//   the title ("No Title " for an untitled table)
+//   R "  " C " "          the last row and the last column that hold a non-empty cell
+//   the header            for columns 1 .. C: the name, or name "=" formula; TAB between fields
+//   R data lines          the cell texts of columns 1 .. C as shown, TAB-separated
+//   "*"
+//   the nonlinear model   as typed (may be empty)
+//   the guesses           name "=" guess for each parameter, TAB-separated (may be empty)
+// A table without a filled cell is written "0  0 " with an empty header and no data lines.
+// A file is a table file when its second line passes is_table_size_line.
+
+// A table file as read, before any of it reaches a window.
+struct TableFileContent {
+    QString title;
+    // The header's fields split at their first "=": name and formula ("" for a plain column);
+    // element 0 is column 1.
+    QStringList names;
+    QStringList formulas;
+    // After the "*" line the model and the guesses line, each when the file holds it.
+    bool has_model_part = false;
+    std::optional<QString> model;
+    std::optional<QString> guesses;
+
+    // The data lines (up to a line "*" or the end), each split at TABs.
+    int rows() const { return static_cast<int>(row_start.size()) - 1; }
+    // Field j (from 0) of data line i (from 0); empty beyond the line's fields.
+    QStringView field(int i, int j) const
+    {
+        const qsizetype at = row_start[static_cast<std::size_t>(i)] + j;
+        return at < row_start[static_cast<std::size_t>(i) + 1] ? fields[static_cast<std::size_t>(at)] : QStringView();
+    }
+    // The columns the file fills: the widest of the header and the data lines.
+    int width() const { return std::max(static_cast<int>(names.size()), widest_row); }
+
+    // The file's text, which the fields are views into, and where each line's fields begin.
+    QString text;
+    std::vector<QStringView> fields;
+    std::vector<qsizetype> row_start{0};
+    int widest_row = 0;
+};
+
+// Tables of more cells than this are refused on reading: a damaged file must not make a grid
+// that would take more memory than the machine has. It is far beyond any table typed or pasted.
+inline constexpr qsizetype kMaxTableCells = qsizetype{1} << 24;
+
+enum class TableFileRead {
+    Table,     // content holds the file
+    NotATable, // its second line gives no table size: a document of another kind
+    Failed,    // fault says why
+};
+
+// Reads a whole file's text: line ends CR LF, a lone CR or a lone LF. A file is a table file
+// when it has a second line that passes is_table_size_line; a table file fails with fewer than
+// three lines, with a size line whose numbers overflow, or when the table would exceed
+// kMaxTableCells cells (counting columns grid_cols wide at least). Nothing is kept on failure.
+TableFileRead read_table_file(const QString& text, int grid_cols, TableFileContent& content, QString& fault);
+
+// What a window writes besides its grid.
+struct TableFileExtras {
+    QString title;
+    QString model;
+    QStringList guesses;  // name "=" guess, one field per parameter
+};
+
+// The whole file for the data cells of grid (rows and columns from 1) and the formula of each
+// column (formulas[c], "" for a plain column; entries beyond the vector are plain). A TAB or a
+// line break inside a text would break the file's lines, so it is written as a blank.
+QByteArray table_file_bytes(const Grid& grid, const std::vector<QString>& formulas, const TableFileExtras& extras);
+
+// The last row and the last column of grid that hold a non-empty data cell (0 and 0 when none).
+void used_block(const Grid& grid, int& last_row, int& last_col);
+
+}  // namespace kes

@@ -1,0 +1,377 @@
+#include "table/TableFormulas.h"
+
+#include "app/basGeneral_Lib.h"
+#include "platform/Grid.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <unordered_map>
+
+namespace kes {
+
+namespace {
+
+bool text_evaluation_only = false;
+
+// Stands in for a referenced cell in the prepared text; no column name or formula holds it.
+constexpr char16_t kMarkerChar = u'\x01';
+
+// The value the parser gives "(" text ")" when text is a number, optionally negative, in the
+// parser's own form (digits with at most one ".", an optional exponent); false for any other
+// text, whose parenthesised form may parse otherwise.
+bool plain_number(const QString& cell, double& value)
+{
+    const QString t = trim_blanks(cell);
+    const qsizetype n = t.size();
+    qsizetype i = t.startsWith(u'-') ? 1 : 0;
+    int mantissa_digits = 0;
+    const auto digits = [&] {
+        int count = 0;
+        while (i < n && t.at(i) >= u'0' && t.at(i) <= u'9') {
+            ++i;
+            ++count;
+        }
+        return count;
+    };
+    mantissa_digits += digits();
+    if (i < n && t.at(i) == u'.') {
+        ++i;
+        mantissa_digits += digits();
+    }
+    if (mantissa_digits == 0) return false;
+    if (i < n && (t.at(i) == u'e' || t.at(i) == u'E')) {
+        ++i;
+        if (i < n && (t.at(i) == u'+' || t.at(i) == u'-')) ++i;
+        if (digits() == 0) return false;
+    }
+    if (i != n) return false;
+    const QByteArray bytes = t.toLatin1();
+    const auto result = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
+    // Out of range the parser reads no number at all; the text path decides then.
+    return result.ec == std::errc() && result.ptr == bytes.data() + bytes.size();
+}
+
+// A name that can stand inside a number's exponent ("E", "e12"): a substring test for it may
+// hit a number put in for another column, which the prepared text cannot know of.
+bool could_be_inside_a_number(const QString& name)
+{
+    static const QRegularExpression exponent_like(QStringLiteral("^[eE][0-9]*$"));
+    return exponent_like.match(name).hasMatch();
+}
+
+// Evaluates a prepared tree alone, as Solve_expression evaluates: an earlier recorded failure
+// neither stops it nor is lost.
+bool evaluate_alone(ParseTree& tree, clsParse& parser, double& value)
+{
+    const bool outer_reported = eval_error_reported;
+    const std::string outer_message = outer_reported ? eval_error_message : std::string();
+    eval_error_reported = false;
+    std::string error;
+    value = evaluate_tree(tree, 1, parser, error);
+    eval_error_reported = outer_reported;
+    if (outer_reported) eval_error_message = outer_message;
+    return error.empty();
+}
+
+bool parse_formula(const QString& formula, ParseTree& tree)
+{
+    TokenList tokens;
+    tokenize(formula.toStdString(), tokens);
+    std::string error;
+    parse_tokens(1, tree, tokens, error);
+    return error.empty();
+}
+
+// The distinct names of the variable leaves of the tree.
+void collect_leaf_names(const ParseTree& tree, std::vector<std::string>& names)
+{
+    any_variable(tree, 1, [&names](const std::string& name) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        return false;  // visit every leaf
+    });
+}
+
+QString formula_of(const std::vector<QString>& formulas, int col)
+{
+    return col < static_cast<int>(formulas.size()) ? formulas[static_cast<std::size_t>(col)] : QString();
+}
+
+}  // namespace
+
+void use_text_evaluation_only(bool on) { text_evaluation_only = on; }
+
+QString formula_cell_text(double value, int digits) { return trim_blanks(format_number_digits(value, digits)); }
+
+QStringList header_names(const Grid& grid)
+{
+    QStringList names;
+    names.reserve(grid.Cols());
+    for (int c = 0; c < grid.Cols(); ++c) names << grid.TextMatrix(0, c);
+    return names;
+}
+
+// ---- Substituted formulas ---------------------------------------------------------------------
+
+SubstitutedFormula::SubstitutedFormula(const QString& formula, const QStringList& names)
+    : formula_(formula), names_(names)
+{
+    // The substitution with "0" for every filled cell: which columns it meets, and its text.
+    QString text = formula;
+    for (int c = 1; c < names.size(); ++c) {
+        const QString& name = names[c];
+        if (name.isEmpty() || !text.contains(name)) continue;
+        referenced_.push_back(c);
+        text = replace_whole_word(replace_whole_word(text, name, u'(' + name + u')'), name, QStringLiteral("0"));
+    }
+    substituted_ = text;
+
+    by_slots_ = !formula.contains(kMarkerChar);
+    for (int c = 1; c < names.size() && by_slots_; ++c) {
+        const QString& name = names[c];
+        if (name.isEmpty()) continue;
+        by_slots_ = is_valid_variable_name(name.toStdString()) && !could_be_inside_a_number(name);
+    }
+    if (!by_slots_) return;
+
+    // The same substitution with a variable of its own for every referenced column.
+    QString prepared = formula;
+    for (std::size_t k = 0; k < referenced_.size(); ++k) {
+        const QString& name = names[referenced_[k]];
+        const QString marker = kMarkerChar + QString::number(k);
+        prepared = replace_whole_word(replace_whole_word(prepared, name, u'(' + name + u')'), name, marker);
+        slots_.modify_add_var_value(marker.toStdString(), 0.0);
+    }
+    for (std::size_t k = 0; k < referenced_.size(); ++k)
+        slot_of_.push_back(slots_.find_slot((kMarkerChar + QString::number(k)).toStdString()));
+    parsed_ = parse_formula(prepared, tree_);
+}
+
+SubstitutedFormula::~SubstitutedFormula() = default;
+
+bool SubstitutedFormula::made_for(const QString& formula, const Grid& grid) const
+{
+    if (formula != formula_ || grid.Cols() != names_.size()) return false;
+    for (int c = 1; c < grid.Cols(); ++c)
+        if (grid.TextMatrix(0, c) != names_[c]) return false;
+    return true;
+}
+
+SubstitutedFormula::Result SubstitutedFormula::evaluate(const Grid& grid, int row, const QString& own_name)
+{
+    if (!by_slots_ || text_evaluation_only) return evaluate_as_text(grid, row, own_name);
+    for (std::size_t k = 0; k < referenced_.size(); ++k) {
+        const QString cell = grid.TextMatrix(row, referenced_[k]);
+        if (cell.isEmpty()) return {Outcome::EmptyReference};
+        double number = 0.0;
+        // Any other text may bring names of its own into the substituted text.
+        if (!plain_number(cell, number)) return evaluate_as_text(grid, row, own_name);
+        slots_.set_slot_value(slot_of_[k], number);
+    }
+    if (!own_name.isEmpty()) {
+        if (!own_name_checked_ || own_name != own_name_) {
+            own_name_ = own_name;
+            own_name_left_ = substituted_.contains(own_name);
+            own_name_checked_ = true;
+        }
+        if (own_name_left_) return {Outcome::OwnNameLeft};
+    }
+    double value = 0.0;
+    if (!parsed_ || !evaluate_alone(tree_, slots_, value)) return {Outcome::Failed};
+    return {Outcome::Value, value};
+}
+
+SubstitutedFormula::Result SubstitutedFormula::evaluate_as_text(const Grid& grid, int row, const QString& own_name)
+{
+    QString text = formula_;
+    bool filled = true;
+    for (int c = 1; c < names_.size(); ++c) {
+        const QString& name = names_[c];
+        if (name.isEmpty() || !text.contains(name)) continue;
+        const QString cell = grid.TextMatrix(row, c);
+        if (cell.isEmpty()) {
+            filled = false;  // the other columns are still looked at, as they change nothing now
+            continue;
+        }
+        text = replace_whole_word(replace_whole_word(text, name, u'(' + name + u')'), name, cell);
+    }
+    if (!filled) return {Outcome::EmptyReference};
+    if (!own_name.isEmpty() && text.contains(own_name)) return {Outcome::OwnNameLeft};
+    bool ok = false;
+    std::string message;
+    double value = 0.0;
+    empty_.Solve_expression(text.toStdString(), ok, message, value);
+    if (!ok) return {Outcome::Failed};
+    return {Outcome::Value, value};
+}
+
+FormulaCache::FormulaCache() = default;
+FormulaCache::~FormulaCache() = default;
+
+SubstitutedFormula& FormulaCache::get(int col, const QString& formula, const Grid& grid)
+{
+    if (col >= static_cast<int>(columns_.size())) columns_.resize(static_cast<std::size_t>(col) + 1);
+    Entry& entry = columns_[static_cast<std::size_t>(col)];
+    const bool checked = entry.formula && batch_ != 0 && entry.checked_in_batch == batch_;
+    if (checked && entry.formula->formula() == formula) return *entry.formula;
+    if (!entry.formula || !entry.formula->made_for(formula, grid))
+        entry.formula = std::make_unique<SubstitutedFormula>(formula, header_names(grid));
+    entry.checked_in_batch = batch_;
+    return *entry.formula;
+}
+
+// ---- Every formula cell -----------------------------------------------------------------------
+
+namespace {
+
+void recalculate_by_text(Grid& grid, const std::vector<QString>& formulas, int digits)
+{
+    clsParse parser;
+    const int cols = grid.Cols();
+    for (int r = 1; r < grid.Rows(); ++r) {
+        parser.remove_all_vars();
+        for (int c = 1; c < cols; ++c) {
+            const QString cell = grid.TextMatrix(r, c);
+            if (trim_blanks(formula_of(formulas, c)).isEmpty() && !cell.isEmpty() && is_numeric_text(cell))
+                parser.modify_add_var_value(grid.TextMatrix(0, c).toStdString(), leading_number(cell));
+        }
+        for (int c = 1; c < cols; ++c) {
+            const QString formula = formula_of(formulas, c);
+            if (trim_blanks(formula).isEmpty() || grid.TextMatrix(r, c).isEmpty()) continue;
+            bool ok = false;
+            std::string message;
+            double value = 0.0;
+            parser.Solve_expression(formula.toStdString(), ok, message, value);
+            if (ok) {
+                grid.setTextMatrix(r, c, formula_cell_text(value, digits));
+                parser.modify_add_var_value(grid.TextMatrix(0, c).toStdString(), value);
+            } else {
+                grid.setTextMatrix(r, c, kFormulaErrorText);
+            }
+        }
+    }
+}
+
+// Every formula parsed once. A row's variables are only those that some formula reads: the
+// numeric cells of plain columns and the formula values computed so far, by name. A formula
+// whose variables are all defined is evaluated against one table that holds every name read;
+// one that misses a name is evaluated against a table of exactly the defined names, so that it
+// fails as it would have alone (or not, when the name lies in a branch it does not take).
+class PreparedRecalculation {
+public:
+    PreparedRecalculation(const Grid& grid, const std::vector<QString>& formulas)
+    {
+        const int cols = grid.Cols();
+        column_name_.assign(static_cast<std::size_t>(cols), -1);
+        columns_.resize(static_cast<std::size_t>(cols));
+        for (int c = 1; c < cols; ++c) {
+            Column& column = columns_[static_cast<std::size_t>(c)];
+            const QString formula = formula_of(formulas, c);
+            column.is_formula = !trim_blanks(formula).isEmpty();
+            if (!column.is_formula) continue;
+            column.tree = std::make_unique<ParseTree>();
+            column.parsed = parse_formula(formula, *column.tree);
+            if (!column.parsed) continue;
+            std::vector<std::string> leaves;
+            collect_leaf_names(*column.tree, leaves);
+            for (const std::string& name : leaves) column.leaves.push_back(name_index(name));
+        }
+        // Cells define the variable of their header's name, blanks at its ends removed.
+        for (int c = 1; c < cols; ++c) {
+            const auto found = index_.find(trim_blanks(grid.TextMatrix(0, c)).toStdString());
+            if (found != index_.end()) column_name_[static_cast<std::size_t>(c)] = found->second;
+        }
+        for (const std::string& name : names_) all_.modify_add_var_value(name, 0.0);
+        for (const std::string& name : names_) slot_.push_back(all_.find_slot(name));
+        defined_.assign(names_.size(), false);
+        value_.assign(names_.size(), 0.0);
+    }
+
+    void run(Grid& grid, int digits)
+    {
+        const int cols = grid.Cols();
+        for (int r = 1; r < grid.Rows(); ++r) {
+            std::fill(defined_.begin(), defined_.end(), false);
+            for (int c = 1; c < cols; ++c) {
+                const int name = column_name_[static_cast<std::size_t>(c)];
+                if (name < 0 || columns_[static_cast<std::size_t>(c)].is_formula) continue;
+                const QString cell = grid.TextMatrix(r, c);
+                if (cell.isEmpty() || !is_numeric_text(cell)) continue;
+                defined_[static_cast<std::size_t>(name)] = true;
+                value_[static_cast<std::size_t>(name)] = leading_number(cell);
+            }
+            for (int c = 1; c < cols; ++c) {
+                Column& column = columns_[static_cast<std::size_t>(c)];
+                if (!column.is_formula || grid.TextMatrix(r, c).isEmpty()) continue;
+                double value = 0.0;
+                if (!column.parsed || !evaluate(column, value)) {
+                    grid.setTextMatrix(r, c, kFormulaErrorText);
+                    continue;
+                }
+                grid.setTextMatrix(r, c, formula_cell_text(value, digits));
+                const int name = column_name_[static_cast<std::size_t>(c)];
+                if (name >= 0) {
+                    defined_[static_cast<std::size_t>(name)] = true;
+                    value_[static_cast<std::size_t>(name)] = value;
+                }
+            }
+        }
+    }
+
+private:
+    struct Column {
+        bool is_formula = false;
+        bool parsed = false;
+        std::unique_ptr<ParseTree> tree;
+        std::vector<int> leaves;  // indexes into names_
+    };
+
+    int name_index(const std::string& name)
+    {
+        const auto [it, added] = index_.emplace(name, static_cast<int>(names_.size()));
+        if (added) names_.push_back(name);
+        return it->second;
+    }
+
+    bool evaluate(Column& column, double& value)
+    {
+        bool all_defined = true;
+        for (const int leaf : column.leaves) all_defined = all_defined && defined_[static_cast<std::size_t>(leaf)];
+        if (all_defined) {
+            for (const int leaf : column.leaves)
+                all_.set_slot_value(slot_[static_cast<std::size_t>(leaf)], value_[static_cast<std::size_t>(leaf)]);
+            return evaluate_alone(*column.tree, all_, value);
+        }
+        exact_.remove_all_vars();
+        for (const int leaf : column.leaves)
+            if (defined_[static_cast<std::size_t>(leaf)])
+                exact_.modify_add_var_value(names_[static_cast<std::size_t>(leaf)], value_[static_cast<std::size_t>(leaf)]);
+        return evaluate_alone(*column.tree, exact_, value);
+    }
+
+    std::vector<Column> columns_;
+    std::vector<int> column_name_;  // the name each column's cells define; -1 when no formula reads it
+    std::vector<std::string> names_;
+    std::unordered_map<std::string, int> index_;
+    std::vector<int> slot_;  // slot of each name in all_
+    std::vector<bool> defined_;
+    std::vector<double> value_;
+    clsParse all_;
+    clsParse exact_;
+};
+
+}  // namespace
+
+void recalculate_formula_cells(Grid& grid, const std::vector<QString>& formulas, int digits)
+{
+    if (text_evaluation_only) {
+        recalculate_by_text(grid, formulas, digits);
+        return;
+    }
+    PreparedRecalculation prepared(grid, formulas);
+    prepared.run(grid, digits);
+}
+
+}  // namespace kes

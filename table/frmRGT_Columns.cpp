@@ -1,0 +1,184 @@
+// Column formulas, their recomputation, and the Column menu.
+
+#include "table/frmRGT.h"
+
+#include "app/basGeneral_Lib.h"
+#include "app/basMain_Kes.h"
+#include "expr/basParse.h"
+#include "platform/Dialogs.h"
+#include "platform/Grid.h"
+#include "table/TableFormulas.h"
+#include "table/frmColTranspose.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace kes {
+
+namespace {
+
+const QColor kFormulaHeaderColor(0, 0, 128);
+
+}  // namespace
+
+// ---- The formula store ------------------------------------------------------------------------
+
+void frmRGT::redim_col_transpose_functions(int i, bool p)
+{
+    const int upper = std::max(i, 0);
+    if (p)
+        col_transpose_functions_.resize(static_cast<std::size_t>(upper) + 1);
+    else
+        col_transpose_functions_.assign(static_cast<std::size_t>(upper) + 1, QString());
+}
+
+QString frmRGT::get_col_transpose_functions(int col) const
+{
+    return col >= 1 && col <= col_transpose_count() ? col_transpose_functions_[static_cast<std::size_t>(col)]
+                                                    : QString();
+}
+
+void frmRGT::set_col_transpose_functions(int col, const QString& formula)
+{
+    if (col < 1) return;
+    if (col > col_transpose_count()) redim_col_transpose_functions(col, true);
+    col_transpose_functions_[static_cast<std::size_t>(col)] = formula;
+}
+
+bool frmRGT::column_has_formula(int col) const { return !get_col_transpose_functions(col).isEmpty(); }
+
+bool frmRGT::selection_has_formula_column() const
+{
+    const int first = std::min(grdMain->Col(), grdMain->ColSel());
+    const int last = std::max(grdMain->Col(), grdMain->ColSel());
+    for (int c = first; c <= last; ++c)
+        if (column_has_formula(c)) return true;
+    return false;
+}
+
+void frmRGT::put_underlines_for_formula_column_captions()
+{
+    reload_editor();
+    grdMain->setRow(0);
+    for (int c = 1; c < grdMain->Cols(); ++c) {
+        grdMain->setCol(c);
+        const bool formula = column_has_formula(c);  // an entry of blanks is a formula too
+        grdMain->setCellForeColor(formula ? kFormulaHeaderColor : QColor(Qt::black));
+        grdMain->setCellFontUnderline(formula);
+    }
+    reload_editor();
+    grdMain->setCol(1);
+    grdMain->setRow(1);
+}
+
+// ---- Recomputations ---------------------------------------------------------------------------
+
+void frmRGT::check_other_transpose_columns(int cur_row, int cur_col)
+{
+    for (int i = 1; i < grdMain->Cols(); ++i) {
+        if (i == cur_col) continue;
+        const QString formula = get_col_transpose_functions(i);
+        if (formula.isEmpty()) continue;
+        const SubstitutedFormula::Result result = formulas_->get(i, formula, *grdMain).evaluate(*grdMain, cur_row);
+        switch (result.outcome) {
+        case SubstitutedFormula::Outcome::EmptyReference: grdMain->setTextMatrix(cur_row, i, QString()); break;
+        case SubstitutedFormula::Outcome::Value:
+            grdMain->setTextMatrix(cur_row, i, formula_cell_text(result.value, calc_num_digits_));
+            break;
+        default: grdMain->setTextMatrix(cur_row, i, kFormulaErrorText); break;
+        }
+    }
+}
+
+void frmRGT::recalculate_formula_columns()
+{
+    recalculate_formula_cells(*grdMain, col_transpose_functions_, calc_num_digits_);
+    reload_editor();
+}
+
+// ---- Column menu ------------------------------------------------------------------------------
+
+void frmRGT::mnuColsItem_Click(int index)
+{
+    switch (index) {
+    case 4: add_columns(); break;
+    case 6: open_column_dialog(); break;
+    case 7: rename_current_column(); break;
+    case 9: column_statistics(); break;
+    default: break;
+    }
+}
+
+void frmRGT::add_columns()
+{
+    double count = 0;
+    for (;;) {
+        const QString answer =
+            dialogs().input_box(QStringLiteral("How many columns to add? (1-20)"), QStringLiteral("KESTRANE"),
+                                QStringLiteral("2"));
+        // Only a number from 1 to 20 goes on; anything else, Cancel included, is asked again.
+        if (is_numeric_text(answer)) {
+            count = leading_number(answer);
+            if (count > 0 && count <= 20) break;
+        }
+    }
+    const int old_cols = grdMain->Cols();
+    const int added = static_cast<int>(round_half_even(count));
+    table_saved_ = false;
+    ensure_table_size(grdMain->Rows() - 1, old_cols - 1 + added);
+    reload_editor();
+}
+
+void frmRGT::rename_current_column()
+{
+    const int col = grdMain->Col();
+    const QString answer = dialogs().input_box(QStringLiteral("Enter column name."), QStringLiteral("KESTRANE"),
+                                               grdMain->TextMatrix(0, col));
+    table_saved_ = false;
+    analy_was_initialized_ = false;
+    regre_was_initialized_ = false;
+    change_column_name(answer, col);
+}
+
+bool frmRGT::change_column_name(const QString& new_name, int col)
+{
+    if (new_name.isEmpty()) return false;
+    if (col < 1 || col >= grdMain->Cols()) return false;
+    QString refusal;
+    const QString wanted = trim_blanks(new_name);
+    for (int c = 1; c < grdMain->Cols(); ++c) {
+        if (c != col && trim_blanks(grdMain->TextMatrix(0, c)) == wanted) {
+            refusal = QStringLiteral("Column name must be unique.");
+            break;
+        }
+    }
+    if (!is_valid_variable_name(new_name.toStdString()))
+        refusal = QStringLiteral("The variable name must start with a letter and may contain only a combination of "
+                                 "letters, numbers and \"_\" sign.");
+    if (!refusal.isEmpty()) {
+        guide_message(QStringLiteral("Error: ") + refusal);
+        return false;
+    }
+    const QString old_name = grdMain->TextMatrix(0, col);
+    for (int c = 1; c < grdMain->Cols(); ++c) {
+        const QString formula = get_col_transpose_functions(c);
+        // A column without a name of its own is referred to by no formula.
+        if (!formula.isEmpty() && !old_name.isEmpty())
+            set_col_transpose_functions(c, replace_whole_word(formula, old_name, new_name));
+    }
+    grdMain->setTextMatrix(0, col, new_name);
+    return true;
+}
+
+void frmRGT::open_column_dialog()
+{
+    table_saved_ = false;
+    analy_was_initialized_ = false;
+    regre_was_initialized_ = false;
+    auto* dialog = new frmColTranspose(this);
+    dialog->Form_Load();
+}
+
+}  // namespace kes

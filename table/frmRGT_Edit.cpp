@@ -1,0 +1,245 @@
+// Cell editing: typing into the grid, the editor box with its accept and cancel pictures.
+
+#include "table/frmRGT.h"
+
+#include "app/basGeneral_Lib.h"
+#include "app/basMain_Kes.h"
+#include "app/frmMDIKestrane.h"
+#include "expr/RuntimeError.h"
+#include "platform/Grid.h"
+#include "platform/MsgBox.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace kes {
+
+namespace {
+
+bool ends_with_exponent(const QString& t) { return t.endsWith(u'E') || t.endsWith(u'e'); }
+
+// The cell's text after a key typed into the grid, under the number-entry rules; the text
+// unchanged for a key the rules ignore.
+QString typed_into(const QString& t, int key_ascii)
+{
+    const QChar key(key_ascii);
+    if (key_ascii >= '0' && key_ascii <= '9') return t + key;
+    switch (key_ascii) {
+    case '.':
+        return t.contains(u'.') || t.contains(u'E') || t.contains(u'e') ? t : t + key;
+    case 8:
+        return t.isEmpty() ? t : t.chopped(1);
+    case '-':
+        return t.isEmpty() || ends_with_exponent(t) ? t + key : t;
+    case '+':
+        return ends_with_exponent(t) ? t + key : t;
+    case 'E':
+    case 'e':
+        return t.contains(u'E') || t.contains(u'e') || t.isEmpty() || t == QLatin1String(".") ? t : t + key;
+    default:
+        return t;
+    }
+}
+
+QString position_caption(int row, int col)
+{
+    return QStringLiteral(" R%1 : C%2 = ").arg(row, 3, 10, QLatin1Char('0')).arg(col, 3, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+void frmRGT::reload_editor() { txtGridCell->setText(grdMain->Text()); }
+
+void frmRGT::set_imgXV_picture(int index, const QString& key)
+{
+    img_pictures_[static_cast<std::size_t>(index)] = key;
+    QLabel* picture = imgXV[static_cast<std::size_t>(index)];
+    picture->setPixmap(frmMDIKestrane::imglst(key).pixmap(picture->size()));
+}
+
+void frmRGT::show_imgXV(bool shown)
+{
+    for (QLabel* picture : imgXV) picture->setVisible(shown);
+}
+
+void frmRGT::move_to_row(int row)
+{
+    grdMain->setRow(row);
+    grdMain->setRowSel(row);
+}
+
+// ---- The grid's cell events -------------------------------------------------------------------
+
+void frmRGT::grdMain_EnterCell()
+{
+    edit_old_text_ = grdMain->Text();
+    edit_row_ = grdMain->Row();
+    edit_col_ = grdMain->Col();
+}
+
+void frmRGT::grdMain_RowColChange()
+{
+    const int row = grdMain->Row();
+    const int col = grdMain->Col();
+    if (row == 0 || col == 0) return;  // reached from code only, while styling
+    txtGridCell->setText(grdMain->Text());
+    lblGridCellPos->setText(position_caption(row, col));
+    const QString formula = get_col_transpose_functions(col);
+    const bool on_table = sstMainTable->currentIndex() == 0;
+    if (!formula.isEmpty()) {
+        lblFormula->setText(trim_blanks(formula));
+        txtGridCell->hide();
+    } else {
+        lblFormula->setText(QStringLiteral("  "));
+        txtGridCell->setVisible(on_table);
+    }
+    if (cell_changed_) {
+        check_other_transpose_columns(edit_row_, edit_col_);
+        cell_changed_ = false;
+    }
+}
+
+void frmRGT::grdMain_LeaveCell()
+{
+    show_imgXV(false);
+    if (cell_changed_) {
+        check_other_transpose_columns(edit_row_, edit_col_);
+        cell_changed_ = false;
+    }
+}
+
+void frmRGT::grdMain_KeyPress(int& key_ascii)
+{
+    if (column_has_formula(grdMain->Col())) return;
+    if (key_ascii == 13) {
+        QString t = grdMain->Text();
+        if (ends_with_exponent(t)) grdMain->setText(t.chopped(1));
+        if (grdMain->Row() < grdMain->Rows() - 1) move_to_row(grdMain->Row() + 1);
+    } else if (!cell_changed_) {
+        edit_old_text_ = grdMain->Text();
+        edit_row_ = grdMain->Row();
+        edit_col_ = grdMain->Col();
+        cell_changed_ = true;
+    }
+    invalidate_tab_setup(true);
+    const QString t = grdMain->Text();
+    const QString typed = typed_into(t, key_ascii);
+    const bool digit_or_point = (key_ascii >= '0' && key_ascii <= '9') || key_ascii == '.';
+    if (typed != t || digit_or_point) table_saved_ = false;
+    if (typed != t) grdMain->setText(typed);
+    reload_editor();
+}
+
+void frmRGT::grdMain_KeyDown(int& key_code, int /*shift*/)
+{
+    if (key_code == 46) mnuEditItem_Click(3);
+}
+
+// ---- The editor box ---------------------------------------------------------------------------
+
+void frmRGT::txtGridCell_GotFocus()
+{
+    show_imgXV(true);
+    txtGridCell->setCursorPosition(static_cast<int>(txtGridCell->text().size()));
+}
+
+void frmRGT::txtGridCell_KeyPress(int& key_ascii)
+{
+    if (column_has_formula(grdMain->Col())) {
+        key_ascii = 0;
+        return;
+    }
+    table_saved_ = false;
+    invalidate_tab_setup(true);
+    if (key_ascii == 27) {
+        key_ascii = 0;
+        cancel_edit();
+    } else if (key_ascii == 13) {
+        key_ascii = 0;
+        accept_edit();
+        if (grdMain->Row() < grdMain->Rows() - 1) move_to_row(grdMain->Row() + 1);
+    }
+}
+
+void frmRGT::txtGridCell_KeyUp(int& key_code, int /*shift*/)
+{
+    switch (key_code) {
+    case 37:
+    case 39: return;
+    case 38:
+        accept_edit();
+        if (grdMain->Row() >= 2) move_to_row(grdMain->Row() - 1);
+        return;
+    case 40:
+        accept_edit();
+        if (grdMain->Row() < grdMain->Rows() - 1) move_to_row(grdMain->Row() + 1);
+        return;
+    default: break;
+    }
+    // The grid shows the value being typed, as a number; a text that is no number yet ("-",
+    // "1e") leaves the cell as it was.
+    cell_changed_ = true;
+    const QString typed = txtGridCell->text();
+    if (is_numeric_text(typed)) grdMain->setText(number_text(leading_number(typed)));
+}
+
+void frmRGT::imgXV_Click(int index)
+{
+    if (index == 1) accept_edit();
+    else if (index == 0) cancel_edit();
+    else end_edit();
+}
+
+void frmRGT::accept_edit()
+{
+    const QString s = txtGridCell->text();
+    try {
+        if (is_numeric_text(s)) {
+            grdMain->setText(number_text(leading_number(s)));
+        } else if (trim_blanks(s).isEmpty()) {
+            grdMain->setText(QString());
+            txtGridCell->clear();
+        } else {
+            const MsgResult answer = msg_box(
+                QStringLiteral("Data entered is not a numeric value. Press OK to convert to numeric value.") + u'\r' +
+                    QStringLiteral("Press Cancel to return to previous value."),
+                MsgIcon::Information, QStringLiteral("Krestrane Guide"), MsgButtons::OKCancel, 2);
+            const QString kept = answer == MsgResult::OK ? number_text(leading_number(s)) : edit_old_text_;
+            grdMain->setText(kept);
+            txtGridCell->setText(kept);
+        }
+    } catch (const RuntimeError& failure) {
+        // A number beyond the range of a double: nothing is written.
+        guide_message(QString::fromStdString(failure.description()));
+    }
+    check_other_transpose_columns(grdMain->Row(), grdMain->Col());
+    end_edit();
+}
+
+void frmRGT::cancel_edit()
+{
+    grdMain->setText(edit_old_text_);
+    reload_editor();
+    end_edit();
+}
+
+void frmRGT::end_edit()
+{
+    grdMain->setFocus();
+    show_imgXV(false);
+    cell_changed_ = false;
+}
+
+void frmRGT::imgXV_MouseDown(int index)
+{
+    if (index == 0) set_imgXV_picture(0, QStringLiteral("x_d"));
+    if (index == 1) set_imgXV_picture(1, QStringLiteral("v_d"));
+}
+
+void frmRGT::imgXV_MouseUp(int index)
+{
+    if (index == 0) set_imgXV_picture(0, QStringLiteral("x_u"));
+    if (index == 1) set_imgXV_picture(1, QStringLiteral("v_u"));
+}
+
+}  // namespace kes

@@ -1,0 +1,234 @@
+// Table files, New, Save and Save As, and the recent-file list.
+
+#include "table/frmRGT.h"
+
+#include "app/basGeneral_Lib.h"
+#include "app/basMain_Kes.h"
+#include "app/basSettings.h"
+#include "app/frmMDIKestrane.h"
+#include "expr/RuntimeError.h"
+#include "platform/BusyCursor.h"
+#include "platform/Dialogs.h"
+#include "platform/Grid.h"
+#include "platform/TextFile.h"
+#include "table/TableFile.h"
+#include "table/TableFormulas.h"
+
+#include <QLineEdit>
+
+#include <algorithm>
+#include <exception>
+
+namespace kes {
+
+namespace {
+
+const QString kTableFilter = QStringLiteral("Kestrane table files (*.kes)|*.kes|All files (*.*)|*.*");
+const QString kNotSavedQuestion = QStringLiteral("Data table not saved. Do you wish to save it now ?");
+
+void open_failed(const QString& description)
+{
+    guide_message(QStringLiteral("Error while trying to open file (") + description + u')');
+}
+
+}  // namespace
+
+void frmRGT::mnuFile_Click()
+{
+    mnuFileItem(2)->setEnabled(!table_saved_);
+    recent_.write_captions();
+}
+
+void frmRGT::mnuFileItem_Click(int index)
+{
+    frmMDIKestrane* main_window = frmMDIKestrane::instance();
+    switch (index) {
+    case 0: new_table(); break;
+    case 1: file_open(false, QString()); break;
+    case 2: save_table(); break;
+    case 3: save_table_as(); break;
+    case 5: copy_table_as_text(); break;
+    case 7: close(); break;
+    case 8:
+        if (main_window) main_window->close_all();
+        break;
+    case 15:
+        if (main_window) main_window->close();
+        break;
+    default:
+        if (recent_.is_file_item(index)) open_recent_file(index);
+        break;
+    }
+}
+
+// ---- New --------------------------------------------------------------------------------------
+
+bool frmRGT::new_table()
+{
+    if (!saved_or_allowed_to_drop(kNotSavedQuestion)) return false;
+    init_default_grid();
+    clear_all_cells();
+    put_underlines_for_formula_column_captions();
+    invalidate_tab_setup(true);  // the tabs show columns of a table that is gone
+    return true;
+}
+
+// ---- Reading ----------------------------------------------------------------------------------
+
+void frmRGT::file_open(bool use_given_name, const QString& path)
+{
+    QString file_name = path;
+    if (!use_given_name) {
+        FileDialogRequest request;
+        request.title = QStringLiteral("Open Table file");
+        request.filter = kTableFilter;
+        request.default_ext = QStringLiteral("kes");
+        const FileDialogResult chosen = dialogs().open_file(request);
+        if (chosen.cancelled || chosen.path.isEmpty()) return;
+        file_name = chosen.path;
+    }
+
+    // The whole file is read and checked before anything changes: a file that fails leaves the
+    // table, its title, path and saved state as they were.
+    TableFileContent content;
+    {
+        const BusyCursor busy;
+        QString text;
+        if (!read_text_file(file_name, text)) {
+            open_failed(QStringLiteral("File not found: ") + file_name);
+            return;
+        }
+        QString fault;
+        const int cols = variant_to_int(get_item_from_settings(QStringLiteral("value"), QStringLiteral("table_cols")));
+        switch (read_table_file(text, cols, content, fault)) {
+        case TableFileRead::Table: break;
+        case TableFileRead::NotATable:
+            open_file(file_name);  // another kind of document: its own window takes it
+            return;
+        case TableFileRead::Failed:
+            open_failed(fault);
+            return;
+        }
+    }
+
+    if (!saved_or_allowed_to_drop(kNotSavedQuestion)) return;
+    const BusyCursor busy;
+    reset_regression_part();
+    load_table_content(content);
+    table_path_ = file_name;
+    table_saved_ = true;
+    add_recent_file(file_name);
+    update_status_panels();
+}
+
+void frmRGT::load_table_content(const TableFileContent& content)
+{
+    // A new table of the settings' size, or of the file's when that is larger. Sized at once, the
+    // grid writes the file's texts over those it held.
+    const int settings_cols = variant_to_int(get_item_from_settings(QStringLiteral("value"), QStringLiteral("table_cols")));
+    const int settings_rows = variant_to_int(get_item_from_settings(QStringLiteral("value"), QStringLiteral("table_rows")));
+    init_grid(std::max(settings_cols, content.width()), std::max(settings_rows, content.rows()));
+    table_title_ = content.title;
+    for (qsizetype i = 0; i < content.names.size(); ++i) {
+        const int col = static_cast<int>(i) + 1;
+        grdMain->setTextMatrix(0, col, content.names.at(i));
+        set_col_transpose_functions(col, content.formulas.at(i));
+    }
+    grdMain->setTextBlock(1, 1, grdMain->Rows() - 1, grdMain->Cols() - 1, [&content](int i, int j) {
+        return i < content.rows() ? content.field(i, j) : QStringView();
+    });
+    // A formula column's values take this window's digits; a text that is no number ("$Err!",
+    // an empty cell) stays as it was written.
+    for (int col = 1; col <= static_cast<int>(content.names.size()); ++col) {
+        if (get_col_transpose_functions(col).isEmpty()) continue;
+        for (int row = 1; row <= content.rows(); ++row) {
+            const QString cell = grdMain->TextMatrix(row, col);
+            if (is_numeric_text(cell))
+                grdMain->setTextMatrix(row, col, formula_cell_text(leading_number(cell), calc_num_digits_));
+        }
+    }
+    load_regression_part(content);
+    put_underlines_for_formula_column_captions();
+}
+
+void frmRGT::load_regression_part(const TableFileContent& content)
+{
+    if (!content.has_model_part) return;
+    initialize_regression();
+    const QString model = content.model.value_or(QString());
+    txtNoneLinearModel->setText(model);
+    // An empty guesses line lists no parameter.
+    const QStringList guesses =
+        content.guesses && !content.guesses->isEmpty() ? content.guesses->split(u'\t') : QStringList();
+    grdNlrGuess->setRows(static_cast<int>(guesses.size()) + 1);
+    for (qsizetype i = 0; i < guesses.size(); ++i) {
+        const QString& guess = guesses.at(i);
+        const qsizetype equals = guess.indexOf(u'=');
+        const int row = static_cast<int>(i) + 1;
+        grdNlrGuess->setTextMatrix(row, 0, equals < 0 ? guess : guess.left(equals));
+        grdNlrGuess->setTextMatrix(row, 1, equals < 0 ? QString() : guess.mid(equals + 1));
+    }
+    const qsizetype equals = model.indexOf(u'=');
+    if (equals >= 0)
+        build_grdNlrGuess(model.mid(equals + 1), model.left(equals));
+    else if (!trim_blanks(model).isEmpty())
+        build_grdNlrGuess(model, QString());
+}
+
+// ---- Writing ----------------------------------------------------------------------------------
+
+void frmRGT::save_table()
+{
+    if (table_saved_) return;
+    if (table_path_.isEmpty())
+        save_table_as();
+    else
+        write_table_file(table_path_);
+}
+
+void frmRGT::save_table_as()
+{
+    FileDialogRequest request;
+    request.title = QStringLiteral("Save table File");
+    request.filter = kTableFilter;
+    request.default_ext = QStringLiteral("kes");
+    request.file_name = table_path_;
+    request.overwrite_prompt = true;
+    const FileDialogResult chosen = dialogs().save_file(request);
+    if (chosen.cancelled || chosen.path.isEmpty()) return;
+    write_table_file(chosen.path);
+}
+
+void frmRGT::write_table_file(const QString& path)
+{
+    TableFileExtras extras;
+    extras.title = table_title_.isEmpty() ? QStringLiteral("No Title ") : table_title_;
+    extras.model = txtNoneLinearModel->text();
+    for (int r = 1; r < grdNlrGuess->Rows(); ++r)
+        extras.guesses << grdNlrGuess->TextMatrix(r, 0) + u'=' + grdNlrGuess->TextMatrix(r, 1);
+    QString error;
+    if (!save_file_atomically(path, table_file_bytes(*grdMain, col_transpose_functions_, extras), error)) {
+        guide_message(QStringLiteral("Error while trying to save file.") + u'\r' + error);
+        return;
+    }
+    table_title_ = extras.title;
+    table_path_ = path;
+    table_saved_ = true;
+    add_recent_file(path);
+    update_status_panels();
+}
+
+// ---- Recent files -----------------------------------------------------------------------------
+
+void frmRGT::add_recent_file(const QString& path) { recent_.add(path); }
+
+void frmRGT::refresh_recent_files_menu() { recent_.refresh(); }
+
+void frmRGT::save_recent_files() { recent_.save(); }
+
+void frmRGT::open_recent_file(int index)
+{
+    recent_.open_item(index, [this](const QString& path) { file_open(true, path); });
+}
+
+}  // namespace kes

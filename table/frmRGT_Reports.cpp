@@ -1,0 +1,271 @@
+// Read-only views of the table: the Matrix menu, column statistics and the table as text.
+
+#include "table/frmRGT.h"
+
+#include "app/basGeneral_Lib.h"
+#include "app/basMain_Kes.h"
+#include "app/basReport.h"
+#include "app/frmMDIKestrane.h"
+#include "app/frmSolution.h"
+#include "expr/RuntimeError.h"
+#include "numerics/NR_Matrix.h"
+#include "numerics/NR_Public.h"
+#include "platform/Clipboard.h"
+#include "platform/Grid.h"
+#include "table/TableFile.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace kes {
+
+namespace {
+
+const QString kPar = QLatin1String(rtf_line_end);
+
+// A failure of the arithmetic (a number beyond the range of a double) ends the command.
+void calculation_failed(const std::exception& failure)
+{
+    guide_message(QStringLiteral("Error during calculation. ") + QString::fromUtf8(failure.what()));
+}
+
+// The heading, then each row's elements followed by "\tab ", each row ended by "\par ", and one
+// more "\par " after the last row.
+QString matrix_block(const QString& heading, const Mat& m, int rows, int cols)
+{
+    QString text = heading + kPar;
+    for (int i = 1; i <= rows; ++i) {
+        for (int j = 1; j <= cols; ++j) text += format_number(m(i, j)) + QStringLiteral("\\tab ");
+        text += kPar;
+    }
+    return text + kPar;
+}
+
+}  // namespace
+
+// ---- Matrix menu ------------------------------------------------------------------------------
+
+void frmRGT::mnuMatrix_Click()
+{
+    const bool block = grdMain->Row() != grdMain->RowSel() || grdMain->Col() != grdMain->ColSel();
+    mnuMatrixItem(1)->setEnabled(block);
+    mnuMatrixItem(2)->setEnabled(block);
+}
+
+void frmRGT::read_selection_matrix(Mat& matrix, int& rows, int& cols) const
+{
+    const int top = std::min(grdMain->Row(), grdMain->RowSel());
+    const int left = std::min(grdMain->Col(), grdMain->ColSel());
+    rows = std::max(grdMain->Row(), grdMain->RowSel()) - top + 1;
+    cols = std::max(grdMain->Col(), grdMain->ColSel()) - left + 1;
+    matrix.redim(rows, cols);
+    for (int i = 1; i <= rows; ++i)
+        for (int j = 1; j <= cols; ++j) matrix(i, j) = leading_number(grdMain->TextMatrix(top + i - 1, left + j - 1));
+}
+
+void frmRGT::mnuMatrixItem_Click(int index)
+{
+    if (index == 1 || index == 2) {
+        // Read whole before the stored matrix is replaced.
+        Mat matrix;
+        int rows = 0, cols = 0;
+        try {
+            read_selection_matrix(matrix, rows, cols);
+        } catch (const std::exception& failure) {
+            calculation_failed(failure);
+            return;
+        }
+        (index == 1 ? matrix_a_ : matrix_b_) = std::move(matrix);
+        (index == 1 ? a_rows_ : b_rows_) = rows;
+        (index == 1 ? a_cols_ : b_cols_) = cols;
+    } else if (index == 3) {
+        const bool a_stored = a_rows_ != 0 && a_cols_ != 0;
+        const bool b_stored = b_rows_ != 0 && b_cols_ != 0;
+        for (int item : {1, 5, 6}) mnuMatrixSolveItem(item)->setEnabled(a_stored);
+        for (int item : {2, 3, 4}) mnuMatrixSolveItem(item)->setEnabled(b_stored);
+    }
+}
+
+void frmRGT::mnuMatrixSolveItem_Click(int index)
+{
+    try {
+        solve_matrix(index);
+    } catch (const std::exception& failure) {
+        calculation_failed(failure);
+    }
+}
+
+void frmRGT::solve_matrix(int index)
+{
+    // Only the enabled operations run: A stored for Explore, Transpose and Inverse, B for the others.
+    const bool a_stored = a_rows_ != 0 && a_cols_ != 0;
+    const bool b_stored = b_rows_ != 0 && b_cols_ != 0;
+    if (index < 1 || index > 6 || ((index == 1 || index >= 5) ? !a_stored : !b_stored)) return;
+    const QString a_block = matrix_block(QStringLiteral("{\\b\\cf6 [A] }"), matrix_a_, a_rows_, a_cols_);
+    QString error;
+    QString body;
+    Mat c;
+    switch (index) {
+    case 1: {
+        int rank = 0;
+        matrix_rank(matrix_a_, a_rows_, a_cols_, rank);
+        double trace = 0;
+        double det = 0;
+        QString note;
+        if (a_rows_ != a_cols_) {
+            note = QStringLiteral("Number of rows is not equal to number of columns in A matrix.");
+        } else {
+            int singular = 0;
+            Mat copy = matrix_a_;
+            matrix_determinant(a_cols_, copy, det, singular);
+            matrix_trace(a_cols_, matrix_a_, trace);
+            if (singular == 1) {
+                note = QStringLiteral("Singular matrix.");
+                det = 0;
+            }
+        }
+        body = a_block;
+        body += QStringLiteral("Rows     = ") + format_number(a_rows_) + kPar;
+        body += QStringLiteral("Columns  = ") + format_number(a_cols_) + kPar;
+        if (rank != 0) body += QStringLiteral("Rank [A] = ") + format_number(rank) + kPar;
+        if (trace != 0) body += QStringLiteral("Trace[A] = ") + format_number(trace) + kPar;
+        if (det != 0) body += QStringLiteral("Deter[A] = ") + format_number(det) + kPar;
+        if (!note.isEmpty()) body += kPar + note + kPar;
+        break;
+    }
+    case 2:
+    case 3:
+        if (a_rows_ != b_rows_ || a_cols_ != b_cols_) {
+            error = QStringLiteral("Dimensions of matrix A and B are different.");
+            break;
+        }
+        c.redim(a_rows_, a_cols_);
+        if (index == 2)
+            matrix_add(matrix_a_, matrix_b_, c, a_rows_, a_cols_);
+        else
+            matrix_subtract(matrix_a_, matrix_b_, c, a_rows_, a_cols_);
+        break;
+    case 4:
+        if (b_rows_ != a_cols_) {
+            error = QStringLiteral(
+                "The numberof rows in matrix B are not equal to the number of columns in matrix A");
+            break;
+        }
+        c.redim(a_rows_, b_cols_);
+        matrix_multiply(matrix_a_, matrix_b_, c, a_rows_, b_rows_, b_cols_);
+        break;
+    case 5:
+        c.redim(a_cols_, a_rows_);
+        matrix_transpose(matrix_a_, c, a_rows_, a_cols_);
+        break;
+    case 6: {
+        c.redim(a_rows_, a_cols_);
+        int singular = 0;
+        if (a_cols_ == a_rows_) {
+            Mat copy = matrix_a_;
+            matrix_inverse(a_cols_, copy, c, singular);
+        }
+        if (singular == 1 || a_cols_ != a_rows_)
+            error = QStringLiteral("Singular matrix or number of columns different than the number of rows.");
+        break;
+    }
+    default: break;
+    }
+    if (!error.isEmpty()) {
+        guide_message(QStringLiteral("Error during calculation. ") + error);
+        return;
+    }
+    if (index != 1) {
+        matrix_c_ = c;
+        c_rows_ = c.rows();
+        c_cols_ = c.cols();
+        const QString b_block = matrix_block(QStringLiteral("{\\b\\cf6 [B] }"), matrix_b_, b_rows_, b_cols_);
+        const char* headings[] = {"", "", "[C] = [A] + [B] ", "[C] = [A] - [B] ", "[C] = [A] x [B] ",
+                                  "[C] = transpose[A] ", "[C] = invers[A] "};
+        const QString c_block = matrix_block(QStringLiteral("{\\b\\cf6 ") + QLatin1String(headings[index]) + u'}',
+                                             matrix_c_, c_rows_, c_cols_);
+        body = a_block + (index <= 4 ? b_block : QString()) + c_block;
+    }
+    const QString report = report_head(ReportHeadForm::MatrixCalculations, QString()) +
+                           QStringLiteral("{\\b\\cf1\\f5\\fs20\\ul Matrix calculation }") + kPar + kPar +
+                           QStringLiteral("{\\f6 ") + body + u'}' + kPar;
+    show_report(QStringLiteral("Matrix Calculations"), rtf_document(report));
+}
+
+// ---- Column statistics ------------------------------------------------------------------------
+
+void frmRGT::column_statistics()
+{
+    QString body = QStringLiteral("{\\b\\cf1\\f5\\fs20\\ul Column Statistics }") + kPar + kPar;
+    try {
+        for (int c = 1; c < grdMain->Cols(); ++c) {
+            // The values from row 1 down to the first empty cell.
+            int n = 0;
+            while (n + 1 < grdMain->Rows() && !grdMain->TextMatrix(n + 1, c).isEmpty()) ++n;
+            if (n < 2) continue;
+            Vec x(n);
+            for (int i = 1; i <= n; ++i) x(i) = leading_number(grdMain->TextMatrix(i, c));
+            double mean = 0, std_dev = 0, variance = 0, sum = 0;
+            col_stats(n, x, mean, std_dev, variance, sum);
+            body += QStringLiteral("{\\f6 ") + QStringLiteral(" {\\cf1\\b Column name        :  ") +
+                    rtf_escape(grdMain->TextMatrix(0, c)) + u'}' + kPar;
+            body += QStringLiteral(" Number of rows     :  ") + QString::number(n) + kPar;
+            body += QStringLiteral(" Sum                : ") + format_number(sum) + kPar;
+            body += QStringLiteral(" Arithmetic mean    : ") + format_number(mean) + kPar;
+            body += QStringLiteral(" Standard deviation : ") + format_number(std_dev) + kPar;
+            body += QStringLiteral(" Variance           : ") + format_number(variance) + kPar;
+            body += u'}' + kPar;
+        }
+    } catch (const std::exception& failure) {
+        calculation_failed(failure);
+        return;
+    }
+    show_report(QStringLiteral("Column Statistics"),
+                rtf_document(report_head(ReportHeadForm::ColumnStatistics, table_title_) + body));
+}
+
+// ---- The table as text ------------------------------------------------------------------------
+
+void frmRGT::copy_table_as_text()
+{
+    const QString crlf = QStringLiteral("\r\n");
+    int rows = 0, cols = 0;
+    used_block(*grdMain, rows, cols);
+    const frmMDIKestrane* main_window = frmMDIKestrane::instance();
+    const QString shown_title =
+        main_window ? main_window->status_panel(2) : (table_title_.isEmpty() ? QStringLiteral("No Title ") : table_title_);
+    QString text = QStringLiteral("Kestrane Data Table") + crlf + crlf + shown_title + crlf + crlf;
+    bool any_formula = false;
+    for (int c = 1; c <= cols; ++c) {
+        const QString formula = get_col_transpose_functions(c);
+        if (formula.isEmpty()) continue;
+        text += grdMain->TextMatrix(0, c) + QStringLiteral(" = ") + formula + crlf;
+        any_formula = true;
+    }
+    if (any_formula) text += crlf;
+    QStringList names;
+    for (int c = 1; c <= cols; ++c) names << grdMain->TextMatrix(0, c);
+    text += names.join(u'\t') + crlf;
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= cols; ++c) {
+            if (c > 1) text += u'\t';
+            const QString cell = grdMain->TextMatrix(r, c);
+            if (cell.isEmpty()) {
+                text += QStringLiteral("   ");
+            } else if (is_numeric_text(cell)) {
+                text += format_number(leading_number(cell));
+            } else {
+                guide_message(QStringLiteral("Error while copying. ") +
+                              QStringLiteral("Type mismatch: \"%1\" in row %2, column %3 is not a number.")
+                                  .arg(cell)
+                                  .arg(r)
+                                  .arg(c));
+                return;
+            }
+        }
+        text += crlf;
+    }
+    clipboard().set_text(text);
+}
+
+}  // namespace kes

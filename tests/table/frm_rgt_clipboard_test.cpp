@@ -1,0 +1,225 @@
+#include "tests/table/table_test_support.h"
+
+#include <QLineEdit>
+
+namespace {
+
+using kes::frmRGT;
+using kes::MsgResult;
+
+const QString kInvalidNotice = "Invalid numerical data cells were detected.";
+const QString kFormulaNotice = "Some destination cells contain formulas that can not be modified.\rNote that some "
+                               "data has not been pasted in this action.";
+
+class FrmRgtClipboard : public TableWindowTest {
+protected:
+    void paste(frmRGT& w, const QString& text)
+    {
+        clipboard.contents = text;
+        w.mnuEditItem_Click(2);
+    }
+};
+
+TEST_F(FrmRgtClipboard, CopyPutsTheBlockAsTabbedLinesAndMarksTheTableChanged)
+{
+    frmRGT* w = new_window();
+    put(*w, 1, 1, {{"1", "", "3"}, {"4", "5", "6"}});
+    w->set_regre_was_initialized(true);
+    select(*w, 2, 3, 1, 1);  // dragged up and to the left
+    w->mnuEditItem_Click(1);
+    EXPECT_EQ(clipboard.contents, "1\t\t3\r\n4\t5\t6");
+    EXPECT_FALSE(w->table_saved());
+    EXPECT_FALSE(w->regre_was_initialized());
+
+    select(*w, 2, 2, 2, 2);
+    w->mnuEditItem_Click(1);
+    EXPECT_EQ(clipboard.contents, "5");
+
+    columns(*w, {"a", "b", "c"});
+    select(*w, 1, 2, 2, 3);
+    w->mnuEditItem_Click(5);
+    EXPECT_EQ(clipboard.contents, "b\tc\r\n\t3\r\n5\t6");
+}
+
+TEST_F(FrmRgtClipboard, PastedBlocksStartAtTheSelectionsTopLeftCornerAndAreSelected)
+{
+    frmRGT* w = new_window();
+    put(*w, 3, 1, {{"", "", "below"}});
+    select(*w, 1, 2, 1, 2);
+    paste(*w, "1\t2\r\n3\t4\r\n");
+    EXPECT_EQ(row_texts(*w, 1, 1, 3), QStringList({"", "1", "2"}));
+    EXPECT_EQ(row_texts(*w, 2, 1, 3), QStringList({"", "3", "4"}));
+    EXPECT_EQ(w->grdMain->TextMatrix(3, 3), "below");
+    EXPECT_EQ(w->grdMain->Row(), 1);
+    EXPECT_EQ(w->grdMain->Col(), 2);
+    EXPECT_EQ(w->grdMain->RowSel(), 2);
+    EXPECT_EQ(w->grdMain->ColSel(), 3);
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // A selection made leftwards and upwards lays the block out from its top-left corner too.
+    select(*w, 6, 4, 5, 2);
+    paste(*w, "a\tb\r\nc\td");
+    EXPECT_EQ(row_texts(*w, 5, 2, 3), QStringList({"a", "b"}));
+    EXPECT_EQ(row_texts(*w, 6, 2, 3), QStringList({"c", "d"}));
+    EXPECT_EQ(w->grdMain->RowSel(), 6);
+    EXPECT_EQ(w->grdMain->ColSel(), 3);
+}
+
+TEST_F(FrmRgtClipboard, EveryLineEndEndsARowAndFormulaColumnsKeepTheirCells)
+{
+    for (const char* line_end : {"\r\n", "\r", "\n"}) {
+        frmRGT* w = new_window();
+        columns(*w, {"A", "F", "B"}, {"", "A * 2", ""});
+        put(*w, 1, 2, {{"f1"}, {"f2"}});
+        dialogs.messages.clear();
+        paste(*w, QStringLiteral("1\t9\t 12 %1abc\t9\t 3 ").arg(QLatin1String(line_end)));
+        EXPECT_EQ(row_texts(*w, 1, 1, 3), QStringList({"1", "2.", "12"})) << line_end;
+        // "abc" made the row's formula fail; the last field keeps its blanks.
+        EXPECT_EQ(row_texts(*w, 2, 1, 3), QStringList({"abc", "$Err!", " 3 "})) << line_end;
+        EXPECT_EQ(message_texts(), QStringList({kInvalidNotice, kFormulaNotice})) << line_end;
+        EXPECT_EQ(dialogs.messages[1].icon, kes::MsgIcon::Exclamation);
+        delete w;
+    }
+}
+
+TEST_F(FrmRgtClipboard, LastFieldsAndEmptyTextsFollowTheirOwnRules)
+{
+    frmRGT* w = new_window();
+    put(*w, 1, 1, {{"x", "y"}});
+    paste(*w, "abc");
+    EXPECT_EQ(w->grdMain->TextMatrix(1, 1), "abc");
+    EXPECT_TRUE(dialogs.messages.empty());  // the last field is not tested
+    paste(*w, "");
+    EXPECT_EQ(w->grdMain->TextMatrix(1, 1), "");  // an empty text empties the cell
+    EXPECT_EQ(w->grdMain->TextMatrix(1, 2), "y");
+}
+
+TEST_F(FrmRgtClipboard, APasteBeyondTheGridStopsThereWithItsMessage)
+{
+    frmRGT* w = new_window();
+    select(*w, 4, 30, 4, 30);
+    paste(*w, "1\t2\t3");
+    EXPECT_EQ(w->grdMain->TextMatrix(4, 30), "1");
+    EXPECT_EQ(w->grdMain->Cols(), 31);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Error : illegal Edit command.");
+    EXPECT_EQ(dialogs.messages[0].title, "Kestrane GUIDE");
+    EXPECT_TRUE(dialogs.messages[0].beep);
+    EXPECT_EQ(w->grdMain->Row(), 4);
+    EXPECT_EQ(w->grdMain->Col(), 30);
+
+    dialogs.messages.clear();
+    select(*w, 300, 1, 300, 1);
+    paste(*w, "1\r\n2\r\n");
+    EXPECT_EQ(w->grdMain->TextMatrix(300, 1), "1");
+    EXPECT_EQ(w->grdMain->Rows(), 301);
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+TEST_F(FrmRgtClipboard, CutAndClearEmptyOnlyDataCellsAndRecomputeTheirRows)
+{
+    frmRGT* w = new_window();
+    columns(*w, {"A", "F", "B"}, {"", "A + 1", ""});
+    put(*w, 1, 1, {{"1", "2.", "x"}, {"2", "3.", "y"}});
+    select(*w, 1, 1, 1, 3);
+    w->mnuEditItem_Click(0);
+    // F was recomputed (emptied) when A was cut, before it was copied.
+    EXPECT_EQ(clipboard.contents, "1\t\tx");
+    EXPECT_EQ(row_texts(*w, 1, 1, 3), QStringList({"", "", ""}));
+
+    select(*w, 2, 1, 2, 3);
+    w->mnuEditItem_Click(3);
+    EXPECT_EQ(row_texts(*w, 2, 1, 3), QStringList({"", "", ""}));
+    EXPECT_EQ(clipboard.contents, "1\t\tx");  // Clear leaves the clipboard alone
+}
+
+TEST_F(FrmRgtClipboard, CalcDigitsAcceptsEightToTwentyTwoAndRecomputesInEveryCase)
+{
+    const struct Case {
+        const char* answer;
+        int digits;
+        bool refused;
+    } cases[] = {{"8", 8, false},   {"22", 22, false},   {"10.5", 10, false}, {"11.5", 12, false},
+                 {"7", 12, true},   {"23", 12, true},    {"22.4", 12, true},  {"abc", 12, true},
+                 {"", 12, false},   {" 9 x", 9, false}};
+    frmRGT* w = new_window();
+    columns(*w, {"A", "F"}, {"", "A / 3"});
+    for (const Case& c : cases) {
+        dialogs.messages.clear();
+        put(*w, 1, 1, {{"1", "stale"}});
+        dialogs.input_answers = {c.answer};
+        w->mnuFormatItem_Click(4);
+        EXPECT_EQ(w->calc_num_digits(), c.digits) << c.answer;
+        EXPECT_NE(w->grdMain->TextMatrix(1, 2), "stale") << c.answer;
+        EXPECT_EQ(dialogs.messages.size(), c.refused ? 1u : 0u) << c.answer;
+        if (c.refused) {
+            EXPECT_EQ(dialogs.messages[0].text, "Numer of digits must be in the interval: 8 < n < 22");
+        }
+    }
+    EXPECT_EQ(dialogs.inputs[0].prompt, "Enter number of digits to represent calculated values. \r8 < n < 22");
+    EXPECT_EQ(dialogs.inputs[0].title, "KESTRANE");
+    EXPECT_EQ(dialogs.inputs[0].default_text, "10");
+    EXPECT_EQ(w->grdMain->TextMatrix(1, 2), "0.3333333");
+}
+
+TEST_F(FrmRgtClipboard, NumberPatternsRewriteOnlyNumbersAndOnlyOnYes)
+{
+    frmRGT* w = new_window();
+    put(*w, 1, 1, {{"2.5", "$Err!", "", "1.23E-04"}});
+    select(*w, 1, 1, 1, 4);
+    dialogs.message_answers = {MsgResult::No};
+    w->mnuFormatItem_Click(6);
+    EXPECT_EQ(w->grdMain->TextMatrix(1, 1), "2.5");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Data values may change or loose accuracy ! Do you want to continue ?");
+    EXPECT_EQ(dialogs.messages[0].title, "KESTRANE");
+    EXPECT_EQ(dialogs.messages[0].default_button, 2);
+
+    w->set_table_saved(true);
+    dialogs.message_answers = {MsgResult::Yes};
+    w->mnuFormatItem_Click(6);
+    EXPECT_EQ(row_texts(*w, 1, 1, 4), QStringList({"2.500", "$Err!", "", "0.000"}));
+    EXPECT_TRUE(w->table_saved());
+    put(*w, 1, 1, {{"12345.678", "", "", "1.23E-04"}});
+    dialogs.message_answers = {MsgResult::Yes, MsgResult::Yes};
+    select(*w, 1, 4, 1, 4);
+    w->mnuFormatItem_Click(12);
+    EXPECT_EQ(w->grdMain->TextMatrix(1, 4), "1.23000E-04");
+    select(*w, 1, 1, 1, 1);
+    w->mnuFormatItem_Click(10);
+    EXPECT_EQ(w->grdMain->TextMatrix(1, 1), "1.235E+04");
+}
+
+TEST_F(FrmRgtClipboard, FontsGoToTheCurrentCellColoursAndAlignmentToTheSelection)
+{
+    frmRGT* w = new_window();
+    select(*w, 1, 1, 2, 2);
+    QFont chosen(QStringLiteral("Courier New"), 14);
+    chosen.setBold(true);
+    dialogs.font_answers.push_back(chosen);
+    w->mnuFormatItem_Click(0);
+    dialogs.color_answers.push_back(QColor(Qt::yellow));
+    w->mnuFormatItem_Click(1);
+    w->mnuAlignItem_Click(3);
+    const auto cell = [w](int row, int col) {
+        w->grdMain->setRow(row);
+        w->grdMain->setCol(col);
+    };
+    cell(1, 1);
+    EXPECT_TRUE(w->grdMain->CellFontBold());
+    EXPECT_EQ(w->grdMain->CellFontSize(), 14);
+    EXPECT_EQ(w->grdMain->CellBackColor(), QColor(Qt::yellow));
+    cell(2, 2);
+    EXPECT_FALSE(w->grdMain->CellFontBold());
+    EXPECT_EQ(w->grdMain->CellBackColor(), QColor(Qt::yellow));
+    EXPECT_EQ(w->grdMain->CellAlignment(), kes::GridAlign::RightCenter);
+    cell(3, 3);
+    EXPECT_NE(w->grdMain->CellBackColor(), QColor(Qt::yellow));
+    EXPECT_EQ(w->grdMain->CellAlignment(), kes::GridAlign::LeftCenter);
+    EXPECT_TRUE(w->table_saved());
+
+    w->mnuFormatItem_Click(2);  // a cancelled colour dialog changes nothing
+    EXPECT_EQ(w->grdMain->CellForeColor(), QColor(Qt::black));
+}
+
+}  // namespace

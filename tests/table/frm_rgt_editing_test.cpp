@@ -1,0 +1,233 @@
+#include "tests/table/table_test_support.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+namespace {
+
+using kes::frmRGT;
+using kes::MsgResult;
+
+class FrmRgtEditing : public TableWindowTest {
+protected:
+    // Types the characters into the grid as keys (\b Backspace, \r Enter).
+    static void type_into_grid(frmRGT& w, const QString& keys)
+    {
+        for (const QChar c : keys) {
+            const int key = c == u'\b' ? int(Qt::Key_Backspace) : c == u'\r' ? int(Qt::Key_Return) : int(c.toUpper().unicode());
+            kes::test::press_key(w.grdMain->focusProxy(), key, Qt::NoModifier, QString(c));
+        }
+    }
+
+    static void type_into_box(frmRGT& w, const QString& keys)
+    {
+        for (const QChar c : keys) kes::test::press_key(w.txtGridCell, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+    }
+
+    // A key pressed in the box that ends the edit: its release goes to the grid, which has the
+    // focus by then.
+    static void end_key_in_box(frmRGT& w, int key, const QString& text)
+    {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(w.txtGridCell, &down);
+    }
+
+    static void click(QWidget* picture)
+    {
+        const QPointF at(2, 2);
+        QMouseEvent down(QEvent::MouseButtonPress, at, picture->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(picture, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, picture->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(picture, &up);
+    }
+};
+
+TEST_F(FrmRgtEditing, KeysTypedIntoTheGridFollowTheNumberRules)
+{
+    const struct Case {
+        const char* before;
+        const char* keys;
+        const char* after;
+        bool changes;  // the table is marked unsaved
+    } cases[] = {
+        {"", "1.5.", "1.5", true},     {"", "-2e-3", "-2e-3", true}, {"", "e", "", false},
+        {".", "e", ".", false},        {"12", "3", "123", true},     {"", "+", "", false},
+        {"1e", "+5", "1e+5", true},    {"", "1a", "1", true},        {"12", "\b", "1", true},
+        {"", "\b", "", false},         {"1.", ".", "1.", true},      {"2E", "e", "2E", false},
+    };
+    frmRGT* w = new_window();
+    for (const Case& c : cases) {
+        w->grdMain->setTextMatrix(1, 1, c.before);
+        w->grdMain->setRow(2);
+        w->grdMain->setRow(1);  // entering the cell remembers its text
+        w->set_table_saved(true);
+        type_into_grid(*w, c.keys);
+        EXPECT_EQ(w->grdMain->TextMatrix(1, 1), c.after) << c.before << " + " << c.keys;
+        EXPECT_EQ(w->txtGridCell->text(), c.after) << c.before << " + " << c.keys;
+        EXPECT_EQ(w->table_saved(), !c.changes) << c.before << " + " << c.keys;
+    }
+}
+
+TEST_F(FrmRgtEditing, EnterDropsADanglingExponentAndMovesDownExceptOnTheLastRow)
+{
+    frmRGT* w = new_window();
+    type_into_grid(*w, "1e\r");
+    EXPECT_EQ(w->grdMain->TextMatrix(1, 1), "1");
+    EXPECT_EQ(w->grdMain->Row(), 2);
+    EXPECT_EQ(w->grdMain->RowSel(), 2);
+    const int last = w->grdMain->Rows() - 1;
+    w->grdMain->setRow(last);
+    type_into_grid(*w, "7\r");
+    EXPECT_EQ(w->grdMain->Row(), last);
+    EXPECT_EQ(w->grdMain->TextMatrix(last, 1), "7");
+}
+
+TEST_F(FrmRgtEditing, AFormulaColumnTakesNoKeysAndShowsItsFormulaInPlaceOfTheBox)
+{
+    frmRGT* w = new_window();
+    columns(*w, {"A", "B"}, {"", "  3 * A - 4 "});
+    w->grdMain->setTextMatrix(1, 2, "5");
+    w->grdMain->setCol(2);
+    EXPECT_EQ(w->lblFormula->text(), "3 * A - 4");
+    EXPECT_TRUE(w->txtGridCell->isHidden());
+    type_into_grid(*w, "9\b");
+    EXPECT_EQ(w->grdMain->TextMatrix(1, 2), "5");
+    int key = 'x';
+    w->txtGridCell_KeyPress(key);
+    EXPECT_EQ(key, 0);
+    EXPECT_TRUE(w->table_saved());
+
+    w->grdMain->setCol(1);
+    EXPECT_EQ(w->lblFormula->text(), "  ");
+    EXPECT_FALSE(w->txtGridCell->isHidden());
+    w->grdMain->setRow(7);
+    w->grdMain->setCol(12);
+    EXPECT_EQ(w->lblGridCellPos->text(), " R007 : C012 = ");
+}
+
+TEST_F(FrmRgtEditing, TheBoxShowsTheValueInTheCellWhileTypingAndEnterAcceptsAndMovesDown)
+{
+    frmRGT* w = new_window();
+    type_into_box(*w, "1e");
+    EXPECT_EQ(w->grdMain->TextMatrix(1, 1), "1");  // "1e" is no number yet: the cell keeps "1"
+    type_into_box(*w, "3");
+    EXPECT_EQ(w->grdMain->TextMatrix(1, 1), "1000");
+    EXPECT_FALSE(w->table_saved());
+    end_key_in_box(*w, Qt::Key_Return, "\r");
+    EXPECT_EQ(w->grdMain->TextMatrix(1, 1), "1000");
+    EXPECT_EQ(w->grdMain->Row(), 2);
+    EXPECT_EQ(w->txtGridCell->text(), "");
+}
+
+TEST_F(FrmRgtEditing, AcceptingConvertsAsksAboutTextAndEmptiesOnBlanks)
+{
+    const struct Case {
+        const char* typed;
+        MsgResult answer;  // when asked
+        const char* cell;
+        bool asked;
+    } cases[] = {
+        {"1.50", MsgResult::OK, "1.5", false},   {"   ", MsgResult::OK, "", false},
+        {"abc", MsgResult::OK, "0", true},       {"12abc", MsgResult::OK, "12", true},
+        {"abc", MsgResult::Cancel, "old", true},
+    };
+    frmRGT* w = new_window();
+    for (const Case& c : cases) {
+        dialogs.messages.clear();
+        w->grdMain->setTextMatrix(1, 1, "old");
+        w->grdMain->setRow(2);
+        w->grdMain->setRow(1);
+        w->txtGridCell->setText(c.typed);
+        dialogs.message_answers.push_back(c.answer);
+        w->imgXV_Click(1);
+        EXPECT_EQ(w->grdMain->TextMatrix(1, 1), c.cell) << c.typed;
+        ASSERT_EQ(dialogs.messages.size(), c.asked ? 1u : 0u) << c.typed;
+        if (c.asked) {
+            EXPECT_EQ(dialogs.messages[0].text, "Data entered is not a numeric value. Press OK to convert to numeric "
+                                                "value.\rPress Cancel to return to previous value.");
+            EXPECT_EQ(dialogs.messages[0].title, "Krestrane Guide");
+            EXPECT_EQ(dialogs.messages[0].buttons, kes::MsgButtons::OKCancel);
+            EXPECT_EQ(dialogs.messages[0].default_button, 2);
+        }
+        dialogs.message_answers.clear();
+    }
+}
+
+TEST_F(FrmRgtEditing, UpAndDownAcceptAndMoveWithinTheTable)
+{
+    frmRGT* w = new_window();
+    w->txtGridCell->setText("4");
+    int up = 38;
+    w->txtGridCell_KeyUp(up, 0);
+    EXPECT_EQ(w->grdMain->Row(), 1);
+    EXPECT_EQ(w->grdMain->TextMatrix(1, 1), "4");
+    const int last = w->grdMain->Rows() - 1;
+    w->grdMain->setRow(last);
+    w->txtGridCell->setText("5");
+    int down = 40;
+    w->txtGridCell_KeyUp(down, 0);
+    EXPECT_EQ(w->grdMain->Row(), last);
+    EXPECT_EQ(w->grdMain->TextMatrix(last, 1), "5");
+    w->txtGridCell->setText("6");
+    w->txtGridCell_KeyUp(up, 0);
+    EXPECT_EQ(w->grdMain->Row(), last - 1);
+    EXPECT_EQ(w->grdMain->TextMatrix(last, 1), "6");
+}
+
+TEST_F(FrmRgtEditing, LeavingAnEditedCellRecomputesItsRowButCancellingDoesNot)
+{
+    frmRGT* w = new_window();
+    columns(*w, {"A", "D"}, {"", "3 * A - 4"});
+    put(*w, 1, 1, {{"1", "-1."}});
+    w->grdMain->setRow(2);
+    w->grdMain->setRow(1);
+    type_into_grid(*w, "0");
+    EXPECT_EQ(w->grdMain->TextMatrix(1, 2), "-1.");  // not yet
+    w->grdMain->setRow(3);
+    EXPECT_EQ(w->grdMain->TextMatrix(1, 2), "26.");
+
+    // In the box: typing changes the cell, Escape puts back what the cell held on entry.
+    w->grdMain->setRow(1);
+    type_into_box(*w, "2");
+    EXPECT_EQ(w->grdMain->TextMatrix(1, 1), "102");
+    w->grdMain->setTextMatrix(1, 2, "kept");
+    end_key_in_box(*w, Qt::Key_Escape, "\x1b");
+    EXPECT_EQ(w->grdMain->TextMatrix(1, 1), "10");
+    w->grdMain->setRow(2);
+    EXPECT_EQ(w->grdMain->TextMatrix(1, 2), "kept");
+}
+
+TEST_F(FrmRgtEditing, ThePicturesShowWhileTheBoxIsInUseAndLookPressedUnderTheMouse)
+{
+    frmRGT* w = new_window();
+    EXPECT_TRUE(w->imgXV[0]->isHidden());
+    EXPECT_TRUE(w->imgXV[1]->isHidden());
+    w->txtGridCell->setText("8");
+    w->txtGridCell_GotFocus();
+    EXPECT_FALSE(w->imgXV[1]->isHidden());
+    EXPECT_EQ(w->imgXV_picture(1), "v_u");
+    w->imgXV_MouseDown(1);
+    EXPECT_EQ(w->imgXV_picture(1), "v_d");
+    w->imgXV_MouseUp(1);
+    EXPECT_EQ(w->imgXV_picture(1), "v_u");
+    click(w->imgXV[1]);  // accept
+    EXPECT_EQ(w->grdMain->TextMatrix(1, 1), "8");
+    EXPECT_TRUE(w->imgXV[1]->isHidden());
+    EXPECT_EQ(w->imgXV_picture(0), "x_u");
+}
+
+TEST_F(FrmRgtEditing, TheDeleteKeyClearsTheSelection)
+{
+    frmRGT* w = new_window();
+    put(*w, 1, 1, {{"1", "2"}, {"3", "4"}});
+    select(*w, 1, 1, 2, 1);
+    kes::test::press_key(w->grdMain->focusProxy(), Qt::Key_Delete);
+    EXPECT_EQ(row_texts(*w, 1, 1, 2), QStringList({"", "2"}));
+    EXPECT_EQ(row_texts(*w, 2, 1, 2), QStringList({"", "4"}));
+    EXPECT_FALSE(w->table_saved());
+}
+
+}  // namespace

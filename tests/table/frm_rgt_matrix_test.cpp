@@ -1,0 +1,172 @@
+#include "tests/table/table_test_support.h"
+
+#include "app/basReport.h"
+
+#include <QAction>
+
+namespace {
+
+using kes::frmRGT;
+
+class FrmRgtMatrix : public TableWindowTest {
+protected:
+    // Stores the block at the top-left of the table as A (1) or B (2).
+    void store(frmRGT& w, int which, const std::vector<QStringList>& rows)
+    {
+        w.init_grid(30, 300);
+        w.clear_all_cells();
+        put(w, 1, 1, rows);
+        select(w, 1, 1, static_cast<int>(rows.size()), static_cast<int>(rows[0].size()));
+        w.mnuMatrixItem_Click(which);
+    }
+
+    // The one report shown since the last call, whole, and its caption; the window goes.
+    QString take_report(QString* caption = nullptr)
+    {
+        const QList<kes::frmSolution*> shown = reports();
+        if (shown.size() != 1) {
+            ADD_FAILURE() << shown.size() << " reports shown";
+            return {};
+        }
+        const QString text = shown[0]->txtSolution->rtf_text();
+        if (caption) *caption = shown[0]->windowTitle();
+        delete shown[0];
+        return text;
+    }
+
+    // The report as the Matrix menu writes it around a body.
+    static QString matrix_report(const QString& body)
+    {
+        return kes::rtf_document(R"({\b\cf2\f5\fs24\ul KESTRANE Results}\par \par )"
+                                 R"({\b\cf1\f5\fs20\ul Matrix calculation }\par \par {\f6 )" +
+                                 body + R"(}\par )");
+    }
+};
+
+TEST_F(FrmRgtMatrix, StoringNeedsABlockAndCopiesItsLeadingNumbers)
+{
+    frmRGT* w = new_window();
+    w->mnuMatrix_Click();
+    EXPECT_FALSE(w->mnuMatrixItem(1)->isEnabled());
+    EXPECT_FALSE(w->mnuMatrixItem(2)->isEnabled());
+    store(*w, 1, {{"", "abc", "12abc"}});
+    w->mnuMatrix_Click();
+    EXPECT_TRUE(w->mnuMatrixItem(1)->isEnabled());
+    EXPECT_EQ(w->a_rows(), 1);
+    EXPECT_EQ(w->a_cols(), 3);
+    EXPECT_EQ(w->matrix_a(), (kes::Mat{{0, 0, 12}}));
+    w->grdMain->setTextMatrix(1, 1, "5");
+    EXPECT_EQ(w->matrix_a()(1, 1), 0);  // a copy, taken when stored
+    store(*w, 1, {{"7", "8"}});
+    EXPECT_EQ(w->matrix_a(), (kes::Mat{{7, 8}}));
+
+    // A number beyond a double's range leaves the stored matrix as it was.
+    store(*w, 1, {{"1e999", "1"}});
+    EXPECT_EQ(dialogs.messages.back().text, "Error during calculation. Overflow");
+    EXPECT_EQ(w->matrix_a(), (kes::Mat{{7, 8}}));
+}
+
+TEST_F(FrmRgtMatrix, OperationsAreEnabledByWhatIsStoredAndRefuseUnfitSizes)
+{
+    frmRGT* w = new_window();
+    w->mnuMatrixItem_Click(3);
+    for (int item = 1; item <= 6; ++item) EXPECT_FALSE(w->mnuMatrixSolveItem(item)->isEnabled()) << item;
+    store(*w, 2, {{"1", "2"}, {"3", "4"}});
+    w->mnuMatrixItem_Click(3);
+    for (int item = 1; item <= 6; ++item)
+        EXPECT_EQ(w->mnuMatrixSolveItem(item)->isEnabled(), item >= 2 && item <= 4) << item;
+    const struct {
+        int item;
+        const char* message;
+    } cases[] = {
+        {2, "Error during calculation. Dimensions of matrix A and B are different."},
+        {3, "Error during calculation. Dimensions of matrix A and B are different."},
+        {4, "Error during calculation. The numberof rows in matrix B are not equal to the number of columns in "
+            "matrix A"},
+    };
+    for (const auto& c : cases) {
+        w->mnuMatrixSolveItem_Click(c.item);
+        EXPECT_EQ(dialogs.messages.back().text, c.message);
+        EXPECT_EQ(dialogs.messages.back().title, "Kestrane Guide");
+    }
+    store(*w, 1, {{"1", "2", "3"}, {"4", "5", "6"}});
+    w->mnuMatrixSolveItem_Click(6);
+    EXPECT_EQ(dialogs.messages.back().text,
+              "Error during calculation. Singular matrix or number of columns different than the number of rows.");
+    EXPECT_TRUE(reports().isEmpty());
+}
+
+TEST_F(FrmRgtMatrix, ExploreAReportsSizeRankTraceAndDeterminant)
+{
+    frmRGT* w = new_window();
+    store(*w, 1, {{"1", "2"}, {"3", "4"}});
+    w->mnuMatrixSolveItem_Click(1);
+    QString caption;
+    const QString expected = matrix_report(
+        R"({\b\cf6 [A] }\par  1        \tab  2        \tab \par  3        \tab  4        \tab \par \par )"
+        R"(Rows     =  2        \par Columns  =  2        \par Rank [A] =  2        \par )"
+        R"(Trace[A] =  5        \par Deter[A] = -2        \par )");
+    EXPECT_EQ(take_report(&caption), expected);
+    EXPECT_EQ(caption, "Matrix Calculations");
+    w->mnuMatrixSolveItem_Click(1);
+    EXPECT_EQ(take_report(), expected);  // A is left as it was
+
+    const struct Case {
+        std::vector<QStringList> a;
+        const char* tail;  // the report after the block of A
+    } cases[] = {
+        {{{"0", "0"}, {"0", "0"}}, R"(Rows     =  2        \par Columns  =  2        \par \par Singular matrix.\par )"},
+        {{{"0", "0", "0"}, {"0", "0", "0"}},
+         R"(Rows     =  2        \par Columns  =  3        \par \par Number of rows is not equal to number of )"
+         R"(columns in A matrix.\par )"},
+        {{{"1", "2"}, {"2", "4"}},
+         R"(Rows     =  2        \par Columns  =  2        \par Rank [A] =  1        \par Trace[A] =  5        \par )"
+         R"(\par Singular matrix.\par )"},
+        {{{"1", "-1"}, {"1", "-1"}},
+         R"(Rows     =  2        \par Columns  =  2        \par Rank [A] =  1        \par \par Singular matrix.\par )"},
+    };
+    for (const Case& c : cases) {
+        store(*w, 1, c.a);
+        w->mnuMatrixSolveItem_Click(1);
+        const QString report = take_report();
+        EXPECT_TRUE(report.endsWith(QString(R"(\par \par )") + c.tail + R"(}\par \par })")) << report.toStdString();
+    }
+}
+
+TEST_F(FrmRgtMatrix, SumsProductsTransposesAndInversesAreReportedWithTheirOperands)
+{
+    frmRGT* w = new_window();
+    store(*w, 1, {{"1", "2", "3"}, {"4", "5", "6"}});
+    store(*w, 2, {{"1"}, {"0"}, {"-1"}});
+    w->mnuMatrixSolveItem_Click(4);
+    EXPECT_EQ(take_report(),
+              matrix_report(R"({\b\cf6 [A] }\par  1        \tab  2        \tab  3        \tab \par )"
+                            R"( 4        \tab  5        \tab  6        \tab \par \par )"
+                            R"({\b\cf6 [B] }\par  1        \tab \par  0        \tab \par -1        \tab \par \par )"
+                            R"({\b\cf6 [C] = [A] x [B] }\par -2        \tab \par -2        \tab \par \par )"));
+    w->mnuMatrixSolveItem_Click(5);
+    EXPECT_TRUE(take_report().contains(R"({\b\cf6 [C] = transpose[A] }\par  1        \tab  4        \tab \par )"
+                                       R"( 2        \tab  5        \tab \par  3        \tab  6        \tab \par \par })"));
+
+    store(*w, 1, {{"2", "0"}, {"0", "4"}});
+    w->mnuMatrixSolveItem_Click(6);
+    EXPECT_TRUE(take_report().contains(R"({\b\cf6 [C] = invers[A] }\par  0.5      \tab  0        \tab \par )"
+                                       R"( 0        \tab  0.25     \tab \par \par })"));
+    store(*w, 2, {{"1", "1"}, {"1", "1"}});
+    w->mnuMatrixSolveItem_Click(3);
+    EXPECT_TRUE(take_report().contains(R"({\b\cf6 [C] = [A] - [B] }\par  1        \tab -1        \tab \par )"
+                                       R"(-1        \tab  3        \tab \par \par })"));
+}
+
+TEST_F(FrmRgtMatrix, AnOverflowEndsTheOperationWithoutAReport)
+{
+    frmRGT* w = new_window();
+    store(*w, 1, {{"1e308", "1e308"}});
+    store(*w, 2, {{"1e308", "1e308"}});
+    w->mnuMatrixSolveItem_Click(2);
+    EXPECT_EQ(dialogs.messages.back().text, "Error during calculation. Overflow");
+    EXPECT_TRUE(reports().isEmpty());
+    EXPECT_EQ(w->matrix_a(), (kes::Mat{{1e308, 1e308}}));
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+#include "tests/table/table_test_support.h"
+
+#include "app/basGeneral_Lib.h"
+#include "app/basReport.h"
+#include "table/TableSamples.h"
+
+#include <cmath>
+
+namespace {
+
+using kes::frmRGT;
+using kes::MsgResult;
+
+class FrmRgtReports : public TableWindowTest {};
+
+TEST_F(FrmRgtReports, StatisticsCoverEveryColumnWithAtLeastTwoLeadingValues)
+{
+    frmRGT* w = new_window();
+    w->init_grid(6, 5);
+    w->clear_all_cells();
+    columns(*w, {"x", "gap", "one", "late", "{w}", "full"});
+    put(*w, 1, 1,
+        {{"1", "1", "7", "", "2", "1"},
+         {"2", "1", "", "5", "abc", "1"},
+         {"3", "1", "", "6", "", "1"},
+         {"4", "", "", "", "", "1"},
+         {"", "9", "", "", "", "1"}});
+    dialogs.input_answers.push_back("Lab");
+    w->mnuEditItem_Click(6);
+    w->mnuColsItem_Click(9);
+    ASSERT_EQ(reports().size(), 1);
+    EXPECT_EQ(reports()[0]->windowTitle(), "Column Statistics");
+    const QString stats = QStringLiteral(" Sum                : %1\\par  Arithmetic mean    : %2\\par "
+                                         " Standard deviation : %3\\par  Variance           : %4\\par }\\par ");
+    const auto column = [&stats](const char* name, int n, const char* sum, const char* mean, const char* sd,
+                                 const char* var) {
+        return QStringLiteral(R"({\f6  {\cf1\b Column name        :  %1}\par  Number of rows     :  %2\par )")
+                   .arg(QLatin1String(name))
+                   .arg(n) +
+               stats.arg(QLatin1String(sum), QLatin1String(mean), QLatin1String(sd), QLatin1String(var));
+    };
+    const QString expected = kes::rtf_document(
+        R"({\b\cf2\f5\fs24\ul KESTRANE Results}\par {\cf2\f5\fs16\b Lab} {\cf2\f5\fs16 03-07-2024}\par \par )"
+        R"({\b\cf1\f5\fs20\ul Column Statistics }\par \par )" +
+        column("x", 4, " 10       ", " 2.5      ", " 1.2909944", " 1.6666667") +
+        column("gap", 3, " 3        ", " 1        ", " 0        ", " 0        ") +
+        column(R"(\{w\})", 2, " 2        ", " 1        ", " 1.4142136", " 2        ") +
+        column("full", 5, " 5        ", " 1        ", " 0        ", " 0        "));
+    EXPECT_EQ(reports()[0]->txtSolution->rtf_text(), expected);
+    EXPECT_TRUE(w->table_saved() == false);  // only the title made it unsaved
+}
+
+TEST_F(FrmRgtReports, StatisticsThatOverflowShowNoReport)
+{
+    frmRGT* w = new_window();
+    put(*w, 1, 1, {{"1e308"}, {"1e308"}});
+    w->mnuColsItem_Click(9);
+    EXPECT_TRUE(reports().isEmpty());
+    EXPECT_EQ(dialogs.messages.back().text, "Error during calculation. Overflow");
+}
+
+TEST_F(FrmRgtReports, CopyTableWritesTheUsedBlockWithFormulasAndReportNumbers)
+{
+    frmRGT* w = new_window();
+    w->mnuFileItem_Click(5);
+    EXPECT_EQ(clipboard.contents, "Kestrane Data Table\r\n\r\nNo Title \r\n\r\n\r\n");
+
+    columns(*w, {"A", "B"}, {"", "A * 2"});
+    put(*w, 1, 1, {{"1", "2."}, {"", "x"}, {"0.5", ""}});
+    w->grdMain->setTextMatrix(2, 2, "");
+    w->set_table_saved(true);
+    w->mnuFileItem_Click(5);
+    EXPECT_EQ(clipboard.contents, "Kestrane Data Table\r\n\r\nNo Title \r\n\r\n"
+                                  "B = A * 2\r\n\r\n"
+                                  "A\tB\r\n"
+                                  " 1        \t 2        \r\n"
+                                  "   \t   \r\n"
+                                  " 0.5      \t   \r\n");
+    EXPECT_TRUE(w->table_saved());
+
+    w->grdMain->setTextMatrix(2, 2, "$Err!");
+    clipboard.contents = "before";
+    w->copy_table_as_text();
+    EXPECT_EQ(clipboard.contents, "before");
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_TRUE(dialogs.messages.back().text.startsWith("Error while copying. "));
+}
+
+TEST_F(FrmRgtReports, ExamplesAskAboutAnUnsavedTableFirst)
+{
+    frmRGT* w = new_window();
+    put(*w, 1, 1, {{"mine"}});
+    w->set_table_saved(false);
+    for (int item : {1, 3}) {
+        dialogs.message_answers = {MsgResult::Cancel};
+        w->mnuSamplesItem_Click(item);
+        EXPECT_EQ(dialogs.messages.back().text, "Data table not saved. Do you wish to save it now ?");
+        EXPECT_EQ(w->grdMain->TextMatrix(1, 1), "mine");
+        EXPECT_FALSE(w->table_saved());
+    }
+    dialogs.message_answers = {MsgResult::No};
+    w->mnuSamplesItem_Click(3);
+    EXPECT_EQ(w->table_title(), "Heat capacity of Hydrogen Bromide");
+    EXPECT_EQ(row_texts(*w, 0, 1, 3), QStringList({"T", "Cp", "C03"}));
+    EXPECT_EQ(row_texts(*w, 18, 1, 2), QStringList({"182.09", "12.32"}));
+    EXPECT_EQ(w->grdMain->TextMatrix(19, 1), "");
+    EXPECT_TRUE(w->table_saved());
+    EXPECT_EQ(w->table_path(), "");
+}
+
+TEST_F(FrmRgtReports, TheRandomExampleHoldsEighteenRowsThatItsFormulasGive)
+{
+    kes::set_item_in_settings("value", "table_rows", 10);  // too few rows: the table grows
+    frmRGT* w = new_window();
+    w->set_regre_was_initialized(true);
+    w->mnuSamplesItem_Click(1);
+    EXPECT_EQ(w->table_title(), "Sample random data");
+    EXPECT_EQ(row_texts(*w, 0, 1, 5), QStringList({"A", "B", "C", "D", "E"}));
+    EXPECT_EQ(w->get_col_transpose_functions(4), "3 * A - 4");
+    EXPECT_EQ(w->grdMain->Rows(), 19);
+    for (int i = 1; i <= 18; ++i) {
+        const double a = kes::leading_number(w->grdMain->TextMatrix(i, 1));
+        const double b = kes::leading_number(w->grdMain->TextMatrix(i, 2));
+        EXPECT_GE(a, i);
+        EXPECT_LE(a, i + 1);
+        EXPECT_NEAR(a * 1000, std::round(a * 1000), 1e-6);
+        EXPECT_NEAR(b, 0.7 * a * a + 18 - 7 * a, 1.0005);
+        const double c = (a - b * b / std::sqrt(a)) / 26 + 10;
+        EXPECT_NEAR(kes::leading_number(w->grdMain->TextMatrix(i, 3)), c, 1e-6 * std::max(1.0, std::fabs(c)));
+        EXPECT_NEAR(kes::leading_number(w->grdMain->TextMatrix(i, 4)), 3 * a - 4, 1e-6);
+        EXPECT_NEAR(kes::leading_number(w->grdMain->TextMatrix(i, 5)), a * std::sin(a), 1e-6);
+    }
+    EXPECT_TRUE(w->table_saved());
+    EXPECT_FALSE(w->regre_was_initialized());
+}
+
+TEST_F(FrmRgtReports, TheVapourPressureExampleNamesAndMarksItsFormulaColumns)
+{
+    kes::set_item_in_settings("value", "table_cols", 5);
+    frmRGT* w = new_window();
+    w->mnuSamplesItem_Click(2);
+    EXPECT_EQ(w->grdMain->Cols(), 10);
+    EXPECT_EQ(row_texts(*w, 0, 1, 9),
+              QStringList({"TC", "P", "TK", "logP", "Trec", "logT", "T2", "var11", "var1"}));
+    EXPECT_EQ(w->get_col_transpose_functions(9), "(P-(var11+3.96315e-06*TK^4))^2/(10-5)");
+    EXPECT_EQ(w->get_col_transpose_functions(2), "");
+    EXPECT_EQ(w->grdMain->TextMatrix(3, 4), "1.");           // the stored "1.", as computed values show
+    EXPECT_EQ(w->grdMain->TextMatrix(9, 8), "-48772.586");   // stored values are not recomputed
+    EXPECT_EQ(w->grdMain->TextMatrix(10, 2), "760");
+    w->grdMain->setRow(0);
+    w->grdMain->setCol(3);
+    EXPECT_TRUE(w->grdMain->CellFontUnderline());
+    EXPECT_EQ(w->table_title(), "Fitting Polynomials to vapor pressure data");
+
+    w->mnuSamplesItem_Click(4);
+    EXPECT_EQ(row_texts(*w, 13, 1, 5), QStringList({"10", "68", "8", "12", "109.4"}));
+    EXPECT_EQ(w->get_col_transpose_functions(3), "");
+}
+
+}  // namespace

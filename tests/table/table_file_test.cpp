@@ -1,0 +1,318 @@
+#include "tests/table/table_test_support.h"
+
+#include "app/RegKeys.h"
+#include "table/TableFile.h"
+
+#include <QAction>
+#include <QLineEdit>
+
+namespace {
+
+using kes::frmRGT;
+using kes::MsgResult;
+using kes::ScriptedDialogs;
+using kes::test::file_bytes;
+
+// Columns A and B plain, C = "3 * A - 4" holding a value, "$Err!" and an empty cell; the
+// block's farthest cells are row 3 and column 3.
+const QByteArray kLabFile = "Lab\r\n"
+                            "3  3 \r\n"
+                            "A\tB\tC=3 * A - 4\r\n"
+                            "1\t\t0.333333333\r\n"
+                            "x\t5\t$Err!\r\n"
+                            "\t7\t\r\n"
+                            "*\r\n"
+                            "y = a*x + b\r\n"
+                            "a=1\tb=\r\n";
+
+class TableFile : public TableWindowTest {
+protected:
+    frmRGT* lab_window()
+    {
+        frmRGT* w = new_window();
+        columns(*w, {"A", "B", "C"}, {"", "", "3 * A - 4"});
+        put(*w, 1, 1, {{"1", "", "0.333333333"}, {"x", "5", "$Err!"}, {"", "7", ""}});
+        dialogs.input_answers.push_back("Lab");
+        w->mnuEditItem_Click(6);
+        w->txtNoneLinearModel->setText("y = a*x + b");
+        w->grdNlrGuess->setRows(3);
+        w->grdNlrGuess->setTextMatrix(1, 0, "a");
+        w->grdNlrGuess->setTextMatrix(1, 1, "1");
+        w->grdNlrGuess->setTextMatrix(2, 0, "b");
+        return w;
+    }
+
+    // Everything of a window that a failed or refused read must leave as it was.
+    struct State {
+        QStringList cells;
+        QString title, path, model;
+        bool saved;
+        QStringList formulas;
+        bool operator==(const State&) const = default;
+    };
+    static State state(const frmRGT& w)
+    {
+        State s{{}, w.table_title(), w.table_path(), w.txtNoneLinearModel->text(), w.table_saved(), {}};
+        for (int r = 0; r <= 3; ++r) s.cells << row_texts(w, r, 0, 4);
+        for (int c = 1; c <= 4; ++c) s.formulas << w.get_col_transpose_functions(c);
+        return s;
+    }
+};
+
+TEST_F(TableFile, ATableWithFormulasModelAndGuessesIsWrittenAndReadBack)
+{
+    frmRGT* w = lab_window();
+    const QString path = temp_path("lab.kes");
+    dialogs.save_answers.push_back(ScriptedDialogs::chosen(path));
+    w->mnuFileItem_Click(2);  // Save without a path goes to Save As
+    ASSERT_EQ(dialogs.saves.size(), 1u);
+    EXPECT_EQ(dialogs.saves[0].title, "Save table File");
+    EXPECT_EQ(dialogs.saves[0].filter, "Kestrane table files (*.kes)|*.kes|All files (*.*)|*.*");
+    EXPECT_EQ(dialogs.saves[0].default_ext, "kes");
+    EXPECT_TRUE(dialogs.saves[0].overwrite_prompt);
+    EXPECT_EQ(file_bytes(path), kLabFile);
+    EXPECT_TRUE(w->table_saved());
+    EXPECT_EQ(w->table_path(), path);
+    EXPECT_EQ(w->recent_files().at(1), path);
+
+    frmRGT* reopened = new_window();
+    reopened->set_calc_num_digits(8);
+    dialogs.open_answers.push_back(ScriptedDialogs::chosen(path));
+    reopened->mnuFileItem_Click(1);
+    EXPECT_EQ(dialogs.opens.back().title, "Open Table file");
+    EXPECT_EQ(dialogs.opens.back().filter, "Kestrane table files (*.kes)|*.kes|All files (*.*)|*.*");
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(reopened->table_title(), "Lab");
+    EXPECT_EQ(reopened->get_col_transpose_functions(3), "3 * A - 4");
+    EXPECT_EQ(row_texts(*reopened, 0, 1, 4), QStringList({"A", "B", "C", "C04"}));
+    EXPECT_EQ(row_texts(*reopened, 1, 1, 3), QStringList({"1", "", "0.333333"}));  // the window's digits
+    EXPECT_EQ(row_texts(*reopened, 2, 1, 3), QStringList({"x", "5", "$Err!"}));
+    EXPECT_EQ(row_texts(*reopened, 3, 1, 3), QStringList({"", "7", ""}));
+    EXPECT_EQ(reopened->txtNoneLinearModel->text(), "y = a*x + b");
+    ASSERT_EQ(reopened->grdNlrGuess->Rows(), 3);
+    EXPECT_EQ(reopened->grdNlrGuess->TextMatrix(2, 0), "b");
+    EXPECT_TRUE(reopened->table_saved());
+    EXPECT_EQ(reopened->grdMain->Rows(), 301);
+
+    // Saved again unchanged, it writes the same file but for the digits of C.
+    reopened->set_table_saved(false);
+    reopened->save_table();
+    QByteArray expected = kLabFile;
+    expected.replace("0.333333333", "0.333333");
+    EXPECT_EQ(file_bytes(path), expected);
+}
+
+TEST_F(TableFile, SecondLineGivesTheFarthestFilledRowAndColumn)
+{
+    frmRGT* w = new_window();
+    put(*w, 12, 1, {{"", "", "z"}});
+    put(*w, 2, 2, {{"b"}});
+    w->write_table_file(temp_path("far.kes"));
+    const QList<QByteArray> lines = file_bytes(temp_path("far.kes")).split('\n');
+    EXPECT_EQ(lines[0], "No Title \r");
+    EXPECT_EQ(lines[1], "12  3 \r");
+    EXPECT_EQ(lines[2], "C01\tC02\tC03\r");
+    EXPECT_EQ(lines[4], "\tb\t\r");
+    EXPECT_EQ(lines[14], "\t\tz\r");
+    EXPECT_EQ(lines[15], "*\r");
+    EXPECT_EQ(w->table_title(), "No Title ");
+
+    frmRGT* empty = new_window();
+    empty->write_table_file(temp_path("empty.kes"));
+    EXPECT_EQ(file_bytes(temp_path("empty.kes")), "No Title \r\n0  0 \r\n\r\n*\r\n\r\n\r\n");
+}
+
+TEST_F(TableFile, FilesThatAreNoTablesGoToTheGeneralOpenerAndChangeNothing)
+{
+    frmRGT* w = lab_window();
+    const State before = state(*w);
+    const struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty_table.kes", "No Title \r\n0  0 \r\n\r\n*\r\n\r\n\r\n"},
+        {"no_blank.kes", "T\r\nrows\r\nA\r\n"},
+        {"zero_rows.kes", "T\r\n0  3 \r\nA\r\n"},
+    };
+    for (const Case& c : cases) {
+        dialogs.messages.clear();
+        const QString path = write_temp_file(c.name, c.bytes);
+        w->file_open(true, path);
+        ASSERT_EQ(dialogs.messages.size(), 1u) << c.name;
+        EXPECT_EQ(dialogs.messages[0].text, "The file format of " + path +
+                                                " does not match any of the Kestrane input files format.");
+        EXPECT_EQ(state(*w), before) << c.name;
+    }
+}
+
+TEST_F(TableFile, DamagedTablesAreReadWholeOrNotAtAll)
+{
+    frmRGT* w = lab_window();
+    w->set_table_saved(true);  // no question in between
+    const State before = state(*w);
+    const struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* message;  // "" when the file opens
+        QStringList row1;     // columns 1 to 4 of row 1 after opening
+    } cases[] = {
+        {"short.kes", "T\r\n2  2 \r\n", "Error while trying to open file (Input past end of file)", {}},
+        {"overflow.kes", "T\r\n1e999  2 \r\nA\r\n", "Error while trying to open file (Overflow)", {}},
+        {"huge_counts.kes", "T\r\n99999999  99999 \r\nA\tB\r\n1\t2\r\n", "", {"1", "2", "", ""}},
+        {"wide_line.kes", "T\r\n1  2 \r\nA\tB\r\n1\t2\t3\t4\r\n", "", {"1", "2", "3", "4"}},
+        {"formula_texts.kes", "T\r\n2  2 \r\nA\tB=A*2\r\n1\t$Err!\r\n2\r\n", "", {"1", "$Err!", "", ""}},
+        {"lf_ends.kes", "T\n1  2 \nA\tB=A\n5\t5.00\n", "", {"5", "5.", "", ""}},
+        {"cr_ends.kes", "T\r1  1 \rA\r9\r", "", {"9", "", "", ""}},
+    };
+    for (const Case& c : cases) {
+        dialogs.messages.clear();
+        w->file_open(true, write_temp_file(c.name, c.bytes));
+        if (*c.message) {
+            ASSERT_EQ(dialogs.messages.size(), 1u) << c.name;
+            EXPECT_EQ(dialogs.messages[0].text, c.message);
+            EXPECT_EQ(state(*w), before) << c.name;
+        } else {
+            EXPECT_TRUE(dialogs.messages.empty()) << c.name;
+            EXPECT_EQ(row_texts(*w, 1, 1, 4), c.row1) << c.name;
+            EXPECT_EQ(w->table_title(), "T");
+            EXPECT_EQ(w->grdMain->Rows(), 301) << c.name;  // sized by what the file holds
+            w->set_table_saved(true);
+        }
+    }
+    // An empty formula cell of the last row is kept, and a title in Windows-1252 is read.
+    w->file_open(true, write_temp_file("latin.kes", "Caf\xe9\r\n1  1 \r\nA\r\n1\r\n"));
+    EXPECT_EQ(w->table_title(), QString::fromUtf8("Café"));
+}
+
+TEST_F(TableFile, ATableGrowsToTheRowsItsFileHoldsAndKeepsEveryLine)
+{
+    frmRGT* big = new_window();
+    big->init_grid(3, 600);
+    for (int r = 1; r <= 600; ++r) big->grdMain->setTextMatrix(r, 2, QString::number(r));
+    const QString path = temp_path("600.kes");
+    big->write_table_file(path);
+
+    frmRGT* w = new_window();
+    w->file_open(true, path);
+    EXPECT_EQ(w->grdMain->Rows(), 601);
+    EXPECT_EQ(w->grdMain->TextMatrix(600, 2), "600");
+    EXPECT_EQ(w->grdMain->TextMatrix(600, 0), "600");
+
+    // More data lines than line 2 states are kept too.
+    w->file_open(true, write_temp_file("more.kes", "T\r\n1  1 \r\nA\r\n1\r\n2\r\n3\r\n"));
+    EXPECT_EQ(row_texts(*w, 3, 0, 1), QStringList({"03", "3"}));
+}
+
+TEST_F(TableFile, FortyThousandRowsSaveAndReopen)
+{
+    frmRGT* w = new_window();
+    w->init_grid(2, 40000);
+    QList<QStringList> rows;
+    for (int r = 1; r <= 40000; ++r) rows << QStringList{QString::number(r), QString::number(r * 0.5)};
+    w->grdMain->setTextBlock(1, 1, rows);
+    const QString path = temp_path("40000.kes");
+    w->write_table_file(path);
+    EXPECT_TRUE(file_bytes(path).startsWith("No Title \r\n40000  2 \r\n"));
+
+    frmRGT* reopened = new_window();
+    reopened->file_open(true, path);
+    EXPECT_EQ(reopened->grdMain->Rows(), 40001);
+    EXPECT_EQ(row_texts(*reopened, 40000, 0, 2), QStringList({"40000", "40000", "20000"}));
+}
+
+TEST_F(TableFile, TheSaveQuestionBeforeOpeningOrNewGoesOnOnlyWhenAllowed)
+{
+    const QString other = write_temp_file("other.kes", "Other\r\n1  1 \r\nZ\r\n1\r\n");
+    frmRGT* w = lab_window();
+    const State before = state(*w);
+    // Cancel, and Yes with the Save As dialog cancelled, leave everything, the model included.
+    for (const MsgResult answer : {MsgResult::Cancel, MsgResult::Yes}) {
+        dialogs.messages.clear();
+        dialogs.message_answers = {answer};
+        w->file_open(true, other);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, "Data table not saved. Do you wish to save it now ?");
+        EXPECT_EQ(state(*w), before);
+        dialogs.message_answers = {answer};
+        w->mnuFileItem_Click(0);
+        EXPECT_EQ(state(*w), before);
+    }
+    // No: New empties the table but keeps its title, path and saved state.
+    dialogs.message_answers = {MsgResult::No};
+    w->mnuFileItem_Click(0);
+    EXPECT_EQ(row_texts(*w, 1, 1, 3), QStringList({"", "", ""}));
+    EXPECT_EQ(w->grdMain->TextMatrix(0, 3), "C03");
+    EXPECT_EQ(w->get_col_transpose_functions(3), "");
+    EXPECT_EQ(w->table_title(), "Lab");
+    EXPECT_FALSE(w->table_saved());
+}
+
+TEST_F(TableFile, AFailedSaveKeepsTheOldFileAndTheWindowsState)
+{
+    frmRGT* w = lab_window();
+    const QString path = write_temp_file("old.kes", "Old\r\n1  1 \r\nA\r\n1\r\n");
+    const State before = state(*w);
+    {
+        kes::test::FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.set());
+        w->write_table_file(path);
+    }
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith("Error while trying to save file.\r"));
+    EXPECT_EQ(file_bytes(path), "Old\r\n1  1 \r\nA\r\n1\r\n");
+    EXPECT_EQ(state(*w), before);
+    w->mnuFile_Click();
+    EXPECT_TRUE(w->mnuFileItem(2)->isEnabled());
+}
+
+TEST_F(TableFile, RecentFilesAreListedSavedAndOpened)
+{
+    frmRGT* w = new_window();
+    const QString first = write_temp_file("first.kes", "F\r\n1  1 \r\nA\r\n1\r\n");
+    const QString second = write_temp_file("second.kes", "S\r\n1  1 \r\nB\r\n2\r\n");
+    w->file_open(true, first);
+    w->file_open(true, second);
+    w->mnuFile_Click();
+    EXPECT_FALSE(w->mnuFileItem(2)->isEnabled());
+    EXPECT_TRUE(w->mnuFileItem(14)->isVisible());
+    EXPECT_TRUE(w->mnuFileItem(11)->isVisible());
+    EXPECT_FALSE(w->mnuFileItem(12)->isVisible());
+    w->mnuFileItem_Click(11);  // the older one
+    EXPECT_EQ(w->table_path(), first);
+    EXPECT_EQ(w->grdMain->TextMatrix(0, 1), "A");
+    w->set_table_saved(true);
+    ASSERT_TRUE(w->close());
+    EXPECT_EQ(kes::reg_read_string(kes::kRegistryRoot + "\\files_rgt", "1"), first);
+    EXPECT_EQ(kes::reg_read_string(kes::kRegistryRoot + "\\files_rgt", "2"), second);
+
+    frmRGT* next = new_window();
+    EXPECT_EQ(next->recent_files().size(), 2u);
+}
+
+TEST_F(TableFile, TheModelIsHandedToTheRegressionPartAfterItsGuesses)
+{
+    kes::install_regression_tabs([](frmRGT& window) { return std::make_unique<FakeRegressionTabs>(window); });
+    frmRGT* w = new_window();
+    auto& tabs = static_cast<FakeRegressionTabs&>(*w->regression_tabs());
+    const struct {
+        const char* model;
+        const char* built;  // nullptr: not built
+    } cases[] = {{"y = a*x", " a*x|y "}, {"a*exp(x)", "a*exp(x)|"}, {"  ", nullptr}};
+    for (const auto& c : cases) {
+        tabs.built.clear();
+        w->set_regre_was_initialized(true);
+        w->file_open(true, write_temp_file("model.kes", QByteArray("M\r\n1  1 \r\nx\r\n1\r\n*\r\n") + c.model +
+                                                           "\r\na=2\r\n"));
+        EXPECT_EQ(tabs.built, c.built ? QStringList{c.built} : QStringList()) << c.model;
+        EXPECT_EQ(w->grdNlrGuess->TextMatrix(1, 1), "2");
+        EXPECT_EQ(w->txtNoneLinearModel->text(), c.model);
+    }
+    EXPECT_EQ(tabs.regression_fills, 3);
+    // Without a model part, the regression part is only reset.
+    w->file_open(true, write_temp_file("plain.kes", "P\r\n1  1 \r\nx\r\n1\r\n"));
+    EXPECT_EQ(w->grdNlrGuess->Rows(), 1);
+    EXPECT_EQ(w->txtNoneLinearModel->text(), "");
+    EXPECT_FALSE(w->regre_was_initialized());
+}
+
+}  // namespace
