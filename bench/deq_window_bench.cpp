@@ -9,7 +9,7 @@
 // test, summary, results) against the same integration by the numerical library alone, on the
 // four examples (every method, 100 points) and on a diffusion problem of 100 and 200 equations
 // (STIFF and STIFFBS, 100 and 500 points). The command hands its results to a report, or with
-// "+results" to a data table (a grid, filled as the table window is), a graph window and a report.
+// "+results" to a data table window, a graph window and a report.
 // Counters: event passes during the command, progress-bar repaints, the longest stretch without
 // an event pass. Aims: the window's overhead at most 10% where the integration takes 20 ms or
 // more, at most 1 ms on the examples; no stretch of 100 ms or more without an event pass.
@@ -22,7 +22,6 @@
 #include "app/basSettings.h"
 #include "app/frmMDIKestrane.h"
 #include "bench/bench_support.h"
-#include "deq/DeqResultWindows.h"
 #include "deq/DeqRun.h"
 #include "deq/DeqSamples.h"
 #include "deq/frmDEQ.h"
@@ -35,6 +34,7 @@
 #include "numerics/NR_ODE_Stiff.h"
 #include "platform/Grid.h"
 #include "platform/ScriptedDialogs.h"
+#include "table/frmRGT.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -286,20 +286,6 @@ protected:
     }
 };
 
-// The data table window is not part of the program yet: its grid, filled as the window's is.
-kes::DeqResultTable open_table_grid(const QString&, int rows, int cols)
-{
-    auto* window = new QWidget;
-    auto* grid = new kes::Grid(window);
-    grid->setRows(rows);
-    grid->setCols(cols);
-    if (kes::frmMDIKestrane* main_window = kes::frmMDIKestrane::instance()) {
-        main_window->add_child(window);
-        main_window->show_window(window);
-    }
-    return {window, grid};
-}
-
 // Closes every result window left by a command (not timed).
 void close_results(kes::frmDEQ* keep)
 {
@@ -388,7 +374,7 @@ int main(int argc, char** argv)
     kes::install_numerics_hooks();
     install_window_progress();
     kes::register_graph_window_kind();
-    kes::set_deq_result_windows({open_table_grid, {}});
+    kes::register_rgt_window_kind();
     kes::frmMDIKestrane main_window;
     main_window.show();
 

@@ -3,6 +3,8 @@
 #include "app/WindowKinds.h"
 #include "app/frmMDIKestrane.h"
 #include "graph/frmGraph.h"
+#include "platform/Grid.h"
+#include "table/frmRGT.h"
 
 #include <utility>
 
@@ -24,12 +26,15 @@ QWidget* show_new_result_window(WindowKind kind)
     return window;
 }
 
-// The data table window is not part of the program yet: the hand-off is skipped and the status
-// bar says so.
-DeqResultTable open_program_table(const QString&, int, int)
+DeqResultTable open_program_table(const QString& caption, int rows, int cols)
 {
-    if (frmMDIKestrane* main_window = frmMDIKestrane::instance()) main_window->note_unavailable(WindowKind::RGT);
-    return {};
+    auto* table = qobject_cast<frmRGT*>(show_new_result_window(WindowKind::RGT));
+    if (!table) return {};
+    table->setWindowTitle(caption);
+    table->grdMain->setRows(rows);
+    table->grdMain->setCols(cols);
+    table->redim_col_transpose_functions(cols, false);
+    return {table, table->grdMain};
 }
 
 void show_program_graph(const DeqResultGraph& g)

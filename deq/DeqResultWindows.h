@@ -2,7 +2,8 @@
 
 // Where the differential equations window hands its results besides the report: a new data
 // table window and a new graph window. The program's own windows stand behind it; tests install
-// recorders to see what is handed over.
+// recorders to see what is handed over. A kind of window the program has not registered is
+// skipped (the main window's status bar says so).
 
 #include "deq/DeqRun.h"
 

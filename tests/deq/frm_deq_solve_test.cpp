@@ -8,6 +8,7 @@
 #include "app/frmSolution.h"
 #include "deq/DeqResultWindows.h"
 #include "graph/frmGraph.h"
+#include "table/frmRGT.h"
 #include "expr/basParse.h"
 #include "numerics/NR_Hooks.h"
 #include "numerics/NR_ODE.h"
@@ -26,6 +27,7 @@
 #include <QStatusBar>
 
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -535,32 +537,64 @@ TEST_F(DeqSolve, AClosedResultTableIsLeftAloneAndTheOtherResultsFollow)
     EXPECT_EQ(reports().size(), 1u);
 }
 
-TEST_F(DeqSolve, TheGraphWindowTakesTheResultsAndIsSkippedWhenTheProgramHasNone)
+TEST_F(DeqSolve, TheProgramsTableAndGraphWindowsTakeTheResultsAndAreSkippedWhenItHasNone)
 {
     kes::set_deq_result_windows({});  // the program's own windows
     kes::frmDEQ* w = solve_window({{"d(y)/d(t) = -y", "1", ""}, {"k = 2*y", "n.a.", ""}});
+    w->chkTable->setChecked(true);
     w->chkGraph->setChecked(true);
     w->chkReport->setChecked(false);
-    const auto graph_windows = [] {
-        std::vector<kes::frmGraph*> found;
+    const auto windows = [](auto* kind) {
+        std::vector<std::remove_pointer_t<decltype(kind)>*> found;
         for (QWidget* widget : QApplication::allWidgets())
-            if (auto* graph = qobject_cast<kes::frmGraph*>(widget)) found.push_back(graph);
+            if (auto* window = qobject_cast<decltype(kind)>(widget)) found.push_back(window);
         return found;
+    };
+    const auto tables_shown = [&] { return windows(static_cast<kes::frmRGT*>(nullptr)); };
+    const auto graphs_shown = [&] { return windows(static_cast<kes::frmGraph*>(nullptr)); };
+    const auto not_available = [](kes::WindowKind kind) {
+        return kes::window_kind_description(kind) + " is not available in this version of Kestrane.";
     };
 
     solve(w);
     EXPECT_TRUE(dialogs.messages.empty());
-    EXPECT_TRUE(graph_windows().empty());
-    EXPECT_EQ(main_window->statusBar()->currentMessage(),
-              kes::window_kind_description(kes::WindowKind::Graph) + " is not available in this version of Kestrane.");
-
+    EXPECT_TRUE(tables_shown().empty());
+    EXPECT_TRUE(graphs_shown().empty());
+    EXPECT_EQ(main_window->statusBar()->currentMessage(), not_available(kes::WindowKind::Graph));
+    kes::register_rgt_window_kind();
+    solve(w);
+    EXPECT_EQ(tables_shown().size(), 1u);
+    EXPECT_EQ(main_window->statusBar()->currentMessage(), not_available(kes::WindowKind::Graph));
     kes::register_graph_window_kind();
     solve(w);
     EXPECT_TRUE(dialogs.messages.empty());
-    ASSERT_EQ(graph_windows().size(), 1u);
-    const kes::frmGraph* graph = graph_windows()[0];
+
+    ASSERT_EQ(tables_shown().size(), 2u);
+    kes::frmRGT* table = tables_shown()[0]->windowTitle().endsWith("#3") ? tables_shown()[0] : tables_shown()[1];
+    EXPECT_EQ(table->windowTitle(), "ODE Results: RKF45, Solution #3");
+    EXPECT_TRUE(table->isVisible());
+    EXPECT_TRUE(table->isEnabled());
+    const kes::Grid& grid = *table->grdMain;
+    ASSERT_EQ(grid.Rows(), kes::ode_kount + 1);
+    ASSERT_EQ(grid.Cols(), 4);
+    EXPECT_EQ(grid.ColWidth(0), 400);
+    EXPECT_EQ(grid.TextMatrix(0, 1), "t");
+    EXPECT_EQ(grid.TextMatrix(0, 2), "y");
+    EXPECT_EQ(grid.TextMatrix(0, 3), "k");
+    EXPECT_EQ(grid.TextMatrix(1, 0), "1");
+    EXPECT_EQ(grid.TextMatrix(kes::ode_kount, 2), kes::trim_blanks(kes::format_number(kes::ode_yp(1, kes::ode_kount))));
+    EXPECT_EQ(grid.TextMatrix(kes::ode_kount, 3),
+              kes::trim_blanks(kes::format_number(kes::ode_explicit_p(1, kes::ode_kount))));
+    EXPECT_EQ(table->col_transpose_count(), 4);
+    for (int col = 1; col <= 4; ++col) EXPECT_EQ(table->get_col_transpose_functions(col), "") << col;
+    EXPECT_TRUE(table->table_saved());
+    EXPECT_EQ(table->table_title(), "");
+    EXPECT_EQ(table->table_path(), "");
+
+    ASSERT_EQ(graphs_shown().size(), 1u);
+    const kes::frmGraph* graph = graphs_shown()[0];
     EXPECT_TRUE(graph->isVisible());
-    EXPECT_EQ(graph->windowTitle(), "ODE Results Graph, Solution #2");
+    EXPECT_EQ(graph->windowTitle(), "ODE Results Graph, Solution #3");
     const kes::GraphState& state = graph->state();
     EXPECT_EQ(state.n_curves, 2);
     EXPECT_EQ(state.curve_names, (std::vector<QString>{"", "t", "y", "k"}));
