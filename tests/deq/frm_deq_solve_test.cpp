@@ -518,22 +518,33 @@ TEST_F(DeqSolve, TheResultTableAndGraphCarryEveryStoredPoint)
     ASSERT_EQ(reports().size(), 1u);
 }
 
-TEST_F(DeqSolve, AClosedResultTableIsLeftAloneAndTheOtherResultsFollow)
+// A big table is filled in slices with events running between them: the user may close it
+// meanwhile, and the rest of the results still come.
+TEST_F(DeqSolve, AResultTableClosedWhileItIsFilledIsLeftAlone)
 {
-    kes::frmDEQ* w = solve_window(kDecay);
+    std::vector<Row> rows;
+    for (int i = 1; i <= 150; ++i) rows.push_back({QStringLiteral("d(y%1)/d(t) = -y%1").arg(i), "1", ""});
+    kes::frmDEQ* w = solve_window(rows, "0", "1");
     w->chkTable->setChecked(true);
     kes::set_item_in_settings("value", "deq_Intermediate_data_points", 500);
-    kes::set_deq_result_windows({[this](const QString& caption, int rows, int cols) {
+    bool closed_while_filling = false;
+    bool inert_while_filling = false;
+    kes::set_deq_result_windows({[&](const QString& caption, int rows, int cols) {
                                      kes::DeqResultTable table = open_table(caption, rows, cols);
-                                     // The user closes it at the first event pass.
-                                     QTimer::singleShot(0, table.window.data(), [window = table.window] { delete window; });
+                                     QTimer::singleShot(0, table.window.data(), [&, table, rows] {
+                                         closed_while_filling = table.grid->TextMatrix(rows - 1, 0).isEmpty();
+                                         inert_while_filling = !table.window->isEnabled();
+                                         delete table.window;
+                                     });
                                      return table;
                                  },
                                  {}});
     solve(w);
-    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(dialogs.messages.empty()) << kes::test::message_texts(dialogs).join("|").toStdString();
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_FALSE(tables[0].window);
+    EXPECT_TRUE(closed_while_filling);
+    EXPECT_TRUE(inert_while_filling);
     EXPECT_EQ(reports().size(), 1u);
 }
 
