@@ -69,7 +69,10 @@ inline QStringList message_texts(const ScriptedDialogs& dialogs)
 inline void delete_top_level_windows()
 {
     QList<QPointer<QWidget>> windows;
-    for (QWidget* w : QApplication::topLevelWidgets()) windows << w;
+    // Only windows nobody owns: a combo box's popup is a top-level window too, but deleting it
+    // before its combo box leaves the box a dangling popup to hide when it goes.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (!w->parentWidget()) windows << w;
     for (const QPointer<QWidget>& w : windows) delete w.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
