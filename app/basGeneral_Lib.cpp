@@ -353,6 +353,12 @@ Decimal readable_decimal_of(double a)
 
 }  // namespace
 
+double strict_number(const QString& text)
+{
+    if (!is_numeric_text(text)) throw RuntimeError(RuntimeError::kTypeMismatch, "Type mismatch");
+    return leading_number(text);
+}
+
 QString number_text(double x)
 {
     if (!std::isfinite(x)) return non_finite_text(x);

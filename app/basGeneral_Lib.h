@@ -24,6 +24,11 @@ double leading_number(const QString& text);
 // empty text, and a number beyond the range of a double, are not numeric.
 bool is_numeric_text(const QString& text);
 
+// The number of a text that must be one: its value when is_numeric_text holds, otherwise
+// RuntimeError(kTypeMismatch, "Type mismatch"). For cells whose non-numeric text cannot be
+// read as 0 without a wrong result.
+double strict_number(const QString& text);
+
 // ---- Numbers written as text ------------------------------------------------------------
 
 // The general text of a number: at most 15 significant digits without trailing zeros, no

@@ -7,6 +7,7 @@
 #include "leq/frmLEQ.h"
 #include "nle/frmNLE.h"
 #include "opt/frmOPT.h"
+#include "regression/RegressionPart.h"
 #include "table/frmRGT.h"
 #include "tools/ToolWindows.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char* argv[])
     kes::register_optimization_window_kind();
     kes::register_graph_window_kind();
     kes::register_rgt_window_kind();
+    kes::install_regression_part();
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();  // the program itself
     return kes::Main(arguments);

@@ -5,9 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kes::bench {
@@ -65,6 +68,25 @@ inline bool run_benchmarks(int argc, char** argv, benchmark::BenchmarkReporter& 
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return true;
+}
+
+// The closing table of a program that compares its benchmarks with others: each pair's times in
+// milliseconds and their ratio (ours over theirs). Pairs of which either did not run are left out.
+inline void print_comparisons(const RecordingReporter& reporter,
+                              const std::vector<std::pair<std::string, std::string>>& comparisons)
+{
+    int width = 10;
+    for (const auto& [ours, theirs] : comparisons)
+        width = std::max({width, static_cast<int>(ours.size()), static_cast<int>(theirs.size())});
+    std::printf("\n%-*s %-*s %12s %12s %9s\n", width, "ours", width, "against", "ours (ms)", "theirs (ms)", "ratio");
+    for (const auto& [ours, theirs] : comparisons) {
+        const RunFigures* a = reporter.find(ours);
+        const RunFigures* b = reporter.find(theirs);
+        if (!a || !b)
+            continue;
+        std::printf("%-*s %-*s %12.4f %12.4f %9.2f\n", width, ours.c_str(), width, theirs.c_str(), a->ns / 1e6,
+                    b->ns / 1e6, a->ns / b->ns);
+    }
 }
 
 }  // namespace kes::bench

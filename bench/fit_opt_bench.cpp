@@ -112,17 +112,8 @@ struct Outcome {
 
 void prepare_model(const FitProblem& p)
 {
-    nlr_param_count = static_cast<int>(p.params.size());
-    for (int j = 1; j <= nlr_param_count; ++j)
-        nlr_param_names(j) = p.params[j - 1];
-    nlr_indep_count = 1;
-    nlr_indep_names(1) = "t";
-    nlr_model_text = p.model;
-    nlr_model_tree = ParseTree();
-    TokenList tokens;
-    tokenize(p.model, tokens);
     std::string message;
-    parse_tokens(1, nlr_model_tree, tokens, message);
+    set_nlr_tables(p.model, p.params, {"t"}, message);
     eval_error_reported = false;
 }
 
@@ -471,14 +462,6 @@ int main(int argc, char** argv)
     if (!kes::bench::run_benchmarks(argc, argv, reporter))
         return 1;
 
-    std::printf("\n%-34s %-36s %12s %12s %9s\n", "ours", "against", "ours (ms)", "theirs (ms)", "ratio");
-    for (const auto& [ours, theirs] : kComparisons) {
-        const auto* a = reporter.find(ours);
-        const auto* b = reporter.find(theirs);
-        if (!a || !b)
-            continue;
-        std::printf("%-34s %-36s %12.4f %12.4f %9.1f\n", ours.c_str(), theirs.c_str(), a->ns / 1e6, b->ns / 1e6,
-                    a->ns / b->ns);
-    }
+    kes::bench::print_comparisons(reporter, kComparisons);
     return 0;
 }

@@ -7,13 +7,15 @@ namespace kes {
 
 // The one run-time error of the program: a number and a description.
 // 8888 marks an expected failure whose description is meant for the user;
-// 5 (invalid argument), 6 (overflow) and 11 (division by zero) come from checked arithmetic.
+// 5 (invalid argument), 6 (overflow) and 11 (division by zero) come from checked arithmetic;
+// 13 (type mismatch) from a text that had to be a number and is not.
 class RuntimeError : public std::runtime_error {
 public:
     static constexpr int kUserError = 8888;
     static constexpr int kInvalidArgument = 5;
     static constexpr int kOverflow = 6;
     static constexpr int kDivisionByZero = 11;
+    static constexpr int kTypeMismatch = 13;
 
     RuntimeError(int number, std::string description)
         : std::runtime_error(description), number_(number), description_(std::move(description)) {}

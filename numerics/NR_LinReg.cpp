@@ -239,48 +239,114 @@ void mat_mult(const Mat& a, const Mat& b, Mat& c, int rows_a, int cols_a, int ro
 namespace {
 
 // Coefficients of the least-squares fit of y(1..n) on the design x(1..n, 1..p), formed as
-// ((X'X)^-1 X') y in this order, which fixes the rounding. coef is written only on success.
-void solve_normal_equations(const Mat& x, const Mat& y, int n, int p, Vec& coef)
+// ((X'X)^-1 X') y in this order, which fixes the rounding: each element of X'X, of the projection
+// (X'X)^-1 X' and of the coefficients is one sum in ascending index from 0, as the matrix product
+// forms it. The projection is never stored: its column k is made from row k of x and used at
+// once, which keeps every sum and its order and touches the n rows only once. coef is written
+// only on success.
+void solve_normal_equations(const Mat& x, const Vec& y, int n, int p, Vec& coef)
 {
-    Mat xt(p, n);
-    mat_transpose(x, xt, n, p);
     Mat xtx(p, p);
-    mat_mult(xt, x, xtx, p, n, n, p);
+    normal_matrix(x, n, p, xtx);
     Mat xtx_inverse(p, p);
     mat_inverse(xtx, xtx_inverse, p);
-    Mat projection(p, n);
-    mat_mult(xtx_inverse, xt, projection, p, p, p, n);
-    Mat b(p, 1);
-    mat_mult(projection, y, b, p, n, n, 1);
+
+    const auto size = static_cast<std::size_t>(p);
+    std::vector<double> inverse(size * size);  // row by row, unchecked in the loop below
     for (int i = 1; i <= p; ++i)
-        coef(i) = b(i, 1);
+        for (int l = 1; l <= p; ++l)
+            inverse[static_cast<std::size_t>(i - 1) * size + static_cast<std::size_t>(l - 1)] = xtx_inverse(i, l);
+    std::vector<double> row(size);
+    std::vector<double> b(size, 0.0);
+    std::uint64_t bad = 0;
+    for (int k = 1; k <= n; ++k) {
+        for (int l = 1; l <= p; ++l)
+            row[static_cast<std::size_t>(l - 1)] = x(k, l);
+        const double yk = y(k);
+        for (std::size_t i = 0; i < size; ++i) {
+            const double* inverse_row = &inverse[i * size];
+            double projection = 0.0;
+            for (std::size_t l = 0; l < size; ++l)
+                projection += inverse_row[l] * row[l];
+            bad |= non_finite_bits(projection);
+            b[i] += projection * yk;
+        }
+    }
+    for (const double value : b)
+        bad |= non_finite_bits(value);
+    if (bad != 0)
+        raise_overflow();
+    for (int i = 1; i <= p; ++i)
+        coef(i) = b[static_cast<std::size_t>(i - 1)];
 }
 
 // Regression on the powers first_power .. first_power + p - 1 of xy(i, 1).
 void fit_powers(const Mat& xy, int n, int first_power, int p, Vec& coef)
 {
     Mat x(n, p);
-    Mat y(n, 1);
+    Vec y(n);
     for (int i = 1; i <= n; ++i) {
+        const double xi = xy(i, 1);
         for (int j = 1; j <= p; ++j)
-            x(i, j) = check_finite(std::pow(xy(i, 1), first_power + j - 1));  // 0^0 is 1
-        y(i, 1) = xy(i, 2);
+            x(i, j) = design_power(xi, first_power + j - 1);
+        y(i) = xy(i, 2);
     }
     solve_normal_equations(x, y, n, p, coef);
 }
 
 }  // namespace
 
+double design_power(double x, int power)
+{
+    // x^0 and x^1 are exact; higher powers go through pow, whose rounding the fits are tied to.
+    if (power == 0)
+        return 1.0;
+    if (power == 1)
+        return check_finite(x);
+    return check_finite(std::pow(x, power));
+}
+
+void normal_matrix(const Mat& x, int n, int p, Mat& xtx)
+{
+    // x'x is symmetric and x(k, i) * x(k, j) has the bits of x(k, j) * x(k, i), so only the upper
+    // triangle is summed, all of it in one pass over the rows.
+    const auto size = static_cast<std::size_t>(p);
+    std::vector<double> row(size);
+    std::vector<double> upper(size * (size + 1) / 2, 0.0);
+    for (int k = 1; k <= n; ++k) {
+        for (int l = 1; l <= p; ++l)
+            row[static_cast<std::size_t>(l - 1)] = x(k, l);
+        double* sum = upper.data();
+        for (std::size_t i = 0; i < size; ++i) {
+            const double ri = row[i];
+            for (std::size_t j = i; j < size; ++j)
+                *sum++ += ri * row[j];
+        }
+    }
+    std::uint64_t bad = 0;
+    for (const double value : upper)
+        bad |= non_finite_bits(value);
+    if (bad != 0)
+        raise_overflow();
+    const double* sum = upper.data();
+    for (int i = 1; i <= p; ++i) {
+        for (int j = i; j <= p; ++j) {
+            xtx(i, j) = *sum;
+            xtx(j, i) = *sum++;
+        }
+    }
+}
+
 void mlinreg(Mat& x, const Vec& y, int n, int m, Vec& b)
 {
     x.redim_preserve(x.row_hi(), m + 1);
-    solve_normal_equations(x, column_of(y, n), n, m + 1, b);
+    solve_normal_equations(x, y, n, m + 1, b);
 }
 
 void mlinreg_origin(Mat& x, const Vec& y, int n, int m, Vec& b)
 {
     x.redim_preserve(x.row_hi(), m);
-    solve_normal_equations(x, column_of(y, n), n, m, b);
+    solve_normal_equations(x, y, n, m, b);
 }
 
 void polyreg(const Mat& xy, int n, int d, Vec& coef)

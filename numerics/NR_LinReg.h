@@ -32,6 +32,14 @@ void mat_transpose(const Mat& a, Mat& b, int rows_a, int cols_a);
 // program's title) and leaves c untouched.
 void mat_mult(const Mat& a, const Mat& b, Mat& c, int rows_a, int cols_a, int rows_b, int cols_b);
 
+// x^power for a design matrix: 1 for power 0 (also at x = 0), x itself for 1, otherwise pow;
+// the overflow error when the result is not finite.
+double design_power(double x, int power);
+
+// xtx(1..p, 1..p) = x'x for the design x(1..n, 1..p), each element summed over the rows in
+// ascending order; the overflow error when an element is not finite.
+void normal_matrix(const Mat& x, int n, int p, Mat& xtx);
+
 // Least squares through the normal equations, the coefficients formed as ((X'X)^-1 X') y.
 // A singular X'X raises the numerical error "Singular matrix when evaluating inverse matrix"
 // and leaves the coefficient vector as it was.

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "expr/ExprProgram.h"
 #include "numerics/NR_Checked.h"
 #include "numerics/NR_LinReg.h"
 #include "numerics/NR_Public.h"
@@ -23,12 +24,14 @@ namespace {
 
 // Slots of the parameter and independent-variable names in nlr_parser, valid while the table
 // keeps the layout it had when they were resolved. A fit evaluates the model thousands of times
-// with the same names, so only the first evaluation (or one after a layout change) goes by name.
+// with the same names, so only the first evaluation (or one after a layout change) goes by name,
+// and the model runs as a program compiled for those slots.
 struct ModelSlots {
     std::uint64_t stamp = 0;  // 0 matches no table
     bool usable = false;      // false when a name could not be found back (blanks around it)
     std::vector<int> params;
     std::vector<int> indeps;
+    ExprProgram program;  // the model tree, compiled at the first evaluation by slot
 };
 ModelSlots model_slots;
 
@@ -89,6 +92,25 @@ int count_fitted(const IVec& ia, int ma)
 
 }  // namespace
 
+bool set_nlr_tables(const std::string& model, const std::vector<std::string>& params,
+                    const std::vector<std::string>& indeps, std::string& message)
+{
+    nlr_param_count = static_cast<int>(params.size());
+    for (int j = 1; j <= nlr_param_count; ++j)
+        nlr_param_names(j) = params[static_cast<std::size_t>(j - 1)];
+    nlr_indep_count = static_cast<int>(indeps.size());
+    for (int k = 1; k <= nlr_indep_count; ++k)
+        nlr_indep_names(k) = indeps[static_cast<std::size_t>(k - 1)];
+    nlr_model_text = model;
+    nlr_model_tree = ParseTree();
+    nlr_parser.clear_memory();
+    TokenList tokens;
+    tokenize(model, tokens);
+    message.clear();
+    parse_tokens(1, nlr_model_tree, tokens, message);
+    return message.empty();
+}
+
 void nlr_begin_fit()
 {
     nlr_parser.remove_all_vars();
@@ -108,6 +130,15 @@ double nlr_model_value(const Mat& x, int i, const Vec& a)
     }
     ++nlr_model_evaluations;
     std::string message;
+    if (model_slots_current()) {
+        // The program gives the tree walk's values and failures to the bit; a tree it refuses
+        // (only one built by hand can be) is walked.
+        ExprProgram& program = model_slots.program;
+        if (program.bound_to(nlr_parser) || program.compile({{&nlr_model_tree, -1}}, nlr_parser)) {
+            program.run(message);
+            return program.value(0);
+        }
+    }
     return evaluate_tree(nlr_model_tree, 1, nlr_parser, message);
 }
 

@@ -5,6 +5,7 @@
 // mrqmin (one call per iteration, driven by the regression tab).
 
 #include <string>
+#include <vector>
 
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
@@ -29,7 +30,14 @@ extern ParseTree nlr_model_tree;
 // left from an earlier fit cannot lend the model a stale value.
 extern clsParse nlr_parser;
 
-// Starts a fit: empties nlr_parser's table and forgets the variable slots resolved for it.
+// Writes the tables for a model: the parameter and independent names (more than kNlrMaxNames of
+// a kind is error 9), the model text, and its parse tree (nlr_parser's own parsed expression is
+// discarded). False, with the parser's message, when the text does not parse.
+bool set_nlr_tables(const std::string& model, const std::vector<std::string>& params,
+                    const std::vector<std::string>& indeps, std::string& message);
+
+// Starts a fit: empties nlr_parser's table and forgets the variable slots (and the compiled model)
+// resolved for it.
 // mrqmin (start call) and lm_fit call it themselves.
 void nlr_begin_fit();
 
@@ -37,7 +45,9 @@ void nlr_begin_fit();
 // and every independent variable k = 1..nlr_indep_count to x(i, k) (in that order, creating the
 // names that are missing), then nlr_model_tree is evaluated. An evaluation failure is recorded
 // in the shared evaluation error state and yields 0. After the first call of a fit the names are
-// set through their slots; any change of the table's layout sends it back to the names.
+// set through their slots and the tree runs compiled (same values, same failures); any change of
+// the table's layout sends it back to the names. The names and the tree are those the fit began
+// with: a caller changes them only before nlr_begin_fit (which every fit calls first).
 double nlr_model_value(const Mat& x, int i, const Vec& a);
 
 // Model evaluations since the program started (for benchmarks and tests).

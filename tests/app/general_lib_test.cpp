@@ -279,6 +279,14 @@ TEST(IsNumericText, WholeTextMustBeOneNumber)
         EXPECT_FALSE(kes::is_numeric_text(QLatin1String(no))) << no;
 }
 
+TEST(StrictNumber, ANumberOrATypeMismatch)
+{
+    EXPECT_EQ(kes::strict_number(QStringLiteral(" -1.5e2 ")), -150);
+    EXPECT_EQ(kes::strict_number(QStringLiteral(".5")), 0.5);
+    for (const char* no : {"", "$Err!", "12abc", "1e400", "abc"})
+        EXPECT_EQ(error_number([no] { kes::strict_number(QLatin1String(no)); }), RuntimeError::kTypeMismatch) << no;
+}
+
 // ---- variant conversions ----------------------------------------------------------------
 
 TEST(VariantConversions, TypedValuesAndLoadedTexts)

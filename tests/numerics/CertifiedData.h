@@ -8,19 +8,22 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kes::testing {
 
-// Certified values by name and the observations (y, x) of one data set.
+// Certified values by name and the observations (y, x) of one data set; with several predictors
+// xs holds each observation's x values in order (x their first).
 struct CertifiedData {
     std::map<std::string, double> certified;
     std::vector<double> y;
     std::vector<double> x;
+    std::vector<std::vector<double>> xs;
 };
 
-// Reads lines "certified <name> <value>" and "<y> <x>", skipping blank lines and "#" comments,
-// in the C locale. A file that cannot be read gives an empty data set.
+// Reads lines "certified <name> <value>" and "<y> <x1> [<x2> ...]", skipping blank lines and "#"
+// comments, in the C locale. A file that cannot be read gives an empty data set.
 inline CertifiedData read_certified_data(const std::string& path)
 {
     CertifiedData data;
@@ -39,10 +42,13 @@ inline CertifiedData read_certified_data(const std::string& path)
             data.certified[name] = value;
         } else {
             double y = 0.0;
-            double x = 0.0;
-            fields >> y >> x;
+            fields >> y;
+            std::vector<double> xs;
+            for (double x = 0.0; fields >> x;)
+                xs.push_back(x);
             data.y.push_back(y);
-            data.x.push_back(x);
+            data.x.push_back(xs.empty() ? 0.0 : xs.front());
+            data.xs.push_back(std::move(xs));
         }
     }
     return data;

@@ -19,20 +19,8 @@ namespace kes::testing {
 inline void set_nlr_model(const std::string& model, const std::vector<std::string>& params,
                           const std::vector<std::string>& indeps)
 {
-    nlr_param_count = static_cast<int>(params.size());
-    for (int j = 1; j <= nlr_param_count; ++j)
-        nlr_param_names(j) = params[j - 1];
-    nlr_indep_count = static_cast<int>(indeps.size());
-    for (int k = 1; k <= nlr_indep_count; ++k)
-        nlr_indep_names(k) = indeps[k - 1];
-    nlr_model_text = model;
-    nlr_model_tree = ParseTree();
-    nlr_parser.clear_memory();
-    TokenList tokens;
-    tokenize(model, tokens);
     std::string message;
-    parse_tokens(1, nlr_model_tree, tokens, message);
-    ASSERT_EQ(message, "") << model;
+    ASSERT_TRUE(set_nlr_tables(model, params, indeps, message)) << model << ": " << message;
     eval_error_reported = false;
     eval_error_message.clear();
 }

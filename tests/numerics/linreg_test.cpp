@@ -306,3 +306,84 @@ TEST_F(NistRegression, NoInt1ThroughTheOrigin)
     kes::mlinreg_origin(x, y, n, 1, b);
     expect_relative(b(1), data.certified.at("B1"), 1e-13);
 }
+
+namespace {
+
+// The coefficients as the textbook formation gives them, with the library's own matrix routines:
+// X' by transposition, X'X and (X'X)^-1 X' and finally ((X'X)^-1 X') y as matrix products.
+Vec textbook_least_squares(const Mat& x, const Vec& y, int n, int p)
+{
+    Mat xt(p, n);
+    kes::mat_transpose(x, xt, n, p);
+    Mat xtx(p, p);
+    kes::mat_mult(xt, x, xtx, p, n, n, p);
+    Mat inverse(p, p);
+    kes::mat_inverse(xtx, inverse, p);
+    Mat projection(p, n);
+    kes::mat_mult(inverse, xt, projection, p, p, p, n);
+    Mat y_column(n, 1);
+    for (int i = 1; i <= n; ++i)
+        y_column(i, 1) = y(i);
+    Mat b(p, 1);
+    kes::mat_mult(projection, y_column, b, p, n, n, 1);
+    Vec coef(p);
+    for (int i = 1; i <= p; ++i)
+        coef(i) = b(i, 1);
+    return coef;
+}
+
+}  // namespace
+
+// The fits keep every sum of the textbook formation and its order, so their coefficients agree
+// with it to the last bit, for every kind of fit and for scattered data of mixed signs.
+TEST(LeastSquaresFits, CoefficientsAreThoseOfTheTextbookFormationToTheBit)
+{
+    const int n = 257;
+    Mat xy(n, 2);
+    for (int i = 1; i <= n; ++i) {
+        xy(i, 1) = -3.7 + 0.0291 * i + 0.013 * std::sin(7.0 * i);
+        xy(i, 2) = 2.0 - 1.3 * xy(i, 1) + 0.4 * std::pow(xy(i, 1), 3) + 0.05 * std::cos(11.0 * i);
+    }
+    Vec y(n);
+    for (int i = 1; i <= n; ++i)
+        y(i) = xy(i, 2);
+
+    for (const int degree : {1, 3, 5}) {
+        for (const bool origin : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "degree " << degree << (origin ? " through the origin" : ""));
+            const int first_power = origin ? 1 : 0;
+            const int p = origin ? degree : degree + 1;
+            Mat design(n, p);
+            for (int i = 1; i <= n; ++i)
+                for (int j = 1; j <= p; ++j)
+                    design(i, j) = std::pow(xy(i, 1), first_power + j - 1);
+            Vec coef(p);
+            if (origin)
+                kes::polyreg_origin(xy, n, degree, coef);
+            else
+                kes::polyreg(xy, n, degree, coef);
+            EXPECT_EQ(coef, textbook_least_squares(design, y, n, p));
+        }
+    }
+
+    const int m = 4;
+    Mat x(n, m + 1);
+    for (int i = 1; i <= n; ++i) {
+        x(i, 1) = 1.0;
+        for (int j = 1; j <= m; ++j)
+            x(i, j + 1) = std::sin(0.37 * i * j) * (j % 2 == 0 ? 120.0 : -0.8);
+    }
+    Vec b(m + 1);
+    Mat x_fit = x;
+    kes::mlinreg(x_fit, y, n, m, b);
+    EXPECT_EQ(b, textbook_least_squares(x, y, n, m + 1));
+
+    Mat x_origin(n, m);
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= m; ++j)
+            x_origin(i, j) = x(i, j + 1);
+    Vec b_origin(m);
+    Mat x_origin_fit = x_origin;
+    kes::mlinreg_origin(x_origin_fit, y, n, m, b_origin);
+    EXPECT_EQ(b_origin, textbook_least_squares(x_origin, y, n, m));
+}

@@ -260,5 +260,36 @@ TEST(MrqminTest, ModelValueFollowsTheTableWhenItsLayoutChanges)
     EXPECT_FALSE(eval_error_reported);
 }
 
+// Within a fit the model runs compiled: every value and every failure must be the tree walk's, and
+// the next fit's model (a new tree) must be the one that runs.
+TEST(MrqminTest, ModelValuesAreThoseOfTheTreeToTheBit)
+{
+    const Mat x{{0.3}, {-1.7}, {2.5}, {0.0}};
+    set_nlr_model("a * exp(-b * t) + sqrt(abs(t)) / (1 + a * a) - b * t ^ 3", {"a", "b"}, {"t"});
+    nlr_begin_fit();
+    for (const Vec& a : {Vec{1.5, 0.25}, Vec{-2.0, 3.0}, Vec{0.0, -0.5}}) {
+        for (int i = 1; i <= 4; ++i) {
+            const double value = nlr_model_value(x, i, a);
+            clsParse walk;
+            walk.modify_add_var_value("a", a(1));
+            walk.modify_add_var_value("b", a(2));
+            walk.modify_add_var_value("t", x(i, 1));
+            ParseTree tree = nlr_model_tree;
+            std::string message;
+            EXPECT_EQ(value, evaluate_tree(tree, 1, walk, message)) << "point " << i;
+        }
+    }
+    EXPECT_FALSE(eval_error_reported);
+
+    // A failure at a point: recorded with the walk's message, and 0 from then on.
+    set_nlr_model("ln(t) * a + b", {"a", "b"}, {"t"});
+    nlr_begin_fit();
+    EXPECT_EQ(nlr_model_value(x, 1, Vec{1.0, 1.0}), std::log(0.3) + 1.0);
+    EXPECT_EQ(nlr_model_value(x, 2, Vec{1.0, 1.0}), 0.0);
+    EXPECT_TRUE(eval_error_reported);
+    EXPECT_EQ(eval_error_message, "Error: ln() of negative number not allowed.\rln(t)");
+    EXPECT_EQ(nlr_model_value(x, 3, Vec{1.0, 1.0}), 0.0);
+}
+
 }  // namespace
 }  // namespace kes

@@ -1,0 +1,465 @@
+#include "regression/AnalysisRoutines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "expr/CheckedArithmetic.h"
+#include "numerics/NR_Public.h"
+
+namespace kes {
+
+// ---- Preparing the data ------------------------------------------------------------------
+
+namespace {
+
+// The indexes 1..n ordered by ascending x, equal abscissas by ascending index.
+std::vector<int> ascending_order(const Vec& x, int n)
+{
+    std::vector<int> order;
+    order.reserve(static_cast<std::size_t>(std::max(n, 0)));
+    for (int i = 1; i <= n; ++i)
+        if (!std::isnan(x(i)))  // a NaN equals nothing and has no place in the order
+            order.push_back(i);
+    std::sort(order.begin(), order.end(), [&x](int i, int j) { return x(i) < x(j) || (x(i) == x(j) && i < j); });
+    return order;
+}
+
+}  // namespace
+
+bool find_duplicate_x(const Vec& x, int n, double& value)
+{
+    // Within a group of equal abscissas the last pair is (second last, last) index; across groups
+    // the pair whose first index is largest comes last.
+    const std::vector<int> order = ascending_order(x, n);
+    int last_first_index = 0;
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        const bool group_goes_on = k + 1 < order.size() && x(order[k + 1]) == x(order[k]);
+        if (x(order[k]) == x(order[k - 1]) && !group_goes_on)
+            last_first_index = std::max(last_first_index, order[k - 1]);
+    }
+    if (last_first_index == 0)
+        return false;
+    value = x(last_first_index);
+    return true;
+}
+
+void sort_analysis_data(Vec& x, Vec& y, int n)
+{
+    const std::vector<int> order = ascending_order(x, n);
+    const Vec x_old = x;
+    const Vec y_old = y;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        x(static_cast<int>(k) + 1) = x_old(order[k]);
+        y(static_cast<int>(k) + 1) = y_old(order[k]);
+    }
+}
+
+bool x_in_data_range(const Vec& x, int n, double v)
+{
+    if (n < 1)
+        return false;
+    double smallest = x(1);
+    double largest = x(1);
+    for (int i = 2; i <= n; ++i) {
+        smallest = std::min(smallest, x(i));
+        largest = std::max(largest, x(i));
+    }
+    return smallest <= v && v <= largest;
+}
+
+// ---- Interpolation -----------------------------------------------------------------------
+
+double interpolate_linear(const Vec& x, const Vec& y, int n, double xv)
+{
+    double upper_distance = 1e50;
+    double lower_distance = 1e50;
+    int up = 0;
+    int lo = 0;
+    for (int i = 1; i <= n; ++i) {
+        const double distance = std::fabs(x(i) - xv);
+        if (x(i) >= xv && distance < upper_distance) {
+            up = i;
+            upper_distance = distance;
+        }
+        if (x(i) < xv && distance < lower_distance) {
+            lo = i;
+            lower_distance = distance;
+        }
+    }
+    if (lo == 0)
+        lo = 2;
+    if (up == 0)
+        up = n - 1;
+    return check_finite(y(up) + (xv - x(up)) * checked_div(y(lo) - y(up), x(lo) - x(up)));
+}
+
+void ratint(const Vec& xa, const Vec& ya, int n, double x, double& y, double& dy)
+{
+    constexpr double kTiny = 1e-25;  // keeps a zero ordinate from making the first column singular
+    Vec c(n);
+    Vec d(n);
+    int ns = 1;
+    double nearest = std::fabs(x - xa(1));
+    for (int i = 1; i <= n; ++i) {
+        const double distance = std::fabs(x - xa(i));
+        if (distance == 0.0) {
+            y = ya(i);
+            dy = 0.0;
+            return;
+        }
+        if (distance < nearest) {
+            ns = i;
+            nearest = distance;
+        }
+        c(i) = ya(i);
+        d(i) = ya(i) + kTiny;
+    }
+    double value = ya(ns);
+    --ns;
+    double correction = 0.0;
+    for (int m = 1; m <= n - 1; ++m) {
+        for (int i = 1; i <= n - m; ++i) {
+            const double w = c(i + 1) - d(i);
+            const double h = xa(i + m) - x;
+            const double t = (xa(i) - x) * d(i) / h;
+            double dd = t - c(i + 1);
+            if (dd == 0.0)
+                nrerror("Error in routine ratint");  // the rational function has a pole at x
+            dd = w / dd;
+            d(i) = c(i + 1) * dd;
+            c(i) = t * dd;
+        }
+        // Take the path through the tableau that stays nearest to x.
+        if (2 * ns < n - m) {
+            correction = c(ns + 1);
+        } else {
+            correction = d(ns);
+            --ns;
+        }
+        value += correction;
+    }
+    y = check_finite(value);
+    dy = check_finite(correction);
+}
+
+void spline(const Vec& x, const Vec& y, int n, Vec& y2)
+{
+    y2.redim(n);
+    Vec u(n);
+    // Natural ends: y2(1) = y2(n) = 0. Forward elimination of the tridiagonal system ...
+    for (int i = 2; i <= n - 1; ++i) {
+        const double sig = (x(i) - x(i - 1)) / (x(i + 1) - x(i - 1));
+        const double p = sig * y2(i - 1) + 2.0;
+        y2(i) = (sig - 1.0) / p;
+        const double slopes = (y(i + 1) - y(i)) / (x(i + 1) - x(i)) - (y(i) - y(i - 1)) / (x(i) - x(i - 1));
+        u(i) = (6.0 * slopes / (x(i + 1) - x(i - 1)) - sig * u(i - 1)) / p;
+    }
+    // ... and back substitution.
+    for (int k = n - 1; k >= 1; --k)
+        y2(k) = check_finite(y2(k) * y2(k + 1) + u(k));
+}
+
+double splint(const Vec& xa, const Vec& ya, const Vec& y2a, int n, double x)
+{
+    int klo = 1;
+    int khi = n;
+    while (khi - klo > 1) {
+        const int k = static_cast<int>(std::nearbyint((khi + klo) / 2.0));
+        if (xa(k) > x)
+            khi = k;
+        else
+            klo = k;
+    }
+    const double h = xa(khi) - xa(klo);
+    if (h == 0.0)
+        nrerror("Bad xa input to routine splint");
+    const double a = (xa(khi) - x) / h;
+    const double b = (x - xa(klo)) / h;
+    return check_finite(a * ya(klo) + b * ya(khi) +
+                        ((a * a * a - a) * y2a(klo) + (b * b * b - b) * y2a(khi)) * h * h / 6.0);
+}
+
+NaturalSpline::NaturalSpline(const Vec& x, const Vec& y, int n) : x_(x), y_(y), n_(n)
+{
+    spline(x_, y_, n_, y2_);
+}
+
+// ---- Differentiation ---------------------------------------------------------------------
+
+void relaxed_second_derivatives(const Vec& x, const Vec& y, int n, Vec& s)
+{
+    // The natural spline's equations divided by twice the width of two intervals:
+    //   a(i) S(i-1) + S(i) + (0.5 - a(i)) S(i+1) = 3 D(i),
+    // D(i) the second divided difference; solved by successive over-relaxation from S = 2 D.
+    constexpr int kMaxSweeps = 10000;  // well-spaced data need a few dozen
+    s.redim(n);
+    Vec a(n);
+    Vec g(n);
+    for (int i = 2; i <= n - 1; ++i) {
+        a(i) = 0.5 * (x(i) - x(i - 1)) / (x(i + 1) - x(i - 1));
+        const double d = ((y(i + 1) - y(i)) / (x(i + 1) - x(i)) - (y(i) - y(i - 1)) / (x(i) - x(i - 1))) /
+                         (x(i + 1) - x(i - 1));
+        s(i) = 2.0 * d;
+        g(i) = 3.0 * d;
+    }
+    if (n >= 1) {
+        s(1) = 0.0;
+        s(n) = 0.0;
+    }
+    const double w = 8.0 - 4.0 * std::sqrt(3.0);
+    int sweeps = 0;
+    double largest = 0.0;
+    do {
+        if (++sweeps > kMaxSweeps)
+            nrerror("Spline relaxation did not converge in 10000 sweeps.");
+        largest = 0.0;
+        for (int i = 2; i <= n - 1; ++i) {
+            const double e = check_finite(w * (g(i) - a(i) * s(i - 1) - (0.5 - a(i)) * s(i + 1) - s(i)));
+            largest = std::max(largest, std::fabs(e));
+            s(i) += e;
+        }
+    } while (largest >= 1e-8);
+}
+
+double spline_derivative(int n, const Vec& x, const Vec& y, double xv)
+{
+    Vec s;
+    relaxed_second_derivatives(x, y, n, s);
+    int k = 2;
+    while (!(xv <= x(k)))  // beyond x(n) this reads past the data: error 9
+        ++k;
+    const int i = k - 1;
+    const double h = x(i + 1) - x(i);
+    const double g = (s(i + 1) - s(i)) / h;  // the third derivative on the interval
+    const double t1 = xv - x(i);
+    const double t2 = xv - x(i + 1);
+    const double second = s(i) + g * t1;
+    return check_finite((y(i + 1) - y(i)) / h + (t1 + t2) * (second + s(i) + s(i + 1)) / 6.0 + t1 * t2 * g / 6.0);
+}
+
+double lagrange_derivative(int m, const Vec& x, const Vec& y, int n, double xv)
+{
+    // The window of m + 1 points starts at the last point at or below xv; near the end it is the
+    // last m + 1 points, so it never runs past the data.
+    int k = 1;
+    while (k <= n && !(x(k) > xv))
+        ++k;
+    int s = k - 1;
+    s = std::max(1, std::min(s, n - m));
+    double derivative = 0.0;
+    for (int i = 0; i <= m; ++i) {
+        // The derivative of the i-th basis polynomial at xv: the sum over l of the products in
+        // which the factor of point l is differentiated.
+        double basis_slope = 0.0;
+        for (int l = 0; l <= m; ++l) {
+            if (l == i)
+                continue;
+            double term = 1.0;
+            for (int j = 0; j <= m; ++j) {
+                if (j == i)
+                    continue;
+                const double spacing = x(s + i) - x(s + j);
+                term *= j == l ? 1.0 / spacing : (xv - x(s + j)) / spacing;
+            }
+            basis_slope += term;
+        }
+        derivative += basis_slope * y(s + i);
+    }
+    return check_finite(derivative);
+}
+
+// ---- Integration -------------------------------------------------------------------------
+
+double spline_integral(int n, const Vec& x, const Vec& y)
+{
+    Vec s;
+    relaxed_second_derivatives(x, y, n, s);
+    double total = 0.0;
+    for (int i = 1; i <= n - 1; ++i) {
+        const double h = x(i + 1) - x(i);
+        total += h * (y(i) + y(i + 1)) * 0.5 - h * h * h * (s(i) + s(i + 1)) / 24.0;
+    }
+    return check_finite(total);
+}
+
+void gauleg(double x1, double x2, int n, Vec& x, Vec& w)
+{
+    constexpr double kEps = 3e-11;
+    constexpr double kPi = 3.141592654;
+    constexpr int kMaxNewtonSteps = 100;  // Newton converges in a handful from these guesses
+    if (n < 1)
+        return;
+    x.redim(n);
+    w.redim(n);
+    const int roots = (n + 1) / 2;  // the others are their mirror images
+    const double xm = 0.5 * (x1 + x2);
+    const double xl = 0.5 * (x2 - x1);
+    for (int i = 1; i <= roots; ++i) {
+        double z = std::cos(kPi * (i - 0.25) / (n + 0.5));
+        double z1 = 0.0;
+        double pp = 0.0;
+        int steps = 0;
+        do {
+            if (++steps > kMaxNewtonSteps)
+                nrerror("Gauss-Legendre nodes did not converge.");
+            // P_n(z) by the three-term recurrence, then its derivative.
+            double p1 = 1.0;
+            double p2 = 0.0;
+            for (int j = 1; j <= n; ++j) {
+                const double p3 = p2;
+                p2 = p1;
+                p1 = ((2.0 * j - 1.0) * z * p2 - (j - 1.0) * p3) / j;
+            }
+            pp = n * (z * p1 - p2) / (z * z - 1.0);
+            z1 = z;
+            z = z1 - p1 / pp;
+        } while (std::fabs(z - z1) > kEps);
+        x(i) = xm - xl * z;
+        x(n + 1 - i) = xm + xl * z;
+        w(i) = 2.0 * xl / ((1.0 - z * z) * pp * pp);
+        w(n + 1 - i) = w(i);
+    }
+}
+
+double simpson_integral(int n, const Vec& x, const Vec& y)
+{
+    double total = 0.0;
+    for (int i = 1; i <= n - 2; i += 2) {
+        const double x1 = x(i), x2 = x(i + 1), x3 = x(i + 2);
+        const double y1 = y(i), y2 = y(i + 1), y3 = y(i + 2);
+        // The parabola y1 + d1 (t - x1) + (d2 - d1) / h (t - x1)(t - x2), integrated over x1..x3.
+        const double d1 = checked_div(y2 - y1, x2 - x1);
+        const double d2 = checked_div(y3 - y2, x3 - x2);
+        const double h = x3 - x1;
+        total += (h * 0.5 * d1 + y1) * h +
+                 (2.0 * x3 * x3 - x1 * x3 + 3.0 * x1 * x2 - x1 * x1 - 3.0 * x2 * x3) * (d2 - d1) / 6.0;
+    }
+    return check_finite(total);
+}
+
+// ---- The three methods of each page ------------------------------------------------------
+
+InterpolationResults interpolate_all(const Vec& x, const Vec& y, int n, double xv)
+{
+    InterpolationResults r;
+    ratint(x, y, n, xv, r.ratint, r.ratint_error);
+    r.spline = NaturalSpline(x, y, n)(xv);
+    r.linear = interpolate_linear(x, y, n, xv);
+    return r;
+}
+
+DifferentiationResults differentiate_all(const Vec& x, const Vec& y, int n, double xv)
+{
+    constexpr double kStep = 1e-10;
+    DifferentiationResults r;
+    const NaturalSpline s(x, y, n);
+    r.standard = check_finite((s(xv + kStep) - s(xv)) / kStep);
+    r.lagrange = lagrange_derivative(n - 2 < 3 ? n - 2 : 3, x, y, n, xv);
+    r.spline = spline_derivative(n, x, y, xv);
+    return r;
+}
+
+namespace {
+
+// The ordinate at a bound: the data's own where the bound is a data abscissa, the rational
+// interpolation between them otherwise.
+double ordinate_at(const Vec& x, const Vec& y, int n, double v)
+{
+    double value = 0.0;
+    double error = 0.0;
+    ratint(x, y, n, v, value, error);
+    return value;
+}
+
+struct Points {
+    std::vector<double> x{0.0};  // element 0 unused
+    std::vector<double> y{0.0};
+    int count() const { return static_cast<int>(x.size()) - 1; }
+    void add(double xv, double yv)
+    {
+        x.push_back(xv);
+        y.push_back(yv);
+    }
+    Vec xs() const { return vec_of(x); }
+    Vec ys() const { return vec_of(y); }
+    static Vec vec_of(const std::vector<double>& values)
+    {
+        Vec v(static_cast<int>(values.size()) - 1);
+        for (int i = 1; i <= v.size(); ++i)
+            v(i) = values[static_cast<std::size_t>(i)];
+        return v;
+    }
+};
+
+// The bound lo with its interpolated ordinate, every data point strictly between the bounds (a
+// bound that is a data abscissa is not taken twice), and the bound hi.
+Points integration_points(const Vec& x, const Vec& y, int n, double lo, double hi)
+{
+    Points p;
+    p.add(lo, ordinate_at(x, y, n, lo));
+    for (int i = 1; i <= n; ++i)
+        if (x(i) > p.x.back() && x(i) < hi)
+            p.add(x(i), y(i));
+    p.add(hi, ordinate_at(x, y, n, hi));
+    return p;
+}
+
+}  // namespace
+
+double integrate_gauleg(const Vec& x, const Vec& y, int n, double a, double b)
+{
+    if (a == b)
+        return 0.0;
+    Vec nodes;
+    Vec weights;
+    gauleg(a, b, n, nodes, weights);
+    const NaturalSpline s(x, y, n);
+    double sum = 0.0;
+    for (int i = 1; i <= n; ++i)
+        sum += weights(i) * s(nodes(i));
+    return check_finite(sum);
+}
+
+double integrate_spline(const Vec& x, const Vec& y, int n, double a, double b)
+{
+    if (a == b)
+        return 0.0;
+    // The piecewise rules run upwards; integrating downwards only changes the sign.
+    const Points points = integration_points(x, y, n, std::min(a, b), std::max(a, b));
+    return (a > b ? -1.0 : 1.0) * spline_integral(points.count(), points.xs(), points.ys());
+}
+
+double integrate_simpson(const Vec& x, const Vec& y, int n, double a, double b)
+{
+    if (a == b)
+        return 0.0;
+    const double hi = std::max(a, b);
+    Points points = integration_points(x, y, n, std::min(a, b), hi);
+    if (points.count() % 2 == 0) {
+        // One more point, halfway into the last interval, gives the parabolas an odd count.
+        const double before = points.x[static_cast<std::size_t>(points.count() - 1)];
+        const double middle = 0.5 * (before + hi);
+        points.x.insert(points.x.end() - 1, middle);
+        points.y.insert(points.y.end() - 1, ordinate_at(x, y, n, middle));
+    }
+    return (a > b ? -1.0 : 1.0) * simpson_integral(points.count(), points.xs(), points.ys());
+}
+
+IntegrationResults integrate_all(const Vec& x, const Vec& y, int n, double a, double b)
+{
+    return {integrate_gauleg(x, y, n, a, b), integrate_spline(x, y, n, a, b), integrate_simpson(x, y, n, a, b)};
+}
+
+double spread_of_results(double r1, double r2, double r3)
+{
+    if (r1 == r2 && r2 == r3)
+        return 0.0;
+    const double mean = (r1 + r2 + r3) / 3.0;
+    const double deviation = (std::fabs(r1 - mean) + std::fabs(r2 - mean) + std::fabs(r3 - mean)) / 3.0;
+    const double scale =
+        mean != 0.0 ? std::fabs(mean) : std::max({std::fabs(r1), std::fabs(r2), std::fabs(r3)});
+    return checked_div(deviation, scale);
+}
+
+}  // namespace kes

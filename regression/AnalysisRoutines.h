@@ -1,0 +1,132 @@
+#pragma once
+
+// Interpolation, differentiation and integration of tabulated points (x(i), y(i)), i = 1..n, for
+// the analysis tab: no window, no Qt. Arrays are 1-based; the tab refuses repeated abscissas,
+// sorts the points by ascending x and checks that the point of evaluation (or both integration
+// bounds) lies between the smallest and the largest x before it calls the routines below, which
+// rely on that. Numerical failures go through nrerror (error 8888 with nr_error_message); an
+// index beyond the data is error 9, an arithmetic fault 5, 6 or 11.
+
+#include "numerics/NR_Types.h"
+
+namespace kes {
+
+// ---- Preparing the data ------------------------------------------------------------------
+
+// Whether some abscissa occurs twice, and which: of all equal pairs (i < j) in the order i
+// ascending, then j ascending, the last one names the value reported (so 1, 2, 1, 2 reports 2).
+// Sorting keeps it at O(n log n).
+bool find_duplicate_x(const Vec& x, int n, double& value);
+
+// Sorts the points by ascending x, each y staying with its x. The abscissas are distinct here.
+void sort_analysis_data(Vec& x, Vec& y, int n);
+
+// True when the smallest x <= v <= the largest x; false for n = 0.
+bool x_in_data_range(const Vec& x, int n, double v);
+
+// ---- Interpolation -----------------------------------------------------------------------
+
+// Linear interpolation between the nearest point at or above xv and the nearest one below it
+// (the points need not be sorted). Without a point below, the lower point is index 2; without one
+// at or above, the upper point is index n - 1. At a data abscissa the result is its ordinate.
+double interpolate_linear(const Vec& x, const Vec& y, int n, double xv);
+
+// The diagonal rational function through all n points, by the Bulirsch-Stoer tableau: y at x and
+// dy, the last correction, as its error estimate. At a data abscissa y is its ordinate and dy 0.
+// A pole at x is the numerical error "Error in routine ratint".
+void ratint(const Vec& xa, const Vec& ya, int n, double x, double& y, double& dy);
+
+// The second derivatives y2(1..n) of the natural cubic spline through the points.
+void spline(const Vec& x, const Vec& y, int n, Vec& y2);
+
+// The spline with second derivatives y2a at x (outside the data, the end interval's cubic); two
+// equal abscissas around x are the numerical error "Bad xa input to routine splint".
+double splint(const Vec& xa, const Vec& ya, const Vec& y2a, int n, double x);
+
+// The natural spline of one set of points, built once and then evaluated as often as wanted
+// (the Gauss rule of the integration evaluates it at n nodes).
+class NaturalSpline {
+public:
+    NaturalSpline(const Vec& x, const Vec& y, int n);
+    double operator()(double x) const { return splint(x_, y_, y2_, n_, x); }
+
+private:
+    Vec x_;
+    Vec y_;
+    Vec y2_;
+    int n_;
+};
+
+// ---- Differentiation ---------------------------------------------------------------------
+
+// The natural spline's second derivatives S(1..n) by over-relaxation (factor 8 - 4 sqrt 3), sweeps
+// repeated while the largest correction is at least 1e-8. More than 10000 sweeps is the numerical
+// error "Spline relaxation did not converge in 10000 sweeps." and a correction that is not finite
+// the overflow error 6.
+void relaxed_second_derivatives(const Vec& x, const Vec& y, int n, Vec& s);
+
+// The exact derivative at xv of the spline's cubic on the interval holding xv (S from the
+// relaxation). xv above x(n) reads beyond the data (error 9).
+double spline_derivative(int n, const Vec& x, const Vec& y, double xv);
+
+// The derivative at xv of the Lagrange polynomial through m + 1 consecutive points (m at most 9):
+// from the last point at or below xv, or the last m + 1 points where fewer remain after it.
+double lagrange_derivative(int m, const Vec& x, const Vec& y, int n, double xv);
+
+// ---- Integration -------------------------------------------------------------------------
+
+// The exact integral of the natural spline (S from the relaxation) from x(1) to x(n); with two
+// points the trapezoid.
+double spline_integral(int n, const Vec& x, const Vec& y);
+
+// The n abscissas and weights of the Gauss-Legendre rule on x1..x2 (x1 > x2 gives negative
+// weights); n below 1 leaves the arrays untouched.
+void gauleg(double x1, double x2, int n, Vec& x, Vec& w);
+
+// The sum of the exact integrals of the parabolas through the points 1-2-3, 3-4-5, ... (spacing
+// may be unequal); with an even n the last interval is not covered.
+double simpson_integral(int n, const Vec& x, const Vec& y);
+
+// ---- The three methods of each page ------------------------------------------------------
+// x, y the sorted analysis points; the value (or both bounds) inside their range.
+
+struct InterpolationResults {
+    double ratint = 0.0;
+    double ratint_error = 0.0;  // ratint's error estimate dy
+    double spline = 0.0;
+    double linear = 0.0;
+};
+InterpolationResults interpolate_all(const Vec& x, const Vec& y, int n, double xv);
+
+struct DifferentiationResults {
+    double standard = 0.0;  // (s(x + 1e-10) - s(x)) / 1e-10 on the natural spline s
+    double lagrange = 0.0;  // through 4 points, or 3 when n is 4
+    double spline = 0.0;    // the spline's exact derivative
+};
+// Needs n >= 4.
+DifferentiationResults differentiate_all(const Vec& x, const Vec& y, int n, double xv);
+
+// From a to b, by the n-point Gauss rule on the natural spline of the data (the Gauss weights
+// change sign with the bounds).
+double integrate_gauleg(const Vec& x, const Vec& y, int n, double a, double b);
+
+// The integration points are (a, ratint(a)), the data points strictly between the bounds, and
+// (b, ratint(b)). For a > b the rules run from b to a and change sign; equal bounds give 0.
+// SPLINE: the exact integral of a natural spline through the integration points.
+double integrate_spline(const Vec& x, const Vec& y, int n, double a, double b);
+// SIMPSON: parabolas through the integration points, with the midpoint before the upper bound
+// (from ratint) added when their number is even.
+double integrate_simpson(const Vec& x, const Vec& y, int n, double a, double b);
+
+struct IntegrationResults {
+    double gauleg = 0.0;
+    double spline = 0.0;
+    double simpson = 0.0;
+};
+IntegrationResults integrate_all(const Vec& x, const Vec& y, int n, double a, double b);
+
+// The spread of three results: their mean absolute deviation over the magnitude of their mean.
+// Three equal results spread by 0; when the mean is 0 the largest magnitude takes its place.
+double spread_of_results(double r1, double r2, double r3);
+
+}  // namespace kes

@@ -1,0 +1,630 @@
+#include "regression/RegressionPart.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFont>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+#include "app/ComputationGuard.h"
+#include "app/SolutionCounters.h"
+#include "app/basGeneral_Lib.h"
+#include "app/basMain_Kes.h"
+#include "expr/RuntimeError.h"
+#include "graph/frmGraph.h"
+#include "numerics/NR_Public.h"
+#include "platform/Grid.h"
+#include "platform/Twips.h"
+#include "regression/NlrModel.h"
+
+namespace kes {
+
+namespace {
+
+void place(QWidget* control, QWidget* parent, int left, int top, int width, int height)
+{
+    control->setParent(parent);
+    control->setGeometry(twips_rect(left, top, width, height));
+}
+
+QLabel* label(QWidget* parent, const QString& text, int left, int top, int width, int height = 255)
+{
+    auto* caption = new QLabel(text);
+    place(caption, parent, left, top, width, height);
+    return caption;
+}
+
+QCheckBox* check_box(const QString& text, bool checked)
+{
+    auto* box = new QCheckBox(text);
+    box->setChecked(checked);
+    return box;
+}
+
+QListWidget* multi_select_list()
+{
+    auto* list = new QListWidget;
+    list->setSelectionMode(QAbstractItemView::MultiSelection);
+    list->setUniformItemSizes(true);  // lists as long as a table's rows lay out at once
+    return list;
+}
+
+// The combo's entry index chosen by code, then its click handler, as a choice by the user runs it.
+void choose(QComboBox* combo, int index, void (RegressionPart::*handler)(), RegressionPart* part)
+{
+    combo->setCurrentIndex(index);
+    (part->*handler)();
+}
+
+}  // namespace
+
+void install_regression_part()
+{
+    install_regression_tabs([](frmRGT& window) { return std::make_unique<RegressionPart>(window); });
+}
+
+RegressionPart::RegressionPart(frmRGT& window)
+    : QObject(&window),
+      sstReg(new QTabWidget),
+      cmbPolDepVar(new QComboBox),
+      cmbPolIndepVar(new QComboBox),
+      lstPolDegree(multi_select_list()),
+      chkPolOrigin(check_box(QStringLiteral("Through origin "), false)),
+      chkPolyInteg(check_box(QStringLiteral("Polynomial Integration"), false)),
+      fraPolyInteg(new QGroupBox(QStringLiteral("Integration Boundaries"))),
+      lblPolyIntegx1(new QLabel(QStringLiteral("x1 = "))),
+      txtPolyIntegx1(new QLineEdit),
+      lblPolyIntegx2(new QLabel(QStringLiteral("x1 = "))),
+      txtPolyIntegx2(new QLineEdit),
+      chkPolyDeriv(check_box(QStringLiteral("Polynomial Derivative"), false)),
+      fraPolyDeriv(new QGroupBox(QStringLiteral("Derivative Point"))),
+      lblPolyDerivx(new QLabel(QStringLiteral("x1 = "))),
+      txtPolyIntegx(new QLineEdit),
+      cmbMLDepVar(new QComboBox),
+      lstMLIndepVars(multi_select_list()),
+      chkMultiLinOrigin(check_box(QStringLiteral("Through origin "), false)),
+      cmdEnterNLR(new QPushButton(QStringLiteral("Enter Model"))),
+      lblModelVars(new QLabel(QStringLiteral("unknown"))),
+      lblnDependentVars(new QLabel(QStringLiteral("unknown"))),
+      lblDependentVar(new QLabel(QStringLiteral("unknown"))),
+      cmbNLRMethod(new QComboBox),
+      chkReport(check_box(QStringLiteral("&Report"), true)),
+      chkGraph(check_box(QStringLiteral("&Graph"), false)),
+      chkResiduals(check_box(QStringLiteral("Residu&als"), false)),
+      chkAddModelCol(check_box(QStringLiteral("Store Mo&del in column"), false)),
+      cmbModelCol(new QComboBox),
+      cmbIndepVar(new QComboBox),
+      cmbDepVar(new QComboBox),
+      lblN(new QLabel),
+      lblWarning(new QLabel(
+          QStringLiteral("The function may contain nonsmooth regions. The calculated value may be inaccurate."))),
+      lblErr(new QLabel),
+      lblDev(new QLabel),
+      sstAnalysis(new QTabWidget),
+      txtIndepVal(new QLineEdit),
+      txtDepVal(new QLineEdit),
+      cmbInterpolationMethod(new QComboBox),
+      txtIndepVarValue(new QLineEdit),
+      lblDFDX(new QLabel),
+      txtDiffResult(new QLineEdit),
+      cmbDifferentiationMethod(new QComboBox),
+      txtLowInteg(new QLineEdit),
+      txtHighInteg(new QLineEdit),
+      lblFDX(new QLabel),
+      txtIntegResult(new QLineEdit),
+      cmbIntegrationMethod(new QComboBox),
+      cmbGraphXVar(new QComboBox),
+      lstGraphYVars(multi_select_list()),
+      chkConnected(check_box(QStringLiteral("Connected"), false)),
+      chkDraw_points(check_box(QStringLiteral("Draw Mar&kers"), true)),
+      w_(window)
+{
+    build_regression_tab();
+    build_analysis_tab();
+    build_graph_tab();
+}
+
+// ---- Layout (twips) -------------------------------------------------------------------------
+
+void RegressionPart::build_regression_tab()
+{
+    QWidget* tab = w_.tab_page(1);
+    place(sstReg, tab, 120, 120, 7300, 4900);
+    auto* polynomial = new QWidget;
+    auto* multiple = new QWidget;
+    auto* nonlinear = new QWidget;
+    sstReg->addTab(polynomial, QStringLiteral("Linear && Polynomial"));
+    sstReg->addTab(multiple, QStringLiteral("Multiple linear"));
+    sstReg->addTab(nonlinear, QStringLiteral("Nonlinear"));
+
+    label(polynomial, QStringLiteral("Dependent Variable "), 120, 240, 2200);
+    place(cmbPolDepVar, polynomial, 120, 500, 2300, 315);
+    label(polynomial, QStringLiteral("Independent Variable "), 120, 960, 2200);
+    place(cmbPolIndepVar, polynomial, 120, 1220, 2300, 315);
+    place(chkPolOrigin, polynomial, 120, 1720, 2300, 285);
+    label(polynomial, QStringLiteral("Polynomial Degree"), 2640, 240, 1700);
+    place(lstPolDegree, polynomial, 2640, 500, 1500, 2500);
+    place(chkPolyInteg, polynomial, 4440, 240, 2700, 285);
+    place(fraPolyInteg, polynomial, 4440, 560, 2700, 1250);
+    place(lblPolyIntegx1, fraPolyInteg, 120, 360, 1000, 255);
+    place(txtPolyIntegx1, fraPolyInteg, 1140, 330, 1400, 315);
+    place(lblPolyIntegx2, fraPolyInteg, 120, 800, 1000, 255);
+    place(txtPolyIntegx2, fraPolyInteg, 1140, 770, 1400, 315);
+    place(chkPolyDeriv, polynomial, 4440, 2000, 2700, 285);
+    place(fraPolyDeriv, polynomial, 4440, 2320, 2700, 800);
+    place(lblPolyDerivx, fraPolyDeriv, 120, 360, 1000, 255);
+    place(txtPolyIntegx, fraPolyDeriv, 1140, 330, 1400, 315);
+    fraPolyInteg->setEnabled(false);
+    fraPolyDeriv->setEnabled(false);
+
+    label(multiple, QStringLiteral("Dependent Variable"), 120, 240, 2400);
+    place(cmbMLDepVar, multiple, 120, 500, 2400, 315);
+    place(chkMultiLinOrigin, multiple, 120, 1000, 2400, 285);
+    label(multiple, QStringLiteral("Independent Variables"), 2880, 240, 2400);
+    place(lstMLIndepVars, multiple, 2880, 500, 2400, 3600);
+
+    // The window owns the model line and the guess grid (its table file carries them).
+    place(cmdEnterNLR, nonlinear, 120, 240, 1300, 375);
+    place(w_.txtNoneLinearModel, nonlinear, 1560, 270, 5500, 315);
+    w_.txtNoneLinearModel->setReadOnly(true);  // entered through the model dialog, which analyses it
+    w_.txtNoneLinearModel->show();
+    label(nonlinear, QStringLiteral("i.e.  y = 2*x^A+B*ln(x)/(C+x)"), 1560, 640, 5500);
+    label(nonlinear, QStringLiteral("Model Variable/s"), 120, 1040, 2300);
+    place(lblModelVars, nonlinear, 2500, 1040, 4600, 255);
+    label(nonlinear, QStringLiteral("Independent Variable/s"), 120, 1340, 2300);
+    place(lblnDependentVars, nonlinear, 2500, 1340, 4600, 255);
+    label(nonlinear, QStringLiteral("Dependent Variable"), 120, 1640, 2300);
+    place(lblDependentVar, nonlinear, 2500, 1640, 4600, 255);
+    label(nonlinear, QStringLiteral("Enter initial guess for model parameters"), 120, 2040, 4000);
+    place(w_.grdNlrGuess, nonlinear, 120, 2300, 2900, 2000);
+    w_.grdNlrGuess->setFixedCols(1);  // only the guesses are typed into
+    w_.grdNlrGuess->show();
+    label(nonlinear, QStringLiteral("Method"), 3300, 2300, 1500);
+    place(cmbNLRMethod, nonlinear, 3300, 2560, 1500, 315);
+
+    auto* outputs = new QGroupBox(QStringLiteral("Output"));
+    place(outputs, tab, 7600, 240, 3000, 2700);
+    place(chkReport, outputs, 160, 340, 2600, 285);
+    place(chkGraph, outputs, 160, 700, 2600, 285);
+    place(chkResiduals, outputs, 160, 1060, 2600, 285);
+    place(chkAddModelCol, outputs, 160, 1420, 2700, 285);
+    chkAddModelCol->setToolTip(QStringLiteral("Store calculated model in column"));
+    place(cmbModelCol, outputs, 160, 1800, 2300, 315);
+    cmbModelCol->hide();
+
+    connect(chkAddModelCol, &QCheckBox::clicked, this, &RegressionPart::chkAddModelCol_Click);
+    connect(chkReport, &QCheckBox::clicked, this, &RegressionPart::chkReport_Click);
+    connect(chkResiduals, &QCheckBox::clicked, this, &RegressionPart::chkResiduals_Click);
+    connect(chkGraph, &QCheckBox::clicked, this, &RegressionPart::chkGraph_Click);
+    connect(chkPolOrigin, &QCheckBox::clicked, this, &RegressionPart::chkPolOrigin_Click);
+    connect(chkPolyInteg, &QCheckBox::clicked, this, &RegressionPart::chkPolyInteg_Click);
+    connect(chkPolyDeriv, &QCheckBox::clicked, this, &RegressionPart::chkPolyDeriv_Click);
+    connect(cmbPolDepVar, &QComboBox::activated, this, &RegressionPart::cmbPolDepVar_Click);
+    connect(cmbPolIndepVar, &QComboBox::activated, this, &RegressionPart::cmbPolIndepVar_Click);
+    connect(cmbMLDepVar, &QComboBox::activated, this, &RegressionPart::cmbMLDepVar_Click);
+    connect(cmdEnterNLR, &QPushButton::clicked, this, &RegressionPart::cmdEnterNLR_Click);
+    connect(w_.grdNlrGuess, &Grid::KeyPress, this, &RegressionPart::grdNlrGuess_KeyPress);
+}
+
+void RegressionPart::build_analysis_tab()
+{
+    QWidget* tab = w_.tab_page(2);
+    label(tab, QStringLiteral("Independent var"), 120, 240, 2200);
+    place(cmbIndepVar, tab, 120, 500, 2300, 315);
+    label(tab, QStringLiteral("Dependent var"), 120, 960, 2200);
+    place(cmbDepVar, tab, 120, 1220, 2300, 315);
+    place(lblN, tab, 120, 1700, 2300, 255);
+
+    place(sstAnalysis, tab, 2640, 120, 6200, 3000);
+    auto* interpolation = new QWidget;
+    auto* differentiation = new QWidget;
+    auto* integration = new QWidget;
+    sstAnalysis->addTab(interpolation, QStringLiteral("Interpolation"));
+    sstAnalysis->addTab(differentiation, QStringLiteral("Differentiation"));
+    sstAnalysis->addTab(integration, QStringLiteral("Integration"));
+
+    label(interpolation, QStringLiteral("Indep variable value"), 120, 330, 2000);
+    place(txtIndepVal, interpolation, 2200, 300, 2000, 315);
+    label(interpolation, QStringLiteral("Calculated vaue"), 120, 790, 2000);
+    place(txtDepVal, interpolation, 2200, 760, 2000, 315);
+    label(interpolation, QStringLiteral("Solve with"), 120, 1250, 2000);
+    place(cmbInterpolationMethod, interpolation, 2200, 1220, 2000, 315);
+
+    label(differentiation, QStringLiteral("Indep variable value"), 120, 330, 2000);
+    place(txtIndepVarValue, differentiation, 2200, 300, 2000, 315);
+    place(lblDFDX, differentiation, 120, 790, 2000, 255);
+    place(txtDiffResult, differentiation, 2200, 760, 2000, 315);
+    label(differentiation, QStringLiteral("Solve with"), 120, 1250, 2000);
+    place(cmbDifferentiationMethod, differentiation, 2200, 1220, 2000, 315);
+
+    // The bounds above and below an integral sign, the integrand beside it.
+    place(txtHighInteg, integration, 120, 200, 1300, 315);
+    QLabel* sign = label(integration, QStringLiteral("\u222B"), 420, 520, 700, 800);
+    QFont large = sign->font();
+    large.setPointSizeF(large.pointSizeF() * 3);
+    sign->setFont(large);
+    place(txtLowInteg, integration, 120, 1380, 1300, 315);
+    place(lblFDX, integration, 1200, 820, 1500, 255);
+    label(integration, QStringLiteral(" = "), 2700, 820, 400);
+    place(txtIntegResult, integration, 3100, 790, 2000, 315);
+    label(integration, QStringLiteral("Solve with"), 120, 1950, 1300);
+    place(cmbIntegrationMethod, integration, 1500, 1920, 2000, 315);
+
+    place(lblWarning, tab, 2640, 3250, 6200, 500);
+    lblWarning->setWordWrap(true);
+    QPalette red = lblWarning->palette();
+    red.setColor(QPalette::WindowText, QColor(0xC0, 0, 0));
+    lblWarning->setPalette(red);
+    place(lblErr, tab, 2640, 3800, 3000, 255);
+    place(lblDev, tab, 5800, 3800, 3000, 255);
+    lblWarning->hide();
+    lblErr->hide();
+    lblDev->hide();
+
+    connect(cmbIndepVar, &QComboBox::activated, this, &RegressionPart::cmbIndepVar_Click);
+    connect(cmbDepVar, &QComboBox::activated, this, &RegressionPart::cmbDepVar_Click);
+    connect(cmbInterpolationMethod, &QComboBox::activated, this, &RegressionPart::cmbInterpolationMethod_Click);
+    connect(cmbDifferentiationMethod, &QComboBox::activated, this, &RegressionPart::cmbDifferentiationMethod_Click);
+    connect(cmbIntegrationMethod, &QComboBox::activated, this, &RegressionPart::cmbIntegrationMethod_Click);
+    // A new value or bound makes the shown result stale.
+    const auto clear_on_edit = [this](QLineEdit* box, QLineEdit* result) {
+        connect(box, &QLineEdit::textChanged, this, [this, result] {
+            lblWarning->hide();
+            result->clear();
+        });
+    };
+    clear_on_edit(txtIndepVal, txtDepVal);
+    clear_on_edit(txtIndepVarValue, txtDiffResult);
+    clear_on_edit(txtLowInteg, txtIntegResult);
+    clear_on_edit(txtHighInteg, txtIntegResult);
+}
+
+void RegressionPart::build_graph_tab()
+{
+    QWidget* tab = w_.tab_page(3);
+    label(tab, QStringLiteral("X axis"), 120, 240, 2400);
+    place(cmbGraphXVar, tab, 120, 500, 2400, 315);
+    label(tab, QStringLiteral("Y axis"), 2880, 240, 2400);
+    place(lstGraphYVars, tab, 2880, 500, 2400, 3600);
+    place(chkConnected, tab, 5600, 500, 2400, 285);
+    place(chkDraw_points, tab, 5600, 900, 2400, 285);
+    connect(cmbGraphXVar, &QComboBox::activated, this, &RegressionPart::cmbGraphXVar_Click);
+    connect(chkConnected, &QCheckBox::clicked, this, &RegressionPart::chkConnected_Click);
+    connect(chkDraw_points, &QCheckBox::clicked, this, &RegressionPart::chkDraw_points_Click);
+}
+
+void RegressionPart::Form_Load()
+{
+    sstReg->setCurrentIndex(0);
+    sstAnalysis->setCurrentIndex(0);
+}
+
+QRect RegressionPart::tab_set_rect(int tab) const
+{
+    const QWidget* set = tab == 1 ? static_cast<const QWidget*>(sstReg)
+                                  : tab == 2 ? static_cast<const QWidget*>(sstAnalysis) : nullptr;
+    if (set == nullptr) return {};
+    const QRect r = set->geometry();
+    return {pixels_to_twips(r.left()), pixels_to_twips(r.top()), pixels_to_twips(r.width()), pixels_to_twips(r.height())};
+}
+
+// ---- Reading the table --------------------------------------------------------------------
+
+QString RegressionPart::cell(int row, int col) const
+{
+    const Grid* grid = w_.grdMain;
+    if (row < 0 || row >= grid->Rows() || col < 0 || col >= grid->Cols()) return {};
+    return grid->TextMatrix(row, col);
+}
+
+bool RegressionPart::is_numeric_column(int col) const
+{
+    return is_numeric_text(cell(1, col)) && is_numeric_text(cell(2, col));
+}
+
+int RegressionPart::first_column_named(const QString& name) const
+{
+    for (int c = 1; c < w_.grdMain->Cols(); ++c)
+        if (cell(0, c) == name) return c;
+    return 0;
+}
+
+int RegressionPart::last_column_named(const QString& name) const
+{
+    for (int c = w_.grdMain->Cols() - 1; c >= 1; --c)
+        if (cell(0, c) == name) return c;
+    return 0;
+}
+
+int RegressionPart::filled_rows(const std::vector<int>& columns) const
+{
+    int n = 0;
+    for (int row = 1; row < w_.grdMain->Rows(); ++row) {
+        for (const int col : columns)
+            if (cell(row, col).isEmpty()) return n;
+        n = row;
+    }
+    return n;
+}
+
+// ---- Filling the regression tab -------------------------------------------------------------
+
+void RegressionPart::initialize_regression()
+{
+    const int cols = w_.grdMain->Cols();
+    analysis_columns.clear();
+    for (int c = 1; c < cols; ++c)
+        if (is_numeric_column(c)) analysis_columns << cell(0, c);
+
+    for (QComboBox* combo : {cmbMLDepVar, cmbPolDepVar, cmbPolIndepVar, cmbModelCol}) combo->clear();
+    lstMLIndepVars->clear();
+    for (int c = 1; c < cols; ++c)
+        if (!is_numeric_text(cell(1, c)) && !is_numeric_text(cell(2, c))) cmbModelCol->addItem(cell(0, c));
+
+    // A repeated header (the table refuses them) would name one column twice: the first stays.
+    column_names.clear();
+    for (const QString& name : std::as_const(analysis_columns))
+        if (!column_names.contains(name)) column_names << name;
+
+    cmbMLDepVar->addItems(analysis_columns);
+    lstMLIndepVars->addItems(analysis_columns);
+    cmbPolDepVar->addItems(analysis_columns);
+    cmbPolIndepVar->addItems(analysis_columns);
+
+    // The second numeric column is y and the first x; setting an entry runs its click handler.
+    if (cmbMLDepVar->count() >= 2) choose(cmbMLDepVar, 1, &RegressionPart::cmbMLDepVar_Click, this);
+    if (lstMLIndepVars->count() >= 2) {
+        lstMLIndepVars->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+        lstMLIndepVars->item(0)->setSelected(true);
+    }
+    if (cmbPolDepVar->count() > 1) choose(cmbPolDepVar, 1, &RegressionPart::cmbPolDepVar_Click, this);
+    if (cmbPolIndepVar->count() >= 1) choose(cmbPolIndepVar, 0, &RegressionPart::cmbPolIndepVar_Click, this);
+    if (cmbModelCol->count() >= 1) cmbModelCol->setCurrentIndex(0);
+
+    Grid* guesses = w_.grdNlrGuess;
+    guesses->setColWidth(0, 1000);
+    guesses->setColWidth(1, 1650);
+    guesses->setColAlignment(0, GridAlign::LeftCenter);
+    guesses->setColAlignment(1, GridAlign::LeftCenter);
+    guesses->setTextMatrix(0, 0, QStringLiteral("Model parm"));
+    guesses->setTextMatrix(0, 1, QStringLiteral("Initial guess"));
+
+    cmbNLRMethod->clear();
+    cmbNLRMethod->addItems({QStringLiteral("mrqmin"), QStringLiteral("L-M")});
+    cmbNLRMethod->setCurrentIndex(1);
+
+    // The summaries follow the window's model, which opening a table may have emptied.
+    const QString model = w_.txtNoneLinearModel->text();
+    const qsizetype equals = model.indexOf(u'=');
+    lblModelVars->setText(names_caption(w_.model_params));
+    lblnDependentVars->setText(names_caption(w_.model_indep_vars));
+    const QString dependent = equals < 0 ? QString() : trim_blanks(model.left(equals));
+    lblDependentVar->setText(dependent.isEmpty() ? QStringLiteral("unknown") : dependent);
+
+    if (cmbPolDepVar->count() > 1) w_.set_regre_was_initialized(true);
+}
+
+void RegressionPart::fill_polynomial_degree_list()
+{
+    const int dep = last_column_named(cmbPolDepVar->currentText());
+    const int indep = last_column_named(cmbPolIndepVar->currentText());
+    const int n = filled_rows({dep, indep});
+    QStringList degrees{QStringLiteral(" 1 Linear")};
+    const int highest = n - 1 + (chkPolOrigin->isChecked() ? 1 : 0);
+    for (int k = 2; k <= highest; ++k) degrees << QStringLiteral(" %1").arg(k);
+    lstPolDegree->clear();
+    lstPolDegree->addItems(degrees);  // one insertion: a long table offers many degrees
+    lstPolDegree->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    lstPolDegree->item(0)->setSelected(true);
+}
+
+// ---- Option handlers ------------------------------------------------------------------------
+
+void RegressionPart::chkAddModelCol_Click()
+{
+    cmbModelCol->setVisible(chkAddModelCol->isChecked());
+}
+
+namespace {
+
+// At least one of report, residuals and graph stays chosen: the box just cleared is set again.
+void keep_one_output(QCheckBox* clicked, std::initializer_list<QCheckBox*> outputs)
+{
+    if (std::none_of(outputs.begin(), outputs.end(), [](QCheckBox* box) { return box->isChecked(); }))
+        clicked->setChecked(true);
+}
+
+}  // namespace
+
+void RegressionPart::chkReport_Click() { keep_one_output(chkReport, {chkReport, chkResiduals, chkGraph}); }
+void RegressionPart::chkResiduals_Click() { keep_one_output(chkResiduals, {chkReport, chkResiduals, chkGraph}); }
+void RegressionPart::chkGraph_Click() { keep_one_output(chkGraph, {chkReport, chkResiduals, chkGraph}); }
+void RegressionPart::chkPolOrigin_Click() { fill_polynomial_degree_list(); }
+void RegressionPart::chkPolyInteg_Click() { fraPolyInteg->setEnabled(chkPolyInteg->isChecked()); }
+void RegressionPart::chkPolyDeriv_Click() { fraPolyDeriv->setEnabled(chkPolyDeriv->isChecked()); }
+void RegressionPart::cmbPolDepVar_Click() { fill_polynomial_degree_list(); }
+
+void RegressionPart::cmbPolIndepVar_Click()
+{
+    fill_polynomial_degree_list();
+    const QString x = cmbPolIndepVar->currentText();
+    lblPolyIntegx1->setText(x + QStringLiteral("1 = "));
+    lblPolyIntegx2->setText(x + QStringLiteral("2 = "));
+    lblPolyDerivx->setText(x + QStringLiteral(" = "));
+}
+
+void RegressionPart::cmbMLDepVar_Click()
+{
+    lstMLIndepVars->clear();
+    const QString dependent = cmbMLDepVar->currentText();
+    for (int i = 0; i < cmbMLDepVar->count(); ++i)
+        if (cmbMLDepVar->itemText(i) != dependent) lstMLIndepVars->addItem(cmbMLDepVar->itemText(i));
+    if (lstMLIndepVars->count() > 0) lstMLIndepVars->item(0)->setSelected(true);
+}
+
+// ---- Solve ----------------------------------------------------------------------------------
+
+void RegressionPart::cmdSolve_Click()
+{
+    if (refuse_while_computing()) return;
+    int numeric = 0;
+    for (int c = 1; c < w_.grdMain->Cols(); ++c)
+        if (is_numeric_column(c)) ++numeric;
+    if (numeric < 2) {
+        guide_message(QStringLiteral("Data has not been entered properly to the table.") + u'\r' +
+                          QStringLiteral("You must fill in at least two columns starting the first row, without "
+                                         "leaving blank cells between rows."),
+                      MsgIcon::Exclamation);
+        return;
+    }
+    switch (w_.sstMainTable->currentIndex()) {
+    case 1: run_regression(); break;
+    case 2: run_analysis(); break;
+    case 3: plot_scatter_graph(); break;
+    default: break;
+    }
+}
+
+int RegressionPart::failure_number(const std::exception& failure, QString& description)
+{
+    if (const auto* error = dynamic_cast<const RuntimeError*>(&failure)) {
+        description = QString::fromStdString(error->description());
+        return error->number();
+    }
+    description = QString::fromUtf8(failure.what());
+    return 0;
+}
+
+void RegressionPart::restore_normal_size()
+{
+    QWidget* frame = qobject_cast<QMdiSubWindow*>(w_.parentWidget()) ? w_.parentWidget() : &w_;
+    if (frame->isMinimized() || frame->isMaximized()) frame->showNormal();
+}
+
+void RegressionPart::run_regression()
+{
+    restore_normal_size();
+    nr_error_message.clear();  // a failure of this run must not show an older run's message
+    try {
+        QString message;
+        bool ok = true;
+        validate_regression_input(message, ok);
+        if (!ok) {
+            guide_message(QStringLiteral("Invalid data entry : ") + u'\r' + message, MsgIcon::Exclamation);
+            return;
+        }
+        ++reg_solution_count;
+        switch (sstReg->currentIndex()) {
+        case 0: run_polynomial_regression(); break;
+        case 1: run_multiple_linear_regression(); break;
+        case 2: run_nonlinear_regression(); break;
+        default: break;
+        }
+    } catch (const std::exception& failure) {
+        QString description;
+        const int number = failure_number(failure, description);
+        guide_message(QStringLiteral("Internal Error trapped (%1 ").arg(number) + description + u')' + u'\r' +
+                      QString::fromStdString(nr_error_message));
+    }
+}
+
+void RegressionPart::validate_regression_input(QString& message, bool& ok) const
+{
+    ok = true;
+    message.clear();
+    const auto fail = [&](const QString& text) {
+        ok = false;
+        message = text;
+    };
+    switch (sstReg->currentIndex()) {
+    case 0:
+        if (cmbPolDepVar->currentText() == cmbPolIndepVar->currentText())
+            fail(QStringLiteral("Dependent varible must not be the same as the independent variable."));
+        if (lstPolDegree->selectedItems().isEmpty())
+            fail(QStringLiteral("User must select at least one polynomial degree."));
+        if (chkPolyInteg->isChecked() && !(is_numeric_text(txtPolyIntegx1->text()) && is_numeric_text(txtPolyIntegx2->text())))
+            fail(QStringLiteral("Upper and Lower integration boundaries are not numeric values."));
+        if (chkPolyDeriv->isChecked() && !is_numeric_text(txtPolyIntegx->text()))
+            fail(QStringLiteral("Derivative data point is not a numeric value."));
+        break;
+    case 1: {
+        bool dependent_selected = false;
+        for (const QListWidgetItem* item : lstMLIndepVars->selectedItems())
+            if (item->text() == cmbMLDepVar->currentText()) dependent_selected = true;
+        if (dependent_selected)
+            fail(QStringLiteral("Dependent varible must not be the same as any one of the independent variables."));
+        if (lstMLIndepVars->selectedItems().isEmpty())
+            fail(QStringLiteral("User must select at least one independent variables."));
+        break;
+    }
+    case 2: {
+        const Grid* guesses = w_.grdNlrGuess;
+        for (int row = 1; row < guesses->Rows(); ++row) {
+            if (!is_numeric_text(guesses->TextMatrix(row, 1))) {
+                fail(QStringLiteral("Invalid numeric format for '") + guesses->TextMatrix(row, 0) +
+                     QStringLiteral("' initial guess"));
+                break;
+            }
+        }
+        break;
+    }
+    default: break;
+    }
+    // A model column that is no longer a column of the table would receive nothing.
+    if (chkAddModelCol->isChecked() && first_column_named(cmbModelCol->currentText()) == 0)
+        fail(QStringLiteral("The column to store the model in is not a column of the table."));
+}
+
+// ---- What the regression kinds share --------------------------------------------------------
+
+void RegressionPart::write_model_column(const QStringList& values, const QString& formula)
+{
+    const int target = first_column_named(cmbModelCol->currentText());
+    if (target == 0 || values.isEmpty()) return;
+    w_.grdMain->setTextBlock(1, target, static_cast<int>(values.size()), 1,
+                             [&values](int i, int) { return QStringView(values[i]); });
+    w_.set_col_transpose_functions(target, formula);
+    w_.put_underlines_for_formula_column_captions();
+    w_.set_table_saved(false);
+}
+
+void RegressionPart::show_graph(const Mat& y_values, const Vec& x_values, int n_points, int n_curves,
+                                const QString& caption, const QString& x_name, const std::vector<QString>& y_names,
+                                const QString& function, bool connected, bool draw_points, int ticks,
+                                const QString& x_label_format)
+{
+    frmGraph* graph = show_new_graph_window();
+    if (ticks > 0) graph->set_axis_ticks(ticks);
+    if (!x_label_format.isEmpty()) graph->set_x_label_format(x_label_format);
+    // Element 1 of the function list holds the one function curve handed over, if any.
+    const std::vector<QString> graph_functions{QString(), function};
+    graph->scatter_graph_form_startup(y_values, x_values, n_points, n_curves, caption, x_name, y_names,
+                                      function.isEmpty() ? 0 : 1, graph_functions, connected, draw_points);
+}
+
+void RegressionPart::show_point_graph(const Vec& first, const Vec& second, int n, const QString& caption,
+                                      const QString& first_name, const QString& second_name)
+{
+    Vec points(n);
+    Mat curves(2, n);
+    for (int i = 1; i <= n; ++i) {
+        points(i) = i;
+        curves(1, i) = first(i);
+        curves(2, i) = second(i);
+    }
+    // A tick per point needs two points at least; beyond 30 the graph's own count reads better.
+    const int ticks = n >= 2 && n <= 30 ? n - 1 : 0;
+    show_graph(curves, points, n, 2, caption, QStringLiteral("data point"), {QString(), first_name, second_name},
+               QString(), true, true, ticks, QStringLiteral("0"));
+}
+
+}  // namespace kes

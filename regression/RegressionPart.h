@@ -1,0 +1,201 @@
+#pragma once
+
+// Tabs 1 to 3 of the data table window: the regression tab (linear and polynomial, multiple linear
+// and nonlinear regression, each with report, graphs and a model column written back into the
+// table), the analysis tab (interpolation, differentiation, integration by three methods each) and
+// the scatter-graph tab. The table window asks for one part per window through the factory that
+// install_regression_part() installs; the part builds its controls into the window's pages and
+// works on the window's table.
+
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <vector>
+
+#include "expr/clsParse.h"
+#include "numerics/NR_Types.h"
+#include "regression/RegressionStatistics.h"
+#include "table/frmRGT.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+
+namespace kes {
+
+class Grid;
+
+// Makes every data table window created from now on carry the regression and analysis tabs.
+void install_regression_part();
+
+class RegressionPart : public QObject, public RegressionTabs {
+    Q_OBJECT
+
+public:
+    explicit RegressionPart(frmRGT& window);
+
+    // ---- What the table part calls
+    void initialize_regression() override;
+    void initialize_analysis() override;
+    void cmdSolve_Click() override;
+    void build_grdNlrGuess(const QString& model, const QString& dep_var) override;
+    QRect tab_set_rect(int tab) const override;
+    void Form_Load() override;
+
+    frmRGT& window() const { return w_; }
+
+    // ---- Regression tab (tab 1)
+    QTabWidget* const sstReg;  // 0 "Linear && Polynomial", 1 "Multiple linear", 2 "Nonlinear"
+    QComboBox* const cmbPolDepVar;
+    QComboBox* const cmbPolIndepVar;
+    QListWidget* const lstPolDegree;
+    QCheckBox* const chkPolOrigin;
+    QCheckBox* const chkPolyInteg;
+    QGroupBox* const fraPolyInteg;
+    QLabel* const lblPolyIntegx1;
+    QLineEdit* const txtPolyIntegx1;
+    QLabel* const lblPolyIntegx2;
+    QLineEdit* const txtPolyIntegx2;
+    QCheckBox* const chkPolyDeriv;
+    QGroupBox* const fraPolyDeriv;
+    QLabel* const lblPolyDerivx;
+    QLineEdit* const txtPolyIntegx;
+    QComboBox* const cmbMLDepVar;
+    QListWidget* const lstMLIndepVars;
+    QCheckBox* const chkMultiLinOrigin;
+    QPushButton* const cmdEnterNLR;
+    QLabel* const lblModelVars;
+    QLabel* const lblnDependentVars;
+    QLabel* const lblDependentVar;
+    QComboBox* const cmbNLRMethod;  // 0 "mrqmin", 1 "L-M"
+    QCheckBox* const chkReport;
+    QCheckBox* const chkGraph;
+    QCheckBox* const chkResiduals;
+    QCheckBox* const chkAddModelCol;
+    QComboBox* const cmbModelCol;
+
+    // ---- Analysis tab (tab 2)
+    QComboBox* const cmbIndepVar;
+    QComboBox* const cmbDepVar;
+    QLabel* const lblN;
+    QLabel* const lblWarning;
+    QLabel* const lblErr;
+    QLabel* const lblDev;
+    QTabWidget* const sstAnalysis;  // 0 "Interpolation", 1 "Differentiation", 2 "Integration"
+    QLineEdit* const txtIndepVal;
+    QLineEdit* const txtDepVal;
+    QComboBox* const cmbInterpolationMethod;
+    QLineEdit* const txtIndepVarValue;
+    QLabel* const lblDFDX;
+    QLineEdit* const txtDiffResult;
+    QComboBox* const cmbDifferentiationMethod;
+    QLineEdit* const txtLowInteg;
+    QLineEdit* const txtHighInteg;
+    QLabel* const lblFDX;
+    QLineEdit* const txtIntegResult;
+    QComboBox* const cmbIntegrationMethod;
+
+    // ---- Scatter graph tab (tab 3)
+    QComboBox* const cmbGraphXVar;
+    QListWidget* const lstGraphYVars;
+    QCheckBox* const chkConnected;
+    QCheckBox* const chkDraw_points;
+
+    // ---- Data of the tabs
+    // The names the column lists are filled from: the numeric columns (regression) or the columns
+    // whose first row is filled (analysis); as many as the table has.
+    QStringList analysis_columns;
+    // The numeric columns (rows 1 and 2 numbers), the first of equal names kept.
+    QStringList column_names;
+    // The analysis points of the chosen columns (1..analysis_n), sorted at every run.
+    Vec analysis_x;
+    Vec analysis_y;
+    int analysis_n = 0;
+
+    // ---- Event handlers
+    void chkAddModelCol_Click();
+    void chkReport_Click();
+    void chkResiduals_Click();
+    void chkGraph_Click();
+    void chkPolOrigin_Click();
+    void chkPolyInteg_Click();
+    void chkPolyDeriv_Click();
+    void cmbPolDepVar_Click();
+    void cmbPolIndepVar_Click();
+    void cmbMLDepVar_Click();
+    void cmdEnterNLR_Click();
+    void grdNlrGuess_KeyPress(int& key_ascii);
+    void cmbIndepVar_Click();
+    void cmbDepVar_Click();
+    void cmbInterpolationMethod_Click();
+    void cmbDifferentiationMethod_Click();
+    void cmbIntegrationMethod_Click();
+    void cmbGraphXVar_Click();
+    void chkConnected_Click();
+    void chkDraw_points_Click();
+
+private:
+    void build_regression_tab();
+    void build_analysis_tab();
+    void build_graph_tab();
+
+    // ---- Regression (tab 1)
+    void fill_polynomial_degree_list();
+    void run_regression();
+    void validate_regression_input(QString& message, bool& ok) const;
+    void run_polynomial_regression();
+    void run_multiple_linear_regression();
+    void run_nonlinear_regression();
+    // The first column whose header is name, or 0.
+    int first_column_named(const QString& name) const;
+    // The last column whose header is name, or 0.
+    int last_column_named(const QString& name) const;
+    // The cell's text; "" beyond the table.
+    QString cell(int row, int col) const;
+    bool is_numeric_column(int col) const;
+    // Rows 1, 2, ... while every given column's cell is filled, up to the table's last row.
+    int filled_rows(const std::vector<int>& columns) const;
+    // Writes the model's values (rows 1..n) and formula into the chosen model column and marks
+    // the table changed.
+    void write_model_column(const QStringList& values, const QString& formula);
+    // A new graph window with the data; ticks 0 keeps the window's own count, an empty label
+    // format its own pattern.
+    void show_graph(const Mat& y_values, const Vec& x_values, int n_points, int n_curves, const QString& caption,
+                    const QString& x_name, const std::vector<QString>& y_names, const QString& function,
+                    bool connected, bool draw_points, int ticks = 0, const QString& x_label_format = QString());
+    // Two curves (1..n) against the data point number, joined and marked, with one tick per point
+    // while the points are few: the data graphs of the multiple linear and nonlinear runs.
+    void show_point_graph(const Vec& first, const Vec& second, int n, const QString& caption,
+                          const QString& first_name, const QString& second_name);
+    void restore_normal_size();
+    // The number and description of a run's failure (0 and its text for a failure that is no
+    // run-time error).
+    static int failure_number(const std::exception& failure, QString& description);
+
+    // ---- Analysis (tabs 2 and 3)
+    void load_analysis_data();
+    void refresh_analysis_labels();
+    void run_analysis();
+    void run_interpolation();
+    void run_differentiation();
+    void run_integration();
+    void show_spread(double r1, double r2, double r3, double threshold);
+    // "Internal Error trapped. " with the failure, its number and the last numerical message.
+    static void show_analysis_failure(const std::exception& failure);
+    void plot_scatter_graph();
+
+    frmRGT& w_;
+    clsParse model_parser_;  // checks the model's syntax, evaluates it for graphs and model column
+    int analysis_x_col_ = 0;  // kept between loads when a chosen name matches no column
+    int analysis_y_col_ = 0;
+};
+
+}  // namespace kes

@@ -1,0 +1,306 @@
+// The analysis tab (interpolation, differentiation, integration of two columns) and the scatter
+// graph tab.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "app/basGeneral_Lib.h"
+#include "app/basMain_Kes.h"
+#include "numerics/NR_Public.h"
+#include "platform/Grid.h"
+#include "regression/AnalysisRoutines.h"
+#include "regression/RegressionPart.h"
+
+namespace kes {
+
+namespace {
+
+QString trimmed_number(double x) { return format_number(x).trimmed(); }
+
+}  // namespace
+
+// ---- Filling the analysis and graph tabs ----------------------------------------------------
+
+void RegressionPart::initialize_analysis()
+{
+    analysis_columns.clear();
+    for (int c = 1; c < w_.grdMain->Cols(); ++c)
+        if (!cell(1, c).isEmpty()) analysis_columns << cell(0, c);
+
+    for (QLineEdit* result : {txtDepVal, txtDiffResult, txtIntegResult}) result->clear();
+    for (QComboBox* combo :
+         {cmbDepVar, cmbIndepVar, cmbInterpolationMethod, cmbDifferentiationMethod, cmbIntegrationMethod, cmbGraphXVar})
+        combo->clear();
+    lstGraphYVars->clear();
+    cmbGraphXVar->addItems(analysis_columns);
+    lstGraphYVars->addItems(analysis_columns);
+    cmbDepVar->addItems(analysis_columns);
+    cmbIndepVar->addItems(analysis_columns);
+
+    if (cmbGraphXVar->count() > 1) {
+        cmbGraphXVar->setCurrentIndex(0);
+        cmbGraphXVar_Click();
+    }
+    if (lstGraphYVars->count() >= 1) {
+        lstGraphYVars->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+        lstGraphYVars->item(0)->setSelected(true);
+    }
+    if (cmbIndepVar->count() > 1) {
+        cmbIndepVar->setCurrentIndex(0);
+        cmbIndepVar_Click();
+    }
+    if (cmbDepVar->count() > 1) {
+        cmbDepVar->setCurrentIndex(1);
+        cmbDepVar_Click();
+    }
+    load_analysis_data();
+
+    cmbInterpolationMethod->addItems({QStringLiteral("RATINT"), QStringLiteral("SPLINT"), QStringLiteral("LINEAR")});
+    cmbDifferentiationMethod->addItems({QStringLiteral("STANDA"), QStringLiteral("LAGRANGE"), QStringLiteral("SPLINE")});
+    cmbIntegrationMethod->addItems({QStringLiteral("GAULEG"), QStringLiteral("SPLINE"), QStringLiteral("SIMPSON")});
+    for (QComboBox* combo : {cmbInterpolationMethod, cmbDifferentiationMethod, cmbIntegrationMethod})
+        combo->setCurrentIndex(0);
+
+    if (cmbIndepVar->count() > 1) w_.set_analy_was_initialized(true);
+}
+
+void RegressionPart::load_analysis_data()
+{
+    // A name that matches no column keeps the column of the previous load.
+    if (const int col = first_column_named(cmbDepVar->currentText()); col != 0) analysis_y_col_ = col;
+    if (const int col = first_column_named(cmbIndepVar->currentText()); col != 0) analysis_x_col_ = col;
+    int n = filled_rows({analysis_x_col_, analysis_y_col_});
+    if (analysis_x_col_ == 0 || analysis_y_col_ == 0 || n == 0) n = 2;
+    analysis_n = n;
+    lblN->setText(QStringLiteral("N = %1").arg(n));
+    analysis_x.redim(n);
+    analysis_y.redim(n);
+    for (int row = 1; row <= n; ++row) {
+        analysis_x(row) = leading_number(cell(row, analysis_x_col_));
+        analysis_y(row) = leading_number(cell(row, analysis_y_col_));
+    }
+}
+
+void RegressionPart::refresh_analysis_labels()
+{
+    const QString y = cmbDepVar->currentText().trimmed();
+    const QString x = cmbIndepVar->currentText().trimmed();
+    lblDFDX->setText(QStringLiteral("d (") + y + QStringLiteral(") / d ") + x);
+    lblFDX->setText(y + QStringLiteral(" d ") + x);
+    // The middle row of the table (the first when there is only one), then the first and last.
+    const QString middle = trimmed_number(analysis_x(std::max(1, analysis_n / 2)));
+    txtIndepVal->setText(middle);
+    txtIndepVarValue->setText(middle);
+    txtLowInteg->setText(trimmed_number(analysis_x(1)));
+    txtHighInteg->setText(trimmed_number(analysis_x(analysis_n)));
+    for (QLineEdit* result : {txtDiffResult, txtDepVal, txtIntegResult}) result->clear();
+}
+
+void RegressionPart::cmbIndepVar_Click()
+{
+    load_analysis_data();
+    refresh_analysis_labels();
+}
+
+void RegressionPart::cmbDepVar_Click()
+{
+    load_analysis_data();
+    refresh_analysis_labels();
+}
+
+void RegressionPart::cmbInterpolationMethod_Click()
+{
+    lblWarning->hide();
+    txtDepVal->clear();
+}
+
+void RegressionPart::cmbDifferentiationMethod_Click()
+{
+    lblWarning->hide();
+    txtDiffResult->clear();
+}
+
+void RegressionPart::cmbIntegrationMethod_Click()
+{
+    lblWarning->hide();
+    txtIntegResult->clear();
+}
+
+// ---- The analysis run -----------------------------------------------------------------------
+
+void RegressionPart::show_analysis_failure(const std::exception& failure)
+{
+    QString description;
+    const int number = failure_number(failure, description);
+    guide_message(QStringLiteral("Internal Error trapped. ") + u'\r' + description + QStringLiteral(" (%1). ").arg(number) +
+                  u'\r' + QString::fromStdString(nr_error_message));
+}
+
+void RegressionPart::run_analysis()
+{
+    nr_error_message.clear();  // a failure of this run must not show an older run's message
+    try {
+        double repeated = 0.0;
+        if (find_duplicate_x(analysis_x, analysis_n, repeated)) {
+            guide_message(QStringLiteral("Duplicate values not allowed in x vector (") + number_text(repeated) +
+                          QStringLiteral(")."));
+            return;
+        }
+        sort_analysis_data(analysis_x, analysis_y, analysis_n);
+        switch (sstAnalysis->currentIndex()) {
+        case 0: run_interpolation(); break;
+        case 1: run_differentiation(); break;
+        case 2: run_integration(); break;
+        default: break;
+        }
+    } catch (const std::exception& failure) {
+        show_analysis_failure(failure);
+    }
+}
+
+void RegressionPart::run_interpolation()
+{
+    const double x = leading_number(txtIndepVal->text());
+    if (!x_in_data_range(analysis_x, analysis_n, x)) {
+        guide_message(QStringLiteral("Independent variable value must be inside the range where x data is available."));
+        return;
+    }
+    const InterpolationResults r = interpolate_all(analysis_x, analysis_y, analysis_n, x);
+    switch (cmbInterpolationMethod->currentIndex()) {
+    case 0:
+        txtDepVal->setText(format_number(r.ratint));
+        lblErr->setText(QStringLiteral("Err = ") + format_pattern(std::fabs(r.ratint_error), QStringLiteral("0.000E-00")));
+        lblErr->show();
+        break;
+    case 1:
+        txtDepVal->setText(format_number(r.spline));
+        lblErr->hide();
+        break;
+    case 2:
+        txtDepVal->setText(format_number(r.linear));
+        lblErr->hide();
+        break;
+    default: break;
+    }
+    show_spread(r.linear, r.ratint, r.spline, 0.2);
+}
+
+void RegressionPart::run_differentiation()
+{
+    const double x = leading_number(txtIndepVarValue->text());
+    if (!x_in_data_range(analysis_x, analysis_n, x)) {
+        guide_message(QStringLiteral("Independent variable value must be inside the range where x data is available."));
+        return;
+    }
+    if (analysis_n < 4) {
+        guide_message(QStringLiteral("At least four data points are required for this evaluation."));
+        return;
+    }
+    const DifferentiationResults r = differentiate_all(analysis_x, analysis_y, analysis_n, x);
+    lblErr->hide();
+    const double shown[] = {r.standard, r.lagrange, r.spline};
+    const int method = cmbDifferentiationMethod->currentIndex();
+    if (method >= 0 && method <= 2) txtDiffResult->setText(format_number(shown[method]));
+    show_spread(r.standard, r.lagrange, r.spline, 0.2);
+}
+
+void RegressionPart::run_integration()
+{
+    const double a = leading_number(txtLowInteg->text());
+    const double b = leading_number(txtHighInteg->text());
+    if (!x_in_data_range(analysis_x, analysis_n, a) || !x_in_data_range(analysis_x, analysis_n, b)) {
+        guide_message(QStringLiteral("Integration range must be inside the range where x data is available."));
+        return;
+    }
+    // Each result is shown as it comes, so a later method's failure leaves the earlier ones.
+    const double gauss = integrate_gauleg(analysis_x, analysis_y, analysis_n, a, b);
+    txtIntegResult->setText(format_number(gauss));
+    const double spline = integrate_spline(analysis_x, analysis_y, analysis_n, a, b);
+    txtIntegResult->setText(format_number(spline));
+    const double simpson = integrate_simpson(analysis_x, analysis_y, analysis_n, a, b);
+    txtIntegResult->setText(format_number(simpson));
+    const double shown[] = {gauss, spline, simpson};
+    const int method = cmbIntegrationMethod->currentIndex();
+    if (method >= 0 && method <= 2) txtIntegResult->setText(format_number(shown[method]));
+    lblErr->hide();
+    show_spread(spline, gauss, simpson, 0.1);
+}
+
+void RegressionPart::show_spread(double r1, double r2, double r3, double threshold)
+{
+    const double dev = spread_of_results(r1, r2, r3);
+    lblWarning->setVisible(dev > threshold);
+    lblDev->setText(QStringLiteral("Dev = ") + format_pattern(100.0 * dev, QStringLiteral("0.00")) + u'%');
+    lblDev->show();
+}
+
+// ---- The scatter graph tab ------------------------------------------------------------------
+
+void RegressionPart::cmbGraphXVar_Click()
+{
+    lstGraphYVars->clear();
+    for (int i = 0; i < cmbGraphXVar->count(); ++i) lstGraphYVars->addItem(cmbGraphXVar->itemText(i));
+    for (int i = 0; i < lstGraphYVars->count(); ++i) {
+        if (lstGraphYVars->item(i)->text() == cmbGraphXVar->currentText()) {
+            delete lstGraphYVars->takeItem(i);
+            break;
+        }
+    }
+}
+
+void RegressionPart::chkConnected_Click()
+{
+    if (!chkConnected->isChecked() && !chkDraw_points->isChecked()) chkConnected->setChecked(true);
+}
+
+void RegressionPart::chkDraw_points_Click()
+{
+    if (!chkConnected->isChecked() && !chkDraw_points->isChecked()) chkDraw_points->setChecked(true);
+}
+
+void RegressionPart::plot_scatter_graph()
+{
+    restore_normal_size();
+    std::vector<int> y_cols;
+    std::vector<QString> y_names{QString()};
+    for (int i = 0; i < lstGraphYVars->count(); ++i) {
+        const QListWidgetItem* item = lstGraphYVars->item(i);
+        if (!item->isSelected()) continue;
+        y_cols.push_back(first_column_named(item->text()));
+        y_names.push_back(item->text());
+    }
+    const int ny = static_cast<int>(y_cols.size());
+    if (ny == 0) {
+        guide_message(QStringLiteral("User must select at least one Y axis variable."), MsgIcon::Exclamation);
+        return;
+    }
+    const QString x_name = cmbGraphXVar->currentText();
+    const int x_col = first_column_named(x_name);
+    std::vector<int> used = y_cols;
+    used.push_back(x_col);
+    const int n = filled_rows(used);
+    nr_error_message.clear();
+    try {
+        // Only numbers can be drawn: a cell such as "$Err!" stops the plot with the cell's failure.
+        Vec x(n);
+        Mat y(ny, n);
+        for (int i = 1; i <= n; ++i) {
+            x(i) = strict_number(cell(i, x_col));
+            for (int k = 1; k <= ny; ++k) y(k, i) = strict_number(cell(i, y_cols[static_cast<std::size_t>(k - 1)]));
+        }
+        show_graph(y, x, n, ny, QStringLiteral("Scatter points graph"), x_name, y_names, QString(),
+                   chkConnected->isChecked(), chkDraw_points->isChecked());
+    } catch (const std::exception& failure) {
+        show_analysis_failure(failure);
+    }
+}
+
+}  // namespace kes

@@ -1,0 +1,170 @@
+// The linear and polynomial regression page and the multiple linear regression page.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include "app/SolutionCounters.h"
+#include "app/basGeneral_Lib.h"
+#include "app/basMain_Kes.h"
+#include "app/frmSolution.h"
+#include "numerics/NR_LinReg.h"
+#include "platform/Grid.h"
+#include "regression/RegressionPart.h"
+#include "regression/RegressionReports.h"
+
+namespace kes {
+
+namespace {
+
+// The residual curve's name, yexp -ycalc for a column y.
+QString residual_name(const QString& y) { return y + QStringLiteral("exp -") + y + QStringLiteral("calc"); }
+
+}  // namespace
+
+void RegressionPart::run_polynomial_regression()
+{
+    const QList<QListWidgetItem*> selected = lstPolDegree->selectedItems();
+    const QListWidgetItem* current = lstPolDegree->currentItem();
+    const bool polynomial = selected.size() > 1 || (current != nullptr && leading_number(current->text()) > 1);
+    const QString graph_base = polynomial ? QStringLiteral("Polynomial Regression Graph") : QStringLiteral("Linear Regression Graph");
+    const QString residual_base =
+        polynomial ? QStringLiteral("Polynomial Regression Residuals") : QStringLiteral("Linear Regression Residuals");
+    const QString report_base =
+        polynomial ? QStringLiteral("Polynomial Regression Report") : QStringLiteral("Linear Regression Report");
+
+    const QString y_name = cmbPolDepVar->currentText();
+    const QString x_name = cmbPolIndepVar->currentText();
+    const int y_col = last_column_named(y_name);
+    const int x_col = last_column_named(x_name);
+    const int n = filled_rows({x_col, y_col});
+    Mat xy(n, 2);
+    for (int k = 1; k <= n; ++k) {
+        xy(k, 1) = leading_number(cell(k, x_col));
+        xy(k, 2) = leading_number(cell(k, y_col));
+    }
+    Vec x_values(n);
+    Mat y_values(1, n);
+    for (int k = 1; k <= n; ++k) {
+        x_values(k) = xy(k, 1);
+        y_values(1, k) = xy(k, 2);
+    }
+
+    const bool free_parameter = !chkPolOrigin->isChecked();
+    const PolynomialExtras extras{chkPolyInteg->isChecked(), txtPolyIntegx1->text(), txtPolyIntegx2->text(),
+                                  chkPolyDeriv->isChecked(), txtPolyIntegx->text()};
+    const QString count = QString::number(reg_solution_count);
+    QString body;
+    for (int i = 0; i < lstPolDegree->count(); ++i) {
+        if (!lstPolDegree->item(i)->isSelected()) continue;
+        lstPolDegree->setCurrentRow(i, QItemSelectionModel::NoUpdate);
+        const int degree = static_cast<int>(leading_number(lstPolDegree->item(i)->text()));
+        Vec coefficients(polynomial_parameter_count(degree, free_parameter));
+        if (free_parameter)
+            polyreg(xy, n, degree, coefficients);
+        else
+            polyreg_origin(xy, n, degree, coefficients);
+        const QString suffix = QStringLiteral(", Solution #") + count + u'.' + QString::number(i + 1);
+        const auto fitted_at = [&](double x) { return polynomial_value(coefficients, degree, free_parameter, x); };
+
+        if (chkGraph->isChecked())
+            show_graph(y_values, x_values, n, 1, graph_base + suffix, x_name, {QString(), y_name},
+                       polynomial_graph_function(coefficients, degree, free_parameter), false, true);
+        if (chkResiduals->isChecked()) {
+            Vec observed(n);
+            Mat residuals(1, n);
+            for (int k = 1; k <= n; ++k) {
+                observed(k) = leading_number(cell(k, y_col));
+                residuals(1, k) = observed(k) - fitted_at(leading_number(cell(k, x_col)));
+            }
+            show_graph(residuals, observed, n, 1, residual_base + suffix, y_name + QStringLiteral(" exp"),
+                       {QString(), residual_name(y_name)}, QStringLiteral("0"), false, true);
+        }
+        if (chkAddModelCol->isChecked()) {
+            QStringList values;
+            for (int k = 1; k <= n; ++k)
+                values << format_number_digits(fitted_at(leading_number(cell(k, x_col))), w_.calc_num_digits()).trimmed();
+            write_model_column(values, polynomial_column_formula(coefficients, degree, free_parameter, cell(0, x_col)));
+        }
+        FitFigures figures;
+        Vec half_widths;
+        fit_least_squares(xy, degree, coefficients, n, free_parameter, figures, half_widths);
+        body += report_polynomial_block(degree, free_parameter, y_name, x_name, coefficients, half_widths, n, figures,
+                                        extras);
+    }
+    lstPolDegree->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    if (chkReport->isChecked())
+        show_report(report_base + QStringLiteral(", Solution #") + count,
+                    polynomial_report_document(report_base, w_.table_title(), body));
+}
+
+void RegressionPart::run_multiple_linear_regression()
+{
+    QStringList x_names;
+    std::vector<int> x_cols;
+    for (int i = 0; i < lstMLIndepVars->count(); ++i) {
+        const QListWidgetItem* item = lstMLIndepVars->item(i);
+        if (!item->isSelected()) continue;
+        for (int c = 1; c < w_.grdMain->Cols(); ++c) {
+            if (cell(0, c) != item->text()) continue;
+            x_cols.push_back(c);
+            x_names << item->text();
+        }
+    }
+    const int m = static_cast<int>(x_cols.size());
+    const QString y_name = cmbMLDepVar->currentText();
+    const int y_col = last_column_named(y_name);
+    std::vector<int> used = x_cols;
+    used.push_back(y_col);
+    const int n = filled_rows(used);
+    const bool free_parameter = !chkMultiLinOrigin->isChecked();
+    const int p = free_parameter ? m + 1 : m;
+    if (n < p) {
+        guide_message(QStringLiteral("Insufficient data sets for regression. Either reduce the number of independent "
+                                     "variables or add data sets.") +
+                      u'\r' + QStringLiteral("Calculation aborted."));
+        return;
+    }
+
+    const int first = free_parameter ? 2 : 1;
+    Mat x(n, p);
+    Vec y(n);
+    for (int r = 1; r <= n; ++r) {
+        y(r) = strict_number(cell(r, y_col));
+        if (free_parameter) x(r, 1) = 1.0;
+        for (int j = 1; j <= m; ++j) x(r, first + j - 1) = strict_number(cell(r, x_cols[static_cast<std::size_t>(j - 1)]));
+    }
+    Vec b(p);
+    if (free_parameter)
+        mlinreg(x, y, n, m, b);
+    else
+        mlinreg_origin(x, y, n, m, b);
+    FitFigures figures;
+    Vec half_widths;
+    calc_mlr_confidence(x, y, m, b, n, free_parameter, figures, half_widths);
+    const Vec fitted = fitted_values(x, b, n, p);
+    const QString body = mlr_report_body(y_name, x_names, free_parameter, b, half_widths, n, figures);
+    const QString count = QString::number(reg_solution_count);
+
+    Vec observed(n);
+    for (int r = 1; r <= n; ++r) observed(r) = leading_number(cell(r, y_col));
+    if (chkGraph->isChecked())
+        show_point_graph(fitted, observed, n, QStringLiteral("Multiple Linear Graph, Solution #") + count,
+                         y_name + QStringLiteral(" calc"), y_name + QStringLiteral(" expr"));
+    if (chkResiduals->isChecked()) {
+        Mat residuals(1, n);
+        for (int r = 1; r <= n; ++r) residuals(1, r) = observed(r) - fitted(r);
+        show_graph(residuals, observed, n, 1, QStringLiteral("Multiple Linear Residuals Graph, Solution #") + count, y_name,
+                   {QString(), residual_name(y_name)}, QStringLiteral("0"), false, true);
+    }
+    if (chkAddModelCol->isChecked()) {
+        QStringList values;
+        for (int r = 1; r <= n; ++r) values << format_number_digits(fitted(r), w_.calc_num_digits()).trimmed();
+        write_model_column(values, mlr_column_formula(b, x_names, free_parameter));
+    }
+    if (chkReport->isChecked())
+        show_report(QStringLiteral("Multiple Linear Report, Solution #") + count, mlr_report_document(w_.table_title(), body));
+}
+
+}  // namespace kes

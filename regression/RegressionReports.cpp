@@ -1,0 +1,331 @@
+#include "regression/RegressionReports.h"
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/basGeneral_Lib.h"
+#include "app/basReport.h"
+#include "expr/clsParse.h"
+
+namespace kes {
+
+namespace {
+
+const QLatin1String kPar(rtf_line_end);
+
+QString F(double v)
+{
+    return format_number(v);
+}
+
+QString esc(const QString& text)
+{
+    return rtf_escape(text);
+}
+
+// " Regression including free parameter " or " ... not including ...".
+QString free_parameter_line(bool free_parameter)
+{
+    return (free_parameter ? QStringLiteral(" Regression including free parameter ")
+                           : QStringLiteral(" Regression not including free parameter ")) +
+           kPar;
+}
+
+// The model line: Y = a0 + a1*r1 + a2*r2 ... (without a0 through the origin), the regressors
+// already escaped.
+QString model_line(const QString& y_name, bool free_parameter, const QStringList& regressors)
+{
+    QString line = QStringLiteral("{\\b  Model: } {\\cf6 ") + esc(y_name) +
+                   (free_parameter ? QStringLiteral(" = a0 + ") : QStringLiteral(" = "));
+    for (int j = 1; j <= regressors.size(); ++j) {
+        line += QStringLiteral("a%1*").arg(j) + regressors[j - 1];
+        if (j < regressors.size()) line += QStringLiteral(" + ");
+    }
+    return line + u'}' + kPar + kPar;
+}
+
+// The coefficient table: heading, then " a" k, blanks to keep the value column aligned, the value
+// and its half-width, for k = first_index, first_index + 1, ...
+QString coefficient_table(int first_index, const Vec& values, const Vec& half_widths)
+{
+    QString table = QStringLiteral("{\\cf1\\f6  {\\ul Variable}    {\\ul   Value  }    {\\ul 95% confidence} }  ") + kPar +
+                    QStringLiteral("{\\f6 ");
+    for (int i = 1; i <= values.size(); ++i) {
+        const QString index = QString::number(first_index + i - 1);
+        table += QStringLiteral(" a") + index + QString(std::max<qsizetype>(10 - index.size(), 0), u' ') +
+                 F(values(i)) + QStringLiteral("      ") + F(half_widths(i)) + kPar;
+    }
+    return table + u'}' + kPar;
+}
+
+// "R^2 =" followed by the given blanks, then R^2adj, Rmsd and Variance, each after a tab.
+QString figure_lines(const QString& r2_label, const FitFigures& f)
+{
+    const QString tab = QStringLiteral("\\tab ");
+    return r2_label + tab + F(f.r2) + kPar + QStringLiteral(" R^2adj = ") + tab + F(f.r2adj) + kPar +
+           QStringLiteral(" Rmsd = ") + tab + F(f.rmsd) + kPar + QStringLiteral(" Variance = ") + tab +
+           F(f.variance) + kPar;
+}
+
+// X, X^2, ... (escaped) as the regressors of a polynomial.
+QString power_of(const QString& x_name, int power)
+{
+    if (power == 0) return {};
+    return u'*' + x_name + (power >= 2 ? QStringLiteral("^%1").arg(power) : QString());
+}
+
+// A polynomial listing: F(v) and its power of X per term in the order given, " +" between terms
+// before a positive value and " " before a zero or negative one (whose F shows its "-").
+QString listing(const std::vector<std::pair<double, int>>& terms, const QString& x_name)
+{
+    QString text;
+    for (std::size_t t = 0; t < terms.size(); ++t) {
+        if (t > 0) text += terms[t].first > 0 ? QStringLiteral(" +") : QStringLiteral(" ");
+        text += F(terms[t].first) + power_of(x_name, terms[t].second);
+    }
+    return text;
+}
+
+// The coefficient of x^j (j from the first power) as (value, power) pairs.
+std::vector<std::pair<double, int>> polynomial_terms(const Vec& a, int degree, bool free_parameter)
+{
+    std::vector<std::pair<double, int>> terms;
+    const int first = free_parameter ? 0 : 1;
+    for (int j = first; j <= degree; ++j) terms.emplace_back(a(j - first + 1), j);
+    return terms;
+}
+
+// Terms F(c)*name, "+" before every following coefficient that is not negative, then the constant
+// (when there is one) last, after "+" when it is not negative.
+QString column_formula(const std::vector<std::pair<double, QString>>& terms, const double* constant)
+{
+    QString formula;
+    for (std::size_t t = 0; t < terms.size(); ++t) {
+        formula += F(terms[t].first) + u'*' + terms[t].second;
+        if (t + 1 < terms.size() && terms[t + 1].first >= 0) formula += u'+';
+    }
+    if (constant != nullptr) formula += (*constant >= 0 ? QStringLiteral("+") : QString()) + F(*constant);
+    return formula;
+}
+
+// header & head & "{\b\cf1\f5\fs20\ul " heading "}" trailing, two line ends, body, closing.
+QString report_document(const QString& table_title, const QString& heading, const QString& body)
+{
+    return rtf_document(report_head(ReportHeadForm::Regression, table_title) + QStringLiteral("{\\b\\cf1\\f5\\fs20\\ul ") +
+                        heading + kPar + kPar + body);
+}
+
+}  // namespace
+
+// ---- Linear and polynomial regression ----------------------------------------------------
+
+QString report_polynomial_block(int degree, bool free_parameter, const QString& y_name, const QString& x_name,
+                                const Vec& coefficients, const Vec& half_widths, int n, const FitFigures& figures,
+                                const PolynomialExtras& extras)
+{
+    const QString x = esc(x_name);
+    const QString y = esc(y_name);
+    QStringList regressors;
+    for (int j = 1; j <= degree; ++j) regressors << x + (j > 1 ? QStringLiteral("^%1").arg(j) : QString());
+    QString block = model_line(y_name, free_parameter, regressors) +
+                    coefficient_table(free_parameter ? 0 : 1, coefficients, half_widths);
+
+    const std::vector<std::pair<double, int>> p = polynomial_terms(coefficients, degree, free_parameter);
+    if (extras.integrate) {
+        std::vector<std::pair<double, int>> q;
+        for (const auto& [a, j] : p) q.emplace_back(a / (j + 1), j + 1);
+        const auto antiderivative = [&q](double at) {
+            double sum = 0.0;
+            for (const auto& [v, power] : q) sum += v * std::pow(at, power);
+            return sum;
+        };
+        const double value = antiderivative(leading_number(extras.x2_text)) - antiderivative(leading_number(extras.x1_text));
+        const QString integ = QStringLiteral(" Integ(") + y + u',' + x + QStringLiteral("1,") + x + QStringLiteral("2) = ");
+        block += QStringLiteral("{\\cf1  Analytical polynomial integration }  ") + kPar + u' ' + y + QStringLiteral(" = ") +
+                 listing(p, x) + kPar + integ + listing(q, x) + kPar + u' ' + x + QStringLiteral("(1) = ") +
+                 esc(extras.x1_text) + kPar + u' ' + x + QStringLiteral("(2) = ") + esc(extras.x2_text) + kPar + integ +
+                 QStringLiteral("{\\cf6 ") + F(value) + u'}' + kPar + kPar;
+    }
+    if (extras.differentiate) {
+        std::vector<std::pair<double, int>> d;
+        const double at = leading_number(extras.x_text);
+        double value = 0.0;
+        for (const auto& [a, j] : p) {
+            if (j == 0) continue;
+            d.emplace_back(j * a, j - 1);
+            value += j * a * std::pow(at, j - 1);
+        }
+        const QString derivative = QStringLiteral(" d(") + y + QStringLiteral(")/d(") + x + QStringLiteral(") = ");
+        block += QStringLiteral("{\\cf1  Analytical polynomial derivative }  ") + kPar + u' ' + y + QStringLiteral(" = ") +
+                 listing(p, x) + kPar + derivative + listing(d, x) + kPar + u' ' + x + QStringLiteral(" = ") +
+                 esc(extras.x_text) + kPar + derivative + QStringLiteral("{\\cf6 ") + F(value) + u'}' + kPar + kPar;
+    }
+    return block + report_polynomial_stats(degree, n, free_parameter, figures) + kPar;
+}
+
+QString report_polynomial_stats(int degree, int n, bool free_parameter, const FitFigures& figures)
+{
+    QString text = QStringLiteral("{\\cf1  General }  ") + kPar;
+    if (degree > 1) text += QStringLiteral(" Order of polynomial = %1").arg(degree) + kPar;
+    return text + free_parameter_line(free_parameter) + QStringLiteral(" Number of observations = %1").arg(n) + kPar +
+           kPar + QStringLiteral("{\\cf1  Statistics }  ") + kPar + figure_lines(QStringLiteral(" R^2 =       "), figures) +
+           kPar;
+}
+
+QString report_linear_stats(int n_indep, int n, bool free_parameter, const FitFigures& figures)
+{
+    return QStringLiteral(" Number of independent variables = %1").arg(n_indep) + kPar +
+           free_parameter_line(free_parameter) + QStringLiteral(" Number of observations = %1").arg(n) + kPar + kPar +
+           figure_lines(QStringLiteral(" R^2 =     "), figures);
+}
+
+QString polynomial_report_document(const QString& caption_base, const QString& table_title, const QString& body)
+{
+    return report_document(table_title, caption_base + QStringLiteral("} "), body);
+}
+
+QString polynomial_graph_function(const Vec& coefficients, int degree, bool free_parameter)
+{
+    const QString coefficient_pattern = QStringLiteral("0.0000000000E-0");
+    QString text;
+    const int first = free_parameter ? 0 : 1;
+    for (int j = first; j <= degree; ++j) {
+        const double a = coefficients(j - first + 1);
+        if (j > first) text += a < 0 ? QStringLiteral(" ") : QStringLiteral(" + ");
+        text += j == 0 ? format_pattern(a, QStringLiteral("0.000E-00")) : format_pattern(a, coefficient_pattern);
+        if (j == 1) text += QStringLiteral("*x");
+        if (j > 1) text += QStringLiteral("*x^%1").arg(j);
+    }
+    return text;
+}
+
+QString polynomial_column_formula(const Vec& coefficients, int degree, bool free_parameter, const QString& x_name)
+{
+    const int first = free_parameter ? 0 : 1;
+    std::vector<std::pair<double, QString>> terms;
+    for (int j = 1; j <= degree; ++j)
+        terms.emplace_back(coefficients(j - first + 1), x_name + (j > 1 ? QStringLiteral("^%1").arg(j) : QString()));
+    const double a0 = free_parameter ? coefficients(1) : 0.0;
+    return column_formula(terms, free_parameter ? &a0 : nullptr);
+}
+
+// ---- Multiple linear regression ----------------------------------------------------------
+
+QString mlr_report_body(const QString& y_name, const QStringList& x_names, bool free_parameter, const Vec& b,
+                        const Vec& half_widths, int n, const FitFigures& figures)
+{
+    QStringList regressors;
+    for (const QString& name : x_names) regressors << esc(name);
+    return model_line(y_name, free_parameter, regressors) + coefficient_table(free_parameter ? 0 : 1, b, half_widths) +
+           kPar + report_linear_stats(static_cast<int>(x_names.size()), n, free_parameter, figures);
+}
+
+QString mlr_report_document(const QString& table_title, const QString& body)
+{
+    return report_document(table_title, QStringLiteral("Multiple linear regression }  "), body);
+}
+
+QString mlr_column_formula(const Vec& b, const QStringList& x_names, bool free_parameter)
+{
+    const int offset = free_parameter ? 1 : 0;
+    std::vector<std::pair<double, QString>> terms;
+    for (int j = 1; j <= x_names.size(); ++j) terms.emplace_back(b(j + offset), x_names[j - 1]);
+    const double a0 = free_parameter ? b(1) : 0.0;
+    return column_formula(terms, free_parameter ? &a0 : nullptr);
+}
+
+// ---- Nonlinear regression ----------------------------------------------------------------
+
+QString nlr_report_body(const NlrReportInput& in, const NlrFit& fit)
+{
+    const bool mrqmin = in.method == NlrMethod::mrqmin;
+    QString body = QStringLiteral("{\\b  Model: }{\\cf6 ") + esc(in.dependent_name) + QStringLiteral(" = ") +
+                   esc(in.model_text) + u'}' + kPar + kPar;
+
+    body += QStringLiteral("{\\f6 {\\cf1  {\\ul Variable}     {\\ul Ini guess}   {\\ul   Value  }  {\\ul 95% confidence} }") + kPar;
+    for (int k = 1; k <= in.param_names.size(); ++k) {
+        const QString name = in.param_names[k - 1].left(10).leftJustified(10, u' ');
+        body += u' ' + esc(name) + QStringLiteral("  ") + F(in.guesses(k)) + QStringLiteral("  ") + F(fit.a(k)) +
+                QStringLiteral("   ") + F(fit.half_width(k)) + kPar;
+    }
+    body += u'}' + kPar;
+
+    if (fit.iterations >= fit.max_iterations)
+        body += QStringLiteral("{\\cf7  NOTE: Calculations exceeded the maximum number of iterations.}") + kPar + kPar;
+
+    body += QStringLiteral("{\\cf1  Nonlinear regression settings }") + kPar;
+    if (mrqmin) {
+        body += QStringLiteral(" Max # iterations = ") + variant_to_text(in.maxiter) + kPar + QStringLiteral(" Tolerance = ") +
+                variant_to_text(in.tol) + kPar;
+    } else {
+        body += QStringLiteral(" Max # iterations = ") + variant_to_text(in.lm_maxiter) + kPar;
+    }
+    body += kPar;
+
+    const auto figure = [](const char* label, double value) {
+        return QStringLiteral("{\\f6\\fs18  %1}").arg(QLatin1String(label)) + QStringLiteral(" = ") + F(value) + kPar;
+    };
+    body += QStringLiteral("{\\cf1  Precision }") + kPar + figure("R^2      ", fit.figures.r2) +
+            figure("R^2adj   ", fit.figures.r2adj) + figure("Rmsd     ", fit.figures.rmsd) +
+            figure("Variance ", fit.figures.variance);
+    if (mrqmin) body += figure("Chi-Sq   ", fit.chisq) + figure("Alamda   ", fit.alamda);
+    body += kPar;
+
+    const auto count = [](const char* label, int value) {
+        return QStringLiteral("{\\f6\\fs18  %1}").arg(QLatin1String(label)) + QStringLiteral(" = %1").arg(value) + kPar;
+    };
+    body += QStringLiteral("{\\cf1  General }") + kPar + count("Sample size  ", in.n) +
+            count("# Model vars ", static_cast<int>(in.param_names.size())) + count("# Indep vars ", in.m) +
+            count("# Iterations ", fit.iterations) + kPar;
+    return body;
+}
+
+QString nlr_report_document(const QString& method_text, const QString& table_title, const QString& body)
+{
+    return report_document(table_title, QStringLiteral("Nonlinear regression (") + esc(method_text) + QStringLiteral(") }"),
+                           body);
+}
+
+QString nlr_rounded_model(const QString& model_text, const QStringList& param_names, const Vec& a)
+{
+    QString text = model_text;
+    for (int k = 1; k <= param_names.size(); ++k)
+        text = replace_whole_word(text, param_names[k - 1],
+                                  u'(' + format_pattern(a(k), QStringLiteral("0.000e-0")) + u')');
+    return text;
+}
+
+QString nlr_model_at_point(const QString& rounded_model, const QStringList& indep_names, const Mat& x, int i)
+{
+    QString text = rounded_model;
+    for (int k = 1; k <= indep_names.size(); ++k)
+        text = replace_whole_word(text, indep_names[k - 1], u'(' + number_text(x(i, k)) + u')');
+    return text;
+}
+
+QStringList nlr_model_column_values(const QString& rounded_model, const QStringList& indep_names, const Mat& x, int n,
+                                    int digits)
+{
+    clsParse parser;  // no variables: every name of the model has been replaced by its value
+    QStringList values;
+    for (int i = 1; i <= n; ++i) {
+        bool ok = false;
+        std::string message;
+        double value = 0.0;
+        parser.Solve_expression(nlr_model_at_point(rounded_model, indep_names, x, i).toStdString(), ok, message, value);
+        values << (ok ? trim_blanks(format_number_digits(value, digits)) : QStringLiteral("$Err!"));
+    }
+    return values;
+}
+
+QString nlr_column_formula(const QString& model_text, const QStringList& param_names, const Vec& a)
+{
+    QString text = model_text;
+    for (int k = 1; k <= param_names.size(); ++k)
+        text = replace_whole_word(text, param_names[k - 1], u'(' + trim_blanks(format_number(a(k))) + u')');
+    return text;
+}
+
+}  // namespace kes

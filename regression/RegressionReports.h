@@ -1,0 +1,109 @@
+#pragma once
+
+// The texts the regression runs produce: the rich-text reports of the three regression kinds, the
+// fitted polynomial as a graph function, and the fitted models as formulas of a table column. They
+// need no window (only the general library's number formats), so they are tested as golden
+// strings with a fixed clock.
+//
+// Numbers in reports are the ten-character format_number texts, written F(v) below. Names, titles,
+// the model and typed limits come from the user and are escaped for rich text.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "numerics/NR_Types.h"
+#include "regression/RegressionStatistics.h"
+
+namespace kes {
+
+// ---- Linear and polynomial regression ----------------------------------------------------
+
+// The analytical integral and derivative sections of a polynomial block, with the limits and the
+// point as typed (their leading numbers are used for the values).
+struct PolynomialExtras {
+    bool integrate = false;
+    QString x1_text;
+    QString x2_text;
+    bool differentiate = false;
+    QString x_text;
+};
+
+// The report block of one degree: model line, coefficient table with 95 % half-widths, the asked
+// integral and derivative, the general and statistics section, and one empty line.
+// coefficients and half_widths: a0..ad with the free parameter, a1..ad through the origin.
+QString report_polynomial_block(int degree, bool free_parameter, const QString& y_name, const QString& x_name,
+                                const Vec& coefficients, const Vec& half_widths, int n, const FitFigures& figures,
+                                const PolynomialExtras& extras);
+
+// "General" (with the order of a polynomial above degree 1) and "Statistics" sections.
+QString report_polynomial_stats(int degree, int n, bool free_parameter, const FitFigures& figures);
+
+// The statistics lines of the multiple linear report.
+QString report_linear_stats(int n_indep, int n, bool free_parameter, const FitFigures& figures);
+
+// The whole linear or polynomial report: header, head with the table title and date, the caption
+// base ("Linear Regression Report" or "Polynomial Regression Report") as heading, the blocks.
+QString polynomial_report_document(const QString& caption_base, const QString& table_title, const QString& body);
+
+// The fitted polynomial as a function of x for the graph window: a0 with four significant digits,
+// the others with eleven, joined by " + " (or " " before a negative coefficient).
+QString polynomial_graph_function(const Vec& coefficients, int degree, bool free_parameter);
+
+// The fitted polynomial as the formula of a model column over the independent column x_name:
+// F(a1)*X, F(a2)*X^2, ... then the constant a0 last (with the free parameter); "+" stands before a
+// coefficient that is not negative.
+QString polynomial_column_formula(const Vec& coefficients, int degree, bool free_parameter, const QString& x_name);
+
+// ---- Multiple linear regression ----------------------------------------------------------
+
+// The report body: model line, coefficient table, statistics. b: a0..am with the free parameter,
+// a1..am through the origin.
+QString mlr_report_body(const QString& y_name, const QStringList& x_names, bool free_parameter, const Vec& b,
+                        const Vec& half_widths, int n, const FitFigures& figures);
+
+// The whole multiple linear report around its body.
+QString mlr_report_document(const QString& table_title, const QString& body);
+
+// F(a1)*x1, F(a2)*x2, ... then the constant a0 last with the free parameter.
+QString mlr_column_formula(const Vec& b, const QStringList& x_names, bool free_parameter);
+
+// ---- Nonlinear regression ----------------------------------------------------------------
+
+// What the nonlinear report shows of a run besides the fit itself.
+struct NlrReportInput {
+    QString dependent_name;
+    QString model_text;  // the right-hand side as fitted
+    QStringList param_names;
+    Vec guesses;
+    NlrMethod method = NlrMethod::lm;
+    // The settings as the settings table returns them (not the limit lm_fit may have raised).
+    QVariant maxiter;
+    QVariant tol;
+    QVariant lm_maxiter;
+    int n = 0;
+    int m = 0;  // independent variables
+};
+
+QString nlr_report_body(const NlrReportInput& input, const NlrFit& fit);
+
+// The whole nonlinear report; method_text is the method's entry in the list ("mrqmin", "L-M").
+QString nlr_report_document(const QString& method_text, const QString& table_title, const QString& body);
+
+// The model with each parameter replaced by "(" its fitted value with four significant digits
+// ")", as the model column's cells are computed.
+QString nlr_rounded_model(const QString& model_text, const QStringList& param_names, const Vec& a);
+
+// The rounded model at one point: each independent name replaced by "(" its value ")", so that a
+// negative value stays one operand (a*x at x = -2 is a*(-2), x^2 is (-2)^2).
+QString nlr_model_at_point(const QString& rounded_model, const QStringList& indep_names, const Mat& x, int i);
+
+// The model column's cells for the points 1..n: the rounded model at each point, evaluated on its
+// own and written with the given number of digits, or "$Err!" where it cannot be evaluated.
+QStringList nlr_model_column_values(const QString& rounded_model, const QStringList& indep_names, const Mat& x, int n,
+                                    int digits);
+
+// The model column's formula: each parameter replaced by "(" F(a) without its blanks ")".
+QString nlr_column_formula(const QString& model_text, const QStringList& param_names, const Vec& a);
+
+}  // namespace kes

@@ -1,0 +1,265 @@
+#include "regression/RegressionStatistics.h"
+
+#include <array>
+#include <cmath>
+
+#include "expr/CheckedArithmetic.h"
+#include "expr/RuntimeError.h"
+#include "expr/basParse.h"
+#include "numerics/NR_LinReg.h"
+#include "numerics/NR_NLFIT.h"
+#include "numerics/NR_REG.h"
+
+namespace kes {
+
+double Td(int df)
+{
+    // The values the reports have always used; df 1 is 12.707, and 31..49 are not the exact
+    // quantiles but an even descent to the normal value.
+    static constexpr std::array<double, 50> table{
+        0.0,                                                                               // 0
+        12.707, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306, 2.262, 2.228,            // 1-10
+        2.201,  2.179, 2.16,  2.145, 2.131, 2.12,  2.11,  2.101, 2.093, 2.086,            // 11-20
+        2.08,   2.074, 2.069, 2.064, 2.06,  2.056, 2.052, 2.048, 2.045, 2.042,            // 21-30
+        2.038,  2.034, 2.03,  2.026, 2.022, 2.017, 2.013, 2.009, 2.005, 2.001,            // 31-40
+        1.997,  1.993, 1.989, 1.985, 1.98,  1.976, 1.972, 1.968, 1.964,                   // 41-49
+    };
+    if (df < 0 || df >= static_cast<int>(table.size()))
+        return 1.96;
+    return table[static_cast<std::size_t>(df)];
+}
+
+namespace {
+
+// R^2, R^2adj, Variance and Rmsd from the sums, for n observations and p parameters.
+FitFigures figures_from_sums(double sse, double sst, int n, int p)
+{
+    FitFigures f;
+    f.r2 = 1.0 - checked_div(sse, sst);
+    if (n == p) {
+        f.r2adj = 0.0;
+        f.variance = kNoDegreeOfFreedomVariance;
+    } else {
+        f.r2adj = 1.0 - checked_div((1.0 - f.r2) * (n - 1), n - p);
+        f.variance = checked_div(sse, n - p);
+    }
+    f.rmsd = checked_div(checked_sqrt(sse), n);
+    return f;
+}
+
+// The inverse of x'x for the design x(1..n, 1..p). The fit has already inverted the same
+// matrix, so it cannot be singular here.
+Mat inverse_normal_matrix(const Mat& x, int n, int p)
+{
+    Mat c(p, p);
+    normal_matrix(x, n, p, c);
+    Vec zero(p);
+    int singular = 0;
+    gaussj_solve(p, c, zero, singular);
+    return c;
+}
+
+}  // namespace
+
+int polynomial_parameter_count(int degree, bool free_parameter)
+{
+    return free_parameter ? degree + 1 : degree;
+}
+
+double polynomial_value(const Vec& coefficients, int degree, bool free_parameter, double x)
+{
+    const int first_power = free_parameter ? 0 : 1;
+    double value = 0.0;
+    for (int j = first_power; j <= degree; ++j)
+        value += coefficients(j - first_power + 1) * design_power(x, j);
+    return check_finite(value);
+}
+
+void fit_least_squares(const Mat& data, int degree, const Vec& coefficients, int n, bool free_parameter,
+                       FitFigures& figures, Vec& half_widths)
+{
+    const int m = polynomial_parameter_count(degree, free_parameter);
+    const int first_power = free_parameter ? 0 : 1;
+
+    double mean = 0.0;
+    for (int i = 1; i <= n; ++i)
+        mean += data(i, 2) / n;
+    double sse = 0.0;
+    double sst = 0.0;
+    Mat x(n, m);
+    for (int i = 1; i <= n; ++i) {
+        const double xi = data(i, 1);
+        double fitted = 0.0;
+        for (int j = 1; j <= m; ++j) {
+            x(i, j) = design_power(xi, first_power + j - 1);
+            fitted += coefficients(j) * x(i, j);
+        }
+        const double residual = data(i, 2) - fitted;
+        sse += residual * residual;
+        sst += (data(i, 2) - mean) * (data(i, 2) - mean);
+    }
+    figures = figures_from_sums(check_finite(sse), check_finite(sst), n, m);
+
+    const Mat c = inverse_normal_matrix(x, n, m);
+    half_widths.redim(m);
+    for (int k = 1; k <= m; ++k)
+        half_widths(k) = std::sqrt(std::fabs(c(k, k))) * checked_sqrt(figures.variance) * Td(n - m);
+}
+
+Vec fitted_values(const Mat& x, const Vec& b, int n, int p)
+{
+    Vec fitted(n);
+    for (int r = 1; r <= n; ++r) {
+        double sum = 0.0;
+        for (int k = 1; k <= p; ++k)
+            sum += x(r, k) * b(k);
+        fitted(r) = check_finite(sum);
+    }
+    return fitted;
+}
+
+void calc_mlr_confidence(const Mat& x, const Vec& y, int m, const Vec& b, int n, bool free_parameter,
+                         FitFigures& figures, Vec& half_widths)
+{
+    const int p = free_parameter ? m + 1 : m;
+    double sum = 0.0;
+    for (int r = 1; r <= n; ++r)
+        sum += y(r);
+    const double mean = sum / n;
+    const Vec fitted = fitted_values(x, b, n, p);
+    double sse = 0.0;
+    double sst = 0.0;
+    for (int r = 1; r <= n; ++r) {
+        sse += (y(r) - fitted(r)) * (y(r) - fitted(r));
+        sst += (y(r) - mean) * (y(r) - mean);
+    }
+    figures = figures_from_sums(check_finite(sse), check_finite(sst), n, p);
+
+    const Mat c = inverse_normal_matrix(x, n, p);
+    half_widths.redim(p);
+    for (int k = 1; k <= p; ++k)
+        half_widths(k) = Td(n - p) * std::sqrt(std::fabs(figures.variance)) * std::sqrt(std::fabs(c(k, k)));
+}
+
+void calc_nlr_statistics(const Mat& x, const Vec& y, const Vec& a, int n, int p, FitFigures& figures)
+{
+    double sum = 0.0;
+    for (int i = 1; i <= n; ++i)
+        sum += y(i);
+    const double mean = sum / n;
+    double sse = 0.0;
+    double sst = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        const double fitted = nlr_model_value(x, i, a);
+        sse += (y(i) - fitted) * (y(i) - fitted);
+        sst += (y(i) - mean) * (y(i) - mean);
+    }
+    figures = figures_from_sums(check_finite(sse), check_finite(sst), n, p);
+}
+
+void calc_nlr_confidence(const Mat& /*x*/, const Vec& /*y*/, const Vec& /*a*/, int n, int p, Vec& half_width,
+                         const Mat& covar, double chisq)
+{
+    half_width.redim(p);
+    for (int k = 1; k <= p; ++k)
+        half_width(k) = Td(n - p) * checked_sqrt(checked_div(covar(k, k) * chisq, n - p));
+}
+
+namespace {
+
+// Drives mrqmin: three start steps, then steps while chi-square still changes by at least tol
+// relative (unless it has fallen below 1 % of its start) and R^2 is not yet in (1 - tol, 1], up to
+// the limit; then the covariance.
+void fit_by_mrqmin(const Mat& x, const Vec& y, int n, int p, const NlrSettings& settings, NlrFit& fit)
+{
+    Vec sig(n);
+    sig.fill(0.1);
+    IVec ia(p);
+    ia.fill(1);
+    Mat covar(p, p);
+    Mat alpha(p, p);
+    fit.max_iterations = settings.maxiter;
+    const double t = settings.tol;
+    double chisq = 0.0;
+    double alamda = -1.0;
+    int iterations = 0;
+
+    double chisq_start = 0.0;
+    for (int start = 1; start <= 3; ++start) {
+        ++iterations;
+        mrqmin(x, y, sig, n, fit.a, ia, p, covar, alpha, chisq, alamda);
+        if (start == 1)
+            chisq_start = chisq;
+    }
+    bool go_on = true;
+    while (go_on) {
+        ++iterations;
+        const double chisq_before = chisq;
+        mrqmin(x, y, sig, n, fit.a, ia, p, covar, alpha, chisq, alamda);
+        FitFigures figures;
+        calc_nlr_statistics(x, y, fit.a, n, p, figures);
+        const double r2 = figures.r2;
+        const double d = std::fabs(chisq_before - chisq);
+        const bool changing = d >= t * chisq;
+        const bool a_holds = (changing || chisq >= 0.01 * chisq_start) && iterations <= fit.max_iterations &&
+                             chisq >= 1e-20;
+        const bool b_holds = changing || r2 > 1.0 || r2 <= 0.98;
+        const bool c_holds = r2 <= 1.0 - t || r2 > 1.0;
+        go_on = a_holds && b_holds && c_holds;
+    }
+    double covariance_only = 0.0;  // alamda keeps the damping of the last step for the report
+    mrqmin(x, y, sig, n, fit.a, ia, p, covar, alpha, chisq, covariance_only);
+
+    fit.iterations = iterations;
+    fit.chisq = chisq;
+    fit.alamda = alamda;
+    calc_nlr_statistics(x, y, fit.a, n, p, fit.figures);
+    calc_nlr_confidence(x, y, fit.a, n, p, fit.half_width, covar, chisq);
+}
+
+void fit_by_lm(const Mat& x, const Vec& y, int n, int p, const NlrSettings& settings, NlrFit& fit)
+{
+    Vec upper(p);
+    Vec lower(p);
+    for (int k = 1; k <= p; ++k) {
+        upper(k) = fit.a(k) + 1.0 + 100.0 * std::fabs(fit.a(k));
+        lower(k) = fit.a(k) - 1.0 - 100.0 * std::fabs(fit.a(k));
+    }
+    fit.max_iterations = settings.lm_maxiter;
+    Vec fitted(p);
+    Vec std_err(p);
+    lm_fit(p, n, x, y, fit.a, upper, lower, fitted, std_err, fit.iterations, fit.max_iterations);
+    fit.a = fitted;
+    fit.half_width.redim(p);
+    for (int k = 1; k <= p; ++k)
+        fit.half_width(k) = Td(n - p) * std_err(k);
+}
+
+}  // namespace
+
+NlrFit fit_nonlinear_model(const Mat& x, const Vec& y, int n, const Vec& guesses, NlrMethod method,
+                           const NlrSettings& settings)
+{
+    const int p = guesses.size();
+    NlrFit fit;
+    fit.a = guesses;
+    eval_error_reported = false;
+    eval_error_message.clear();
+    try {
+        if (method == NlrMethod::mrqmin)
+            fit_by_mrqmin(x, y, n, p, settings, fit);
+        else
+            fit_by_lm(x, y, n, p, settings, fit);
+        calc_nlr_statistics(x, y, fit.a, n, p, fit.figures);
+    } catch (const RuntimeError&) {
+        if (!eval_error_reported)
+            throw;
+    }
+    if (eval_error_reported) {
+        fit.evaluation_failed = true;
+        fit.evaluation_message = eval_error_message;
+    }
+    return fit;
+}
+
+}  // namespace kes

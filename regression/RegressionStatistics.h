@@ -1,0 +1,111 @@
+#pragma once
+
+// The figures every regression report states and the fits behind them, computed from column data
+// alone: no window, no Qt. The regression tab reads the table into these arrays, the tests and the
+// benchmark call them directly.
+//
+// The figures of a fit with n observations and p parameters (df = n - p):
+//   mean y, SSE = sum of (y - yfit)^2, SST = sum of (y - mean)^2 (about the mean also without
+//   the free parameter), R^2 = 1 - SSE / SST (all y equal: division by zero, error 11);
+//   df = 0: R^2adj = 0 and Variance = 1e99; otherwise R^2adj = 1 - (1 - R^2)(n - 1) / df and
+//   Variance = SSE / df; Rmsd = sqrt(SSE) / n, the root of the sum divided by n;
+//   the 95 % half-width of parameter k is Td(df) sqrt(|Variance|) sqrt(|C(k, k)|), C the inverse
+//   normal matrix (linear models) or the covariance of the fit (nonlinear).
+
+#include <string>
+
+#include "numerics/NR_Types.h"
+
+namespace kes {
+
+// The two-sided 95 % Student-t value by degrees of freedom, as three-decimal constants: 0 for no
+// degree of freedom (so such a fit reports half-widths of 0), 12.707 for one, and 1.96 from 50 up
+// and for a negative df. From 31 to 49 the values step evenly down to 1.96.
+double Td(int df);
+
+// The goodness figures of one fit.
+struct FitFigures {
+    double r2 = 0.0;
+    double r2adj = 0.0;
+    double rmsd = 0.0;
+    double variance = 0.0;
+};
+
+// Variance returned for a fit without a degree of freedom.
+inline constexpr double kNoDegreeOfFreedomVariance = 1e99;
+
+// ---- Linear and polynomial regression ----------------------------------------------------
+
+// The number of coefficients of a polynomial of the given degree: degree + 1 with the free
+// parameter a0, degree through the origin.
+int polynomial_parameter_count(int degree, bool free_parameter);
+
+// f(x) = a0 + a1 x + ... + ad x^d from coefficients(1..d + 1), or a1 x + ... + ad x^d from
+// coefficients(1..d) through the origin, the terms added in rising power (x^0 = 1, also at 0).
+double polynomial_value(const Vec& coefficients, int degree, bool free_parameter, double x);
+
+// The figures and half_widths(1..m) of a polynomial fit of data(i, 1) = x, data(i, 2) = y,
+// i = 1..n, whose coefficients(1..m) are already fitted. The mean is the sum of y / n term by
+// term; the half-width is sqrt(|C(k, k)|) sqrt(Variance) Td(n - m), multiplied in this order.
+void fit_least_squares(const Mat& data, int degree, const Vec& coefficients, int n, bool free_parameter,
+                       FitFigures& figures, Vec& half_widths);
+
+// ---- Multiple linear regression ----------------------------------------------------------
+
+// yfit(r) = sum over k = 1..p of x(r, k) b(k), r = 1..n.
+Vec fitted_values(const Mat& x, const Vec& b, int n, int p);
+
+// The figures and half_widths(1..p) of a multiple linear fit: x(1..n, 1..p) the design as fitted
+// (a column of ones first with the free parameter, p = m + 1; p = m through the origin), y(1..n)
+// the observations, b(1..p) the coefficients.
+void calc_mlr_confidence(const Mat& x, const Vec& y, int m, const Vec& b, int n, bool free_parameter,
+                         FitFigures& figures, Vec& half_widths);
+
+// ---- Nonlinear regression ----------------------------------------------------------------
+// These work on the model of the nonlinear-regression tables (numerics/NR_REG.h), which the
+// caller has filled: parameter and independent names, model text and tree.
+
+// The figures at the parameters a(1..p), the model evaluated at each point x(i, 1..m).
+void calc_nlr_statistics(const Mat& x, const Vec& y, const Vec& a, int n, int p, FitFigures& figures);
+
+// half_width(k) = Td(n - p) sqrt(covar(k, k) chisq / (n - p)) for mrqmin's covariance; n = p is
+// a division by zero and a negative product an invalid square root, as the raw figures are.
+void calc_nlr_confidence(const Mat& x, const Vec& y, const Vec& a, int n, int p, Vec& half_width, const Mat& covar,
+                         double chisq);
+
+// The two fitting methods of the nonlinear page, by their index in its list.
+enum class NlrMethod { mrqmin = 0, lm = 1 };
+
+struct NlrSettings {
+    int maxiter = 64;        // nonlinearreg_maxiter: mrqmin's iteration limit
+    double tol = 1e-4;       // nonlinearreg_tol: mrqmin's relative tolerance
+    int lm_maxiter = 64;     // nonlinearreg_lm_maxiter: handed to lm_fit, which raises it to 40
+};
+
+struct NlrFit {
+    Vec a;               // the fitted parameters (1..p)
+    Vec half_width;      // their 95 % half-widths (1..p)
+    int iterations = 0;  // steps made (mrqmin: the three start calls included)
+    int max_iterations = 0;  // the limit in force, as the iteration note compares
+    double chisq = 0.0;      // mrqmin only
+    double alamda = 0.0;     // mrqmin only: the damping of the last step
+    FitFigures figures;      // at the fitted parameters
+    // The model could not be evaluated at some point during the fit: nothing of it is usable,
+    // and the message says why.
+    bool evaluation_failed = false;
+    std::string evaluation_message;
+};
+
+// Fits the parameters, starting from guesses(1..p), to y(1..n) at the points x(1..n, 1..m), and
+// computes the figures and half-widths, by mrqmin (sig 0.1 at every point, driven step by step
+// with its stop test on chi-square and R^2, then the covariance at the end) or by lm_fit (search
+// box a +/- (1 + 100 |a|) around each guess, half-width Td(n - p) times its standard error).
+// The shared evaluation-error state is cleared first and looked at after the fit and figures:
+// when the model failed at some point the result says so instead (a failure the library raised
+// afterwards, from the zeros the failed model gave, is then not the cause and is not passed on).
+// Other failures are raised: the library's numerical errors, 11 for all y equal, 9 beyond 60
+// names.
+NlrFit fit_nonlinear_model(const Mat& x, const Vec& y, int n, const Vec& guesses, NlrMethod method,
+                           const NlrSettings& settings);
+
+}  // namespace kes

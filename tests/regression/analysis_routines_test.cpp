@@ -1,0 +1,268 @@
+// Interpolation, differentiation and integration of tabulated points: exact cases from closed
+// forms, the two spline constructions against each other, and the mended edge cases.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "numerics/NR_Public.h"
+#include "regression/AnalysisRoutines.h"
+#include "tests/numerics/NumericsTestSupport.h"
+
+namespace {
+
+using kes::Vec;
+using kes::testing::error_number;
+
+struct Points {
+    Vec x;
+    Vec y;
+    int n = 0;
+};
+
+Points sample(const std::vector<double>& xs, const std::function<double(double)>& f)
+{
+    Points p{Vec(static_cast<int>(xs.size())), Vec(static_cast<int>(xs.size())), static_cast<int>(xs.size())};
+    for (int i = 1; i <= p.n; ++i) {
+        p.x(i) = xs[static_cast<std::size_t>(i - 1)];
+        p.y(i) = f(p.x(i));
+    }
+    return p;
+}
+
+double cubic(double x) { return 0.5 * x * x * x - 2 * x * x + x - 3; }
+double cubic_slope(double x) { return 1.5 * x * x - 4 * x + 1; }
+
+TEST(FindDuplicateX, ReportsTheValueOfTheLastEqualPair)
+{
+    const struct {
+        Vec x;
+        bool found;
+        double value;
+    } cases[] = {
+        {{1, 2, 1, 2}, true, 2},        // pairs (1,3) and (2,4): the last names 2
+        {{5, 7, 5, 7, 5}, true, 5},     // the last pair is (3,5)
+        {{3, 9, 3, 4, 4, 9}, true, 4},  // (1,3), (2,6), (4,5): first index 4 comes last
+        {{1, 2, 3}, false, 0},
+        {{0.0, -0.0}, true, 0},
+        {{}, false, 0},
+    };
+    for (const auto& c : cases) {
+        double value = -1;
+        EXPECT_EQ(kes::find_duplicate_x(c.x, c.x.size(), value), c.found) << testing::PrintToString(c.x);
+        if (c.found) {
+            EXPECT_EQ(value, c.value) << testing::PrintToString(c.x);
+        }
+    }
+}
+
+TEST(SortAnalysisData, OrdersByXKeepingThePairs)
+{
+    Vec x{3, -1, 2, 10, 0};
+    Vec y{30, -10, 20, 100, 0};
+    kes::sort_analysis_data(x, y, 5);
+    EXPECT_EQ(x, (Vec{-1, 0, 2, 3, 10}));
+    EXPECT_EQ(y, (Vec{-10, 0, 20, 30, 100}));
+}
+
+TEST(XInDataRange, InclusiveAtBothEndsWhateverTheSigns)
+{
+    const Vec x{-10, -7, -1};
+    EXPECT_TRUE(kes::x_in_data_range(x, 3, -10));
+    EXPECT_TRUE(kes::x_in_data_range(x, 3, -1));
+    EXPECT_FALSE(kes::x_in_data_range(x, 3, -0.5));
+    EXPECT_FALSE(kes::x_in_data_range(x, 0, 0));
+}
+
+TEST(Interpolation, AtADataAbscissaEveryMethodGivesItsOrdinate)
+{
+    const Points p = sample({0, 1, 2.5, 3, 4.5}, [](double x) { return std::exp(0.3 * x); });
+    for (int i = 1; i <= p.n; ++i) {
+        const kes::InterpolationResults r = kes::interpolate_all(p.x, p.y, p.n, p.x(i));
+        EXPECT_EQ(r.ratint, p.y(i));
+        EXPECT_EQ(r.ratint_error, 0.0);
+        EXPECT_DOUBLE_EQ(r.spline, p.y(i));
+        EXPECT_EQ(r.linear, p.y(i));
+    }
+}
+
+TEST(Interpolation, ExactForWhatEachMethodRepresents)
+{
+    // A straight line is reproduced by all three; a rational function by ratint alone.
+    const Points line = sample({-2, -1, 0.5, 1, 3}, [](double x) { return 4 - 1.5 * x; });
+    const kes::InterpolationResults r = kes::interpolate_all(line.x, line.y, line.n, 0.2);
+    EXPECT_NEAR(r.ratint, 3.7, 1e-12);
+    EXPECT_NEAR(r.spline, 3.7, 1e-12);
+    EXPECT_NEAR(r.linear, 3.7, 1e-12);
+
+    const Points rational = sample({0, 1, 2, 3, 4}, [](double x) { return (1 + x) / (2 + x); });
+    double y = 0;
+    double dy = 0;
+    kes::ratint(rational.x, rational.y, rational.n, 2.7, y, dy);
+    EXPECT_NEAR(y, 3.7 / 4.7, 1e-13);
+    EXPECT_LT(std::fabs(dy), 1e-10);
+
+    // Linear interpolation outside the lowest point takes points 1 and 2.
+    const Points p = sample({1, 2, 4}, [](double x) { return x * x; });
+    EXPECT_EQ(kes::interpolate_linear(p.x, p.y, p.n, 3), 10);
+}
+
+TEST(Interpolation, RatintPoleIsANumericalError)
+{
+    // y = 1 / x sampled symmetrically: the diagonal tableau meets a zero denominator at 0.
+    const Vec x{-2, -1, 1, 2};
+    const Vec y{-0.5, -1, 1, 0.5};
+    kes::nr_error_message.clear();
+    double value = 0;
+    double error = 0;
+    EXPECT_EQ(error_number([&] { kes::ratint(x, y, 4, 0.0, value, error); }), 8888);
+    EXPECT_EQ(kes::nr_error_message, "Error in routine ratint");
+}
+
+TEST(Spline, RelaxationAndEliminationGiveTheSameNaturalSpline)
+{
+    // The derivative and integral of the relaxation's spline against the tridiagonal spline's
+    // cubic: the two constructions must describe one curve.
+    const Points p = sample({0, 0.7, 1.1, 2, 3.4, 4, 5.5}, [](double x) { return std::sin(x) + 0.1 * x * x; });
+    Vec y2;
+    kes::spline(p.x, p.y, p.n, y2);
+    EXPECT_EQ(y2(1), 0.0);
+    EXPECT_EQ(y2(p.n), 0.0);
+    const double h = 1e-6;
+    for (const double xv : {0.2, 1.1, 2.5, 5.0}) {
+        const double central = (kes::splint(p.x, p.y, y2, p.n, xv + h) - kes::splint(p.x, p.y, y2, p.n, xv - h)) / (2 * h);
+        EXPECT_NEAR(kes::spline_derivative(p.n, p.x, p.y, xv), central, 1e-7) << xv;
+    }
+    // The integral from x(1) to x(n) against a fine midpoint rule on splint.
+    double midpoint = 0;
+    const int steps = 20000;
+    const double width = (p.x(p.n) - p.x(1)) / steps;
+    for (int k = 0; k < steps; ++k)
+        midpoint += width * kes::splint(p.x, p.y, y2, p.n, p.x(1) + (k + 0.5) * width);
+    EXPECT_NEAR(kes::spline_integral(p.n, p.x, p.y), midpoint, 1e-7);
+}
+
+TEST(ExactCases, TwoPointsGiveTheChordAndTheTrapezoid)
+{
+    const Vec x{1, 4};
+    const Vec y{2, 11};
+    EXPECT_EQ(kes::spline_derivative(2, x, y, 2.5), 3.0);
+    EXPECT_EQ(kes::spline_integral(2, x, y), 3 * (2 + 11) / 2.0);
+}
+
+TEST(ExactCases, GaussLegendreOneAndTwoNodes)
+{
+    Vec x;
+    Vec w;
+    kes::gauleg(1.0, 3.0, 1, x, w);
+    EXPECT_NEAR(x(1), 2.0, 1e-15);
+    EXPECT_NEAR(w(1), 2.0, 1e-15);
+
+    kes::gauleg(1.0, 3.0, 2, x, w);
+    EXPECT_NEAR(x(1), 2.0 - 1.0 / std::sqrt(3.0), 1e-12);
+    EXPECT_NEAR(x(2), 2.0 + 1.0 / std::sqrt(3.0), 1e-12);
+    EXPECT_NEAR(w(1), 1.0, 1e-12);
+    EXPECT_NEAR(w(2), 1.0, 1e-12);
+
+    // Reversed bounds: negative weights; n below 1 leaves the arrays alone.
+    kes::gauleg(3.0, 1.0, 1, x, w);
+    EXPECT_NEAR(w(1), -2.0, 1e-15);
+    Vec untouched{7};
+    Vec untouched_w{8};
+    kes::gauleg(0, 1, 0, untouched, untouched_w);
+    EXPECT_EQ(untouched, Vec{7});
+
+    // Five nodes integrate a polynomial of degree 9 exactly.
+    kes::gauleg(-1.0, 2.0, 5, x, w);
+    double sum = 0;
+    for (int i = 1; i <= 5; ++i)
+        sum += w(i) * std::pow(x(i), 9);
+    EXPECT_NEAR(sum, (std::pow(2.0, 10) - 1.0) / 10.0, 1e-9);
+}
+
+TEST(ExactCases, SimpsonOnParabolas)
+{
+    // Unequal spacing, exact on a parabola.
+    const Points p = sample({0, 0.5, 2, 2.2, 3}, [](double x) { return 3 * x * x - x + 2; });
+    const auto antiderivative = [](double x) { return x * x * x - x * x / 2 + 2 * x; };
+    EXPECT_NEAR(kes::simpson_integral(p.n, p.x, p.y), antiderivative(3) - antiderivative(0), 1e-12);
+    // With an even count the last interval is left out.
+    EXPECT_NEAR(kes::simpson_integral(4, p.x, p.y), antiderivative(2) - antiderivative(0), 1e-12);
+}
+
+TEST(ExactCases, LagrangeWithFourPointsIsExactOnACubic)
+{
+    const Points p = sample({-1, 0, 0.5, 1.5, 2, 3.5, 4}, cubic);
+    // Inside, at a data point, and near the end where the window takes the last four points.
+    for (const double xv : {-1.0, 0.3, 1.5, 2.7, 3.6, 4.0})
+        EXPECT_NEAR(kes::lagrange_derivative(3, p.x, p.y, p.n, xv), cubic_slope(xv), 1e-11) << xv;
+    // Three points (m = 2) are exact on a parabola up to the last point.
+    const Points q = sample({0, 1, 3, 4}, [](double x) { return x * x - 3 * x; });
+    for (const double xv : {0.0, 2.0, 3.9, 4.0})
+        EXPECT_NEAR(kes::lagrange_derivative(2, q.x, q.y, q.n, xv), 2 * xv - 3, 1e-12) << xv;
+}
+
+TEST(Differentiation, TheThreeMethodsOnACubic)
+{
+    const Points p = sample({0, 0.5, 1, 1.5, 2, 2.5, 3}, cubic);
+    const kes::DifferentiationResults r = kes::differentiate_all(p.x, p.y, p.n, 1.2);
+    EXPECT_NEAR(r.lagrange, cubic_slope(1.2), 1e-12);
+    // The natural spline bends differently near the ends; inside it follows the cubic closely.
+    EXPECT_NEAR(r.spline, cubic_slope(1.2), 0.05);
+    EXPECT_NEAR(r.standard, r.spline, 1e-4);
+}
+
+TEST(Integration, BoundsInEitherOrderAndEqual)
+{
+    const Points p = sample({0, 1, 2, 3, 4, 5}, [](double x) { return x * x; });
+    const kes::IntegrationResults up = kes::integrate_all(p.x, p.y, p.n, 0.5, 4.2);
+    const kes::IntegrationResults down = kes::integrate_all(p.x, p.y, p.n, 4.2, 0.5);
+    const double exact = (4.2 * 4.2 * 4.2 - 0.125) / 3.0;
+    EXPECT_NEAR(up.simpson, exact, 1e-9);  // ratint ends, parabolas: exact for x^2
+    EXPECT_NEAR(up.spline, exact, 0.05);
+    EXPECT_NEAR(up.gauleg, exact, 0.05);
+    EXPECT_DOUBLE_EQ(down.gauleg, -up.gauleg);
+    EXPECT_DOUBLE_EQ(down.spline, -up.spline);
+    EXPECT_DOUBLE_EQ(down.simpson, -up.simpson);
+
+    const kes::IntegrationResults none = kes::integrate_all(p.x, p.y, p.n, 2, 2);
+    EXPECT_EQ(none.gauleg, 0.0);
+    EXPECT_EQ(none.spline, 0.0);
+    EXPECT_EQ(none.simpson, 0.0);
+
+    // No data point strictly between the bounds: the spline is the trapezoid of the two ends,
+    // Simpson's rule takes the midpoint as a third point.
+    const kes::IntegrationResults narrow = kes::integrate_all(p.x, p.y, p.n, 2.2, 2.8);
+    EXPECT_NEAR(narrow.spline, 0.6 * (2.2 * 2.2 + 2.8 * 2.8) / 2, 1e-12);
+    EXPECT_NEAR(narrow.simpson, (2.8 * 2.8 * 2.8 - 2.2 * 2.2 * 2.2) / 3, 1e-12);
+}
+
+TEST(Spread, MeanAbsoluteDeviationOverTheMean)
+{
+    const struct {
+        double r1, r2, r3, spread;
+    } cases[] = {
+        {1, 2, 3, (2.0 / 3.0) / 2},  // mean 2, deviations 1, 0, 1
+        {5, 5, 5, 0},
+        {0, 0, 0, 0},
+        {-1, 0, 1, (2.0 / 3.0) / 1},     // mean 0: against the largest magnitude
+        {-2, -2, -2, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(kes::spread_of_results(c.r1, c.r2, c.r3), c.spread, 1e-15) << c.r1 << " " << c.r2 << " " << c.r3;
+}
+
+TEST(Relaxation, ACorrectionThatIsNotFiniteIsAnOverflow)
+{
+    // Ordinates whose differences overflow: the sweeps would otherwise end with NaN second
+    // derivatives and a NaN result.
+    Vec x{1, 2, 3, 4, 5, 6};
+    Vec y{0, 1, 1.7e308, -1.7e308, 1, 0};
+    EXPECT_EQ(error_number([&] { kes::spline_derivative(6, x, y, 2.5); }), 6);
+    EXPECT_EQ(error_number([&] { kes::spline_integral(6, x, y); }), 6);
+}
+
+}  // namespace

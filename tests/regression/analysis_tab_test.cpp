@@ -1,0 +1,196 @@
+// The analysis tab (set-up, defaults, the three pages, refusals and failures) and the scatter
+// graph tab.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+
+#include "numerics/NR_Public.h"
+#include "tests/regression/regression_ui_support.h"
+
+namespace {
+
+class AnalysisTab : public RegressionWindowTest {
+protected:
+    // Columns x and y (and text in z) as given; the analysis tab shown.
+    void analysis_table(const QStringList& x, const QStringList& y)
+    {
+        table({"x", "y"}, {x, y});
+        show_tab(2);
+    }
+
+    void solve_page(int page)
+    {
+        part->sstAnalysis->setCurrentIndex(page);
+        dialogs.messages.clear();
+        window->cmdSolve_Click();
+    }
+};
+
+TEST_F(AnalysisTab, SetUpListsFilledColumnsAndDefaultsFromTheUnsortedRows)
+{
+    table({"x", "y", "name"}, {{"4", "1", "3", "2", "5"}, {"16", "1", "9", "4", "25"}, {"a", "b"}});
+    show_tab(2);
+    EXPECT_TRUE(window->analy_was_initialized());
+    EXPECT_EQ(part->analysis_columns, (QStringList{"x", "y", "name"}));
+    EXPECT_EQ(part->cmbIndepVar->currentText(), QStringLiteral("x"));
+    EXPECT_EQ(part->cmbDepVar->currentText(), QStringLiteral("y"));
+    EXPECT_EQ(part->lblN->text(), QStringLiteral("N = 5"));
+    EXPECT_EQ(part->lblDFDX->text(), QStringLiteral("d (y) / d x"));
+    EXPECT_EQ(part->lblFDX->text(), QStringLiteral("y d x"));
+    EXPECT_EQ(part->txtIndepVal->text(), QStringLiteral("1"));  // row Int(5 / 2) = 2, before sorting
+    EXPECT_EQ(part->txtLowInteg->text(), QStringLiteral("4"));
+    EXPECT_EQ(part->txtHighInteg->text(), QStringLiteral("5"));
+    EXPECT_EQ(items(part->cmbInterpolationMethod), (QStringList{"RATINT", "SPLINT", "LINEAR"}));
+    EXPECT_EQ(items(part->cmbDifferentiationMethod), (QStringList{"STANDA", "LAGRANGE", "SPLINE"}));
+    EXPECT_EQ(items(part->cmbIntegrationMethod), (QStringList{"GAULEG", "SPLINE", "SIMPSON"}));
+    // The graph tab: x is the first column, the others are y choices, the first selected.
+    EXPECT_EQ(part->cmbGraphXVar->currentText(), QStringLiteral("x"));
+    EXPECT_EQ(items(part->lstGraphYVars), (QStringList{"y", "name"}));
+    EXPECT_TRUE(part->lstGraphYVars->item(0)->isSelected());
+
+    // Another independent column: its rows give the defaults.
+    part->cmbIndepVar->setCurrentIndex(1);
+    part->cmbIndepVar_Click();
+    EXPECT_EQ(part->txtIndepVal->text(), QStringLiteral("1"));
+    EXPECT_EQ(part->txtHighInteg->text(), QStringLiteral("25"));
+}
+
+TEST_F(AnalysisTab, OneCompleteRowTakesItsDefaultFromThatRow)
+{
+    analysis_table({"7", "8"}, {"3"});
+    EXPECT_EQ(part->lblN->text(), QStringLiteral("N = 1"));
+    EXPECT_EQ(part->txtIndepVal->text(), QStringLiteral("7"));
+    EXPECT_EQ(part->txtIndepVarValue->text(), QStringLiteral("7"));
+}
+
+TEST_F(AnalysisTab, RepeatedAbscissasAreRefusedByTheLastEqualPair)
+{
+    analysis_table({"1", "2", "1", "2"}, {"1", "2", "3", "4"});
+    for (const int page : {0, 1, 2}) {
+        solve_page(page);
+        EXPECT_EQ(message_texts(), QStringList{"Duplicate values not allowed in x vector (2)."});
+        EXPECT_EQ(dialogs.messages.at(0).icon, kes::MsgIcon::Critical);
+    }
+}
+
+TEST_F(AnalysisTab, InterpolationAtADataPointAndOutsideTheRange)
+{
+    analysis_table({"-10", "-7", "-5", "-2", "-1"}, {"3", "1", "4", "1", "5"});
+    part->txtIndepVal->setText(QStringLiteral("-5"));
+    solve_page(0);
+    EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+    EXPECT_EQ(part->txtDepVal->text(), QStringLiteral(" 4        "));
+    EXPECT_EQ(part->lblErr->text(), QStringLiteral("Err = 0.000E00"));
+    EXPECT_TRUE(part->lblErr->isVisibleTo(window));
+    EXPECT_EQ(part->lblDev->text(), QStringLiteral("Dev = 0.00%"));
+    EXPECT_FALSE(part->lblWarning->isVisibleTo(window));
+
+    // The linear method between -5 and -2; the spread of three disagreeing methods is shown.
+    part->cmbInterpolationMethod->setCurrentIndex(2);
+    part->cmbInterpolationMethod_Click();
+    EXPECT_EQ(part->txtDepVal->text(), QString());
+    part->txtIndepVal->setText(QStringLiteral("-3"));
+    solve_page(0);
+    EXPECT_EQ(part->txtDepVal->text(), QStringLiteral(" 2        "));
+    EXPECT_FALSE(part->lblErr->isVisibleTo(window));
+    EXPECT_TRUE(part->lblDev->text().startsWith(QStringLiteral("Dev = ")));
+
+    part->txtIndepVal->setText(QStringLiteral("-0.5"));  // beyond the largest x, -1
+    solve_page(0);
+    EXPECT_EQ(message_texts(), QStringList{"Independent variable value must be inside the range where x data is available."});
+}
+
+TEST_F(AnalysisTab, DifferentiationNeedsFourPoints)
+{
+    analysis_table({"0", "1", "2"}, {"0", "1", "8"});
+    part->txtIndepVarValue->setText(QStringLiteral("1"));
+    solve_page(1);
+    EXPECT_EQ(message_texts(), QStringList{"At least four data points are required for this evaluation."});
+
+    // A cubic on four points: LAGRANGE uses three of them near the end and still answers.
+    window->grdMain->setTextMatrix(4, 1, QStringLiteral("3"));
+    window->grdMain->setTextMatrix(4, 2, QStringLiteral("27"));
+    window->sstMainTable->setCurrentIndex(0);
+    window->invalidate_tab_setup(true);
+    show_tab(2);
+    part->cmbDifferentiationMethod->setCurrentIndex(1);
+    part->txtIndepVarValue->setText(QStringLiteral("2.5"));
+    solve_page(1);
+    EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+    EXPECT_FALSE(part->txtDiffResult->text().isEmpty());
+}
+
+TEST_F(AnalysisTab, IntegrationInEitherDirectionAndOverNothing)
+{
+    analysis_table({"0", "1", "2", "3", "4"}, {"0", "1", "4", "9", "16"});
+    part->cmbIntegrationMethod->setCurrentIndex(2);  // SIMPSON: exact for x^2
+    part->txtLowInteg->setText(QStringLiteral("0.5"));
+    part->txtHighInteg->setText(QStringLiteral("3.5"));
+    solve_page(2);
+    EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+    EXPECT_EQ(part->txtIntegResult->text(), QStringLiteral(" 14.25    "));
+    part->txtLowInteg->setText(QStringLiteral("3.5"));
+    part->txtHighInteg->setText(QStringLiteral("0.5"));
+    solve_page(2);
+    EXPECT_EQ(part->txtIntegResult->text(), QStringLiteral("-14.25    "));
+    part->txtHighInteg->setText(QStringLiteral("3.5"));
+    solve_page(2);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(part->txtIntegResult->text(), QStringLiteral(" 0        "));
+    EXPECT_EQ(part->lblDev->text(), QStringLiteral("Dev = 0.00%"));
+
+    part->txtHighInteg->setText(QStringLiteral("4.5"));
+    solve_page(2);
+    EXPECT_EQ(message_texts(), QStringList{"Integration range must be inside the range where x data is available."});
+}
+
+TEST_F(AnalysisTab, ARoutineFailureEndsInTheErrorBoxWithItsOwnMessage)
+{
+    // y = 1 / x sampled symmetrically: the rational interpolation has a pole at 0.
+    analysis_table({"-2", "-1", "1", "2"}, {"-0.5", "-1", "1", "0.5"});
+    kes::nr_error_message = "stale";
+    part->txtIndepVal->setText(QStringLiteral("0"));
+    solve_page(0);
+    EXPECT_EQ(message_texts(),
+              QStringList{"Internal Error trapped. \rError in routine ratint (8888). \rError in routine ratint"});
+}
+
+TEST_F(AnalysisTab, ScatterGraphOfTheChosenColumns)
+{
+    table({"x", "y", "z"}, {{"1", "2", "3", "4"}, {"1", "4", "9"}, {"2", "3", "4", "5"}});
+    show_tab(3);
+    // Another x column: it leaves the y list, the previous one comes back, nothing selected.
+    part->cmbGraphXVar->setCurrentIndex(1);
+    part->cmbGraphXVar_Click();
+    EXPECT_EQ(items(part->lstGraphYVars), (QStringList{"x", "z"}));
+    EXPECT_TRUE(part->lstGraphYVars->selectedItems().isEmpty());
+    window->cmdSolve_Click();
+    EXPECT_EQ(message_texts(), QStringList{"User must select at least one Y axis variable."});
+
+    part->cmbGraphXVar->setCurrentIndex(0);
+    part->cmbGraphXVar_Click();
+    select_only(part->lstGraphYVars, {0, 1});
+    part->chkConnected->click();
+    part->chkDraw_points->click();  // the only one left set: stays
+    EXPECT_TRUE(part->chkDraw_points->isChecked() || part->chkConnected->isChecked());
+    dialogs.messages.clear();
+    window->cmdSolve_Click();
+    EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+    const kes::frmGraph* g = graph(QStringLiteral("Scatter points graph"));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->state().n_curves, 2);
+    EXPECT_EQ(g->state().n_points, 3);  // y stops after row 3
+    EXPECT_EQ(g->state().curve_names[1], QStringLiteral("x"));
+    EXPECT_EQ(g->state().curve_names[3], QStringLiteral("z"));
+
+    // A cell that is not a number ends the plot in the error box.
+    window->grdMain->setTextMatrix(2, 3, QStringLiteral("$Err!"));
+    window->cmdSolve_Click();
+    EXPECT_EQ(message_texts(), QStringList{"Internal Error trapped. \rType mismatch (13). \r"});
+}
+
+}  // namespace

@@ -1,0 +1,316 @@
+// The nonlinear regression page: the model dialog and the analysis of the model, the guess grid's
+// keys, the run's refusals and failures, and its report, graphs and model column.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+
+#include <cmath>
+
+#include "app/basGeneral_Lib.h"
+#include "regression/frmREGnlr.h"
+#include "tests/regression/regression_ui_support.h"
+
+namespace {
+
+using kes::frmREGnlr;
+
+class NonlinearPage : public RegressionWindowTest {
+protected:
+    // Columns t and y with y = 5 exp(-0.3 t) at t = 0, 0.5, ..., and the empty column m.
+    void exponential_table(int points = 12)
+    {
+        QStringList t, y;
+        for (int i = 0; i < points; ++i) {
+            t << kes::number_text(0.5 * i);
+            y << kes::number_text(5 * std::exp(-0.3 * 0.5 * i));
+        }
+        table({"t", "y", "m"}, {t, y, {}});
+        show_tab(1);
+        part->sstReg->setCurrentIndex(2);
+    }
+
+    // Enters the model through the dialog.
+    void enter_model(const QString& dependent, const QString& model)
+    {
+        ASSERT_TRUE(with_dialog<frmREGnlr>([this] { part->cmdEnterNLR_Click(); }, [&](frmREGnlr& d) {
+            d.cmbDepVar->setCurrentText(dependent);
+            d.txtModel->setText(model);
+            d.cmdDone_Click();
+            EXPECT_FALSE(d.isVisible()) << message_texts().join(u'|').toStdString();
+        }));
+    }
+
+    void guesses(const QStringList& texts)
+    {
+        for (int r = 1; r < window->grdNlrGuess->Rows(); ++r) window->grdNlrGuess->setTextMatrix(r, 1, texts.value(r - 1));
+    }
+
+    QStringList grid_rows() const
+    {
+        QStringList rows;
+        for (int r = 1; r < window->grdNlrGuess->Rows(); ++r)
+            rows << window->grdNlrGuess->TextMatrix(r, 0) + u'=' + window->grdNlrGuess->TextMatrix(r, 1);
+        return rows;
+    }
+};
+
+TEST_F(NonlinearPage, TheDialogEntersAndAnalysesTheModel)
+{
+    exponential_table();
+    ASSERT_TRUE(with_dialog<frmREGnlr>([this] { part->cmdEnterNLR_Click(); }, [&](frmREGnlr& d) {
+        EXPECT_EQ(items(d.cmbDepVar), (QStringList{"t", "y"}));
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Nonlinear Regression"));
+        d.cmbDepVar->setCurrentText(QStringLiteral("y"));
+        d.txtModel->setText(QStringLiteral("exp(a +  b/t)\t+ c"));
+        d.cmdDone_Click();
+    }));
+    EXPECT_EQ(window->txtNoneLinearModel->text(), QStringLiteral("y = exp(a + b/t) + c"));
+    EXPECT_EQ(window->model_params, (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(window->model_indep_vars, QStringList{"t"});
+    EXPECT_EQ(grid_rows(), (QStringList{"a=", "b=", "c="}));
+    EXPECT_EQ(part->lblModelVars->text(), QStringLiteral("a, b, c"));
+    EXPECT_EQ(part->lblnDependentVars->text(), QStringLiteral("t"));
+    EXPECT_EQ(part->lblDependentVar->text(), QStringLiteral("y"));
+    EXPECT_FALSE(window->table_saved());
+
+    // Re-entering keeps the guesses of the parameters that remain.
+    guesses({"1", "2", "3"});
+    ASSERT_TRUE(with_dialog<frmREGnlr>([this] { part->cmdEnterNLR_Click(); }, [&](frmREGnlr& d) {
+        EXPECT_EQ(d.cmbDepVar->currentText(), QStringLiteral("y"));
+        EXPECT_EQ(d.txtModel->text(), QStringLiteral("exp(a + b/t) + c"));
+        d.txtModel->setText(QStringLiteral("a/t + k"));
+        d.cmdDone_Click();
+    }));
+    EXPECT_EQ(grid_rows(), (QStringList{"a=1", "k="}));
+
+    // Opening a table empties the window's model; the tab's summaries follow when next shown.
+    window->txtNoneLinearModel->clear();
+    window->model_params.clear();
+    window->model_indep_vars.clear();
+    show_tab(0);
+    window->invalidate_tab_setup(true);
+    show_tab(1);
+    EXPECT_EQ(part->lblModelVars->text(), QStringLiteral("unknown"));
+    EXPECT_EQ(part->lblnDependentVars->text(), QStringLiteral("unknown"));
+    EXPECT_EQ(part->lblDependentVar->text(), QStringLiteral("unknown"));
+}
+
+TEST_F(NonlinearPage, ATableFileBringsItsModelAndTheGuessesOfItsParameters)
+{
+    // The stored guess of q, no longer a parameter, is dropped; b has none.
+    window->file_open(true, write_temp_file("decay.kes", "Decay\r\n3  2 \r\nx\ty\r\n0\t7\r\n1\t5.2\r\n2\t4.1\r\n*\r\n"
+                                                         "y = a*exp(b*x) + c\r\na=2\tq=9\tc=3\r\n"));
+    show_tab(1);
+    EXPECT_EQ(grid_rows(), (QStringList{"a=2", "b=", "c=3"}));
+    EXPECT_EQ(window->model_indep_vars, QStringList{"x"});
+    EXPECT_EQ(part->lblModelVars->text(), QStringLiteral("a, b, c"));
+    EXPECT_EQ(part->lblnDependentVars->text(), QStringLiteral("x"));
+    EXPECT_EQ(part->lblDependentVar->text(), QStringLiteral("y "));  // as the file has it before "="
+}
+
+TEST_F(NonlinearPage, TheDialogRefusesBadModelsAndStaysOpen)
+{
+    exponential_table();
+    const struct {
+        const char* dependent;
+        const char* model;
+        QString message;
+    } cases[] = {
+        {"t", "a * (y", QString()},  // the checker's own message, whatever it says
+        {"t", "a * ty", QStringLiteral("Dependent variable can not be part of the model text (t).")},
+    };
+    for (const auto& c : cases) {
+        dialogs.messages.clear();
+        ASSERT_TRUE(with_dialog<frmREGnlr>([this] { part->cmdEnterNLR_Click(); }, [&](frmREGnlr& d) {
+            d.cmbDepVar->setCurrentText(QLatin1String(c.dependent));
+            d.txtModel->setText(QLatin1String(c.model));
+            d.cmdDone_Click();
+            EXPECT_TRUE(d.isVisible()) << c.model;
+            d.cmdClear_Click();
+            EXPECT_EQ(d.txtModel->text(), QString());
+        }));
+        ASSERT_EQ(dialogs.messages.size(), 1u) << c.model;
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(dialogs.messages[0].text, c.message);
+        }
+        EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Critical);
+        EXPECT_EQ(window->txtNoneLinearModel->text(), QString());
+    }
+
+    // The model check on its own, as the syntax check lets no blank model reach it.
+    frmREGnlr dialog;
+    dialog.cmbDepVar->addItem(QStringLiteral("y"));
+    dialog.txtModel->setText(QStringLiteral("   "));
+    bool ok = true;
+    dialogs.messages.clear();
+    dialog.validate_model(false, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(dialogs.messages.empty());
+    dialog.validate_model(true, ok);
+    EXPECT_EQ(message_texts(), QStringList{"No regression model was entered."});
+
+    // A model whose dependent column is gone opens on the last column.
+    window->txtNoneLinearModel->setText(QStringLiteral("gone = a*t"));
+    ASSERT_TRUE(with_dialog<frmREGnlr>([this] { part->cmdEnterNLR_Click(); },
+                                       [](frmREGnlr& d) { EXPECT_EQ(d.cmbDepVar->currentIndex(), d.cmbDepVar->count() - 1); }));
+}
+
+TEST_F(NonlinearPage, GuessCellsTakeNumberKeysOnly)
+{
+    exponential_table();
+    enter_model(QStringLiteral("y"), QStringLiteral("a*exp(-b*t)"));
+    kes::Grid* grid = window->grdNlrGuess;
+    grid->setRow(1);
+    grid->setCol(1);
+    const auto type = [this](const char* keys) {
+        for (const char* k = keys; *k; ++k) {
+            int key = *k == '\n' ? 13 : *k;
+            part->grdNlrGuess_KeyPress(key);
+            EXPECT_EQ(key, 0);
+        }
+    };
+    window->set_table_saved(true);
+    type("1e-5.e+x");
+    EXPECT_EQ(grid->TextMatrix(1, 1), QStringLiteral("1e-5"));
+    EXPECT_FALSE(window->table_saved());  // ignored keys count as typing too
+    grid->setTextMatrix(1, 1, QStringLiteral("2"));
+    window->set_table_saved(true);
+    type("E\n");
+    EXPECT_EQ(grid->TextMatrix(1, 1), QStringLiteral("2"));
+    EXPECT_EQ(grid->Row(), 2);
+    EXPECT_FALSE(window->table_saved());  // from the "E"
+    window->set_table_saved(true);
+    type("\n");
+    EXPECT_TRUE(window->table_saved());  // Enter alone changes nothing
+}
+
+TEST_F(NonlinearPage, RunByLmWithEveryOutput)
+{
+    exponential_table();
+    enter_model(QStringLiteral("y"), QStringLiteral("a*exp(-b*t)"));
+    guesses({"1", "0.1"});
+    ask_every_output(QStringLiteral("m"));
+    window->cmdSolve_Click();
+    ASSERT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+
+    const QString n = QString::number(kes::reg_solution_count);
+    EXPECT_EQ(graph_captions(), (QStringList{"Nonlinear Graph, Solution #" + n, "Nonlinear Regression Graph, Solution #" + n,
+                                             "Nonlinear Residuals, Solution #" + n}));
+    const kes::frmGraph* data = graph("Nonlinear Graph, Solution #" + n);
+    EXPECT_EQ(data->state().axis_ticks, 11);
+    EXPECT_EQ(data->state().curve_names[2], QStringLiteral("y exp"));
+    EXPECT_EQ(data->state().curve_names[3], QStringLiteral("y calc"));
+    const kes::frmGraph* parity = graph("Nonlinear Regression Graph, Solution #" + n);
+    EXPECT_EQ(parity->state().func_curves[1], QStringLiteral("x"));
+    EXPECT_EQ(parity->state().curve_names[1], QStringLiteral("y exp"));
+    const kes::frmGraph* residuals = graph("Nonlinear Residuals, Solution #" + n);
+    EXPECT_EQ(residuals->state().func_curves[1], QStringLiteral("0"));
+    EXPECT_EQ(residuals->state().curve_names[2], QStringLiteral("yexp -ycalc"));
+
+    // The fitted a = 5 and b = 0.3 go into the formula in parentheses.
+    EXPECT_EQ(window->get_col_transpose_functions(3).trimmed(), QStringLiteral("(5)*exp(-(0.3)*t)"));
+    EXPECT_EQ(window->grdMain->TextMatrix(1, 3), QStringLiteral("5."));
+    EXPECT_EQ(window->grdMain->TextMatrix(13, 3), QString());  // only the rows of the fit
+    EXPECT_FALSE(window->table_saved());
+
+    ASSERT_EQ(report_captions(), QStringList{"Nonlinear Report #" + n});
+    const QString rtf = reports().first()->txtSolution->rtf_text();
+    EXPECT_TRUE(rtf.contains(QStringLiteral("{\\b\\cf1\\f5\\fs20\\ul Nonlinear regression (L-M) }")));
+    EXPECT_TRUE(rtf.contains(QStringLiteral("{\\cf6 y =  a*exp(-b*t)}")));  // the model keeps its leading blank
+    EXPECT_TRUE(rtf.contains(QStringLiteral(" Max # iterations = 64\\par ")));
+    EXPECT_TRUE(rtf.contains(QStringLiteral("{\\f6\\fs18  Sample size  } = 12\\par ")));
+    EXPECT_FALSE(rtf.contains(QStringLiteral("Chi-Sq")));
+}
+
+TEST_F(NonlinearPage, ModelColumnPutsNegativeValuesInAsOperands)
+{
+    // y = 3 x^2 at x = -2 .. 2 by mrqmin: a*x^2 at x = -2 must be 12, not a*-2^2 = -12 (or a
+    // refusal of a*-2).
+    table({"x", "y", "m"}, {{"-2", "-1", "0", "1", "2"}, {"12", "3", "0", "3", "12"}, {}});
+    show_tab(1);
+    part->sstReg->setCurrentIndex(2);
+    enter_model(QStringLiteral("y"), QStringLiteral("a*x^2 + c*x"));
+    guesses({"1", "1"});
+    part->cmbNLRMethod->setCurrentIndex(0);
+    part->chkAddModelCol->setChecked(true);
+    part->cmbModelCol->setCurrentText(QStringLiteral("m"));
+    window->cmdSolve_Click();
+    ASSERT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+    EXPECT_EQ(column(3, 5), (QStringList{"12.", "3.", "0", "3.", "12."}));
+    const QString rtf = reports().first()->txtSolution->rtf_text();
+    EXPECT_TRUE(rtf.contains(QStringLiteral("Chi-Sq")));
+    EXPECT_TRUE(rtf.contains(QStringLiteral("Nonlinear regression (mrqmin)")));
+}
+
+TEST_F(NonlinearPage, RefusalsBeforeTheFit)
+{
+    exponential_table(3);
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        QString message;
+    };
+    const Case cases[] = {
+        {"no column in the model",
+         [this] { enter_model(QStringLiteral("y"), QStringLiteral("a + b")); },
+         QStringLiteral("Independent variable/s not specified in the model.")},
+        {"no equals sign",
+         [this] {
+             enter_model(QStringLiteral("y"), QStringLiteral("a*t"));
+             window->txtNoneLinearModel->setText(QStringLiteral("a*t"));
+         },
+         QStringLiteral("The nonlinear model was not entered properly. Use the format: <dep var> = <nonlinear expression>")},
+        {"dependent not a column",
+         [this] { window->txtNoneLinearModel->setText(QStringLiteral("w = a*t")); },
+         QStringLiteral("Y function is not a valid column name.")},
+        {"independent column renamed since the model was entered",
+         [this] {
+             enter_model(QStringLiteral("y"), QStringLiteral("a*t"));
+             window->grdMain->setTextMatrix(0, 1, QStringLiteral("time"));
+         },
+         QStringLiteral("Independent variable t is not a valid column name.")},
+        {"fewer points than parameters",
+         [this] {
+             window->grdMain->setTextMatrix(0, 1, QStringLiteral("t"));
+             enter_model(QStringLiteral("y"), QStringLiteral("a*exp(b*t) + c + d"));
+         },
+         QStringLiteral("Insufficient data sets for regression. Either reduce the number of independent variables or "
+                        "add data sets.\rCalculation aborted.")},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        guesses({"1", "1", "1", "1"});
+        dialogs.messages.clear();
+        window->cmdSolve_Click();
+        EXPECT_EQ(message_texts(), QStringList{c.message}) << c.what;
+    }
+    EXPECT_TRUE(reports().isEmpty());
+}
+
+TEST_F(NonlinearPage, AFailedEvaluationIsReportedAndProducesNothing)
+{
+    table({"x", "y", "m"}, {{"1", "2", "-3", "4", "5"}, {"0.1", "0.8", "1.2", "1.5", "1.7"}, {}});
+    show_tab(1);
+    part->sstReg->setCurrentIndex(2);
+    enter_model(QStringLiteral("y"), QStringLiteral("a*ln(x) + b"));
+    guesses({"1", "0"});
+    part->chkGraph->setChecked(true);
+    part->chkAddModelCol->setChecked(true);
+    part->cmbModelCol->setCurrentText(QStringLiteral("m"));
+    for (const int method : {0, 1}) {
+        part->cmbNLRMethod->setCurrentIndex(method);
+        dialogs.messages.clear();
+        window->cmdSolve_Click();
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("ln"))) << dialogs.messages[0].text.toStdString();
+        EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Critical);
+    }
+    EXPECT_TRUE(reports().isEmpty());
+    EXPECT_TRUE(graph_captions().isEmpty());
+    EXPECT_EQ(column(3, 1), QStringList{QString()});
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+// The regression reports as golden texts (fixed clock), the graph function of a polynomial and the
+// formulas and cell expressions of model columns.
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "app/basReport.h"
+#include "platform/Clock.h"
+#include "regression/RegressionReports.h"
+#include "tests/regression/regression_test_support.h"
+
+namespace {
+
+using kes::FitFigures;
+using kes::Mat;
+using kes::Vec;
+
+const QDateTime kNow(QDate(2025, 3, 4), QTime(10, 0, 0));
+
+// The lines joined, each ending with the paragraph mark.
+QString lines(std::initializer_list<const char*> texts)
+{
+    QString joined;
+    for (const char* text : texts) joined += QString::fromUtf8(text) + QStringLiteral("\\par ");
+    return joined;
+}
+
+const FitFigures kFigures{0.5, 0.25, 2, 1e99};
+
+TEST(PolynomialReport, BlockWithIntegralAndDerivative)
+{
+    // y = 1 + 2.5 x - 0.75 x^2: integral from 0 to 2 is 2 + 5 - 2 = 5, slope at 1 is 2.5 - 1.5 = 1.
+    kes::PolynomialExtras extras{true, QStringLiteral("0"), QStringLiteral("2"), true, QStringLiteral("1")};
+    const QString block = kes::report_polynomial_block(2, true, QStringLiteral("y"), QStringLiteral("x"),
+                                                       Vec{1, 2.5, -0.75}, Vec{0.1, 0.2, 0.3}, 5, kFigures, extras);
+    EXPECT_EQ(block, lines({
+                         R"({\b  Model: } {\cf6 y = a0 + a1*x + a2*x^2})",
+                         "",
+                         R"({\cf1\f6  {\ul Variable}    {\ul   Value  }    {\ul 95% confidence} }  )",
+                         R"({\f6  a0          1               0.1      )",
+                         R"( a1          2.5             0.2      )",
+                         R"( a2         -0.75            0.3      )",
+                         "}",
+                         R"({\cf1  Analytical polynomial integration }  )",
+                         " y =  1         + 2.5      *x -0.75     *x^2",
+                         " Integ(y,x1,x2) =  1        *x + 1.25     *x^2 -0.25     *x^3",
+                         " x(1) = 0",
+                         " x(2) = 2",
+                         R"( Integ(y,x1,x2) = {\cf6  5        })",
+                         "",
+                         R"({\cf1  Analytical polynomial derivative }  )",
+                         " y =  1         + 2.5      *x -0.75     *x^2",
+                         " d(y)/d(x) =  2.5       -1.5      *x",
+                         " x = 1",
+                         R"( d(y)/d(x) = {\cf6  1        })",
+                         "",
+                         R"({\cf1  General }  )",
+                         " Order of polynomial = 2",
+                         " Regression including free parameter ",
+                         " Number of observations = 5",
+                         "",
+                         R"({\cf1  Statistics }  )",
+                         R"( R^2 =       \tab  0.5      )",
+                         R"( R^2adj = \tab  0.25     )",
+                         R"( Rmsd = \tab  2        )",
+                         R"( Variance = \tab  1.0E+99  )",
+                         "",
+                         "",
+                     }));
+}
+
+TEST(PolynomialReport, LinearThroughTheOriginAndTwoDigitIndexes)
+{
+    // Degree 1 through the origin: one row a1, no order line; the listings of the integral and
+    // derivative are F(a1/2)*x^2 and F(a1) alone.
+    kes::PolynomialExtras extras{true, QStringLiteral("1"), QStringLiteral("3"), true, QStringLiteral("0")};
+    const QString block = kes::report_polynomial_block(1, false, QStringLiteral("y"), QStringLiteral("x"), Vec{4},
+                                                       Vec{0}, 3, kFigures, extras);
+    EXPECT_TRUE(block.startsWith(lines({R"({\b  Model: } {\cf6 y = a1*x})", "",
+                                        R"({\cf1\f6  {\ul Variable}    {\ul   Value  }    {\ul 95% confidence} }  )",
+                                        R"({\f6  a1          4               0        )", "}"})))
+        << block.toStdString();
+    EXPECT_TRUE(block.contains(QStringLiteral(" Integ(y,x1,x2) =  2        *x^2\\par "))) << block.toStdString();
+    EXPECT_TRUE(block.contains(QStringLiteral(" Integ(y,x1,x2) = {\\cf6  16       }")));  // 2 (9 - 1)
+    EXPECT_TRUE(block.contains(QStringLiteral(" d(y)/d(x) =  4        \\par ")));
+    EXPECT_FALSE(block.contains(QStringLiteral("Order of polynomial")));
+    EXPECT_TRUE(block.contains(QStringLiteral(" Regression not including free parameter \\par ")));
+
+    // Index 10 and above: one blank less, so the values stay in their column.
+    Vec a(11);
+    Vec widths(11);
+    const QString big = kes::report_polynomial_block(10, true, QStringLiteral("y"), QStringLiteral("x"), a, widths, 12,
+                                                     kFigures, {});
+    EXPECT_TRUE(big.contains(QStringLiteral(" a9          0        ")));
+    EXPECT_TRUE(big.contains(QStringLiteral(" a10         0        ")));
+}
+
+TEST(PolynomialReport, ZeroCoefficientTakesTheBlankSeparator)
+{
+    kes::PolynomialExtras extras;
+    extras.differentiate = true;
+    extras.x_text = QStringLiteral("2");
+    const QString block = kes::report_polynomial_block(2, true, QStringLiteral("y"), QStringLiteral("x"), Vec{1, 0, 3},
+                                                       Vec{0, 0, 0}, 4, kFigures, extras);
+    EXPECT_TRUE(block.contains(QStringLiteral(" y =  1          0        *x + 3        *x^2\\par "))) << block.toStdString();
+}
+
+TEST(PolynomialReport, DocumentHeadEscapesTheTitleAndNames)
+{
+    kes::FixedClock clock(kNow);
+    const QString document = kes::polynomial_report_document(QStringLiteral("Linear Regression Report"),
+                                                             QStringLiteral("Run {1}"), QStringLiteral("BODY"));
+    EXPECT_EQ(document, QLatin1String(kes::rtf_header) +
+                            QStringLiteral(R"({\b\cf2\f5\fs24\ul KESTRANE Results}\par {\cf2\f5\fs16{\b Run \{1\}} 03-04-2025}\par \par )"
+                                           R"({\b\cf1\f5\fs20\ul Linear Regression Report} \par \par BODY\par })"));
+
+    const QString block = kes::report_polynomial_block(1, true, QStringLiteral("y}"), QStringLiteral("x\\"), Vec{1, 2},
+                                                       Vec{0, 0}, 3, kFigures, {});
+    EXPECT_TRUE(block.contains(QStringLiteral(R"({\cf6 y\} = a0 + a1*x\\})"))) << block.toStdString();
+}
+
+TEST(LinearStats, FiveBlanksAfterRSquared)
+{
+    EXPECT_EQ(kes::report_linear_stats(2, 7, false, kFigures),
+              lines({" Number of independent variables = 2", " Regression not including free parameter ",
+                     " Number of observations = 7", "", R"( R^2 =     \tab  0.5      )", R"( R^2adj = \tab  0.25     )",
+                     R"( Rmsd = \tab  2        )", R"( Variance = \tab  1.0E+99  )"}));
+}
+
+TEST(MultipleLinearReport, BodyAndDocument)
+{
+    kes::FixedClock clock(kNow);
+    const QString body = kes::mlr_report_body(QStringLiteral("y"), {QStringLiteral("u"), QStringLiteral("v")}, true,
+                                              Vec{1, 2.5, -0.75}, Vec{0.5, 0.1, 0.2}, 6, kFigures);
+    EXPECT_EQ(body, lines({
+                        R"({\b  Model: } {\cf6 y = a0 + a1*u + a2*v})",
+                        "",
+                        R"({\cf1\f6  {\ul Variable}    {\ul   Value  }    {\ul 95% confidence} }  )",
+                        R"({\f6  a0          1               0.5      )",
+                        R"( a1          2.5             0.1      )",
+                        R"( a2         -0.75            0.2      )",
+                        "}",
+                        "",
+                        " Number of independent variables = 2",
+                        " Regression including free parameter ",
+                        " Number of observations = 6",
+                        "",
+                        R"( R^2 =     \tab  0.5      )",
+                        R"( R^2adj = \tab  0.25     )",
+                        R"( Rmsd = \tab  2        )",
+                        R"( Variance = \tab  1.0E+99  )",
+                    }));
+    EXPECT_EQ(kes::mlr_report_document(QString(), QStringLiteral("B")),
+              QLatin1String(kes::rtf_header) +
+                  QStringLiteral(R"({\b\cf2\f5\fs24\ul KESTRANE Results}\par {\cf2\f5\fs16{\b } 03-04-2025}\par \par )"
+                                 R"({\b\cf1\f5\fs20\ul Multiple linear regression }  \par \par B\par })"));
+
+    const QString origin = kes::mlr_report_body(QStringLiteral("y"), {QStringLiteral("u"), QStringLiteral("v")}, false,
+                                                Vec{2.5, -0.75}, Vec{0.1, 0.2}, 6, kFigures);
+    EXPECT_TRUE(origin.startsWith(QStringLiteral(R"({\b  Model: } {\cf6 y = a1*u + a2*v}\par )")));
+    EXPECT_FALSE(origin.contains(QStringLiteral(" a0")));
+}
+
+TEST(NonlinearReport, BodyForEachMethod)
+{
+    kes::NlrFit fit;
+    fit.a = Vec{2.5, -0.75};
+    fit.half_width = Vec{0.1, 0.2};
+    fit.iterations = 64;
+    fit.max_iterations = 64;
+    fit.chisq = 0.5;
+    fit.alamda = 0.001;
+    fit.figures = kFigures;
+    kes::NlrReportInput in;
+    in.dependent_name = QStringLiteral("y");
+    in.model_text = QStringLiteral(" a*exp(-kDecayRate*t)");
+    in.param_names = {QStringLiteral("a"), QStringLiteral("kDecayRateX")};
+    in.guesses = Vec{1, 0};
+    in.method = kes::NlrMethod::mrqmin;
+    in.maxiter = 64;
+    in.tol = 1e-4;
+    in.lm_maxiter = 64;
+    in.n = 12;
+    in.m = 1;
+    EXPECT_EQ(kes::nlr_report_body(in, fit),
+              lines({
+                  R"({\b  Model: }{\cf6 y =  a*exp(-kDecayRate*t)})",
+                  "",
+                  R"({\f6 {\cf1  {\ul Variable}     {\ul Ini guess}   {\ul   Value  }  {\ul 95% confidence} })",
+                  " a            1           2.5          0.1      ",
+                  " kDecayRate   0          -0.75         0.2      ",
+                  "}",
+                  R"({\cf7  NOTE: Calculations exceeded the maximum number of iterations.})",
+                  "",
+                  R"({\cf1  Nonlinear regression settings })",
+                  " Max # iterations = 64",
+                  " Tolerance = 0.0001",
+                  "",
+                  R"({\cf1  Precision })",
+                  R"({\f6\fs18  R^2      } =  0.5      )",
+                  R"({\f6\fs18  R^2adj   } =  0.25     )",
+                  R"({\f6\fs18  Rmsd     } =  2        )",
+                  R"({\f6\fs18  Variance } =  1.0E+99  )",
+                  R"({\f6\fs18  Chi-Sq   } =  0.5      )",
+                  R"({\f6\fs18  Alamda   } =  0.001    )",
+                  "",
+                  R"({\cf1  General })",
+                  R"({\f6\fs18  Sample size  } = 12)",
+                  R"({\f6\fs18  # Model vars } = 2)",
+                  R"({\f6\fs18  # Indep vars } = 1)",
+                  R"({\f6\fs18  # Iterations } = 64)",
+                  "",
+              }));
+
+    // L-M: its own limit setting, no tolerance, chi-square or damping; no note below the limit.
+    in.method = kes::NlrMethod::lm;
+    in.lm_maxiter = QStringLiteral("50");
+    fit.iterations = 39;
+    fit.max_iterations = 40;
+    const QString lm = kes::nlr_report_body(in, fit);
+    EXPECT_TRUE(lm.contains(QStringLiteral(" Max # iterations = 50\\par \\par ")));
+    EXPECT_FALSE(lm.contains(QStringLiteral("Tolerance")));
+    EXPECT_FALSE(lm.contains(QStringLiteral("Chi-Sq")));
+    EXPECT_FALSE(lm.contains(QStringLiteral("NOTE")));
+
+    kes::FixedClock clock(kNow);
+    EXPECT_TRUE(kes::nlr_report_document(QStringLiteral("L-M"), QStringLiteral("t"), QStringLiteral("B"))
+                    .endsWith(QStringLiteral(R"({\b\cf1\f5\fs20\ul Nonlinear regression (L-M) }\par \par B\par })")));
+}
+
+TEST(PolynomialGraphFunction, PatternsAndSeparators)
+{
+    const struct {
+        Vec a;
+        int degree;
+        bool free;
+        const char* text;
+    } cases[] = {
+        {{1.23456, -2, 0.5}, 2, true, "1.235E00 -2.0000000000E0*x + 5.0000000000E-1*x^2"},
+        {{-0.001, 3}, 1, true, "-1.000E-03 + 3.0000000000E0*x"},
+        {{2, -1}, 2, false, "2.0000000000E0*x -1.0000000000E0*x^2"},
+        {{12345}, 1, false, "1.2345000000E4*x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kes::polynomial_graph_function(c.a, c.degree, c.free), QString::fromUtf8(c.text));
+}
+
+TEST(ModelColumnFormulas, PolynomialAndMultipleLinear)
+{
+    // The constant comes last; "+" stands before a coefficient that is not negative; the
+    // ten-character numbers keep their blanks.
+    EXPECT_EQ(kes::mlr_column_formula(Vec{1, 2.5, -0.75}, {QStringLiteral("u"), QStringLiteral("v")}, true),
+              QStringLiteral(" 2.5      *u-0.75     *v+ 1        "));
+    EXPECT_EQ(kes::mlr_column_formula(Vec{-3, 2.5, 0}, {QStringLiteral("u"), QStringLiteral("v")}, true),
+              QStringLiteral(" 2.5      *u+ 0        *v-3        "));
+    EXPECT_EQ(kes::mlr_column_formula(Vec{2.5, -0.75}, {QStringLiteral("u"), QStringLiteral("v")}, false),
+              QStringLiteral(" 2.5      *u-0.75     *v"));
+    EXPECT_EQ(kes::polynomial_column_formula(Vec{1, 2.5, -0.75}, 2, true, QStringLiteral("T")),
+              QStringLiteral(" 2.5      *T-0.75     *T^2+ 1        "));
+    EXPECT_EQ(kes::polynomial_column_formula(Vec{4}, 1, false, QStringLiteral("T")), QStringLiteral(" 4        *T"));
+}
+
+TEST(ModelColumnFormulas, NonlinearValuesGoInAsOperands)
+{
+    const QStringList params{QStringLiteral("a"), QStringLiteral("b")};
+    const QString rounded = kes::nlr_rounded_model(QStringLiteral(" a*x^2 + b/x"), params, Vec{1234.7, 0.00012});
+    EXPECT_EQ(rounded.trimmed(), QStringLiteral("(1.235e3)*x^2 + (1.200e-4)/x"));
+
+    // x = -2: a*x^2 must stay a * 4, not become a*-2^2.
+    const Mat x{{-2}, {0.5}};
+    EXPECT_EQ(kes::nlr_model_at_point(rounded, {QStringLiteral("x")}, x, 1).trimmed(),
+              QStringLiteral("(1.235e3)*(-2)^2 + (1.200e-4)/(-2)"));
+    EXPECT_EQ(kes::nlr_model_at_point(rounded, {QStringLiteral("x")}, x, 2).trimmed(),
+              QStringLiteral("(1.235e3)*(0.5)^2 + (1.200e-4)/(0.5)"));
+
+    // A point where the rounded model cannot be evaluated shows the table's failure mark.
+    const Mat points{{4}, {-1}, {0.25}};
+    EXPECT_EQ(kes::nlr_model_column_values(QStringLiteral(" (2.000e0)*ln(x)*sqrt(x)"), {QStringLiteral("x")}, points, 3, 10),
+              (QStringList{"5.5451774", "$Err!", "-1.3862944"}));
+
+    EXPECT_EQ(kes::nlr_column_formula(QStringLiteral(" a*x^2 + b/x"), params, Vec{-2.5, 0.00012}).trimmed(),
+              QStringLiteral("(-2.5)*x^2 + (1.2E-04)/x"));
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+// The Student-t table, the figures and half-widths of every regression kind against the certified
+// values of the NIST Statistical Reference Datasets (half-width = Td(df) x certified standard
+// deviation), and the nonlinear fit's handling of a model that cannot be evaluated.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "expr/basParse.h"
+#include "numerics/NR_LinReg.h"
+#include "numerics/NR_REG.h"
+#include "regression/RegressionStatistics.h"
+#include "tests/numerics/NlrTestSupport.h"
+#include "tests/numerics/NumericsTestSupport.h"
+
+namespace {
+
+using kes::FitFigures;
+using kes::Mat;
+using kes::Vec;
+using kes::testing::CertifiedData;
+using kes::testing::error_number;
+
+void expect_relative(double actual, double expected, double tolerance, const std::string& what)
+{
+    EXPECT_NEAR(actual, expected, std::fabs(expected) * tolerance) << what;
+}
+
+TEST(Td, TableByDegreesOfFreedom)
+{
+    const struct {
+        int df;
+        double t;
+    } cases[] = {
+        {0, 0.0},     {1, 12.707},  {2, 4.303},    {10, 2.228}, {11, 2.201},   {20, 2.086},
+        {30, 2.042},  {31, 2.038},  {40, 2.001},   {45, 1.98},  {49, 1.964},   {50, 1.96},
+        {1000, 1.96}, {-1, 1.96},   {-32768, 1.96},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kes::Td(c.df), c.t) << "df " << c.df;
+}
+
+TEST(PolynomialFigures, NorrisStraightLineAgainstTheCertifiedValues)
+{
+    const CertifiedData data = kes::testing::load_certified_data("nist_norris.txt");
+    const int n = static_cast<int>(data.x.size());
+    Mat xy(n, 2);
+    for (int i = 1; i <= n; ++i) {
+        xy(i, 1) = data.x[static_cast<std::size_t>(i - 1)];
+        xy(i, 2) = data.y[static_cast<std::size_t>(i - 1)];
+    }
+    Vec coef(2);
+    kes::polyreg(xy, n, 1, coef);
+    FitFigures f;
+    Vec half_widths;
+    kes::fit_least_squares(xy, 1, coef, n, true, f, half_widths);
+
+    const auto& c = data.certified;
+    const double rss = c.at("rss");
+    expect_relative(f.r2, c.at("r_squared"), 1e-12, "R^2");
+    expect_relative(f.variance, std::pow(c.at("residual_sd"), 2), 1e-9, "Variance");
+    expect_relative(f.rmsd, std::sqrt(rss) / n, 1e-9, "Rmsd = sqrt(SSE) / n");
+    expect_relative(f.r2adj, 1.0 - (1.0 - c.at("r_squared")) * (n - 1) / (n - 2), 1e-10, "R^2adj");
+    ASSERT_EQ(half_widths.size(), 2);
+    expect_relative(half_widths(1), kes::Td(n - 2) * c.at("sd_B0"), 1e-8, "half-width of a0");
+    expect_relative(half_widths(2), kes::Td(n - 2) * c.at("sd_B1"), 1e-8, "half-width of a1");
+}
+
+TEST(MultipleLinearFigures, LongleyAgainstTheCertifiedValues)
+{
+    const CertifiedData data = kes::testing::load_certified_data("nist_longley.txt");
+    const int n = static_cast<int>(data.y.size());
+    const int m = 6;
+    ASSERT_EQ(n, 16);
+    Mat x(n, m + 1);
+    Vec y(n);
+    for (int r = 1; r <= n; ++r) {
+        x(r, 1) = 1.0;
+        for (int j = 1; j <= m; ++j)
+            x(r, j + 1) = data.xs[static_cast<std::size_t>(r - 1)].at(static_cast<std::size_t>(j - 1));
+        y(r) = data.y[static_cast<std::size_t>(r - 1)];
+    }
+    Vec b(m + 1);
+    kes::mlinreg(x, y, n, m, b);
+    FitFigures f;
+    Vec half_widths;
+    kes::calc_mlr_confidence(x, y, m, b, n, true, f, half_widths);
+
+    // Longley's X'X is close to singular; the normal equations keep about seven digits of it.
+    const auto& c = data.certified;
+    for (int k = 0; k <= m; ++k) {
+        const std::string name = "B" + std::to_string(k);
+        expect_relative(b(k + 1), c.at(name), 1e-6, name);
+        expect_relative(half_widths(k + 1), kes::Td(n - m - 1) * c.at("sd_" + name), 1e-6, "half-width of " + name);
+    }
+    expect_relative(f.r2, c.at("r_squared"), 1e-9, "R^2");
+    expect_relative(f.variance, std::pow(c.at("residual_sd"), 2), 1e-6, "Variance");
+    expect_relative(f.rmsd, std::sqrt(c.at("rss")) / n, 1e-6, "Rmsd");
+}
+
+TEST(NonlinearFigures, Misra1aAgainstTheCertifiedValuesByBothMethods)
+{
+    const kes::testing::Misra1a misra = kes::testing::load_misra1a();
+    const int n = misra.data.ndata;
+    const int p = 2;
+    const auto& c = misra.certified;
+    // mrqmin's stop test accepts any point where chi-square settles while R^2 is above 0.98, so
+    // from the far start it stops early by design; it is held to the near start.
+    const struct {
+        kes::NlrMethod method;
+        int start;
+        double parameters;   // relative tolerances: mrqmin also stops once R^2 is within its
+        double half_widths;  // tolerance of 1; the derivatives of both are difference quotients
+        double variance;
+    } cases[] = {
+        {kes::NlrMethod::mrqmin, 1, 1e-5, 5e-3, 1e-7},
+        {kes::NlrMethod::lm, 0, 1e-7, 1e-4, 1e-9},
+        {kes::NlrMethod::lm, 1, 1e-7, 1e-4, 1e-9},
+    };
+    for (const auto& run : cases) {
+        const std::vector<double>& start = misra.starts.at(static_cast<std::size_t>(run.start));
+        SCOPED_TRACE(testing::Message() << (run.method == kes::NlrMethod::mrqmin ? "mrqmin" : "L-M") << " from "
+                                        << start[0] << ", " << start[1]);
+        kes::testing::set_misra1a_model();
+        const kes::NlrFit fit =
+            kes::fit_nonlinear_model(misra.data.x, misra.data.y, n, Vec{start[0], start[1]}, run.method, {});
+        ASSERT_FALSE(fit.evaluation_failed);
+        expect_relative(fit.a(1), c.at("b1"), run.parameters, "b1");
+        expect_relative(fit.a(2), c.at("b2"), run.parameters, "b2");
+        expect_relative(fit.half_width(1), kes::Td(n - p) * c.at("sd_b1"), run.half_widths, "half-width of b1");
+        expect_relative(fit.half_width(2), kes::Td(n - p) * c.at("sd_b2"), run.half_widths, "half-width of b2");
+        expect_relative(fit.figures.variance, c.at("rss") / (n - p), run.variance, "Variance");
+        expect_relative(fit.figures.rmsd, std::sqrt(c.at("rss")) / n, run.variance, "Rmsd");
+    }
+}
+
+TEST(Figures, NoDegreeOfFreedomAndPerfectFits)
+{
+    // A line through two points: no degree of freedom.
+    const Mat two_points{{1, 2}, {3, 8}};
+    const Vec line{-1, 3};
+    FitFigures f;
+    Vec half_widths;
+    kes::fit_least_squares(two_points, 1, line, 2, true, f, half_widths);
+    EXPECT_DOUBLE_EQ(f.r2, 1.0);
+    EXPECT_EQ(f.r2adj, 0.0);
+    EXPECT_EQ(f.variance, 1e99);
+    EXPECT_EQ(half_widths, (Vec{0, 0}));
+
+    // A perfect fit with degrees of freedom left: R^2 1, Rmsd, Variance and half-widths 0.
+    const Mat on_a_parabola{{-1, 2}, {0, 1}, {1, 2}, {2, 5}};
+    kes::fit_least_squares(on_a_parabola, 2, Vec{1, 0, 1}, 4, true, f, half_widths);
+    EXPECT_EQ(f.r2, 1.0);
+    EXPECT_EQ(f.rmsd, 0.0);
+    EXPECT_EQ(f.variance, 0.0);
+    EXPECT_EQ(half_widths, (Vec{0, 0, 0}));
+
+    // Rmsd is the root of SSE divided by n: residuals 2, -2, 2, -2 give sqrt(16) / 4 = 1.
+    const Mat xy{{1, 2}, {2, -2}, {3, 2}, {4, -2}};
+    kes::fit_least_squares(xy, 1, Vec{0}, 4, false, f, half_widths);
+    EXPECT_EQ(f.rmsd, 1.0);
+
+    // Multiple linear regression through the origin with as many observations as coefficients.
+    const Mat x{{1, 0}, {0, 1}};
+    kes::calc_mlr_confidence(x, Vec{3, 4}, 2, Vec{3, 4}, 2, false, f, half_widths);
+    EXPECT_EQ(f.r2adj, 0.0);
+    EXPECT_EQ(f.variance, 1e99);
+    EXPECT_EQ(half_widths, (Vec{0, 0}));
+}
+
+TEST(Figures, EqualObservationsAreADivisionByZero)
+{
+    FitFigures f;
+    Vec half_widths;
+    const Mat flat{{1, 5}, {2, 5}, {3, 5}};
+    EXPECT_EQ(error_number([&] { kes::fit_least_squares(flat, 1, Vec{5, 0}, 3, true, f, half_widths); }), 11);
+    const Mat x{{1, 1}, {1, 2}, {1, 3}};
+    EXPECT_EQ(error_number([&] { kes::calc_mlr_confidence(x, Vec{5, 5, 5}, 1, Vec{5, 0}, 3, true, f, half_widths); }),
+              11);
+}
+
+TEST(PolynomialValue, RisingPowersWithAndWithoutTheFreeParameter)
+{
+    EXPECT_EQ(kes::polynomial_value(Vec{1, 2, 3}, 2, true, -2.0), 1 - 4 + 12);
+    EXPECT_EQ(kes::polynomial_value(Vec{2, 3}, 2, false, -2.0), -4 + 12);
+    EXPECT_EQ(kes::polynomial_value(Vec{7, 1}, 1, true, 0.0), 7);  // 0^0 = 1
+    EXPECT_EQ(kes::polynomial_parameter_count(3, true), 4);
+    EXPECT_EQ(kes::polynomial_parameter_count(3, false), 3);
+}
+
+TEST(NonlinearFit, AModelFailingAtAPointProducesNothingButItsMessage)
+{
+    // ln of a negative x: the engine records the failure; the fit must not report the zeros that
+    // followed as a result, nor a singular matrix that they caused.
+    const kes::testing::NlrData data = kes::testing::nlr_data({1, 2, -3, 4, 5}, {0.1, 0.8, 1.2, 1.5, 1.7});
+    for (const kes::NlrMethod method : {kes::NlrMethod::mrqmin, kes::NlrMethod::lm}) {
+        kes::testing::set_nlr_model("a * ln(x) + b", {"a", "b"}, {"x"});
+        kes::eval_error_reported = true;  // left over from an earlier evaluation: cleared first
+        kes::eval_error_message = "stale";
+        const kes::NlrFit fit = kes::fit_nonlinear_model(data.x, data.y, data.ndata, Vec{1, 0}, method, {});
+        EXPECT_TRUE(fit.evaluation_failed);
+        EXPECT_NE(fit.evaluation_message, "stale");
+        EXPECT_NE(fit.evaluation_message.find("ln"), std::string::npos) << fit.evaluation_message;
+    }
+
+    // The same model on positive x fits; the state left from the failure does not leak in.
+    const kes::testing::NlrData good = kes::testing::nlr_data({1, 2, 3, 4, 5}, {1, 1.693147, 2.098612, 2.386294, 2.609438});
+    kes::testing::set_nlr_model("a * ln(x) + b", {"a", "b"}, {"x"});
+    kes::eval_error_reported = true;
+    const kes::NlrFit fit = kes::fit_nonlinear_model(good.x, good.y, good.ndata, Vec{2, 0}, kes::NlrMethod::lm, {});
+    ASSERT_FALSE(fit.evaluation_failed);
+    EXPECT_NEAR(fit.a(1), 1.0, 1e-5);
+    EXPECT_NEAR(fit.a(2), 1.0, 1e-5);
+}
+
+TEST(NonlinearFit, AsManyPointsAsParameters)
+{
+    // mrqmin's half-widths divide by n - p; L-M reports half-widths of 0.
+    const kes::testing::NlrData data = kes::testing::nlr_data({1, 2}, {3, 5});
+    kes::testing::set_nlr_model("a + b * x", {"a", "b"}, {"x"});
+    EXPECT_EQ(error_number([&] {
+                  kes::fit_nonlinear_model(data.x, data.y, 2, Vec{0.5, 0.5}, kes::NlrMethod::mrqmin, {});
+              }),
+              11);
+    kes::testing::set_nlr_model("a + b * x", {"a", "b"}, {"x"});
+    const kes::NlrFit fit = kes::fit_nonlinear_model(data.x, data.y, 2, Vec{0.5, 0.5}, kes::NlrMethod::lm, {});
+    EXPECT_EQ(fit.half_width, (Vec{0, 0}));
+    EXPECT_EQ(fit.figures.r2adj, 0.0);
+    EXPECT_EQ(fit.figures.variance, 1e99);
+}
+
+TEST(NonlinearFit, IterationCountsAgainstTheirLimits)
+{
+    // With a zero tolerance the stop test of mrqmin can only end on the limit (chi-square of
+    // scattered data never falls below 1e-20): 3 start calls and 8 loop steps make 11 > 10.
+    const kes::testing::NlrData scattered = kes::testing::nlr_data({1, 2, 3, 4, 5, 6}, {3.1, 4.8, 7.3, 8.9, 11.2, 12.8});
+    kes::testing::set_nlr_model("a + b * x", {"a", "b"}, {"x"});
+    kes::NlrSettings settings;
+    settings.maxiter = 10;
+    settings.tol = 0.0;
+    const kes::NlrFit fit = kes::fit_nonlinear_model(scattered.x, scattered.y, scattered.ndata, Vec{0, 0},
+                                                     kes::NlrMethod::mrqmin, settings);
+    EXPECT_EQ(fit.iterations, 11);
+    EXPECT_EQ(fit.max_iterations, 10);
+
+    // L-M works with at least 40 iterations and the result says so.
+    settings.lm_maxiter = 12;
+    kes::testing::set_nlr_model("a + b * x", {"a", "b"}, {"x"});
+    const kes::NlrFit lm = kes::fit_nonlinear_model(scattered.x, scattered.y, scattered.ndata, Vec{0, 0},
+                                                    kes::NlrMethod::lm, settings);
+    EXPECT_EQ(lm.max_iterations, 40);
+}
+
+}  // namespace

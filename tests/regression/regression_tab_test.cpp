@@ -1,0 +1,411 @@
+// The regression tab: filling it from the table, the page options, the input checks and the
+// dispatch of Solve, the linear and polynomial runs and the multiple linear runs with their
+// reports, graphs and model columns.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+
+#include <string>
+
+#include "app/basGeneral_Lib.h"
+#include "expr/clsParse.h"
+#include "numerics/NR_Public.h"
+#include "tests/regression/regression_ui_support.h"
+
+namespace {
+
+using RegressionTab = RegressionWindowTest;
+
+// The value of a model column's formula at the given column values.
+double formula_value(const QString& formula, const std::vector<std::pair<std::string, double>>& values)
+{
+    kes::clsParse parser;
+    for (const auto& [name, value] : values) parser.modify_add_var_value(name, value);
+    bool ok = false;
+    std::string message;
+    double result = 0;
+    parser.Solve_expression(formula.toStdString(), ok, message, result);
+    EXPECT_TRUE(ok) << message << " in " << formula.toStdString();
+    return result;
+}
+
+TEST_F(RegressionTab, ListsHoldTheColumnsWhoseFirstTwoRowsAreNumbers)
+{
+    // Numbers only in columns 4 and 9; column 2 has a number in row 1 alone; column 6 holds text.
+    window->grdMain->setTextMatrix(0, 4, QStringLiteral("a"));
+    window->grdMain->setTextMatrix(0, 9, QStringLiteral("b"));
+    for (int r = 1; r <= 5; ++r) {
+        window->grdMain->setTextMatrix(r, 4, QString::number(r));
+        window->grdMain->setTextMatrix(r, 9, QString::number(r * r));
+    }
+    window->grdMain->setTextMatrix(1, 2, QStringLiteral("7"));
+    window->grdMain->setTextMatrix(1, 6, QStringLiteral("text"));
+    window->grdMain->setTextMatrix(2, 6, QStringLiteral("more"));
+    show_tab(1);
+
+    EXPECT_TRUE(window->regre_was_initialized());
+    EXPECT_EQ(part->analysis_columns, (QStringList{"a", "b"}));
+    EXPECT_EQ(part->cmbPolIndepVar->currentText(), QStringLiteral("a"));
+    EXPECT_EQ(part->cmbPolDepVar->currentText(), QStringLiteral("b"));
+    EXPECT_EQ(part->cmbMLDepVar->currentText(), QStringLiteral("b"));
+    EXPECT_EQ(items(part->lstMLIndepVars), QStringList{"a"});
+    EXPECT_TRUE(part->lstMLIndepVars->item(0)->isSelected());
+    // Model columns are the columns with neither of the first two rows numeric.
+    const QStringList candidates = items(part->cmbModelCol);
+    EXPECT_FALSE(candidates.contains(QStringLiteral("C02")));
+    EXPECT_TRUE(candidates.contains(QStringLiteral("C06")));
+    EXPECT_EQ(candidates.first(), QStringLiteral("C01"));
+    EXPECT_EQ(part->lblPolyIntegx1->text(), QStringLiteral("a1 = "));
+    EXPECT_EQ(part->lblPolyIntegx2->text(), QStringLiteral("a2 = "));
+    EXPECT_EQ(part->lblPolyDerivx->text(), QStringLiteral("a = "));
+    EXPECT_EQ(items(part->cmbNLRMethod), (QStringList{"mrqmin", "L-M"}));
+    EXPECT_EQ(part->cmbNLRMethod->currentIndex(), 1);
+    EXPECT_EQ(window->grdNlrGuess->TextMatrix(0, 0), QStringLiteral("Model parm"));
+    EXPECT_EQ(window->grdNlrGuess->TextMatrix(0, 1), QStringLiteral("Initial guess"));
+
+    // Shown again without a change of the table: the user's choices stay.
+    part->cmbPolDepVar->setCurrentIndex(0);
+    show_tab(0);
+    show_tab(1);
+    EXPECT_EQ(part->cmbPolDepVar->currentIndex(), 0);
+
+    // A table with one numeric column fills nothing for good: shown again, it fills again.
+    kes::test::delete_top_level_windows();
+    window = new kes::frmRGT;
+    part = dynamic_cast<kes::RegressionPart*>(window->regression_tabs());
+    table({"x"}, {{"1", "2"}});
+    show_tab(1);
+    EXPECT_FALSE(window->regre_was_initialized());
+}
+
+TEST_F(RegressionTab, ColumnListsHaveNoLimitAndARepeatedNameCountsOnce)
+{
+    window->init_grid(210, 4);
+    for (int c = 1; c <= 210; ++c)
+        for (int r = 1; r <= 2; ++r) window->grdMain->setTextMatrix(r, c, QString::number(r * c));
+    window->grdMain->setTextMatrix(0, 7, QStringLiteral("C03"));  // the table refuses this; a file may not
+    show_tab(1);
+    EXPECT_EQ(part->analysis_columns.size(), 210);
+    EXPECT_EQ(part->cmbPolDepVar->count(), 210);
+    EXPECT_EQ(part->column_names.size(), 209);
+    EXPECT_EQ(part->column_names.count(QStringLiteral("C03")), 1);
+    show_tab(2);
+    EXPECT_EQ(part->cmbIndepVar->count(), 210);
+}
+
+TEST_F(RegressionTab, DegreeListFollowsTheFilledRowsAndTheOrigin)
+{
+    table({"x", "y", "z"}, {{"1", "2", "3", "4", "5", "6"}, {"1", "4", "9", "16", "25"}, {"1", "2"}});
+    show_tab(1);
+    EXPECT_EQ(items(part->lstPolDegree), (QStringList{" 1 Linear", " 2", " 3", " 4"}));
+    EXPECT_TRUE(part->lstPolDegree->item(0)->isSelected());
+    part->chkPolOrigin->click();
+    EXPECT_EQ(items(part->lstPolDegree), (QStringList{" 1 Linear", " 2", " 3", " 4", " 5"}));
+
+    // A gap in row 3 of the independent column ends the data after row 2: one row through
+    // the origin allows degree 2 at most, and without the origin only the line.
+    window->grdMain->setTextMatrix(2, 1, QString());
+    part->cmbPolIndepVar_Click();
+    EXPECT_EQ(items(part->lstPolDegree), (QStringList{" 1 Linear"}));
+
+    // Data down to the table's last row count that row.
+    kes::Grid* grid = window->grdMain;
+    for (int r = 1; r < grid->Rows(); ++r) {
+        grid->setTextMatrix(r, 1, QString::number(r));
+        grid->setTextMatrix(r, 2, QString::number(2 * r));
+    }
+    part->chkPolOrigin->click();  // off again
+    EXPECT_EQ(part->lstPolDegree->count(), grid->Rows() - 2);
+}
+
+TEST_F(RegressionTab, OneOutputAlwaysStaysChosenAndTheModelColumnListFollowsItsBox)
+{
+    show_tab(1);
+    EXPECT_TRUE(part->chkReport->isChecked());
+    part->chkReport->click();  // the only output: stays
+    EXPECT_TRUE(part->chkReport->isChecked());
+    part->chkGraph->click();
+    part->chkReport->click();
+    EXPECT_FALSE(part->chkReport->isChecked());
+    part->chkGraph->click();  // now the only one again
+    EXPECT_TRUE(part->chkGraph->isChecked());
+
+    EXPECT_FALSE(part->cmbModelCol->isVisibleTo(window));
+    part->chkAddModelCol->click();
+    EXPECT_TRUE(part->cmbModelCol->isVisibleTo(window));
+    part->chkPolyInteg->click();
+    EXPECT_TRUE(part->txtPolyIntegx1->isEnabled());
+    part->chkPolyDeriv->click();
+    EXPECT_TRUE(part->txtPolyIntegx->isEnabled());
+}
+
+TEST_F(RegressionTab, SolveNeedsTwoNumericColumns)
+{
+    table({"x", "y"}, {{"1", "2"}, {"5"}});
+    show_tab(1);
+    window->cmdSolve_Click();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text,
+              QStringLiteral("Data has not been entered properly to the table.\rYou must fill in at least two columns "
+                             "starting the first row, without leaving blank cells between rows."));
+    EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Exclamation);
+    EXPECT_TRUE(reports().isEmpty());
+}
+
+TEST_F(RegressionTab, InputChecksReportTheLastFailingOneAndCountNothing)
+{
+    table({"x", "y", "z"}, {{"1", "2", "3"}, {"2", "4", "6"}, {"5", "1", "0"}});
+    show_tab(1);
+    const int count = kes::reg_solution_count;
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        QString message;
+    };
+    const Case cases[] = {
+        {"same columns and no degree: the later check names the degree",
+         [this] {
+             part->sstReg->setCurrentIndex(0);
+             part->cmbPolDepVar->setCurrentIndex(0);
+             part->cmbPolIndepVar->setCurrentIndex(0);
+             part->lstPolDegree->clearSelection();
+         },
+         QStringLiteral("User must select at least one polynomial degree.")},
+        {"same columns",
+         [this] {
+             part->sstReg->setCurrentIndex(0);
+             part->cmbPolDepVar->setCurrentIndex(0);
+             part->cmbPolIndepVar->setCurrentIndex(0);
+             select_only(part->lstPolDegree, {0});
+         },
+         QStringLiteral("Dependent varible must not be the same as the independent variable.")},
+        {"integration limits",
+         [this] {
+             part->cmbPolDepVar->setCurrentIndex(1);
+             part->chkPolyInteg->setChecked(true);
+             part->txtPolyIntegx1->setText(QStringLiteral("1"));
+             part->txtPolyIntegx2->setText(QStringLiteral("2x"));
+         },
+         QStringLiteral("Upper and Lower integration boundaries are not numeric values.")},
+        {"derivative point",
+         [this] {
+             part->chkPolyInteg->setChecked(false);
+             part->chkPolyDeriv->setChecked(true);
+             part->txtPolyIntegx->setText(QString());
+         },
+         QStringLiteral("Derivative data point is not a numeric value.")},
+        {"dependent among the independents",
+         [this] {
+             part->sstReg->setCurrentIndex(1);
+             part->cmbMLDepVar->setCurrentIndex(0);
+             part->lstMLIndepVars->clear();
+             part->lstMLIndepVars->addItems({"x", "z"});
+             select_only(part->lstMLIndepVars, {0, 1});
+         },
+         QStringLiteral("Dependent varible must not be the same as any one of the independent variables.")},
+        {"no independent",
+         [this] { part->lstMLIndepVars->clearSelection(); },
+         QStringLiteral("User must select at least one independent variables.")},
+        {"initial guess",
+         [this] {
+             part->sstReg->setCurrentIndex(2);
+             window->grdNlrGuess->setRows(3);
+             window->grdNlrGuess->setTextMatrix(1, 0, QStringLiteral("a"));
+             window->grdNlrGuess->setTextMatrix(1, 1, QStringLiteral("1"));
+             window->grdNlrGuess->setTextMatrix(2, 0, QStringLiteral("k"));
+             window->grdNlrGuess->setTextMatrix(2, 1, QStringLiteral("1e"));
+         },
+         QStringLiteral("Invalid numeric format for 'k' initial guess")},
+        {"model column renamed since the tab was filled",
+         [this] {
+             window->grdNlrGuess->setRows(1);
+             part->chkAddModelCol->setChecked(true);
+             part->cmbModelCol->setCurrentText(QStringLiteral("C04"));
+             window->grdMain->setTextMatrix(0, 4, QStringLiteral("renamed"));
+         },
+         QStringLiteral("The column to store the model in is not a column of the table.")},
+    };
+    for (const Case& c : cases) {
+        dialogs.messages.clear();
+        c.arrange();
+        window->cmdSolve_Click();
+        ASSERT_EQ(dialogs.messages.size(), 1u) << c.what;
+        EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Invalid data entry : \r") + c.message) << c.what;
+        EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Exclamation) << c.what;
+        EXPECT_EQ(kes::reg_solution_count, count) << c.what;
+    }
+    EXPECT_TRUE(reports().isEmpty());
+}
+
+TEST_F(RegressionTab, PolynomialRunOfTwoDegreesWithEveryOutput)
+{
+    // y = 2 x^2 + 1 on x = -2 .. 2; the model goes to the empty column m.
+    table({"x", "y", "m"}, {{"-2", "-1", "0", "1", "2"}, {"9", "3", "1", "3", "9"}, {}});
+    show_tab(1);
+    select_only(part->lstPolDegree, {0, 1});
+    ask_every_output(QStringLiteral("m"));
+    const int run = kes::reg_solution_count + 1;
+    window->cmdSolve_Click();
+    ASSERT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+    EXPECT_EQ(kes::reg_solution_count, run);
+
+    const QString n = QString::number(run);
+    EXPECT_EQ(graph_captions(), (QStringList{"Polynomial Regression Graph, Solution #" + n + ".1",
+                                             "Polynomial Regression Graph, Solution #" + n + ".2",
+                                             "Polynomial Regression Residuals, Solution #" + n + ".1",
+                                             "Polynomial Regression Residuals, Solution #" + n + ".2"}));
+    const kes::frmGraph* data = graph("Polynomial Regression Graph, Solution #" + n + ".2");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->state().curve_names[1], QStringLiteral("x"));
+    EXPECT_EQ(data->state().curve_names[2], QStringLiteral("y"));  // after a residual graph too
+    EXPECT_EQ(data->state().n_functions, 1);
+    EXPECT_TRUE(data->state().func_curves[2].contains(QStringLiteral("*x^2")) ||
+                data->state().func_curves[1].contains(QStringLiteral("*x^2")));
+    const kes::frmGraph* residuals = graph("Polynomial Regression Residuals, Solution #" + n + ".2");
+    ASSERT_NE(residuals, nullptr);
+    EXPECT_EQ(residuals->state().curve_names[1], QStringLiteral("y exp"));
+    EXPECT_EQ(residuals->state().curve_names[2], QStringLiteral("yexp -ycalc"));
+
+    // The column holds the higher degree: its values (whole numbers keep their point, as the
+    // table writes computed values) and a formula that gives them.
+    EXPECT_EQ(column(3, 5), (QStringList{"9.", "3.", "1.", "3.", "9."}));
+    const QString formula = window->get_col_transpose_functions(3);
+    EXPECT_TRUE(formula.contains(QStringLiteral("*x^2"))) << formula.toStdString();
+    EXPECT_NEAR(formula_value(formula, {{"x", 3}}), 19, 1e-9);
+    EXPECT_FALSE(window->table_saved());
+    EXPECT_EQ(part->lstPolDegree->currentRow(), 0);
+
+    ASSERT_EQ(report_captions(), QStringList{"Polynomial Regression Report, Solution #" + n});
+    const QString rtf = reports().first()->txtSolution->rtf_text();
+    EXPECT_EQ(rtf.count(QStringLiteral("{\\b  Model: }")), 2);
+    EXPECT_TRUE(rtf.contains(QStringLiteral("{\\b\\cf1\\f5\\fs20\\ul Polynomial Regression Report} ")));
+    EXPECT_TRUE(rtf.contains(QStringLiteral(" Order of polynomial = 2\\par ")));
+    EXPECT_TRUE(rtf.contains(QStringLiteral("03-07-2024")));
+}
+
+TEST_F(RegressionTab, LinearWordingAndTheLineThroughTheOrigin)
+{
+    table({"x", "y", "m"}, {{"1", "2", "3"}, {"2", "4", "6.5"}, {}});
+    show_tab(1);
+    part->chkPolOrigin->click();
+    part->chkAddModelCol->setChecked(true);
+    part->cmbModelCol->setCurrentText(QStringLiteral("m"));
+    window->cmdSolve_Click();
+    ASSERT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+    ASSERT_EQ(reports().size(), 1);
+    EXPECT_TRUE(reports().first()->windowTitle().startsWith(QStringLiteral("Linear Regression Report, Solution #")));
+    const QString formula = window->get_col_transpose_functions(3);
+    EXPECT_FALSE(formula.contains(u'+')) << formula.toStdString();  // a1*x alone
+    // Least squares through the origin: a1 = sum x y / sum x^2 = 29.5 / 14.
+    EXPECT_NEAR(formula_value(formula, {{"x", 1}}), 29.5 / 14, 1e-6);
+}
+
+TEST_F(RegressionTab, MultipleLinearRunWithEveryOutput)
+{
+    // y = 1 + 2.5 u - 0.75 v on 12 points.
+    QStringList u, v, y;
+    for (int i = 1; i <= 12; ++i) {
+        const double ui = i;
+        const double vi = (i * 7) % 5;
+        u << QString::number(ui);
+        v << QString::number(vi);
+        y << kes::number_text(1 + 2.5 * ui - 0.75 * vi);
+    }
+    table({"u", "v", "y", "m"}, {u, v, y, {}});
+    show_tab(1);
+    part->sstReg->setCurrentIndex(1);
+    part->cmbMLDepVar->setCurrentIndex(2);
+    part->cmbMLDepVar_Click();
+    select_only(part->lstMLIndepVars, {0, 1});
+    ask_every_output(QStringLiteral("m"));
+    window->cmdSolve_Click();
+    ASSERT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+
+    const QString n = QString::number(kes::reg_solution_count);
+    const kes::frmGraph* data = graph("Multiple Linear Graph, Solution #" + n);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->state().axis_ticks, 11);
+    EXPECT_EQ(data->state().x_label_format, QStringLiteral("0"));
+    EXPECT_EQ(data->state().curve_names[1], QStringLiteral("data point"));
+    EXPECT_EQ(data->state().curve_names[2], QStringLiteral("y calc"));
+    EXPECT_EQ(data->state().curve_names[3], QStringLiteral("y expr"));
+    const kes::frmGraph* residuals = graph("Multiple Linear Residuals Graph, Solution #" + n);
+    ASSERT_NE(residuals, nullptr);
+    EXPECT_EQ(residuals->state().curve_names[1], QStringLiteral("y"));
+    EXPECT_EQ(residuals->state().curve_names[2], QStringLiteral("yexp -ycalc"));
+
+    EXPECT_EQ(column(4, 3), (QStringList{"2.", "3.", "7.75"}));
+    EXPECT_NEAR(formula_value(window->get_col_transpose_functions(4), {{"u", 2}, {"v", 4}}), 3, 1e-9);
+    ASSERT_EQ(report_captions(), QStringList{"Multiple Linear Report, Solution #" + n});
+    const QString rtf = reports().first()->txtSolution->rtf_text();
+    EXPECT_TRUE(rtf.contains(QStringLiteral("{\\cf6 y = a0 + a1*u + a2*v}")));
+    EXPECT_TRUE(rtf.contains(QStringLiteral(" Number of observations = 12\\par ")));
+}
+
+TEST_F(RegressionTab, MultipleLinearRefusesTooFewRowsAndLeavesTicksToTheGraphBeyondThirty)
+{
+    table({"a", "b", "c", "y"}, {{"1", "2", "3"}, {"0", "1", "5"}, {"4", "1", "1"}, {"1", "2", "4"}});
+    show_tab(1);
+    part->sstReg->setCurrentIndex(1);
+    part->cmbMLDepVar->setCurrentIndex(3);
+    part->cmbMLDepVar_Click();
+    select_only(part->lstMLIndepVars, {0, 1, 2});
+    const int before = kes::reg_solution_count;
+    window->cmdSolve_Click();
+    EXPECT_EQ(message_texts(), QStringList{"Insufficient data sets for regression. Either reduce the number of "
+                                           "independent variables or add data sets.\rCalculation aborted."});
+    EXPECT_EQ(kes::reg_solution_count, before + 1);  // the run was counted before the check
+    EXPECT_TRUE(reports().isEmpty());
+
+    // Through the origin three rows suffice for three coefficients.
+    dialogs.messages.clear();
+    part->chkMultiLinOrigin->setChecked(true);
+    window->cmdSolve_Click();
+    EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+    EXPECT_EQ(reports().size(), 1);
+
+    // 40 rows: the graph keeps its own tick count.
+    for (int r = 1; r <= 40; ++r)
+        for (int c = 1; c <= 4; ++c) window->grdMain->setTextMatrix(r, c, QString::number((r * c * 7) % 11 + c * r));
+    part->chkGraph->setChecked(true);
+    window->cmdSolve_Click();
+    const kes::frmGraph* data = graph("Multiple Linear Graph, Solution #" + QString::number(kes::reg_solution_count));
+    ASSERT_NE(data, nullptr);
+    EXPECT_NE(data->state().axis_ticks, 39);
+}
+
+TEST_F(RegressionTab, RunFailuresShowTheirOwnCauseOnly)
+{
+    table({"u", "v", "y"}, {{"1", "2", "3", "4"}, {"1", "2", "3", "4"}, {"5", "7", "9", "11"}});
+    show_tab(1);
+    part->sstReg->setCurrentIndex(1);
+    part->cmbMLDepVar->setCurrentIndex(2);
+    part->cmbMLDepVar_Click();
+    select_only(part->lstMLIndepVars, {0, 1});
+
+    // Two equal independent columns: the library's singular matrix.
+    window->cmdSolve_Click();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Internal Error trapped (8888 Singular matrix when evaluating "
+                                                       "inverse matrix)\rSingular matrix when evaluating inverse matrix"));
+    EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Critical);
+
+    // All y equal: a division by zero, which must not carry the earlier numerical message.
+    dialogs.messages.clear();
+    table({"u", "v", "y"}, {{"1", "2", "3", "4"}, {"0", "3", "1", "5"}, {"5", "5", "5", "5"}});
+    window->cmdSolve_Click();
+    EXPECT_EQ(message_texts(), QStringList{"Internal Error trapped (11 Division by zero)\r"});
+
+    // A used cell that is not a number.
+    dialogs.messages.clear();
+    window->grdMain->setTextMatrix(2, 2, QStringLiteral("$Err!"));
+    window->cmdSolve_Click();
+    EXPECT_EQ(message_texts(), QStringList{"Internal Error trapped (13 Type mismatch)\r"});
+    EXPECT_TRUE(reports().isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+#pragma once
+
+// A data table window carrying the regression part, with scripted dialogs, a fixed clock and a
+// fresh configuration; the windows it opens (reports, graphs) are found among the top-level
+// widgets.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDateTime>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+#include "app/SolutionCounters.h"
+#include "app/WindowKinds.h"
+#include "app/basSettings.h"
+#include "app/frmSolution.h"
+#include "graph/frmGraph.h"
+#include "platform/Clock.h"
+#include "platform/Grid.h"
+#include "platform/RichTextView.h"
+#include "platform/ScriptedDialogs.h"
+#include "regression/RegressionPart.h"
+#include "table/frmRGT.h"
+#include "tests/platform/test_support.h"
+#include "tests/regression/regression_test_support.h"
+
+class RegressionWindowTest : public TempConfigTest {
+protected:
+    void SetUp() override
+    {
+        TempConfigTest::SetUp();
+        kes::init_settings(false);
+        kes::install_regression_part();
+        window = new kes::frmRGT;
+        window->show();
+        QCoreApplication::processEvents();
+        part = dynamic_cast<kes::RegressionPart*>(window->regression_tabs());
+        ASSERT_NE(part, nullptr);
+    }
+
+    void TearDown() override
+    {
+        kes::test::delete_top_level_windows();
+        kes::install_regression_tabs({});
+        TempConfigTest::TearDown();
+    }
+
+    // Names columns 1, 2, ... and fills their rows from row 1: columns[c] holds column c's cells.
+    void table(const QStringList& names, const std::vector<QStringList>& columns) const
+    {
+        for (int c = 0; c < names.size(); ++c) {
+            window->grdMain->setTextMatrix(0, c + 1, names[c]);
+            const QStringList& cells = columns.at(static_cast<std::size_t>(c));
+            for (int r = 0; r < cells.size(); ++r) window->grdMain->setTextMatrix(r + 1, c + 1, cells[r]);
+        }
+    }
+
+    // Texts of column col, rows 1..n.
+    QStringList column(int col, int n) const
+    {
+        QStringList texts;
+        for (int r = 1; r <= n; ++r) texts << window->grdMain->TextMatrix(r, col);
+        return texts;
+    }
+
+    // Shows tab 1, 2 or 3 as the user would, which fills it from the table.
+    void show_tab(int tab) const { window->sstMainTable->setCurrentIndex(tab); }
+
+    // Asks for every output: report, data and residual graphs, the model in the named column.
+    void ask_every_output(const QString& model_column) const
+    {
+        part->chkReport->setChecked(true);
+        part->chkGraph->setChecked(true);
+        part->chkResiduals->setChecked(true);
+        part->chkAddModelCol->setChecked(true);
+        part->cmbModelCol->setCurrentText(model_column);
+    }
+
+    // Selects exactly the given rows of a multi-select list.
+    static void select_only(QListWidget* list, std::initializer_list<int> rows)
+    {
+        list->clearSelection();
+        for (const int row : rows) list->item(row)->setSelected(true);
+    }
+
+    static QStringList items(const QListWidget* list)
+    {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+        return texts;
+    }
+
+    static QStringList items(const QComboBox* combo)
+    {
+        QStringList texts;
+        for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
+        return texts;
+    }
+
+    QStringList message_texts() const
+    {
+        QStringList texts;
+        for (const kes::MessageBoxRequest& m : dialogs.messages) texts << m.text;
+        return texts;
+    }
+
+    template <typename W>
+    static QList<W*> windows_of_kind()
+    {
+        QList<W*> found;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* kind = qobject_cast<W*>(w); kind && kind->isVisible()) found << kind;
+        return found;
+    }
+
+    static QList<kes::frmSolution*> reports() { return windows_of_kind<kes::frmSolution>(); }
+
+    // The graph window of that caption, or nullptr.
+    static kes::frmGraph* graph(const QString& caption)
+    {
+        for (kes::frmGraph* g : windows_of_kind<kes::frmGraph>())
+            if (g->state().graph_caption == caption) return g;
+        return nullptr;
+    }
+
+    static QStringList graph_captions()
+    {
+        QStringList captions;
+        for (kes::frmGraph* g : windows_of_kind<kes::frmGraph>()) captions << g->state().graph_caption;
+        captions.sort();
+        return captions;
+    }
+
+    static QStringList report_captions()
+    {
+        QStringList captions;
+        for (kes::frmSolution* r : reports()) captions << r->windowTitle();
+        captions.sort();
+        return captions;
+    }
+
+    // Runs command while a modal dialog of type D is open and acts on it; false when none opened.
+    template <typename D>
+    static bool with_dialog(const std::function<void()>& command, const std::function<void(D&)>& act)
+    {
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget())) {
+                opened = true;
+                act(*dialog);
+                if (dialog->isVisible()) dialog->reject();
+            }
+        });
+        command();
+        QCoreApplication::processEvents();
+        return opened;
+    }
+
+    kes::ScriptedDialogs dialogs;
+    kes::FixedClock clock{QDateTime(QDate(2024, 3, 7), QTime(9, 30))};
+    kes::frmRGT* window = nullptr;
+    kes::RegressionPart* part = nullptr;
+};
