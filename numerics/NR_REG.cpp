@@ -104,6 +104,7 @@ bool set_nlr_tables(const std::string& model, const std::vector<std::string>& pa
     nlr_model_text = model;
     nlr_model_tree = ParseTree();
     nlr_parser.clear_memory();
+    model_slots = ModelSlots();  // the compiled program belongs to the tree being replaced
     TokenList tokens;
     tokenize(model, tokens);
     message.clear();
