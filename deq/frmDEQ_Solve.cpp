@@ -325,19 +325,20 @@ void frmDEQ::show_result_table(const DeqRunRecord& record)
         grid.setTextMatrix(0, col, header.at(col - 1));
         grid.setColAlignment(col, GridAlign::LeftCenter);
     }
-    // A big table takes a while: it is written in slices with events running between them, and
-    // takes no input until it is complete. The user may close it meanwhile.
+    // A big table takes a while: it is written in slices with events running before each (the
+    // first lets the new window show), and takes no input until it is complete. The user may
+    // close it meanwhile.
     if (table.window) table.window->setEnabled(false);
     for (int first = 1; first <= ode_kount;) {
+        let_events_run();
+        if (!table.grid) return;
         const auto slice_end = std::chrono::steady_clock::now() + kFillSlice;
         int last = first;
         QList<QStringList> rows;
         while (last <= ode_kount && (rows.isEmpty() || std::chrono::steady_clock::now() < slice_end))
             rows << deq_table_row(last++);
-        if (!table.grid) return;
         table.grid->setTextBlock(first, 0, rows);
         first = last;
-        if (first <= ode_kount) let_events_run();
     }
     if (table.window) table.window->setEnabled(true);
 }
