@@ -9,8 +9,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QWindow>
-
-#include <cmath>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -18,6 +16,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+
+#include <cmath>
 
 namespace {
 
@@ -404,14 +404,6 @@ TEST_F(MainWindowCommandsTest, ArrangementCommands)
 // far more than such a step, so it follows at most every 40 ms, while events run at every report.
 TEST_F(MainWindowCommandsTest, ProgressRedrawsTheBarAtMostEvery40msButLetsEventsRunEachTime)
 {
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint) ++paints;
-            return false;
-        }
-    } counter;
     QProgressBar* bar = main_window->prgMain;
     EXPECT_FALSE(bar->isVisible());  // until a computation shows it
     QCoreApplication::processEvents();
@@ -419,7 +411,7 @@ TEST_F(MainWindowCommandsTest, ProgressRedrawsTheBarAtMostEvery40msButLetsEvents
     bar->show();
     QCoreApplication::processEvents();
     EXPECT_EQ(main_window->mdiArea->geometry(), area);  // its room was kept: nothing else moves
-    bar->installEventFilter(&counter);
+    kes::test::EventCount paints(bar, QEvent::Paint);
 
     constexpr int kReports = 2000;
     int events_run = 0;
@@ -431,19 +423,19 @@ TEST_F(MainWindowCommandsTest, ProgressRedrawsTheBarAtMostEvery40msButLetsEvents
     }
     const qint64 ms = elapsed.elapsed();
     EXPECT_EQ(events_run, kReports);
-    EXPECT_GE(counter.paints, 1);  // the first report is drawn
-    EXPECT_LE(counter.paints, 2 + ms / frmMDIKestrane::kProgressRedrawMs) << ms << " ms";
+    EXPECT_GE(paints.count, 1);  // the first report is drawn
+    EXPECT_LE(paints.count, 2 + ms / frmMDIKestrane::kProgressRedrawMs) << ms << " ms";
 
-    counter.paints = 0;
+    paints.count = 0;
     main_window->show_progress(1.0);  // the end is drawn at once
     EXPECT_EQ(bar->value(), bar->maximum());
-    EXPECT_GE(counter.paints, 1);
-    counter.paints = 0;
+    EXPECT_GE(paints.count, 1);
+    paints.count = 0;
     main_window->show_progress(1.3);  // the same value on the bar
-    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(paints.count, 0);
     main_window->show_progress(0.0);  // a new computation starts lower: drawn at once
     EXPECT_EQ(bar->value(), 0);
-    EXPECT_GE(counter.paints, 1);
+    EXPECT_GE(paints.count, 1);
     main_window->show_progress(std::nan(""));
     EXPECT_EQ(bar->value(), 0);
 }

@@ -293,22 +293,14 @@ TEST_F(FrmDeq, CtrlCTypedInTheWindowAsksTheIntegrationToStop)
     kes::calc_aborted = false;
     w->txtFinalVal->setFocus();
     ASSERT_EQ(w->focusWidget(), w->txtFinalVal);
-    struct KeySeen : QObject {
-        int presses = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::KeyPress) ++presses;
-            return false;
-        }
-    } seen;
-    w->txtFinalVal->installEventFilter(&seen);
+    const kes::test::EventCount presses(w->txtFinalVal, QEvent::KeyPress);
     kes::test::press_key(w->txtFinalVal, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
     EXPECT_TRUE(kes::calc_aborted);
     // Taken by its key and modifier: some platforms give Ctrl+C no character.
     kes::calc_aborted = false;
     kes::test::press_key(w->txtFinalVal, Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(kes::calc_aborted);
-    EXPECT_EQ(seen.presses, 2);  // the box still had the key
+    EXPECT_EQ(presses.count, 2);  // the box still had the key
     kes::calc_aborted = false;
     kes::test::press_key(w->txtFinalVal, Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
     kes::test::press_key(w->txtFinalVal, Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
