@@ -56,11 +56,4 @@ void on_window_activation(QWidget* window, std::function<void()> on_activate)
     new ActivationWatch(window, std::move(on_activate));
 }
 
-void show_normal_size(QWidget* window)
-{
-    QWidget* shown = qobject_cast<QMdiSubWindow*>(window->parentWidget());
-    if (!shown) shown = window;
-    if (shown->isMinimized() || shown->isMaximized()) shown->showNormal();
-}
-
 }  // namespace kes

@@ -12,8 +12,4 @@ namespace kes {
 // follows the window into and out of a window area, and ends with the window.
 void on_window_activation(QWidget* window, std::function<void()> on_activate);
 
-// Brings a minimised or maximised window back to its normal size: its frame in the window area,
-// or the window itself when it is shown on its own.
-void show_normal_size(QWidget* window);
-
 }  // namespace kes

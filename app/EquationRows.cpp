@@ -4,39 +4,51 @@
 
 namespace kes {
 
-EquationRowKind equation_row_kind(const QString& row)
+namespace {
+
+EquationRowKind row_kind(QStringView row)
 {
-    if (row.startsWith(QLatin1String("f("))) return EquationRowKind::Implicit;
-    if (row.startsWith(QLatin1String("d("))) return EquationRowKind::Differential;
+    if (row.startsWith(u"f(")) return EquationRowKind::Implicit;
+    if (row.startsWith(u"d(")) return EquationRowKind::Differential;
     return row.isEmpty() ? EquationRowKind::Empty : EquationRowKind::Explicit;
 }
 
-QString defined_variable(const QString& row)
+}  // namespace
+
+EquationRowKind equation_row_kind(const QString& row) { return row_kind(row); }
+
+QString defined_variable(const QString& row) { return defined_variable_view(row).toString(); }
+
+QString left_hand_side(const QString& row) { return left_hand_side_view(row).toString(); }
+
+QString right_hand_side(const QString& row) { return right_hand_side_view(row).toString(); }
+
+QStringView defined_variable_view(QStringView row)
 {
-    switch (equation_row_kind(row)) {
+    switch (row_kind(row)) {
     case EquationRowKind::Empty:
         return {};
     case EquationRowKind::Explicit:
-        return left_hand_side(row);
+        return left_hand_side_view(row);
     case EquationRowKind::Implicit:
     case EquationRowKind::Differential:
         break;
     }
     const qsizetype open = row.indexOf(u'(');
     const qsizetype close = row.indexOf(u')', open);
-    return close < 0 ? QString() : trim_blanks(row.mid(open + 1, close - open - 1));
+    return close < 0 ? QStringView() : trim_blanks_view(row.mid(open + 1, close - open - 1));
 }
 
-QString left_hand_side(const QString& row)
+QStringView left_hand_side_view(QStringView row)
 {
     const qsizetype equals = row.indexOf(u'=');
-    return trim_blanks(equals < 0 ? row : row.left(equals));
+    return trim_blanks_view(equals < 0 ? row : row.left(equals));
 }
 
-QString right_hand_side(const QString& row)
+QStringView right_hand_side_view(QStringView row)
 {
     const qsizetype equals = row.indexOf(u'=');
-    return equals < 0 ? QString() : trim_blanks(row.mid(equals + 1));
+    return equals < 0 ? QStringView() : trim_blanks_view(row.mid(equals + 1));
 }
 
 QString independent_variable(const QString& row)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace kes {
 
@@ -28,6 +29,11 @@ QString left_hand_side(const QString& row);
 
 // The text after the row's first "=", blanks trimmed; empty when there is no "=".
 QString right_hand_side(const QString& row);
+
+// The same three as views into the row, for callers that convert them straight on.
+QStringView defined_variable_view(QStringView row);
+QStringView left_hand_side_view(QStringView row);
+QStringView right_hand_side_view(QStringView row);
 
 // The independent variable of a differential row: the text between the "(" that follows the
 // defined variable's ")" and the next ")", blanks trimmed; empty when the row has no such part.

@@ -482,6 +482,12 @@ bool file_exists(const QString& path) { return !path.isEmpty() && QFileInfo(path
 
 QString trim_blanks(const QString& text)
 {
+    const QStringView trimmed = trim_blanks_view(text);
+    return trimmed.size() == text.size() ? text : trimmed.toString();
+}
+
+QStringView trim_blanks_view(QStringView text)
+{
     qsizetype first = 0;
     qsizetype last = text.size();
     while (first < last && text.at(first) == u' ') ++first;

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 
 namespace kes {
@@ -84,6 +85,8 @@ QString replace_whole_word(const QString& text, const QString& word, const QStri
 
 // The text without its leading and trailing blanks (only blanks: tabs and line ends stay).
 QString trim_blanks(const QString& text);
+// The same as a view into the text, for callers that convert it straight on.
+QStringView trim_blanks_view(QStringView text);
 
 // The text without any carriage return, tab, line feed or blank.
 QString strip_whitespace(const QString& text);

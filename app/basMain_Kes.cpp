@@ -22,6 +22,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 namespace kes {
 
@@ -73,7 +74,6 @@ MsgIcon msg_icon(MessageIcon icon)
     }
     return MsgIcon::None;
 }
-
 
 // A saved placement value in twips (or the state), rounded; none when the text holds a number
 // no window can take.
@@ -185,13 +185,15 @@ QString first_lines(const QString& text, int count)
     return text.left(end);
 }
 
-// The lines of the text joined by line feeds, as split_lines(text).join("\n") gives them (a line
-// end at the very end does not start an empty line), without splitting a file of megabytes.
-QString lines_joined(QString text)
+// The text without the line end of its last line, which would otherwise show as an empty line
+// (as split_lines sees the text). The report view shows every other line end as a line; a file of
+// megabytes is neither gone through nor copied for them.
+QString without_final_line_end(QString text)
 {
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(u'\r', u'\n');
-    if (text.endsWith(u'\n')) text.chop(1);
+    if (text.endsWith(QLatin1String("\r\n")))
+        text.chop(2);
+    else if (text.endsWith(u'\r') || text.endsWith(u'\n'))
+        text.chop(1);
     return text;
 }
 
@@ -375,7 +377,7 @@ void open_file(const QString& path)
                 guide_message(QStringLiteral("Error while trying to open file.\rThe file ") + path +
                               QStringLiteral(" is not a Rich Text document: it does not begin with {\\rtf."));
             break;
-        case DocumentKind::PlainTextReport: open_report(path, lines_joined(text), false); break;
+        case DocumentKind::PlainTextReport: open_report(path, without_final_line_end(std::move(text)), false); break;
         case DocumentKind::Nonlinear: open_problem(WindowKind::NLE, path); break;
         case DocumentKind::Differential: open_problem(WindowKind::DEQ, path); break;
         case DocumentKind::Linear: open_problem(WindowKind::LEQ, path); break;

@@ -28,8 +28,8 @@ enum class EventLoop {
 // code, or 0 with EventLoop::Skip.
 int Main(const QStringList& arguments, EventLoop event_loop = EventLoop::Run);
 
-// Connects the numerical library's message boxes and progress reports to the dialogs and the
-// main window's progress bar (Main does it at start-up).
+// Routes the numerical library's message boxes to the dialogs and its progress to the main
+// window's bar, as Main does at start-up (tests of windows that solve do the same).
 void install_numerics_hooks();
 
 // Gives the main window its saved size, position and state; a value never saved is written

@@ -15,9 +15,19 @@ QString version_text()
 
 }  // namespace
 
-QString rtf_document(const QString& body)
+QString rtf_document(const QString& body) { return rtf_document({}, body); }
+
+QString rtf_document(const QString& head, const QString& body)
 {
-    return QLatin1String(rtf_header) + body + QLatin1String(rtf_closing);
+    const QLatin1String header(rtf_header);
+    const QLatin1String closing(rtf_closing);
+    QString document;
+    document.reserve(header.size() + head.size() + body.size() + closing.size());
+    document += header;
+    document += head;
+    document += body;
+    document += closing;
+    return document;
 }
 
 QString report_date(const QDate& date)

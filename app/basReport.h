@@ -20,6 +20,8 @@ inline constexpr char rtf_closing[] = R"(\par })";
 
 // The whole document: rtf_header, the body, rtf_closing.
 QString rtf_document(const QString& body);
+// The same with a report head before the body, the body copied once.
+QString rtf_document(const QString& head, const QString& body);
 
 // The title-and-date line that follows the report head's "KESTRANE Results" line; each kind of
 // report has its own form.

@@ -23,9 +23,9 @@ const QString kValueName = QStringLiteral("value");
 // The record of s_key (letter case free), searched from element 1; nullptr when none.
 setting_item* find_setting(const QString& s_key)
 {
-    const QString wanted = s_key.toLower();
+    // Compared in place: the solvers look settings up at every call.
     for (std::size_t i = 1; i < settings_table.size(); ++i)
-        if (settings_table[i].key.toLower() == wanted) return &settings_table[i];
+        if (settings_table[i].key.compare(s_key, Qt::CaseInsensitive) == 0) return &settings_table[i];
     return nullptr;
 }
 

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -170,9 +171,15 @@ frmInitials::frmInitials()
     connect(tvw, &QTreeWidget::itemExpanded, this, &frmInitials::tvw_Expand);
 
     Frame1->setGeometry(twips_rect(120, 3960, 6975, 1152));
-    cmdSet->setGeometry(twips_rect(120, 240, 852, 372));
-    cmdRestore->setGeometry(twips_rect(1080, 240, 852, 372));
-    cmdRestoreAll->setGeometry(twips_rect(2040, 240, 852, 372));
+    // The buttons in a row at the design's spacing, each at least as wide as the style asks for
+    // its text: at the design's width "Reset All" touches its frame.
+    const int button_gap = twips_to_pixels(1080 - 120 - 852);
+    int button_left = twips_to_pixels(120);
+    for (QPushButton* button : {cmdSet, cmdRestore, cmdRestoreAll}) {
+        const int width = std::max(twips_to_pixels(852), button->sizeHint().width());
+        button->setGeometry(button_left, twips_to_pixels(240), width, twips_to_pixels(372));
+        button_left += width + button_gap;
+    }
     cmdRestoreAll->setToolTip(QStringLiteral("Restore all values to default"));
     // The caption, "=" and the value on the row below the buttons: the caption has the frame's
     // width up to the "=", room for "Minimum allowed stepsize / range" at any pixel ratio.
@@ -254,9 +261,18 @@ void frmInitials::clear_tree() { tvw->clear(); }
 
 // ---- The tree
 
-void frmInitials::tvw_Collapse(QTreeWidgetItem* node) { set_image(*node, QStringLiteral("folder")); }
+// Only a category changes its picture: the view also reports setting nodes as expanded ("+" on
+// a setting, "*" on a category above it), and a setting that lost its picture would no longer
+// show its caption and value when chosen.
+void frmInitials::tvw_Collapse(QTreeWidgetItem* node)
+{
+    if (node_image(*node) != QLatin1String("data")) set_image(*node, QStringLiteral("folder"));
+}
 
-void frmInitials::tvw_Expand(QTreeWidgetItem* node) { set_image(*node, QStringLiteral("folder_open")); }
+void frmInitials::tvw_Expand(QTreeWidgetItem* node)
+{
+    if (node_image(*node) != QLatin1String("data")) set_image(*node, QStringLiteral("folder_open"));
+}
 
 bool frmInitials::eventFilter(QObject* watched, QEvent* event)
 {

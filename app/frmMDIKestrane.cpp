@@ -700,4 +700,13 @@ void frmMDIKestrane::show_new_window(WindowKind kind)
     if (QWidget* window = new_window(kind)) show_window(window);
 }
 
+void show_normal_state(QWidget* window)
+{
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+        if (frame->isMinimized() || frame->isMaximized()) frame->showNormal();
+    } else if (window->isMinimized() || window->isMaximized()) {
+        window->showNormal();
+    }
+}
+
 }  // namespace kes

@@ -171,4 +171,8 @@ private:
     QElapsedTimer progress_drawn_;  // since prgMain last took a new value
 };
 
+// Sets a minimised or maximised window (its frame in the window area, or the window itself when it
+// stands alone) back to its normal state, as a problem window does before it solves.
+void show_normal_state(QWidget* window);
+
 }  // namespace kes

@@ -3,7 +3,6 @@
 
 #include "deq/frmDEQ.h"
 
-#include "app/ChildActivation.h"
 #include "app/ComputationGuard.h"
 #include "app/EquationRows.h"
 #include "app/SolutionCounters.h"
@@ -131,7 +130,7 @@ void frmDEQ::Form_KeyPress(int& key_ascii)
 
 void frmDEQ::solve_deq()
 {
-    show_normal_size(this);
+    show_normal_state(this);
     const QString refusal = deq_field_check_message(txtIndVar->text(), txtInitVal->text(), txtFinalVal->text());
     if (!refusal.isEmpty()) {
         guide_message(refusal);

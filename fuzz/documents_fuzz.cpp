@@ -1,19 +1,21 @@
 // Reading documents: decode_text, split_lines, recognise_document and the routing of open_file
 // (offscreen, scripted dialogs, the real report window). decode_text must be the UTF-8 or the
-// Windows-1252 decoding, split_lines must keep every character but the line ends, and open_file
-// must answer any file with a window or a message.
+// Windows-1252 decoding, split_lines must keep every character but the line ends, open_file
+// must answer any file with a window or a message, and a text report must show the file's lines.
 #include "app/WindowKinds.h"
 #include "app/basMain_Kes.h"
 #include "app/basSettings.h"
 #include "app/frmMDIKestrane.h"
 #include "app/frmSolution.h"
 #include "fuzz/FuzzSupport.h"
+#include "platform/RichTextView.h"
 #include "platform/ScriptedDialogs.h"
 #include "platform/TextFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QTemporaryDir>
 
@@ -40,6 +42,22 @@ void check_lines(const QString& text, const QStringList& lines)
     joined.replace(u'\r', u'\n');
     if (joined.endsWith(u'\n')) joined.chop(1);
     KES_CONTRACT(lines.join(u'\n') == joined);
+}
+
+// What a text report shows of the file's lines: each line as a line, the control characters
+// but the tab left out, and a non-breaking space read back as a blank.
+QString shown_report_text(const QStringList& lines)
+{
+    QString shown;
+    for (const QChar c : lines.join(u'\n')) {
+        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == u'\uFDD0' || c == u'\uFDD1')
+            shown += u'\n';
+        else if (c == QChar::Nbsp)
+            shown += u' ';
+        else if (c.unicode() >= 0x20 || c == u'\n' || c == u'\t')
+            shown += c;
+    }
+    return shown;
 }
 
 const char* const kExtensions[] = {".rtf", ".txt", ".kes", ".kgf", "", ".RTF"};
@@ -80,6 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           main_window->mdiArea->subWindowList().size() > windows_before ||
                           !main_window->statusBar()->currentMessage().isEmpty();
     KES_CONTRACT(answered);
+    if (kes::recognise_document(path, lines) == kes::DocumentKind::PlainTextReport) {
+        const QList<QMdiSubWindow*> windows = main_window->mdiArea->subWindowList();
+        KES_CONTRACT(windows.size() == windows_before + 1);
+        const auto* report = qobject_cast<kes::frmSolution*>(windows.last()->widget());
+        KES_CONTRACT(report && report->txtSolution->plain_text() == shown_report_text(lines));
+    }
     main_window->statusBar()->clearMessage();
     dialogs->messages.clear();
     main_window->close_all();

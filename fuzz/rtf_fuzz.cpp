@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QTextDocument saved;
         kes::read_rtf(kes::decode_text(kes::rtf_file_bytes(text)), saved);
         KES_CONTRACT(saved.toRawText() == shown);
+        KES_CONTRACT(saved.toHtml() == document.toHtml());  // the same fonts, sizes, colours, indents
     }
 
     QTextDocument escaped;

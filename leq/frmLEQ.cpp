@@ -523,7 +523,7 @@ void frmLEQ::solve()
 
 void frmLEQ::solve_and_report()
 {
-    show_normal_size(this);
+    show_normal_state(this);
     const QDateTime start = clock().now();
     const QString head = report_head(ReportHeadForm::Solution, problem_title_);
 

@@ -22,6 +22,8 @@ namespace kes {
 
 class Grid;
 class clsParse;
+struct NleSolveInput;
+struct NleSolveOutcome;
 
 // The nonlinear equations window: one problem of implicit equations f(x) = expression and
 // explicit equations x = expression with their guesses and comments, in the problem grid
@@ -193,6 +195,8 @@ public:
     void cmdRun_Click();
     // Program menu: 1 Solve, 2 Clear; other indexes do nothing.
     void mnuSolutionItem_Click(int index);
+    // What a solve reads from the window: rows, method, title, file, bounds and the Graph box.
+    NleSolveInput solve_input() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -217,6 +221,15 @@ private:
     void open_implicit_editor(int row, bool fill_from_row);
     void open_explicit_editor(int row, bool fill_from_row);
     void add_equation(bool implicit);
+
+    // The Solve command: its refusals, the solution's number, then the path the number of
+    // implicit equations calls for.
+    void solve();
+    void solve_explicit_only();
+    void solve_single_nle();
+    void solve_nle_system();
+    // Shows what a path left: its report, then its graph.
+    void show_solution(const NleSolveOutcome& outcome);
 
     bool problem_saved_ = true;
     QString traffic_light_;

@@ -23,8 +23,9 @@ enum CnleStatus {
 // solution), 2 absolutely positive (never crosses zero).
 //
 // tol and maxiter are the settings cnle_tol and cnle_maxiter. tol is in-out: a value below
-// sqrt(2.20446049250313e-16) is raised to it, and the window writes the value it gets back into
-// its setting. status is one of CnleStatus; iterations counts every Newton iteration.
+// sqrt(2.20446049250313e-16) is raised to it, and the caller's variable receives the tolerance
+// used. The window passes a copy of its setting, so the setting keeps what the user chose.
+// status is one of CnleStatus; iterations counts every Newton iteration.
 // x receives the last iterate (the start x0 for status 4) and fvec(1..n), dimensioned by the
 // caller, the residuals at the x returned; with status 1 and 2 neither is touched.
 // Nothing is raised for a failure to converge; arithmetic faults raise their run-time errors.

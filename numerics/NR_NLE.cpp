@@ -265,6 +265,26 @@ void eval_nle(const Vec& x, Vec& fvec)
         fvec(i) = eval_layout.program.value(m + i - 1);
 }
 
+bool eval_nle_explicit(const Vec& x, Vec& values)
+{
+    if (!eval_layout_current() || !eval_layout.program.bound_to(nle_parser))
+        return false;
+    const bool outer_reported = eval_error_reported;
+    const std::string outer_message = eval_error_message;
+    eval_error_reported = false;
+    std::string message;
+    for (int i = 1; i <= nle_eq_count; ++i)
+        nle_parser.set_slot_value(eval_layout.unknown_slots[i], x(i));
+    eval_layout.program.run(message);
+    const bool evaluated = !eval_error_reported && message.empty();
+    if (evaluated)
+        for (int j = 1; j <= nle_explicit_count; ++j)
+            values(j) = eval_layout.program.value(j - 1);
+    eval_error_reported = outer_reported;
+    eval_error_message = outer_message;
+    return evaluated;
+}
+
 void vecfunc(int /*n*/, const Vec& x, Vec& fvec)
 {
     eval_nle(x, fvec);
@@ -369,18 +389,19 @@ void newt(Vec& x, int n, int& check, double MAXITS, double TOLF, double TOLMIN, 
     nrerror("NEWT: MAXITS exceeded in newt");
 }
 
-void mnewt(Vec& x, int n, double tolx, double tolf, int ntrial)
+bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial)
 {
     Vec p(n);
     Mat fjac(n, n);
     nle_fvec.redim(n);
+    bool step_test_met = false;
     for (int k = 1; k <= ntrial; ++k) {
         usrfun(x, n, nle_fvec, fjac);
         double errf = 0.0;
         for (int i = 1; i <= n; ++i)
             errf += std::fabs(nle_fvec(i));
         if (errf <= tolf)
-            return;
+            return true;
         for (int i = 1; i <= n; ++i)
             p(i) = -nle_fvec(i);
         int singular = 0;
@@ -390,11 +411,14 @@ void mnewt(Vec& x, int n, double tolx, double tolf, int ntrial)
             errx += std::fabs(p(i));
             x(i) = check_finite(x(i) + p(i));
         }
-        if (errx <= tolx)
+        if (errx <= tolx) {
+            step_test_met = true;
             break;
+        }
     }
     // The last step moved x away from the point the residuals were computed at.
     eval_nle(x, nle_fvec);
+    return step_test_met;
 }
 
 // ---- Broyden's method ----

@@ -68,6 +68,12 @@ void check_nle_expressions(bool& ok);
 // the preparation (ordering and check) again, as every solve does.
 void eval_nle(const Vec& x, Vec& fvec);
 
+// The explicit variables values(1..m) at the unknowns x(1..n), through the program eval_nle has
+// compiled for the tables as they stand. False, with values untouched, when it has none yet or
+// when an evaluation fails: the caller then evaluates the equations its own way. The evaluator's
+// failure state is left as it was found.
+bool eval_nle_explicit(const Vec& x, Vec& values);
+
 // Forwarders to eval_nle in the form the Jacobian and the merit function call; n is not used.
 void vecfunc(int n, const Vec& x, Vec& fvec);
 void vecfunc_fmin(int n, const Vec& x, Vec& fvec);
@@ -98,8 +104,9 @@ void newt(Vec& x, int n, int& check, double MAXITS, double TOLF, double TOLMIN, 
 
 // Plain Newton iteration with full steps ("fastnewt"): stops when sum |f| <= tolf or
 // sum |step| <= tolx, or after ntrial trials, without an error of its own. nle_fvec holds the
-// residuals at the x returned.
-void mnewt(Vec& x, int n, double tolx, double tolf, int ntrial);
+// residuals at the x returned. False when the trials ran out with neither test met: x is then
+// no solution, whatever its residuals.
+bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial);
 
 // ---- Broyden's method ----
 

@@ -10,6 +10,7 @@
 #include "app/basMain_Kes.h"
 #include "app/basReport.h"
 #include "app/basSettings.h"
+#include "app/frmMDIKestrane.h"
 #include "app/frmSolution.h"
 #include "expr/RuntimeError.h"
 #include "numerics/NR_Hooks.h"
@@ -21,7 +22,6 @@
 #include "platform/MsgBox.h"
 
 #include <QComboBox>
-#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 
 #include <algorithm>
@@ -102,12 +102,6 @@ QString error_line(int error_code)
     }
 }
 
-void restore_normal_state(QWidget* window)
-{
-    QWidget* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget()) ? window->parentWidget() : window;
-    if (frame->isMinimized() || frame->isMaximized()) frame->showNormal();
-}
-
 }  // namespace
 
 void frmOPT::cmdRun_Click() { mnuSolutionItem_Click(1); }
@@ -127,7 +121,7 @@ void frmOPT::mnuSolutionItem_Click(int index)
 
 void frmOPT::solve_opt()
 {
-    restore_normal_state(this);
+    show_normal_state(this);
     // A failure box must never show an earlier solve's message.
     nr_error_message.clear();
     try {

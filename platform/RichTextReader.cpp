@@ -27,7 +27,6 @@ constexpr int kMinHalfPoints = 2;
 constexpr int kMaxHalfPoints = 3276;         // 1638 points
 constexpr int kMaxIndentTwips = 31680;       // 22 inches
 constexpr int kDefaultTabTwips = 720;
-constexpr int kMaxUnicodeSkip = 16;
 // Real documents nest a handful of groups; deeper ones are skipped so that hostile input
 // costs neither stack nor memory.
 constexpr std::size_t kMaxGroupDepth = 1000;
@@ -52,7 +51,6 @@ struct GroupState {
     CharProps chars;
     int left_indent = 0;  // twips
     Qt::Alignment alignment = Qt::AlignLeft;
-    int unicode_skip = 1;
     Destination destination = Destination::Text;
 };
 
@@ -67,7 +65,7 @@ enum class Word {
     Font, FontSize, Color, Bold, Italic, Underline, UnderlineNone, LeftIndent,
     AlignLeft, AlignCenter, AlignRight, AlignJustify,
     Strike, Superscript, Subscript, NoSuperSub, Highlight,
-    Unicode, UnicodeSkip,
+    Unicode,
     FamilyNone, FamilyRoman, FamilySwiss, FamilyModern, FamilyScript, FamilyDecor,
     Red, Green, Blue,
     Special,  // a word that stands for one character
@@ -95,7 +93,7 @@ const QHash<QString, WordInfo>& word_table()
             {"qj", {Word::AlignJustify}}, {"strike", {Word::Strike}}, {"super", {Word::Superscript}},
             {"sub", {Word::Subscript}}, {"nosupersub", {Word::NoSuperSub}},
             {"highlight", {Word::Highlight}},
-            {"u", {Word::Unicode}}, {"uc", {Word::UnicodeSkip}},
+            {"u", {Word::Unicode}},
             {"fnil", {Word::FamilyNone}}, {"froman", {Word::FamilyRoman}},
             {"fswiss", {Word::FamilySwiss}}, {"fmodern", {Word::FamilyModern}},
             {"fscript", {Word::FamilyScript}}, {"fdecor", {Word::FamilyDecor}},
@@ -120,17 +118,6 @@ const QHash<QString, WordInfo>& word_table()
         return t;
     }();
     return table;
-}
-
-int hex_value(QChar c)
-{
-    if (rich_text::is_ascii_digit(c))
-        return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c.unicode() - u'A' + 10;
-    return -1;
 }
 
 int clamp_int(long long value, int low, int high)
@@ -178,7 +165,7 @@ private:
 
     std::vector<GroupState> stack_;
     int skipped_depth_ = 0;   // groups open beyond kMaxGroupDepth
-    int unicode_pending_ = 0; // fallback characters still to skip after \uN
+    rich_text::UnicodeFallback fallback_;
     bool group_start_ = false; // nothing read yet in the group just opened
 
     std::map<int, FontEntry> fonts_;
@@ -219,12 +206,8 @@ void Reader::run()
             if (c == u'\r' || c == u'\n')
                 continue;
             group_start_ = false;
-            if (skipped_depth_ > 0)
+            if (fallback_.skip() || skipped_depth_ > 0)
                 continue;
-            if (unicode_pending_ > 0) {
-                --unicode_pending_;
-                continue;
-            }
             if (c == u'\t')
                 control_word(u"tab", false, 0);
             else if (c.unicode() >= 0x20)
@@ -239,7 +222,7 @@ void Reader::run()
 
 void Reader::open_group()
 {
-    unicode_pending_ = 0;
+    fallback_.open_group();
     if (skipped_depth_ > 0 || stack_.size() > kMaxGroupDepth) {
         ++skipped_depth_;
         return;
@@ -250,7 +233,7 @@ void Reader::open_group()
 
 bool Reader::close_group()
 {
-    unicode_pending_ = 0;
+    fallback_.close_group();
     if (skipped_depth_ > 0) {
         --skipped_depth_;
         return true;
@@ -277,37 +260,24 @@ void Reader::read_control()
     }
     const rich_text::ControlWord control = rich_text::scan_control_word(rtf_, pos_);
     pos_ = control.end;
+    if (fallback_.skip())
+        return;
+    fallback_.control_word(control);
     if (skipped_depth_ > 0)
         return;
-    if (unicode_pending_ > 0) {
-        // A control word stands for one fallback character.
-        --unicode_pending_;
-        return;
-    }
     control_word(control.word, control.has_number, control.number);
 }
 
 void Reader::control_symbol(QChar symbol)
 {
-    int byte = -1;
+    int byte = -1;  // a truncated \' shows nothing
     if (symbol == u'\'') {
-        const qsizetype n = rtf_.size();
-        int digits = 0;
-        int value = 0;
-        while (digits < 2 && pos_ < n && hex_value(rtf_[pos_]) >= 0) {
-            value = value * 16 + hex_value(rtf_[pos_]);
-            ++digits;
-            ++pos_;
-        }
-        if (digits == 2)
-            byte = value;  // a truncated \' shows nothing
+        const rich_text::HexByte hex = rich_text::scan_hex_byte(rtf_, pos_);
+        byte = hex.value;
+        pos_ = hex.end;
     }
-    if (skipped_depth_ > 0)
+    if (fallback_.skip() || skipped_depth_ > 0)
         return;
-    if (unicode_pending_ > 0) {
-        --unicode_pending_;
-        return;
-    }
     switch (symbol.unicode()) {
     case u'\'':
         if (byte >= 0)
@@ -474,16 +444,13 @@ void Reader::control_word(QStringView word, bool has_number, long long number)
         s.chars.highlight = has_number ? clamp_int(number, 0, 1 << 20) : 0;
         break;
     case Word::Unicode: {
-        // Signed 16-bit in RTF: negative numbers stand for the units above 32767.
+        // Signed 16-bit in RTF: negative numbers stand for the units above 32767. A \u without
+        // its number is no character. The stand-ins after it are skipped as they come.
         const long long unit = number < 0 ? number + 65536 : number;
-        if (unit >= 0 && unit <= 0xFFFF)
+        if (has_number && unit >= 0 && unit <= 0xFFFF)
             put_char(static_cast<char16_t>(unit));
-        unicode_pending_ = s.unicode_skip;
         break;
     }
-    case Word::UnicodeSkip:
-        s.unicode_skip = clamp_int(number, 0, kMaxUnicodeSkip);
-        break;
     case Word::Special:
         put_char(found->character);
         break;

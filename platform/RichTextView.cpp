@@ -13,6 +13,7 @@
 #include <QTextDocumentFragment>
 
 #include <algorithm>
+#include <string_view>
 
 namespace kes {
 
@@ -48,47 +49,68 @@ void RichTextView::append_rtf(const QString& rtf, const QString& addition)
 }
 
 // What the RTF document of the text would show, put into a document of its own and then shown:
-// a large file (megabytes of a saved table) takes a second at most, where writing it out as RTF
-// and reading that back, or formatting it inside the shown document, took many. The RTF
+// a large file (megabytes of a saved table) takes a fraction of a second, where writing it out
+// as RTF and reading that back, or formatting it inside the shown document, took many. The
+// text goes in with its format in one insertion, which no view is watching yet. The RTF
 // document is made only when Save As asks for it.
 void RichTextView::set_plain_text(const QString& text)
 {
     auto* shown = new QTextDocument(this);  // the view deletes it when it is replaced in turn
     shown->setUndoRedoEnabled(false);
     read_rtf(QString(), *shown);            // the tab stops every document starts with
-    shown->setPlainText(shown_lines(text));
     QTextCharFormat format;
     format.setFontFamilies(QStringList{QString::fromLatin1(kPlainTextFont)});
     format.setFontStyleHint(QFont::TypeWriter);
     format.setFontPointSize(kPlainTextPointSize);
-    QTextCursor all(shown);
-    all.select(QTextCursor::Document);
-    all.mergeCharFormat(format);
-    all.movePosition(QTextCursor::Start);
-    all.mergeBlockCharFormat(format);  // an empty document's one empty line
+    QTextCursor cursor(shown);
+    cursor.setBlockCharFormat(format);  // an empty document's one empty line
+    cursor.insertText(shown_lines(text), format);
     setDocument(shown);
     rtf_.clear();
     plain_source_ = text;
 }
 
-// The text as its RTF document shows it: every line end (CR LF, CR or LF) one "\n", and no
+namespace {
+
+// The lines of a long plain text share paragraphs, this many to one with line separators between
+// them: a document of a hundred thousand paragraphs takes the better part of a second to build,
+// one of a few thousand a few milliseconds, and both show, select and copy the same lines.
+constexpr qsizetype kLinesPerParagraph = 64;
+// A text with fewer line ends keeps each line a paragraph of its own (a triple click picks a line).
+constexpr qsizetype kLinesEachAParagraph = 4096;
+
+}  // namespace
+
+// The text as its RTF document shows it: every line end (CR LF, CR or LF) ends a line, and no
 // control character but the tab.
 QString RichTextView::shown_lines(const QString& text)
 {
-    const auto hidden = [](QChar c) { return c.unicode() < 0x20 && c != u'\n' && c != u'\t'; };
-    if (std::none_of(text.cbegin(), text.cend(), hidden)) return text;
+    const auto hidden = [](char16_t c) { return c < 0x20 && c != u'\n' && c != u'\t'; };
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
+    // One pass without branches over a text of megabytes; a CR LF counts twice, near enough to
+    // choose the grouping.
+    qsizetype line_ends = 0;
+    bool has_hidden = false;
+    for (const char16_t c : units) {
+        line_ends += (c == u'\n') | (c == u'\r');
+        has_hidden |= hidden(c);
+    }
+    const qsizetype per_paragraph = line_ends >= kLinesEachAParagraph ? kLinesPerParagraph : 1;
+    if (per_paragraph == 1 && !has_hidden) return text;
+
     QString shown(text.size(), Qt::Uninitialized);
-    QChar* out = shown.data();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == u'\r') {
-            *out++ = u'\n';
-            if (i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
-        } else if (!hidden(c)) {
+    char16_t* out = reinterpret_cast<char16_t*>(shown.data());
+    qsizetype line = 0;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char16_t c = units[i];
+        if (c >= 0x20 || c == u'\t') {
             *out++ = c;
+        } else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < units.size() && units[i + 1] == u'\n') ++i;
+            *out++ = ++line % per_paragraph == 0 ? u'\n' : char16_t(QChar::LineSeparator);
         }
     }
-    shown.truncate(out - shown.constData());
+    shown.truncate(reinterpret_cast<QChar*>(out) - shown.constData());
     return shown;
 }
 

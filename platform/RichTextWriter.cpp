@@ -9,11 +9,13 @@ namespace kes {
 
 namespace {
 
-// RTF writes a Unicode unit as a signed 16-bit number.
-void append_unicode_escape(QString& out, QChar c)
+// RTF writes a Unicode unit as a signed 16-bit number, followed by `stand_ins` "?" for readers
+// without Unicode; with none, a blank ends the number.
+void append_unicode_escape(QString& out, QChar c, int stand_ins = 1)
 {
     const int unit = c.unicode();
-    out += QStringLiteral("\\u%1?").arg(unit > 32767 ? unit - 65536 : unit);
+    out += QStringLiteral("\\u%1").arg(unit > 32767 ? unit - 65536 : unit);
+    out += stand_ins > 0 ? QString(stand_ins, u'?') : QStringLiteral(" ");
 }
 
 }  // namespace
@@ -43,32 +45,51 @@ QByteArray rtf_file_bytes(const QString& document)
 {
     QString out;
     out.reserve(document.size() + document.size() / 16 + 2);
+    // Where the document's text holds a stand-in of a \uN character, the saved text must hold
+    // one too, or a reader would skip what the document shows, or show what it skips.
+    rich_text::UnicodeFallback fallback;
     const qsizetype n = document.size();
     qsizetype i = 0;
     while (i < n) {
         const QChar c = document[i];
+        if (c == u'{' || c == u'}') {
+            if (c == u'{')
+                fallback.open_group();
+            else
+                fallback.close_group();
+            out += c;
+            ++i;
+            continue;
+        }
         if (c != u'\\') {
-            if (c.unicode() > 0x7F)
-                append_unicode_escape(out, c);
+            const bool line_end = c == u'\r' || c == u'\n';
+            if (!line_end && fallback.skip())
+                out += c.unicode() <= 0x7F ? c : QChar(u'?');  // a stand-in: shown by no reader with Unicode
+            else if (c.unicode() > 0x7F)
+                append_unicode_escape(out, c, fallback.count());
             else
                 out += c;
             ++i;
             continue;
         }
-        if (i + 1 >= n) {
-            out += c;
-            break;
-        }
+        if (i + 1 >= n)
+            break;  // a backslash that ends the text stands for nothing
         const QChar next = document[i + 1];
         if (!rich_text::is_ascii_letter(next)) {
-            // A control symbol. One made of a non-ASCII character means nothing to a reader; it
+            fallback.skip();
+            qsizetype j = i + 2;
+            if (next == u'\'')
+                j = rich_text::scan_hex_byte(document, j).end;
+            // A control symbol made of a non-ASCII character means nothing to a reader; it
             // becomes "\|", which means nothing either, rather than being dropped: letters after
             // it would otherwise join the control word before it.
-            out += next.unicode() <= 0x7F ? QStringView(document).mid(i, 2) : QStringView(u"\\|");
-            i += 2;
+            out += next.unicode() <= 0x7F ? QStringView(document).mid(i, j - i) : QStringView(u"\\|");
+            i = j;
             continue;
         }
         const rich_text::ControlWord control = rich_text::scan_control_word(document, i + 1);
+        if (!fallback.skip())
+            fallback.control_word(control);
         qsizetype j = control.end;
         out += QStringView(document).mid(i, j - i);
         if (control.word == u"par" && !control.has_number && control.blank_delimited) {

@@ -13,9 +13,10 @@ QString rtf_escape(const QString& text);
 
 // The bytes of an RTF document as saved to a .rtf file: a CR LF after every "\par " mark (line
 // breaks already standing there are replaced, so saving again adds nothing), any non-ASCII
-// character left in the text written as "\uN?", and one CR LF after the document (in place of
-// any line ends it already ends with). RTF readers ignore those line breaks, so the file shows
-// exactly what the document shows.
+// character left in the text written as "\uN" and the "?" stand-ins the \uc in force asks for
+// (one that is itself the stand-in of an earlier \uN as "?"), and one CR LF after the document
+// (in place of any line ends it already ends with). RTF readers ignore those line breaks, so
+// the file shows exactly what the document shows.
 QByteArray rtf_file_bytes(const QString& document);
 
 // A complete RTF document that shows plain text in one font: every line of the text (split at

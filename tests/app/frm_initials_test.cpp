@@ -189,9 +189,17 @@ TEST_F(FrmInitials, LaidOutFromTheDesignTwips)
     EXPECT_EQ(w.size(), QSize(480, 346));
     EXPECT_EQ(w.tvw->geometry(), QRect(8, 8, 465, 253));
     EXPECT_EQ(w.Frame1->geometry(), QRect(8, 264, 465, 77));
-    EXPECT_EQ(w.cmdSet->geometry(), QRect(8, 16, 57, 25));
-    EXPECT_EQ(w.cmdRestore->geometry(), QRect(72, 16, 57, 25));
-    EXPECT_EQ(w.cmdRestoreAll->geometry(), QRect(136, 16, 57, 25));
+    // The buttons in a row, 7 pixels apart, each at least the design's width and wide enough
+    // for the style to draw its text with its margins.
+    int left = 8;
+    for (const QPushButton* button : {w.cmdSet, w.cmdRestore, w.cmdRestoreAll}) {
+        EXPECT_EQ(button->geometry().topLeft(), QPoint(left, 16)) << button->text().toStdString();
+        EXPECT_EQ(button->height(), 25);
+        EXPECT_GE(button->width(), 57);
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        left = button->geometry().right() + 1 + 7;
+    }
+    EXPECT_LE(w.cmdRestoreAll->geometry().right(), w.Frame1->contentsRect().right());
     EXPECT_EQ(w.txtTreeData->geometry(), QRect(356, 48, 101, 19));
     EXPECT_EQ(w.cmdSet->text(), "&Set");
     EXPECT_EQ(w.cmdRestore->text(), "&Restore");
@@ -239,6 +247,32 @@ TEST_F(FrmInitials, FoldersOpenAndCloseWithTheirNodes)
     EXPECT_EQ(kes::frmInitials::node_image(*nle), "folder_open");
     nle->setExpanded(false);
     EXPECT_EQ(kes::frmInitials::node_image(*nle), "folder");
+}
+
+// The view reports settings as expanded too: "*" opens everything below a category, "+" a
+// setting itself. Settings keep their picture and still show their caption and value.
+TEST_F(FrmInitials, KeysThatOpenNodesLeaveSettingsAsTheyAre)
+{
+    kes::frmInitials& w = open_settings();
+    w.tvw->setCurrentItem(w.node("General"));
+    kes::test::press_key(w.tvw, Qt::Key_Asterisk);
+    EXPECT_TRUE(w.node("General")->isExpanded());
+    EXPECT_EQ(kes::frmInitials::node_image(*w.node("General")), "folder_open");
+
+    w.node("Data Table")->setExpanded(true);
+    w.tvw->setCurrentItem(w.node("table_rows"));
+    kes::test::press_key(w.tvw, Qt::Key_Plus);
+    EXPECT_FALSE(w.lblTree->isHidden());
+    EXPECT_EQ(w.lblTree->text(), "Initial # Rows ");
+    EXPECT_TRUE(w.cmdSet->isEnabled());
+
+    w.tvw->expandAll();
+    for (QTreeWidgetItemIterator it(w.tvw); *it; ++it)
+        EXPECT_EQ(kes::frmInitials::node_image(**it), (*it)->childCount() > 0 ? "folder_open" : "data")
+            << (*it)->text(0).toStdString();
+    choose(w, "general_show_status_bar");
+    EXPECT_EQ(w.lblTree->text(), "Show status bar ");
+    EXPECT_FALSE(w.txtTreeData->isHidden());
 }
 
 TEST_F(FrmInitials, SetChecksAndStoresTheEditedValue)

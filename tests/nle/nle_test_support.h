@@ -3,6 +3,7 @@
 #include "app/WindowKinds.h"
 #include "app/basSettings.h"
 #include "app/frmMDIKestrane.h"
+#include "app/frmSolution.h"
 #include "nle/frmNLE.h"
 #include "nle/frmNleEE.h"
 #include "nle/frmNleNE.h"
@@ -13,11 +14,16 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QTimer>
 
 #include <functional>
 #include <initializer_list>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // A grid row as the tests write and read it: equation, guess, comment.
 struct Row {
@@ -97,6 +103,18 @@ protected:
         for (int i = 1; i < grid().Rows(); ++i) n << grid().TextMatrix(i, 0);
         return n;
     }
+
+    // The child windows of a kind in the order they were opened.
+    template <typename Window>
+    QList<Window*> children() const
+    {
+        QList<Window*> found;
+        for (QMdiSubWindow* frame : main_window->mdiArea->subWindowList(QMdiArea::CreationOrder))
+            if (auto* child = qobject_cast<Window*>(frame->widget())) found << child;
+        return found;
+    }
+
+    QList<kes::frmSolution*> reports() const { return children<kes::frmSolution>(); }
 
     QStringList message_texts() const
     {

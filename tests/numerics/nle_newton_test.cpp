@@ -152,26 +152,27 @@ TEST(Mnewt, LinearSystemConvergesAtTheSecondTrial)
     set_nle_problem(linear_2x2, {0, 0});
     prepare_nle_problem();
     const long long before = kes::nle_eval_count;
-    kes::mnewt(kes::nle_values, 2, 1e-7, 1e-7, 150);
+    EXPECT_TRUE(kes::mnewt(kes::nle_values, 2, 1e-7, 1e-7, 150));
     EXPECT_EQ(kes::nle_eval_count - before, 2 * 3);
     EXPECT_NEAR(kes::nle_values(1), 2.0, 1e-9);
     EXPECT_NEAR(kes::nle_values(2), 1.0, 1e-9);
 }
 
-TEST(Mnewt, ResidualsBelongToTheReturnedPoint)
+TEST(Mnewt, ResidualsBelongToTheReturnedPointAndRunningOutOfTrialsIsTold)
 {
     // Ending after the trials allowed, or on a small step, x has moved past the point the
-    // residuals were last computed at.
+    // residuals were last computed at. Only the step test counts as meeting a test.
     struct Case {
         const char* what;
         double tolx;
         int ntrial;
-    } const cases[] = {{"trial limit", 1e-7, 1}, {"step test", 1e-3, 150}};
+        bool met_a_test;
+    } const cases[] = {{"trial limit", 1e-7, 1, false}, {"step test", 1e-3, 150, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         set_nle_problem({{"x", "x^2 - 4"}}, {1});
         prepare_nle_problem();
-        kes::mnewt(kes::nle_values, 1, c.tolx, 0, c.ntrial);
+        EXPECT_EQ(kes::mnewt(kes::nle_values, 1, c.tolx, 0, c.ntrial), c.met_a_test);
         const double x = kes::nle_values(1);
         EXPECT_NE(x, 1.0);
         EXPECT_DOUBLE_EQ(kes::nle_fvec(1), x * x - 4);

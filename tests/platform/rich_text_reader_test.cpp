@@ -42,6 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{R"({\rtf1 caf\'e9 \'80 \'93q\'94})", u"café € “q”"},
         TextCase{R"({\rtf1 \u8364?\u233?t\u-10179?\u-8704?})", u"€ét😀"},
         TextCase{R"({\rtf1\uc2\u233ab c\uc1\u233\'e9x})", u"é céx"},
+        TextCase{R"({\rtf1 a\u bc\u-x})", u"abc-x"},
         TextCase{R"({\rtf1 a\tab b	c\line d\emdash e})", u"a\tb\tc\u2028d—e"},
         TextCase{R"({\rtf1 a\par b\par\par c\par })", u"a\nb\n\nc"},
         TextCase{"{\\rtf1 a\\\r\nb\r\nc}", u"a\nbc"},

@@ -11,7 +11,10 @@
 #include <QMimeData>
 #include <QPdfWriter>
 #include <QScrollBar>
+#include <QAbstractTextDocumentLayout>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTextCursor>
 
 namespace {
@@ -69,6 +72,42 @@ TEST(RichTextView, PlainTextShowsInCourierNewAndSavesAsRtf)
     kes::RichTextView reopened;
     reopened.set_rtf(view.rtf_text());
     EXPECT_EQ(reopened.plain_text(), view.plain_text());
+}
+
+// An ordinary text has a paragraph per line (a triple click picks one line); a long one shares
+// paragraphs among many lines, so that it is built quickly. Either way every line shows as a line
+// of its own and the text reads, selects and saves as it was given.
+TEST(RichTextView, PlainTextOfAnyLengthKeepsEveryLine)
+{
+    for (const int count : {3, 5000}) {
+        QString text;
+        QString expected;
+        for (int i = 0; i < count; ++i) {
+            text += QStringLiteral("line %1\r\n").arg(i);
+            expected += QStringLiteral("line %1\n").arg(i);
+        }
+        kes::RichTextView view;
+        view.resize(400, 300);
+        view.set_plain_text(text);
+        view.show();
+        QApplication::processEvents();
+        EXPECT_EQ(view.plain_text(), expected) << count;
+        view.selectAll();
+        EXPECT_EQ(view.selected_text(), expected) << count;
+        EXPECT_EQ(family_of(format_of(*view.document(), QStringLiteral("line %1").arg(count - 1))), "Courier New");
+
+        int shown_lines = 0;
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+            view.document()->documentLayout()->blockBoundingRect(block);  // lays the block out
+            shown_lines += block.layout()->lineCount();
+        }
+        EXPECT_EQ(shown_lines, count + 1) << "the last line end leaves an empty line";
+        if (count < 10) EXPECT_EQ(view.document()->findBlockByNumber(1).text(), "line 1");
+
+        kes::RichTextView reopened;
+        reopened.set_rtf(view.rtf_text());
+        EXPECT_EQ(reopened.plain_text(), expected) << count;
+    }
 }
 
 TEST(RichTextView, LongLinesDoNotWrapButScroll)

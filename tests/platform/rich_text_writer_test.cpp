@@ -72,6 +72,31 @@ TEST(RtfFileBytes, ANonAsciiControlSymbolKeepsTheWordsAroundItApart)
     EXPECT_EQ(kes::test::read_shown(kes::decode_text(kes::rtf_file_bytes(document))), kes::test::read_shown(document));
 }
 
+// Found by fuzzing: a non-ASCII character written as "\uN?" stood for one character where the
+// document had one, so after a \uN (whose stand-in it was) or under \uc0 or \uc2 the saved file
+// showed a "?" or skipped a letter the document showed.
+TEST(RtfFileBytes, NonAsciiTextKeepsTheStandInsOfUnicodeCharacters)
+{
+    const struct {
+        const char16_t* document;
+        const char* saved;
+        const char16_t* shown;
+    } cases[] = {
+        {u"{\\rtf1 caf\\u233\u00E9!}", "{\\rtf1 caf\\u233?!}", u"café!"},
+        {u"{\\rtf1\\uc2\\u8364\u00E9\\'80x}", "{\\rtf1\\uc2\\u8364?\\'80x}", u"€x"},
+        {u"{\\rtf1\\uc0 \u00E95}", "{\\rtf1\\uc0 \\u233 5}", u"é5"},
+        {u"{\\rtf1\\uc2 \u00E9ab}", "{\\rtf1\\uc2 \\u233??ab}", u"éab"},
+        {u"{\\rtf1\\u8364{\u00E9}\\uc0{\\uc1 \u00E9}\u00E9}", "{\\rtf1\\u8364{\\u233?}\\uc0{\\uc1 \\u233?}\\u233 }", u"€ééé"},
+    };
+    for (const auto& c : cases) {
+        const QString document = QString::fromUtf16(c.document);
+        const QByteArray saved = kes::rtf_file_bytes(document);
+        EXPECT_EQ(saved, QByteArray(c.saved) + "\r\n") << document.toStdString();
+        EXPECT_EQ(read_shown(document), QString::fromUtf16(c.shown)) << document.toStdString();
+        EXPECT_EQ(read_shown(QString::fromLatin1(saved)), QString::fromUtf16(c.shown)) << document.toStdString();
+    }
+}
+
 TEST(RtfFromPlainText, ShowsTheSameTextInTheGivenFont)
 {
     for (const char16_t* text : {u"", u"one line", u"a\nb", u"a\nb\n", u"\n\n", u"x{y}\\z\tw é€"}) {

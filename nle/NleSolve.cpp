@@ -1,0 +1,735 @@
+#include "nle/NleSolve.h"
+
+#include "app/EquationRows.h"
+#include "app/SolutionCounters.h"
+#include "app/basGeneral_Lib.h"
+#include "app/basMain_Kes.h"
+#include "app/basReport.h"
+#include "app/basSettings.h"
+#include "expr/RuntimeError.h"
+#include "expr/basParse.h"
+#include "expr/clsParse.h"
+#include "nle/NleReport.h"
+#include "numerics/NR_CNLE.h"
+#include "numerics/NR_NLE.h"
+#include "numerics/NR_Public.h"
+#include "platform/BusyCursor.h"
+#include "platform/Clock.h"
+#include "platform/MsgBox.h"
+
+#include <cmath>
+
+namespace kes {
+
+namespace {
+
+const QString kParEnd = QLatin1String(rtf_line_end);
+
+constexpr int kConstrained = 3;
+// A range-search result whose residual sum is above this is no root.
+constexpr double kRootResidualLimit = 0.1;
+// A system whose residual sum is above this has not converged.
+constexpr double kSystemResidualLimit = 10;
+// A solver may stop with check 0 where the step vanishes far from any root; a residual this many
+// times its own tolerance shows it did.
+constexpr double kToleranceFactor = 1000;
+
+// The tables hold UTF-8; rows are nearly always plain ASCII, which is copied straight across.
+std::string to_std(QStringView text)
+{
+    std::string ascii(static_cast<std::size_t>(text.size()), '\0');
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= 0x80) return text.toString().toStdString();
+        ascii[static_cast<std::size_t>(i)] = static_cast<char>(c);
+    }
+    return ascii;
+}
+
+double setting_double(const char* key)
+{
+    return variant_to_double(get_item_from_settings(QStringLiteral("value"), QLatin1String(key)));
+}
+
+int setting_int(const char* key)
+{
+    return variant_to_int(get_item_from_settings(QStringLiteral("value"), QLatin1String(key)));
+}
+
+// The box of an evaluation failure during a solve. The explicit equations alone put a period
+// after its title; the solvers' box never had one.
+void show_evaluation_failure(const QString& message, bool with_period)
+{
+    msg_box(message, MsgIcon::Critical,
+            with_period ? QStringLiteral("Expression evaluation error.") : QStringLiteral("Expression evaluation error"));
+}
+
+// The chosen method's settings, as the settings table holds them when the solve starts.
+struct MethodSettings {
+    double tolx = 0;
+    double tolf = 0;
+    double tolmin = 0;
+    double maxits = 0;
+    double eps = 0;
+    int iterations = 0;  // mnewt's trials, the constrained solver's iterations
+};
+
+MethodSettings read_method_settings(int method)
+{
+    MethodSettings s;
+    switch (method) {
+    case 0:
+        s.tolx = setting_double("mnewt_tolx");
+        s.tolf = setting_double("mnewt_tolf");
+        s.iterations = setting_int("mnewt_n");
+        break;
+    case 1:
+        s.maxits = setting_double("newt_MAXITS");
+        s.tolf = setting_double("newt_TOLF");
+        s.tolmin = setting_double("newt_TOLMIN");
+        s.tolx = setting_double("newt_TOLX");
+        break;
+    case 2:
+        s.maxits = setting_double("broydn_MAXITS");
+        s.eps = setting_double("broydn_EPS");
+        s.tolf = setting_double("broydn_TOLF");
+        s.tolx = setting_double("broydn_TOLX");
+        s.tolmin = setting_double("broydn_TOLMIN");
+        break;
+    case kConstrained:
+        s.tolf = setting_double("cnle_tol");
+        s.iterations = setting_int("cnle_maxiter");
+        break;
+    default: break;
+    }
+    return s;
+}
+
+// What the chosen method's solver left: how it ended, and for the constrained solver its status
+// and the iterations it used.
+struct MethodRun {
+    SolverEnd end;
+    int status = 0;
+    int iterations = 0;
+};
+
+// Calls the chosen method's solver on nle_values(1..n); nle_fvec(1..n) then holds the residuals
+// at the point it returned. newt and broydn tell through check where they stopped, but check 1
+// also comes where round-off stalls them beside a root: their point is judged by its residuals
+// alone.
+MethodRun run_method(int method, const MethodSettings& s, int n)
+{
+    MethodRun run;
+    switch (method) {
+    case 0: run.end = {mnewt(nle_values, n, s.tolx, s.tolf, s.iterations), s.tolf}; break;
+    case 1: {
+        int check = 0;
+        newt(nle_values, n, check, s.maxits, s.tolf, s.tolmin, s.tolx);
+        run.end = {true, s.tolf};
+        break;
+    }
+    case 2: {
+        int check = 0;
+        broydn(nle_values, n, check, s.maxits, s.eps, s.tolf, s.tolx, s.tolmin);
+        run.end = {true, s.tolf};
+        break;
+    }
+    case kConstrained: {
+        // A copy: the solver raises a tolerance below its floor, and the setting keeps what the
+        // user chose.
+        double tol = s.tolf;
+        Vec fvec(n);
+        cnle(n, nle_values, nle_constraint_flags, tol, s.iterations, fvec, run.status, run.iterations);
+        nle_fvec = fvec;
+        // Its failures are told by its status; the residual test judges the point it returned.
+        run.end = {true, tol};
+        break;
+    }
+    default:
+        nle_fvec.redim(n);
+        run.end = {false, 0};
+        break;
+    }
+    return run;
+}
+
+// The size of each equation at x: the change a relative step of the unknowns makes in it,
+// sum |df(i)/dx(j)| |x(j)|, and at least 1. None can be told (an evaluation or the derivative
+// fails) when the vector is empty.
+std::vector<double> equation_sizes(Vec& x, const Vec& fvec, int n)
+{
+    const bool outer_reported = eval_error_reported;
+    const std::string outer_message = eval_error_message;
+    eval_error_reported = false;
+    Mat jacobian(n, n);
+    std::vector<double> sizes;
+    const Vec point = x;  // a failure may leave one unknown moved
+    try {
+        fdjac(n, x, fvec, jacobian);
+        if (!eval_error_reported) {
+            sizes.assign(static_cast<std::size_t>(n) + 1, 1.0);
+            for (int i = 1; i <= n; ++i) {
+                double size = 0;
+                for (int j = 1; j <= n; ++j) size += std::fabs(jacobian(i, j)) * std::fabs(x(j));
+                if (std::isfinite(size) && size > 1) sizes[static_cast<std::size_t>(i)] = size;
+            }
+        }
+    } catch (const RuntimeError&) {
+        sizes.clear();
+        x = point;
+    }
+    eval_error_reported = outer_reported;
+    eval_error_message = outer_message;
+    return sizes;
+}
+
+// A failure the solver raised while working on one bracket of the range search: that candidate
+// is dropped and the search goes on.
+bool is_solver_failure(const RuntimeError& error)
+{
+    switch (error.number()) {
+    case RuntimeError::kUserError:
+    case RuntimeError::kInvalidArgument:
+    case RuntimeError::kOverflow:
+    case RuntimeError::kDivisionByZero: return true;
+    default: return false;
+    }
+}
+
+// Opposite signs, as a negative product would say without its underflow or overflow.
+bool opposite_signs(double a, double b) { return (a < 0 && b > 0) || (a > 0 && b < 0); }
+
+QString cnle_status_sentence(int status)
+{
+    switch (status) {
+    case kCnleImproperInput: return QStringLiteral(R"({\b  Error: Improper parameters input })");
+    case kCnleInfeasibleStart:
+        return QStringLiteral(R"({\b  Error: Initial estimate of solution does not satisfy constraints })");
+    case kCnleTooManyIterations:
+        return QStringLiteral(R"({\b  Error: Number of iterations greater than allowed in settings})");
+    case kCnleDthetaAtMinimum: return QStringLiteral(R"({\b  Error: DTHETA has reached a minimal value})");
+    case kCnleNoProgress:
+        return QStringLiteral(R"({\b  Error: Iteration is not making progress or is diverging })");
+    default: return {};
+    }
+}
+
+QString condition_text(int flag)
+{
+    switch (flag) {
+    case 1: return QStringLiteral("Physically Positive ");
+    case 2: return QStringLiteral("Absolutely Positive ");
+    default: return QStringLiteral("Any real value");
+    }
+}
+
+// Orders and compiles the filled tables; false when a syntax error was found and shown.
+bool prepare_tables()
+{
+    order_explicit_equations_nle();
+    bool ok = false;
+    check_nle_expressions(ok);
+    return ok;
+}
+
+QString caption_number() { return QString::number(nle_solution_count); }
+
+// The table holds the unknowns, then the explicit names, in table order and nothing else.
+bool holds_problem_layout(const clsParse& table)
+{
+    const int n = nle_eq_count;
+    const int m = nle_explicit_count;
+    if (table.count_variables() != n + m) return false;
+    for (int i = 1; i <= n; ++i)
+        if (table.find_slot(nle_var_names[i]) != i - 1) return false;
+    for (int j = 1; j <= m; ++j)
+        if (table.find_slot(nle_explicit_names[j]) != n + j - 1) return false;
+    return true;
+}
+
+}  // namespace
+
+// ---- The tables
+
+void fill_nle_tables(const std::vector<NleRow>& rows)
+{
+    nle_eq_count = 0;
+    nle_explicit_count = 0;
+    for (const NleRow& row : rows) {
+        if (row.equation.isEmpty()) continue;
+        if (is_implicit_row(row.equation)) {
+            const int k = ++nle_eq_count;
+            if (k > kNleCapacity) raise_subscript_out_of_range();
+            nle_var_names[k] = to_std(defined_variable_view(row.equation));
+            nle_eq_texts[k] = to_std(right_hand_side_view(row.equation));
+            nle_values(k) = lenient_number(row.guess);
+            nle_constraint_flags(k) = static_cast<int>(constraint_of(row.guess));
+        } else {
+            const int j = ++nle_explicit_count;
+            if (j > kNleCapacity) raise_subscript_out_of_range();
+            nle_explicit_names[j] = to_std(left_hand_side_view(row.equation));
+            nle_explicit_texts[j] = to_std(right_hand_side_view(row.equation));
+        }
+    }
+}
+
+// ---- Explicit values
+
+ExplicitValues::ExplicitValues(clsParse& parser) : parser_(parser)
+{
+    // The solvers' table holds every unknown, then every explicit name, in table order; a name
+    // defined twice (or not a name) is there once at most, which the count shows. A name's slot
+    // there tells where it is defined.
+    const int n = nle_eq_count;
+    if (nle_parser.count_variables() != n + nle_explicit_count) return;
+    for (int j = 1; j <= nle_explicit_count; ++j) {
+        const auto not_yet_defined = [&](const std::string& name) {
+            const int slot = nle_parser.find_slot(name);
+            return slot < 0 || slot >= n + j - 1;
+        };
+        if (any_variable(nle_explicit_trees[j], 1, not_yet_defined)) return;
+    }
+    by_slot_ = true;
+}
+
+std::string ExplicitValues::eval_explicit_at(const Vec& x, Vec& values)
+{
+    fit_work(values, nle_explicit_count);
+    // A failure here belongs to this evaluation alone: whatever failure state the caller is in
+    // stays as it was.
+    const bool outer_reported = eval_error_reported;
+    const std::string outer_message = eval_error_message;
+    std::string failure;
+    // Where the solvers have compiled the problem, their program gives the values the walk by
+    // slot gives; a failure is left to the walk, which evaluates each equation on its own.
+    if (!(by_slot_ && eval_nle_explicit(x, values))) {
+        if (by_slot_ && fit_table())
+            evaluate_by_slot(x, values, failure);
+        else
+            evaluate_rebuilding_table(x, values, failure);
+    }
+    eval_error_reported = outer_reported;
+    eval_error_message = outer_message;
+    return failure;
+}
+
+bool ExplicitValues::fit_table()
+{
+    if (table_stamp_ != 0 && parser_.layout_stamp() == table_stamp_) return true;
+    // The solvers' table has this very layout (unless something rebuilt it differently since): a
+    // copy shares its layout stamp, so the compiled equations keep the slots they cached there.
+    if (holds_problem_layout(nle_parser)) {
+        parser_ = nle_parser;
+    } else {
+        parser_.remove_all_vars();
+        for (int i = 1; i <= nle_eq_count; ++i) parser_.Add_new_var(nle_var_names[i], 0.0);
+        for (int j = 1; j <= nle_explicit_count; ++j) parser_.Add_new_var(nle_explicit_names[j], 0.0);
+        if (!holds_problem_layout(parser_)) {
+            by_slot_ = false;  // names the table does not take as they stand
+            return false;
+        }
+    }
+    parser_.clear_memory();
+    table_stamp_ = parser_.layout_stamp();
+    return true;
+}
+
+void ExplicitValues::evaluate_by_slot(const Vec& x, Vec& values, std::string& failure)
+{
+    const int n = nle_eq_count;
+    for (int i = 1; i <= n; ++i) parser_.set_slot_value(i - 1, x(i));
+    for (int j = 1; j <= nle_explicit_count; ++j) {
+        eval_error_reported = false;
+        std::string message;
+        const double value = evaluate_tree(nle_explicit_trees[j], 1, parser_, message);
+        if (failure.empty()) failure = message;
+        parser_.set_slot_value(n + j - 1, value);
+        values(j) = value;
+    }
+}
+
+// Each explicit name leaves the table before its equation is evaluated and comes back with its
+// value, so an equation that reads its own name, or one defined later, fails as it should.
+void ExplicitValues::evaluate_rebuilding_table(const Vec& x, Vec& values, std::string& failure)
+{
+    parser_.remove_all_vars();
+    parser_.clear_memory();
+    for (int i = 1; i <= nle_eq_count; ++i) parser_.Add_new_var(nle_var_names[i], x(i));
+    for (int j = 1; j <= nle_explicit_count; ++j) {
+        parser_.Remove_var(nle_explicit_names[j]);
+        eval_error_reported = false;
+        std::string message;
+        const double value = evaluate_tree(nle_explicit_trees[j], 1, parser_, message);
+        if (failure.empty()) failure = message;
+        parser_.Add_new_var(nle_explicit_names[j], value);
+        values(j) = value;
+    }
+    table_stamp_ = 0;
+}
+
+// ---- What a solver's return says
+
+Residuals residuals_of(const Vec& fvec, int n)
+{
+    Residuals r;
+    for (int i = 1; i <= n; ++i) {
+        const double a = std::fabs(fvec(i));
+        r.sum += a;
+        // A NaN residual makes the largest NaN too, which no test passes.
+        if (!(a <= r.largest)) r.largest = a;
+    }
+    return r;
+}
+
+Residuals residuals_at(Vec& x, const Vec& fvec, int n, double tolerance)
+{
+    Residuals r = residuals_of(fvec, n);
+    if (!std::isfinite(r.sum) || r.largest <= kToleranceFactor * tolerance) return r;
+    // Terms of 1e5 leave a residual far above an absolute tolerance where the unknowns are right
+    // to their last digits: each residual is measured against its equation's size.
+    const std::vector<double> sizes = equation_sizes(x, fvec, n);
+    if (sizes.empty()) return r;
+    r.largest = 0;
+    for (int i = 1; i <= n; ++i) {
+        const double a = std::fabs(fvec(i)) / sizes[static_cast<std::size_t>(i)];
+        if (!(a <= r.largest)) r.largest = a;
+    }
+    return r;
+}
+
+bool found_root(const SolverEnd& end, const Residuals& residuals)
+{
+    return end.stopped_at_root && std::isfinite(residuals.sum) &&
+           residuals.largest <= kToleranceFactor * end.tolerance;
+}
+
+RootVerdict judge_root(double r, const SolverEnd& end, const Residuals& residuals,
+                       const std::vector<double>& accepted, double scan_interval)
+{
+    if (!std::isfinite(r)) return RootVerdict::NoRoot;
+    for (const double s : accepted) {
+        if (s == 0) {
+            if (r == 0) return RootVerdict::Duplicate;
+            continue;
+        }
+        if (std::fabs(r - s) > scan_interval) continue;
+        const double q = r / s;
+        if (q > 0.99 && q < 1.01) return RootVerdict::Duplicate;
+    }
+    if (!found_root(end, residuals) || !(residuals.sum <= kRootResidualLimit)) return RootVerdict::NoRoot;
+    return RootVerdict::Accepted;
+}
+
+bool system_converged(const SolverEnd& end, const Residuals& residuals)
+{
+    return !(residuals.sum > kSystemResidualLimit) && found_root(end, residuals);
+}
+
+// ---- Failures
+
+void show_internal_error(const std::exception& failure)
+{
+    const auto* error = dynamic_cast<const RuntimeError*>(&failure);
+    const QString description =
+        error ? QString::fromStdString(error->description()) : QString::fromUtf8(failure.what());
+    guide_message(QStringLiteral("Internal Error trapped.\r(%1) ").arg(error ? error->number() : 0) + description +
+                  u'\r' + QString::fromStdString(nr_error_message));
+}
+
+// ---- The explicit equations alone
+
+NleSolveOutcome explicit_only_solution(const NleSolveInput& input, clsParse& window_parser)
+{
+    NleSolveOutcome outcome;
+    eval_error_reported = false;
+    fill_nle_tables(input.rows);
+    if (!prepare_tables()) return outcome;
+    const NleReportProblem problem = NleReportProblem::from_tables();
+
+    QString body = nle_solution_title(NleReportPath::ExplicitOnly);
+    Vec values(nle_explicit_count);
+    std::string failure;
+    QDateTime start;
+    QDateTime end;
+    {
+        const BusyCursor busy;
+        start = clock().now();
+        failure = ExplicitValues(window_parser).eval_explicit_at(nle_values, values);
+        end = clock().now();
+    }
+    if (!failure.empty()) {
+        show_evaluation_failure(QString::fromStdString(failure), true);
+        return outcome;
+    }
+    body += nle_value_table(kExplicitOnlyTableHeader, problem, {}, values);
+    body += nle_report_title(NleReportPath::ExplicitOnly, {});
+    body += nle_heading_line(NleReportPath::ExplicitOnly, QStringLiteral("Explicit equations ")) +
+            nle_explicit_listing(problem);
+    body += nle_comments_block(NleReportPath::ExplicitOnly, input.rows, input.row_numbers);
+    body += nle_general_section(NleReportPath::ExplicitOnly, std::nullopt, 0, nle_explicit_count, input.path, start,
+                                end);
+    outcome.report = nle_report_document(input.title, body);
+    return outcome;
+}
+
+// ---- One equation over a range
+
+NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser)
+{
+    NleSearchResult result;
+    eval_error_reported = false;
+    fill_nle_tables(input.rows);
+    result.guess = nle_values(1);
+
+    result.lower = lenient_number(input.lower_text);
+    result.upper = lenient_number(input.upper_text);
+    const double lower = result.lower;
+    const double upper = result.upper;
+    if (!is_numeric_text(input.lower_text)) {
+        guide_message(QStringLiteral("Lower boundary guess for NLE is not a valid number."));
+        return result;
+    }
+    if (!is_numeric_text(input.upper_text)) {
+        guide_message(QStringLiteral("Upper boundary guess for NLE is not a valid number."));
+        return result;
+    }
+    if (lower == upper) {
+        guide_message(QStringLiteral("Upper boundary guess is equall to Lower boundary guess."));
+        return result;
+    }
+    if (!prepare_tables()) return result;
+    ExplicitValues explicit_values(window_parser);
+
+    // The problem at the guess, for the "Initial values data" section.
+    Vec x(1);
+    Vec f(1);
+    x(1) = result.guess;
+    eval_nle(x, f);
+    result.residual_at_guess = f(1);
+    explicit_values.eval_explicit_at(x, result.explicit_at_guess);
+
+    // The scan. A sample whose evaluation fails reads 0, so it opens no bracket, and its failure
+    // is forgotten before the next one.
+    const double span = check_finite(upper - lower);
+    Vec& xs = result.xs;
+    Vec& fs = result.fs;
+    xs.redim(kScanPoints);
+    fs.redim(kScanPoints);
+    for (int i = 1; i <= kScanPoints; ++i) {
+        xs(i) = check_finite(lower + span * i / kScanPoints);
+        x(1) = xs(i);
+        eval_error_reported = false;
+        eval_nle(x, f);
+        fs(i) = eval_error_reported ? 0.0 : f(1);
+    }
+
+    const double scan_interval = std::fabs(span) / kScanPoints;
+    const MethodSettings settings = read_method_settings(input.method);
+    std::vector<double> accepted;
+    bool last_attempt_failed = false;
+    // Solves from nle_values(1) and keeps the result when it is a new root. A failure the solver
+    // raises inside a bracket drops that candidate; the fallback's ends the search.
+    const auto solve_and_accept = [&](bool fallback) {
+        eval_error_reported = false;
+        MethodRun run;
+        try {
+            run = run_method(input.method, settings, 1);
+        } catch (const RuntimeError& error) {
+            if (fallback || !is_solver_failure(error)) throw;
+            last_attempt_failed = false;
+            nr_error_message.clear();  // no later box is to show this candidate's message
+            return;
+        }
+        last_attempt_failed = eval_error_reported;
+        if (eval_error_reported) {
+            show_evaluation_failure(QString::fromStdString(eval_error_message), false);
+            return;
+        }
+        const double r = nle_values(1);
+        const Residuals residuals = residuals_at(nle_values, nle_fvec, 1, run.end.tolerance);
+        if (judge_root(r, run.end, residuals, accepted, scan_interval) != RootVerdict::Accepted) return;
+        accepted.push_back(r);
+        NleSearchResult::Root root{r, nle_fvec(1), {}};
+        x(1) = r;
+        explicit_values.eval_explicit_at(x, root.explicit_values);
+        result.roots.push_back(std::move(root));
+    };
+
+    {
+        const BusyCursor busy;
+        result.start = clock().now();
+        for (int i = 1; i < kScanPoints; ++i) {
+            if (!opposite_signs(fs(i), fs(i + 1))) continue;
+            nle_values(1) = check_finite(lower + (i + 0.5) * span / kScanPoints);
+            solve_and_accept(false);
+        }
+        if (accepted.empty()) {
+            nle_values(1) = result.guess;
+            solve_and_accept(true);
+        }
+        result.end = clock().now();
+    }
+    // Roots found stand whatever the last attempt did; without one, a failed fallback (already
+    // told) leaves nothing to report.
+    result.completed = !(accepted.empty() && last_attempt_failed);
+    return result;
+}
+
+QString nle_search_report(const NleSolveInput& input, const NleSearchResult& result)
+{
+    const NleReportProblem problem = NleReportProblem::from_tables();
+    const auto root_table = [&](const NleSearchResult::Root& root) {
+        return nle_value_table(kSolutionTableHeader, problem, {{root.value, root.residual, result.guess}},
+                               root.explicit_values);
+    };
+    QString body = nle_solution_title(NleReportPath::Single);
+    const std::size_t found = result.roots.size();
+    if (found == 0) {
+        body += QStringLiteral(R"({\b No solution was found. Please give better first estimates and try again.} )") +
+                kParEnd + kParEnd;
+    } else if (found == 1) {
+        body += root_table(result.roots.front());
+    } else {
+        for (std::size_t k = 0; k < found; ++k) {
+            body += QStringLiteral(R"({\f6  }{\cf2\f5 Solution #%1 of %2})").arg(k + 1).arg(found);
+            body += kParEnd;
+            body += root_table(result.roots[k]);
+        }
+    }
+    body += nle_report_title(NleReportPath::Single, input.method_text);
+    body += nle_heading_line(NleReportPath::Single, QStringLiteral("Nonlinear equations "));
+    body += nle_implicit_listing(problem);
+    if (!problem.explicit_names.isEmpty()) {
+        body += nle_heading_line(NleReportPath::Single, QStringLiteral("Explicit equations "));
+        body += nle_explicit_listing(problem);
+    }
+    body += nle_heading_line(NleReportPath::Single, QStringLiteral("Initial values data "));
+    body += nle_value_table(kInitialValuesTableHeader, problem,
+                            {{result.guess, result.residual_at_guess, result.guess}}, result.explicit_at_guess);
+    body += nle_comments_block(NleReportPath::Single, input.rows, input.row_numbers);
+    body += nle_settings_section(input.method);
+    const SearchRange range{result.lower, result.upper, problem.implicit_names.value(0)};
+    body += nle_general_section(NleReportPath::Single, range, 1, static_cast<int>(problem.explicit_names.size()),
+                                input.path, result.start, result.end);
+    return nle_report_document(input.title, body);
+}
+
+NleGraphHandOver nle_search_graph(const NleSearchResult& result)
+{
+    const QString name = QString::fromStdString(nle_var_names[1]);
+    NleGraphHandOver graph;
+    graph.y_values = Mat(1, kScanPoints);
+    for (int i = 1; i <= kScanPoints; ++i) graph.y_values(1, i) = result.fs(i);
+    graph.x_values = result.xs;
+    graph.n_points = kScanPoints;
+    graph.n_curves = 1;
+    graph.caption = QStringLiteral("NLE Graph Solution #") + caption_number();
+    graph.x_name = name;
+    graph.y_names = {QString(), QStringLiteral("f(") + trim_blanks(name) + u')'};
+    graph.n_functions = 1;
+    graph.functions = {QString(), QStringLiteral("0")};
+    graph.scatter_connected = true;
+    graph.draw_points = false;
+    return graph;
+}
+
+NleSolveOutcome single_equation_search(const NleSolveInput& input, clsParse& window_parser)
+{
+    const NleSearchResult result = nle_search(input, window_parser);
+    NleSolveOutcome outcome;
+    outcome.lower = result.lower;
+    outcome.upper = result.upper;
+    if (!result.completed) return outcome;
+    outcome.report = nle_search_report(input, result);
+    if (input.graph) outcome.graph = nle_search_graph(result);
+    return outcome;
+}
+
+// ---- A system
+
+NleSystemResult nle_system_solve(const NleSolveInput& input, clsParse& window_parser)
+{
+    NleSystemResult result;
+    eval_error_reported = false;
+    fill_nle_tables(input.rows);
+    const int n = nle_eq_count;
+    if (n == 0) {
+        guide_message(QStringLiteral("No nonlinear equations (Implicit equations) have been entered. Solution aborted."),
+                      MsgIcon::Exclamation);
+        return result;
+    }
+    result.implicit_rows.resize(static_cast<std::size_t>(n));
+    for (int k = 1; k <= n; ++k) result.implicit_rows[k - 1].guess = nle_values(k);
+    if (!prepare_tables()) return result;
+
+    MethodRun run;
+    {
+        eval_error_reported = false;
+        const BusyCursor busy;
+        result.start = clock().now();
+        run = run_method(input.method, read_method_settings(input.method), n);
+        result.end = clock().now();
+    }
+    if (eval_error_reported) {
+        show_evaluation_failure(QString::fromStdString(eval_error_message), false);
+        return result;
+    }
+    result.converged = system_converged(run.end, residuals_at(nle_values, nle_fvec, n, run.end.tolerance));
+    result.status = run.status;
+    result.iterations = run.iterations;
+    for (int k = 1; k <= n; ++k) {
+        result.implicit_rows[k - 1].value = nle_values(k);
+        result.implicit_rows[k - 1].residual = nle_fvec(k);
+    }
+    ExplicitValues(window_parser).eval_explicit_at(nle_values, result.explicit_values);
+    result.completed = true;
+    return result;
+}
+
+QString nle_system_report(const NleSolveInput& input, const NleSystemResult& result)
+{
+    const NleReportProblem problem = NleReportProblem::from_tables();
+    QString body = nle_solution_title(NleReportPath::System);
+    if (!result.converged)
+        body += QStringLiteral(R"({\b  Solution did not converge !}\par {\b  Give better first estimates and try again.}\par \par )");
+    if (input.method == kConstrained && result.status != kCnleConverged) {
+        const QString sentence = cnle_status_sentence(result.status);
+        if (!sentence.isEmpty()) body += sentence + kParEnd;
+        body += kParEnd;
+    }
+    body += nle_value_table(kSolutionTableHeader, problem, result.implicit_rows, result.explicit_values);
+    body += nle_report_title(NleReportPath::System, input.method_text);
+    body += nle_heading_line(NleReportPath::System, QStringLiteral("Nonlinear equations "));
+    body += nle_implicit_listing(problem);
+    if (!problem.explicit_names.isEmpty()) {
+        body += nle_heading_line(NleReportPath::System, QStringLiteral("Explicit equations "));
+        body += nle_explicit_listing(problem);
+    }
+    body += nle_comments_block(NleReportPath::System, input.rows, input.row_numbers);
+    if (input.method == kConstrained) {
+        body += nle_heading_line(NleReportPath::System, QStringLiteral("Conditions for solution"));
+        for (qsizetype k = 0; k < problem.implicit_names.size(); ++k) {
+            body += QStringLiteral(R"({\cf3\f6  [%1] })").arg(k + 1);
+            body += rtf_escape(problem.implicit_names.at(k));
+            body += QStringLiteral(" : ");
+            body += condition_text(nle_constraint_flags(static_cast<int>(k) + 1));
+            body += kParEnd;
+        }
+        body += kParEnd;
+    }
+    body += nle_settings_section(input.method, result.iterations);
+    body += nle_general_section(NleReportPath::System, std::nullopt, static_cast<int>(problem.implicit_names.size()),
+                                static_cast<int>(problem.explicit_names.size()), input.path, result.start,
+                                result.end);
+    return nle_report_document(input.title, body);
+}
+
+NleSolveOutcome system_solution(const NleSolveInput& input, clsParse& window_parser)
+{
+    const NleSystemResult result = nle_system_solve(input, window_parser);
+    NleSolveOutcome outcome;
+    if (result.completed) outcome.report = nle_system_report(input, result);
+    return outcome;
+}
+
+}  // namespace kes

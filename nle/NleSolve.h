@@ -1,0 +1,198 @@
+#pragma once
+
+#include "nle/NleProblem.h"
+#include "nle/NleReport.h"
+#include "numerics/NR_Types.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kes {
+
+class clsParse;
+
+// The three ways a nonlinear problem is solved, by the number of its implicit equations: none
+// (the explicit equations are evaluated once), one (searched for every root over a range) or
+// several (a system, by one of four methods). Each fills the nonlinear problem tables from the
+// grid's rows, has them ordered and compiled, solves, and writes its report. Refusals, syntax
+// errors and evaluation failures are told in their boxes as they happen; a run-time failure is
+// left to the caller (show_internal_error) and ends the solve without a report.
+
+// The graph a range search draws: f at the scanned points, joined without markers, with the zero
+// line as a function curve. Everything a new graph window's start-up takes, 1-based like it
+// (element 0 of the name lists unused).
+struct NleGraphHandOver {
+    Mat y_values;  // curve 1..n_curves, point 1..n_points
+    Vec x_values;  // point 1..n_points
+    int n_points = 0;
+    int n_curves = 0;
+    QString caption;
+    QString x_name;
+    std::vector<QString> y_names;    // 1..n_curves
+    int n_functions = 0;
+    std::vector<QString> functions;  // 1..n_functions
+    bool scatter_connected = false;
+    bool draw_points = false;
+};
+
+// What a solve reads from the window.
+struct NleSolveInput {
+    std::vector<NleRow> rows;  // the grid's rows 1, 2, ...
+    QStringList row_numbers;   // their number cells
+    int method = 1;            // 0 fastnewt, 1 safenewt, 2 safebroydn, 3 constrained
+    QString method_text;
+    QString title;
+    QString path;
+    QString lower_text;  // the search bounds' boxes
+    QString upper_text;
+    bool graph = false;  // the range search draws f
+};
+
+// What a solve leaves for the window to show.
+struct NleSolveOutcome {
+    QString report;  // the whole document; empty when the solve ended without a report
+    std::optional<NleGraphHandOver> graph;
+    // The search bounds as read from their boxes (range search only), kept by the window.
+    std::optional<double> lower;
+    std::optional<double> upper;
+};
+
+inline constexpr int kScanPoints = 167;
+
+// The explicit equations alone, each evaluated once in dependency order.
+NleSolveOutcome explicit_only_solution(const NleSolveInput& input, clsParse& window_parser);
+// One equation searched over the range, and a system: each the work of its path (nle_search,
+// nle_system_solve) followed by its report (nle_search_report, nle_system_report).
+NleSolveOutcome single_equation_search(const NleSolveInput& input, clsParse& window_parser);
+NleSolveOutcome system_solution(const NleSolveInput& input, clsParse& window_parser);
+
+// What the range search found. Its report and graph are written from this and from the problem
+// tables as the search left them.
+struct NleSearchResult {
+    bool completed = false;  // false: refused or failed, as already told; nothing to report
+    double lower = 0;        // the bounds read from their boxes (set also when they are refused)
+    double upper = 0;
+    double guess = 0;  // the grid's guess, the fallback's start
+    double residual_at_guess = 0;
+    Vec explicit_at_guess;
+    struct Root {
+        double value = 0;
+        double residual = 0;
+        Vec explicit_values;
+    };
+    std::vector<Root> roots;  // in order of acceptance
+    Vec xs;                   // the scan: points 1..167 and f there
+    Vec fs;
+    QDateTime start;  // the bracket solving
+    QDateTime end;
+};
+NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser);
+QString nle_search_report(const NleSolveInput& input, const NleSearchResult& result);
+NleGraphHandOver nle_search_graph(const NleSearchResult& result);
+
+// What a system's solver left. Its report is written from this and from the problem tables as
+// the solve left them.
+struct NleSystemResult {
+    bool completed = false;  // false: refused or failed, as already told; nothing to report
+    std::vector<ImplicitValues> implicit_rows;
+    Vec explicit_values;
+    bool converged = false;
+    int status = 0;  // the constrained solver's
+    int iterations = 0;
+    QDateTime start;
+    QDateTime end;
+};
+NleSystemResult nle_system_solve(const NleSolveInput& input, clsParse& window_parser);
+QString nle_system_report(const NleSolveInput& input, const NleSystemResult& result);
+
+// The box of a run-time failure that ended a solve: "Internal Error trapped.", the error's
+// number and description, and the numerical library's last message.
+void show_internal_error(const std::exception& failure);
+
+// ---- The tables
+
+// Fills the nonlinear problem tables from the rows: each implicit row in turn (its variable, its
+// right-hand side, the number its guess begins with and the constraint its suffix asks for),
+// then each explicit row (name and right-hand side). Empty rows are skipped.
+void fill_nle_tables(const std::vector<NleRow>& rows);
+
+// ---- Explicit values
+
+// The explicit variables at given values of the implicit ones, computed from the compiled
+// equations of the prepared tables (through the solvers' program once they have compiled one,
+// else through the window's own expression object), each equation on its own: one that fails
+// takes what the evaluator gave it (0), the later ones go on with that value, and the first
+// failure's message is told. The evaluator's failure state is left as it was found. Make one per
+// solve, after the tables are ordered and compiled.
+class ExplicitValues {
+public:
+    explicit ExplicitValues(clsParse& parser);
+
+    // values(1..m) at x(1..n); the first failure's message, or "" when every evaluation succeeded.
+    std::string eval_explicit_at(const Vec& x, Vec& values);
+
+private:
+    // The object's table holds the unknowns, then the explicit names, each in its own slot;
+    // false when it cannot.
+    bool fit_table();
+    void evaluate_by_slot(const Vec& x, Vec& values, std::string& failure);
+    void evaluate_rebuilding_table(const Vec& x, Vec& values, std::string& failure);
+
+    clsParse& parser_;
+    // By slot only when every explicit equation reads unknowns and earlier explicit variables
+    // alone, under names that are valid and distinct: then a kept table gives the same values
+    // as one rebuilt at every call.
+    bool by_slot_ = false;
+    std::uint64_t table_stamp_ = 0;
+};
+
+// ---- What a solver's return says
+
+// How a solver ended: whether it stopped where its own tests say it may have found a root (mnewt
+// met one of its tests; newt, broydn and the constrained solver are judged by their residuals
+// alone) and the method's own residual tolerance.
+struct SolverEnd {
+    bool stopped_at_root = true;
+    double tolerance = 0;
+};
+
+// The sum of |f(1..n)| and the largest residual, each measured against its equation's size (at
+// least 1, so that a residual below 1 is measured as it stands).
+struct Residuals {
+    double sum = 0;
+    double largest = 0;
+};
+// Each residual as it stands.
+Residuals residuals_of(const Vec& fvec, int n);
+// The residuals fvec(1..n) at x. When one is above 1000 times the tolerance, each is measured
+// against the change a relative step of the unknowns makes in its equation,
+// sum |df(i)/dx(j)| |x(j)| (at least 1): an equation of large terms is solved to its last digits
+// with a residual far above an absolute tolerance. x is moved and put back; the evaluator's
+// failure state stays as it was.
+Residuals residuals_at(Vec& x, const Vec& fvec, int n, double tolerance);
+
+// A root: the solver stopped where its tests allow, the residuals are finite and none is above
+// 1000 times the method's tolerance (a vanishing step far from any root also ends newt and
+// broydn, and newt's minimum of |f| away from a root ends it too).
+bool found_root(const SolverEnd& end, const Residuals& residuals);
+
+// The range search's judgement of a solver's result r, given the roots accepted so far and the
+// scan interval. A result is a duplicate of an earlier root s when both are 0, or when they lie
+// within one scan interval and r / s is strictly between 0.99 and 1.01; otherwise it is a root
+// when found_root holds and the residual sum is at most 0.1.
+enum class RootVerdict { Accepted, Duplicate, NoRoot };
+RootVerdict judge_root(double r, const SolverEnd& end, const Residuals& residuals,
+                       const std::vector<double>& accepted, double scan_interval);
+
+// A system's solution is reported as not converged when the residual sum is above 10 or no root
+// was found.
+bool system_converged(const SolverEnd& end, const Residuals& residuals);
+
+}  // namespace kes

@@ -1,0 +1,822 @@
+#include "tests/nle/nle_test_support.h"
+
+#include "app/ComputationGuard.h"
+#include "app/SolutionCounters.h"
+#include "app/basGeneral_Lib.h"
+#include "app/basMain_Kes.h"
+#include "app/basReport.h"
+#include "app/basSettings.h"
+#include "expr/basParse.h"
+#include "expr/clsParse.h"
+#include "graph/frmGraph.h"
+#include "kes_version.h"
+#include "nle/NleReport.h"
+#include "nle/NleSolve.h"
+#include "numerics/NR_Hooks.h"
+#include "numerics/NR_NLE.h"
+#include "numerics/NR_Public.h"
+#include "platform/Clock.h"
+#include "platform/RichTextView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using kes::MsgIcon;
+
+enum Method { fastnewt = 0, safenewt = 1, safebroydn = 2, constrained = 3 };
+
+const QString kDidNotConverge =
+    QStringLiteral(R"({\b  Solution did not converge !}\par {\b  Give better first estimates and try again.}\par \par )");
+// The Settings section of safenewt with the settings as they come.
+const QString kSafenewtSettings = QStringLiteral(R"({\f6  }{\cf1\fs20 Settings }\par )"
+                                                 R"({\f6  }Max iterations \tab = 150\par )"
+                                                 R"({\f6  }Tolerance F \tab = 1E-07\par )"
+                                                 R"({\f6  }Tolerance X\tab = 1E-07\par )"
+                                                 R"({\f6  }Tolerance min\tab = 1E-07\par )"
+                                                 R"(\par )");
+const QString kNoSolution =
+    QStringLiteral(R"({\b No solution was found. Please give better first estimates and try again.} \par \par )");
+
+// The report head of a problem with this title on the test clock's day.
+QString head(const QString& title)
+{
+    return QStringLiteral(R"({\b\cf2\f5\fs24\ul KESTRANE Results}\par {\cf2\f5\fs20\b )") + title +
+           QStringLiteral(R"(}{\cf2\f5\fs16\ 03-07-2024,   Rev%1.%2.%3 }\par \par )")
+               .arg(kes::kVersionMajor)
+               .arg(kes::kVersionMinor)
+               .arg(kes::kVersionRevision);
+}
+
+// The window test with a clock that moves one second at every reading (each solve takes one
+// second), the numerical library's boxes shown through the scripted dialogs, and solves
+// numbered from 1.
+class NleSolve : public NleWindowTest {
+protected:
+    void SetUp() override
+    {
+        NleWindowTest::SetUp();
+        kes::nle_solution_count = 0;
+        kes::nr_error_message.clear();
+        kes::install_numerics_hooks();
+    }
+
+    void TearDown() override
+    {
+        kes::set_message_hook(nullptr);
+        kes::set_progress_hook(nullptr);
+        NleWindowTest::TearDown();
+    }
+
+    // Empties the grid, then writes the rows from row 1 on.
+    void set_rows(const std::vector<Row>& rows)
+    {
+        grid().setRows(std::max(static_cast<int>(rows.size()) + 1, 11));
+        for (int i = 1; i < grid().Rows(); ++i) {
+            const Row row = i <= static_cast<int>(rows.size()) ? rows[i - 1] : Row{};
+            grid().setTextMatrix(i, 0, QString::number(i));
+            grid().setTextMatrix(i, 1, row.equation);
+            grid().setTextMatrix(i, 2, row.guess);
+            grid().setTextMatrix(i, 3, row.comment);
+        }
+    }
+
+    // Puts the rows, chooses the method and clicks Solve.
+    void solve(std::initializer_list<Row> rows, Method method = safenewt, const QString& lower = {},
+               const QString& upper = {})
+    {
+        put_rows(rows, lower, upper);
+        window->cmbMethod->setCurrentIndex(method);
+        window->mnuSolutionItem_Click(1);
+    }
+
+    // The text of the last report, or "" when none opened.
+    QString last_report() const
+    {
+        const QList<kes::frmSolution*> all = reports();
+        return all.isEmpty() ? QString() : all.last()->txtSolution->rtf_text();
+    }
+
+    // The values in the "Value" column of a variable's rows in the solution tables of a range
+    // search report, in order.
+    static std::vector<double> root_values(const QString& report, const QString& name)
+    {
+        const QString tables = report.left(report.indexOf(QStringLiteral("NLE Report (")));
+        const QString row_start = QStringLiteral(R"({\f6  )") + kes::nle_name_cell(name) + QStringLiteral("   ");
+        std::vector<double> values;
+        for (qsizetype at = tables.indexOf(row_start); at >= 0; at = tables.indexOf(row_start, at + 1))
+            values.push_back(tables.mid(at + row_start.size(), 10).trimmed().toDouble());
+        return values;
+    }
+
+    QList<kes::frmGraph*> graphs() const { return children<kes::frmGraph>(); }
+
+    kes::FixedClock fixed_clock{QDateTime(QDate(2024, 3, 7), QTime(9, 30, 0)), 1};
+};
+
+// ---- The Solve command
+
+TEST_F(NleSolve, RefusalsLeaveTheCounterAndOpenNoReport)
+{
+    std::vector<Row> too_many;
+    for (int i = 1; i <= 201; ++i) too_many.push_back({QStringLiteral("a%1 = %1").arg(i), "n.a."});
+    const struct Case {
+        const char* what;
+        std::vector<Row> rows;
+        Method method;
+        QString message;
+        MsgIcon icon;
+    } cases[] = {
+        {"constrained, explicit equations alone", {{"a = 1", "n.a."}}, constrained,
+         "Constrained NLE method may only be chosen for a system of nonlinear equations. Single NLE not allowed for this.",
+         MsgIcon::Critical},
+        {"constrained, one equation", {{"f(x) = x - 1", "0"}}, constrained,
+         "Constrained NLE method may only be chosen for a system of nonlinear equations. Single NLE not allowed for this.",
+         MsgIcon::Critical},
+        {"201 equations", too_many, safenewt, "Too many equations entered. Kestrane can solve up to 200 equations only.",
+         MsgIcon::Exclamation},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.messages.clear();
+        set_rows(c.rows);
+        window->cmbMethod->setCurrentIndex(c.method);
+        window->mnuSolutionItem_Click(1);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, c.message);
+        EXPECT_EQ(dialogs.messages[0].title, "Kestrane Guide");
+        EXPECT_EQ(dialogs.messages[0].icon, c.icon);
+        EXPECT_EQ(kes::nle_solution_count, 0);
+        EXPECT_TRUE(reports().isEmpty());
+    }
+
+    // 200 equations are solved.
+    grid().setRows(201);
+    window->cmbMethod->setCurrentIndex(safenewt);
+    window->mnuSolutionItem_Click(1);
+    EXPECT_EQ(kes::nle_solution_count, 1);
+    EXPECT_EQ(reports().size(), 1);
+
+    // While another window computes, Solve is refused before anything else.
+    dialogs.messages.clear();
+    {
+        const kes::ComputationScope elsewhere(nullptr);
+        window->cmdRun_Click();
+    }
+    EXPECT_EQ(message_texts(), QStringList{"A calculation is running. Wait until it ends (Ctrl+C stops an integration)."});
+    EXPECT_EQ(kes::nle_solution_count, 1);
+}
+
+TEST_F(NleSolve, EverySolveUsesUpANumberAndTheCounterHasNo16BitLimit)
+{
+    solve({{"a = 1", "n.a."}});
+    EXPECT_EQ(reports().last()->windowTitle(), "Nonlinear Equations Solution #1");
+    // A solve that fails still takes its number.
+    solve({{"a = b + 1", "n.a."}, {"b = a - 1", "n.a."}});
+    EXPECT_EQ(reports().size(), 1);
+    solve({{"a = 2", "n.a."}});
+    EXPECT_EQ(reports().last()->windowTitle(), "Nonlinear Equations Solution #3");
+
+    kes::nle_solution_count = 32767;
+    window->cmdRun_Click();
+    EXPECT_EQ(reports().last()->windowTitle(), "Nonlinear Equations Solution #32768");
+}
+
+// ---- The explicit equations alone
+
+TEST_F(NleSolve, ExplicitEquationsAloneAreEvaluatedInDependencyOrder)
+{
+    window->problem_title = "Test {1}";
+    window->problem_path = R"(/home/u/pro{b}lem\1.kes)";
+    solve({{"b = a * 2", "n.a.", "twice a"}, {"a = 3", "n.a."}});
+    ASSERT_EQ(reports().size(), 1);
+    const QString body = QStringLiteral(
+        R"({\b\cf1\f5\fs20\ul Explicit Algebraic Equations Solution }\par \par )"
+        R"({\cf1\f6  {\ul Variable}    {\ul Value  }  }  \par )"
+        R"({\f6  a           3        }\par )"
+        R"({\f6  b           6        }\par )"
+        R"(\par )"
+        R"({\b\cf1\f5\fs20\ul Explicit Algebraic Equations Report }\par \par )"
+        R"({\f6  }{\cf1 Explicit equations }\par )"
+        R"({\cf3\f6  [1] }a = 3\par )"
+        R"({\cf3\f6  [2] }b = a * 2\par )"
+        R"(\par )"
+        R"({\f6  }{\cf1 Comments}\par )"
+        R"({\cf3\f6  [1] }b = a * 2\par {\f6      }{\i\cf6 twice a }\par )"
+        R"(\par )"
+        R"({\f6  }{\cf1 General}\par )"
+        R"({\f6  }number of implicit equations: 0\par )"
+        R"({\f6  }number of explicit equations: 2\par )"
+        R"({\f6  }Data file: /home/u/pro\{b\}lem\\1.kes\par )"
+        R"({\f6  }Elapsed time: 1.0000 sec\par )");
+    EXPECT_EQ(last_report(), kes::rtf_document(head(R"(Test \{1\})") + body));
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(NleSolve, ExplicitEquationsAloneWithinOneSecondHaveNoElapsedLine)
+{
+    kes::FixedClock still(QDateTime(QDate(2024, 3, 7), QTime(9, 30, 0)));
+    solve({{"a = 1", "n.a."}});
+    EXPECT_FALSE(last_report().contains("Elapsed time"));
+    EXPECT_TRUE(last_report().contains(R"({\f6  }number of explicit equations: 1\par \par })"));
+}
+
+TEST_F(NleSolve, ExplicitEquationFailuresEndWithoutAReport)
+{
+    const struct Case {
+        const char* what;
+        std::vector<Row> rows;
+        QString text;  // the whole text, or its beginning for a syntax error
+        QString title;
+    } cases[] = {
+        {"circular definition",
+         {{"a = b + 1", "n.a."}, {"b = a - 1", "n.a."}},
+         "Internal Error trapped.\r(8888) Circular definition of explicit variables not allowed.\r"
+         "Circular definition of explicit variables not allowed.",
+         "Kestrane Guide"},
+        {"division by zero", {{"a = 1 / 0", "n.a."}, {"b = 2", "n.a."}}, "Error: Zero denominator not allowed.\r1 / 0",
+         "Expression evaluation error."},
+        {"syntax error", {{"a = 1 +", "n.a."}}, "Explicit expression # 1\rSyntax Error: ", "Kestrane Guide"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.messages.clear();
+        set_rows(c.rows);
+        const QList<Row> before = equations();
+        window->mnuSolutionItem_Click(1);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        if (c.text.endsWith(' '))
+            EXPECT_TRUE(dialogs.messages[0].text.startsWith(c.text)) << dialogs.messages[0].text.toStdString();
+        else
+            EXPECT_EQ(dialogs.messages[0].text, c.text);
+        EXPECT_EQ(dialogs.messages[0].title, c.title);
+        EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Critical);
+        EXPECT_TRUE(reports().isEmpty());
+        EXPECT_EQ(equations(), before);
+    }
+}
+
+// ---- One equation over a range
+
+TEST_F(NleSolve, RangeSearchReportOfOneRoot)
+{
+    solve({{"f(x) = x - 2", "1", "the root"}, {"y = x * 3", "n.a."}}, safenewt, "0", "10");
+    const QString body = QStringLiteral(
+        R"({\b\cf1\f5\fs21\ul NLE Solution }\par \par )"
+        R"({\cf1\f6  \ul Variable      Value       f(x)       Ini Guess}\par )"
+        R"({\f6  x           2            0            1        }\par )"
+        R"({\f6  y           6        }\par )"
+        R"(\par )"
+        R"({\b\cf1\f5\fs21\ul NLE Report (safenewt)}\par \par )"
+        R"({\f6  }{\cf1\fs20 Nonlinear equations }\par )"
+        R"({\cf3\f6  [1] }f(x) = x - 2 = 0\par )"
+        R"(\par )"
+        R"({\f6  }{\cf1\fs20 Explicit equations }\par )"
+        R"({\cf3\f6  [1] }y = x * 3\par )"
+        R"(\par )"
+        R"({\f6  }{\cf1\fs20 Initial values data }\par )"
+        R"({\cf3\f6  \ul Variable      Value       f(x)       Ini Guess}\par )"
+        R"({\f6  x           1           -1            1        }\par )"
+        R"({\f6  y           3        }\par )"
+        R"(\par )"
+        R"({\f6  }{\cf1\fs20 Comments}\par )"
+        R"({\cf3\f6  [1] }f(x) = x - 2\par {\f6      }{\i\cf6 the root }\par )"
+        R"(\par )") +
+                         kSafenewtSettings +
+                         QStringLiteral(
+        R"({\f6  }{\cf1\fs20 General}\par )"
+        R"({\f6  }Search range:   10 > x >  0\par )"
+        R"({\f6  }number of implicit equations: 1\par )"
+        R"({\f6  }number of explicit equations: 1\par )"
+        R"({\f6  }Elapsed time: 1.0000 sec\par )");
+    EXPECT_EQ(last_report(), kes::rtf_document(head("") + body));
+    EXPECT_EQ(reports().last()->windowTitle(), "Nonlinear Equations Solution #1");
+    EXPECT_EQ(window->nle_min_ini_guess, 0);
+    EXPECT_EQ(window->nle_max_ini_guess, 10);
+    EXPECT_TRUE(graphs().isEmpty());
+}
+
+TEST_F(NleSolve, RangeSearchFindsTheRootsOfEachInterval)
+{
+    const struct Case {
+        const char* what;
+        QString equation;
+        QString guess;
+        QString lower, upper;
+        std::vector<double> roots;
+    } cases[] = {
+        {"two roots", "f(x) = x^2 - 4*x + 3", "0", "0", "10", {1, 3}},
+        // The scan runs downwards; the bound 1 is a sample where f is 0, which opens no interval.
+        {"reversed bounds", "f(x) = x^2 - 4*x + 3", "0", "5", "1", {3}},
+        // Roots pi apart are distinct although within 1 % of each other.
+        {"close in ratio, far apart", "f(x) = sin(x)", "1000", "1000", "1010",
+         {319 * std::numbers::pi, 320 * std::numbers::pi, 321 * std::numbers::pi}},
+        // A failing sample reads 0 and leaves the rest of the scan alone.
+        {"failing samples", "f(x) = sqrt(x) - 1", "2", "-1", "3", {1}},
+        // A failure at the guess does not blind the scan.
+        {"failing guess", "f(x) = ln(x) - 1", "0", "1", "5", {std::numbers::e}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.messages.clear();
+        const int before = static_cast<int>(reports().size());
+        solve({{c.equation, c.guess}}, safenewt, c.lower, c.upper);
+        ASSERT_EQ(reports().size(), before + 1);
+        const QString report = last_report();
+        const std::vector<double> found = root_values(report, "x");
+        ASSERT_EQ(found.size(), c.roots.size());
+        for (std::size_t k = 0; k < found.size(); ++k) EXPECT_NEAR(found[k], c.roots[k], 1e-3 * std::fabs(c.roots[k]));
+        const int n = static_cast<int>(c.roots.size());
+        for (int k = 1; k <= n; ++k)
+            EXPECT_EQ(report.contains(QStringLiteral(R"({\f6  }{\cf2\f5 Solution #%1 of %2}\par )").arg(k).arg(n)), n > 1);
+        EXPECT_TRUE(dialogs.messages.empty());
+    }
+}
+
+TEST_F(NleSolve, ReversedBoundsNameTheUpperBoundFirst)
+{
+    solve({{"f(x) = x^2 - 4*x + 3", "0"}}, safenewt, "5", "1");
+    EXPECT_TRUE(last_report().contains(R"({\f6  }Search range:   1 > x >  5\par )"));
+}
+
+TEST_F(NleSolve, BoundsAreCheckedBeforeTheSearch)
+{
+    const struct Case {
+        QString lower, upper, message;
+    } cases[] = {
+        {"abc", "10", "Lower boundary guess for NLE is not a valid number."},
+        {"0", "", "Upper boundary guess for NLE is not a valid number."},
+        {"2.5", "2.50", "Upper boundary guess is equall to Lower boundary guess."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        dialogs.messages.clear();
+        const int counted = kes::nle_solution_count;
+        solve({{"f(x) = x - 1", "0"}}, safenewt, c.lower, c.upper);
+        EXPECT_EQ(message_texts(), QStringList{c.message});
+        EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Critical);
+        EXPECT_EQ(kes::nle_solution_count, counted + 1);
+        EXPECT_TRUE(reports().isEmpty());
+    }
+}
+
+TEST_F(NleSolve, NoRootStillReportsAndDrawsTheGraph)
+{
+    put_rows({{"f(x) = x^2 + 1", "1"}}, "-2", "2");
+    window->chkGraph->setChecked(true);
+    window->cmdRun_Click();
+    ASSERT_EQ(reports().size(), 1);
+    const QString report = last_report();
+    EXPECT_TRUE(report.contains(QStringLiteral(R"({\b\cf1\f5\fs21\ul NLE Solution }\par \par )") + kNoSolution +
+                                QStringLiteral(R"({\b\cf1\f5\fs21\ul NLE Report (safenewt)})")));
+
+    ASSERT_EQ(graphs().size(), 1);
+    const kes::GraphState& g = graphs().front()->state();
+    EXPECT_EQ(g.graph_caption, "NLE Graph Solution #1");
+    EXPECT_EQ(g.n_points, 167);
+    EXPECT_EQ(g.n_curves, 1);
+    EXPECT_EQ(g.curve_names, (std::vector<QString>{"", "x", "f(x)"}));
+    EXPECT_EQ(g.n_functions, 1);
+    EXPECT_EQ(g.func_curves[1], "0");
+    EXPECT_TRUE(g.func_visible[1]);
+    EXPECT_TRUE(g.scatter_connected);
+    EXPECT_FALSE(g.draw_points);
+    // The points in the order handed over: the lower bound is not sampled, the last point is the
+    // upper bound, and the curve is f there.
+    EXPECT_DOUBLE_EQ(g.unsorted_data(1, 1), -2 + 4.0 / 167);
+    EXPECT_DOUBLE_EQ(g.unsorted_data(1, 167), 2);
+    for (const int p : {1, 84, 167}) {
+        const double x = g.unsorted_data(1, p);
+        EXPECT_DOUBLE_EQ(g.unsorted_data(2, p), x * x + 1);
+    }
+}
+
+TEST_F(NleSolve, ResultsThatAreNoRootsAreDropped)
+{
+    // newt stops at x = 0 with check 1: a local minimum of the merit function whose residual,
+    // 0.05, would pass the residual test alone.
+    solve({{"f(x) = x^2 + 0.05", "0.5"}}, safenewt, "-1", "1");
+    EXPECT_TRUE(last_report().contains(kNoSolution));
+    EXPECT_TRUE(root_values(last_report(), "x").empty());
+}
+
+TEST_F(NleSolve, RootsFoundStandWhenALaterBracketFails)
+{
+    const struct Case {
+        const char* what;
+        QString equation;
+        QString upper;
+        int maxits;
+        QStringList boxes;  // their titles
+        double root;
+    } cases[] = {
+        // The sign change at the pole 1 is a bracket without a root, where the evaluation fails;
+        // the root 0.5 was accepted before.
+        {"evaluation failure", "f(x) = 1/(x-1) + 2", "2", 150, {"Expression evaluation error"}, 0.5},
+        // Newton needs more iterations than allowed at the triple root 7: that bracket's
+        // numerical error drops it, and the search goes on.
+        {"numerical error", "f(x) = (x - 2) * (x - 7)^3", "10", 3, {}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.messages.clear();
+        kes::set_item_in_settings("value", "newt_MAXITS", c.maxits);
+        const int before = static_cast<int>(reports().size());
+        solve({{c.equation, "0"}}, safenewt, "0", c.upper);
+        QStringList titles;
+        for (const kes::MessageBoxRequest& m : dialogs.messages) titles << m.title;
+        EXPECT_EQ(titles, c.boxes);
+        ASSERT_EQ(reports().size(), before + 1);
+        const std::vector<double> found = root_values(last_report(), "x");
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_NEAR(found[0], c.root, 1e-7);
+    }
+}
+
+TEST_F(NleSolve, FailuresOfTheFallbackAndOfTheRangeEndTheSearch)
+{
+    kes::set_item_in_settings("value", "newt_MAXITS", 2);
+    const struct Case {
+        const char* what;
+        QString equation, guess, lower, upper, text;
+    } cases[] = {
+        // No sign change: the fallback from the guess needs more iterations than allowed.
+        {"fallback", "f(x) = x^2 - 4", "1", "5", "10",
+         "Internal Error trapped.\r(8888) NEWT: MAXITS exceeded in newt\rNEWT: MAXITS exceeded in newt"},
+        // An earlier solve's message is not shown with a later failure.
+        {"span", "f(x) = x", "0", "-1e308", "1e308", "Internal Error trapped.\r(6) Overflow\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.messages.clear();
+        solve({{c.equation, c.guess}}, safenewt, c.lower, c.upper);
+        EXPECT_EQ(message_texts(), QStringList{c.text});
+        EXPECT_EQ(dialogs.messages[0].title, "Kestrane Guide");
+        EXPECT_TRUE(reports().isEmpty());
+    }
+}
+
+// ---- Systems
+
+TEST_F(NleSolve, SystemReport)
+{
+    solve({{"f(x) = x - 2", "1.5"}, {"f(y) = y - x", "1.5"}, {"z = x * y", "n.a."}});
+    const QString body = QStringLiteral(
+        R"({\b\cf1\f5\fs21\ul NLES Solution }\par \par )"
+        R"({\cf1\f6  \ul Variable      Value       f(x)       Ini Guess}\par )"
+        R"({\f6  x           2            0            1.5      }\par )"
+        R"({\f6  y           2            0            1.5      }\par )"
+        R"({\f6  z           4        }\par )"
+        R"(\par )"
+        R"({\b\cf1\f5\fs21\ul NLES Report (safenewt)}\par \par )"
+        R"({\f6  }{\cf1\fs20 Nonlinear equations }\par )"
+        R"({\cf3\f6  [1] }f(x) = x - 2 = 0\par )"
+        R"({\cf3\f6  [2] }f(y) = y - x = 0\par )"
+        R"(\par )"
+        R"({\f6  }{\cf1\fs20 Explicit equations }\par )"
+        R"({\cf3\f6  [1] }z = x * y\par )"
+        R"(\par )") +
+                         kSafenewtSettings +
+                         QStringLiteral(
+        R"({\f6  }{\cf1\fs20 General}\par )"
+        R"({\f6  }number of implicit equations: 2\par )"
+        R"({\f6  }number of explicit equations: 1\par )"
+        R"({\f6  }Elapsed time: 1.0000 sec\par )");
+    EXPECT_EQ(last_report(), kes::rtf_document(head("") + body));
+}
+
+TEST_F(NleSolve, SystemsWithoutARootAreNotReportedAsConverged)
+{
+    // Each ends with a residual sum far below 10.
+    const struct Case {
+        const char* what;
+        std::vector<Row> rows;
+        Method method;
+        std::vector<std::pair<const char*, double>> settings;
+        bool converged;
+    } cases[] = {
+        {"newt stops at a minimum with check 1", {{"f(x) = x^2 + 1", "1"}, {"f(y) = y - 1", "0"}}, safenewt, {}, false},
+        {"newt stops on a small step away from the root",
+         {{"f(x) = x^2 - 4", "1"}, {"f(y) = y - x", "0"}}, safenewt, {{"newt_TOLX", 0.5}}, false},
+        {"mnewt runs out of trials", {{"f(x) = x^2 - 4", "1"}, {"f(y) = y - x", "0"}}, fastnewt,
+         {{"mnewt_n", 4}, {"mnewt_tolx", 0}}, false},
+        {"mnewt converges", {{"f(x) = x^2 - 4", "1"}, {"f(y) = y - x", "0"}}, fastnewt, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kes::init_settings(false);
+        for (const auto& [key, value] : c.settings) kes::set_item_in_settings("value", key, value);
+        set_rows(c.rows);
+        window->cmbMethod->setCurrentIndex(c.method);
+        window->cmdRun_Click();
+        const QString report = last_report();
+        EXPECT_LT(kes::residuals_of(kes::nle_fvec, 2).sum, 2);
+        EXPECT_EQ(report.contains(QStringLiteral(R"({\b\cf1\f5\fs21\ul NLES Solution }\par \par )") +
+                                  kDidNotConverge + QLatin1String(kes::kSolutionTableHeader)),
+                  !c.converged);
+        EXPECT_EQ(report.contains("Solution did not converge"), !c.converged);
+    }
+}
+
+TEST_F(NleSolve, TheExamplesFindTheirRootsWithEveryMethod)
+{
+    // broydn stops with check 1 beside the roots of examples 2 and 4, where round-off leaves no
+    // decrease to find; example 3's first equation has terms near 1e5, and newt and broydn leave it
+    // residuals of 0.004 and 0.05 with the diameter right to eight digits.
+    const struct Case {
+        void (kes::frmNLE::*load)();
+        std::vector<Method> methods;
+    } cases[] = {
+        {&kes::frmNLE::mnuSample2_Click, {fastnewt, safenewt, safebroydn}},
+        {&kes::frmNLE::mnuSample3_Click, {fastnewt, safenewt, safebroydn, constrained}},
+        {&kes::frmNLE::mnuSample4_Click, {fastnewt, safenewt, safebroydn, constrained}},
+    };
+    for (const Case& c : cases) {
+        for (const Method method : c.methods) {
+            window->set_problem_saved(true);
+            (window->*c.load)();
+            SCOPED_TRACE(window->problem_title.toStdString() + ", method " + std::to_string(method));
+            window->cmbMethod->setCurrentIndex(method);
+            const qsizetype before = reports().size();
+            window->cmdRun_Click();
+            ASSERT_EQ(reports().size(), before + 1);
+            const QString report = last_report();
+            EXPECT_FALSE(report.contains("did not converge"));
+            EXPECT_FALSE(report.contains("No solution was found"));
+        }
+    }
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(NleSolve, ConstrainedSystemsShowTheirConditionsAndTheSolverStatus)
+{
+    kes::set_item_in_settings("value", "cnle_tol", 0);
+    const struct Case {
+        const char* what;
+        QString guess_x, guess_y;
+        int maxiter;
+        QString sentence;  // "" for none
+    } cases[] = {
+        {"converged", "1 ap", "1 p", 150, ""},
+        {"infeasible start", "-1 ap", "1", 150, R"({\b  Error: Initial estimate of solution does not satisfy constraints }\par \par )"},
+        {"iteration limit", "1 ap", "1 p", 1, R"({\b  Error: Number of iterations greater than allowed in settings}\par \par )"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kes::set_item_in_settings("value", "cnle_maxiter", c.maxiter);
+        solve({{"f(x) = x^2 - 4", c.guess_x}, {"f(y) = y - x", c.guess_y}}, constrained);
+        const QString report = last_report();
+        const QString title = QStringLiteral(R"({\b\cf1\f5\fs21\ul NLES Solution }\par \par )");
+        const qsizetype table = report.indexOf(QLatin1String(kes::kSolutionTableHeader));
+        const QString above = report.mid(report.indexOf(title) + title.size(),
+                                         table - report.indexOf(title) - title.size());
+        EXPECT_TRUE(above.endsWith(c.sentence)) << above.toStdString();
+        EXPECT_EQ(above.contains("Error:"), !c.sentence.isEmpty());
+
+        const QString flag_x = c.guess_x.endsWith("ap") ? "Absolutely Positive " : "Any real value";
+        const QString flag_y = c.guess_y.endsWith(" p") ? "Physically Positive " : "Any real value";
+        EXPECT_TRUE(report.contains(QStringLiteral(R"({\f6  }{\cf1\fs20 Conditions for solution}\par )"
+                                                   R"({\cf3\f6  [1] }x : %1\par )"
+                                                   R"({\cf3\f6  [2] }y : %2\par \par )"
+                                                   R"({\f6  }{\cf1\fs20 Settings }\par )"
+                                                   R"({\f6  }Convergence tolerance \tab = 0\par )"
+                                                   R"({\f6  }Maxumum # of iterations \tab = %3\par )"
+                                                   R"({\f6  }# of iterations used\tab = )")
+                                        .arg(flag_x, flag_y)
+                                        .arg(c.maxiter)));
+        // The solver raised the tolerance it used; the setting keeps what the user chose.
+        EXPECT_EQ(kes::variant_to_double(kes::get_item_from_settings("value", "cnle_tol")), 0.0);
+        if (c.sentence.isEmpty()) {
+            EXPECT_NEAR(kes::nle_values(1), 2, 1e-6);
+            EXPECT_NEAR(kes::nle_values(2), 2, 1e-6);
+        }
+    }
+}
+
+TEST_F(NleSolve, SystemEvaluationFailureHasItsBoxWithoutPeriod)
+{
+    solve({{"f(x) = ln(x - 5)", "1"}, {"f(y) = y - x", "0"}});
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].title, "Expression evaluation error");
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith("Error: "));
+    EXPECT_TRUE(reports().isEmpty());
+}
+
+// ---- The rules, alone
+
+TEST(NleSolveRules, AGuessTextGivesItsValueAndConstraint)
+{
+    const struct Case {
+        QString guess;
+        double value;
+        int flag;
+    } cases[] = {{"2 ap", 2, 2}, {"2ap", 2, 2}, {"2 p", 2, 1}, {"2p", 2, 0}, {"-1.5", -1.5, 0}, {"abc", 0, 0}};
+    std::vector<kes::NleRow> rows;
+    for (const Case& c : cases) rows.push_back({"f(x) = x", c.guess, {}});
+    rows.push_back({" y  = x + 1 ", "n.a.", {}});
+    rows.push_back({});
+    kes::fill_nle_tables(rows);
+    ASSERT_EQ(kes::nle_eq_count, static_cast<int>(std::size(cases)));
+    for (int k = 1; k <= kes::nle_eq_count; ++k) {
+        SCOPED_TRACE(cases[k - 1].guess.toStdString());
+        EXPECT_EQ(kes::nle_values(k), cases[k - 1].value);
+        EXPECT_EQ(kes::nle_constraint_flags(k), cases[k - 1].flag);
+    }
+    EXPECT_EQ(kes::nle_explicit_count, 1);
+    EXPECT_EQ(kes::nle_explicit_names[1], "y");
+    EXPECT_EQ(kes::nle_explicit_texts[1], "x + 1");
+}
+
+TEST(NleSolveRules, RangeSearchAcceptance)
+{
+    using kes::RootVerdict;
+    const double interval = 10.0 / 167;  // a search over 0..10
+    const kes::SolverEnd stopped{true, 1e-7};
+    const kes::Residuals small{1e-9, 1e-9};
+    const struct Case {
+        const char* what;
+        double r;
+        std::vector<double> accepted;
+        kes::SolverEnd end;
+        kes::Residuals residuals;
+        RootVerdict verdict;
+    } cases[] = {
+        {"quotient 1.0101 is new", 1.0101, {1.0}, stopped, small, RootVerdict::Accepted},
+        {"quotient 1.009 is a duplicate", 1.009, {1.0}, stopped, small, RootVerdict::Duplicate},
+        {"relative to the earlier root", 1.0, {1.0101}, stopped, small, RootVerdict::Duplicate},
+        {"negative quotient", -1.0, {1.0}, stopped, small, RootVerdict::Accepted},
+        {"earlier root 0, new 0", 0.0, {0.0}, stopped, small, RootVerdict::Duplicate},
+        {"earlier root 0, new near 0", 1e-9, {0.0}, stopped, small, RootVerdict::Accepted},
+        {"within 1 % but intervals apart", 1005.79, {1002.65}, stopped, small, RootVerdict::Accepted},
+        {"residual 0.1 passes", 1.0, {}, {true, 1}, {0.1, 0.1}, RootVerdict::Accepted},
+        {"residual 0.10000001 fails", 1.0, {}, {true, 1}, {0.10000001, 0.10000001}, RootVerdict::NoRoot},
+        {"trials ran out", 1.0, {}, {false, 1e-7}, small, RootVerdict::NoRoot},
+        // 1000 tolerances of 2^-14 are exactly 0.06103515625.
+        {"1000 tolerances", 1.0, {}, {true, 0x1p-14}, {0.06103515625, 0.06103515625}, RootVerdict::Accepted},
+        {"above 1000 tolerances", 1.0, {}, {true, 0x1p-14}, {0.06103516, 0.06103516}, RootVerdict::NoRoot},
+        {"residual not finite", 1.0, {}, stopped, {NAN, NAN}, RootVerdict::NoRoot},
+        {"result not finite", INFINITY, {}, stopped, small, RootVerdict::NoRoot},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kes::judge_root(c.r, c.end, c.residuals, c.accepted, interval), c.verdict) << c.what;
+}
+
+TEST(NleSolveRules, SystemConvergence)
+{
+    const struct Case {
+        const char* what;
+        kes::SolverEnd end;
+        kes::Residuals residuals;
+        bool converged;
+    } cases[] = {
+        {"sum 10", {true, 0.1}, {10, 5}, true},
+        {"sum just above 10", {true, 0.1}, {10.000001, 5}, false},
+        {"trials ran out", {false, 1e-7}, {1e-9, 1e-9}, false},
+        {"S = 1 above 1000 tolerances", {true, 1e-7}, {1, 1}, false},
+        {"sum not finite", {true, 1e-7}, {INFINITY, 0}, false},
+        {"a root", {true, 1e-7}, {2e-8, 1e-8}, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(kes::system_converged(c.end, c.residuals), c.converged) << c.what;
+}
+
+TEST(NleSolveRules, SettingsSectionOfEachMethod)
+{
+    kes::init_settings(false);
+    const QString head = R"({\f6  }{\cf1\fs20 Settings }\par )";
+    const struct Case {
+        int method;
+        QString lines;
+    } cases[] = {
+        {0, R"({\f6  }Tolerance X \tab = 1E-07\par {\f6  }Tolerance F \tab = 1E-07\par {\f6  }Max trials \tab = 150\par )"},
+        {2, R"({\f6  }Max iterations \tab = 150\par {\f6  }eps \tab\tab = 1E-07\par {\f6  }Tolerance F\tab = 1E-07\par )"
+            R"({\f6  }Tolerance X \tab = 1E-07\par {\f6  }Tolerance min\tab = 1E-07\par )"},
+        {3, R"({\f6  }Convergence tolerance \tab = 1E-07\par {\f6  }Maxumum # of iterations \tab = 150\par )"
+            R"({\f6  }# of iterations used\tab = 42\par )"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kes::nle_settings_section(c.method, 42), head + c.lines + R"(\par )") << c.method;
+}
+
+TEST(NleSolveRules, ResidualsAreMeasuredAgainstTheSizeOfTheirEquation)
+{
+    const struct Case {
+        const char* equation;
+        double x;
+        double tolerance;
+        double largest;  // relative to the residual as it stands
+    } cases[] = {
+        // Terms of 3e6 off in the tenth digit: the residual is what a relative step of 3e-10
+        // in x makes.
+        {"f(x) = 1e6*x - 3e6", 3 + 1e-9, 1e-7, 1 / 3e6},
+        // Within 1000 tolerances: as it stands.
+        {"f(x) = 1e6*x - 3e6", 3 + 1e-9, 1e-3, 1},
+        // At a minimum of |f| its derivative is 0: the size is 1.
+        {"f(x) = x^2 + 0.05", 0, 1e-7, 1},
+        // The derivative cannot be told where a step of x leaves the domain.
+        {"f(x) = 1e6*sqrt(3 - x) - 1", 3 - 1.1e-12, 1e-7, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.equation);
+        kes::fill_nle_tables({{c.equation, "0", {}}});
+        kes::order_explicit_equations_nle();
+        bool ok = false;
+        kes::check_nle_expressions(ok);
+        ASSERT_TRUE(ok);
+        kes::Vec x{c.x};
+        kes::Vec f(1);
+        kes::eval_error_reported = false;
+        kes::eval_nle(x, f);
+        ASSERT_FALSE(kes::eval_error_reported);
+        const kes::Residuals r = kes::residuals_at(x, f, 1, c.tolerance);
+        EXPECT_EQ(r.sum, std::fabs(f(1)));
+        EXPECT_NEAR(r.largest, std::fabs(f(1)) * c.largest, 1e-3 * std::fabs(f(1)) * c.largest);
+        EXPECT_EQ(x(1), c.x);
+        EXPECT_FALSE(kes::eval_error_reported);
+    }
+}
+
+// The explicit equations of prepared tables, evaluated through a parser of the window's own.
+class ExplicitValuesTest : public ::testing::Test {
+protected:
+    // Unknowns x and y; the explicit equations in the order given, which must be a valid order.
+    void prepare(const std::vector<std::pair<std::string, std::string>>& explicit_equations)
+    {
+        kes::nle_eq_count = 2;
+        kes::nle_var_names[1] = "x";
+        kes::nle_var_names[2] = "y";
+        kes::nle_eq_texts[1] = "x";
+        kes::nle_eq_texts[2] = "y";
+        kes::nle_explicit_count = static_cast<int>(explicit_equations.size());
+        for (int j = 1; j <= kes::nle_explicit_count; ++j) {
+            kes::nle_explicit_names[j] = explicit_equations[j - 1].first;
+            kes::nle_explicit_texts[j] = explicit_equations[j - 1].second;
+        }
+        kes::order_explicit_equations_nle();
+        bool ok = false;
+        kes::check_nle_expressions(ok);
+        ASSERT_TRUE(ok);
+    }
+
+    kes::clsParse parser;
+};
+
+TEST_F(ExplicitValuesTest, EachEquationOnItsOwnWithTheFirstFailureTold)
+{
+    prepare({{"a", "x / y"}, {"b", "2 + 3"}, {"c", "a + 1"}, {"d", "ln(y)"}});
+    kes::ExplicitValues values(parser);
+    kes::Vec v;
+    kes::eval_error_reported = false;
+    EXPECT_EQ(values.eval_explicit_at(kes::Vec{6, 3}, v), "");
+    EXPECT_EQ(v, (kes::Vec{2, 5, 3, std::log(3.0)}));
+
+    // y = 0: a fails and reads 0, the equations after it are still evaluated; ln(0) fails too,
+    // but the first failure is the one told.
+    EXPECT_EQ(values.eval_explicit_at(kes::Vec{6, 0}, v), "Error: Zero denominator not allowed.\rx / y");
+    EXPECT_EQ(v, (kes::Vec{0, 5, 1, 0}));
+    EXPECT_FALSE(kes::eval_error_reported);
+
+    // The caller's failure state stays as it was.
+    kes::eval_error_reported = true;
+    kes::eval_error_message = "Error: earlier";
+    EXPECT_EQ(values.eval_explicit_at(kes::Vec{1, 1}, v), "");
+    EXPECT_EQ(v, (kes::Vec{1, 5, 2, 0}));
+    EXPECT_TRUE(kes::eval_error_reported);
+    EXPECT_EQ(kes::eval_error_message, "Error: earlier");
+    kes::eval_error_reported = false;
+}
+
+TEST_F(ExplicitValuesTest, ValuesAgreeAfterTheSolversEvaluatedTheProblem)
+{
+    // The solvers' evaluations leave their table laid out as the window's and, from the second
+    // on, their program compiled: values then follow every new point, and a failure still leaves
+    // each equation on its own.
+    prepare({{"s", "x + y"}, {"q", "1 / x"}, {"p", "s + 1"}});
+    kes::ExplicitValues values(parser);
+    kes::Vec v;
+    kes::Vec f(2);
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{1, 2}, {3, -1}, {0, 0.25}, {0.5, 0.25}}) {
+        kes::eval_nle(kes::Vec{x + 1, y + 1}, f);
+        const bool fails = x == 0;
+        EXPECT_EQ(values.eval_explicit_at(kes::Vec{x, y}, v), fails ? "Error: Zero denominator not allowed.\r1 / x" : "");
+        EXPECT_EQ(v, (kes::Vec{x + y, fails ? 0 : 1 / x, x + y + 1}));
+        EXPECT_FALSE(kes::eval_error_reported);
+    }
+}
+
+TEST_F(ExplicitValuesTest, AnEquationReadingItsOwnNameFails)
+{
+    // Nothing orders an equation after itself: it reads a name not yet defined.
+    prepare({{"b", "x + 1"}, {"a", "a + b"}});
+    kes::ExplicitValues values(parser);
+    kes::Vec v;
+    for (int call = 1; call <= 2; ++call) {
+        EXPECT_EQ(values.eval_explicit_at(kes::Vec{1, 0}, v), "Error: Variable a is empty");
+        EXPECT_EQ(v(1), 2);
+    }
+}
+
+}  // namespace
