@@ -141,6 +141,12 @@ frmMDIKestrane::frmMDIKestrane()
     prgMain->setValue(0);
     prgMain->setTextVisible(false);
     prgMain->setMaximumHeight(twips_to_pixels(180));
+    // Shown only while a computation reports its progress. Its room stays when it is hidden, so
+    // that showing it repaints the bar alone, not the whole window area above it.
+    QSizePolicy keeps_its_room = prgMain->sizePolicy();
+    keeps_its_room.setRetainSizeWhenHidden(true);
+    prgMain->setSizePolicy(keeps_its_room);
+    prgMain->hide();
 
     build_menus();
     build_toolbar();
@@ -598,8 +604,14 @@ void frmMDIKestrane::arrange_icons()
 
 void frmMDIKestrane::show_progress(double fraction)
 {
-    const int shown = static_cast<int>(std::nearbyint(std::clamp(fraction, 0.0, 1.0) * kProgressSteps));
-    if (shown != prgMain->value()) prgMain->setValue(shown);
+    const double done = fraction >= 0.0 ? std::min(fraction, 1.0) : 0.0;  // an undefined fraction shows 0
+    const int shown = static_cast<int>(std::nearbyint(done * kProgressSteps));
+    const int current = prgMain->value();
+    const bool due = !progress_drawn_.isValid() || progress_drawn_.elapsed() >= kProgressRedrawMs;
+    if (shown != current && (due || shown == kProgressSteps || shown < current)) {
+        prgMain->setValue(shown);  // repaints the bar at once
+        progress_drawn_.start();
+    }
     QCoreApplication::processEvents();
 }
 

@@ -4,6 +4,7 @@
 #include "app/MenuItems.h"
 #include "app/WindowKinds.h"
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QMainWindow>
 
@@ -107,8 +108,10 @@ public:
     // other codes do nothing.
     void arrange(int code);
 
-    // The fraction done (0 to 1) on prgMain, then pending events run once. The bar is redrawn
-    // only when the value it shows changes.
+    // The fraction done (0 to 1) on prgMain, then pending events run once, at every call. A
+    // repaint of the bar costs far more than a step of the work that reports, so the bar follows
+    // at most every kProgressRedrawMs; it shows the end (1) and a new start (a lower value) at once.
+    static constexpr int kProgressRedrawMs = 40;
     void show_progress(double fraction);
 
     // The active child window's own widget; nullptr when none.
@@ -165,6 +168,7 @@ private:
     QTimer* clock_ = nullptr;
     LockKeys lock_keys_;
     WindowPlacement placement_;
+    QElapsedTimer progress_drawn_;  // since prgMain last took a new value
 };
 
 // Sets a minimised or maximised window (its frame in the window area, or the window itself when it

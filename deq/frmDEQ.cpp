@@ -394,8 +394,11 @@ bool frmDEQ::eventFilter(QObject* watched, QEvent* event)
         // A key a control leaves unused travels on to its parents; only its first stop counts.
         auto* target = qobject_cast<QWidget*>(watched);
         if (target && target == focusWidget()) {
-            int key_ascii = typed_char(static_cast<QKeyEvent*>(event));
-            if (key_ascii != 0) Form_KeyPress(key_ascii);
+            const auto* key = static_cast<QKeyEvent*>(event);
+            int key_ascii = typed_char(key);
+            // Ctrl+C by its key and modifier: not every platform gives it its control character.
+            if (key->key() == Qt::Key_C && shift_state(key->modifiers()) == 2) key_ascii = 3;
+            if (key_ascii != 0) Form_KeyPress(key_ascii);  // the key travels on unchanged
         }
         break;
     }
@@ -684,12 +687,6 @@ void frmDEQ::mnuPopupItem_Click(int index)
 {
     if (index == 1) cmdEdit_Click();
     if (index == 2) cmdRemove_Click();
-}
-
-void frmDEQ::mnuSolutionItem_Click(int index)
-{
-    if (index == 1) solve_command();
-    if (index == 2) clear_problem();
 }
 
 void frmDEQ::mnuWindowItem_Click(int index)

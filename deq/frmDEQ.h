@@ -3,11 +3,14 @@
 #include "app/MenuItems.h"
 #include "app/RecentFilesMenu.h"
 #include "deq/DeqAnalysis.h"
+#include "deq/DeqRun.h"
 
 #include <QMainWindow>
 #include <QString>
 
 #include <array>
+#include <exception>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -175,8 +178,20 @@ public:
 
     // ---- Solve (frmDEQ_Solve.cpp)
     void cmdRun_Click();
-    // Sees every character typed in the window before its controls do.
+    // Sees every character typed in the window before its controls do: Ctrl+C (3) asks the
+    // integration running in any differential equations window to stop.
     void Form_KeyPress(int& key_ascii);
+    // The whole integration run: field checks, problem tables, the integration, and the results
+    // (summary, table, graph, report) or the failure's message.
+    void solve_deq();
+    // Splits the differential row of the grid into its variable, its right-hand side and the
+    // number in its initial-value cell (0 when there is none).
+    void parse_diff_row(QString& name, QString& expression, double& initial_value, int row) const;
+    // Rebuilds the per-variable summary from the integrators' output store.
+    void compute_var_summary();
+    // The summary of the last run that reached its results, 1-based: the independent variable,
+    // the differential variables, the explicit ones.
+    const std::vector<VarSummary>& var_summary() const { return var_summary_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -190,7 +205,13 @@ private:
     // Form_QueryUnload: true when the window may close.
     bool Form_QueryUnload();
     void Form_Unload();
-    void solve_command();
+    // A run from the problem tables on; failures reach the caller as exceptions.
+    void run_deq(const DeqRunRecord& record);
+    DeqRunRecord take_run_record() const;
+    void show_results(const DeqRunRecord& record, const DeqRunFigures& figures);
+    void show_result_table(const DeqRunRecord& record);
+    // The failure's box, or for an abort the abort dialog with its offer to restart with STIFF.
+    void show_run_failure(int method, std::exception_ptr failure);
 
     // The equation texts of rows 1 .. Rows - 1 and the three boxes, for the analysis.
     DeqProblemText problem_text() const;
@@ -231,6 +252,7 @@ private:
     MenuItems help_items_;
     RecentFilesMenu recent_;
     std::array<QLabel*, 3> panels_{};
+    std::vector<VarSummary> var_summary_;
 };
 
 // Registers the window with the window-kind registry: File > New, the toolbar and open_file

@@ -1,21 +1,345 @@
-// The Solve command of the differential equations window: Program > Solve (F5), the Solve
-// button, and Ctrl+C, which asks a running integration to stop.
+// The Solve command of the differential equations window: Program > Solve (F5) and the Solve
+// button run the integration and hand its results on; Ctrl+C asks a running integration to stop.
 
 #include "deq/frmDEQ.h"
 
+#include "app/ComputationGuard.h"
+#include "app/EquationRows.h"
+#include "app/SolutionCounters.h"
+#include "app/basGeneral_Lib.h"
+#include "app/basMain_Kes.h"
+#include "app/basReport.h"
+#include "app/basSettings.h"
+#include "app/frmMDIKestrane.h"
+#include "app/frmSolution.h"
+#include "deq/DeqResultWindows.h"
+#include "expr/RuntimeError.h"
+#include "expr/basParse.h"
 #include "numerics/NR_ODE.h"
+#include "numerics/NR_ODE_BS.h"
+#include "numerics/NR_ODE_RKF.h"
+#include "numerics/NR_ODE_Stiff.h"
+#include "numerics/NR_Public.h"
+#include "platform/BusyCursor.h"
+#include "platform/Clock.h"
+#include "platform/Grid.h"
+#include "platform/MsgBox.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <chrono>
+#include <exception>
+#include <new>
 
 namespace kes {
 
+namespace {
+
+const QString kAborted = QStringLiteral("Calculations aborted.");
+
+// While the integration runs: the hourglass, the main window's progress bar from 0 and the
+// window's abort hint; all back as they were however the integration ends.
+class IntegrationDisplay {
+public:
+    explicit IntegrationDisplay(QLabel* abort_hint) : abort_hint_(abort_hint)
+    {
+        if (frmMDIKestrane* main_window = frmMDIKestrane::instance()) {
+            bar_ = main_window->prgMain;
+            bar_->setValue(0);
+            bar_->show();
+        }
+        abort_hint_->show();
+    }
+    ~IntegrationDisplay()
+    {
+        if (bar_) bar_->hide();
+        if (abort_hint_) abort_hint_->hide();
+    }
+    IntegrationDisplay(const IntegrationDisplay&) = delete;
+    IntegrationDisplay& operator=(const IntegrationDisplay&) = delete;
+
+private:
+    BusyCursor busy_;
+    QPointer<QProgressBar> bar_;
+    QPointer<QLabel> abort_hint_;
+};
+
+void integrate(int method, const DeqIntegratorArguments& a, Vec& ystart, double x1, double x2, int& good_steps,
+               int& bad_steps)
+{
+    switch (method) {
+    case kRkf45:
+    case kRkf56: {
+        // The pairs hand back the last x reached and a loosened tolerance: the run keeps its own.
+        double x = x1;
+        double tetol = a.tolerance;
+        if (method == kRkf45)
+            rkf45(deq_count, x, x2, a.h, tetol, ystart);
+        else
+            rkf56(deq_count, x, x2, a.h, tetol, ystart);
+        break;
+    }
+    case kBulirschStoer: odeint_bs(ystart, deq_count, x1, x2, a.tolerance, a.h, a.hmin, good_steps, bad_steps); break;
+    case kStiff:
+    case kStiffBs: {
+        double eps = a.tolerance;  // comes back loosened
+        if (method == kStiff)
+            odeint_st(ystart, deq_count, x1, x2, eps, a.h, a.hmin, good_steps, bad_steps);
+        else
+            odeint_bsst(ystart, deq_count, x1, x2, eps, a.h, a.hmin, good_steps, bad_steps);
+        break;
+    }
+    default: break;
+    }
+}
+
+// Lets window events run while a long result stage goes on.
+void let_events_run() { QCoreApplication::processEvents(); }
+
+// The result table is filled in blocks of about this much work, with an event pass after each.
+constexpr auto kFillSlice = std::chrono::milliseconds(20);
+
+}  // namespace
+
+// ---- Commands
+
 void frmDEQ::cmdRun_Click() { mnuSolutionItem_Click(1); }
+
+void frmDEQ::mnuSolutionItem_Click(int index)
+{
+    if (index == 1) {
+        if (refuse_while_computing()) return;  // one computation at a time; this one is not counted
+        ++deq_solution_count;
+        solve_deq();
+    }
+    if (index == 2) clear_problem();
+}
 
 void frmDEQ::Form_KeyPress(int& key_ascii)
 {
     if (key_ascii == 3) calc_aborted = true;
 }
 
-// The integration run is not part of the window yet: Solve offers itself when the analysis
-// shows the problem complete, and does nothing more.
-void frmDEQ::solve_command() {}
+// ---- The run
+
+void frmDEQ::solve_deq()
+{
+    show_normal_state(this);
+    const QString refusal = deq_field_check_message(txtIndVar->text(), txtInitVal->text(), txtFinalVal->text());
+    if (!refusal.isEmpty()) {
+        guide_message(refusal);
+        return;
+    }
+    const DeqRunRecord record = take_run_record();
+    std::exception_ptr failure;
+    {
+        // Events run during the integration and between the result windows: no other Solve may
+        // start meanwhile, and this window may not close under its own handler.
+        const ComputationScope computing(this);
+        try {
+            run_deq(record);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    // After the guard: the abort dialog may start a new run.
+    if (failure) show_run_failure(record.method, failure);
+}
+
+DeqRunRecord frmDEQ::take_run_record() const
+{
+    DeqRunRecord record;
+    record.solution_number = deq_solution_count;
+    record.method = cmbMethod->currentIndex();
+    record.method_text = cmbMethod->currentText();
+    record.indep_text = txtIndVar->text();
+    record.x_initial = leading_number(txtInitVal->text());
+    record.x_final = leading_number(txtFinalVal->text());
+    record.title = problem_title_;
+    record.path = problem_path_;
+    const int rows = count_equations();
+    for (int row = 1; row <= rows; ++row) {
+        const QString comment = grdDiffEq->TextMatrix(row, 3);
+        if (!comment.isEmpty())
+            record.comment_rows.push_back(
+                {grdDiffEq->TextMatrix(row, 0), trim_blanks(grdDiffEq->TextMatrix(row, 1)), comment});
+    }
+    for (const DeqMethodSetting& setting : deq_method_settings(record.method))
+        record.setting_values.push_back(get_item_from_settings(QStringLiteral("value"), QLatin1String(setting.key)));
+    record.intermediate_points = deq_intermediate_points(
+        get_item_from_settings(QStringLiteral("value"), QStringLiteral("deq_Intermediate_data_points")));
+    record.table = chkTable->isChecked();
+    record.graph = chkGraph->isChecked();
+    record.report = chkReport->isChecked();
+    return record;
+}
+
+void frmDEQ::parse_diff_row(QString& name, QString& expression, double& initial_value, int row) const
+{
+    const QString equation = grdDiffEq->TextMatrix(row, 1);
+    name = defined_variable(equation);
+    expression = right_hand_side(equation);
+    initial_value = leading_number(grdDiffEq->TextMatrix(row, 2));
+}
+
+void frmDEQ::run_deq(const DeqRunRecord& record)
+{
+    calc_aborted = false;
+    deq_explicit_count = 0;
+    deq_count = 0;
+    nr_error_message.clear();
+    const int rows = count_equations();
+    for (int row = 1; row <= rows; ++row) {
+        if (equation_row_kind(grdDiffEq->TextMatrix(row, 1)) == EquationRowKind::Differential)
+            ++deq_count;
+        else
+            ++deq_explicit_count;
+    }
+    if (deq_count == 0) {
+        msg_box(QStringLiteral("No differential equations have been entered. Solution aborted."), MsgIcon::Exclamation,
+                QStringLiteral("Kestrane Guide Guide"));
+        return;
+    }
+    if (rows > kMaxEquations) {
+        guide_message(QStringLiteral("Too many equations entered. Kestrane can solve up to %1 equations only.")
+                          .arg(kMaxEquations),
+                      MsgIcon::Exclamation);
+        return;
+    }
+
+    Vec ystart(deq_count);
+    int k = 0;
+    int j = 0;
+    for (int row = 1; row <= rows; ++row) {
+        const QString equation = grdDiffEq->TextMatrix(row, 1);
+        if (equation_row_kind(equation) == EquationRowKind::Differential) {
+            ++k;
+            QString name;
+            QString expression;
+            parse_diff_row(name, expression, ystart(k), row);
+            deq_rhs_texts[static_cast<std::size_t>(k)] = trim_blanks(expression).toStdString();
+            deq_var_names[static_cast<std::size_t>(k)] = trim_blanks(name).toStdString();
+        } else {
+            ++j;
+            deq_explicit_texts[static_cast<std::size_t>(j)] = right_hand_side(equation).toStdString();
+            deq_explicit_names[static_cast<std::size_t>(j)] = left_hand_side(equation).toStdString();
+        }
+    }
+    deq_indep_name = record.indep_text.toStdString();
+    const double x1 = record.x_initial;
+    const double x2 = record.x_final;
+
+    order_explicit_equations();
+    bool ok = false;
+    check_deq_expressions(ok);
+    if (!ok) return;  // the check has told which equation
+    ode_dxsav = (x2 - x1) / record.intermediate_points;
+
+    eval_error_reported = false;
+    eval_error_message.clear();
+    DeqRunFigures figures;
+    {
+        const IntegrationDisplay display(lblAbort);
+        figures.start = clock().now();
+        integrate(record.method, deq_integrator_arguments(record.method, record.setting_values, x1, x2), ystart, x1,
+                  x2, figures.good_steps, figures.bad_steps);
+        figures.end = clock().now();
+    }
+    if (eval_error_reported) {
+        msg_box(QString::fromStdString(eval_error_message), MsgIcon::Critical,
+                QStringLiteral("Expression evaluation error"));
+        return;
+    }
+    show_results(record, figures);
+}
+
+void frmDEQ::show_run_failure(int method, std::exception_ptr failure)
+{
+    const QString stored = QString::fromStdString(nr_error_message);
+    int number = 0;
+    QString description;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const RuntimeError& error) {
+        number = error.number();
+        description = number == RuntimeError::kUserError ? stored : QString::fromStdString(error.description());
+    } catch (const std::bad_alloc&) {
+        number = 7;
+        description = QStringLiteral("Out of memory");
+    } catch (const std::exception& error) {
+        description = QString::fromUtf8(error.what());
+    } catch (...) {
+        description = QString::fromLatin1(RuntimeError::arithmetic_description(0));
+    }
+    if (number != RuntimeError::kUserError || stored != kAborted) {
+        guide_message(QStringLiteral("Internal Error trapped (%1)\r%2").arg(number).arg(description));
+        return;
+    }
+    guide_message(kAborted, MsgIcon::Exclamation);
+    if (method == kStiff || method == kStiffBs) return;
+    if (msg_box(QStringLiteral("Would you like to solve this problem using the Stiff method ?"), MsgIcon::Question,
+                QStringLiteral("Kestrane Guide"), MsgButtons::YesNo, 2) != MsgResult::Yes)
+        return;
+    cmbMethod->setCurrentIndex(kStiff);
+    cmdRun_Click();
+}
+
+// ---- Results
+
+void frmDEQ::compute_var_summary() { var_summary_ = deq_var_summary(QString::fromStdString(deq_indep_name)); }
+
+void frmDEQ::show_results(const DeqRunRecord& record, const DeqRunFigures& figures)
+{
+    compute_var_summary();
+    if (record.table) {
+        show_result_table(record);
+        let_events_run();
+    }
+    if (record.graph) {
+        deq_result_windows().show_graph(deq_result_graph(record));
+        let_events_run();
+    }
+    const QString report =
+        report_head(ReportHeadForm::Solution, record.title) + deq_report_body(record, var_summary_, figures);
+    if (record.report)
+        show_report(QStringLiteral("Differential Equations Solution #%1").arg(record.solution_number),
+                    rtf_document(report));
+}
+
+void frmDEQ::show_result_table(const DeqRunRecord& record)
+{
+    const int cols = deq_count + 2 + deq_explicit_count;
+    const DeqResultTable table = deq_result_windows().open_table(deq_table_caption(record), ode_kount + 1, cols);
+    if (!table.grid) return;  // the program has no data table window
+    Grid& grid = *table.grid;
+    grid.setColWidth(0, 400);
+    const QStringList header = deq_table_header(record);
+    for (int col = 1; col < cols; ++col) {
+        grid.setTextMatrix(0, col, header.at(col - 1));
+        grid.setColAlignment(col, GridAlign::LeftCenter);
+    }
+    // A big table takes a while: it is written in slices with events running before each (the
+    // first lets the new window show), and takes no input until it is complete. The user may
+    // close it meanwhile.
+    if (table.window) table.window->setEnabled(false);
+    for (int first = 1; first <= ode_kount;) {
+        let_events_run();
+        if (!table.grid) return;
+        const auto slice_end = std::chrono::steady_clock::now() + kFillSlice;
+        int last = first;
+        QList<QStringList> rows;
+        while (last <= ode_kount && (rows.isEmpty() || std::chrono::steady_clock::now() < slice_end))
+            rows << deq_table_row(last++);
+        table.grid->setTextBlock(first, 0, rows);
+        first = last;
+    }
+    if (table.window) table.window->setEnabled(true);
+}
 
 }  // namespace kes

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Help.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QWindow>
@@ -15,6 +16,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+
+#include <cmath>
 
 namespace {
 
@@ -397,26 +400,44 @@ TEST_F(MainWindowCommandsTest, ArrangementCommands)
     EXPECT_EQ(frames[2]->geometry().left(), frames[0]->width());
 }
 
-TEST_F(MainWindowCommandsTest, ProgressRedrawsTheBarOnlyWhenItsValueChanges)
+// A progress report comes at every output step of a long computation; the bar's repaint costs
+// far more than such a step, so it follows at most every 40 ms, while events run at every report.
+TEST_F(MainWindowCommandsTest, ProgressRedrawsTheBarAtMostEvery40msButLetsEventsRunEachTime)
 {
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint) ++paints;
-            return false;
-        }
-    } counter;
+    QProgressBar* bar = main_window->prgMain;
+    EXPECT_FALSE(bar->isVisible());  // until a computation shows it
     QCoreApplication::processEvents();
-    main_window->prgMain->installEventFilter(&counter);
-    main_window->show_progress(0.5);
-    EXPECT_GE(counter.paints, 1);
-    counter.paints = 0;
-    main_window->show_progress(0.50001);  // the same value on the bar
-    main_window->show_progress(0.5);
-    EXPECT_EQ(counter.paints, 0);
-    main_window->show_progress(0.6);
-    EXPECT_GE(counter.paints, 1);
+    const QRect area = main_window->mdiArea->geometry();
+    bar->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main_window->mdiArea->geometry(), area);  // its room was kept: nothing else moves
+    kes::test::EventCount paints(bar, QEvent::Paint);
+
+    constexpr int kReports = 2000;
+    int events_run = 0;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int i = 0; i < kReports; ++i) {
+        QTimer::singleShot(0, [&events_run] { ++events_run; });
+        main_window->show_progress(0.1 + 0.8 * i / kReports);
+    }
+    const qint64 ms = elapsed.elapsed();
+    EXPECT_EQ(events_run, kReports);
+    EXPECT_GE(paints.count, 1);  // the first report is drawn
+    EXPECT_LE(paints.count, 2 + ms / frmMDIKestrane::kProgressRedrawMs) << ms << " ms";
+
+    paints.count = 0;
+    main_window->show_progress(1.0);  // the end is drawn at once
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GE(paints.count, 1);
+    paints.count = 0;
+    main_window->show_progress(1.3);  // the same value on the bar
+    EXPECT_EQ(paints.count, 0);
+    main_window->show_progress(0.0);  // a new computation starts lower: drawn at once
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_GE(paints.count, 1);
+    main_window->show_progress(std::nan(""));
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST(MainWindowPictures, EachListHoldsItsOwnKeys)

@@ -77,6 +77,23 @@ inline void delete_top_level_windows()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Counts the events of one type that reach the watched object (it lets them all pass on).
+class EventCount : public QObject {
+public:
+    EventCount(QObject* watched, QEvent::Type type) : type_(type) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == type_) ++count;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+};
+
 // While it lives, no file may grow past max_bytes (root included): writing more fails part way,
 // as on a full disk.
 class FileSizeLimit {

@@ -1,0 +1,243 @@
+#include "deq/DeqRun.h"
+
+#include "app/basGeneral_Lib.h"
+#include "app/basReport.h"
+#include "expr/basParse.h"
+#include "numerics/NR_ODE.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kes {
+
+namespace {
+
+constexpr int kSummaryNameWidth = 9;
+constexpr int kFewestPoints = 20;
+constexpr int kMostPoints = 500;
+
+const QLatin1String line_end(rtf_line_end);
+const QLatin1String indent(R"({\f6  })");
+
+QString plain_number(double value) { return trim_blanks(format_number(value)); }
+
+QString from_std(const std::string& text) { return QString::fromStdString(text); }
+
+// The values of every variable at point k, in table order: x, the differential variables, the
+// explicit ones.
+double point_value(int column, int k)
+{
+    if (column == 0) return ode_xp(k);
+    if (column <= deq_count) return ode_yp(column, k);
+    return ode_explicit_p(column - deq_count, k);
+}
+
+int variable_count() { return 1 + deq_count + deq_explicit_count; }
+
+QString summary_line(const VarSummary& v)
+{
+    const QString name = v.name.left(kSummaryNameWidth);
+    return QLatin1String(" {\\f6 ") + rtf_escape(name) + QString(kSummaryNameWidth - name.size(), u' ') +
+           QLatin1String("  ") + format_number(v.initial_value) + QLatin1String("     ") +
+           format_number(v.minimal_value) + QLatin1String("     ") + format_number(v.maximal_value) +
+           QLatin1String("    ") + format_number(v.final_value) + u'}' + line_end;
+}
+
+QString numbered(int number) { return QStringLiteral(R"({\cf3\f6  [%1] })").arg(number); }
+
+QString comments_text(const QList<DeqCommentRow>& rows)
+{
+    QString text;
+    for (const DeqCommentRow& row : rows) {
+        const QString number = trim_blanks(row.number);
+        text += QLatin1String(R"({\cf3\f6  [)") + rtf_escape(row.number) + QLatin1String("] }") +
+                rtf_escape(row.equation) + line_end + QLatin1String(R"({\f6     )") + QString(number.size(), u' ') +
+                u'}' + QLatin1String(R"({\i\cf6 )") + rtf_escape(row.comment) + QLatin1String(" }") + line_end;
+    }
+    return text;
+}
+
+}  // namespace
+
+QString deq_field_check_message(const QString& indep_var, const QString& initial_value, const QString& final_value)
+{
+    if (indep_var.isEmpty()) return QStringLiteral("Independent variable field empty");
+    if (!is_valid_variable_name(indep_var.toStdString()))
+        return QStringLiteral("Independent variable field '") + indep_var +
+               QStringLiteral("' contains invalid variable name");
+    if (!is_numeric_text(initial_value))
+        return QStringLiteral("Initial integration data variable is empty or is not numeric");
+    if (!is_numeric_text(final_value))
+        return QStringLiteral("Final integration data variable is empty or is not numeric");
+    return {};
+}
+
+std::vector<DeqMethodSetting> deq_method_settings(int method)
+{
+    static constexpr const char* kStep = "Step size guess. h = ";
+    static constexpr const char* kTolerance = "Truncation error tolerance. eps = ";
+    static constexpr const char* kAccuracy = "Independent variable accuracy. eps = ";
+    static constexpr const char* kFirst = "First stepsize guess. h1 = ";
+    static constexpr const char* kMinimum = "Minimum allowed stepsize. hmin = ";
+    switch (method) {
+    case kRkf45: return {{kStep, "RKF45_H"}, {kTolerance, "RKF45_TETOL"}};
+    case kRkf56: return {{kStep, "RKF56_H"}, {kTolerance, "RKF56_TETOL"}};
+    case kBulirschStoer: return {{kAccuracy, "bs_eps"}, {kFirst, "bs_h1"}, {kMinimum, "bs_hmin"}};
+    case kStiff: return {{kAccuracy, "stiff_eps"}, {kFirst, "stiff_h1"}, {kMinimum, "stiff_hmin"}};
+    case kStiffBs: return {{kAccuracy, "stiffbs_eps"}, {kFirst, "stiffbs_h1"}, {kMinimum, "stiffbs_hmin"}};
+    default: return {};
+    }
+}
+
+bool deq_method_counts_steps(int method)
+{
+    return method == kBulirschStoer || method == kStiff || method == kStiffBs;
+}
+
+DeqIntegratorArguments deq_integrator_arguments(int method, const std::vector<QVariant>& values, double x1,
+                                                double x2)
+{
+    const auto value = [&values](std::size_t i) { return i < values.size() ? variant_to_double(values[i]) : 0.0; };
+    DeqIntegratorArguments arguments;
+    if (method == kRkf45 || method == kRkf56) {
+        arguments.h = value(0);
+        arguments.tolerance = value(1);
+        return arguments;
+    }
+    arguments.tolerance = value(0);
+    arguments.h = value(1);
+    arguments.hmin = value(2);
+    if (method == kBulirschStoer) {
+        arguments.h *= x2 - x1;
+        arguments.hmin *= x2 - x1;
+    }
+    return arguments;
+}
+
+int deq_intermediate_points(const QVariant& value)
+{
+    // Read as a number first: a hand-edited store may hold anything, and neither 0 (a division
+    // by zero) nor a negative count (points stored backwards) may reach the integrators.
+    const double points = std::nearbyint(variant_to_double(value));
+    return static_cast<int>(std::clamp(points, double(kFewestPoints), double(kMostPoints)));
+}
+
+std::vector<VarSummary> deq_var_summary(const QString& indep_name)
+{
+    std::vector<VarSummary> summary(static_cast<std::size_t>(variable_count()) + 1);
+    for (int column = 0; column < variable_count(); ++column) {
+        VarSummary& v = summary[static_cast<std::size_t>(column) + 1];
+        if (column == 0)
+            v.name = indep_name;
+        else if (column <= deq_count)
+            v.name = from_std(deq_var_names[static_cast<std::size_t>(column)]);
+        else
+            v.name = from_std(deq_explicit_names[static_cast<std::size_t>(column - deq_count)]);
+        v.initial_value = point_value(column, 1);
+        v.final_value = point_value(column, ode_kount);
+        v.minimal_value = v.final_value;
+        v.maximal_value = v.final_value;
+        for (int k = 1; k <= ode_kount; ++k) {
+            const double x = point_value(column, k);
+            if (x < v.minimal_value) v.minimal_value = x;
+            if (x > v.maximal_value) v.maximal_value = x;
+        }
+    }
+    return summary;
+}
+
+QString deq_table_caption(const DeqRunRecord& record)
+{
+    return QStringLiteral("ODE Results: ") + record.method_text + QStringLiteral(", Solution #") +
+           QString::number(record.solution_number);
+}
+
+QStringList deq_table_header(const DeqRunRecord& record)
+{
+    QStringList header{record.indep_text};
+    for (int i = 1; i <= deq_count; ++i) header << from_std(deq_var_names[static_cast<std::size_t>(i)]);
+    for (int j = 1; j <= deq_explicit_count; ++j) header << from_std(deq_explicit_names[static_cast<std::size_t>(j)]);
+    return header;
+}
+
+QStringList deq_table_row(int k)
+{
+    QStringList row;
+    row.reserve(variable_count() + 1);
+    row << QString::number(k);
+    for (int column = 0; column < variable_count(); ++column) row << plain_number(point_value(column, k));
+    return row;
+}
+
+DeqResultGraph deq_result_graph(const DeqRunRecord& record)
+{
+    DeqResultGraph graph;
+    graph.caption = QStringLiteral("ODE Results Graph, Solution #") + QString::number(record.solution_number);
+    graph.n_points = ode_kount;
+    graph.n_curves = deq_count + deq_explicit_count;
+    graph.data.redim(graph.n_curves + 1, graph.n_points);
+    for (int column = 0; column <= graph.n_curves; ++column)
+        for (int k = 1; k <= graph.n_points; ++k) graph.data(column + 1, k) = point_value(column, k);
+    graph.names.assign(static_cast<std::size_t>(graph.n_curves) + 2, QString());
+    graph.names[1] = from_std(deq_indep_name);
+    const QStringList header = deq_table_header(record);
+    for (int i = 1; i <= graph.n_curves; ++i) graph.names[static_cast<std::size_t>(i) + 1] = header.at(i);
+    graph.visible.assign(static_cast<std::size_t>(graph.n_curves) + 1, false);
+    for (int i = 1; i <= deq_count; ++i) graph.visible[static_cast<std::size_t>(i)] = true;
+    return graph;
+}
+
+QString deq_report_body(const DeqRunRecord& record, const std::vector<VarSummary>& summary,
+                        const DeqRunFigures& figures)
+{
+    const QString indep = rtf_escape(from_std(deq_indep_name));
+    QString body = QLatin1String(R"({\b\cf1\f5\fs20\ul Calculated values of the DEQ variables})") + line_end + line_end;
+    body += QLatin1String(R"( {\f6\cf1 {\ul Variable}  {\ul initial value}  {\ul minimal value}  )"
+                          R"({\ul maximal value}  {\ul final value}})") +
+            line_end;
+    for (std::size_t i = 1; i < summary.size(); ++i) body += summary_line(summary[i]);
+
+    body += line_end + QLatin1String(R"({\b\cf1\f5\fs20\ul ODE Report ()") + rtf_escape(record.method_text) +
+            QLatin1String(")}") + line_end + line_end;
+    body += QLatin1String(R"({\cf1  Differential equations as entered by the user})") + line_end;
+    for (int i = 1; i <= deq_count; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        body += numbered(i) + QLatin1String("d(") + rtf_escape(from_std(deq_var_names[k])) + QLatin1String(")/d(") +
+                indep + QLatin1String(") = ") + rtf_escape(from_std(deq_rhs_texts[k])) + line_end;
+    }
+    body += line_end + QLatin1String(R"({\cf1  Explicit equations as entered by the user})") + line_end;
+    for (int j = 1; j <= deq_explicit_count; ++j) {
+        const auto k = static_cast<std::size_t>(j);
+        body += numbered(j) + rtf_escape(from_std(deq_explicit_names[k])) + QLatin1String(" = ") +
+                rtf_escape(from_std(deq_explicit_texts[k])) + line_end;
+    }
+    body += line_end;
+
+    const QString comments = comments_text(record.comment_rows);
+    if (!comments.isEmpty()) body += QLatin1String(R"({\cf1  Comments})") + line_end + comments + line_end;
+
+    body += QLatin1String(R"({\cf1  Independent variable })") + line_end;
+    body += indent + QLatin1String("variable name : ") + indep + line_end;
+    body += indent + QLatin1String("initial value : ") + number_text(record.x_initial) + line_end;
+    body += indent + QLatin1String("final value : ") + number_text(record.x_final) + line_end;
+
+    body += line_end + QLatin1String(R"({\cf1  Precision })") + line_end;
+    const std::vector<DeqMethodSetting> settings = deq_method_settings(record.method);
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        const QVariant value = i < record.setting_values.size() ? record.setting_values[i] : QVariant();
+        body += indent + QLatin1String(settings[i].label) + rtf_escape(variant_to_text(value)) + line_end;
+    }
+    if (deq_method_counts_steps(record.method)) {
+        body += indent + QLatin1String("Good steps = ") + QString::number(figures.good_steps) + line_end;
+        body += indent + QLatin1String("Bad steps = ") + QString::number(figures.bad_steps) + line_end;
+    }
+
+    body += line_end + QLatin1String(R"({\cf1  General})") + line_end;
+    body += indent + QLatin1String("number of differential equations: ") + QString::number(deq_count) + line_end;
+    body += indent + QLatin1String("number of explicit equations: ") + QString::number(deq_explicit_count) + line_end;
+    body += elapsed_time_line(figures.start, figures.end, ElapsedLabel::CourierIndent, SameSecond::NoLine);
+    if (!record.path.isEmpty()) body += indent + QLatin1String("Data file: ") + rtf_escape(record.path) + line_end;
+    return body;
+}
+
+}  // namespace kes
