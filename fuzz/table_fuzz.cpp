@@ -107,5 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             KES_CONTRACT(!field.contains(u'\t') && !field.contains(u'\r') && !field.contains(u'\n'));
         }
     if (qsizetype{content.rows()} * content.width() <= kMaxRewrittenCells) check_rewritten(content, grid_cols);
+    // No event loop runs: the grid's posted events are handled here, or they pile up run by run.
+    QCoreApplication::sendPostedEvents();
     return 0;
 }
