@@ -60,11 +60,7 @@ NleRow row_of_line(const QString& line)
     NleRow row;
     const qsizetype hash = line.indexOf(u'#');
     row.equation = hash < 0 ? line : line.left(hash);
-    if (hash >= 0) {
-        // The writer puts one blank before the "#"; kept, it would grow with every save.
-        if (row.equation.endsWith(u' ')) row.equation.chop(1);
-        row.comment = line.mid(hash + 1);
-    }
+    if (hash >= 0) row.comment = line.mid(hash + 1);
     if (!is_implicit_row(row.equation)) row.guess = QLatin1String(kNotApplicable);
     return row;
 }

@@ -101,8 +101,7 @@ struct NleFileContent {
 };
 
 // Reads the lines of a problem file (the first line the title). Lines that are empty or hold
-// only blanks are skipped; a line is split at its first "#" into the equation, without the one
-// blank the writer puts before the "#", and the comment.
+// only blanks are skipped; a line is split into equation and comment at its first "#".
 NleFileContent read_nle_file(const QStringList& lines);
 
 // ---- The listing put on the clipboard

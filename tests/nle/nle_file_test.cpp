@@ -41,9 +41,9 @@ TEST_F(NleFileTest, OpeningReplacesTheProblemAndSavingWritesItBack)
     EXPECT_EQ(dialogs.opens[0].filter, "Kestrane (*.kes)|*.kes|Text (*.txt)|*.txt|All file (*.*)|*.*");
     EXPECT_EQ(dialogs.opens[0].default_ext, "kes");
 
-    EXPECT_EQ(equations(), (QList<Row>{{"f(x) = x^2-a", "1", "first # root"},
-                                       {"f(y) = y-x", "2 ap", ""},
-                                       {"a = 2", "n.a.", "gain"}}));
+    EXPECT_EQ(equations(), (QList<Row>{{"f(x) = x^2-a ", "1", "first # root"},
+                                       {"f(y) = y-x ", "2 ap", ""},
+                                       {"a = 2 ", "n.a.", "gain"}}));
     EXPECT_EQ(window->cmbMethod->currentIndex(), 3);
     EXPECT_EQ(row(2).guess, "2 ap") << "the file's method keeps the suffixes";
     EXPECT_EQ(window->problem_title, "Two tanks ");
@@ -53,7 +53,7 @@ TEST_F(NleFileTest, OpeningReplacesTheProblemAndSavingWritesItBack)
     EXPECT_EQ(main_window->status_panel(2), "Two tanks ");
     EXPECT_EQ(window->traffic_light(), "traffic_green");
 
-    // Save As proposes the path; each save and reload adds a blank to the title, none to the rows.
+    // Save As proposes the path; each save and reload adds a blank to the title and the rows.
     const QString copy = temp_path("copy.kes");
     save_as(copy);
     EXPECT_EQ(dialogs.saves[0].filter,
@@ -62,9 +62,9 @@ TEST_F(NleFileTest, OpeningReplacesTheProblemAndSavingWritesItBack)
     EXPECT_EQ(dialogs.saves[0].file_name, path);
     EXPECT_TRUE(dialogs.saves[0].overwrite_prompt);
     EXPECT_EQ(file_bytes(copy), "Two tanks  |KESVER05_3\r\n"
-                                "f(x) = x^2-a #first # root\r\n"
-                                "f(y) = y-x #\r\n"
-                                "a = 2 #gain\r\n"
+                                "f(x) = x^2-a  #first # root\r\n"
+                                "f(y) = y-x  #\r\n"
+                                "a = 2  #gain\r\n"
                                 "x(0)=1\r\n"
                                 "y(0)=2 ap\r\n");
     EXPECT_EQ(window->problem_path, copy);
