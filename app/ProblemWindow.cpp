@@ -8,6 +8,8 @@
 
 #include <QStatusBar>
 
+#include <algorithm>
+
 namespace kes {
 
 namespace {
@@ -42,6 +44,13 @@ void lay_out_problem_grid(const QWidget& panel, const QStatusBar& status_bar, Gr
     if (background.isVisibleTo(&panel))
         background.setGeometry(0, 0, twips_to_pixels(inner_width),
                                twips_to_pixels(positive_or(inner_height - bar_height - grid_height, 0)));
+}
+
+int col_width_for_header(const Grid& grid, const QString& header, int layout_width)
+{
+    constexpr int kCellPadding = 10;  // pixels around a cell's text
+    const int header_pixels = grid.fontMetrics().horizontalAdvance(header) + kCellPadding;
+    return std::max(layout_width, pixels_to_twips(header_pixels, grid.logicalDpiX()));
 }
 
 }  // namespace kes

@@ -26,4 +26,8 @@ std::optional<QString> ask_problem_title(const QString& title);
 void lay_out_problem_grid(const QWidget& panel, const QStatusBar& status_bar, Grid& grid, int grid_top, int text_col,
                           QWidget& background);
 
+// The layouts' column widths (twips) were made for narrower fonts: a column grows to show its
+// header text whole, cell padding included, and never shrinks below the layout's width.
+int col_width_for_header(const Grid& grid, const QString& header, int layout_width);
+
 }  // namespace kes

@@ -328,7 +328,7 @@ void frmDEQ::setup_diffEq_grid()
     grdDiffEq->setRows(kMinGridRows);
     number_rows(1, grdDiffEq->Rows() - 1);
     grdDiffEq->setColWidth(0, 400);
-    grdDiffEq->setColWidth(2, 1000);
+    grdDiffEq->setColWidth(2, col_width_for_header(*grdDiffEq, QStringLiteral("Initial value"), 1000));
     grdDiffEq->setColWidth(3, kCommentsWidth);
     grdDiffEq->setTextMatrix(0, 1, QStringLiteral("Differential equations / explicit equations"));
     grdDiffEq->setTextMatrix(0, 2, QStringLiteral("Initial value"));

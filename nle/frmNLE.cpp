@@ -42,6 +42,7 @@ constexpr int kGridTop = 1260;  // twips
 constexpr int kScrollBarRoom = 260;
 constexpr int kNumberColWidth = 400;
 constexpr int kGuessColWidth = 1000;
+const QString kGuessHeader = QStringLiteral("Initial guess");
 constexpr int kCommentColWidth = 3000;
 
 // Every control's event reaches its handler through here, so that no failure leaves an event
@@ -309,10 +310,10 @@ void frmNLE::setup_Roots_grid()
     grdRoots->setRows(kMinGridRows);
     for (int i = 1; i < grdRoots->Rows(); ++i) grdRoots->setTextMatrix(i, 0, QString::number(i));
     grdRoots->setColWidth(0, kNumberColWidth);
-    grdRoots->setColWidth(2, kGuessColWidth);
+    grdRoots->setColWidth(2, col_width_for_header(*grdRoots, kGuessHeader, kGuessColWidth));
     grdRoots->setColWidth(3, kCommentColWidth);
     grdRoots->setTextMatrix(0, 1, QStringLiteral("Implicit equations / explicit equations"));
-    grdRoots->setTextMatrix(0, 2, QStringLiteral("Initial guess"));
+    grdRoots->setTextMatrix(0, 2, kGuessHeader);
     grdRoots->setTextMatrix(0, 3, QStringLiteral("Comments"));
     grdRoots->setColAlignment(0, GridAlign::CenterCenter);
     for (int col = 1; col <= 3; ++col) grdRoots->setColAlignment(col, GridAlign::LeftCenter);

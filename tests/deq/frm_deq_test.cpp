@@ -3,6 +3,7 @@
 #include "app/basMain_Kes.h"
 #include "app/frmMsg.h"
 #include "numerics/NR_ODE.h"
+#include "platform/Twips.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -33,6 +34,10 @@ TEST_F(FrmDeq, ANewWindowHoldsAnEmptySavedProblem)
     EXPECT_EQ(grid.TextMatrix(0, 2), "Initial value");
     EXPECT_EQ(grid.TextMatrix(0, 3), "Comments");
     EXPECT_EQ(grid.ColWidth(3), 3000);
+    // The initial-value column is at least the layout's width and shows its header whole.
+    EXPECT_GE(grid.ColWidth(2), 1000);
+    EXPECT_GT(kes::twips_to_pixels(grid.ColWidth(2), grid.logicalDpiX()),
+              grid.fontMetrics().horizontalAdvance(QStringLiteral("Initial value")));
     EXPECT_EQ(w->txtIndVar->text(), "t");
     EXPECT_EQ(w->txtInitVal->text(), "");
     EXPECT_EQ(w->txtFinalVal->text(), "");

@@ -33,7 +33,10 @@ TEST_F(NleWindowTest, ANewWindowIsAnEmptyProblem)
     EXPECT_EQ(grid().TextMatrix(0, 2), "Initial guess");
     EXPECT_EQ(grid().TextMatrix(0, 3), "Comments");
     EXPECT_EQ(grid().ColWidth(0), 400);
-    EXPECT_EQ(grid().ColWidth(2), 1000);
+    // The guess column is at least the layout's width and shows its header whole.
+    EXPECT_GE(grid().ColWidth(2), 1000);
+    EXPECT_GT(kes::twips_to_pixels(grid().ColWidth(2), grid().logicalDpiX()),
+              grid().fontMetrics().horizontalAdvance(QStringLiteral("Initial guess")));
     EXPECT_EQ(grid().ColWidth(3), 3000);
     EXPECT_EQ(grid().ColAlignment(0), kes::GridAlign::CenterCenter);
     EXPECT_EQ(grid().ColAlignment(1), kes::GridAlign::LeftCenter);
@@ -152,7 +155,7 @@ TEST_F(NleWindowTest, CommentsColumnFollowsItsBoxAndLabel)
     window->resize(900, 500);
     QCoreApplication::processEvents();
     const int wide = grid().ColWidth(1);
-    EXPECT_EQ(wide, kes::pixels_to_twips(window->centralWidget()->width()) - 400 - 1000 - 3000 - 260);
+    EXPECT_EQ(wide, kes::pixels_to_twips(window->centralWidget()->width()) - 400 - grid().ColWidth(2) - 3000 - 260);
 
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
