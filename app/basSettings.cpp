@@ -195,6 +195,8 @@ QVariant get_item_from_settings(const QString& item_type, const QString& s_key)
     return result;
 }
 
+QVariant setting_value(const QString& s_key) { return get_item_from_settings(QStringLiteral("value"), s_key); }
+
 void set_item_in_settings(const QString& item_type, const QString& s_key, const QVariant& new_value)
 {
     setting_item* item = find_setting(s_key);

@@ -58,6 +58,8 @@ bool is_valid_saved_value(const setting_item& item, const QString& text);
 // unknown key, or an empty text from a setting that is not a text setting, is a programming
 // error: a critical box says so, then the program ends (see set_settings_failure_end).
 QVariant get_item_from_settings(const QString& item_type, const QString& s_key);
+// The current value of s_key: get_item_from_settings("value", s_key), what most callers want.
+QVariant setting_value(const QString& s_key);
 
 // Stores new_value in the field item_type of s_key (same matching as above; the flags receive
 // it as a Boolean). An unknown key or field changes nothing.

@@ -375,8 +375,7 @@ void frmMDIKestrane::MDIForm_Load()
 
 void frmMDIKestrane::show_status_bar_as_set()
 {
-    statusBar()->setVisible(variant_to_bool(get_item_from_settings(QStringLiteral("value"),
-                                                                   QStringLiteral("general_show_status_bar"))));
+    statusBar()->setVisible(variant_to_bool(setting_value(QStringLiteral("general_show_status_bar"))));
 }
 
 void frmMDIKestrane::MDIForm_Unload()

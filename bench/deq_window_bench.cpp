@@ -190,7 +190,7 @@ void integrate_alone(const SolveCase& c)
     for (int i = 1; i <= kes::deq_count; ++i) y(i) = initial[static_cast<std::size_t>(i) - 1];
     std::vector<QVariant> values;
     for (const kes::DeqMethodSetting& s : kes::deq_method_settings(c.method))
-        values.push_back(kes::get_item_from_settings(QStringLiteral("value"), QLatin1String(s.key)));
+        values.push_back(kes::setting_value(QLatin1String(s.key)));
     const kes::DeqIntegratorArguments a = kes::deq_integrator_arguments(c.method, values, x1, x2);
     int good = 0;
     int bad = 0;

@@ -319,8 +319,7 @@ void frmDEQ::Form_Load()
     problem_saved_ = true;
     problem_title_.clear();
     recent_.load();
-    Image1->setVisible(variant_to_bool(get_item_from_settings(QStringLiteral("value"),
-                                                              QStringLiteral("general_show_background_pictures"))));
+    Image1->setVisible(variant_to_bool(setting_value(QStringLiteral("general_show_background_pictures"))));
 }
 
 void frmDEQ::setup_diffEq_grid()

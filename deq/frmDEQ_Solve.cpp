@@ -171,9 +171,9 @@ DeqRunRecord frmDEQ::take_run_record() const
                 {grdDiffEq->TextMatrix(row, 0), trim_blanks(grdDiffEq->TextMatrix(row, 1)), comment});
     }
     for (const DeqMethodSetting& setting : deq_method_settings(record.method))
-        record.setting_values.push_back(get_item_from_settings(QStringLiteral("value"), QLatin1String(setting.key)));
+        record.setting_values.push_back(setting_value(QLatin1String(setting.key)));
     record.intermediate_points = deq_intermediate_points(
-        get_item_from_settings(QStringLiteral("value"), QStringLiteral("deq_Intermediate_data_points")));
+        setting_value(QStringLiteral("deq_Intermediate_data_points")));
     record.table = chkTable->isChecked();
     record.graph = chkGraph->isChecked();
     record.report = chkReport->isChecked();

@@ -157,16 +157,15 @@ void frmGraph::Form_Load()
     mnuCurvesItem(3)->setChecked(true);
     s_.x_zoom = true;
     s_.y_zoom = false;
-    set_marker_size(s_, variant_to_int(get_item_from_settings(QStringLiteral("value"),
-                                                               QStringLiteral("Graph_default_marker_size"))));
+    set_marker_size(s_, variant_to_int(setting_value(QStringLiteral("Graph_default_marker_size"))));
     s_.title_font = kPictureFont;
     s_.title_font.bold = true;
     s_.title_font.size = kPictureFont.size + 3;
     s_.axis_font = kPictureFont;
     s_.subtitle_font = kPictureFont;
-    s_.graph_title = variant_to_text(get_item_from_settings(QStringLiteral("value"), QStringLiteral("Graph_default_title")));
+    s_.graph_title = variant_to_text(setting_value(QStringLiteral("Graph_default_title")));
     s_.graph_subtitle =
-        variant_to_text(get_item_from_settings(QStringLiteral("value"), QStringLiteral("Graph_default_sub_title")));
+        variant_to_text(setting_value(QStringLiteral("Graph_default_sub_title")));
     s_.title_box = kTitlePlace;
     s_.subtitle_box = kSubTitlePlace;
     s_.legend_box = kLegendPlace;
@@ -301,8 +300,8 @@ void frmGraph::after_data_arrived(bool hide_unnamed)
 {
     find_axis_ranges(s_, s_.curve_data, s_.y_min, s_.y_max, s_.x_min, s_.x_max);
     choose_label_formats(s_);
-    s_.y_grid_lines = variant_to_bool(get_item_from_settings(QStringLiteral("value"), QStringLiteral("Graph_hor_gridline")));
-    s_.x_grid_lines = variant_to_bool(get_item_from_settings(QStringLiteral("value"), QStringLiteral("Graph_ver_gridline")));
+    s_.y_grid_lines = variant_to_bool(setting_value(QStringLiteral("Graph_hor_gridline")));
+    s_.x_grid_lines = variant_to_bool(setting_value(QStringLiteral("Graph_ver_gridline")));
     mnuGrid(1)->setChecked(s_.y_grid_lines);
     mnuGrid(2)->setChecked(s_.x_grid_lines);
     if (hide_unnamed)
@@ -622,7 +621,7 @@ void frmGraph::Form_QueryUnload(bool& cancel)
 {
     cancel = false;
     if (startup_failed_ || s_.graph_saved) return;
-    if (!variant_to_bool(get_item_from_settings(QStringLiteral("value"), QStringLiteral("Graph_query_unload_save"))))
+    if (!variant_to_bool(setting_value(QStringLiteral("Graph_query_unload_save"))))
         return;
     const MsgResult answer =
         msg_box(QStringLiteral("The graph was not saved. Do you want to save it before closing ?"), MsgIcon::Question,

@@ -262,7 +262,7 @@ void frmLEQ::Form_Load()
     cmbNumEq->setCurrentIndex(kDefaultEquations - kMinEquations);  // lays the grid out again
     recent_files_.load();
     Image1->setVisible(variant_to_bool(
-        get_item_from_settings(QStringLiteral("value"), QStringLiteral("general_show_background_pictures"))));
+        setting_value(QStringLiteral("general_show_background_pictures"))));
     Form_Resize();
 }
 

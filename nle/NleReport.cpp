@@ -17,7 +17,7 @@ QString text_of(const std::string& s) { return QString::fromStdString(s); }
 
 QString setting_text(const char* key)
 {
-    return variant_to_text(get_item_from_settings(QStringLiteral("value"), QLatin1String(key)));
+    return variant_to_text(setting_value(QLatin1String(key)));
 }
 
 struct SettingLine {

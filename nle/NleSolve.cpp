@@ -48,12 +48,12 @@ std::string to_std(QStringView text)
 
 double setting_double(const char* key)
 {
-    return variant_to_double(get_item_from_settings(QStringLiteral("value"), QLatin1String(key)));
+    return variant_to_double(setting_value(QLatin1String(key)));
 }
 
 int setting_int(const char* key)
 {
-    return variant_to_int(get_item_from_settings(QStringLiteral("value"), QLatin1String(key)));
+    return variant_to_int(setting_value(QLatin1String(key)));
 }
 
 // The box of an evaluation failure during a solve. The explicit equations alone put a period

@@ -299,7 +299,7 @@ void frmNLE::Form_Load()
     problem_title.clear();
     recent_files_.load();
     Image1->setVisible(
-        variant_to_bool(get_item_from_settings(QStringLiteral("value"), QStringLiteral("general_show_background_pictures"))));
+        variant_to_bool(setting_value(QStringLiteral("general_show_background_pictures"))));
 }
 
 void frmNLE::setup_Roots_grid()

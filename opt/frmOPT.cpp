@@ -261,8 +261,7 @@ void frmOPT::Form_Load()
     panels_[1]->setText(QStringLiteral("Auxiliary Equations: 0 "));
     panels_[2]->clear();
     set_traffic_light(QStringLiteral("traffic_red"));
-    Image1->setVisible(variant_to_bool(get_item_from_settings(QStringLiteral("value"),
-                                                              QStringLiteral("general_show_background_pictures"))));
+    Image1->setVisible(variant_to_bool(setting_value(QStringLiteral("general_show_background_pictures"))));
 }
 
 void frmOPT::setup_grid()

@@ -50,9 +50,8 @@ struct CgQnSettings {
 CgQnSettings settings_of(int method)
 {
     const bool cg = method == ConjugateGradient;
-    return {get_item_from_settings(QStringLiteral("value"), cg ? QStringLiteral("opt_cg_eps") : QStringLiteral("opt_qn_eps")),
-            get_item_from_settings(QStringLiteral("value"),
-                                   cg ? QStringLiteral("opt_cg_MAXITER") : QStringLiteral("opt_qn_MAXITER"))};
+    return {setting_value(cg ? QStringLiteral("opt_cg_eps") : QStringLiteral("opt_qn_eps")),
+            setting_value(cg ? QStringLiteral("opt_cg_MAXITER") : QStringLiteral("opt_qn_MAXITER"))};
 }
 
 // A name in the report's tables: its last eight characters, blanks up to eight.

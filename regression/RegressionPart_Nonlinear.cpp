@@ -28,11 +28,6 @@ namespace {
 
 constexpr int kEnter = 13;
 
-QVariant setting(const char* key)
-{
-    return get_item_from_settings(QStringLiteral("value"), QLatin1String(key));
-}
-
 }  // namespace
 
 // ---- Model entry and the parameter grid -----------------------------------------------------
@@ -173,9 +168,9 @@ void RegressionPart::run_nonlinear_regression()
 
     const NlrMethod method = cmbNLRMethod->currentIndex() == 0 ? NlrMethod::mrqmin : NlrMethod::lm;
     NlrReportInput report;
-    report.maxiter = setting("nonlinearreg_maxiter");
-    report.tol = setting("nonlinearreg_tol");
-    report.lm_maxiter = setting("nonlinearreg_lm_maxiter");
+    report.maxiter = setting_value(QStringLiteral("nonlinearreg_maxiter"));
+    report.tol = setting_value(QStringLiteral("nonlinearreg_tol"));
+    report.lm_maxiter = setting_value(QStringLiteral("nonlinearreg_lm_maxiter"));
     const NlrSettings settings{variant_to_int(report.maxiter), variant_to_double(report.tol),
                                variant_to_int(report.lm_maxiter)};
     NlrFit fit;

@@ -328,8 +328,7 @@ void frmRGT::Form_Load()
         init_default_grid();
         grdMain->setFocus();  // the table, not the editor box, has the focus when the window opens
         recent_.load();
-        Image1->setVisible(variant_to_bool(get_item_from_settings(QStringLiteral("value"),
-                                                                  QStringLiteral("general_show_background_pictures"))));
+        Image1->setVisible(variant_to_bool(setting_value(QStringLiteral("general_show_background_pictures"))));
     } catch (const std::exception& failure) {
         QApplication::restoreOverrideCursor();
         const auto* error = dynamic_cast<const RuntimeError*>(&failure);
@@ -342,8 +341,8 @@ void frmRGT::Form_Load()
 
 void frmRGT::init_default_grid()
 {
-    init_grid(variant_to_int(get_item_from_settings(QStringLiteral("value"), QStringLiteral("table_cols"))),
-              variant_to_int(get_item_from_settings(QStringLiteral("value"), QStringLiteral("table_rows"))));
+    init_grid(variant_to_int(setting_value(QStringLiteral("table_cols"))),
+              variant_to_int(setting_value(QStringLiteral("table_rows"))));
 }
 
 void frmRGT::init_grid(int cols, int rows)

@@ -99,7 +99,7 @@ void frmRGT::file_open(bool use_given_name, const QString& path)
             return;
         }
         QString fault;
-        const int cols = variant_to_int(get_item_from_settings(QStringLiteral("value"), QStringLiteral("table_cols")));
+        const int cols = variant_to_int(setting_value(QStringLiteral("table_cols")));
         switch (read_table_file(text, cols, content, fault)) {
         case TableFileRead::Table: break;
         case TableFileRead::NotATable:
@@ -125,8 +125,8 @@ void frmRGT::load_table_content(const TableFileContent& content)
 {
     // A new table of the settings' size, or of the file's when that is larger. Sized at once, the
     // grid writes the file's texts over those it held.
-    const int settings_cols = variant_to_int(get_item_from_settings(QStringLiteral("value"), QStringLiteral("table_cols")));
-    const int settings_rows = variant_to_int(get_item_from_settings(QStringLiteral("value"), QStringLiteral("table_rows")));
+    const int settings_cols = variant_to_int(setting_value(QStringLiteral("table_cols")));
+    const int settings_rows = variant_to_int(setting_value(QStringLiteral("table_rows")));
     init_grid(std::max(settings_cols, content.width()), std::max(settings_rows, content.rows()));
     table_title_ = content.title;
     for (qsizetype i = 0; i < content.names.size(); ++i) {
