@@ -8,13 +8,17 @@
 
 namespace kes {
 
-FileDialogResult ask_problem_file_to_open(const QString& current_path)
+std::optional<QString> problem_file_to_open(bool use_given_name, const QString& given_path,
+                                            const QString& current_path)
 {
+    if (use_given_name) return given_path;
     FileDialogRequest request;
     request.filter = QStringLiteral("Kestrane (*.kes)|*.kes|Text (*.txt)|*.txt|All file (*.*)|*.*");
     request.default_ext = QStringLiteral("kes");
     request.file_name = current_path;
-    return dialogs().open_file(request);
+    const FileDialogResult chosen = dialogs().open_file(request);
+    if (chosen.cancelled || chosen.path.isEmpty()) return std::nullopt;
+    return chosen.path;
 }
 
 FileDialogResult ask_problem_file_to_save(const QString& current_path)

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace kes {
 
@@ -15,8 +16,10 @@ namespace kes {
 // The save dialog's filter for the older 4.x layout.
 inline constexpr int kOlderLayoutFilter = 2;
 
-// The open dialog for a problem file, proposing current_path.
-FileDialogResult ask_problem_file_to_open(const QString& current_path);
+// The problem file an Open command reads: given_path when use_given_name, else the open
+// dialog's choice, proposing current_path; nothing when the dialog is cancelled.
+std::optional<QString> problem_file_to_open(bool use_given_name, const QString& given_path,
+                                            const QString& current_path);
 // The save dialog for a problem file (with the older layout as filter 2), proposing
 // current_path and asking before an existing file is replaced.
 FileDialogResult ask_problem_file_to_save(const QString& current_path);

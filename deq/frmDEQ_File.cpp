@@ -27,12 +27,9 @@ void frmDEQ::open_deq(bool use_given_name, const QString& path)
 {
     if (!saved_or_allowed_to_drop(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
 
-    QString file_name = path;
-    if (!use_given_name) {
-        const FileDialogResult chosen = ask_problem_file_to_open(problem_path_);
-        if (chosen.cancelled || chosen.path.isEmpty()) return;
-        file_name = chosen.path;
-    }
+    const std::optional<QString> chosen = problem_file_to_open(use_given_name, path, problem_path_);
+    if (!chosen) return;
+    const QString& file_name = *chosen;
 
     // The whole file is read and checked before anything changes: a file that fails leaves the
     // window's problem, path and saved state as they were.

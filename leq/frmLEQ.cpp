@@ -592,13 +592,10 @@ void frmLEQ::leq_open(bool use_given_name, const QString& path)
 {
     if (!may_discard_problem(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
 
-    QString file = path;
-    if (!use_given_name) {
-        const FileDialogResult chosen = ask_problem_file_to_open(last_file_name_);
-        if (chosen.cancelled || chosen.path.isEmpty()) return;
-        file = chosen.path;
-        last_file_name_ = file;
-    }
+    const std::optional<QString> chosen = problem_file_to_open(use_given_name, path, last_file_name_);
+    if (!chosen) return;
+    const QString file = *chosen;
+    if (!use_given_name) last_file_name_ = file;
 
     QString text;
     if (!read_text_file(file, text)) {

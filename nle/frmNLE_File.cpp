@@ -25,12 +25,9 @@ namespace kes {
 void frmNLE::nles_open(bool use_given_name, const QString& file_name)
 {
     if (!may_replace_problem(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
-    QString path = file_name;
-    if (!use_given_name) {
-        const FileDialogResult chosen = ask_problem_file_to_open(problem_path);
-        if (chosen.cancelled || chosen.path.isEmpty()) return;
-        path = chosen.path;
-    }
+    const std::optional<QString> chosen = problem_file_to_open(use_given_name, file_name, problem_path);
+    if (!chosen) return;
+    const QString& path = *chosen;
 
     // All of the file is read and taken apart before the window changes, so a file that
     // cannot be read leaves the problem, its file and its saved state as they were.
