@@ -33,6 +33,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kes {
 
 namespace {
@@ -140,9 +142,12 @@ frmCal::frmCal(QWidget* parent)
 
     // Form_Load
     randomize_rand();  // rand draws other numbers in every run
-    setMinimumSize(twips_to_pixels(kMinWidth), twips_to_pixels(kMinHeight));
-    resize(twips_to_pixels(7200), twips_to_pixels(kStartHeight));
     tabMore->hide();
+    // In today's fonts the strip's controls need more than the design's widths: the window never
+    // gets narrower than they need, so none is drawn over another.
+    const int strip_width = layout()->minimumSize().width();
+    setMinimumSize(std::max(twips_to_pixels(kMinWidth), strip_width), twips_to_pixels(kMinHeight));
+    resize(std::max(twips_to_pixels(7200), strip_width), twips_to_pixels(kStartHeight));
     tabMore->setCurrentIndex(0);
     init_lists();
     current_format_ = cmbformat->currentText();

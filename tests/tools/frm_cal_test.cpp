@@ -87,6 +87,18 @@ TEST_F(FrmCal, StartsEmptyWithTheEighteenthFormatAndEveryFunction)
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+TEST_F(FrmCal, TheSolutionStripLaysItsControlsSideBySide)
+{
+    cal->show();
+    QCoreApplication::processEvents();
+    const QList<QWidget*> strip = {cal->cmdCalculate, cal->cmdCleanExpr, cal->txtAnswer, cal->chkMore,
+                                   cal->chkOnTop, cal->cmdExit};
+    for (qsizetype i = 1; i < strip.size(); ++i)
+        EXPECT_GE(strip[i]->geometry().left(), strip[i - 1]->geometry().right()) << i;
+    EXPECT_LE(cal->cmdExit->geometry().right(), cal->width());
+    EXPECT_GE(cal->txtAnswer->width(), cal->txtAnswer->minimumWidth());
+}
+
 // Each text is calculated in turn against the variables the earlier ones left.
 TEST_F(FrmCal, CalculationsStoreVariablesAndRefusalsLeaveEverythingAsItWas)
 {
