@@ -649,6 +649,10 @@ void frmMDIKestrane::add_child(QWidget* window)
 void frmMDIKestrane::show_window(QWidget* window)
 {
     if (QMdiSubWindow* frame = frame_of(window)) {
+        // A window sized while hidden (a graph from its file) may reach past the area from the
+        // place it was given when it was made: it is fitted before it shows, so that its normal
+        // place is in sight also when it is shown maximised.
+        fit_into_area(frame);
         window->show();
         if (frame->isMinimized())
             frame->showNormal();
