@@ -1,10 +1,11 @@
 // The data table window with a table of 10^5 rows x 10 columns, one of them a formula column,
 // shown at 800 x 600 on the offscreen platform: opening its file until the grid holds it, Calc
 // digits (every formula cell computed again), Evaluate of one column in the column-definition
-// dialog, saving, jumping to the last row with a repaint, and pasting a block of the table's
-// size over formula columns. Beside the opening, the same bytes parsed as TAB-separated fields by
-// libcsv with every number read by from_chars, as the floor of any reader; beside Calc digits and
-// Evaluate, the same work with every formula evaluated from its whole text.
+// dialog, saving, jumping to the last row with a repaint, pasting a block of the table's size
+// over formula columns, and pasting it into a new window that grows to hold it. Beside the
+// opening, the same bytes parsed as TAB-separated fields by libcsv with every number read by
+// from_chars, as the floor of any reader; beside Calc digits and Evaluate, the same work with
+// every formula evaluated from its whole text.
 
 #include <benchmark/benchmark.h>
 
@@ -231,6 +232,36 @@ void bench_paste(benchmark::State& state)
     if (window->grdMain->TextMatrix(kDataRows, 1) != cell_text(kDataRows + 1, 1)) state.SkipWithError("not pasted");
 }
 
+// A copied range of the big table's size pasted into a new window of the settings' 300 rows,
+// which grows to hold it; the window's making and deleting are not timed.
+void bench_paste_growing(benchmark::State& state)
+{
+    kes::ClipboardFake clipboard;
+    QString block;
+    for (int r = 1; r <= kDataRows; ++r) {
+        for (int c = 1; c <= kDataCols; ++c) {
+            if (c > 1) block += u'\t';
+            block += cell_text(r, c);
+        }
+        block += QStringLiteral("\r\n");
+    }
+    bool pasted = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = shown_window();
+        clipboard.contents = block;
+        state.ResumeTiming();
+        window->grid_edit(2);
+        QApplication::processEvents();
+        state.PauseTiming();
+        pasted = pasted && holds_big_table(*window);
+        window.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    if (!pasted) state.SkipWithError("the table did not grow to hold the paste");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -253,6 +284,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("save", bench_save)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("jump_to_end", bench_jump_to_end)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("paste_over_formulas", bench_paste)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("paste_growing", bench_paste_growing)->Unit(benchmark::kMillisecond);
     kes::bench::RecordingReporter reporter;
     if (!kes::bench::run_benchmarks(argc, argv, reporter)) return 1;
 
@@ -263,7 +295,8 @@ int main(int argc, char** argv)
         double target_ms;  // 0: printed only
     } targets[] = {{"open", 500},        {"open/new_window", 500},       {"open/libcsv+from_chars", 0}, {"calc_digits", 300},
                    {"calc_digits/whole_texts", 0}, {"evaluate", 500}, {"evaluate/whole_texts", 0},
-                   {"save", 300},        {"jump_to_end", 16},           {"paste_over_formulas/iterations:1", 0}};
+                   {"save", 300},        {"jump_to_end", 16},           {"paste_over_formulas/iterations:1", 0},
+                   {"paste_growing", 500}};
     for (const auto& t : targets) {
         const kes::bench::RunFigures* figures = reporter.find(t.name);
         if (!figures) continue;
