@@ -17,6 +17,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "app/basSettings.h"
@@ -105,24 +106,31 @@ void bench_open(benchmark::State& state)
     if (!holds_big_table(*window)) state.SkipWithError("the table was not read");
 }
 
-// The same into a new window each time, whose grid has no cells to write over; the window's
-// making and deleting are not timed.
-void bench_open_new_window(benchmark::State& state)
+// Times work done in a new window each time, until the window's gathered repaint; the window's
+// making and deleting are not timed. True when every window ended holding the big table.
+bool fills_new_windows(benchmark::State& state, const std::function<void(kes::frmRGT&)>& work)
 {
-    bool read = true;
+    bool filled = true;
     for (auto _ : state) {
         state.PauseTiming();
         auto window = shown_window();
         state.ResumeTiming();
-        window->file_open(true, table_path());
+        work(*window);
         QApplication::processEvents();
         state.PauseTiming();
-        read = read && holds_big_table(*window);
+        filled = filled && holds_big_table(*window);
         window.reset();
         QApplication::processEvents();
         state.ResumeTiming();
     }
-    if (!read) state.SkipWithError("the table was not read");
+    return filled;
+}
+
+// The same into a new window each time, whose grid has no cells to write over.
+void bench_open_new_window(benchmark::State& state)
+{
+    if (!fills_new_windows(state, [](kes::frmRGT& window) { window.file_open(true, table_path()); }))
+        state.SkipWithError("the table was not read");
 }
 
 #ifdef KES_HAVE_LIBCSV
@@ -210,17 +218,25 @@ void bench_jump_to_end(benchmark::State& state)
     if (window->grdMain->Row() != kDataRows && window->grdMain->Row() != 1) state.SkipWithError("the row did not move");
 }
 
-void bench_paste(benchmark::State& state)
+// A copied range of the table's size whose rows hold the cells of the table's rows from
+// first_row on.
+QString copied_block(int first_row)
 {
-    kes::ClipboardFake clipboard;
     QString block;
-    for (int r = 1; r <= kDataRows; ++r) {
+    for (int r = 0; r < kDataRows; ++r) {
         for (int c = 1; c <= kDataCols; ++c) {
             if (c > 1) block += u'\t';
-            block += cell_text(r + 1, c);
+            block += cell_text(first_row + r, c);
         }
         block += QStringLiteral("\r\n");
     }
+    return block;
+}
+
+void bench_paste(benchmark::State& state)
+{
+    kes::ClipboardFake clipboard;
+    const QString block = copied_block(2);
     const auto window = loaded_window();
     window->set_col_transpose_functions(5, QStringLiteral("C01 - C03"));
     for (auto _ : state) {
@@ -233,33 +249,13 @@ void bench_paste(benchmark::State& state)
 }
 
 // A copied range of the big table's size pasted into a new window of the settings' 300 rows,
-// which grows to hold it; the window's making and deleting are not timed.
+// which grows to hold it.
 void bench_paste_growing(benchmark::State& state)
 {
     kes::ClipboardFake clipboard;
-    QString block;
-    for (int r = 1; r <= kDataRows; ++r) {
-        for (int c = 1; c <= kDataCols; ++c) {
-            if (c > 1) block += u'\t';
-            block += cell_text(r, c);
-        }
-        block += QStringLiteral("\r\n");
-    }
-    bool pasted = true;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto window = shown_window();
-        clipboard.contents = block;
-        state.ResumeTiming();
-        window->grid_edit(2);
-        QApplication::processEvents();
-        state.PauseTiming();
-        pasted = pasted && holds_big_table(*window);
-        window.reset();
-        QApplication::processEvents();
-        state.ResumeTiming();
-    }
-    if (!pasted) state.SkipWithError("the table did not grow to hold the paste");
+    clipboard.contents = copied_block(1);
+    if (!fills_new_windows(state, [](kes::frmRGT& window) { window.grid_edit(2); }))
+        state.SkipWithError("the table did not grow to hold the paste");
 }
 
 }  // namespace
