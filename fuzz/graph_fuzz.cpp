@@ -7,21 +7,16 @@
 // for it takes nothing from it and still saves a file that reads back; an accepted one gives a
 // window (or the start-up's own refusal), and that window saves a file that reads back with the
 // file's counts, texts, fonts, flags and bounds.
-#include "app/WindowKinds.h"
 #include "app/basMain_Kes.h"
-#include "app/basSettings.h"
-#include "app/frmMDIKestrane.h"
 #include "expr/RuntimeError.h"
 #include "fuzz/FuzzSupport.h"
 #include "graph/GraphFile.h"
 #include "graph/frmGraph.h"
-#include "platform/ScriptedDialogs.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdint>
@@ -148,28 +143,13 @@ bool starts_with(const std::vector<kes::MessageBoxRequest>& messages, const char
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size > 65536) return 0;
-    kes::fuzz::start_offscreen_application();
-    static QTemporaryDir dir;
-    static kes::ScriptedDialogs* dialogs = new kes::ScriptedDialogs;
-    static kes::frmMDIKestrane* main_window = [] {
-        kes::init_settings(false);
-        kes::register_graph_window_kind();
-        auto* window = new kes::frmMDIKestrane;
-        window->resize(1200, 900);
-        window->show();
-        return window;
-    }();
+    kes::frmMDIKestrane& main_window = kes::fuzz::shown_main_window(kes::register_graph_window_kind);
+    kes::ScriptedDialogs* dialogs = &kes::fuzz::window_harness_dialogs();
     // A window as the file-opening routine makes one, before it takes its file.
     static kes::frmGraph* unfilled = new kes::frmGraph;
-    const QString path = dir.path() + QStringLiteral("/graph.kgf");
-    const QString saved_path = dir.path() + QStringLiteral("/saved.kgf");
-
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    {
-        QFile file(path);
-        KES_CONTRACT(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
+    const QString path = kes::fuzz::written_file(QStringLiteral("graph.kgf"), bytes);
+    const QString saved_path = kes::fuzz::temp_file_path(QStringLiteral("saved.kgf"));
     kes::GraphFileContents f;
     bool refused = false;
     try {
@@ -205,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The whole way a user opens it: a window for a graph that starts, nothing for the others.
     dialogs->messages.clear();
     kes::open_file(path);
-    const QList<kes::frmGraph*> opened = graph_windows(*main_window);
+    const QList<kes::frmGraph*> opened = graph_windows(main_window);
     if (refused) {
         KES_CONTRACT(opened.isEmpty());
         KES_CONTRACT(dialogs->messages.size() == 1 && starts_with(dialogs->messages, "Error while trying to open file.\r"));
@@ -215,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         KES_CONTRACT(opened.size() == 1);
         check_kept(f, saved_and_read(*opened.front(), saved_path));
     }
-    for (QMdiSubWindow* frame : main_window->mdiArea->subWindowList()) delete frame;
+    for (QMdiSubWindow* frame : main_window.mdiArea->subWindowList()) delete frame;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }

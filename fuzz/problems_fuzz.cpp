@@ -10,7 +10,6 @@
 // saved with Save As, and the save writes its file without a failure.
 #include "app/EquationRows.h"
 #include "app/basGeneral_Lib.h"
-#include "app/basSettings.h"
 #include "deq/DeqProblemFile.h"
 #include "deq/frmDEQ.h"
 #include "expr/RuntimeError.h"
@@ -23,11 +22,9 @@
 #include "opt/OptAnalysis.h"
 #include "opt/OptProblemFile.h"
 #include "opt/frmOPT.h"
-#include "platform/ScriptedDialogs.h"
 #include "platform/TextFile.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdint>
@@ -216,19 +213,9 @@ ProblemWindow problem_window(int kind)
 
 void check_window_saves(int kind, const QByteArray& bytes)
 {
-    kes::fuzz::start_offscreen_application();
-    static QTemporaryDir dir;
-    static kes::ScriptedDialogs* dialogs = [] {
-        kes::init_settings(false);
-        return new kes::ScriptedDialogs;
-    }();
-    const QString path = dir.path() + QStringLiteral("/problem.kes");
-    const QString saved_path = dir.path() + QStringLiteral("/saved.kes");
-    {
-        QFile file(path);
-        KES_CONTRACT(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
+    kes::ScriptedDialogs* dialogs = &kes::fuzz::window_harness_dialogs();
+    const QString path = kes::fuzz::written_file(QStringLiteral("problem.kes"), bytes);
+    const QString saved_path = kes::fuzz::temp_file_path(QStringLiteral("saved.kes"));
     QFile::remove(saved_path);
     const ProblemWindow window = problem_window(kind);
     window.open(path);
