@@ -2,7 +2,6 @@
 
 #include "app/ComputationGuard.h"
 #include "app/basReport.h"
-#include "kes_version.h"
 #include "leq/LeqReport.h"
 
 #include <QToolButton>
@@ -11,10 +10,8 @@ namespace {
 
 using kes::MsgIcon;
 
-QString version()
-{
-    return QStringLiteral("%1.%2.%3").arg(kes::kVersionMajor).arg(kes::kVersionMinor).arg(kes::kVersionRevision);
-}
+// The program's version as the about box shows it, "Version 5.1 build 230".
+QString version() { return QStringLiteral("5.1.230"); }
 
 using LeqSolve = LeqWindowTest;
 
