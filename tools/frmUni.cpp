@@ -69,18 +69,9 @@ frmUni::frmUni(QWidget* parent)
     resize(twips_to_pixels(6600), height());
     history_panel_->hide();
     set_height(kHeight);
+    // Without units nothing could be converted: the window goes as if the file were missing.
     const QString path = program_folder() + u'/' + QLatin1String(kUnitFileName);
-    QStringList lines;
-    if (!read_tool_data_file(path, lines)) {
-        data_file_failure(path, QStringLiteral(" file not found."));
-        return;
-    }
-    unit_entries_ = unit_entries_from_lines(lines);
-    if (unit_entries_.empty()) {
-        // Nothing could be converted: the window goes as if the file were missing.
-        data_file_failure(path, QStringLiteral(" holds no units."));
-        return;
-    }
+    if (!load_tool_entries(path, &unit_entries_from_lines, QStringLiteral("units"), unit_entries_)) return;
     data_loaded_ = true;
     put_data_in_combo();
 }
