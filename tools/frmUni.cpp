@@ -7,6 +7,7 @@
 #include "platform/Clipboard.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramFolder.h"
+#include "platform/TextFile.h"
 #include "platform/Twips.h"
 #include "tools/ToolControls.h"
 
@@ -29,10 +30,10 @@ namespace kes {
 
 namespace {
 
-// A box's selected text with its line breaks as "\n".
+// A box's selected text, its lines ended by CR LF as the history's lines are.
 QString selected_plain_text(const QPlainTextEdit& box)
 {
-    return box.textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n');
+    return with_crlf_line_ends(box.textCursor().selectedText());
 }
 
 void move_caret_to_end(QPlainTextEdit& box)
@@ -246,7 +247,7 @@ void frmUni::chkHistory_Click()
 
 void frmUni::cmdCopy_Click() { clipboard().set_text(selected_plain_text(*txtResults)); }
 
-void frmUni::cmdCopyAll_Click() { clipboard().set_text(txtResults->toPlainText()); }
+void frmUni::cmdCopyAll_Click() { clipboard().set_text(with_crlf_line_ends(txtResults->toPlainText())); }
 
 void frmUni::cmdClear_Click() { txtResults->clear(); }
 

@@ -140,14 +140,17 @@ TEST_F(FrmUni, TheHistoryGrowsWhileHiddenAndIsCopied)
     uni->chkHistory->click();
     EXPECT_TRUE(uni->txtResults->isVisibleTo(uni));
     EXPECT_GT(uni->height(), kes::twips_to_pixels(frmUni::kHeight));
-    const QString lines = "1 K = -272.15    C\n2 K = -271.15    C";
-    EXPECT_EQ(uni->txtResults->toPlainText(), lines);
+    EXPECT_EQ(uni->txtResults->toPlainText(), "1 K = -272.15    C\n2 K = -271.15    C");
 
+    // Copied, the lines end with CR LF, as the history's lines do.
+    const QString copied = "1 K = -272.15    C\r\n2 K = -271.15    C";
     uni->cmdCopyAll_Click();
-    EXPECT_EQ(clipboard.contents, lines);
+    EXPECT_EQ(clipboard.contents, copied);
     uni->txtResults->selectAll();
     uni->cmdCopy_Click();
-    EXPECT_EQ(clipboard.contents, lines);
+    EXPECT_EQ(clipboard.contents, copied);
+    kes::test::press_key(uni->txtResults, Qt::Key_C, Qt::ControlModifier, "\x03");
+    EXPECT_EQ(clipboard.contents, copied);
     uni->txtResult->selectAll();
     kes::test::press_key(uni->txtResult, Qt::Key_C, Qt::ControlModifier, "\x03");
     EXPECT_EQ(clipboard.contents, kes::format_number(-271.15));
