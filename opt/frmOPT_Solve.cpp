@@ -54,11 +54,8 @@ CgQnSettings settings_of(int method)
             setting_value(cg ? QStringLiteral("opt_cg_MAXITER") : QStringLiteral("opt_qn_MAXITER"))};
 }
 
-// A name in the report's tables: its last eight characters, blanks up to eight.
-QString name8(const std::string& name)
-{
-    return rtf_escape(QString::fromStdString(name).right(8).leftJustified(8, u' '));
-}
+// The report's name columns are eight characters wide, or as wide as their longest name.
+constexpr int kLeastNameWidth = 8;
 
 // The decision variables and explicit equations of the problem rows into the library's tables;
 // the initial guesses, in table order, are returned too, since the minimiser overwrites them.
@@ -169,18 +166,30 @@ void frmOPT::solve_opt()
         QString body = QStringLiteral(R"({\b\cf1\f5\fs20\ul OPT Solution })") + P + P;
         if (method != Dfpmin && !error_line(error_code).isEmpty())
             body += QStringLiteral(R"({\cf3\b )") + error_line(error_code) + u'}' + P + P;
-        body += QStringLiteral(R"({\cf1\f6  {\ul Variable}    {\ul Ini guess}    {\ul Opt value}})") + P;
+        QStringList var_names;
+        for (int k = 1; k <= opt_var_count; ++k) var_names << QString::fromStdString(opt_var_names(k));
+        const int var_width = name_column_width(var_names, kLeastNameWidth);
+        const int var_extra = var_width - kLeastNameWidth;
+        body += widen_heading(QStringLiteral(R"({\cf1\f6  {\ul Variable}    {\ul Ini guess}    {\ul Opt value}})"),
+                              QLatin1String("Variable"), var_extra) +
+                P;
         for (int k = 1; k <= opt_var_count; ++k)
-            body += QStringLiteral(R"({\f6  )") + name8(opt_var_names(k)) + QStringLiteral("   ") +
+            body += QStringLiteral(R"({\f6  )") + name_cell(var_names.at(k - 1), var_width) + QStringLiteral("   ") +
                     format_number(guesses[static_cast<std::size_t>(k - 1)]) + QStringLiteral("   ") +
                     format_number(opt_initial_values(k)) + QStringLiteral("   }") + P;
-        body += QStringLiteral(R"({\f6\cf6  Target F)") + QString(16, u' ') + format_number(f_min) +
+        // The target's value stands in the optimum's column.
+        body += QStringLiteral(R"({\f6\cf6  Target F)") + QString(16 + var_extra, u' ') + format_number(f_min) +
                 QStringLiteral("   }") + P + P;
-        body += QStringLiteral(R"({\cf1\f6  {\ul Expl var}    {\ul Opt value}})") + P;
+        QStringList explicit_names;
+        for (int j = 1; j <= opt_explicit_count; ++j) explicit_names << QString::fromStdString(opt_explicit_names(j));
+        const int explicit_width = name_column_width(explicit_names, kLeastNameWidth);
+        body += widen_heading(QStringLiteral(R"({\cf1\f6  {\ul Expl var}    {\ul Opt value}})"),
+                              QLatin1String("Expl var"), explicit_width - kLeastNameWidth) +
+                P;
         eval_explicit_at_optimum();
         for (int j = 1; j <= opt_explicit_count; ++j)
-            body += QStringLiteral(R"({\f6  )") + name8(opt_explicit_names(j)) + QStringLiteral("   ") +
-                    format_number(opt_explicit_values(j)) + QStringLiteral("   }") + P;
+            body += QStringLiteral(R"({\f6  )") + name_cell(explicit_names.at(j - 1), explicit_width) +
+                    QStringLiteral("   ") + format_number(opt_explicit_values(j)) + QStringLiteral("   }") + P;
         body += P;
 
         body += QStringLiteral(R"({\b\cf1\f5\fs20\ul OPT Report ()") + cmbMethod->currentText() + QStringLiteral(")}") +

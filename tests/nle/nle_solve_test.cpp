@@ -106,10 +106,12 @@ protected:
     static std::vector<double> root_values(const QString& report, const QString& name)
     {
         const QString tables = report.left(report.indexOf(QStringLiteral("NLE Report (")));
-        const QString row_start = QStringLiteral(R"({\f6  )") + kes::nle_name_cell(name) + QStringLiteral("   ");
+        const QString row_start = QStringLiteral(R"({\f6  )") + name + u' ';
         std::vector<double> values;
-        for (qsizetype at = tables.indexOf(row_start); at >= 0; at = tables.indexOf(row_start, at + 1))
-            values.push_back(tables.mid(at + row_start.size(), 10).trimmed().toDouble());
+        for (qsizetype at = tables.indexOf(row_start); at >= 0; at = tables.indexOf(row_start, at + 1)) {
+            const QString after_name = tables.mid(at + row_start.size()).trimmed();
+            values.push_back(after_name.left(after_name.indexOf(u' ')).toDouble());
+        }
         return values;
     }
 
@@ -487,6 +489,21 @@ TEST_F(NleSolve, SystemReport)
         R"({\f6  }number of explicit equations: 1\par )"
         R"({\f6  }Elapsed time: 1.0000 sec\par )");
     EXPECT_EQ(last_report(), kes::rtf_document(head("") + body));
+}
+
+TEST_F(NleSolve, NamesThatDifferStayDifferentInTheValueTable)
+{
+    // Cut to their last eight characters, both names would read "perature": the column widens.
+    solve({{"f(feed_temperature) = feed_temperature - 300", "290"},
+           {"f(exit_temperature) = exit_temperature - feed_temperature + 20", "270"},
+           {"T = exit_temperature", "n.a."}});
+    EXPECT_TRUE(last_report().contains(
+        R"({\b\cf1\f5\fs21\ul NLES Solution }\par \par )"
+        R"({\cf1\f6  \ul Variable              Value       f(x)       Ini Guess}\par )"
+        R"({\f6  feed_temperature    300          0            290      }\par )"
+        R"({\f6  exit_temperature    280          0            270      }\par )"
+        R"({\f6  T                   280      }\par )"))
+        << last_report().toStdString();
 }
 
 TEST_F(NleSolve, SystemsWithoutARootAreNotReportedAsConverged)

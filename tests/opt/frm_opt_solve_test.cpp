@@ -96,9 +96,13 @@ TEST_F(FrmOptSolve, ReportPartsThatDependOnTheProblem)
     dialogs.input_answers.push_back("Title {with} \\ braces");
     w->mnuEditItem_Click(5);
     const QString report = solve(*w);
-    // Only the last eight characters of a name, blanks up to eight for a shorter one.
-    EXPECT_TRUE(report.contains(R"({\f6  cdefghij    1            3           }\par )")) << report.toStdString();
-    EXPECT_TRUE(report.contains(R"({\f6  x2       )"));
+    // A name is shown whole: its column widens to the longest name, the heading and the target's
+    // value with it; a shorter name is followed by blanks up to eight.
+    EXPECT_TRUE(report.contains(R"({\cf1\f6  {\ul Variable}      {\ul Ini guess}    {\ul Opt value}}\par )"
+                                R"({\f6  abcdefghij    1            3           }\par )"
+                                R"({\f6\cf6  Target F                   )"))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(R"({\f6  x2         )"));
     // The explicit equations in evaluation order, their right-hand sides with inner blanks.
     EXPECT_TRUE(report.contains(R"({\cf3\f6  [1] }y = 2*abcdefghij\par )"
                                 R"({\cf3\f6  [2] }x2 = y + 1\par )"
