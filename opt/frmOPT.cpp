@@ -392,9 +392,18 @@ std::vector<OptGridRow> frmOPT::grid_rows() const
 
 bool frmOPT::update_num_vars(bool show_errors)
 {
-    const OptAnalysis analysis = analyse_opt_problem(opt_problem_rows(grid_rows()), target_text());
+    const std::vector<OptGridRow> rows = opt_problem_rows(grid_rows());
+    const OptAnalysis analysis = analyse_opt_problem(rows, target_text());
+    // An empty problem (no target, no row) has nothing to explain.
+    const bool empty = rows.empty() && trim_blanks(target_text()).isEmpty();
+    analysis_failure_ = empty ? QString() : analysis.failure;
     if (!analysis.checked) {
         if (show_errors) guide_message(analysis.failure);
+        // The panels keep the last full analysis, but a problem that fails its syntax check is
+        // never shown as solvable: the light goes red, and Solve is offered only to say why.
+        cmdRun->setVisible(false);
+        mnuSolutionItem(1)->setEnabled(!analysis_failure_.isEmpty());
+        set_traffic_light(QStringLiteral("traffic_red"));
         return false;
     }
     for (int panel = 1; panel <= kPanels; ++panel)

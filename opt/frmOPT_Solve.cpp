@@ -106,6 +106,10 @@ void frmOPT::mnuSolutionItem_Click(int index)
 {
     if (index == 1) {
         if (refuse_while_computing()) return;
+        if (!analysis_failure_.isEmpty()) {
+            guide_message(analysis_failure_);
+            return;
+        }
         ++opt_solution_count;
         result_parser.clear_memory();
         solve_opt();
