@@ -146,7 +146,7 @@ void frmOPT::solve_opt()
         const auto decisions = std::count_if(rows.cbegin(), rows.cend(),
                                              [](const OptGridRow& row) { return is_initialisation_row(row.text); });
         if (decisions == 0) {
-            msg_box(QStringLiteral("internal error ... !!! contact support. no variables to evaluate in solve_opt"));
+            guide_message(opt_missing_initial_value(analyse_opt_problem(rows, target_text())));
             return;
         }
         const std::vector<double> guesses = fill_opt_tables(rows);

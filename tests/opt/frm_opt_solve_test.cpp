@@ -241,8 +241,8 @@ TEST_F(FrmOptSolve, FailuresShowTheirBoxAndWriteNoReport)
         MsgIcon icon;
     };
     const Case cases[] = {
-        {"no decision variable", "a", {{"a = 1"}},
-         "internal error ... !!! contact support. no variables to evaluate in solve_opt", "Kestrane 5", MsgIcon::None},
+        {"no decision variable", "a", {{"a = 1"}}, "No initial value: write it as a(0) = 1", "Kestrane Guide",
+         MsgIcon::Critical},
         {"undefined in the target", "x + q", {{"x(0) = 1"}}, "Target function error.\r...", "Kestrane Guide",
          MsgIcon::Critical},
         {"undefined in an explicit equation", "x + a", {{"x(0) = 1"}, {"a = w"}}, "Explicit expression # 1\r...",
@@ -322,11 +322,50 @@ TEST_F(FrmOptSolve, ClearAsksThenEmptiesTheProblem)
     EXPECT_EQ(dialogs.messages.back().buttons, kes::MsgButtons::YesNoCancel);
     EXPECT_EQ(w->grdOPT->TextMatrix(1, 1), "h = 3012.5");
 
+    EXPECT_EQ(w->traffic_light(), "traffic_green");
+
     dialogs.message_answers.push_back(MsgResult::No);
     w->mnuSolutionItem_Click(2);
     EXPECT_EQ(row_texts(*w, 1), QStringList({"", "", ""}));
     EXPECT_EQ(w->target_text(), "");
     EXPECT_TRUE(w->problem_saved());
+    // Nothing of the problem that went is shown any more: the window is as a new one.
+    EXPECT_EQ(w->traffic_light(), "traffic_red");
+    EXPECT_FALSE(w->cmdRun->isVisible());
+    EXPECT_FALSE(w->mnuSolutionItem(1)->isEnabled());
+    EXPECT_EQ(w->stbOPT_panel(1), "Target Variables: 0 ");
+    EXPECT_EQ(w->stbOPT_panel(2), "Auxiliary Equations: 0 ");
+    EXPECT_EQ(w->stbOPT_panel(3), "");
+    EXPECT_EQ(w->variables_summary(), "");
+}
+
+// An initial value written as an equation leaves nothing to minimise over: the light stays red
+// and the status bar says what to write; a target that no longer parses takes the light too.
+TEST_F(FrmOptSolve, TheLightIsGreenOnlyForAProblemThatCanBeSolved)
+{
+    kes::frmOPT* w = window_with("100*(y - x^2)^2 + (1 - x)^2", {{"x = -1.2"}, {"y(0) = 1"}});
+    EXPECT_EQ(w->traffic_light(), "traffic_green");  // x is a constant, y the one decision variable
+
+    put_problem(*w, "(x - 1)^2", {{"x = -1.2"}, {""}});
+    EXPECT_EQ(w->traffic_light(), "traffic_red");
+    EXPECT_FALSE(w->cmdRun->isVisible());
+    EXPECT_FALSE(w->mnuSolutionItem(1)->isEnabled());
+    EXPECT_EQ(w->stbOPT_panel(1), "Initialized Target Variables: 0 ");
+    EXPECT_EQ(w->stbOPT_panel(3), "No initial value: write it as x(0) = -1.2");
+    EXPECT_EQ(solve(*w), "");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "No initial value: write it as x(0) = -1.2");
+
+    put_problem(*w, "(x - 1)^2", {{"x(0) = -1.2"}});
+    EXPECT_EQ(w->traffic_light(), "traffic_green");
+    EXPECT_EQ(w->stbOPT_panel(3), "");
+
+    w->txtTarget->setPlainText("(x - 1)^");
+    w->txtTarget_LostFocus();
+    EXPECT_EQ(w->traffic_light(), "traffic_red");
+    EXPECT_FALSE(w->cmdRun->isVisible());
+    EXPECT_FALSE(w->mnuSolutionItem(1)->isEnabled());
+    EXPECT_EQ(dialogs.messages.size(), 1u) << "leaving the box tells no syntax error";
 }
 
 }  // namespace
