@@ -96,12 +96,13 @@ QString end_reason(const OptEndJudgement& judgement)
 {
     const auto name = [&judgement] { return QString::fromStdString(opt_var_names(judgement.variable)); };
     const auto slope = [&judgement, &name] {
-        return QStringLiteral("(dF/d") + name() + QStringLiteral(" = ") + trim_blanks(format_number(judgement.derivative)) +
-               u')';
+        return QStringLiteral("(dF/d") + name() + QStringLiteral(" = ") +
+               trim_blanks(format_number(judgement.derivative)) + u')';
     };
     switch (judgement.end) {
     case OptEnd::converged: return {};
-    case OptEnd::no_minimum: return QStringLiteral("The target function seems to have no minimum (it keeps decreasing).");
+    case OptEnd::no_minimum:
+        return QStringLiteral("The target function seems to have no minimum (it keeps decreasing).");
     case OptEnd::evaluation_limit: return QStringLiteral("E: Maximum number of function evaluations.");
     case OptEnd::line_search_failed: return QStringLiteral("E: Linear search failure.");
     case OptEnd::search_vector_failed: return QStringLiteral("E: Search vector failure.");
@@ -194,8 +195,9 @@ void frmOPT::solve_opt()
 
         QString body = converged ? QStringLiteral(R"({\b\cf1\f5\fs20\ul OPT Solution })") + P + P
                                  : QStringLiteral(R"({\b\cf7\f5\fs20\ul OPT Last Point (not converged) })") + P + P +
-                                       QStringLiteral(R"({\cf7\b  )") + reason + u'}' + P + P;
-        body += QStringLiteral(R"({\cf1\f6  {\ul Variable}    {\ul Ini guess}    {\ul )") + value_head + QStringLiteral("}}") + P;
+                                       QStringLiteral(R"({\cf7\b  )") + rtf_escape(reason) + u'}' + P + P;
+        body += QStringLiteral(R"({\cf1\f6  {\ul Variable}    {\ul Ini guess}    {\ul )") + value_head +
+                QStringLiteral("}}") + P;
         for (int k = 1; k <= opt_var_count; ++k)
             body += QStringLiteral(R"({\f6  )") + name8(opt_var_names(k)) + QStringLiteral("   ") +
                     format_number(guesses[static_cast<std::size_t>(k - 1)]) + QStringLiteral("   ") +
