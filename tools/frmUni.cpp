@@ -21,9 +21,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kes {
@@ -34,6 +38,20 @@ namespace {
 QString selected_plain_text(const QPlainTextEdit& box)
 {
     return with_crlf_line_ends(box.textCursor().selectedText());
+}
+
+// The width that shows a whole report number (ten characters, with a little room) in the box's
+// font, so that wide unit lists never squeeze the result.
+int number_box_width(const QLineEdit& box)
+{
+    QStyleOptionFrame option;
+    option.initFrom(&box);
+    const QMargins margins = box.textMargins();
+    constexpr int kLineEditMargins = 4;  // the edit's own blank on either side of its text
+    const QSize text(box.fontMetrics().horizontalAdvance(QString(11, u'0')) + margins.left() + margins.right() +
+                         kLineEditMargins,
+                     box.fontMetrics().height());
+    return box.style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, &box).width();
 }
 
 void move_caret_to_end(QPlainTextEdit& box)
@@ -83,6 +101,7 @@ void frmUni::build_controls()
     txtResults->setReadOnly(true);
     txtResults->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtResult->setFont(courier_new());  // the ten-character number fields line up
+    txtResult->setMinimumWidth(number_box_width(*txtResult));
     txtResults->setFont(courier_new());
     lblAntoine->setToolTip(QStringLiteral("Antoine equation units converter ..."));
     lblAntoine->setCursor(Qt::PointingHandCursor);
@@ -184,7 +203,23 @@ void frmUni::put_data_in_combo()
     cmbTypeOfUnits->clear();
     cmbTypeOfUnits->addItems(category_runs(unit_entries_));
     cmbTypeOfUnits->setCurrentIndex(0);
+    fit_unit_lists();
     cmbTypeOfUnits_Click();
+}
+
+void frmUni::fit_unit_lists()
+{
+    // As wide as the file's longest unit needs, whichever category shows: the window keeps its
+    // width from one category to the next, and no unit is cut.
+    int widest = 0;
+    for (const UnitEntry& entry : unit_entries_)
+        widest = std::max(widest, cmbUnitBefore->fontMetrics().horizontalAdvance(entry.unit));
+    for (QComboBox* list : {cmbUnitBefore, cmbUnitAfter}) {
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        const QSize text(widest, list->fontMetrics().height());
+        list->setMinimumWidth(list->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, list).width());
+    }
 }
 
 void frmUni::cmbTypeOfUnits_Click()

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 namespace {
 
@@ -75,6 +77,30 @@ TEST_F(FrmUni, ListsTheCategoriesByRunAndTheUnitsOfTheChosenOne)
     choose(uni->cmbTypeOfUnits, "Length");
     EXPECT_EQ(item_texts(uni->cmbUnitBefore), QStringList({"m", "cm"}));
     EXPECT_EQ(uni->cmbUnitAfter->currentText(), "cm");
+}
+
+// The unit lists are wide enough for the longest unit of the file, whichever category shows.
+TEST_F(FrmUni, EveryUnitNameShowsWhole)
+{
+    const QString longest = QStringLiteral("kcal(IT)/(h*m2*K)");
+    frmUni* uni = open_with({"Length | m | 1 | 0", "Length | cm | 100 | 0", "Heat | W/(m2*K) | 1 | 0",
+                             "Heat | " + longest + " | 0.8598452278589854 | 0"});
+    const auto text_room = [](QComboBox* list) {
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        return list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list).width();
+    };
+    for (const char* category : {"Length", "Heat"}) {
+        choose(uni->cmbTypeOfUnits, category);
+        convert(uni, "-1.5E-30", uni->cmbUnitBefore->itemText(0), uni->cmbUnitAfter->itemText(1));
+        for (QComboBox* list : {uni->cmbUnitBefore, uni->cmbUnitAfter})
+            EXPECT_GE(text_room(list), list->fontMetrics().horizontalAdvance(longest)) << category;
+        // ... and the lists never squeeze the result box below a whole number.
+        EXPECT_EQ(uni->txtResult->text().size(), 10) << category;
+        EXPECT_GE(uni->txtResult->contentsRect().width(),
+                  uni->txtResult->fontMetrics().horizontalAdvance(uni->txtResult->text()))
+            << category;
+    }
 }
 
 TEST_F(FrmUni, ConvertsThroughTheBaseValueAndKeepsAHistory)
