@@ -267,6 +267,7 @@ void frmOPT::clean_grid()
     for (int row = 1; row < kGridRows; ++row)
         for (int col = 0; col <= 2; ++col) grdOPT->setTextMatrix(row, col, QString());
     txtTarget->clear();
+    show_unanalysed_state();
 }
 
 }  // namespace kes
