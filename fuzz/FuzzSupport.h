@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -61,10 +62,12 @@ inline frmMDIKestrane& shown_main_window(void (*register_kinds)())
     return *main_window;
 }
 
-// A path of that name in the harness's own temporary folder.
+// A path of that name in the harness's own temporary folder, in memory where the system has a
+// memory file system: a save syncs its file to disk, which would cost more than the run.
 inline QString temp_file_path(const QString& name)
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/kes_fuzz-XXXXXX")
+                                                                        : QDir::tempPath() + QStringLiteral("/kes_fuzz-XXXXXX"));
     return dir.path() + u'/' + name;
 }
 

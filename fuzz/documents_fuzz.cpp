@@ -1,24 +1,50 @@
-// Reading documents: decode_text, split_lines, recognise_document and the routing of open_file
-// (offscreen, scripted dialogs, the real report window). decode_text must be the UTF-8 or the
-// Windows-1252 decoding, split_lines must keep every character but the line ends, open_file
-// must answer any file with a window or a message, and a text report must show the file's lines.
+// Reading documents: decode_text, split_lines, recognise_document, and open_file routing the file
+// to the window of its kind (offscreen, scripted dialogs, every window kind of the program
+// registered). decode_text must be the UTF-8 or the Windows-1252 decoding, split_lines must keep
+// every character but the line ends, and open_file must answer any file with a window or a
+// message. A problem file goes to the window of its kind, which takes it (its path becomes the
+// file's) or says why not; a text report must show the file's lines. A table window that took a
+// file saves with Save As a file that reads back with the table's names, formulas, model and
+// cells; one that refused it keeps its table, title, path and saved state.
+//
+// Making windows costs far more than loading files. The problem windows live on from file to
+// file, one of each kind, and each file of a problem kind opens into the window of its kind made
+// active first, as open_file then reuses it; one report window shows every report. Report texts
+// are cut at kMaxReportBytes, so that laying them out does not slow every run.
 #include "app/WindowKinds.h"
+#include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
+#include "app/basSettings.h"
 #include "app/frmMDIKestrane.h"
 #include "app/frmSolution.h"
+#include "deq/frmDEQ.h"
 #include "fuzz/FuzzSupport.h"
+#include "graph/frmGraph.h"
+#include "leq/frmLEQ.h"
+#include "nle/frmNLE.h"
+#include "platform/Grid.h"
 #include "platform/RichTextView.h"
 #include "platform/ScriptedDialogs.h"
 #include "platform/TextFile.h"
+#include "regression/RegressionPart.h"
+#include "table/TableFile.h"
+#include "table/TableFormulas.h"
+#include "table/frmRGT.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QStatusBar>
 
 #include <cstdint>
+#include <optional>
 
 namespace {
+
+constexpr qsizetype kMaxReportBytes = 4096;
 
 void check_decoding(const QByteArray& bytes, const QString& text)
 {
@@ -57,41 +83,210 @@ QString shown_report_text(const QStringList& lines)
     return shown;
 }
 
+void register_document_kinds()
+{
+    // The smallest table the settings allow: a file's table is as large as the file makes it,
+    // and a larger empty grid would cost every run more than its file.
+    kes::set_item_in_settings(QStringLiteral("value"), QStringLiteral("table_cols"), 2);
+    kes::set_item_in_settings(QStringLiteral("value"), QStringLiteral("table_rows"), 10);
+    kes::register_report_window_kind();
+    // One report window shows every report, hidden between files: a report window takes all it
+    // shows from its file (caption, path, title, text), and making one costs many times more than
+    // reading a file. Its loader stays the program's own.
+    kes::WindowKindEntry report = *kes::window_kind_entry(kes::WindowKind::Solution);
+    report.create = [] {
+        static QPointer<QWidget> window;
+        if (!window) window = new kes::frmSolution;
+        return window.data();
+    };
+    kes::register_window_kind(kes::WindowKind::Solution, std::move(report));
+    kes::register_graph_window_kind();
+    kes::register_nle_window_kind();
+    kes::register_deq_window_kind();
+    kes::register_leq_window_kind();
+    kes::register_rgt_window_kind();
+    kes::install_regression_part();
+}
+
+std::optional<kes::WindowKind> problem_kind(kes::DocumentKind kind)
+{
+    switch (kind) {
+    case kes::DocumentKind::Nonlinear: return kes::WindowKind::NLE;
+    case kes::DocumentKind::Differential: return kes::WindowKind::DEQ;
+    case kes::DocumentKind::Linear: return kes::WindowKind::LEQ;
+    case kes::DocumentKind::DataTable: return kes::WindowKind::RGT;
+    default: return std::nullopt;
+    }
+}
+
+QWidget* window_of_kind(const kes::frmMDIKestrane& main_window, kes::WindowKind kind)
+{
+    for (QMdiSubWindow* frame : main_window.mdiArea->subWindowList())
+        if (kes::kind_of(frame->widget()) == kind) return frame->widget();
+    return nullptr;
+}
+
+int shown_windows(const kes::frmMDIKestrane& main_window)
+{
+    int shown = 0;
+    for (const QMdiSubWindow* frame : main_window.mdiArea->subWindowList()) shown += frame->isVisible();
+    return shown;
+}
+
+// The path of the document a problem or report window shows.
+QString document_path(QWidget* window)
+{
+    if (auto* nle = qobject_cast<kes::frmNLE*>(window)) return nle->problem_path;
+    if (auto* deq = qobject_cast<kes::frmDEQ*>(window)) return deq->problem_path();
+    if (auto* leq = qobject_cast<kes::frmLEQ*>(window)) return leq->problem_path();
+    if (auto* table = qobject_cast<kes::frmRGT*>(window)) return table->table_path();
+    if (auto* report = qobject_cast<kes::frmSolution*>(window)) return report->report_path();
+    return {};
+}
+
+// What a table window holds and saves, as far as a refused file must leave it alone.
+struct TableState {
+    QString title;
+    QString path;
+    bool saved = false;
+    QByteArray bytes;
+
+    explicit TableState(const kes::frmRGT& table)
+        : title(table.table_title()), path(table.table_path()), saved(table.table_saved()), bytes(file_bytes(table))
+    {}
+    bool operator==(const TableState&) const = default;
+
+    static QByteArray file_bytes(const kes::frmRGT& table)
+    {
+        std::vector<QString> formulas;
+        for (int col = 0; col <= table.col_transpose_count(); ++col)
+            formulas.push_back(table.get_col_transpose_functions(col));
+        kes::TableFileExtras extras;
+        extras.title = table.table_title();
+        extras.model = table.txtNoneLinearModel->text();
+        return kes::table_file_bytes(*table.grdMain, formulas, extras);
+    }
+};
+
+// A taken table: what Save As writes reads back with the file's names, formulas and cells (the
+// cells of a formula column as the window shows its numbers), and its model line.
+void check_table_saved(kes::frmRGT& table, const kes::TableFileContent& content, int grid_cols)
+{
+    kes::ScriptedDialogs* dialogs = &kes::fuzz::window_harness_dialogs();
+    const QString saved_path = kes::fuzz::temp_file_path(QStringLiteral("saved.kes"));
+    QFile::remove(saved_path);
+    dialogs->save_answers.push_back(kes::ScriptedDialogs::chosen(saved_path));
+    table.save_table_as();
+    KES_CONTRACT(dialogs->save_answers.empty() && table.table_path() == saved_path && table.table_saved());
+    QString text;
+    KES_CONTRACT(kes::read_text_file(saved_path, text));
+    kes::TableFileContent again;
+    QString fault;
+    int last_row = 0;
+    int last_col = 0;
+    kes::used_block(*table.grdMain, last_row, last_col);
+    if (last_row == 0) return;  // no filled cell: written as "0  0 ", which names no table
+    KES_CONTRACT(kes::read_table_file(text, grid_cols, again, fault) == kes::TableFileRead::Table);
+    KES_CONTRACT(again.rows() <= content.rows());
+    for (int col = 0; col < last_col; ++col) {
+        const bool formula_column = col < content.formulas.size() && !content.formulas.at(col).isEmpty();
+        if (col < content.names.size()) {
+            KES_CONTRACT(again.names.value(col) == content.names.at(col));
+            KES_CONTRACT(again.formulas.value(col) == content.formulas.at(col));
+        }
+        for (int row = 0; row < again.rows(); ++row) {
+            const QString cell = content.field(row, col).toString();
+            const QString expected = formula_column && kes::is_numeric_text(cell)
+                                         ? kes::formula_cell_text(kes::leading_number(cell), table.calc_num_digits())
+                                         : cell;
+            KES_CONTRACT(again.field(row, col) == expected);
+        }
+    }
+    if (content.model) {
+        QString model = *content.model;
+        model.replace(u'\t', u' ');  // the writer's blank for a TAB, which would split the line
+        KES_CONTRACT(again.model == model);
+    }
+}
+
 const char* const kExtensions[] = {".rtf", ".txt", ".kes", ".kgf", "", ".RTF"};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 1 || size > 65536) return 0;
-    kes::frmMDIKestrane* main_window = &kes::fuzz::shown_main_window(kes::register_report_window_kind);
+    if (size < 1 || size > 16384) return 0;
+    kes::frmMDIKestrane* main_window = &kes::fuzz::shown_main_window(register_document_kinds);
     kes::ScriptedDialogs* dialogs = &kes::fuzz::window_harness_dialogs();
 
-    const QByteArray bytes(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1));
+    QByteArray bytes(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1));
+    // A new name for every file, so that a window still holding the last one's path cannot pass
+    // for one that took this one.
+    static int run = 0;
+    const QString name = QStringLiteral("document%1").arg(++run) + QLatin1String(kExtensions[data[0] % std::size(kExtensions)]);
+    const QString path = kes::fuzz::temp_file_path(name);
+    if (const kes::DocumentKind named = kes::recognise_document(path, {});
+        (named == kes::DocumentKind::RichTextReport || named == kes::DocumentKind::PlainTextReport) &&
+        bytes.size() > kMaxReportBytes)
+        bytes.truncate(kMaxReportBytes);
     const QString text = kes::decode_text(bytes);
     check_decoding(bytes, text);
     const QStringList lines = kes::split_lines(text);
     check_lines(text, lines);
+    const kes::DocumentKind kind = kes::recognise_document(path, lines);
+    kes::fuzz::written_file(name, bytes);
 
-    const QString name = QStringLiteral("document") + QLatin1String(kExtensions[data[0] % std::size(kExtensions)]);
-    kes::recognise_document(kes::fuzz::temp_file_path(name), lines);
-    const QString path = kes::fuzz::written_file(name, bytes);
-    const std::size_t messages_before = dialogs->messages.size();
-    const int windows_before = static_cast<int>(main_window->mdiArea->subWindowList().size());
+    // The window of the file's kind is the active one, when there is one already.
+    const std::optional<kes::WindowKind> window_kind = problem_kind(kind);
+    if (window_kind) {
+        if (QWidget* window = window_of_kind(*main_window, *window_kind)) main_window->show_window(window);
+    }
+    const kes::frmRGT* table_before = qobject_cast<kes::frmRGT*>(main_window->active_child());
+    const std::optional<TableState> table_state =
+        window_kind == kes::WindowKind::RGT && table_before ? std::optional<TableState>(*table_before) : std::nullopt;
+
+    dialogs->messages.clear();
+    const int windows_before = shown_windows(*main_window);
     kes::open_file(path);
-    const bool answered = dialogs->messages.size() > messages_before ||
-                          main_window->mdiArea->subWindowList().size() > windows_before ||
+    const bool taken = document_path(main_window->active_child()) == path;
+    const bool answered = taken || !dialogs->messages.empty() || shown_windows(*main_window) > windows_before ||
                           !main_window->statusBar()->currentMessage().isEmpty();
     KES_CONTRACT(answered);
-    if (kes::recognise_document(path, lines) == kes::DocumentKind::PlainTextReport) {
-        const QList<QMdiSubWindow*> windows = main_window->mdiArea->subWindowList();
-        KES_CONTRACT(windows.size() == windows_before + 1);
-        const auto* report = qobject_cast<kes::frmSolution*>(windows.last()->widget());
-        KES_CONTRACT(report && report->txtSolution->plain_text() == shown_report_text(lines));
+
+    if (window_kind) {
+        // Routed to the window of its kind, which took the file or said why not.
+        QWidget* window = main_window->active_child();
+        KES_CONTRACT(kes::kind_of(window) == window_kind);
+        KES_CONTRACT(taken || !dialogs->messages.empty());
+        if (auto* table = qobject_cast<kes::frmRGT*>(window)) {
+            const int grid_cols = kes::variant_to_int(kes::setting_value(QStringLiteral("table_cols")));
+            kes::TableFileContent content;
+            QString fault;
+            if (kes::read_table_file(text, grid_cols, content, fault) == kes::TableFileRead::Table) {
+                KES_CONTRACT(table->table_path() == path && table->table_saved());
+                check_table_saved(*table, content, grid_cols);
+            } else if (table_state) {
+                KES_CONTRACT(TableState(*table) == *table_state);
+            }
+        }
     }
+    if (kind == kes::DocumentKind::PlainTextReport) {
+        const auto* report = qobject_cast<kes::frmSolution*>(main_window->active_child());
+        KES_CONTRACT(report && report->windowTitle() == path && report->report_path() == path);
+        KES_CONTRACT(report->txtSolution->plain_text() == shown_report_text(lines));
+    }
+
+    // Graphs are made anew for every file and go; the report window is hidden until the next
+    // report, and the problem windows stay.
+    for (QMdiSubWindow* frame : main_window->mdiArea->subWindowList()) {
+        const std::optional<kes::WindowKind> kept = kes::kind_of(frame->widget());
+        if (kept != kes::WindowKind::Solution && (!kept || !kes::is_problem_kind(*kept)))
+            delete frame;
+    }
+    QFile::remove(path);
     main_window->statusBar()->clearMessage();
     dialogs->messages.clear();
-    main_window->close_all();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // No event loop runs: the windows' posted events are handled here, or they pile up run by run.
+    QCoreApplication::sendPostedEvents();
     return 0;
 }

@@ -32,5 +32,5 @@ mkdir -p "$corpus" "$findings"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-"$build/fuzz/kes_fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+"$build/fuzz/kes_fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -detect_leaks=0 \
     -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" "$root/fuzz/seeds/$target"
