@@ -1,8 +1,10 @@
 #include "opt/OptAnalysis.h"
 
 #include "app/basGeneral_Lib.h"
+#include "expr/RuntimeError.h"
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
+#include "numerics/NR_OPT.h"
 
 #include <QSet>
 
@@ -13,6 +15,10 @@ namespace kes {
 namespace {
 
 const QString kInitialisationMark = QStringLiteral("(0)=");
+
+// Run-time errors of a solve that the tables cannot take.
+constexpr int kTypeMismatch = 13;
+constexpr int kInvalidRow = 5;
 
 // Names in order of first appearance, each once.
 class NameSet {
@@ -156,6 +162,35 @@ OptAnalysis analyse_opt_problem(const std::vector<OptGridRow>& rows, const QStri
     a.complete = a.initialised.size() + a.explicit_names.size() == a.all_names.size() && !a.all_names.isEmpty() &&
                  a.undefined.isEmpty() && !a.initialised.isEmpty();
     return a;
+}
+
+std::vector<double> fill_opt_tables(const std::vector<OptGridRow>& rows)
+{
+    std::vector<double> guesses;
+    opt_var_count = 0;
+    opt_explicit_count = 0;
+    for (const OptGridRow& row : rows) {
+        if (is_initialisation_row(row.text)) {
+            const QString bare = strip_whitespace(row.text);
+            const qsizetype mark = bare.indexOf(kInitialisationMark);
+            const QString name = bare.left(mark);
+            const std::optional<double> value = opt_initial_value(bare.mid(mark + kInitialisationMark.size()));
+            if (!value)
+                throw RuntimeError(kTypeMismatch,
+                                   "Type mismatch: the initial value of " + name.toStdString() + " is not a number.");
+            ++opt_var_count;
+            opt_var_names(opt_var_count) = name.toStdString();
+            opt_initial_values(opt_var_count) = *value;
+            guesses.push_back(*value);
+        } else {
+            if (!row.text.contains(u'='))
+                throw RuntimeError(kInvalidRow, "Equation " + row.number.toStdString() + " has no \"=\" sign.");
+            ++opt_explicit_count;
+            opt_split_explicit_row(row.text.toStdString(), opt_explicit_names(opt_explicit_count),
+                                   opt_explicit_texts(opt_explicit_count));
+        }
+    }
+    return guesses;
 }
 
 QString opt_missing_initial_value(const OptAnalysis& a)

@@ -51,6 +51,12 @@ struct OptAnalysis {
     bool complete = false;     // the green light: the problem can be solved
 };
 
+// The problem rows into the library's optimization tables: each initialisation row a decision
+// variable with its initial value, each other row an explicit equation. Returns the initial
+// values in table order, which the minimisers overwrite in the tables. An initial value that is
+// not a number raises RuntimeError 13, an explicit row without "=" RuntimeError 5.
+std::vector<double> fill_opt_tables(const std::vector<OptGridRow>& rows);
+
 // What the window says of a problem without a decision variable, in its status bar and when
 // asked to solve it: "No initial value: write it as x(0) = -1.2", or a general hint when no row
 // can be rewritten so.

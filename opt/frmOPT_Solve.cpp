@@ -25,7 +25,6 @@
 #include <QPlainTextEdit>
 
 #include <algorithm>
-#include <optional>
 #include <vector>
 
 namespace kes {
@@ -34,11 +33,6 @@ namespace {
 
 enum Method { ConjugateGradient = 0, QuasiNewton = 1, Dfpmin = 2 };
 
-// Run-time errors of a solve that the tables cannot take.
-constexpr int kTypeMismatch = 13;
-constexpr int kInvalidRow = 5;
-
-const QString kInitialisationMark = QStringLiteral("(0)=");
 const QString P = QLatin1String(rtf_line_end);
 
 // The settings of the conjugate-gradient and quasi-Newton methods.
@@ -56,37 +50,6 @@ CgQnSettings settings_of(int method)
 
 // The report's name columns are eight characters wide, or as wide as their longest name.
 constexpr int kLeastNameWidth = 8;
-
-// The decision variables and explicit equations of the problem rows into the library's tables;
-// the initial guesses, in table order, are returned too, since the minimiser overwrites them.
-std::vector<double> fill_opt_tables(const std::vector<OptGridRow>& rows)
-{
-    std::vector<double> guesses;
-    opt_var_count = 0;
-    opt_explicit_count = 0;
-    for (const OptGridRow& row : rows) {
-        if (is_initialisation_row(row.text)) {
-            const QString bare = strip_whitespace(row.text);
-            const qsizetype mark = bare.indexOf(kInitialisationMark);
-            const QString name = bare.left(mark);
-            const std::optional<double> value = opt_initial_value(bare.mid(mark + kInitialisationMark.size()));
-            if (!value)
-                throw RuntimeError(kTypeMismatch,
-                                   "Type mismatch: the initial value of " + name.toStdString() + " is not a number.");
-            ++opt_var_count;
-            opt_var_names(opt_var_count) = name.toStdString();
-            opt_initial_values(opt_var_count) = *value;
-            guesses.push_back(*value);
-        } else {
-            if (!row.text.contains(u'='))
-                throw RuntimeError(kInvalidRow, "Equation " + row.number.toStdString() + " has no \"=\" sign.");
-            ++opt_explicit_count;
-            opt_split_explicit_row(row.text.toStdString(), opt_explicit_names(opt_explicit_count),
-                                   opt_explicit_texts(opt_explicit_count));
-        }
-    }
-    return guesses;
-}
 
 // Why a run did not converge, as its report and box say it; empty for a run that converged.
 QString end_reason(const OptEndJudgement& judgement)

@@ -1,0 +1,260 @@
+// Clipboard texts pasted into the grids that take them: the data table, the linear equations'
+// coefficients and the optimization rows (offscreen, scripted dialogs, an in-memory clipboard).
+// The first byte chooses the window and the cell the paste starts at, the second how far the
+// selection reaches; the rest is the clipboard's text (decode_text). The windows live on from
+// paste to paste, each emptied first.
+//
+// A paste never fails inside ("illegal Edit command"). One that does not fit is refused with its
+// size and changes no cell; any other writes each field where the block puts it (trimmed, but
+// the last when no line end closed it; the data table leaves its formula cells alone and grows
+// to take the block). Whatever a paste leaves, the window's Save As writes a file that opens
+// again with the same cells.
+#include "app/basGeneral_Lib.h"
+#include "app/basGridHelpers.h"
+#include "fuzz/FuzzSupport.h"
+#include "leq/LeqProblemFile.h"
+#include "leq/frmLEQ.h"
+#include "opt/OptAnalysis.h"
+#include "opt/OptProblemFile.h"
+#include "opt/frmOPT.h"
+#include "platform/ClipboardFake.h"
+#include "platform/Grid.h"
+#include "platform/TextFile.h"
+#include "table/TableFile.h"
+#include "table/frmRGT.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using Cells = std::vector<QStringList>;
+
+Cells cells_of(const kes::Grid& grid)
+{
+    Cells cells;
+    for (int row = 0; row < grid.Rows(); ++row) {
+        QStringList texts;
+        for (int col = 0; col < grid.Cols(); ++col) texts << grid.TextMatrix(row, col);
+        cells.push_back(texts);
+    }
+    return cells;
+}
+
+QString cell(const Cells& cells, int row, int col)
+{
+    return row < static_cast<int>(cells.size()) ? cells[static_cast<std::size_t>(row)].value(col) : QString();
+}
+
+bool refused_as_too_large(const kes::ScriptedDialogs& dialogs)
+{
+    for (const kes::MessageBoxRequest& message : dialogs.messages)
+        if (message.text.endsWith(QLatin1String("Nothing was pasted."))) return true;
+    return false;
+}
+
+void check_no_inner_failure(const kes::ScriptedDialogs& dialogs)
+{
+    for (const kes::MessageBoxRequest& message : dialogs.messages)
+        KES_CONTRACT(!message.text.contains(QLatin1String("illegal Edit command")));
+}
+
+// What a field becomes in its cell: trimmed of blanks, unless the end of the text closed it.
+QString written(const kes::PastedBlock& pasted, int i, int j, bool trim)
+{
+    const QStringView field = pasted.field(i, j);
+    return (pasted.is_open_field(i, j) || !trim ? field : kes::trim_blanks_view(field)).toString();
+}
+
+// Each field where the block puts it: the first row from (row, col), the others from column
+// left. skipped_col tells the columns a paste leaves alone.
+template <typename Skipped>
+void check_fields(const Cells& after, const kes::PastedBlock& pasted, int row, int col, int left, bool trim,
+                  const Skipped& skipped_col)
+{
+    for (int i = 0; i < pasted.rows(); ++i)
+        for (int j = 0; j < pasted.width(i); ++j) {
+            const int at_col = (i == 0 ? col : left) + j;
+            if (!skipped_col(at_col)) KES_CONTRACT(cell(after, row + i, at_col) == written(pasted, i, j, trim));
+        }
+}
+
+QString saved_path() { return kes::fuzz::temp_file_path(QStringLiteral("pasted.kes")); }
+
+QString saved_text()
+{
+    QString text;
+    KES_CONTRACT(kes::read_text_file(saved_path(), text));
+    return text;
+}
+
+void choose_file_to_save(kes::ScriptedDialogs& dialogs)
+{
+    QFile::remove(saved_path());
+    dialogs.save_answers.push_back(kes::ScriptedDialogs::chosen(saved_path()));
+}
+
+void select(kes::Grid& grid, int row, int col, int row_sel, int col_sel)
+{
+    grid.setRow(row);
+    grid.setCol(col);
+    grid.setRowSel(std::min(row_sel, grid.Rows() - 1));
+    grid.setColSel(std::min(col_sel, grid.Cols() - 1));
+}
+
+// ---- The data table
+
+void paste_into_table(kes::ScriptedDialogs& dialogs, int start, int reach)
+{
+    static kes::frmRGT* table = [] {
+        // The smallest table the settings allow: a paste makes it as large as it needs.
+        kes::set_item_in_settings(QStringLiteral("value"), QStringLiteral("table_cols"), 2);
+        kes::set_item_in_settings(QStringLiteral("value"), QStringLiteral("table_rows"), 10);
+        return new kes::frmRGT;
+    }();
+    table->set_table_saved(true);
+    KES_CONTRACT(table->new_table());
+    // Column 2 computed from column 1: a paste leaves it alone.
+    table->set_col_transpose_functions(2, QStringLiteral("C01 * 2"));
+    table->put_underlines_for_formula_column_captions();
+    const int row = 1 + start % 4;
+    const int col = 1 + start / 4 % 2;
+    select(*table->grdMain, row, col, row + reach % 3, col + reach / 3 % 2);
+    const int top = std::min(table->grdMain->Row(), table->grdMain->RowSel());
+    const int left = std::min(table->grdMain->Col(), table->grdMain->ColSel());
+    const Cells before = cells_of(*table->grdMain);
+
+    table->grid_edit(2);
+    check_no_inner_failure(dialogs);
+    const Cells after = cells_of(*table->grdMain);
+    const kes::PastedBlock pasted(kes::clipboard().text());
+    if (refused_as_too_large(dialogs)) {
+        KES_CONTRACT(after == before);
+    } else {
+        KES_CONTRACT(table->grdMain->Rows() > top + pasted.rows() - 1);
+        KES_CONTRACT(table->grdMain->Cols() > left + pasted.widest() - 1);
+        check_fields(after, pasted, top, left, left, true, [](int c) { return c == 2; });
+    }
+
+    // Saved and read back: the filled block's cells as the grid holds them.
+    choose_file_to_save(dialogs);
+    table->save_table_as();
+    int last_row = 0;
+    int last_col = 0;
+    kes::used_block(*table->grdMain, last_row, last_col);
+    if (last_row == 0) return;
+    kes::TableFileContent content;
+    QString fault;
+    KES_CONTRACT(kes::read_table_file(saved_text(), 2, content, fault) == kes::TableFileRead::Table);
+    KES_CONTRACT(content.rows() == last_row && content.width() >= last_col);
+    for (int r = 1; r <= last_row; ++r)
+        for (int c = 1; c <= last_col; ++c) KES_CONTRACT(content.field(r - 1, c - 1) == cell(after, r, c));
+}
+
+// ---- The linear equations' coefficients
+
+void paste_into_coefficients(kes::ScriptedDialogs& dialogs, int start, int reach)
+{
+    static kes::frmLEQ* leq = new kes::frmLEQ;
+    leq->cmbNumEq->setCurrentIndex(start % 3);  // two to four equations
+    leq->clean_grid();
+    const int n = leq->equation_count();
+    const int row = 1 + start / 3 % n;
+    const int col = 1 + start / 3 / n % (n + 1);
+    select(*leq->grdMatrix, row, col, row + reach % 3, col + reach / 3 % 2);
+    const int left = std::min(leq->grdMatrix->Col(), leq->grdMatrix->ColSel());
+    const Cells before = cells_of(*leq->grdMatrix);
+
+    leq->mnuEditCoeffMatrixItem_Click(2);
+    check_no_inner_failure(dialogs);
+    const Cells after = cells_of(*leq->grdMatrix);
+    const kes::PastedBlock pasted(kes::clipboard().text());
+    if (refused_as_too_large(dialogs))
+        KES_CONTRACT(after == before);
+    else
+        check_fields(after, pasted, row, col, left, false, [](int) { return false; });
+
+    // Saved and opened again: the same coefficients and constants, each read by its leading number
+    // as Solve reads it (an empty cell is 0).
+    choose_file_to_save(dialogs);
+    KES_CONTRACT(leq->save_problem_as());
+    kes::LeqProblemFile problem;
+    try {
+        problem = kes::read_leq_file(kes::split_lines(saved_text()));
+    } catch (const kes::LeqFileError& refusal) {
+        std::fprintf(stderr, "Saved problem refused: %s\n", refusal.what());
+        KES_CONTRACT(!"a saved linear problem opens again");
+    }
+    const auto as_read = [&after](int r, int c) { return kes::number_text(kes::leading_number(cell(after, r, c))); };
+    KES_CONTRACT(problem.n == n);
+    for (int r = 1; r <= n; ++r) {
+        for (int c = 1; c <= n; ++c) KES_CONTRACT(problem.rows.at(r - 1).at(c - 1) == as_read(r, c));
+        KES_CONTRACT(problem.beta.at(r - 1) == as_read(r, n + 1));
+    }
+}
+
+// ---- The optimization rows
+
+void paste_into_optimization(kes::ScriptedDialogs& dialogs, int start, int reach)
+{
+    static kes::frmOPT* opt = new kes::frmOPT;
+    opt->clean_grid();
+    opt->txtTarget->setPlainText(QStringLiteral("x^2"));
+    const int row = 1 + start % 8;
+    const int col = start / 8 % 3;
+    select(*opt->grdOPT, row, col, row + reach % 3, col + reach / 3 % 2);
+    const int left = std::min(opt->grdOPT->Col(), opt->grdOPT->ColSel());
+    const Cells before = cells_of(*opt->grdOPT);
+
+    opt->grid_clipboard_op(2);
+    check_no_inner_failure(dialogs);
+    const Cells after = cells_of(*opt->grdOPT);
+    const QString text = kes::clipboard().text();
+    const kes::PastedBlock pasted(text);
+    if (refused_as_too_large(dialogs) || text.isEmpty())
+        KES_CONTRACT(after == before);
+    else
+        check_fields(after, pasted, row, col, left, true, [](int) { return false; });
+
+    // Saved and opened again: the rows up to the first empty one, texts and comments.
+    choose_file_to_save(dialogs);
+    opt->save_problem_as();
+    kes::OptFileProblem problem;
+    QString fault;
+    KES_CONTRACT(kes::read_opt_problem(kes::split_lines(saved_text()), problem, fault));
+    std::vector<kes::OptGridRow> grid_rows;
+    for (int r = 1; r < static_cast<int>(after.size()); ++r)
+        grid_rows.push_back({cell(after, r, 0), cell(after, r, 1), cell(after, r, 2)});
+    const std::vector<kes::OptGridRow> rows = kes::opt_problem_rows(grid_rows);
+    KES_CONTRACT(problem.rows.size() == rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        KES_CONTRACT(problem.rows[i].text == rows[i].text && problem.rows[i].comment == rows[i].comment);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2 || size > 16384) return 0;
+    kes::ScriptedDialogs* dialogs = &kes::fuzz::window_harness_dialogs();
+    static kes::ClipboardFake* clipboard = new kes::ClipboardFake;
+    const QByteArray bytes(reinterpret_cast<const char*>(data) + 2, static_cast<qsizetype>(size - 2));
+    clipboard->contents = kes::decode_text(bytes);
+    dialogs->messages.clear();
+    const int start = data[0] / 3;
+    switch (data[0] % 3) {
+    case 0: paste_into_table(*dialogs, start, data[1]); break;
+    case 1: paste_into_coefficients(*dialogs, start, data[1]); break;
+    case 2: paste_into_optimization(*dialogs, start, data[1]); break;
+    }
+    KES_CONTRACT(dialogs->save_answers.empty());
+    dialogs->messages.clear();
+    dialogs->saves.clear();
+    QCoreApplication::sendPostedEvents();
+    return 0;
+}
