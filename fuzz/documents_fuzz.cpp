@@ -5,7 +5,8 @@
 // message. A problem file goes to the window of its kind, which takes it (its path becomes the
 // file's) or says why not; a text report must show the file's lines. A table window that took a
 // file saves with Save As a file that reads back with the table's names, formulas, model and
-// cells; one that refused it keeps its table, title, path and saved state.
+// cells, and recomputes the file's formulas into numbers or "$Err!"; one that refused it keeps
+// its table, title, path and saved state.
 //
 // Making windows costs far more than loading files. The problem windows live on from file to
 // file, one of each kind, and each file of a problem kind opens into the window of its kind made
@@ -209,6 +210,20 @@ void check_table_saved(kes::frmRGT& table, const kes::TableFileContent& content,
     }
 }
 
+// The file's formulas recomputed, as a change of the digits recomputes them: each formula cell
+// holds a number or "$Err!", or stays empty.
+void check_formulas_recomputed(kes::frmRGT& table)
+{
+    table.recalculate_formula_columns();
+    for (int col = 1; col < table.grdMain->Cols(); ++col) {
+        if (kes::trim_blanks(table.get_col_transpose_functions(col)).isEmpty()) continue;
+        for (int row = 1; row < table.grdMain->Rows(); ++row) {
+            const QString cell = table.grdMain->TextMatrix(row, col);
+            KES_CONTRACT(cell.isEmpty() || cell == kes::kFormulaErrorText || kes::is_numeric_text(cell));
+        }
+    }
+}
+
 const char* const kExtensions[] = {".rtf", ".txt", ".kes", ".kgf", "", ".RTF"};
 
 }  // namespace
@@ -265,6 +280,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (kes::read_table_file(text, grid_cols, content, fault) == kes::TableFileRead::Table) {
                 KES_CONTRACT(table->table_path() == path && table->table_saved());
                 check_table_saved(*table, content, grid_cols);
+                check_formulas_recomputed(*table);
             } else if (table_state) {
                 KES_CONTRACT(TableState(*table) == *table_state);
             }

@@ -14,6 +14,7 @@
 //  3 the calculator box: each line calculated in turn, in one calculator. A line is answered in
 //    the answer box or refused in a box, never by an internal error, and the history shows it.
 #include "app/basGeneral_Lib.h"
+#include "expr/RandomSequence.h"
 #include "expr/RuntimeError.h"
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
@@ -110,6 +111,7 @@ void check_table_formulas(const QStringList& lines, int digits)
     for (kes::Grid* grid : {&grids->prepared, &grids->by_text}) {
         fill(*grid, names, rows);
         kes::use_text_evaluation_only(grid == &grids->by_text);
+        kes::reseed_rand(1);  // the same draws for rand
         kes::recalculate_formula_cells(*grid, formulas, digits);
     }
     KES_CONTRACT(same_cells(grids->prepared, grids->by_text));
@@ -124,8 +126,10 @@ void check_table_formulas(const QStringList& lines, int digits)
         KES_CONTRACT(prepared.made_for(formula, grids->prepared));
         for (int row = 1; row < grids->prepared.Rows(); ++row) {
             kes::use_text_evaluation_only(false);
+            kes::reseed_rand(static_cast<std::uint32_t>(row));
             const kes::SubstitutedFormula::Result fast = prepared.evaluate(grids->prepared, row, names.at(col - 1));
             kes::use_text_evaluation_only(true);
+            kes::reseed_rand(static_cast<std::uint32_t>(row));
             const kes::SubstitutedFormula::Result slow = prepared.evaluate(grids->prepared, row, names.at(col - 1));
             KES_CONTRACT(fast.outcome == slow.outcome);
             if (fast.outcome == kes::SubstitutedFormula::Outcome::Value)
@@ -137,6 +141,17 @@ void check_table_formulas(const QStringList& lines, int digits)
 }
 
 // ---- The nonlinear regression model
+
+// A data cell's number; one beyond the range of a double stands as 0 here, where only the values
+// the model is evaluated at matter.
+double number_of(const QString& text)
+{
+    try {
+        return kes::leading_number(text);
+    } catch (const kes::RuntimeError&) {
+        return 0;
+    }
+}
 
 void check_regression_model(const QStringList& lines)
 {
@@ -180,18 +195,21 @@ void check_regression_model(const QStringList& lines)
     kes::Vec a(p);
     for (int i = 1; i <= n; ++i) {
         const QStringList numbers = lines.value(i + 1).split(u'\t');
-        for (int k = 1; k <= m; ++k) x(i, k) = kes::leading_number(numbers.value(k - 1));
+        for (int k = 1; k <= m; ++k) x(i, k) = number_of(numbers.value(k - 1));
         if (i == 1)
-            for (int j = 1; j <= p; ++j) a(j) = kes::leading_number(numbers.value(m + j - 1));
+            for (int j = 1; j <= p; ++j) a(j) = number_of(numbers.value(m + j - 1));
     }
     kes::nlr_begin_fit();
     kes::ParseTree walked_tree = kes::nlr_model_tree;
     for (int i = 1; i <= n; ++i) {
         clear_evaluation_state();
+        kes::reseed_rand(static_cast<std::uint32_t>(i));
         const double value = kes::nlr_model_value(x, i, a);
         const EvaluationState fitted = evaluation_state(value, kes::eval_error_message);
-        // The table holds the row's values now: the walk of the same tree at the same point.
+        // The table holds the row's values now: the walk of the same tree at the same point, with
+        // the same draws.
         clear_evaluation_state();
+        kes::reseed_rand(static_cast<std::uint32_t>(i));
         std::string message;
         const double walked_value = kes::evaluate_tree(walked_tree, 1, kes::nlr_parser, message);
         KES_CONTRACT(fitted == evaluation_state(walked_value, kes::eval_error_message));
@@ -251,6 +269,7 @@ void check_optimization(const QStringList& lines)
     std::vector<std::uint64_t> table_by_slot;
     for (auto [state, table] : {std::pair{&by_name, &table_by_name}, std::pair{&by_slot, &table_by_slot}}) {
         clear_evaluation_state();
+        kes::reseed_rand(1);
         *state = evaluation_state(kes::opt_func(x), kes::eval_error_message);
         for (int slot = 0; slot < kes::opt_parser.count_variables(); ++slot)
             table->push_back(std::bit_cast<std::uint64_t>(kes::opt_parser.slot_value(slot)));

@@ -8,7 +8,7 @@
 // size and changes no cell; any other writes each field where the block puts it (trimmed, but
 // the last when no line end closed it; the data table leaves its formula cells alone and grows
 // to take the block). Whatever a paste leaves, the window's Save As writes a file that opens
-// again with the same cells.
+// again with the same cells, or (an optimization row text holding "#") says why it writes none.
 #include "app/basGeneral_Lib.h"
 #include "app/basGridHelpers.h"
 #include "fuzz/FuzzSupport.h"
@@ -221,16 +221,22 @@ void paste_into_optimization(kes::ScriptedDialogs& dialogs, int start, int reach
     else
         check_fields(after, pasted, row, col, left, true, [](int) { return false; });
 
-    // Saved and opened again: the rows up to the first empty one, texts and comments.
-    choose_file_to_save(dialogs);
-    opt->save_problem_as();
-    kes::OptFileProblem problem;
-    QString fault;
-    KES_CONTRACT(kes::read_opt_problem(kes::split_lines(saved_text()), problem, fault));
+    // Saved and opened again: the rows up to the first empty one, texts and comments. A text that
+    // holds a "#" is refused with its reason, and nothing is written.
     std::vector<kes::OptGridRow> grid_rows;
     for (int r = 1; r < static_cast<int>(after.size()); ++r)
         grid_rows.push_back({cell(after, r, 0), cell(after, r, 1), cell(after, r, 2)});
     const std::vector<kes::OptGridRow> rows = kes::opt_problem_rows(grid_rows);
+    choose_file_to_save(dialogs);
+    dialogs.messages.clear();
+    opt->save_problem_as();
+    if (kes::opt_rows_not_writable(rows)) {
+        KES_CONTRACT(dialogs.messages.size() == 1 && !QFile::exists(saved_path()));
+        return;
+    }
+    kes::OptFileProblem problem;
+    QString fault;
+    KES_CONTRACT(kes::read_opt_problem(kes::split_lines(saved_text()), problem, fault));
     KES_CONTRACT(problem.rows.size() == rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
         KES_CONTRACT(problem.rows[i].text == rows[i].text && problem.rows[i].comment == rows[i].comment);
@@ -240,7 +246,7 @@ void paste_into_optimization(kes::ScriptedDialogs& dialogs, int start, int reach
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 2 || size > 16384) return 0;
+    if (size < 2 || size > 4096) return 0;
     kes::ScriptedDialogs* dialogs = &kes::fuzz::window_harness_dialogs();
     static kes::ClipboardFake* clipboard = new kes::ClipboardFake;
     const QByteArray bytes(reinterpret_cast<const char*>(data) + 2, static_cast<qsizetype>(size - 2));

@@ -14,6 +14,16 @@ QStringList opt_problem_file_lines(const QString& title, const QString& target, 
     return lines;
 }
 
+std::optional<QString> opt_rows_not_writable(const std::vector<OptGridRow>& rows)
+{
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].text.contains(u'#'))
+            return QStringLiteral("Row %1 holds a \"#\", which in a problem file begins the row's comment: remove it, "
+                                  "then save again.")
+                .arg(i + 1);
+    return std::nullopt;
+}
+
 bool read_opt_problem(const QStringList& lines, OptFileProblem& problem, QString& fault)
 {
     problem = {};

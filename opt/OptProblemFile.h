@@ -22,6 +22,11 @@ inline constexpr int kMaxOptFileRows = 199;  // the grid's rows below its header
 // is written as a blank, so that every item stays on its own line; "#" is written as it is.
 QStringList opt_problem_file_lines(const QString& title, const QString& target, const std::vector<OptGridRow>& rows);
 
+// Why the rows cannot be written, or none when they can: a row text holding "#" (only a paste
+// brings one) would read back cut there, the rest taken for its comment. The rows are those of
+// grid rows 1, 2, ...
+std::optional<QString> opt_rows_not_writable(const std::vector<OptGridRow>& rows);
+
 struct OptFileProblem {
     std::optional<QString> title;   // none for an empty file
     std::optional<QString> target;  // none for a file of one line

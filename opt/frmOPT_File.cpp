@@ -93,7 +93,12 @@ void frmOPT::save_problem_as()
 
 void frmOPT::write_problem_file(const QString& path)
 {
-    const QStringList lines = opt_problem_file_lines(problem_title_, target_text(), opt_problem_rows(grid_rows()));
+    const std::vector<OptGridRow> rows = opt_problem_rows(grid_rows());
+    if (const std::optional<QString> reason = opt_rows_not_writable(rows)) {
+        tell_save_failed(*reason);
+        return;
+    }
+    const QStringList lines = opt_problem_file_lines(problem_title_, target_text(), rows);
     const QString crlf = QStringLiteral("\r\n");
     QString error;
     if (!save_file_atomically(path, (lines.join(crlf) + crlf).toUtf8(), error)) {

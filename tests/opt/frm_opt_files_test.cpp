@@ -149,6 +149,38 @@ TEST_F(FrmOptFiles, AFileThatFailsLeavesTheWindowAsItWas)
     }
 }
 
+// A file's row ends its text at the first "#", so a text holding one (only a paste brings it)
+// would come back cut there, the rest made a comment. Save refuses it and writes nothing.
+TEST_F(FrmOptFiles, ARowTextWithAHashIsNotSaved)
+{
+    const QString path = write_temp_file("own.kes", kSampleFile);
+    kes::frmOPT* w = new_window();
+    w->opt_open(true, path);
+    clipboard.contents = "y = 2 # x";
+    select(*w, 5, 1);
+    w->mnuEditItem_Click(2);
+    ASSERT_EQ(w->grdOPT->TextMatrix(5, 1), "y = 2 # x");
+    dialogs.messages.clear();
+    w->mnuFileItem_Click(1);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Error while trying to save file.\rRow 5 holds a \"#\", which in a problem file "
+                                        "begins the row's comment: remove it, then save again.");
+    EXPECT_EQ(file_bytes(path), kSampleFile);
+    EXPECT_FALSE(w->problem_saved());
+
+    // Save As writes nothing either; in the comment a "#" is kept.
+    const QString other = temp_path("other.kes");
+    dialogs.save_answers.push_back(ScriptedDialogs::chosen(other));
+    w->save_problem_as();
+    EXPECT_FALSE(QFile::exists(other));
+    EXPECT_EQ(w->problem_path(), path);
+    w->grdOPT->setTextMatrix(5, 1, "y = 2");
+    w->grdOPT->setTextMatrix(5, 2, "# x");
+    w->mnuFileItem_Click(1);
+    EXPECT_TRUE(file_bytes(path).endsWith("y = 2 ## x\r\n"));
+    EXPECT_TRUE(w->problem_saved());
+}
+
 TEST_F(FrmOptFiles, DamagedFilesLoadWithoutHarm)
 {
     QByteArray binary;

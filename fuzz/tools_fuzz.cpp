@@ -1,0 +1,133 @@
+// The tools' data files beside the program, read as the unit converter and the table of constants
+// read them: the first byte chooses the file (even: the units, odd: the constants), the rest is
+// its bytes. The entries keep only what a tool can use (a unit's factor a finite number other
+// than 0, its offset finite; every field without blanks at its ends). Then the tool's window opens
+// on the file (offscreen, scripted dialogs): without an entry it says why; with entries its
+// category list is the file's categories in order, each category shows its own entries, and the
+// unit converter converts between any two units of a category to a number or says "Overflow".
+#include "app/basGeneral_Lib.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/ProgramFolder.h"
+#include "platform/TextFile.h"
+#include "tools/ToolData.h"
+#include "tools/frmConstant.h"
+#include "tools/frmUni.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+constexpr int kMaxCategoriesShown = 6;
+constexpr int kMaxUnitsConverted = 6;
+
+bool trimmed(const QString& text) { return text == text.trimmed(); }
+
+QStringList items(const QComboBox& list)
+{
+    QStringList texts;
+    for (int i = 0; i < list.count(); ++i) texts << list.itemText(i);
+    return texts;
+}
+
+bool told_no_data(const kes::ScriptedDialogs& dialogs)
+{
+    return dialogs.messages.size() == 1 && dialogs.messages.front().text.endsWith(QLatin1String("This option cannot be continued."));
+}
+
+void check_units(const QStringList& lines, kes::ScriptedDialogs& dialogs)
+{
+    const std::vector<kes::UnitEntry> entries = kes::unit_entries_from_lines(lines);
+    for (const kes::UnitEntry& entry : entries) {
+        KES_CONTRACT(std::isfinite(entry.factor) && entry.factor != 0 && std::isfinite(entry.offset));
+        KES_CONTRACT(trimmed(entry.category) && trimmed(entry.unit) && trimmed(entry.text));
+    }
+
+    const auto window = std::make_unique<kes::frmUni>();
+    if (entries.empty()) {
+        KES_CONTRACT(told_no_data(dialogs));
+        return;
+    }
+    KES_CONTRACT(dialogs.messages.empty());
+    KES_CONTRACT(items(*window->cmbTypeOfUnits) == kes::category_runs(entries));
+    for (int category = 0; category < std::min(window->cmbTypeOfUnits->count(), kMaxCategoriesShown); ++category) {
+        window->cmbTypeOfUnits->setCurrentIndex(category);
+        window->cmbTypeOfUnits_Click();
+        QStringList units;
+        for (const kes::UnitEntry& entry : entries)
+            if (entry.category == window->cmbTypeOfUnits->currentText()) units << entry.unit;
+        KES_CONTRACT(items(*window->cmbUnitBefore) == units && items(*window->cmbUnitAfter) == units);
+        for (int to = 0; to < std::min(window->cmbUnitAfter->count(), kMaxUnitsConverted); ++to) {
+            window->cmbUnitAfter->setCurrentIndex(to);
+            emit window->cmbUnitAfter->activated(to);
+            window->txtNumToConvert->setText(QStringLiteral("1.5"));
+            dialogs.messages.clear();
+            window->cmdConvert_Click();
+            const QString result = window->txtResult->text();
+            KES_CONTRACT(result.isEmpty() == !dialogs.messages.empty());
+            if (result.isEmpty())
+                KES_CONTRACT(dialogs.messages.front().text == QLatin1String("Overflow"));
+            else
+                KES_CONTRACT(kes::is_numeric_text(result));
+        }
+    }
+}
+
+void check_constants(const QStringList& lines, kes::ScriptedDialogs& dialogs)
+{
+    const std::vector<kes::ConstantEntry> entries = kes::constant_entries_from_lines(lines);
+    for (const kes::ConstantEntry& entry : entries)
+        KES_CONTRACT(trimmed(entry.category) && trimmed(entry.description) && trimmed(entry.value));
+
+    const auto window = std::make_unique<kes::frmConstant>();
+    if (entries.empty()) {
+        KES_CONTRACT(told_no_data(dialogs));
+        return;
+    }
+    KES_CONTRACT(dialogs.messages.empty());
+    KES_CONTRACT(items(*window->cmbConstType) == kes::category_runs(entries));
+    for (int category = 0; category < std::min(window->cmbConstType->count(), kMaxCategoriesShown); ++category) {
+        window->cmbConstType->setCurrentIndex(category);
+        window->cmbConstType_Click();
+        QStringList shown;
+        for (const kes::ConstantEntry& entry : entries) {
+            if (entry.category != window->cmbConstType->currentText()) continue;
+            if (!entry.description.isEmpty()) shown << entry.description;
+            shown << (entry.description.isEmpty() ? entry.value : QStringLiteral("    ") + entry.value);
+        }
+        QStringList listed;
+        for (int row = 0; row < window->lstConst->count(); ++row) listed << window->lstConst->item(row)->text();
+        KES_CONTRACT(listed == shown);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1 || size > 16384) return 0;
+    kes::ScriptedDialogs* dialogs = &kes::fuzz::window_harness_dialogs();
+    static const bool folder_set = [] {
+        kes::set_program_folder(kes::fuzz::temp_file_path(QString()).chopped(1));
+        return true;
+    }();
+    (void)folder_set;
+    const bool units = data[0] % 2 == 0;
+    const QByteArray bytes(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1));
+    kes::fuzz::written_file(QLatin1String(units ? kes::kUnitFileName : kes::kConstantFileName), bytes);
+    const QStringList lines = kes::split_lines(kes::decode_text(bytes));
+    dialogs->messages.clear();
+    if (units)
+        check_units(lines, *dialogs);
+    else
+        check_constants(lines, *dialogs);
+    dialogs->messages.clear();
+    QCoreApplication::sendPostedEvents();
+    return 0;
+}
