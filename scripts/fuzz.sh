@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer target for a number of seconds: scripts/fuzz.sh TARGET SECONDS [JOBS]
-# TARGET is one of the fuzz/*_fuzz.cpp names (expr, numbers, settings, rtf, documents,
-# equations, problems, table, graph). The targets are built with clang, ASan and UBSan in
-# ./build-fuzz (never part of the normal build or CI). The corpus grows in
-# ./build-fuzz/corpus/TARGET; a finding is written to ./build-fuzz/findings/TARGET/ and the run
-# stops with its report.
+# TARGET is one of the fuzz/*_fuzz.cpp names (the README's Fuzzing section lists them). The
+# targets are built with clang, ASan and UBSan in ./build-fuzz (never part of the normal build or
+# CI). The corpus grows in ./build-fuzz/corpus/TARGET; a finding is written to
+# ./build-fuzz/findings/TARGET/ and the run stops with its report.
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
