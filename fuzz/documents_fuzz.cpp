@@ -292,8 +292,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         KES_CONTRACT(report->txtSolution->plain_text() == shown_report_text(lines));
     }
 
-    // Graphs are made anew for every file and go; the report window is hidden until the next
-    // report, and the problem windows stay.
+    // Graphs are made anew for every file and go; the report window and the problem windows stay
+    // for the next file.
     for (QMdiSubWindow* frame : main_window->mdiArea->subWindowList()) {
         const std::optional<kes::WindowKind> kept = kes::kind_of(frame->widget());
         if (kept != kes::WindowKind::Solution && (!kept || !kes::is_problem_kind(*kept)))
