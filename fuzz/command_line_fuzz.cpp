@@ -9,22 +9,11 @@
 // main window, and a line that names a document (whole, or inside one pair of double quotes)
 // opens it in a window or says why not, while a line that names none opens nothing and says
 // nothing. Main returns 0 and no window is left asking.
-#include "app/WindowKinds.h"
+#include "app/ProgramWindows.h"
 #include "app/basMain_Kes.h"
-#include "app/basSettings.h"
-#include "app/frmInitials.h"
 #include "app/frmMDIKestrane.h"
-#include "app/frmSolution.h"
-#include "deq/frmDEQ.h"
 #include "fuzz/FuzzSupport.h"
-#include "graph/frmGraph.h"
-#include "leq/frmLEQ.h"
-#include "nle/frmNLE.h"
-#include "opt/frmOPT.h"
 #include "platform/ProgramFolder.h"
-#include "regression/RegressionPart.h"
-#include "table/frmRGT.h"
-#include "tools/ToolWindows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -68,16 +57,7 @@ void start_once()
         kes::fuzz::written_file(QString::fromUtf8(document.name), QByteArray(document.bytes));
     QDir::setCurrent(folder);
     kes::set_program_end([] {});
-    kes::register_report_window_kind();
-    kes::register_settings_window_kind();
-    kes::register_deq_window_kind();
-    kes::register_leq_window_kind();
-    kes::register_tool_window_kinds();
-    kes::register_nle_window_kind();
-    kes::register_optimization_window_kind();
-    kes::register_graph_window_kind();
-    kes::register_rgt_window_kind();
-    kes::install_regression_part();
+    kes::register_program_windows();
 }
 
 bool names_document(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }

@@ -41,6 +41,27 @@ bool told_no_data(const kes::ScriptedDialogs& dialogs)
     return dialogs.messages.size() == 1 && dialogs.messages.front().text.endsWith(QLatin1String("This option cannot be continued."));
 }
 
+// The tool's window on the file: without an entry it says why; with entries it lists the file's
+// categories in order, and choosing each (the first few) shows what check_category expects.
+template <typename Window, typename Entry, typename CheckCategory>
+void check_window(const std::vector<Entry>& entries, kes::ScriptedDialogs& dialogs, QComboBox* const Window::*categories,
+                  void (Window::*choose)(), const CheckCategory& check_category)
+{
+    const auto window = std::make_unique<Window>();
+    if (entries.empty()) {
+        KES_CONTRACT(told_no_data(dialogs));
+        return;
+    }
+    KES_CONTRACT(dialogs.messages.empty());
+    QComboBox& list = *(window.get()->*categories);
+    KES_CONTRACT(items(list) == kes::category_runs(entries));
+    for (int category = 0; category < std::min(list.count(), kMaxCategoriesShown); ++category) {
+        list.setCurrentIndex(category);
+        (window.get()->*choose)();
+        check_category(*window, list.currentText());
+    }
+}
+
 void check_units(const QStringList& lines, kes::ScriptedDialogs& dialogs)
 {
     const std::vector<kes::UnitEntry> entries = kes::unit_entries_from_lines(lines);
@@ -48,35 +69,27 @@ void check_units(const QStringList& lines, kes::ScriptedDialogs& dialogs)
         KES_CONTRACT(std::isfinite(entry.factor) && entry.factor != 0 && std::isfinite(entry.offset));
         KES_CONTRACT(trimmed(entry.category) && trimmed(entry.unit) && trimmed(entry.text));
     }
-
-    const auto window = std::make_unique<kes::frmUni>();
-    if (entries.empty()) {
-        KES_CONTRACT(told_no_data(dialogs));
-        return;
-    }
-    KES_CONTRACT(dialogs.messages.empty());
-    KES_CONTRACT(items(*window->cmbTypeOfUnits) == kes::category_runs(entries));
-    for (int category = 0; category < std::min(window->cmbTypeOfUnits->count(), kMaxCategoriesShown); ++category) {
-        window->cmbTypeOfUnits->setCurrentIndex(category);
-        window->cmbTypeOfUnits_Click();
-        QStringList units;
-        for (const kes::UnitEntry& entry : entries)
-            if (entry.category == window->cmbTypeOfUnits->currentText()) units << entry.unit;
-        KES_CONTRACT(items(*window->cmbUnitBefore) == units && items(*window->cmbUnitAfter) == units);
-        for (int to = 0; to < std::min(window->cmbUnitAfter->count(), kMaxUnitsConverted); ++to) {
-            window->cmbUnitAfter->setCurrentIndex(to);
-            emit window->cmbUnitAfter->activated(to);
-            window->txtNumToConvert->setText(QStringLiteral("1.5"));
-            dialogs.messages.clear();
-            window->cmdConvert_Click();
-            const QString result = window->txtResult->text();
-            KES_CONTRACT(result.isEmpty() == !dialogs.messages.empty());
-            if (result.isEmpty())
-                KES_CONTRACT(dialogs.messages.front().text == QLatin1String("Overflow"));
-            else
-                KES_CONTRACT(kes::is_numeric_text(result));
-        }
-    }
+    // Both unit lists hold the category's units; a conversion gives a number or says "Overflow".
+    check_window(entries, dialogs, &kes::frmUni::cmbTypeOfUnits, &kes::frmUni::cmbTypeOfUnits_Click,
+                 [&](kes::frmUni& window, const QString& category) {
+                     QStringList units;
+                     for (const kes::UnitEntry& entry : entries)
+                         if (entry.category == category) units << entry.unit;
+                     KES_CONTRACT(items(*window.cmbUnitBefore) == units && items(*window.cmbUnitAfter) == units);
+                     for (int to = 0; to < std::min(window.cmbUnitAfter->count(), kMaxUnitsConverted); ++to) {
+                         window.cmbUnitAfter->setCurrentIndex(to);
+                         emit window.cmbUnitAfter->activated(to);
+                         window.txtNumToConvert->setText(QStringLiteral("1.5"));
+                         dialogs.messages.clear();
+                         window.cmdConvert_Click();
+                         const QString result = window.txtResult->text();
+                         KES_CONTRACT(result.isEmpty() == !dialogs.messages.empty());
+                         if (result.isEmpty())
+                             KES_CONTRACT(dialogs.messages.front().text == QLatin1String("Overflow"));
+                         else
+                             KES_CONTRACT(kes::is_numeric_text(result));
+                     }
+                 });
 }
 
 void check_constants(const QStringList& lines, kes::ScriptedDialogs& dialogs)
@@ -84,27 +97,19 @@ void check_constants(const QStringList& lines, kes::ScriptedDialogs& dialogs)
     const std::vector<kes::ConstantEntry> entries = kes::constant_entries_from_lines(lines);
     for (const kes::ConstantEntry& entry : entries)
         KES_CONTRACT(trimmed(entry.category) && trimmed(entry.description) && trimmed(entry.value));
-
-    const auto window = std::make_unique<kes::frmConstant>();
-    if (entries.empty()) {
-        KES_CONTRACT(told_no_data(dialogs));
-        return;
-    }
-    KES_CONTRACT(dialogs.messages.empty());
-    KES_CONTRACT(items(*window->cmbConstType) == kes::category_runs(entries));
-    for (int category = 0; category < std::min(window->cmbConstType->count(), kMaxCategoriesShown); ++category) {
-        window->cmbConstType->setCurrentIndex(category);
-        window->cmbConstType_Click();
-        QStringList shown;
-        for (const kes::ConstantEntry& entry : entries) {
-            if (entry.category != window->cmbConstType->currentText()) continue;
-            if (!entry.description.isEmpty()) shown << entry.description;
-            shown << (entry.description.isEmpty() ? entry.value : QStringLiteral("    ") + entry.value);
-        }
-        QStringList listed;
-        for (int row = 0; row < window->lstConst->count(); ++row) listed << window->lstConst->item(row)->text();
-        KES_CONTRACT(listed == shown);
-    }
+    // The list shows the category's entries: a description above its indented value.
+    check_window(entries, dialogs, &kes::frmConstant::cmbConstType, &kes::frmConstant::cmbConstType_Click,
+                 [&](kes::frmConstant& window, const QString& category) {
+                     QStringList shown;
+                     for (const kes::ConstantEntry& entry : entries) {
+                         if (entry.category != category) continue;
+                         if (!entry.description.isEmpty()) shown << entry.description;
+                         shown << (entry.description.isEmpty() ? entry.value : QStringLiteral("    ") + entry.value);
+                     }
+                     QStringList listed;
+                     for (int row = 0; row < window.lstConst->count(); ++row) listed << window.lstConst->item(row)->text();
+                     KES_CONTRACT(listed == shown);
+                 });
 }
 
 }  // namespace
