@@ -172,6 +172,38 @@ void format_mismatch(const QString& path)
                   QStringLiteral(" does not match any of the Kestrane input files format."));
 }
 
+// Reports are shown up to this size of file. A larger one is refused with its size before any
+// more of it is read than its first line: its text alone would take hundreds of megabytes.
+constexpr qint64 kMaxReportBytes = qint64{64} * 1024 * 1024;
+
+// A file that opens as a report unless its first line makes it a graph.
+bool named_as_report(const QString& path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    return ext == QLatin1String("rtf") || ext == QLatin1String("txt");
+}
+
+// The size of a report file too large to show (named as a report, and larger than
+// kMaxReportBytes, unless its first line makes it a graph); 0 for any other file.
+qint64 report_size_beyond_limit(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!named_as_report(path) || file.size() <= kMaxReportBytes) return 0;
+    QByteArray head;
+    if (read_file_head(path, 256, head) && split_lines(decode_text(head)).value(0) == graph_file_first_line())
+        return 0;
+    return file.size();
+}
+
+void too_large_to_show(const QString& path, qint64 size)
+{
+    constexpr qint64 kMegabyte = 1024 * 1024;
+    guide_message(QStringLiteral("The file %1 is too large to show: %2 MB. Reports of up to %3 MB can be opened.")
+                      .arg(path)
+                      .arg((size + kMegabyte - 1) / kMegabyte)
+                      .arg(kMaxReportBytes / kMegabyte));
+}
+
 // The text up to the end of its line `count`: recognition looks at no more, and a report of
 // megabytes is not split into lines for nothing.
 QString first_lines(const QString& text, int count)
@@ -183,6 +215,15 @@ QString first_lines(const QString& text, int count)
         if (end < text.size()) ++end;
     }
     return text.left(end);
+}
+
+// The lines recognition looks at: three, or of a file named as a report only the first, and no
+// more of it than a graph file's first line could be (a report may be one line of megabytes).
+QStringList recognition_lines(const QString& path, const QString& text)
+{
+    if (!named_as_report(path)) return split_lines(first_lines(text, 3));
+    const qsizetype enough = graph_file_first_line().size() + 2;
+    return split_lines(first_lines(text.first(std::min(text.size(), enough)), 1));
 }
 
 // The text without the line end of its last line, which would otherwise show as an empty line
@@ -351,6 +392,10 @@ bool is_table_size_line(const QString& line)
 void open_file(const QString& path)
 {
     if (!file_exists(path)) return;
+    if (const qint64 size = report_size_beyond_limit(path)) {
+        too_large_to_show(path, size);
+        return;
+    }
     if (paths_being_opened().contains(path)) {
         format_mismatch(path);
         return;
@@ -363,7 +408,7 @@ void open_file(const QString& path)
         {
             const BusyCursor busy;
             if (read_text_file(path, text)) {
-                lines = split_lines(first_lines(text, 3));
+                lines = recognition_lines(path, text);
                 kind = recognise_document(path, lines);
             }
         }

@@ -4,6 +4,7 @@
 #include "app/ChildShortcuts.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
+#include "app/basMain_Kes.h"
 #include "app/frmAbout.h"
 #include "app/frmMDIKestrane.h"
 #include "expr/RuntimeError.h"
@@ -116,7 +117,7 @@ void frmSolution::update_prog_sol(bool saved, const QString& file_path, const QS
 
 void frmSolution::Form_Activate()
 {
-    txtSolution->viewport()->update();
+    txtSolution->shown_viewport()->update();
     update_status_panels();
 }
 
@@ -145,7 +146,7 @@ void frmSolution::mnuFileItem_Click(int index)
     try {
         frmMDIKestrane* main_window = frmMDIKestrane::instance();
         switch (index) {
-        case 0: txtSolution->viewport()->repaint(); break;
+        case 0: txtSolution->shown_viewport()->repaint(); break;
         case 1: save_report_as(); break;
         case 3: print_report(); break;
         case 5: close(); break;
@@ -186,9 +187,16 @@ void frmSolution::save_report_as()
 
 void frmSolution::print_report()
 {
+    // A report shown as numbered lines prints up to a limit: beyond it the user is told so
+    // before the print dialog, and asked to select a part.
+    const QString refusal = txtSolution->print_refusal();
+    if (!refusal.isEmpty()) {
+        guide_message(refusal, MsgIcon::Exclamation);
+        return;
+    }
     PrintDialogRequest request;
     request.page_range = false;
-    request.selection = txtSolution->textCursor().hasSelection();
+    request.selection = txtSolution->has_selection();
     QPrinter printer(QPrinter::HighResolution);
     if (!dialogs().print_setup(printer, request)) return;
     // What is printed follows the box's selection, whatever range was chosen in the dialog.
@@ -197,14 +205,14 @@ void frmSolution::print_report()
 
 void frmSolution::mnuEdit_Click()
 {
-    edit_items_.at(1)->setEnabled(!txtSolution->selected_text().isEmpty());
+    edit_items_.at(1)->setEnabled(txtSolution->has_selection());
     edit_items_.at(2)->setEnabled(true);
 }
 
 void frmSolution::mnuEditItem_Click(int index)
 {
-    if (index == 1) txtSolution->copy();
-    if (index == 2) txtSolution->selectAll();
+    if (index == 1) txtSolution->copy_selection();
+    if (index == 2) txtSolution->select_all();
 }
 
 void frmSolution::mnuWindowItem_Click(int index)

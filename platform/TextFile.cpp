@@ -61,6 +61,17 @@ bool read_file_bytes(const QString& path, QByteArray& bytes)
     return false;
 }
 
+bool read_file_head(const QString& path, qint64 max_bytes, QByteArray& bytes)
+{
+    bytes.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    bytes = file.read(max_bytes);
+    if (file.error() == QFileDevice::NoError) return true;
+    bytes.clear();
+    return false;
+}
+
 bool read_text_file(const QString& path, QString& text)
 {
     text.clear();

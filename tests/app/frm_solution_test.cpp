@@ -359,6 +359,44 @@ TEST_F(FrmSolution, SavedPlainTextReopensInCourierNew)
               "Courier New");
 }
 
+// ---- Large reports
+
+// A report of one line of a megabyte, and one of a million lines, open with every line there,
+// save as text to the very bytes they were read from, and refuse to print whole.
+TEST_F(FrmSolution, LargeTextReportsOpenWholeAndSaveAsTheyWereRead)
+{
+    QByteArray long_line;
+    while (long_line.size() < 1024 * 1024) long_line += "alpha 12.5 ";
+    QByteArray million_lines;
+    million_lines.reserve(8 * 1000000);
+    for (int i = 0; i < 1000000; ++i) million_lines += QByteArray::number(i) + "\r\n";
+
+    for (const QByteArray& bytes : {long_line + "\r\n", million_lines}) {
+        const QString path = temp_path(QStringLiteral("large.txt"));
+        put_file(path, bytes);
+        kes::open_file(path);
+        auto* r = qobject_cast<kes::frmSolution*>(main_window->active_child());
+        ASSERT_NE(r, nullptr);
+        EXPECT_TRUE(r->txtSolution->shows_lines());
+        QString expected = QString::fromLatin1(bytes.chopped(2));
+        expected.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        EXPECT_EQ(r->txtSolution->plain_text(), expected);
+
+        const QString saved = temp_path(QStringLiteral("saved.txt"));
+        dialogs.save_answers.push_back(kes::ScriptedDialogs::chosen(saved));
+        r->mnuFileItem_Click(1);
+        EXPECT_TRUE(file_bytes(saved) == bytes) << "saved as text, the report is the file it was read from";
+
+        r->mnuFileItem_Click(3);
+        EXPECT_TRUE(dialogs.prints.empty()) << "no print dialog";
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("The report is too large to print")))
+            << dialogs.messages[0].text.toStdString();
+        dialogs.messages.clear();
+        r->close();
+    }
+}
+
 // ---- Print
 
 TEST_F(FrmSolution, PrintsTheWholeReportOrOnlyTheSelection)

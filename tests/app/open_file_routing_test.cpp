@@ -150,6 +150,28 @@ TEST_F(OpenFileTest, AnRtfFileThatIsNoRichTextIsRefusedWithTheReason)
                                            " is not a Rich Text document: it does not begin with {\\rtf."});
 }
 
+// A report file beyond the size the report window shows is refused with its size, before more of
+// it is read than its first line; a graph file is a graph whatever its name and size.
+TEST_F(OpenFileTest, AReportTooLargeToShowIsRefusedWithItsSize)
+{
+    const auto sparse_file = [&](const QString& name, const QByteArray& first_line) {
+        const QString path = write_temp_file(name, first_line);
+        QFile file(path);
+        EXPECT_TRUE(file.resize(qint64{64} * 1024 * 1024 + 1));  // a hole: nothing written
+        return path;
+    };
+    const QString report = sparse_file(QStringLiteral("huge.TXT"), "x = 1\r\n");
+    open_file(report);
+    EXPECT_TRUE(main_window->mdiArea->subWindowList().isEmpty());
+    EXPECT_EQ(message_texts(), QStringList{"The file " + report +
+                                           " is too large to show: 65 MB. Reports of up to 64 MB can be opened."});
+
+    const QString graph = sparse_file(QStringLiteral("huge graph.txt"), kes::graph_file_first_line().toLatin1() + "\r\n");
+    open_file(graph);
+    EXPECT_EQ(loads(), QStringList{"frmGraph: " + graph});
+    EXPECT_EQ(message_texts().size(), 1);
+}
+
 TEST_F(OpenFileTest, AFailingLoaderLeavesItsWindowAndSaysTheFileIsUnreadable)
 {
     kes::WindowKindEntry failing = *kes::window_kind_entry(WindowKind::DEQ);

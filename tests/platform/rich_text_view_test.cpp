@@ -11,7 +11,6 @@
 #include <QMimeData>
 #include <QPdfWriter>
 #include <QScrollBar>
-#include <QAbstractTextDocumentLayout>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -74,42 +73,62 @@ TEST(RichTextView, PlainTextShowsInCourierNewAndSavesAsRtf)
     EXPECT_EQ(reopened.plain_text(), view.plain_text());
 }
 
-// An ordinary text has a paragraph per line (a triple click picks one line); a long one shares
-// paragraphs among many lines, so that it is built quickly. Either way every line shows as a line
-// of its own and the text reads, selects and saves as it was given.
-TEST(RichTextView, PlainTextOfAnyLengthKeepsEveryLine)
+// A text laid out whole up to the limits, and shown as numbered lines beyond them; either way
+// every line shows as a line of its own and the text reads, selects and saves as it was given.
+TEST(RichTextView, PlainTextOfAnySizeKeepsEveryLine)
 {
-    for (const int count : {3, 5000}) {
-        QString text;
-        QString expected;
-        for (int i = 0; i < count; ++i) {
-            text += QStringLiteral("line %1\r\n").arg(i);
-            expected += QStringLiteral("line %1\n").arg(i);
-        }
+    const struct {
+        int lines;
+        int width;  // characters in each line
+        bool shown_as_lines;
+    } cases[] = {
+        {3, 6, false},
+        {kes::RichTextView::kMaxLaidOutLines, 6, false},
+        {kes::RichTextView::kMaxLaidOutLines + 1, 6, true},
+        {1, kes::RichTextView::kMaxLaidOutLineLength, false},
+        {1, kes::RichTextView::kMaxLaidOutLineLength + 1, true},
+        {100, 6000, true},  // more characters than a laid-out document takes
+    };
+    for (const auto& c : cases) {
+        QStringList lines;
+        for (int i = 0; i < c.lines; ++i) lines << QStringLiteral("l%1 ").arg(i).leftJustified(c.width, u'x', true);
+        const QString text = lines.join(QStringLiteral("\r\n"));
+        const QString expected = lines.join(u'\n');
         kes::RichTextView view;
         view.resize(400, 300);
         view.set_plain_text(text);
         view.show();
         QApplication::processEvents();
-        EXPECT_EQ(view.plain_text(), expected) << count;
-        view.selectAll();
-        EXPECT_EQ(view.selected_text(), expected) << count;
-        EXPECT_EQ(family_of(format_of(*view.document(), QStringLiteral("line %1").arg(count - 1))), "Courier New");
-
-        int shown_lines = 0;
-        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
-            view.document()->documentLayout()->blockBoundingRect(block);  // lays the block out
-            shown_lines += block.layout()->lineCount();
-        }
-        EXPECT_EQ(shown_lines, count + 1) << "the last line end leaves an empty line";
-        if (count < 10) EXPECT_EQ(view.document()->findBlockByNumber(1).text(), "line 1");
+        EXPECT_EQ(view.shows_lines(), c.shown_as_lines) << c.lines << " x " << c.width;
+        EXPECT_EQ(view.plain_text(), expected) << c.lines << " x " << c.width;
+        view.select_all();
+        EXPECT_EQ(view.selected_text(), expected) << c.lines << " x " << c.width;
 
         kes::RichTextView reopened;
         reopened.set_rtf(view.rtf_text());
-        EXPECT_EQ(reopened.plain_text(), expected) << count;
+        EXPECT_EQ(reopened.plain_text(), expected) << c.lines << " x " << c.width;
     }
 }
 
+// The same limits hold for RTF, counting the lines the document shows.
+TEST(RichTextView, RtfBeyondTheLimitsShowsAsNumberedLines)
+{
+    const auto document = [](int paragraphs) {
+        QString rtf = QStringLiteral(R"({\rtf1{\colortbl;\red0\green0\blue160;}{\b head}\par )");
+        for (int i = 1; i < paragraphs; ++i) rtf += QStringLiteral(R"({\cf1 %1}\tab x\par )").arg(i);
+        return rtf + u'}';
+    };
+    for (const int paragraphs : {int(kes::RichTextView::kMaxLaidOutLines), int(kes::RichTextView::kMaxLaidOutLines) + 1}) {
+        kes::RichTextView view;
+        const QString rtf = document(paragraphs);
+        view.set_rtf(rtf);
+        EXPECT_EQ(view.shows_lines(), paragraphs > kes::RichTextView::kMaxLaidOutLines);
+        EXPECT_EQ(view.rtf_text(), rtf);
+        QTextDocument read;
+        kes::read_rtf(rtf, read);
+        EXPECT_EQ(view.plain_text(), read.toPlainText()) << paragraphs;
+    }
+}
 TEST(RichTextView, LongLinesDoNotWrapButScroll)
 {
     kes::RichTextView view;
