@@ -2,6 +2,7 @@
 
 #include "app/ChildShortcuts.h"
 #include "app/ComputationGuard.h"
+#include "app/Pictures.h"
 #include "app/ProblemFiles.h"
 #include "app/ProblemWindow.h"
 #include "app/WindowKinds.h"
@@ -42,14 +43,6 @@ constexpr int kPanels = 3;
 void place(QWidget* control, int left, int top, int width, int height)
 {
     control->setGeometry(twips_rect(left, top, width, height));
-}
-
-QPushButton* picture_button(QStyle::StandardPixmap picture, const QString& tip)
-{
-    auto* button = new QPushButton;
-    button->setIcon(QApplication::style()->standardIcon(picture));
-    button->setToolTip(tip);
-    return button;
 }
 
 // Focus that leaves for a menu, a message box or another program comes back where it was: the
