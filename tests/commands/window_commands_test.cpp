@@ -460,8 +460,9 @@ TEST_P(WindowCommandsTest, EveryKeyRunsItsCommandExactlyWhenItsItemShowsEnabled)
     }
 }
 
-// Edit, click into the window, press the main window's Save button: the window's own File > Save
-// writes its file, or asks for one when the document has none yet.
+// With the menus once opened while the document was saved: edit, click into the window, press the
+// main window's Save button. The window's own File > Save writes its file, or asks for one when
+// the document has none yet.
 TEST_P(WindowCommandsTest, TheMainWindowsSaveButtonSavesTheActiveWindow)
 {
     const QString path = temp_path(QStringLiteral("document.kes"));
@@ -473,6 +474,7 @@ TEST_P(WindowCommandsTest, TheMainWindowsSaveButtonSavesTheActiveWindow)
         if (named) kind.write_file(*window, path);
         const QByteArray before = kes::test::file_bytes(path);
         const std::size_t save_dialogs = dialogs.saves.size();
+        open_and_close_every_menu(*window);
 
         dialogs.input_answers = {QStringLiteral("Edited %1").arg(named)};
         kind.title_item(*window)->trigger();
