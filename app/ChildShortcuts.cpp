@@ -1,5 +1,7 @@
 #include "app/ChildShortcuts.h"
 
+#include "app/MenuItems.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -32,21 +34,6 @@ QAction* item_of_key(const QWidget& window, const QKeySequence& key)
     for (QAction* item : window.actions())
         if (item->shortcut() == key) return item;
     return nullptr;
-}
-
-// The menus that hold item, outermost first.
-QList<QMenu*> menus_holding(const QAction* item)
-{
-    QList<QMenu*> menus;
-    for (const QAction* action = item; action;) {
-        QMenu* menu = nullptr;
-        for (QObject* holder : action->associatedObjects())
-            if ((menu = qobject_cast<QMenu*>(holder))) break;
-        if (!menu || menus.contains(menu)) break;
-        menus.prepend(menu);
-        action = menu->menuAction();
-    }
-    return menus;
 }
 
 enum class Shown { Hidden, Disabled, Enabled };

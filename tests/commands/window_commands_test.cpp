@@ -3,6 +3,8 @@
 // A key runs its command exactly when the item would show enabled if its menu were opened at
 // that moment, whatever state the menus were last opened in.
 
+#include "app/MenuItems.h"
+#include "app/ProblemWindow.h"
 #include "app/WindowKinds.h"
 #include "app/basSettings.h"
 #include "app/frmMDIKestrane.h"
@@ -33,6 +35,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -41,7 +44,7 @@ using kes::WindowKind;
 
 // One state a window can be put in; any state can be entered from any other.
 struct WindowState {
-    const char* name;
+    std::string name;
     std::function<void(QWidget&)> enter;
 };
 
@@ -63,17 +66,38 @@ Window& as(QWidget& w)
     return static_cast<Window&>(w);
 }
 
-void current_cell(kes::Grid& grid, int row, int col)
+struct Cell {
+    const char* name;
+    int row;
+    int col;
+};
+
+// Saved and unsaved, each with each of the cells current in the window's grid (none: saved and
+// unsaved alone).
+std::vector<WindowState> saved_and_cell_states(const std::function<void(QWidget&, bool)>& set_saved,
+                                               const std::function<kes::Grid&(QWidget&)>& grid = {},
+                                               const std::vector<Cell>& cells = {})
 {
-    grid.setRow(row);
-    grid.setCol(col);
+    std::vector<WindowState> states;
+    for (const bool saved : {true, false}) {
+        const std::string flag = saved ? "saved" : "unsaved";
+        if (cells.empty()) states.push_back({flag, [set_saved, saved](QWidget& w) { set_saved(w, saved); }});
+        for (const Cell& cell : cells) {
+            states.push_back({flag + ", " + cell.name, [set_saved, grid, saved, cell](QWidget& w) {
+                                  set_saved(w, saved);
+                                  grid(w).setRow(cell.row);
+                                  grid(w).setCol(cell.col);
+                              }});
+        }
+    }
+    return states;
 }
 
-// A saved state is reached by writing the window's file into folder, an unsaved one by an edit,
-// where the window has no setter of its own for the flag.
-std::vector<WindowKindCase> window_kinds(const QString& folder)
+void set_problem_saved(QWidget& w, bool saved) { as<kes::ProblemWindow>(w).set_problem_saved(saved); }
+
+std::vector<WindowKindCase> window_kinds()
 {
-    const auto scratch = [folder](const char* name) { return folder + u'/' + QLatin1String(name); };
+    const std::vector<Cell> equation_or_empty = {{"equation cell", 1, 1}, {"empty cell", 2, 1}};
     return {
         {"Nonlinear", WindowKind::NLE,
          [](QWidget& w) {
@@ -84,24 +108,8 @@ std::vector<WindowKindCase> window_kinds(const QString& folder)
          },
          [](QWidget& w, const QString& path) { as<kes::frmNLE>(w).write_problem_file(path); },
          [](QWidget& w) { return as<kes::frmNLE>(w).mnuEditItem(1); },
-         {
-             {"saved, equation cell", [](QWidget& w) {
-                  as<kes::frmNLE>(w).set_problem_saved(true);
-                  current_cell(*as<kes::frmNLE>(w).grdRoots, 1, 1);
-              }},
-             {"saved, empty cell", [](QWidget& w) {
-                  as<kes::frmNLE>(w).set_problem_saved(true);
-                  current_cell(*as<kes::frmNLE>(w).grdRoots, 2, 1);
-              }},
-             {"unsaved, equation cell", [](QWidget& w) {
-                  as<kes::frmNLE>(w).set_problem_saved(false);
-                  current_cell(*as<kes::frmNLE>(w).grdRoots, 1, 1);
-              }},
-             {"unsaved, empty cell", [](QWidget& w) {
-                  as<kes::frmNLE>(w).set_problem_saved(false);
-                  current_cell(*as<kes::frmNLE>(w).grdRoots, 2, 1);
-              }},
-         }},
+         saved_and_cell_states(set_problem_saved, [](QWidget& w) -> kes::Grid& { return *as<kes::frmNLE>(w).grdRoots; },
+                               equation_or_empty)},
         {"Differential", WindowKind::DEQ,
          [](QWidget& w) {
              auto& deq = as<kes::frmDEQ>(w);
@@ -111,46 +119,14 @@ std::vector<WindowKindCase> window_kinds(const QString& folder)
          },
          [](QWidget& w, const QString& path) { as<kes::frmDEQ>(w).write_problem_file(path); },
          [](QWidget& w) { return as<kes::frmDEQ>(w).mnuEditItem(1); },
-         {
-             {"saved, equation cell", [scratch](QWidget& w) {
-                  as<kes::frmDEQ>(w).write_problem_file(scratch("deq.kes"));
-                  current_cell(*as<kes::frmDEQ>(w).grdDiffEq, 1, 1);
-              }},
-             {"saved, empty cell", [scratch](QWidget& w) {
-                  as<kes::frmDEQ>(w).write_problem_file(scratch("deq.kes"));
-                  current_cell(*as<kes::frmDEQ>(w).grdDiffEq, 2, 1);
-              }},
-             {"unsaved, equation cell", [](QWidget& w) {
-                  as<kes::frmDEQ>(w).cmbMethod_Click();
-                  current_cell(*as<kes::frmDEQ>(w).grdDiffEq, 1, 1);
-              }},
-             {"unsaved, empty cell", [](QWidget& w) {
-                  as<kes::frmDEQ>(w).cmbMethod_Click();
-                  current_cell(*as<kes::frmDEQ>(w).grdDiffEq, 2, 1);
-              }},
-         }},
+         saved_and_cell_states(set_problem_saved, [](QWidget& w) -> kes::Grid& { return *as<kes::frmDEQ>(w).grdDiffEq; },
+                               equation_or_empty)},
         {"Linear", WindowKind::LEQ, [](QWidget&) {},
          [](QWidget& w, const QString& path) { as<kes::frmLEQ>(w).write_problem_file(path); },
-         [](QWidget& w) { return as<kes::frmLEQ>(w).mnuEditItem(5); },
-         {
-             {"saved", [scratch](QWidget& w) { as<kes::frmLEQ>(w).write_problem_file(scratch("leq.kes")); }},
-             {"unsaved", [](QWidget& w) {
-                  auto& leq = as<kes::frmLEQ>(w);
-                  current_cell(*leq.grdMatrix, 1, 1);
-                  int digit = '7';
-                  leq.grdMatrix_KeyPress(digit);
-              }},
-         }},
+         [](QWidget& w) { return as<kes::frmLEQ>(w).mnuEditItem(5); }, saved_and_cell_states(set_problem_saved)},
         {"Optimization", WindowKind::OPT, [](QWidget&) {},
          [](QWidget& w, const QString& path) { as<kes::frmOPT>(w).write_problem_file(path); },
-         [](QWidget& w) { return as<kes::frmOPT>(w).mnuEditItem(5); },
-         {
-             {"saved", [scratch](QWidget& w) { as<kes::frmOPT>(w).write_problem_file(scratch("opt.kes")); }},
-             {"unsaved", [](QWidget& w) {
-                  auto& opt = as<kes::frmOPT>(w);
-                  opt.txtTarget->setPlainText(opt.txtTarget->toPlainText() + u'x');
-              }},
-         }},
+         [](QWidget& w) { return as<kes::frmOPT>(w).mnuEditItem(5); }, saved_and_cell_states(set_problem_saved)},
         {"DataTable", WindowKind::RGT,
          [](QWidget& w) {
              auto& table = as<kes::frmRGT>(w);
@@ -162,50 +138,17 @@ std::vector<WindowKindCase> window_kinds(const QString& folder)
          },
          [](QWidget& w, const QString& path) { as<kes::frmRGT>(w).write_table_file(path); },
          [](QWidget& w) { return as<kes::frmRGT>(w).mnuEditItem(6); },
-         {
-             {"saved, plain column", [](QWidget& w) {
-                  as<kes::frmRGT>(w).set_table_saved(true);
-                  current_cell(*as<kes::frmRGT>(w).grdMain, 1, 1);
-              }},
-             {"saved, formula column", [](QWidget& w) {
-                  as<kes::frmRGT>(w).set_table_saved(true);
-                  current_cell(*as<kes::frmRGT>(w).grdMain, 1, 2);
-              }},
-             {"unsaved, plain column", [](QWidget& w) {
-                  as<kes::frmRGT>(w).set_table_saved(false);
-                  current_cell(*as<kes::frmRGT>(w).grdMain, 1, 1);
-              }},
-             {"unsaved, formula column", [](QWidget& w) {
-                  as<kes::frmRGT>(w).set_table_saved(false);
-                  current_cell(*as<kes::frmRGT>(w).grdMain, 1, 2);
-              }},
-         }},
+         saved_and_cell_states([](QWidget& w, bool saved) { as<kes::frmRGT>(w).set_table_saved(saved); },
+                               [](QWidget& w) -> kes::Grid& { return *as<kes::frmRGT>(w).grdMain; },
+                               {{"plain column", 1, 1}, {"formula column", 1, 2}})},
         {"Graph", WindowKind::Graph, [](QWidget&) {},
          [](QWidget& w, const QString& path) { as<kes::frmGraph>(w).save_graph_file(path); },
          [](QWidget& w) { return as<kes::frmGraph>(w).mnuInsertTitle; },
-         {
-             {"saved", [](QWidget& w) { as<kes::frmGraph>(w).state().graph_saved = true; }},
-             {"unsaved", [](QWidget& w) { as<kes::frmGraph>(w).state().graph_saved = false; }},
-         }},
+         saved_and_cell_states([](QWidget& w, bool saved) { as<kes::frmGraph>(w).state().graph_saved = saved; })},
     };
 }
 
-// The menus that hold item, outermost first.
-QList<QMenu*> menus_holding(const QAction* item)
-{
-    QList<QMenu*> menus;
-    for (const QAction* action = item; action;) {
-        QMenu* menu = nullptr;
-        for (QObject* holder : action->associatedObjects())
-            if ((menu = qobject_cast<QMenu*>(holder))) break;
-        if (!menu) break;
-        menus.prepend(menu);
-        action = menu->menuAction();
-    }
-    return menus;
-}
-
-// Opens a menu as the user does and lets the desktop's reaction run; close() closes it again.
+// Opens a menu as the user does and lets the desktop's reaction run.
 void open(QMenu* menu, int depth = 0)
 {
     menu->popup(QPoint(10 + 40 * depth, 10));
@@ -218,6 +161,7 @@ void close(const QList<QMenu*>& opened)
     QCoreApplication::processEvents();
 }
 
+// Opens each menu of the window's menu bar and closes it again, as a user looking through them.
 void open_and_close_every_menu(QWidget& window)
 {
     for (const QMenuBar* bar : window.findChildren<QMenuBar*>())
@@ -235,7 +179,7 @@ std::map<QAction*, bool> shown_enabled(const QList<QAction*>& items)
     std::map<QAction*, bool> enabled;
     for (QAction* item : items) {
         if (enabled.count(item)) continue;
-        const QList<QMenu*> menus = menus_holding(item);
+        const QList<QMenu*> menus = kes::menus_holding(item);
         QList<QMenu*> opened;
         for (QMenu* menu : menus) {
             if (!menu->menuAction()->isVisible() || !menu->menuAction()->isEnabled()) break;
@@ -244,7 +188,7 @@ std::map<QAction*, bool> shown_enabled(const QList<QAction*>& items)
         }
         const bool reachable = opened.size() == menus.size();
         for (QAction* other : items)  // the other items of the same menu, seen at the same opening
-            if (menus_holding(other) == menus) enabled[other] = reachable && other->isVisible() && other->isEnabled();
+            if (kes::menus_holding(other) == menus) enabled[other] = reachable && other->isVisible() && other->isEnabled();
         close(opened);
     }
     return enabled;
@@ -356,7 +300,7 @@ protected:
         main_window->show();
         main_window->activateWindow();
         QCoreApplication::processEvents();
-        kind = window_kinds(dir_.path()).at(static_cast<std::size_t>(GetParam()));
+        kind = window_kinds().at(static_cast<std::size_t>(GetParam()));
     }
 
     void TearDown() override
@@ -495,7 +439,7 @@ TEST_P(WindowCommandsTest, TheMainWindowsSaveButtonSavesTheActiveWindow)
 
 INSTANTIATE_TEST_SUITE_P(EveryDocumentWindow, WindowCommandsTest, ::testing::Range(0, 6),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(window_kinds(QString()).at(static_cast<std::size_t>(info.param)).name);
+                             return std::string(window_kinds().at(static_cast<std::size_t>(info.param)).name);
                          });
 
 }  // namespace
