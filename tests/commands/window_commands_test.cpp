@@ -167,9 +167,11 @@ void open_and_close_every_menu(QWidget& window)
     for (const QMenuBar* bar : window.findChildren<QMenuBar*>())
         for (const QAction* top : bar->actions())
             if (top->menu() && top->isVisible()) {
-                open(top->menu());
+                top->menu()->popup(QPoint(10, 10));
                 top->menu()->hide();
             }
+    QCoreApplication::processEvents();
+    window.window()->activateWindow();
     QCoreApplication::processEvents();
 }
 
