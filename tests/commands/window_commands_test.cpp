@@ -50,7 +50,8 @@ struct WindowState {
 
 // A document window kind: how a new one is filled, how its file is written, which item changes
 // its title (an edit every kind has), and the states its menus' rules tell apart (saved or not;
-// the current cell empty or filled, plain or a formula column).
+// the current cell empty or filled, plain or a formula column), with every control the user can
+// reach in them (the graph's curve panel shown or not).
 struct WindowKindCase {
     const char* name;
     WindowKind kind;
@@ -66,27 +67,34 @@ Window& as(QWidget& w)
     return static_cast<Window&>(w);
 }
 
-struct Cell {
+// A way the window is looked at that its menus' rules tell apart: which cell is current, whether
+// a panel shows.
+struct View {
     const char* name;
-    int row;
-    int col;
+    std::function<void(QWidget&)> show;
 };
 
-// Saved and unsaved, each with each of the cells current in the window's grid (none: saved and
-// unsaved alone).
-std::vector<WindowState> saved_and_cell_states(const std::function<void(QWidget&, bool)>& set_saved,
-                                               const std::function<kes::Grid&(QWidget&)>& grid = {},
-                                               const std::vector<Cell>& cells = {})
+View cell(const char* name, kes::Grid& (*grid)(QWidget&), int row, int col)
+{
+    return {name, [grid, row, col](QWidget& w) {
+                grid(w).setRow(row);
+                grid(w).setCol(col);
+            }};
+}
+
+// Saved and unsaved, each in each of the views (none: saved and unsaved alone). The saved flag is
+// set last, as showing a view may change it.
+std::vector<WindowState> saved_states(const std::function<void(QWidget&, bool)>& set_saved,
+                                      const std::vector<View>& views = {})
 {
     std::vector<WindowState> states;
     for (const bool saved : {true, false}) {
         const std::string flag = saved ? "saved" : "unsaved";
-        if (cells.empty()) states.push_back({flag, [set_saved, saved](QWidget& w) { set_saved(w, saved); }});
-        for (const Cell& cell : cells) {
-            states.push_back({flag + ", " + cell.name, [set_saved, grid, saved, cell](QWidget& w) {
+        if (views.empty()) states.push_back({flag, [set_saved, saved](QWidget& w) { set_saved(w, saved); }});
+        for (const View& view : views) {
+            states.push_back({flag + ", " + view.name, [set_saved, saved, view](QWidget& w) {
+                                  view.show(w);
                                   set_saved(w, saved);
-                                  grid(w).setRow(cell.row);
-                                  grid(w).setCol(cell.col);
                               }});
         }
     }
@@ -95,9 +103,21 @@ std::vector<WindowState> saved_and_cell_states(const std::function<void(QWidget&
 
 void set_problem_saved(QWidget& w, bool saved) { as<kes::ProblemWindow>(w).set_problem_saved(saved); }
 
+kes::Grid& nle_grid(QWidget& w) { return *as<kes::frmNLE>(w).grdRoots; }
+kes::Grid& deq_grid(QWidget& w) { return *as<kes::frmDEQ>(w).grdDiffEq; }
+kes::Grid& table_grid(QWidget& w) { return *as<kes::frmRGT>(w).grdMain; }
+
+// The graph's curve panel, shown or hidden by its Curves menu item.
+View curve_panel(const char* name, bool shown)
+{
+    return {name, [shown](QWidget& w) {
+                auto& graph = as<kes::frmGraph>(w);
+                if (graph.picBottom->isHidden() == shown) graph.mnuCurvesItem_Click(9);
+            }};
+}
+
 std::vector<WindowKindCase> window_kinds()
 {
-    const std::vector<Cell> equation_or_empty = {{"equation cell", 1, 1}, {"empty cell", 2, 1}};
     return {
         {"Nonlinear", WindowKind::NLE,
          [](QWidget& w) {
@@ -108,8 +128,7 @@ std::vector<WindowKindCase> window_kinds()
          },
          [](QWidget& w, const QString& path) { as<kes::frmNLE>(w).write_problem_file(path); },
          [](QWidget& w) { return as<kes::frmNLE>(w).mnuEditItem(1); },
-         saved_and_cell_states(set_problem_saved, [](QWidget& w) -> kes::Grid& { return *as<kes::frmNLE>(w).grdRoots; },
-                               equation_or_empty)},
+         saved_states(set_problem_saved, {cell("equation cell", nle_grid, 1, 1), cell("empty cell", nle_grid, 2, 1)})},
         {"Differential", WindowKind::DEQ,
          [](QWidget& w) {
              auto& deq = as<kes::frmDEQ>(w);
@@ -119,14 +138,13 @@ std::vector<WindowKindCase> window_kinds()
          },
          [](QWidget& w, const QString& path) { as<kes::frmDEQ>(w).write_problem_file(path); },
          [](QWidget& w) { return as<kes::frmDEQ>(w).mnuEditItem(1); },
-         saved_and_cell_states(set_problem_saved, [](QWidget& w) -> kes::Grid& { return *as<kes::frmDEQ>(w).grdDiffEq; },
-                               equation_or_empty)},
+         saved_states(set_problem_saved, {cell("equation cell", deq_grid, 1, 1), cell("empty cell", deq_grid, 2, 1)})},
         {"Linear", WindowKind::LEQ, [](QWidget&) {},
          [](QWidget& w, const QString& path) { as<kes::frmLEQ>(w).write_problem_file(path); },
-         [](QWidget& w) { return as<kes::frmLEQ>(w).mnuEditItem(5); }, saved_and_cell_states(set_problem_saved)},
+         [](QWidget& w) { return as<kes::frmLEQ>(w).mnuEditItem(5); }, saved_states(set_problem_saved)},
         {"Optimization", WindowKind::OPT, [](QWidget&) {},
          [](QWidget& w, const QString& path) { as<kes::frmOPT>(w).write_problem_file(path); },
-         [](QWidget& w) { return as<kes::frmOPT>(w).mnuEditItem(5); }, saved_and_cell_states(set_problem_saved)},
+         [](QWidget& w) { return as<kes::frmOPT>(w).mnuEditItem(5); }, saved_states(set_problem_saved)},
         {"DataTable", WindowKind::RGT,
          [](QWidget& w) {
              auto& table = as<kes::frmRGT>(w);
@@ -138,13 +156,13 @@ std::vector<WindowKindCase> window_kinds()
          },
          [](QWidget& w, const QString& path) { as<kes::frmRGT>(w).write_table_file(path); },
          [](QWidget& w) { return as<kes::frmRGT>(w).mnuEditItem(6); },
-         saved_and_cell_states([](QWidget& w, bool saved) { as<kes::frmRGT>(w).set_table_saved(saved); },
-                               [](QWidget& w) -> kes::Grid& { return *as<kes::frmRGT>(w).grdMain; },
-                               {{"plain column", 1, 1}, {"formula column", 1, 2}})},
+         saved_states([](QWidget& w, bool saved) { as<kes::frmRGT>(w).set_table_saved(saved); },
+                      {cell("plain column", table_grid, 1, 1), cell("formula column", table_grid, 1, 2)})},
         {"Graph", WindowKind::Graph, [](QWidget&) {},
          [](QWidget& w, const QString& path) { as<kes::frmGraph>(w).save_graph_file(path); },
          [](QWidget& w) { return as<kes::frmGraph>(w).mnuInsertTitle; },
-         saved_and_cell_states([](QWidget& w, bool saved) { as<kes::frmGraph>(w).state().graph_saved = saved; })},
+         saved_states([](QWidget& w, bool saved) { as<kes::frmGraph>(w).state().graph_saved = saved; },
+                      {curve_panel("curve panel hidden", false), curve_panel("curve panel shown", true)})},
     };
 }
 
