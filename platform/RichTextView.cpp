@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace kes {
 
@@ -87,18 +88,12 @@ void RichTextView::set_rtf(const QString& rtf)
     rtf_from_lines_ = false;
     auto lines = std::make_unique<TextLines>();
     std::unique_ptr<TextLinesReader> reader = rtf_lines_reader(rtf, *lines);
-    if (rtf.size() <= kMaxRtfReadAtOnce) {
-        reader->read_some(rtf.size());
-        reader.reset();
-        if (fits_laid_out(*lines)) {
-            // Read where no view watches it, then shown: a view would follow every paragraph.
-            auto* shown = new QTextDocument(this);
-            read_rtf(rtf, *shown);
-            show_document(shown);
-            return;
-        }
-    }
-    show_lines(std::move(lines), std::move(reader));
+    show_text(std::move(lines), std::move(reader), rtf.size(), kMaxRtfReadAtOnce, [&] {
+        // Read where no view watches it, then shown: a view would follow every paragraph.
+        auto* shown = new QTextDocument(this);
+        read_rtf(rtf, *shown);
+        show_document(shown);
+    });
 }
 
 void RichTextView::append_rtf(const QString& rtf, const QString& addition)
@@ -125,29 +120,41 @@ void RichTextView::set_plain_text(const QString& text)
 {
     rtf_.clear();
     plain_source_.reset();
-    rtf_from_lines_ = false;
+    rtf_from_lines_ = true;
     auto lines = std::make_unique<TextLines>();
     std::unique_ptr<TextLinesReader> reader = plain_lines_reader(text, *lines);
-    if (text.size() <= kMaxLaidOutCharacters) {
-        reader->read_some(text.size());
+    const TextLines& read = *lines;
+    show_text(std::move(lines), std::move(reader), text.size(), kMaxLaidOutCharacters, [&] {
+        auto* shown = new QTextDocument(this);
+        shown->setUndoRedoEnabled(false);
+        read_rtf(QString(), *shown);  // the tab stops every document starts with
+        QTextCharFormat format;
+        format.setFontFamilies(QStringList{QString::fromLatin1(kPlainTextFont)});
+        format.setFontStyleHint(QFont::TypeWriter);
+        format.setFontPointSize(kPlainTextPointSize);
+        QTextCursor cursor(shown);
+        cursor.setBlockCharFormat(format);  // an empty document's one empty line
+        cursor.insertText(read.text(), format);
+        show_document(shown);
+        plain_source_ = text;
+        rtf_from_lines_ = false;
+    });
+}
+
+// A source of `size` characters no longer than `read_at_once` is read whole at once, and shown
+// by lay_out when its lines fit a laid-out document; any other shows as the lines, read on in
+// slices.
+void RichTextView::show_text(std::unique_ptr<TextLines> lines, std::unique_ptr<TextLinesReader> reader,
+                             qsizetype size, qsizetype read_at_once, const std::function<void()>& lay_out)
+{
+    if (size <= read_at_once) {
+        reader->read_some(size);
         reader.reset();
         if (fits_laid_out(*lines)) {
-            auto* shown = new QTextDocument(this);
-            shown->setUndoRedoEnabled(false);
-            read_rtf(QString(), *shown);  // the tab stops every document starts with
-            QTextCharFormat format;
-            format.setFontFamilies(QStringList{QString::fromLatin1(kPlainTextFont)});
-            format.setFontStyleHint(QFont::TypeWriter);
-            format.setFontPointSize(kPlainTextPointSize);
-            QTextCursor cursor(shown);
-            cursor.setBlockCharFormat(format);  // an empty document's one empty line
-            cursor.insertText(lines->text(), format);
-            show_document(shown);
-            plain_source_ = text;
+            lay_out();
             return;
         }
     }
-    rtf_from_lines_ = true;
     show_lines(std::move(lines), std::move(reader));
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTextEdit>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -95,6 +96,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    void show_text(std::unique_ptr<TextLines> lines, std::unique_ptr<TextLinesReader> reader, qsizetype size,
+                   qsizetype read_at_once, const std::function<void()>& lay_out);
     void show_document(QTextDocument* shown);
     void show_lines(std::unique_ptr<TextLines> lines, std::unique_ptr<TextLinesReader> reader);
     void drop_lines();
