@@ -2,6 +2,7 @@
 
 #include "platform/RichTextReader.h"
 #include "platform/RichTextView.h"
+#include "platform/TextLinesView.h"
 #include "tests/platform/rich_text_test_support.h"
 #include "tests/platform/test_support.h"
 
@@ -188,4 +189,52 @@ TEST(RichTextView, PrintsTheSelectionOrElseTheWholeDocument)
     EXPECT_EQ(kes::test::pdf_page_count(selection), 1);
 }
 
+// Numbered lines print as plain text, the selection alone when there is one, up to the print
+// limits; beyond them printing is refused with the sizes, and nothing is printed.
+TEST(RichTextView, NumberedLinesPrintUpToTheLimits)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList lines;
+    for (int i = 0; i < 5000; ++i) lines << QStringLiteral("row\t%1").arg(i);
+    kes::RichTextView view;
+    view.set_plain_text(lines.join(u'\n'));
+    ASSERT_TRUE(view.shows_lines());
+    EXPECT_TRUE(view.print_refusal().isEmpty());
+
+    const QString whole = dir.filePath("whole.pdf");
+    {
+        QPdfWriter printer(whole);
+        view.print_selection(&printer);
+    }
+    EXPECT_GT(kes::test::pdf_page_count(whole), 50);
+
+    const qsizetype from = view.plain_text().indexOf(QStringLiteral("row\t10\n"));
+    view.lines_view()->select(from, from + QStringLiteral("row\t10\nrow\t11").size());
+    const QString selection = dir.filePath("selection.pdf");
+    {
+        QPdfWriter printer(selection);
+        view.print_selection(&printer);
+    }
+    EXPECT_EQ(kes::test::pdf_page_count(selection), 1);
+
+    view.set_plain_text(QString(kes::RichTextView::kMaxPrintedLines, u'\n'));
+    EXPECT_EQ(view.print_refusal(),
+              QStringLiteral("The report is too large to print: %1 lines, %2 characters. Select at most %3 lines and "
+                             "%4 characters, and print the selection.")
+                  .arg(kes::RichTextView::kMaxPrintedLines + 1)
+                  .arg(kes::RichTextView::kMaxPrintedLines)
+                  .arg(kes::RichTextView::kMaxPrintedLines)
+                  .arg(kes::RichTextView::kMaxPrintedCharacters));
+    const QString refused = dir.filePath("refused.pdf");
+    {
+        QPdfWriter printer(refused);
+        view.print_selection(&printer);
+    }
+    EXPECT_FALSE(QFile::exists(refused) && kes::test::pdf_page_count(refused) > 0);
+    view.lines_view()->select(0, 10);
+    EXPECT_TRUE(view.print_refusal().isEmpty()) << "a part of it prints";
+}
+
 }  // namespace
+
