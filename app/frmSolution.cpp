@@ -247,14 +247,11 @@ void register_report_window_kind()
 {
     WindowKindEntry entry;
     entry.create = [] { return new frmSolution; };
-    entry.load_report = [](QWidget* window, const QString& path, const QString& text, bool rich_text) {
+    entry.load_report = [](QWidget* window, const QString& path, const QByteArray& bytes, bool rich_text) {
         auto* report = qobject_cast<frmSolution*>(window);
         if (!report) return;
         report->update_prog_sol(true, path, QStringLiteral("KESTRANE Report "));
-        if (rich_text)
-            report->txtSolution->set_rtf(text);
-        else
-            report->txtSolution->set_plain_text(text);  // in Courier New
+        report->txtSolution->set_file_text(bytes, rich_text);  // plain text in Courier New
     };
     register_window_kind(WindowKind::Solution, std::move(entry));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/RichTextReader.h"
 #include "platform/RichTextWriter.h"
+#include "platform/TextFile.h"
 #include "platform/TextLines.h"
 #include "platform/TextLinesView.h"
 #include "platform/TextPrinter.h"
@@ -141,6 +142,61 @@ void RichTextView::set_plain_text(const QString& text)
     });
 }
 
+namespace {
+
+// Decodes a file's bytes a slice at a time, then reads the text into lines: as RTF, or as plain
+// text without the line end of its last line. The decoded RTF goes to keep_rtf.
+class FileLinesReader : public TextLinesReader {
+public:
+    FileLinesReader(const QByteArray& bytes, bool rich_text, TextLines& lines, std::function<void(const QString&)> keep_rtf)
+        : decoder_(bytes), rich_text_(rich_text), lines_(lines), keep_rtf_(std::move(keep_rtf))
+    {
+    }
+
+    bool read_some(qsizetype budget) override
+    {
+        if (text_reader_)
+            return text_reader_->read_some(budget);
+        if (!decoder_.decode_some(budget))
+            return false;
+        if (rich_text_) {
+            const QString rtf = decoder_.take_text();
+            keep_rtf_(rtf);
+            text_reader_ = rtf_lines_reader(rtf, lines_);
+        } else {
+            text_reader_ = plain_lines_reader(without_final_line_end(decoder_.take_text()), lines_);
+        }
+        return false;
+    }
+
+private:
+    TextDecoder decoder_;
+    bool rich_text_;
+    TextLines& lines_;
+    std::function<void(const QString&)> keep_rtf_;
+    std::unique_ptr<TextLinesReader> text_reader_;
+};
+
+}  // namespace
+
+void RichTextView::set_file_text(const QByteArray& bytes, bool rich_text)
+{
+    if (bytes.size() <= kMaxRtfReadAtOnce) {
+        const QString text = decode_text(bytes);
+        if (rich_text)
+            set_rtf(text);
+        else
+            set_plain_text(without_final_line_end(text));
+        return;
+    }
+    rtf_.clear();
+    plain_source_.reset();
+    rtf_from_lines_ = !rich_text;
+    auto lines = std::make_unique<TextLines>();
+    auto reader = std::make_unique<FileLinesReader>(bytes, rich_text, *lines, [this](const QString& rtf) { rtf_ = rtf; });
+    show_lines(std::move(lines), std::move(reader));
+}
+
 // A source of `size` characters no longer than `read_at_once` is read whole at once, and shown
 // by lay_out when its lines fit a laid-out document; any other shows as the lines, read on in
 // slices.
@@ -249,12 +305,12 @@ void RichTextView::resizeEvent(QResizeEvent* event)
 
 const QString& RichTextView::rtf_text() const
 {
+    finish_reading();  // a file still being read has its RTF once it is decoded
     if (plain_source_) {
         rtf_ = rtf_from_plain_text(*plain_source_, QString::fromLatin1(kPlainTextFont), kPlainTextPointSize);
         plain_source_.reset();
     }
     if (rtf_from_lines_) {
-        finish_reading();
         rtf_ = rtf_from_plain_text(lines_->text(), QString::fromLatin1(kPlainTextFont), kPlainTextPointSize);
         rtf_from_lines_ = false;
     }

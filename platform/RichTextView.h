@@ -39,7 +39,7 @@ public:
     static constexpr qsizetype kMaxLaidOutLines = 4096;
     static constexpr qsizetype kMaxLaidOutCharacters = 512 * 1024;
     static constexpr qsizetype kMaxLaidOutLineLength = 8192;
-    // A longer RTF text shows as numbered lines without first being read to see its size.
+    // A longer RTF text, or file, shows as numbered lines without first being read to see its size.
     static constexpr qsizetype kMaxRtfReadAtOnce = 2 * 1024 * 1024;
     // Numbered lines print up to this size at once; more is refused (print_refusal).
     static constexpr qsizetype kMaxPrintedLines = 20000;
@@ -60,6 +60,10 @@ public:
     // Replaces the content with plain text in Courier New; rtf_text() then gives an RTF
     // document that shows the same text.
     void set_plain_text(const QString& text);
+    // Replaces the content with the text of a report file, decoded as decode_text decodes it: RTF
+    // (rich_text), or plain text without the line end of its last line. A file too large to
+    // read in a blink is decoded and read a slice at a time, as numbered lines.
+    void set_file_text(const QByteArray& bytes, bool rich_text);
 
     const QString& rtf_text() const;
     // Lines separated by "\n".

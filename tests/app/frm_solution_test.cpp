@@ -397,6 +397,24 @@ TEST_F(FrmSolution, LargeTextReportsOpenWholeAndSaveAsTheyWereRead)
     }
 }
 
+// A report file in the 8-bit code page of older saves shows its characters, a large one read a
+// slice at a time as well as a short one; its last line end starts no empty line.
+TEST_F(FrmSolution, OlderEightBitReportsShowTheirCharacters)
+{
+    const QByteArray filler(3 * 1024 * 1024, 'x');  // beyond what is decoded at once
+    for (const QByteArray& head : {QByteArray(), filler + "\r\n"}) {
+        const QString path = temp_path(QStringLiteral("old.txt"));
+        put_file(path, head + "Temperature \x93T\x94 in \xB0""C\r\nCost \x80 5\r\n");
+        kes::open_file(path);
+        auto* r = qobject_cast<kes::frmSolution*>(main_window->active_child());
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->txtSolution->plain_text(),
+                  QString::fromLatin1(head).replace(QLatin1String("\r\n"), QLatin1String("\n")) +
+                      QStringLiteral("Temperature \u201CT\u201D in \u00B0""C\nCost \u20AC 5"));
+        r->close();
+    }
+}
+
 // ---- Print
 
 TEST_F(FrmSolution, PrintsTheWholeReportOrOnlyTheSelection)

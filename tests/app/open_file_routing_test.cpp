@@ -138,14 +138,13 @@ TEST_F(OpenFileTest, ReportsAreShownCaptionedWithTheirPath)
 
     EXPECT_EQ(reports[0]->windowTitle(), fixture("report.rtf"));
     EXPECT_TRUE(reports[0]->report_rich);
-    EXPECT_EQ(reports[0]->report_text, QString::fromLatin1(kes::test::file_bytes(fixture("report.rtf"))));
+    EXPECT_EQ(reports[0]->report_bytes, kes::test::file_bytes(fixture("report.rtf")));
     EXPECT_TRUE(reports[0]->visible_at_load);
 
-    // An older 8-bit file: Windows-1252 characters, its lines as the file ends them but for the
-    // line end of the last, which would show as an empty line.
+    // The report window decodes the file as it reads it (an older 8-bit one too).
     EXPECT_EQ(reports[1]->windowTitle(), fixture("old_8bit.txt"));
     EXPECT_FALSE(reports[1]->report_rich);
-    EXPECT_EQ(reports[1]->report_text, QStringLiteral("Temperature \u201CT\u201D in \u00B0C\r\nCost \u20AC 5"));
+    EXPECT_EQ(reports[1]->report_bytes, kes::test::file_bytes(fixture("old_8bit.txt")));
 }
 
 // Shown as rich text, a file that is no RTF would be garbage: it is refused with the reason.
