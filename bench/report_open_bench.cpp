@@ -9,7 +9,7 @@
 //   txt_50MB_line         one line of 50 MB
 // Aims: every file shown whole within 3 s, and no stretch longer than 100 ms. The closing table
 // sets the figures beside the times measured before the report view laid out only what is in
-// sight.
+// sight. BM_ReadRtfLines times the RTF reader alone at four sizes, to show it linear.
 #include "app/basMain_Kes.h"
 #include "app/basSettings.h"
 #include "app/frmMDIKestrane.h"
@@ -17,6 +17,7 @@
 #include "bench/bench_support.h"
 #include "platform/RichTextReader.h"
 #include "platform/RichTextView.h"
+#include "platform/TextLines.h"
 #include "platform/ScriptedDialogs.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -138,6 +140,29 @@ void BM_OpenReport(benchmark::State& state, const std::string& name)
     state.counters["longest_pass_ms"] = longest_pass_ms;
     state.counters["lines"] = static_cast<double>(lines);
 }
+
+// The RTF reader alone, into lines, on 75,000 to 600,000 paragraphs: its time grows linearly
+// with the document (the fit is printed as BM_ReadRtfLines_BigO).
+void BM_ReadRtfLines(benchmark::State& state)
+{
+    QString rtf = QString::fromLatin1(kRtfHead);
+    for (int i = 0; i < state.range(0); ++i) rtf += QString::fromLatin1(paragraph(i));
+    rtf += u'}';
+    for (auto _ : state) {
+        kes::TextLines lines;
+        const std::unique_ptr<kes::TextLinesReader> reader = kes::rtf_lines_reader(rtf, lines);
+        reader->read_some(rtf.size());
+        benchmark::DoNotOptimize(lines.line_count());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ReadRtfLines)
+    ->Arg(75000)
+    ->Arg(150000)
+    ->Arg(300000)
+    ->Arg(600000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 struct Case {
     const char* name;
