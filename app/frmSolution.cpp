@@ -34,11 +34,12 @@ void set_panel(int panel, const QString& text)
     if (frmMDIKestrane* main_window = frmMDIKestrane::instance()) main_window->set_status_panel(panel, text);
 }
 
-// The saved form of the box's plain text: CR LF between lines and one after the last.
-QByteArray plain_text_file_bytes(QString text)
+// The saved form of the box's plain text: CR LF between lines and one after the last. Written
+// out in one pass: replacing each line end in place moves the rest of the text every time, which
+// takes seconds for a report of a million lines.
+QByteArray plain_text_file_bytes(const QString& text)
 {
-    text.replace(u'\n', QLatin1String("\r\n"));
-    return (text + QLatin1String("\r\n")).toUtf8();
+    return (with_crlf_line_ends(text) + QLatin1String("\r\n")).toUtf8();
 }
 
 // A failed save leaves any earlier file as it was and raises the file-access error.

@@ -9,7 +9,8 @@
 //   txt_50MB_line         one line of 50 MB
 // Aims: every file shown whole within 3 s, and no stretch longer than 100 ms. The closing table
 // sets the figures beside the times measured before the report view laid out only what is in
-// sight. BM_ReadRtfLines times the RTF reader alone at four sizes, to show it linear.
+// sight. BM_ReadRtfLines times the RTF reader alone at four sizes, to show it linear, and
+// save_as_text the report window's Save As to .txt of two of the large reports.
 #include "app/basMain_Kes.h"
 #include "app/basSettings.h"
 #include "app/frmMDIKestrane.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
@@ -33,6 +35,8 @@
 #include <memory>
 
 namespace {
+
+kes::ScriptedDialogs* scripted_dialogs = nullptr;
 
 QTemporaryDir& folder()
 {
@@ -141,6 +145,28 @@ void BM_OpenReport(benchmark::State& state, const std::string& name)
     state.counters["lines"] = static_cast<double>(lines);
 }
 
+// Save As to a .txt file of a large reopened report, the whole command with its scripted dialog
+// (aim: well under a second; writing each line end in place took seconds for 10^6 lines).
+void BM_SaveReportAsText(benchmark::State& state, const std::string& name)
+{
+    kes::open_file(path_of(name));
+    QMdiSubWindow* frame = kes::frmMDIKestrane::instance()->mdiArea->currentSubWindow();
+    auto* report = frame ? qobject_cast<kes::frmSolution*>(frame->widget()) : nullptr;
+    if (!report) {
+        state.SkipWithError("the report did not open");
+        return;
+    }
+    report->txtSolution->plain_text();  // read whole before the timing
+    const QString saved = folder().filePath("saved.txt");
+    for (auto _ : state) {
+        scripted_dialogs->save_answers.push_back(kes::ScriptedDialogs::chosen(saved));
+        report->mnuFileItem_Click(1);
+    }
+    if (QFileInfo(saved).size() != QFileInfo(path_of(name)).size()) state.SkipWithError("the saved file differs");
+    kes::frmMDIKestrane::instance()->close_all();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // The RTF reader alone, into lines, on 75,000 to 600,000 paragraphs: its time grows linearly
 // with the document (the fit is printed as BM_ReadRtfLines_BigO).
 void BM_ReadRtfLines(benchmark::State& state)
@@ -183,6 +209,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     qputenv("XDG_CONFIG_HOME", folder().path().toUtf8());
     kes::ScriptedDialogs dialogs;
+    scripted_dialogs = &dialogs;
     kes::init_settings(false);
     kes::register_report_window_kind();
     auto* main_window = new kes::frmMDIKestrane;
@@ -191,6 +218,10 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     for (const Case& c : kCases)
         benchmark::RegisterBenchmark(c.name, BM_OpenReport, std::string(c.name))
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(2);
+    for (const char* name : {"txt_1e6_lines", "txt_50MB_lines"})
+        benchmark::RegisterBenchmark((std::string("save_as_text/") + name).c_str(), BM_SaveReportAsText, std::string(name))
             ->Unit(benchmark::kMillisecond)
             ->Iterations(2);
 

@@ -361,41 +361,49 @@ TEST_F(FrmSolution, SavedPlainTextReopensInCourierNew)
 
 // ---- Large reports
 
-// A report of one line of a megabyte, and one of a million lines, open with every line there,
-// save as text to the very bytes they were read from, and refuse to print whole.
-TEST_F(FrmSolution, LargeTextReportsOpenWholeAndSaveAsTheyWereRead)
+// A report of one line of a megabyte, and one of a million lines, opens with every line there,
+// saves as text to the very bytes it was read from, and refuses to print whole.
+class LargeTextReport : public FrmSolution, public ::testing::WithParamInterface<QByteArray (*)()> {};
+
+TEST_P(LargeTextReport, OpensWholeAndSavesAsItWasRead)
 {
-    QByteArray long_line;
-    while (long_line.size() < 1024 * 1024) long_line += "alpha 12.5 ";
-    QByteArray million_lines;
-    million_lines.reserve(8 * 1000000);
-    for (int i = 0; i < 1000000; ++i) million_lines += QByteArray::number(i) + "\r\n";
+    const QByteArray bytes = GetParam()();
+    const QString path = temp_path(QStringLiteral("large.txt"));
+    put_file(path, bytes);
+    kes::open_file(path);
+    auto* r = qobject_cast<kes::frmSolution*>(main_window->active_child());
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->txtSolution->shows_lines());
+    EXPECT_TRUE(r->txtSolution->plain_text() == QString::fromLatin1(bytes.chopped(2)).split(QLatin1String("\r\n")).join(u'\n'));
 
-    for (const QByteArray& bytes : {long_line + "\r\n", million_lines}) {
-        const QString path = temp_path(QStringLiteral("large.txt"));
-        put_file(path, bytes);
-        kes::open_file(path);
-        auto* r = qobject_cast<kes::frmSolution*>(main_window->active_child());
-        ASSERT_NE(r, nullptr);
-        EXPECT_TRUE(r->txtSolution->shows_lines());
-        QString expected = QString::fromLatin1(bytes.chopped(2));
-        expected.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        EXPECT_EQ(r->txtSolution->plain_text(), expected);
+    const QString saved = temp_path(QStringLiteral("saved.txt"));
+    dialogs.save_answers.push_back(kes::ScriptedDialogs::chosen(saved));
+    r->mnuFileItem_Click(1);
+    EXPECT_TRUE(file_bytes(saved) == bytes) << "saved as text, the report is the file it was read from";
 
-        const QString saved = temp_path(QStringLiteral("saved.txt"));
-        dialogs.save_answers.push_back(kes::ScriptedDialogs::chosen(saved));
-        r->mnuFileItem_Click(1);
-        EXPECT_TRUE(file_bytes(saved) == bytes) << "saved as text, the report is the file it was read from";
-
-        r->mnuFileItem_Click(3);
-        EXPECT_TRUE(dialogs.prints.empty()) << "no print dialog";
-        ASSERT_EQ(dialogs.messages.size(), 1u);
-        EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("The report is too large to print")))
-            << dialogs.messages[0].text.toStdString();
-        dialogs.messages.clear();
-        r->close();
-    }
+    r->mnuFileItem_Click(3);
+    EXPECT_TRUE(dialogs.prints.empty()) << "no print dialog";
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("The report is too large to print")))
+        << dialogs.messages[0].text.toStdString();
 }
+
+QByteArray one_megabyte_line()
+{
+    QByteArray line;
+    while (line.size() < 1024 * 1024) line += "alpha 12.5 ";
+    return line + "\r\n";
+}
+
+QByteArray a_million_lines()
+{
+    QByteArray lines;
+    lines.reserve(7 * 1000000);
+    for (int i = 0; i < 1000000; ++i) lines += QByteArray::number(i) + "\r\n";
+    return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(OneLongLineAndAMillionLines, LargeTextReport, ::testing::Values(one_megabyte_line, a_million_lines));
 
 // A report file in the 8-bit code page of older saves shows its characters, a large one read a
 // slice at a time as well as a short one; its last line end starts no empty line.

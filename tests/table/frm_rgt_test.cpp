@@ -299,6 +299,7 @@ TEST_F(FrmRgtInMainWindow, TheStatusPanelsFollowTheTable)
 // every window.
 TEST_F(FrmRgt, AClosedWindowLeavesNoMemoryBehind)
 {
+    kes::set_item_in_settings("value", "table_rows", 10);  // quick to make; the pictures are the same
     const double left = kes::test::heap_left_per_run([&] {
         new_window()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
