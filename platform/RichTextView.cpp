@@ -234,6 +234,7 @@ void RichTextView::show_lines(std::unique_ptr<TextLines> lines, std::unique_ptr<
     if (!lines_view_) {
         lines_view_ = new TextLinesView(this);
         lines_view_->set_text_font(plain_text_font());
+        connect(lines_view_, &TextLinesView::whole_text_wanted, this, &RichTextView::finish_reading);
     }
     // Over the whole box, frame and scroll bars included.
     lines_view_->setGeometry(rect());
@@ -338,12 +339,10 @@ bool RichTextView::has_selection() const
 
 void RichTextView::select_all()
 {
-    if (shows_lines()) {
-        finish_reading();
-        lines_view_->select_all();
-    } else {
+    if (shows_lines())
+        lines_view_->select_all();  // which reads the rest first
+    else
         selectAll();
-    }
 }
 
 void RichTextView::copy_selection()

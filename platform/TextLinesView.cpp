@@ -128,6 +128,7 @@ void TextLinesView::select(qsizetype anchor, qsizetype position)
 
 void TextLinesView::select_all()
 {
+    emit whole_text_wanted();
     select(0, lines_ ? lines_->text().size() : 0);
 }
 

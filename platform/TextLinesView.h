@@ -49,6 +49,10 @@ public:
     // Where the caret stands at a position (one line high, no width), in viewport coordinates.
     QRectF position_rect(qsizetype position) const;
 
+signals:
+    // Select All is about to take the whole text: lines still being read are to be read first.
+    void whole_text_wanted();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
