@@ -10,7 +10,12 @@ namespace {
 
 constexpr int kDefaultTabTwips = 720;
 
-bool ends_line(char16_t c) { return c == QChar::LineSeparator || c == QChar::ParagraphSeparator; }
+// What ends a line in a laid-out document, text inserted into it included: the two separators,
+// and the characters that mark a frame's start and end.
+bool ends_line(char16_t c)
+{
+    return c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == u'\uFDD0' || c == u'\uFDD1';
+}
 
 }  // namespace
 

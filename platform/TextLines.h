@@ -64,9 +64,9 @@ public:
 
     // ---- Building, always at the end
     void reserve(qsizetype characters) { text_.reserve(characters); }
-    // Text of the last line in a style. U+2028 and U+2029 end a line and a no-break space reads as
-    // a blank, as in a document's plain text; the text holds no other line end or control
-    // character but the tab.
+    // Text of the last line in a style. U+2028, U+2029, U+FDD0 and U+FDD1 end a line and a
+    // no-break space reads as a blank, as in a document's plain text; the text holds no other line
+    // end or control character but the tab.
     void append(QStringView text, int style = 0);
     void end_line();
     // The lines from first_line to the last one take the indent, and so do later lines until
@@ -99,8 +99,8 @@ public:
     virtual bool read_some(qsizetype budget) = 0;
 };
 
-// Plain text as lines: CR LF, a lone CR, a lone LF, U+2028 and U+2029 each end a line, and
-// control characters other than the tab are dropped. The tab stops are those of a document read
+// Plain text as lines: CR LF, a lone CR, a lone LF and the characters append takes as line ends
+// each end a line, and control characters other than the tab are dropped. The tab stops are those of a document read
 // from plain text.
 std::unique_ptr<TextLinesReader> plain_lines_reader(QString text, TextLines& lines);
 

@@ -48,7 +48,7 @@ TEST(TextLines, RtfReadsAsTheLaidOutDocumentInAnySlices)
         R"({\rtf1 {\fonttbl{\f0 Arial;}}{\colortbl;\red1\green2\blue3;}body})",
         R"({\rtf1 kept}after)",
         "plain {text} \\par stays",
-        R"({\rtf1 one\u8232?two\u8233?three})",
+        R"({\rtf1 one\u8232?two\u8233?three\u-560?four\u-559?five})",
         "",
     };
     for (const QString& name : QDir(QStringLiteral(KES_FIXTURES_DIR "/rtf")).entryList(QDir::Files)) {
@@ -99,11 +99,11 @@ TEST(TextLines, RtfRunsKeepTheirColoursAndEmphasisAndLinesTheirIndents)
 // other than the tab are dropped, and a no-break space reads as a blank.
 TEST(TextLines, PlainTextLinesInAnySlices)
 {
-    const QString text = QStringLiteral("a\r\nb\rc\nd\u2028e\u2029f\tg\u0001h\u00A0i\r\n\r\n");
+    const QString text = QStringLiteral("a\r\nb\rc\nd\u2028e\u2029f\tg\u0001h\u00A0i\r\n\r\n\uFDD0\uFDD1");
     for (const qsizetype budget : {qsizetype{1}, qsizetype{2}, qsizetype{3}, text.size()}) {
         const kes::TextLines lines = plain_lines(text, budget);
-        EXPECT_EQ(lines.text(), QStringLiteral("a\nb\nc\nd\ne\nf\tgh i\n\n")) << budget;
-        ASSERT_EQ(lines.line_count(), 8) << budget;
+        EXPECT_EQ(lines.text(), QStringLiteral("a\nb\nc\nd\ne\nf\tgh i\n\n\n\n")) << budget;
+        ASSERT_EQ(lines.line_count(), 10) << budget;
         EXPECT_EQ(lines.line(5), QStringLiteral("f\tgh i"));
         EXPECT_EQ(lines.line_of(lines.line_start(5) + 2), 5);
         EXPECT_EQ(lines.line_of(lines.line_end(5)), 5) << "a line end belongs to its line";
