@@ -4,20 +4,33 @@
 #include <QHash>
 #include <QPushButton>
 
+#include <utility>
+
 static void register_pictures() { Q_INIT_RESOURCE(kestrane); }
 
 namespace kes {
 
 namespace {
 
-// Made pictures by name; let go with the application, while it can still take them back.
+// Made pictures by name, held from the first one made until the application goes (while it can
+// still take them back). Held through a plain pointer: a static hash could be gone before the
+// application, in whatever order the program's statics end.
+template <typename Key>
+QHash<Key, QIcon>*& held_pictures()
+{
+    static QHash<Key, QIcon>* pictures = nullptr;
+    return pictures;
+}
+
 template <typename Key>
 QHash<Key, QIcon>& made_pictures()
 {
-    static QHash<Key, QIcon> pictures;
-    static const bool cleared_at_exit = (qAddPostRoutine([] { pictures.clear(); }), true);
-    (void)cleared_at_exit;
-    return pictures;
+    QHash<Key, QIcon>*& pictures = held_pictures<Key>();
+    if (!pictures) {
+        pictures = new QHash<Key, QIcon>;
+        qAddPostRoutine([] { delete std::exchange(held_pictures<Key>(), nullptr); });
+    }
+    return *pictures;
 }
 
 }  // namespace
