@@ -326,6 +326,7 @@ void bench_alone(benchmark::State& state, const SolveCase& c)
     set_points(c.points);
     for (auto _ : state) integrate_alone(c);
     state.counters["points"] = kes::ode_kount;
+    state.counters["rhs_evals"] = static_cast<double>(kes::ode_derivs_count);
     install_window_progress();
 }
 

@@ -163,24 +163,6 @@ double scaled_gradient(const Vec& g, const Vec& x, double f, int n)
     return largest_scaled_gradient(g, x, dmax(f, 0.5 * n), n);
 }
 
-// Applies the Householder reflection I - v v' / c to rows k..n of columns first..last of m, v
-// being column k of h from row k down (h may be m itself).
-void reflect_columns(const Mat& h, int k, int n, double c, Mat& m, int first, int last)
-{
-    // v is read once per column of m: a contiguous copy spares the strided reads.
-    std::vector<double> v(static_cast<std::size_t>(n - k + 1));
-    for (int i = k; i <= n; ++i)
-        v[i - k] = h(i, k);
-    for (int j = first; j <= last; ++j) {
-        double dot = 0.0;
-        for (int i = k; i <= n; ++i)
-            dot += v[i - k] * m(i, j);
-        const double tau = dot / c;
-        for (int i = k; i <= n; ++i)
-            m(i, j) = check_finite(m(i, j) - tau * v[i - k]);
-    }
-}
-
 // The start of newt and broydn: f = the merit function at x, its residuals in nle_fvec. True
 // when they are already small enough to return x as it is (check 0).
 bool starts_at_root(const Vec& x, int n, double TOLF, double& f, int& check)
@@ -450,6 +432,53 @@ void qrdcmp(Mat& a, int n, Vec& c, Vec& d, int& sing)
     d(n) = a(n, n);
     if (d(n) == 0.0)
         sing = 1;
+}
+
+namespace {
+
+// Work rows of reflect_columns, kept between calls.
+std::vector<double> reflection_vector;
+std::vector<double> reflection_dots;
+
+}  // namespace
+
+void reflect_columns(const Mat& h, int k, int n, double c, Mat& m, int first, int last)
+{
+    const int rows = n - k + 1;
+    const int cols = last - first + 1;
+    if (rows <= 0 || cols <= 0)
+        return;
+    // The far corner is checked once; inside it m is walked by rows through raw pointers.
+    static_cast<void>(m(n, last));
+    double* const top = &m(k, first);
+    const std::ptrdiff_t stride = m.cols();
+    reflection_vector.resize(static_cast<std::size_t>(rows));
+    reflection_dots.assign(static_cast<std::size_t>(cols), 0.0);
+    double* const v = reflection_vector.data();
+    double* const dots = reflection_dots.data();
+    for (int r = 0; r < rows; ++r)
+        v[r] = h(k + r, k);
+
+    // Every column's dot product is summed from row k down, as one column at a time would; going
+    // along the rows lets the columns' sums advance side by side.
+    for (int r = 0; r < rows; ++r) {
+        const double* row = top + r * stride;
+        const double vr = v[r];
+        for (int j = 0; j < cols; ++j)
+            dots[j] += vr * row[j];
+    }
+    for (int j = 0; j < cols; ++j)
+        dots[j] /= c;  // tau of column j
+    for (int r = 0; r < rows; ++r) {
+        double* row = top + r * stride;
+        const double vr = v[r];
+        std::uint64_t marks = 0;
+        for (int j = 0; j < cols; ++j) {
+            row[j] -= dots[j] * vr;
+            marks |= non_finite_mark(row[j]);
+        }
+        check_finite_marks(marks);
+    }
 }
 
 void rsolv(const Mat& a, int n, const Vec& d, Vec& b)
