@@ -1,7 +1,8 @@
-// reflect_columns sums its dot products along the rows of the matrix, side by side, and tests
-// finiteness once per row; its results must equal, to the bit, those of the plain column-by-column
-// procedure written out below: the same operations in the same order on every value, and the
-// same errors.
+// Broyden's kernels walk rows instead of columns. reflect_columns sums its dot products along
+// the rows of the matrix, side by side, and tests finiteness once per row; its results must equal,
+// to the bit, those of the plain column-by-column procedure written out below: the same
+// operations in the same order on every value, and the same errors. broydn's gradient leaves out
+// the terms of r below its subdiagonal, which must stay exact zeros through every update.
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,13 @@
 
 #include "expr/CheckedArithmetic.h"
 #include "numerics/NR_NLE.h"
+#include "numerics/NR_Public.h"
 #include "tests/support/ErrorNumber.h"
 
 namespace {
 
 using kes::Mat;
+using kes::Vec;
 using kes::testing::error_number;
 
 // One column at a time, element by element through the checked accessors.
@@ -58,7 +61,7 @@ Mat random_mat(std::mt19937_64& engine, int n, const std::vector<double>& values
     return x;
 }
 
-TEST(ReflectionIdentity, RowWiseSumsEqualTheColumnByColumnProcedure)
+TEST(BroydenKernels, ReflectionsEqualTheColumnByColumnProcedure)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -103,6 +106,35 @@ TEST(ReflectionIdentity, RowWiseSumsEqualTheColumnByColumnProcedure)
             EXPECT_EQ(first_bit_difference(fast, plain), "");
         }
         EXPECT_GE(errors, c.errors_at_least) << c.what;
+    }
+}
+
+// broydn sums the gradient of its merit function down the columns of r only to the subdiagonal:
+// below it, r must hold exact zeros however many rank-one updates follow a decomposition.
+TEST(BroydenKernels, UpdatesLeaveExactZerosBelowTheSubdiagonal)
+{
+    std::mt19937_64 engine(3);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    for (const int n : {2, 3, 7, 20}) {
+        Mat r(n, n);
+        Mat qt(n, n);
+        for (int i = 1; i <= n; ++i) {
+            qt(i, i) = 1.0;
+            for (int j = i; j <= n; ++j)
+                r(i, j) = uniform(engine);
+        }
+        for (int update = 0; update < 5; ++update) {
+            Vec u(n);
+            Vec v(n);
+            for (int i = 1; i <= n; ++i) {
+                u(i) = update == 2 && i > n / 2 ? 0.0 : uniform(engine);  // trailing zeros shorten the sweep
+                v(i) = uniform(engine);
+            }
+            kes::qrupdt(r, qt, n, u, v);
+            for (int i = 3; i <= n; ++i)
+                for (int j = 1; j <= i - 2; ++j)
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(r(i, j)), 0u) << "n " << n << ", (" << i << ", " << j << ")";
+        }
     }
 }
 
