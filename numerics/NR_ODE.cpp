@@ -276,15 +276,30 @@ double scaled_error_max(const Vec& err, const Vec& yscal, int n, double start)
 }
 
 ProgressPacer::ProgressPacer(double x1, double x2)
-    : x1_(x1), x2_(x2), last_report_(std::chrono::steady_clock::now())
+    : x1_(x1), x2_(x2), last_report_(std::chrono::steady_clock::now()), last_read_(last_report_)
 {
 }
 
 void ProgressPacer::step(double x, bool point_stored)
 {
-    if (point_stored || std::chrono::steady_clock::now() - last_report_ >= ode_progress_interval) {
+    constexpr int kLongestStride = 256;
+    bool due = point_stored;
+    if (!due && ++steps_since_read_ >= stride_) {
+        const auto now = std::chrono::steady_clock::now();
+        const auto aim = ode_progress_interval / 8;
+        if (now - last_read_ < aim / 2 && stride_ < kLongestStride)
+            stride_ *= 2;
+        else if (now - last_read_ > aim && stride_ > 1)
+            stride_ /= 2;
+        last_read_ = now;
+        steps_since_read_ = 0;
+        due = now - last_report_ >= ode_progress_interval;
+    }
+    if (due) {
         update_progress(x, x1_, x2_);
         last_report_ = std::chrono::steady_clock::now();
+        last_read_ = last_report_;
+        steps_since_read_ = 0;
     }
     if (calc_aborted)
         nrerror("Calculations aborted.");

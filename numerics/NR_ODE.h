@@ -127,6 +127,10 @@ inline void check_finite_values(const Vec& v, int n)
 // Lets window events run while an integration goes on: at every stored point, and between
 // stored points whenever ode_progress_interval has passed. Tests the abort flag at every call
 // and raises "Calculations aborted." when it is set.
+//
+// Reading the clock costs as much as a small step, so it is read every few steps only: the
+// stride doubles while reads come far more often than an eighth of the interval and halves when
+// they come less often, so that the interval is kept to within a few of the latest steps.
 class ProgressPacer {
 public:
     ProgressPacer(double x1, double x2);
@@ -136,6 +140,9 @@ private:
     double x1_;
     double x2_;
     std::chrono::steady_clock::time_point last_report_;
+    std::chrono::steady_clock::time_point last_read_;
+    int stride_ = 1;          // steps between clock reads
+    int steps_since_read_ = 0;
 };
 
 }  // namespace kes
