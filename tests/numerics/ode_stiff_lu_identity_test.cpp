@@ -1,0 +1,282 @@
+// StiffLu factors and solves the stiff steps' matrices with work only where they can hold
+// anything but zeros. Its solutions must equal, to the bit, those of the plain decomposition and
+// substitution written out below (the dense Crout decomposition with partial pivoting and
+// implicit row scaling, and its substitution), on whatever matrix and right-hand side: zeros of
+// either sign, ties between pivots, singular columns, rows of zeros, NaN and overflow, with the
+// same errors.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "expr/CheckedArithmetic.h"
+#include "expr/RuntimeError.h"
+#include "numerics/NR_ODE_StiffLu.h"
+#include "numerics/NR_Public.h"
+
+namespace {
+
+using kes::IVec;
+using kes::Mat;
+using kes::Vec;
+
+// ---- the plain procedure ----
+
+void plain_ludcmp(Mat& a, int n, IVec& indx)
+{
+    Vec vv(n);
+    for (int i = 1; i <= n; ++i) {
+        double big = 0.0;
+        for (int j = 1; j <= n; ++j)
+            if (std::fabs(a(i, j)) > big)
+                big = std::fabs(a(i, j));
+        if (big == 0.0)
+            kes::nrerror("LUDCMP: Singular matrix in routine ludcmp");
+        vv(i) = kes::checked_div(1.0, big);
+    }
+    for (int j = 1; j <= n; ++j) {
+        for (int i = 1; i < j; ++i) {
+            double sum = a(i, j);
+            for (int k = 1; k < i; ++k)
+                sum -= a(i, k) * a(k, j);
+            a(i, j) = kes::check_finite(sum);
+        }
+        double big = 0.0;
+        int imax = j;
+        for (int i = j; i <= n; ++i) {
+            double sum = a(i, j);
+            for (int k = 1; k < j; ++k)
+                sum -= a(i, k) * a(k, j);
+            a(i, j) = kes::check_finite(sum);
+            if (vv(i) * std::fabs(sum) >= big) {
+                big = vv(i) * std::fabs(sum);
+                imax = i;
+            }
+        }
+        if (imax != j) {
+            for (int k = 1; k <= n; ++k)
+                std::swap(a(imax, k), a(j, k));
+            vv(imax) = vv(j);
+        }
+        indx(j) = imax;
+        if (a(j, j) == 0.0)
+            a(j, j) = 1e-30;
+        if (j != n) {
+            const double inverse_pivot = kes::checked_div(1.0, a(j, j));
+            for (int i = j + 1; i <= n; ++i)
+                a(i, j) = kes::check_finite(a(i, j) * inverse_pivot);
+        }
+    }
+}
+
+void plain_lubksb(const Mat& a, int n, const IVec& indx, Vec& b)
+{
+    int ii = 0;
+    for (int i = 1; i <= n; ++i) {
+        const int ip = indx(i);
+        double sum = b(ip);
+        b(ip) = b(i);
+        if (ii != 0) {
+            for (int j = ii; j < i; ++j)
+                sum -= a(i, j) * b(j);
+        } else if (sum != 0.0) {
+            ii = i;
+        }
+        b(i) = kes::check_finite(sum);
+    }
+    for (int i = n; i >= 1; --i) {
+        double sum = b(i);
+        for (int j = i + 1; j <= n; ++j)
+            sum -= a(i, j) * b(j);
+        b(i) = kes::checked_div(sum, a(i, i));
+    }
+}
+
+// ---- comparison ----
+
+// The error a call raises: its number, and for the numerical error its message; "" when none.
+std::string raised(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const kes::RuntimeError& e) {
+        return std::to_string(e.number()) + " " + e.description();
+    }
+    return "";
+}
+
+std::string first_bit_difference(const Vec& x, const Vec& y)
+{
+    for (int i = 1; i <= x.hi(); ++i)
+        if (std::bit_cast<std::uint64_t>(x(i)) != std::bit_cast<std::uint64_t>(y(i)))
+            return "element " + std::to_string(i) + ": " + std::to_string(x(i)) + " against " +
+                   std::to_string(y(i));
+    return "";
+}
+
+struct Tally {
+    int factor_errors = 0;
+    int solve_errors = 0;
+    int zero_elements = 0;  // solutions with an element of zero: those take the full way
+    int solutions = 0;
+};
+
+// Factors scale * dfdy + diagonal I both ways and solves each right-hand side both ways.
+void expect_identical(kes::StiffLu& lu, const Mat& dfdy, int n, double scale, double diagonal,
+                      const std::vector<Vec>& rhs, Tally& tally)
+{
+    Mat a(n, n);
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= n; ++j)
+            a(i, j) = scale * dfdy(i, j);
+        a(i, i) += diagonal;
+    }
+    IVec indx(n);
+    const std::string plain_error = raised([&] { plain_ludcmp(a, n, indx); });
+    const std::string fast_error = raised([&] { lu.factor(scale, diagonal); });
+    ASSERT_EQ(fast_error, plain_error);
+    if (!plain_error.empty()) {
+        ++tally.factor_errors;
+        return;
+    }
+    for (const Vec& b : rhs) {
+        Vec plain = b;
+        Vec fast = b;
+        const std::string plain_solve_error = raised([&] { plain_lubksb(a, n, indx, plain); });
+        const std::string fast_solve_error = raised([&] { lu.solve(fast); });
+        ASSERT_EQ(fast_solve_error, plain_solve_error);
+        if (!plain_solve_error.empty()) {
+            ++tally.solve_errors;
+            continue;
+        }
+        ++tally.solutions;
+        for (int i = 1; i <= n; ++i)
+            if (plain(i) == 0.0) {
+                ++tally.zero_elements;
+                break;
+            }
+        ASSERT_EQ(first_bit_difference(fast, plain), "");
+    }
+}
+
+// ---- the matrices ----
+
+enum class Shape { dense, banded, arrow, sparse, shuffled_band, decoupled };
+
+// A Jacobian of the shape with entries drawn by value(): off the shape every entry is a zero of
+// either sign, as a difference quotient of equal values can give.
+Mat jacobian(std::mt19937_64& engine, int n, Shape shape, const std::function<double()>& value)
+{
+    std::uniform_int_distribution<int> coin(0, 1);
+    std::uniform_int_distribution<int> width(1, 3);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const int band = width(engine);
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        order[i] = i + 1;
+    if (shape == Shape::shuffled_band)
+        std::shuffle(order.begin(), order.end(), engine);
+    const int full_row = 1 + static_cast<int>(unit(engine) * n);
+    const int full_column = 1 + static_cast<int>(unit(engine) * n);
+    Mat dfdy(n, n);
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= n; ++j) {
+            const int row = order[i - 1];
+            bool present = false;
+            switch (shape) {
+            case Shape::dense: present = true; break;
+            case Shape::banded:
+            case Shape::shuffled_band: present = std::abs(row - j) <= band; break;
+            case Shape::arrow: present = std::abs(i - j) <= 1 || i == full_row || j == full_column; break;
+            case Shape::sparse: present = unit(engine) < 0.2; break;
+            case Shape::decoupled: present = std::abs(i - j) <= 1 && i % 3 != 0 && j % 3 != 0; break;
+            }
+            dfdy(i, j) = present ? value() : (coin(engine) ? 0.0 : -0.0);
+        }
+    }
+    return dfdy;
+}
+
+std::vector<Vec> right_hand_sides(std::mt19937_64& engine, int n, const std::function<double()>& value)
+{
+    std::uniform_int_distribution<int> coin(0, 1);
+    std::vector<Vec> rhs;
+    Vec dense(n);
+    Vec leading_zeros(n);
+    Vec signed_zeros(n);
+    for (int i = 1; i <= n; ++i) {
+        dense(i) = value();
+        leading_zeros(i) = i > n / 2 ? value() : 0.0;
+        signed_zeros(i) = coin(engine) ? value() : (coin(engine) ? 0.0 : -0.0);
+    }
+    rhs.push_back(dense);
+    rhs.push_back(leading_zeros);
+    rhs.push_back(signed_zeros);
+    rhs.push_back(Vec(n));  // all zeros
+    return rhs;
+}
+
+TEST(StiffLuIdentity, SolutionsEqualThePlainDecompositionAndSubstitution)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::mt19937_64 engine(31);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    const auto pick = [&](std::vector<double> values) {
+        return [&engine, values] {
+            return values[std::uniform_int_distribution<std::size_t>(0, values.size() - 1)(engine)];
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<double()> value;
+        std::vector<std::pair<double, double>> matrices;  // (scale, diagonal) factored per Jacobian
+        int factor_errors_at_least;
+        int zero_elements_at_least;
+    } cases[] = {
+        // The Rosenbrock step's I / (GAM h) - J and the midpoint rule's I - h J.
+        {"random values", [&] { return uniform(engine); }, {{-1.0, 20.0}, {-1.0, 2.0}, {-0.05, 1.0}, {0.05, 1.0}}, 0,
+         1},
+        // Small integers: ties between pivots, exact cancellations to zero, singular columns and
+        // rows of zeros.
+        {"small integers", pick({-2, -1, 0, 1, 1, 2}), {{-1.0, 0.0}, {-1.0, 1.0}, {1.0, 2.0}}, 5, 10},
+        {"non-finite entries", pick({-1, 0.5, 1, 2, 3, inf, -inf, nan}), {{-1.0, 4.0}, {-0.5, 1.0}}, 20, 0},
+        {"overflow", pick({-1e308, -1, 1, 1.7e308, 1e-310}), {{-1.0, 1.0}, {-1e10, 1.0}, {-1.0, 1e-300}}, 20, 0},
+    };
+    const Shape shapes[] = {Shape::dense,  Shape::banded,        Shape::arrow,
+                            Shape::sparse, Shape::shuffled_band, Shape::decoupled};
+    // One object for everything, as the integrators keep theirs: what one factorisation leaves
+    // must not leak into the next, whatever its size and shape.
+    kes::StiffLu lu;
+    for (const auto& c : cases) {
+        Tally tally;
+        for (int trial = 0; trial < 90; ++trial) {
+            // Runs of three sizes alike, so that one factorisation follows another of the same
+            // size and a different shape.
+            const int n = 1 + (trial / 3) % 29;
+            const Shape shape = shapes[trial % std::size(shapes)];
+            SCOPED_TRACE(std::string(c.what) + ", trial " + std::to_string(trial) + ", n " + std::to_string(n));
+            const Mat dfdy = jacobian(engine, n, shape, c.value);
+            const std::vector<Vec> rhs = right_hand_sides(engine, n, c.value);
+            lu.set_jacobian(dfdy, n);
+            for (const auto& [scale, diagonal] : c.matrices)
+                expect_identical(lu, dfdy, n, scale, diagonal, rhs, tally);
+            if (HasFatalFailure())
+                return;
+        }
+        EXPECT_GE(tally.factor_errors, c.factor_errors_at_least) << c.what;
+        EXPECT_GE(tally.zero_elements, c.zero_elements_at_least) << c.what;
+        EXPECT_GT(tally.solutions, 0) << c.what;
+    }
+}
+
+}  // namespace
