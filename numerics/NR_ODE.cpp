@@ -186,14 +186,25 @@ void derivs(double x, const Vec& y, Vec& dydx)
         resolve_slots();
         return;
     }
-    for (int i = 1; i <= deq_count; ++i)
-        ode_parser.set_slot_value(slots.var_slots[i], y(i));
-    ode_parser.set_slot_value(slots.indep_slot, x);
+    // Every integration step makes several calls: the vectors are checked once, then walked by
+    // raw pointers.
+    const int n = deq_count;
+    if (n > 0) {
+        static_cast<void>(y(n));
+        static_cast<void>(dydx(n));
+    }
+    const double* const values = n > 0 ? &y(1) : nullptr;
+    double* const rates = n > 0 ? &dydx(1) : nullptr;
+    double* const table = ode_parser.slot_values();
+    const int* const var_slots = slots.var_slots.data() + 1;
+    for (int i = 0; i < n; ++i)
+        table[var_slots[i]] = values[i];
+    table[slots.indep_slot] = x;
     // The program stores each explicit value in its slot, as derivs_by_name does.
     slots.program.run(discarded_eval_message);
     const int m = deq_explicit_count;
-    for (int i = 1; i <= deq_count; ++i)
-        dydx(i) = slots.program.value(m + i - 1);
+    for (int i = 0; i < n; ++i)
+        rates[i] = slots.program.value(m + i);
 }
 
 void jacobn(double x, const Vec& y, Vec& dfdx, Mat& dfdy, int n)

@@ -1,6 +1,7 @@
 #include "numerics/NR_ODE_Stiff.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "numerics/NR_Checked.h"
 #include "numerics/NR_ODE.h"
@@ -65,44 +66,68 @@ Vec ros_err;
 Vec simpr_del;
 Vec simpr_ytemp;
 
-// simpr on the Jacobian step_lu was given.
+// The elements 1..n of v, read and written without a check each once the last is checked.
+inline double* elements(Vec& v, int n)
+{
+    return n < 1 ? nullptr : (static_cast<void>(v(n)), &v(1));
+}
+
+inline const double* elements(const Vec& v, int n)
+{
+    return n < 1 ? nullptr : (static_cast<void>(v(n)), &v(1));
+}
+
+// simpr on the Jacobian step_lu was given. It runs nstep + 1 substitutions for every
+// decomposition, in the innermost loop of the extrapolation, so its vectors are walked by raw
+// pointers.
 void semi_implicit_midpoint(const Vec& y, const Vec& dydx, const Vec& dfdx, int n, double xs,
                             double htot, int nstep, Vec& yout)
 {
     fit_work(simpr_del, n);
     fit_work(simpr_ytemp, n);
+    const double* const y0 = elements(y, n);
+    const double* const f0 = elements(dydx, n);
+    const double* const ft = elements(dfdx, n);
+    double* const out = elements(yout, n);
+    double* const del = elements(simpr_del, n);
+    double* const ytemp = elements(simpr_ytemp, n);
 
     const double h = htot / nstep;
     step_lu.factor(-h, 1.0);  // I - h dfdy
 
-    for (int i = 1; i <= n; ++i)
-        yout(i) = h * (dydx(i) + h * dfdx(i));
+    for (int i = 0; i < n; ++i)
+        out[i] = h * (f0[i] + h * ft[i]);
     step_lu.solve(yout);
-    for (int i = 1; i <= n; ++i) {
-        simpr_del(i) = yout(i);
-        simpr_ytemp(i) = y(i) + simpr_del(i);
+    std::uint64_t marks = 0;
+    for (int i = 0; i < n; ++i) {
+        del[i] = out[i];
+        ytemp[i] = y0[i] + del[i];
+        marks |= non_finite_mark(ytemp[i]);
     }
-    check_finite_values(simpr_ytemp, n);
+    check_finite_marks(marks);
     double x = xs + h;
     derivs(x, simpr_ytemp, yout);
     for (int nn = 2; nn <= nstep; ++nn) {
-        for (int i = 1; i <= n; ++i)
-            yout(i) = h * yout(i) - simpr_del(i);
+        for (int i = 0; i < n; ++i)
+            out[i] = h * out[i] - del[i];
         step_lu.solve(yout);
-        for (int i = 1; i <= n; ++i) {
-            simpr_del(i) += 2.0 * yout(i);
-            simpr_ytemp(i) += simpr_del(i);
+        for (int i = 0; i < n; ++i) {
+            del[i] += 2.0 * out[i];
+            ytemp[i] += del[i];
+            marks |= non_finite_mark(ytemp[i]);
         }
-        check_finite_values(simpr_ytemp, n);
+        check_finite_marks(marks);
         x += h;
         derivs(x, simpr_ytemp, yout);
     }
-    for (int i = 1; i <= n; ++i)
-        yout(i) = h * yout(i) - simpr_del(i);
+    for (int i = 0; i < n; ++i)
+        out[i] = h * out[i] - del[i];
     step_lu.solve(yout);
-    for (int i = 1; i <= n; ++i)
-        yout(i) += simpr_ytemp(i);
-    check_finite_values(yout, n);
+    for (int i = 0; i < n; ++i) {
+        out[i] += ytemp[i];
+        marks |= non_finite_mark(out[i]);
+    }
+    check_finite_marks(marks);
 }
 
 class SemiImplicitMidpoint final : public SequenceRule {

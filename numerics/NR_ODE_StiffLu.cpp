@@ -13,50 +13,61 @@ namespace {
 
 constexpr double kTinyPivot = 1e-30;  // stands in for a zero pivot, as in ludcmp
 constexpr int kNone = -1;
+constexpr int kPivoted = -2;
 
 }  // namespace
 
 void StiffLu::set_jacobian(const Mat& dfdy, int n)
 {
-    n_ = n > 0 ? n : 0;
     full_ready_ = false;
-    if (n_ == 0)
+    if (n <= 0) {
+        n_ = 0;
         return;
+    }
     // The corners are checked once; inside them the rows are read through raw pointers.
     static_cast<void>(dfdy(1, 1));
-    static_cast<void>(dfdy(n_, n_));
+    static_cast<void>(dfdy(n, n));
     jacobian_ = dfdy.row_begin(1) + (1 - dfdy.col_lo());
     jacobian_stride_ = dfdy.cols();
 
-    const std::size_t size = static_cast<std::size_t>(n_);
-    if (a_.size() != size * size) {
+    const std::size_t size = static_cast<std::size_t>(n);
+    if (n != n_ || a_.size() != size * size) {
+        n_ = n;
         a_.assign(size * size, 0.0);
         written_from_.assign(size, 0);
         written_to_.assign(size, -1);
+        for (std::vector<int>* v : {&first_, &last_, &rows_by_first_, &row_at_, &position_of_, &indx_,
+                                    &top_of_column_, &last_of_upper_, &candidates_, &slot_of_})
+            v->resize(size);
+        first_starts_.resize(size + 1);
+        for (std::vector<double>* v : {&row_scale_, &scaled_, &column_, &rhs_})
+            v->resize(size);
     }
-    first_.resize(size);
-    last_.resize(size);
-    for (int r = 0; r < n_; ++r) {
+    full_rows_ = true;
+    for (int r = 0; r < n; ++r) {
         // An undefined value compares unequal to zero, so it belongs to the envelope.
         const double* row = jacobian_ + r * jacobian_stride_;
         int first = 0;
         while (first < r && row[first] == 0.0)
             ++first;
-        int last = n_ - 1;
+        int last = n - 1;
         while (last > r && row[last] == 0.0)
             --last;
         first_[r] = first;
         last_[r] = last;
+        full_rows_ = full_rows_ && first == 0 && last == n - 1;
     }
-    first_starts_.assign(size + 1, 0);
-    for (int r = 0; r < n_; ++r)
-        ++first_starts_[static_cast<std::size_t>(first_[r]) + 1];
-    for (int c = 0; c < n_; ++c)
+    // The rows grouped by their first column: a counting sort.
+    std::fill(first_starts_.begin(), first_starts_.end(), 0);
+    for (int r = 0; r < n; ++r)
+        ++first_starts_[first_[r] + 1];
+    for (int c = 0; c < n; ++c)
         first_starts_[c + 1] += first_starts_[c];
-    rows_by_first_.resize(size);
-    std::vector<int> next(first_starts_.begin(), first_starts_.end() - 1);
-    for (int r = 0; r < n_; ++r)
-        rows_by_first_[static_cast<std::size_t>(next[first_[r]]++)] = r;
+    for (int r = 0; r < n; ++r)
+        rows_by_first_[first_starts_[first_[r]]++] = r;
+    for (int c = n; c > 0; --c)
+        first_starts_[c] = first_starts_[c - 1];
+    first_starts_[0] = 0;
 }
 
 void StiffLu::factor(double scale, double diagonal)
@@ -70,19 +81,21 @@ void StiffLu::factor(double scale, double diagonal)
     for (int r = 0; r < n; ++r) {
         double* row = &a_[static_cast<std::size_t>(r) * n];
         const double* jrow = jacobian_ + r * jacobian_stride_;
-        std::fill(row + std::min(written_from_[r], first_[r]), row + first_[r], 0.0);
-        if (written_to_[r] > last_[r])
-            std::fill(row + last_[r] + 1, row + written_to_[r] + 1, 0.0);
-        for (int c = first_[r]; c <= last_[r]; ++c)
+        const int first = first_[r];
+        const int last = last_[r];
+        for (int c = written_from_[r]; c < first; ++c)
+            row[c] = 0.0;
+        for (int c = last + 1; c <= written_to_[r]; ++c)
+            row[c] = 0.0;
+        for (int c = first; c <= last; ++c)
             row[c] = scale * jrow[c];
         row[r] += diagonal;
-        written_from_[r] = first_[r];
-        written_to_[r] = last_[r];
+        written_from_[r] = first;
+        written_to_[r] = last;
     }
 
     // Implicit scaling: each row is weighed by its largest element. A row of zeros stops the
     // decomposition before anything else is done, as in ludcmp.
-    row_scale_.resize(static_cast<std::size_t>(n));
     for (int r = 0; r < n; ++r) {
         const double* row = &a_[static_cast<std::size_t>(r) * n];
         double big = 0.0;
@@ -95,75 +108,96 @@ void StiffLu::factor(double scale, double diagonal)
             nrerror("LUDCMP: Singular matrix in routine ludcmp");
         row_scale_[r] = checked_div(1.0, big);
     }
-    decompose();
+    if (full_rows_)
+        decompose<true>();
+    else
+        decompose<false>();
 }
 
+template <bool Full>
 void StiffLu::decompose()
 {
     const int n = n_;
-    const std::size_t size = static_cast<std::size_t>(n);
-    row_at_.resize(size);
-    position_of_.resize(size);
+    double* const a = a_.data();
+    int* const row_at = row_at_.data();
+    int* const position_of = position_of_.data();
+    int* const top_of_column = top_of_column_.data();
+    int* const last_of_upper = last_of_upper_.data();
+    int* const candidates = candidates_.data();
+    int* const slot_of = slot_of_.data();
+    double* const scaled = scaled_.data();
+    double* const column = column_.data();
     for (int r = 0; r < n; ++r) {
-        row_at_[r] = r;
-        position_of_[r] = r;
+        row_at[r] = r;
+        position_of[r] = r;
+        if constexpr (!Full) {
+            top_of_column[r] = kNone;
+            slot_of[r] = kNone;
+        }
     }
-    indx_.resize(size);
-    top_of_column_.assign(size, kNone);
-    last_of_upper_.resize(size);
-    pivoted_.assign(size, 0);
-    column_.resize(size);
-    candidates_.clear();
-    scaled_.clear();
+    int count = 0;  // candidates for the pivot
 
-    const auto row_of = [this, n](int r) { return &a_[static_cast<std::size_t>(r) * n]; };
     const auto note_written = [this](int r, int c) {
-        written_from_[r] = std::min(written_from_[r], c);
-        written_to_[r] = std::max(written_to_[r], c);
+        if constexpr (!Full) {
+            if (c < written_from_[r])
+                written_from_[r] = c;
+            if (c > written_to_[r])
+                written_to_[r] = c;
+        }
     };
+    const auto first_of = [this](int r) { return Full ? 0 : first_[r]; };
 
     for (int j = 0; j < n; ++j) {
-        for (int k = first_starts_[j]; k < first_starts_[j + 1]; ++k) {
-            const int r = rows_by_first_[k];
-            if (!pivoted_[r]) {
-                candidates_.push_back(r);
-                scaled_.push_back(0.0);
+        if constexpr (Full) {
+            count = n - j;
+        } else {
+            for (int k = first_starts_[j]; k < first_starts_[j + 1]; ++k) {
+                const int r = rows_by_first_[k];
+                if (slot_of[r] == kNone) {
+                    slot_of[r] = count;
+                    candidates[count++] = r;
+                }
             }
         }
+        // The row of candidate c: with Full, the candidates are the positions j..n - 1 in order.
+        const auto candidate_row = [&](int c) { return Full ? row_at[j + c] : candidates[c]; };
         // Above the first position whose row reaches column j, the column holds zeros and its
         // upper factor stays zero.
-        const int top = top_of_column_[j] == kNone ? j : top_of_column_[j];
-        last_of_upper_[j] = j;
+        const int top = Full ? 0 : top_of_column[j] == kNone ? j : top_of_column[j];
+        if constexpr (!Full)
+            last_of_upper[j] = j;
 
         std::uint64_t marks = 0;
         for (int i = top; i < j; ++i) {
-            const int r = row_at_[i];
-            double* row = row_of(r);
+            const int r = row_at[i];
+            double* row = a + static_cast<std::size_t>(r) * n;
             double sum = row[j];
-            for (int k = std::max(first_[r], top); k < i; ++k)
-                sum -= row[k] * column_[k];
+            for (int k = std::max(first_of(r), top); k < i; ++k)
+                sum -= row[k] * column[k];
             row[j] = sum;
-            column_[i] = sum;
+            column[i] = sum;
             marks |= non_finite_mark(sum);
             note_written(r, j);
-            last_of_upper_[i] = j;
+            if constexpr (!Full)
+                last_of_upper[i] = j;
         }
         check_finite_marks(marks);
 
         // The candidates' sums; every other row below holds a zero here.
         marks = 0;
         double largest = 0.0;
-        for (std::size_t c = 0; c < candidates_.size(); ++c) {
-            const int r = candidates_[c];
-            double* row = row_of(r);
+        for (int c = 0; c < count; ++c) {
+            const int r = candidate_row(c);
+            double* row = a + static_cast<std::size_t>(r) * n;
             double sum = row[j];
-            for (int k = std::max(first_[r], top); k < j; ++k)
-                sum -= row[k] * column_[k];
+            for (int k = std::max(first_of(r), top); k < j; ++k)
+                sum -= row[k] * column[k];
             row[j] = sum;
             marks |= non_finite_mark(sum);
             note_written(r, j);
-            scaled_[c] = row_scale_[r] * std::fabs(sum);
-            largest = std::max(largest, scaled_[c]);
+            scaled[c] = row_scale_[r] * std::fabs(sum);
+            if (scaled[c] > largest)
+                largest = scaled[c];
         }
         check_finite_marks(marks);
 
@@ -172,28 +206,32 @@ void StiffLu::decompose()
         int imax = n - 1;
         if (largest > 0.0) {
             imax = j;
-            for (std::size_t c = 0; c < candidates_.size(); ++c)
-                if (scaled_[c] == largest)
-                    imax = std::max(imax, position_of_[candidates_[c]]);
+            for (int c = 0; c < count; ++c)
+                if (scaled[c] == largest && position_of[candidate_row(c)] > imax)
+                    imax = position_of[candidate_row(c)];
         }
         if (imax != j) {
-            const int moved_up = row_at_[imax];
-            const int moved_down = row_at_[j];
-            row_at_[j] = moved_up;
-            row_at_[imax] = moved_down;
-            position_of_[moved_up] = j;
-            position_of_[moved_down] = imax;
+            const int moved_up = row_at[imax];
+            const int moved_down = row_at[j];
+            row_at[j] = moved_up;
+            row_at[imax] = moved_down;
+            position_of[moved_up] = j;
+            position_of[moved_down] = imax;
         }
         indx_[j] = imax;
 
-        const int pivot_row = row_at_[j];
-        pivoted_[pivot_row] = 1;
-        const auto found = std::find(candidates_.begin(), candidates_.end(), pivot_row);
-        if (found != candidates_.end()) {
-            scaled_.erase(scaled_.begin() + (found - candidates_.begin()));
-            candidates_.erase(found);
+        const int pivot_row = row_at[j];
+        if constexpr (!Full) {
+            const int slot = slot_of[pivot_row];
+            if (slot >= 0) {
+                // The last candidate takes the pivot's slot.
+                const int last = candidates[--count];
+                candidates[slot] = last;
+                slot_of[last] = slot;
+            }
+            slot_of[pivot_row] = kPivoted;
         }
-        double* pivot = row_of(pivot_row) + j;
+        double* pivot = a + static_cast<std::size_t>(pivot_row) * n + j;
         if (*pivot == 0.0) {
             *pivot = kTinyPivot;
             note_written(pivot_row, j);
@@ -201,18 +239,23 @@ void StiffLu::decompose()
         if (j != n - 1) {
             const double inverse_pivot = checked_div(1.0, *pivot);
             marks = 0;
-            for (const int r : candidates_) {
-                double& multiplier = row_of(r)[j];
+            // With Full, the candidates left are the positions j + 1..n - 1.
+            const int first_left = Full ? 1 : 0;
+            const int end_left = Full ? n - j : count;
+            for (int c = first_left; c < end_left; ++c) {
+                double& multiplier = a[static_cast<std::size_t>(candidate_row(c)) * n + j];
                 multiplier *= inverse_pivot;
                 marks |= non_finite_mark(multiplier);
             }
             check_finite_marks(marks);
         }
 
-        // Columns to the right that the pivot row reaches now have it as their first row.
-        for (int c = std::max(first_[pivot_row], j + 1); c <= last_[pivot_row]; ++c)
-            if (top_of_column_[c] == kNone)
-                top_of_column_[c] = j;
+        if constexpr (!Full) {
+            // Columns to the right that the pivot row reaches now have it as their first row.
+            for (int c = std::max(first_[pivot_row], j + 1); c <= last_[pivot_row]; ++c)
+                if (top_of_column[c] == kNone)
+                    top_of_column[c] = j;
+        }
     }
 }
 
@@ -222,8 +265,25 @@ void StiffLu::solve(Vec& b)
     if (n == 0)
         return;
     static_cast<void>(b(n));
-    double* x = &b(1);
-    rhs_.assign(x, x + n);
+    double* const x = &b(1);
+    if (full_rows_) {
+        // Rows without zeros to leave out: every sum has all its terms, as lubksb's.
+        substitute<true>(x);
+        return;
+    }
+    double* const saved = rhs_.data();
+    for (int i = 0; i < n; ++i)
+        saved[i] = x[i];
+    if (substitute<false>(x))
+        solve_in_full(b);
+}
+
+template <bool Full>
+bool StiffLu::substitute(double* x)
+{
+    const int n = n_;
+    const double* const a = a_.data();
+    const int* const row_at = row_at_.data();
 
     // Forward substitution; ii marks the first element that is not zero, so leading zeros cost
     // nothing.
@@ -234,9 +294,9 @@ void StiffLu::solve(Vec& b)
         double sum = x[ip];
         x[ip] = x[i];
         if (ii != kNone) {
-            const int r = row_at_[i];
-            const double* row = &a_[static_cast<std::size_t>(r) * n];
-            for (int k = std::max(ii, first_[r]); k < i; ++k)
+            const int r = row_at[i];
+            const double* row = a + static_cast<std::size_t>(r) * n;
+            for (int k = Full ? ii : std::max(ii, first_[r]); k < i; ++k)
                 sum -= row[k] * x[k];
         } else if (sum != 0.0) {
             ii = i;
@@ -246,17 +306,21 @@ void StiffLu::solve(Vec& b)
     }
     check_finite_marks(marks);
 
+    // Back substitution; the pivots are never zero.
     bool has_zero = false;
     for (int i = n - 1; i >= 0; --i) {
-        const double* row = &a_[static_cast<std::size_t>(row_at_[i]) * n];
+        const double* row = a + static_cast<std::size_t>(row_at[i]) * n;
         double sum = x[i];
-        for (int k = i + 1; k <= last_of_upper_[i]; ++k)
+        const int last = Full ? n - 1 : last_of_upper_[i];
+        for (int k = i + 1; k <= last; ++k)
             sum -= row[k] * x[k];
-        x[i] = checked_div(sum, row[i]);
-        has_zero |= x[i] == 0.0;
+        x[i] = sum / row[i];
+        marks |= non_finite_mark(x[i]);
+        if constexpr (!Full)
+            has_zero |= x[i] == 0.0;
     }
-    if (has_zero)
-        solve_in_full(b);
+    check_finite_marks(marks);
+    return has_zero;
 }
 
 void StiffLu::solve_in_full(Vec& b)
@@ -275,7 +339,7 @@ void StiffLu::solve_in_full(Vec& b)
         ludcmp(full_, n, full_indx_, parity);
         full_ready_ = true;
     }
-    std::copy(rhs_.begin(), rhs_.end(), &b(1));
+    std::copy(rhs_.begin(), rhs_.begin() + n, &b(1));
     lubksb(full_, n, full_indx_, b);
 }
 

@@ -32,11 +32,18 @@ public:
 private:
     // Crout's decomposition column by column, each sum taking only the terms that can differ
     // from zero: those of the row's envelope and, in column j, from the first row above the
-    // diagonal whose envelope reaches j.
+    // diagonal whose envelope reaches j. With Full, every envelope is the whole row (a small
+    // system's Jacobian mostly is) and the bookkeeping of envelopes drops out.
+    template <bool Full>
     void decompose();
+    // The substitutions of solve on x[0..n - 1]; true when the solution has an element of zero
+    // that may differ in sign from lubksb's.
+    template <bool Full>
+    bool substitute(double* x);
     // A sum that leaves out terms of exact zeros ends equal to the full one, or both end in a
     // zero, possibly of the other sign. So a solution without a zero element equals lubksb's to
-    // the bit; one with a zero is solved again the full way, on a full factorisation.
+    // the bit; one with a zero is solved again the full way, on a full factorisation. (With
+    // every row full, no term is left out and the solution stands as it is.)
     void solve_in_full(Vec& b);
 
     const double* jacobian_ = nullptr;  // dfdy(1, 1); rows jacobian_stride_ apart
@@ -48,6 +55,7 @@ private:
     // Envelopes of the rows (columns counted from 0), and the rows grouped by their first column.
     std::vector<int> first_;
     std::vector<int> last_;
+    bool full_rows_ = false;  // every envelope is the whole row
     std::vector<int> rows_by_first_;
     std::vector<int> first_starts_;  // rows_by_first_[first_starts_[c]..first_starts_[c + 1]) start at c
 
@@ -64,10 +72,14 @@ private:
     std::vector<int> indx_;         // ludcmp's permutation: the position exchanged with position j
     std::vector<int> top_of_column_;  // the first position above the diagonal whose row reaches the column
     std::vector<int> last_of_upper_;  // per position: the last column of its upper factor
-    std::vector<int> candidates_;     // rows not yet pivots whose envelope has begun
-    std::vector<double> scaled_;      // their pivot measures in the current column
-    std::vector<char> pivoted_;
-    std::vector<double> column_;      // the upper factor of the current column, by position
+    // The rows not yet pivots whose envelope has begun, in no particular order, with their pivot
+    // measures in the current column; a row's slot among them, or a mark for a pivot or a row
+    // not yet begun.
+    std::vector<int> candidates_;
+    std::vector<double> scaled_;
+    std::vector<int> slot_of_;
+    int candidate_count_ = 0;
+    std::vector<double> column_;  // the upper factor of the current column, by position
 
     // The full way, made when a solution needs it.
     bool full_ready_ = false;

@@ -1,9 +1,14 @@
+// The integrators' kernels that were rewritten for speed must give, to the bit, what the plain
+// procedures written out below give.
+//
 // StiffLu factors and solves the stiff steps' matrices with work only where they can hold
-// anything but zeros. Its solutions must equal, to the bit, those of the plain decomposition and
-// substitution written out below (the dense Crout decomposition with partial pivoting and
-// implicit row scaling, and its substitution), on whatever matrix and right-hand side: zeros of
-// either sign, ties between pivots, singular columns, rows of zeros, NaN and overflow, with the
-// same errors.
+// anything but zeros. Its solutions must equal those of the dense Crout decomposition with partial
+// pivoting and implicit row scaling and its substitution, on whatever matrix and right-hand side:
+// zeros of either sign, ties between pivots, singular columns, rows of zeros, NaN and overflow,
+// with the same errors.
+//
+// pzextr walks the extrapolation tableau one variable at a time, all columns in turn, where the
+// plain form goes column by column over all variables.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +25,7 @@
 
 #include "expr/CheckedArithmetic.h"
 #include "expr/RuntimeError.h"
+#include "numerics/NR_ODE_BS.h"
 #include "numerics/NR_ODE_StiffLu.h"
 #include "numerics/NR_Public.h"
 
@@ -276,6 +282,83 @@ TEST(StiffLuIdentity, SolutionsEqualThePlainDecompositionAndSubstitution)
         EXPECT_GE(tally.factor_errors, c.factor_errors_at_least) << c.what;
         EXPECT_GE(tally.zero_elements, c.zero_elements_at_least) << c.what;
         EXPECT_GT(tally.solutions, 0) << c.what;
+    }
+}
+
+// ---- polynomial extrapolation ----
+
+// Column by column over all variables; the tableau columns d(j, 1..iest) and c(j) are the
+// caller's.
+void plain_pzextr(int iest, double xest, const Vec& yest, Vec& yz, Vec& dy, int nv, Vec& x, Mat& d)
+{
+    Vec c(nv);
+    x(iest) = xest;
+    for (int j = 1; j <= nv; ++j) {
+        dy(j) = yest(j);
+        yz(j) = yest(j);
+    }
+    if (iest == 1) {
+        for (int j = 1; j <= nv; ++j)
+            d(j, 1) = yest(j);
+        return;
+    }
+    for (int j = 1; j <= nv; ++j)
+        c(j) = yest(j);
+    for (int k1 = 1; k1 < iest; ++k1) {
+        const double xk = x(iest - k1);
+        const double delta = 1.0 / (xk - xest);
+        const double f1 = xest * delta;
+        const double f2 = xk * delta;
+        for (int j = 1; j <= nv; ++j) {
+            const double q = d(j, k1);
+            d(j, k1) = dy(j);
+            const double difference = c(j) - q;
+            dy(j) = f1 * difference;
+            c(j) = f2 * difference;
+            yz(j) += dy(j);
+        }
+    }
+    for (int j = 1; j <= nv; ++j)
+        d(j, iest) = dy(j);
+}
+
+TEST(ExtrapolationIdentity, VariableByVariableEqualsColumnByColumn)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::mt19937_64 engine(7);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    const struct {
+        const char* what;
+        std::vector<double> values;  // estimates drawn from; uniform over [-1, 1) when empty
+        bool equal_abscissae;        // two estimates at one abscissa divide by zero
+    } cases[] = {
+        {"random estimates", {}, false},
+        {"zeros and ties", {-1, -0.0, 0, 0, 1, 2}, false},
+        {"non-finite estimates", {-1, 0, 1, inf, -inf, nan}, false},
+        {"equal abscissae", {}, true},
+    };
+    for (const auto& c : cases) {
+        for (int trial = 0; trial < 40; ++trial) {
+            const int nv = 1 + trial % 13;
+            SCOPED_TRACE(std::string(c.what) + ", trial " + std::to_string(trial));
+            Vec plain_x(8);
+            Mat plain_d(nv, 8);
+            const int columns = 1 + trial % 8;
+            for (int iest = 1; iest <= columns; ++iest) {
+                const double step = 1.0 / (2 * (c.equal_abscissae && iest == 3 ? 2 : iest));
+                Vec yest(nv);
+                for (int j = 1; j <= nv; ++j)
+                    yest(j) = c.values.empty()
+                                  ? uniform(engine)
+                                  : c.values[std::uniform_int_distribution<std::size_t>(0, c.values.size() - 1)(engine)];
+                Vec fast_yz(nv), fast_dy(nv), plain_yz(nv), plain_dy(nv);
+                kes::pzextr(iest, step * step, yest, fast_yz, fast_dy, nv);
+                plain_pzextr(iest, step * step, yest, plain_yz, plain_dy, nv, plain_x, plain_d);
+                ASSERT_EQ(first_bit_difference(fast_yz, plain_yz), "") << "yz, column " << iest;
+                ASSERT_EQ(first_bit_difference(fast_dy, plain_dy), "") << "dy, column " << iest;
+            }
+        }
     }
 }
 
