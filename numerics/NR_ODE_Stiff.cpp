@@ -55,6 +55,7 @@ constexpr ExtrapolationScheme kStifbsScheme = {kStifbsSequence, 7, true,
 // factors of the step's matrices built on it (stiff and simpr) and the vectors of each routine.
 Vec step_dfdx;
 Mat step_dfdy;
+JacobianEnvelope step_envelope;  // where step_dfdy, written only by jacobn, can hold nonzeros
 StiffLu step_lu;
 Vec ros_ysav;
 Vec ros_dysav;
@@ -187,8 +188,8 @@ void stiff(Vec& y, Vec& dydx, int n, double& x, double htry, double eps, const V
         ros_ysav(i) = y(i);
         ros_dysav(i) = dydx(i);
     }
-    jacobn(xsav, ros_ysav, step_dfdx, step_dfdy, n);
-    step_lu.set_jacobian(step_dfdy, n);
+    jacobn(xsav, ros_ysav, step_dfdx, step_dfdy, n, step_envelope);
+    step_lu.set_jacobian(step_dfdy, n, &step_envelope);
 
     double h = htry;
     for (int jtry = 1; jtry <= kMaxTry; ++jtry) {
@@ -248,8 +249,8 @@ void stifbs(Vec& y, const Vec& dydx, int nv, double& x, double htry, double eps,
     fit_work(step_dfdx, nv);
     fit_work(step_dfdy, nv, nv);
     // One Jacobian per step serves every order and every reduction.
-    jacobn(x, y, step_dfdx, step_dfdy, nv);
-    step_lu.set_jacobian(step_dfdy, nv);
+    jacobn(x, y, step_dfdx, step_dfdy, nv, step_envelope);
+    step_lu.set_jacobian(step_dfdy, nv, &step_envelope);
     SemiImplicitMidpoint rule(dydx, step_dfdx, nv);
     extrapolation_step(kStifbsScheme, rule, y, nv, x, htry, eps, yscal, hdid, hnext);
 }

@@ -1,6 +1,7 @@
 #include "numerics/NR_ODE_StiffLu.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -15,9 +16,18 @@ constexpr double kTinyPivot = 1e-30;  // stands in for a zero pivot, as in ludcm
 constexpr int kNone = -1;
 constexpr int kPivoted = -2;
 
+// Whether x[0..3] are all zeros of either sign: no bit set but the signs.
+bool all_zero(const double* x)
+{
+    constexpr std::uint64_t kMagnitude = 0x7FFFFFFFFFFFFFFF;
+    return ((std::bit_cast<std::uint64_t>(x[0]) | std::bit_cast<std::uint64_t>(x[1]) |
+             std::bit_cast<std::uint64_t>(x[2]) | std::bit_cast<std::uint64_t>(x[3])) &
+            kMagnitude) == 0;
+}
+
 }  // namespace
 
-void StiffLu::set_jacobian(const Mat& dfdy, int n)
+void StiffLu::set_jacobian(const Mat& dfdy, int n, const JacobianEnvelope* envelope)
 {
     full_ready_ = false;
     if (n <= 0) {
@@ -44,13 +54,25 @@ void StiffLu::set_jacobian(const Mat& dfdy, int n)
             v->resize(size);
     }
     full_rows_ = true;
+    const bool described = envelope && envelope->known && envelope->n == n && envelope->matrix == jacobian_;
     for (int r = 0; r < n; ++r) {
-        // An undefined value compares unequal to zero, so it belongs to the envelope.
+        if (described) {
+            first_[r] = std::min(envelope->first[r], r);
+            last_[r] = std::max(envelope->last[r], r);
+            full_rows_ = full_rows_ && first_[r] == 0 && last_[r] == n - 1;
+            continue;
+        }
+        // An undefined value compares unequal to zero, so it belongs to the envelope. The runs of
+        // zeros are crossed four elements to a test.
         const double* row = jacobian_ + r * jacobian_stride_;
         int first = 0;
+        while (first + 4 <= r && all_zero(row + first))
+            first += 4;
         while (first < r && row[first] == 0.0)
             ++first;
         int last = n - 1;
+        while (last - 4 >= r && all_zero(row + last - 3))
+            last -= 4;
         while (last > r && row[last] == 0.0)
             --last;
         first_[r] = first;

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "numerics/NR_ODE.h"
 #include "numerics/NR_Types.h"
 
 namespace kes {
@@ -16,9 +17,10 @@ namespace kes {
 class StiffLu {
 public:
     // Takes the Jacobian dfdy(1..n, 1..n) of the next factorisations and finds each row's
-    // envelope: its first and last column that is not zero, the diagonal always included.
-    // dfdy must stay as it is while factorisations of it are made and used.
-    void set_jacobian(const Mat& dfdy, int n);
+    // envelope: its first and last column that is not zero, the diagonal always included; from
+    // the envelope jacobn left, when it describes dfdy, else by reading the rows. dfdy must stay
+    // as it is while factorisations of it are made and used.
+    void set_jacobian(const Mat& dfdy, int n, const JacobianEnvelope* envelope = nullptr);
 
     // Factors a(i, j) = scale * dfdy(i, j), with diagonal added on the diagonal, as ludcmp would
     // factor a: the same pivots and the same factors, with ludcmp's failures ("LUDCMP: Singular

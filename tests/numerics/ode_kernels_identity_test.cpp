@@ -9,6 +9,9 @@
 //
 // pzextr walks the extrapolation tableau one variable at a time, all columns in turn, where the
 // plain form goes column by column over all variables.
+//
+// jacobn moves at once every column of a group that no right-hand side reads together; its
+// Jacobian, and the evaluation failure it leaves, must be those of one evaluation per column.
 
 #include <gtest/gtest.h>
 
@@ -24,10 +27,14 @@
 #include <vector>
 
 #include "expr/CheckedArithmetic.h"
+#include "expr/RandomSequence.h"
 #include "expr/RuntimeError.h"
+#include "expr/basParse.h"
+#include "numerics/NR_ODE.h"
 #include "numerics/NR_ODE_BS.h"
 #include "numerics/NR_ODE_StiffLu.h"
 #include "numerics/NR_Public.h"
+#include "tests/numerics/ode_test_support.h"
 
 namespace {
 
@@ -360,6 +367,141 @@ TEST(ExtrapolationIdentity, VariableByVariableEqualsColumnByColumn)
             }
         }
     }
+}
+
+// ---- the Jacobian ----
+
+double plain_difference_step(double v)
+{
+    const double moved = v + kes::dmax(1e-7 * std::fabs(v), 1e-10);
+    return moved - v;
+}
+
+// One evaluation per column.
+void plain_jacobn(double x, const Vec& y, Vec& dfdx, Mat& dfdy, int n)
+{
+    Vec f0(n);
+    Vec f1(n);
+    Vec moved = y;
+    kes::derivs(x, y, f0);
+    const double dx = plain_difference_step(x);
+    kes::derivs(x + dx, y, f1);
+    for (int i = 1; i <= n; ++i)
+        dfdx(i) = (f1(i) - f0(i)) / dx;
+    for (int j = 1; j <= n; ++j) {
+        const double dy = plain_difference_step(y(j));
+        moved(j) = y(j) + dy;
+        kes::derivs(x, moved, f1);
+        for (int i = 1; i <= n; ++i)
+            dfdy(i, j) = (f1(i) - f0(i)) / dy;
+        moved(j) = y(j);
+    }
+}
+
+std::string first_bit_difference(const Mat& x, const Mat& y)
+{
+    for (int i = 1; i <= x.rows(); ++i)
+        for (int j = 1; j <= x.cols(); ++j)
+            if (std::bit_cast<std::uint64_t>(x(i, j)) != std::bit_cast<std::uint64_t>(y(i, j)))
+                return "(" + std::to_string(i) + ", " + std::to_string(j) + "): " + std::to_string(x(i, j)) +
+                       " against " + std::to_string(y(i, j));
+    return "";
+}
+
+// A chain of n variables, each right-hand side reading its neighbours, with extra couplings.
+kes::testing::Equations chain(int n, const std::string& extra)
+{
+    kes::testing::Equations equations;
+    for (int i = 1; i <= n; ++i) {
+        const std::string left = i > 1 ? "y" + std::to_string(i - 1) : "b";
+        const std::string right = i < n ? "y" + std::to_string(i + 1) : "b";
+        equations.push_back({"y" + std::to_string(i), left + " - 2*y" + std::to_string(i) + " + " + right +
+                                                          " - k*y" + std::to_string(i) + "^2"});
+    }
+    if (!extra.empty())
+        equations.back().second += " + " + extra;
+    return equations;
+}
+
+TEST(JacobianIdentity, GroupedColumnsEqualOneEvaluationPerColumn)
+{
+    const int n = 12;
+    const struct {
+        const char* what;
+        kes::testing::Equations differential;
+        kes::testing::Equations explicit_equations;
+        double y3;  // when not 0; the others follow the call
+        bool fails;
+        bool grouped;
+    } cases[] = {
+        {"a chain", chain(n, ""), {{"b", "0.5"}, {"k", "2"}}, 0.0, false, true},
+        // The last right-hand side reads the first variables, as a flux at a boundary does.
+        {"a boundary row", chain(n, "3*y1 - y2"), {{"b", "0.5"}, {"k", "2"}}, 0.0, false, true},
+        // Explicit variables read several dependent ones, and one another.
+        {"explicit couplings", chain(n, "e2"), {{"b", "x*y4"}, {"k", "e1/4"}, {"e1", "y1*y7"}, {"e2", "e1 + y9"}},
+         0.0, false, true},
+        {"the independent variable", chain(n, "sin(x)*y5"), {{"b", "x^2"}, {"k", "1"}}, 0.0, false, true},
+        // Random draws make every evaluation count: one per column.
+        {"random numbers", chain(n, "rand(1)*y3"), {{"b", "0.5"}, {"k", "2"}}, 0.0, false, false},
+        // Moving y3 (by about 1e-7) fails the square root, after the unmoved evaluations went
+        // well; the failure is the one column by column gives.
+        {"a failing evaluation", chain(n, "sqrt(1 - y3 - 1e-9)"), {{"b", "0.5"}, {"k", "2"}}, 1.0 - 1e-9 - 5e-8,
+         true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kes::testing::prepare_problem(c.differential, c.explicit_equations);
+        Mat kept(n, n);
+        kes::JacobianEnvelope envelope;
+        int failures = 0;
+        int grouped = 0;  // calls that went by groups
+        for (int call = 0; call < 3; ++call) {
+            Vec y(n);
+            for (int i = 1; i <= n; ++i)
+                y(i) = i == 3 && c.y3 != 0.0 ? c.y3 : (i % 4 == 0 ? 0.0 : 0.1 * i * (call + 1));
+            const double x = 0.5 * call;
+            Vec fast_dfdx(n), plain_dfdx(n);
+            Mat fast(n, n), plain(n, n);
+            kes::eval_error_reported = false;
+            kes::eval_error_message.clear();
+            kes::reseed_rand(5);
+            plain_jacobn(x, y, plain_dfdx, plain, n);
+            const bool plain_failed = kes::eval_error_reported;
+            const std::string plain_message = kes::eval_error_message;
+
+            kes::eval_error_reported = false;
+            kes::eval_error_message.clear();
+            kes::reseed_rand(5);
+            kes::jacobn(x, y, fast_dfdx, fast, n);
+            EXPECT_EQ(kes::eval_error_reported, plain_failed);
+            EXPECT_EQ(kes::eval_error_message, plain_message);
+            EXPECT_EQ(first_bit_difference(fast_dfdx, plain_dfdx), "");
+            EXPECT_EQ(first_bit_difference(fast, plain), "");
+
+            // The same into a matrix the calls keep, with its envelope: every element outside a
+            // row's envelope is +0.
+            kes::eval_error_reported = false;
+            kes::eval_error_message.clear();
+            kes::reseed_rand(5);
+            const std::int64_t before = kes::ode_derivs_count;
+            kes::jacobn(x, y, fast_dfdx, kept, n, envelope);
+            EXPECT_EQ(first_bit_difference(kept, plain), "") << "call " << call;
+            if (envelope.known) {
+                for (int i = 1; i <= n; ++i)
+                    for (int j = 1; j <= n; ++j)
+                        if (j - 1 < envelope.first[i - 1] || j - 1 > envelope.last[i - 1]) {
+                            EXPECT_EQ(std::bit_cast<std::uint64_t>(kept(i, j)), 0u) << i << ", " << j;
+                        }
+            }
+            failures += plain_failed ? 1 : 0;
+            grouped += kes::ode_derivs_count - before < n + 2 ? 1 : 0;
+        }
+        // What each case is there for did happen.
+        EXPECT_EQ(failures > 0, c.fails);
+        EXPECT_EQ(grouped == 3, c.grouped);
+    }
+    kes::eval_error_reported = false;
+    kes::eval_error_message.clear();
 }
 
 }  // namespace
