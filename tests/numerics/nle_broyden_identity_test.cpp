@@ -16,6 +16,7 @@
 #include "expr/CheckedArithmetic.h"
 #include "numerics/NR_NLE.h"
 #include "numerics/NR_Public.h"
+#include "tests/numerics/BitIdentity.h"
 #include "tests/support/ErrorNumber.h"
 
 namespace {
@@ -23,6 +24,8 @@ namespace {
 using kes::Mat;
 using kes::Vec;
 using kes::testing::error_number;
+using kes::testing::first_bit_difference;
+using kes::testing::random_mat;
 
 // One column at a time, element by element through the checked accessors.
 void plain_reflect_columns(const Mat& h, int k, int n, double c, Mat& m, int first, int last)
@@ -38,27 +41,6 @@ void plain_reflect_columns(const Mat& h, int k, int n, double c, Mat& m, int fir
         for (int i = k; i <= n; ++i)
             m(i, j) = kes::check_finite(m(i, j) - tau * v[i - k]);
     }
-}
-
-std::string first_bit_difference(const Mat& x, const Mat& y)
-{
-    for (int i = 1; i <= x.rows(); ++i)
-        for (int j = 1; j <= x.cols(); ++j)
-            if (std::bit_cast<std::uint64_t>(x(i, j)) != std::bit_cast<std::uint64_t>(y(i, j)))
-                return "(" + std::to_string(i) + ", " + std::to_string(j) + "): " + std::to_string(x(i, j)) +
-                       " against " + std::to_string(y(i, j));
-    return {};
-}
-
-Mat random_mat(std::mt19937_64& engine, int n, const std::vector<double>& values)
-{
-    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-    std::uniform_int_distribution<std::size_t> pick(0, values.empty() ? 0 : values.size() - 1);
-    Mat x(n, n);
-    for (int i = 1; i <= n; ++i)
-        for (int j = 1; j <= n; ++j)
-            x(i, j) = values.empty() ? uniform(engine) : values[pick(engine)];
-    return x;
 }
 
 TEST(BroydenKernels, ReflectionsEqualTheColumnByColumnProcedure)
@@ -89,8 +71,8 @@ TEST(BroydenKernels, ReflectionsEqualTheColumnByColumnProcedure)
             const bool own = trial % 2 == 0;
             const int first = own ? k + 1 : 1;
             const double scalar = c.scalars[static_cast<std::size_t>(trial) % c.scalars.size()];
-            const Mat h = random_mat(engine, n, c.values);
-            const Mat m = own ? h : random_mat(engine, n, c.values);
+            const Mat h = random_mat(engine, n, n, c.values);
+            const Mat m = own ? h : random_mat(engine, n, n, c.values);
             SCOPED_TRACE(std::string(c.what) + ", trial " + std::to_string(trial));
             Mat fast = m;
             Mat plain = m;

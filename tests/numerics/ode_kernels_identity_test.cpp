@@ -34,6 +34,7 @@
 #include "numerics/NR_ODE_BS.h"
 #include "numerics/NR_ODE_StiffLu.h"
 #include "numerics/NR_Public.h"
+#include "tests/numerics/BitIdentity.h"
 #include "tests/numerics/ode_test_support.h"
 
 namespace {
@@ -41,6 +42,7 @@ namespace {
 using kes::IVec;
 using kes::Mat;
 using kes::Vec;
+using kes::testing::first_bit_difference;
 
 // ---- the plain procedure ----
 
@@ -124,15 +126,6 @@ std::string raised(const std::function<void()>& f)
     } catch (const kes::RuntimeError& e) {
         return std::to_string(e.number()) + " " + e.description();
     }
-    return "";
-}
-
-std::string first_bit_difference(const Vec& x, const Vec& y)
-{
-    for (int i = 1; i <= x.hi(); ++i)
-        if (std::bit_cast<std::uint64_t>(x(i)) != std::bit_cast<std::uint64_t>(y(i)))
-            return "element " + std::to_string(i) + ": " + std::to_string(x(i)) + " against " +
-                   std::to_string(y(i));
     return "";
 }
 
@@ -396,16 +389,6 @@ void plain_jacobn(double x, const Vec& y, Vec& dfdx, Mat& dfdy, int n)
             dfdy(i, j) = (f1(i) - f0(i)) / dy;
         moved(j) = y(j);
     }
-}
-
-std::string first_bit_difference(const Mat& x, const Mat& y)
-{
-    for (int i = 1; i <= x.rows(); ++i)
-        for (int j = 1; j <= x.cols(); ++j)
-            if (std::bit_cast<std::uint64_t>(x(i, j)) != std::bit_cast<std::uint64_t>(y(i, j)))
-                return "(" + std::to_string(i) + ", " + std::to_string(j) + "): " + std::to_string(x(i, j)) +
-                       " against " + std::to_string(y(i, j));
-    return "";
 }
 
 // A chain of n variables, each right-hand side reading its neighbours, with extra couplings.
