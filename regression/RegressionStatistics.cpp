@@ -47,18 +47,6 @@ FitFigures figures_from_sums(double sse, double sst, int n, int p)
     return f;
 }
 
-// The inverse of x'x for the design x(1..n, 1..p). The fit has already inverted the same
-// matrix, so it cannot be singular here.
-Mat inverse_normal_matrix(const Mat& x, int n, int p)
-{
-    Mat c(p, p);
-    normal_matrix(x, n, p, c);
-    Vec zero(p);
-    int singular = 0;
-    gaussj_solve(p, c, zero, singular);
-    return c;
-}
-
 }  // namespace
 
 int polynomial_parameter_count(int degree, bool free_parameter)
@@ -75,35 +63,33 @@ double polynomial_value(const Vec& coefficients, int degree, bool free_parameter
     return check_finite(value);
 }
 
-void fit_least_squares(const Mat& data, int degree, const Vec& coefficients, int n, bool free_parameter,
-                       FitFigures& figures, Vec& half_widths)
+void fit_least_squares(const Mat& data, int degree, const Vec& coefficients, const Vec& inverse_normal_diagonal, int n,
+                       bool free_parameter, FitFigures& figures, Vec& half_widths)
 {
     const int m = polynomial_parameter_count(degree, free_parameter);
-    const int first_power = free_parameter ? 0 : 1;
 
     double mean = 0.0;
     for (int i = 1; i <= n; ++i)
         mean += data(i, 2) / n;
-    double sse = 0.0;
+    // The residuals in extended precision: their sum of squares is then as exact as the fit.
+    long double sse = 0.0L;
     double sst = 0.0;
-    Mat x(n, m);
     for (int i = 1; i <= n; ++i) {
-        const double xi = data(i, 1);
-        double fitted = 0.0;
-        for (int j = 1; j <= m; ++j) {
-            x(i, j) = design_power(xi, first_power + j - 1);
-            fitted += coefficients(j) * x(i, j);
-        }
-        const double residual = data(i, 2) - fitted;
+        const long double xi = data(i, 1);
+        long double fitted = 0.0L;
+        for (int j = m; j >= 1; --j)
+            fitted = fitted * xi + coefficients(j);
+        if (!free_parameter)
+            fitted *= xi;
+        const long double residual = data(i, 2) - fitted;
         sse += residual * residual;
         sst += (data(i, 2) - mean) * (data(i, 2) - mean);
     }
-    figures = figures_from_sums(check_finite(sse), check_finite(sst), n, m);
+    figures = figures_from_sums(check_finite(static_cast<double>(sse)), check_finite(sst), n, m);
 
-    const Mat c = inverse_normal_matrix(x, n, m);
     half_widths.redim(m);
     for (int k = 1; k <= m; ++k)
-        half_widths(k) = std::sqrt(std::fabs(c(k, k))) * checked_sqrt(figures.variance) * Td(n - m);
+        half_widths(k) = std::sqrt(std::fabs(inverse_normal_diagonal(k))) * checked_sqrt(figures.variance) * Td(n - m);
 }
 
 Vec fitted_values(const Mat& x, const Vec& b, int n, int p)
@@ -118,27 +104,31 @@ Vec fitted_values(const Mat& x, const Vec& b, int n, int p)
     return fitted;
 }
 
-void calc_mlr_confidence(const Mat& x, const Vec& y, int m, const Vec& b, int n, bool free_parameter,
-                         FitFigures& figures, Vec& half_widths)
+void calc_mlr_confidence(const Mat& x, const Vec& y, int m, const Vec& b, const Vec& inverse_normal_diagonal, int n,
+                         bool free_parameter, FitFigures& figures, Vec& half_widths)
 {
     const int p = free_parameter ? m + 1 : m;
     double sum = 0.0;
     for (int r = 1; r <= n; ++r)
         sum += y(r);
     const double mean = sum / n;
-    const Vec fitted = fitted_values(x, b, n, p);
-    double sse = 0.0;
+    // The residuals in extended precision: their sum of squares is then as exact as the fit.
+    long double sse = 0.0L;
     double sst = 0.0;
     for (int r = 1; r <= n; ++r) {
-        sse += (y(r) - fitted(r)) * (y(r) - fitted(r));
+        long double fitted = 0.0L;
+        for (int k = 1; k <= p; ++k)
+            fitted += static_cast<long double>(x(r, k)) * b(k);
+        const long double residual = y(r) - fitted;
+        sse += residual * residual;
         sst += (y(r) - mean) * (y(r) - mean);
     }
-    figures = figures_from_sums(check_finite(sse), check_finite(sst), n, p);
+    figures = figures_from_sums(check_finite(static_cast<double>(sse)), check_finite(sst), n, p);
 
-    const Mat c = inverse_normal_matrix(x, n, p);
     half_widths.redim(p);
     for (int k = 1; k <= p; ++k)
-        half_widths(k) = Td(n - p) * std::sqrt(std::fabs(figures.variance)) * std::sqrt(std::fabs(c(k, k)));
+        half_widths(k) =
+            Td(n - p) * std::sqrt(std::fabs(figures.variance)) * std::sqrt(std::fabs(inverse_normal_diagonal(k)));
 }
 
 void calc_nlr_statistics(const Mat& x, const Vec& y, const Vec& a, int n, int p, FitFigures& figures)
