@@ -149,17 +149,17 @@ TEST(MultipleLinearFigures, NistCertifiedValues)
 
 TEST(NonlinearFigures, Misra1aAgainstTheCertifiedValuesByBothMethods)
 {
-    const kes::testing::Misra1a misra = kes::testing::load_misra1a();
+    const kes::testing::NistNonlinear misra = kes::testing::load_misra1a();
     const int n = misra.data.ndata;
     const int p = 2;
     const auto& c = misra.certified;
-    // mrqmin's stop test accepts any point where chi-square settles while R^2 is above 0.98, so
-    // from the far start it stops early by design; it is held to the near start.
+    // mrqmin does not reach the minimum from the far start within its limit (and says so, see
+    // below); it is held to the near start.
     const struct {
         kes::NlrMethod method;
         int start;
-        double parameters;   // relative tolerances: mrqmin also stops once R^2 is within its
-        double half_widths;  // tolerance of 1; the derivatives of both are difference quotients
+        double parameters;   // relative tolerances: the derivatives of both methods are
+        double half_widths;  // difference quotients
         double variance;
     } cases[] = {
         {kes::NlrMethod::mrqmin, 1, 1e-5, 5e-3, 1e-7},
@@ -180,6 +180,55 @@ TEST(NonlinearFigures, Misra1aAgainstTheCertifiedValuesByBothMethods)
         expect_relative(fit.half_width(2), kes::Td(n - p) * c.at("sd_b2"), run.half_widths, "half-width of b2");
         expect_relative(fit.figures.variance, c.at("rss") / (n - p), run.variance, "Variance");
         expect_relative(fit.figures.rmsd, std::sqrt(c.at("rss")) / n, run.variance, "Rmsd");
+    }
+}
+
+// NIST's nonlinear sets from both published starts, by both methods at the default settings: a
+// fit either converges to the certified values (4 digits in every parameter) or says that it did
+// not. Where the table says so, it must converge. mrqmin's forward differences with their
+// absolute step cannot resolve Hahn1's small parameters, and it does not reach Misra1a's and
+// Eckerle4's minima from their far starts within its limit; L-M's own test stops it short of
+// Thurber's, Rat43's and Eckerle4's minima (3 to 5 digits).
+TEST(NonlinearFigures, NistSetsReachTheCertifiedValuesOrSayTheyDidNot)
+{
+    const char* const rational = "(b1 + b2*x + b3*x^2 + b4*x^3) / (1 + b5*x + b6*x^2 + b7*x^3)";
+    const struct {
+        const char* file;
+        const char* model;
+        int parameters;
+        bool converges[2][2];  // [method: mrqmin, L-M][start 1, start 2]
+    } sets[] = {
+        {"nist_misra1a.txt", "b1*(1 - exp(-b2*x))", 2, {{false, true}, {true, true}}},
+        {"nist_thurber.txt", rational, 7, {{true, true}, {false, false}}},
+        {"nist_rat43.txt", "b1 / ((1 + exp(b2 - b3*x))^(1/b4))", 4, {{true, true}, {false, false}}},
+        {"nist_eckerle4.txt", "(b1/b2) * exp(-0.5*((x - b3)/b2)^2)", 3, {{false, true}, {false, false}}},
+        {"nist_hahn1.txt", rational, 7, {{false, false}, {true, true}}},
+    };
+    for (const auto& set : sets) {
+        const kes::testing::NistNonlinear nist = kes::testing::load_nist_nonlinear(set.file, set.parameters);
+        std::vector<std::string> names;
+        for (int j = 1; j <= set.parameters; ++j)
+            names.push_back("b" + std::to_string(j));
+        for (const kes::NlrMethod method : {kes::NlrMethod::mrqmin, kes::NlrMethod::lm}) {
+            for (int start = 0; start < 2; ++start) {
+                SCOPED_TRACE(testing::Message() << set.file << (method == kes::NlrMethod::mrqmin ? " mrqmin" : " L-M")
+                                                << " from start " << start + 1);
+                kes::testing::set_nlr_model(set.model, names, {"x"});
+                const std::vector<double>& guesses = nist.starts.at(static_cast<std::size_t>(start));
+                Vec a(set.parameters);
+                for (int j = 1; j <= set.parameters; ++j)
+                    a(j) = guesses.at(static_cast<std::size_t>(j - 1));
+                const kes::NlrFit fit = kes::fit_nonlinear_model(nist.data.x, nist.data.y, nist.data.ndata, a, method, {});
+                ASSERT_FALSE(fit.evaluation_failed) << fit.evaluation_message;
+                if (set.converges[method == kes::NlrMethod::lm][start])
+                    EXPECT_TRUE(fit.converged()) << "stop " << static_cast<int>(fit.stop);
+                if (!fit.converged())
+                    continue;
+                for (int j = 1; j <= set.parameters; ++j)
+                    EXPECT_GE(lre(fit.a(j), nist.certified.at(names[static_cast<std::size_t>(j - 1)])), 4.0)
+                        << names[static_cast<std::size_t>(j - 1)] << " = " << fit.a(j);
+            }
+        }
     }
 }
 
