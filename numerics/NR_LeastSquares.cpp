@@ -274,173 +274,237 @@ void forward_substitute(const ColumnMajor& r2, std::vector<double>& v)
     }
 }
 
-}  // namespace
-
-bool least_squares(const Mat& x, const Vec& y, int n, int p, Vec& coef, Vec& inverse_normal_diagonal)
-{
-    if (p < 1 || n < p)
-        return false;
-    const int c = p + 1;  // the design's columns and y beside them
-
-    // Each column, and y, is factorised divided by a power of two that brings it below 1 in
-    // magnitude, so that no reflection can overflow, whatever the data's range.
-    (void)x(n, p);  // rows are read whole below: the design must have p columns
-    (void)y(n);
-    std::vector<double> largest(at(c), 0.0);
-    bool finite = true;
-    for (int i = 1; i <= n; ++i) {
-        const double* row = x.row_begin(i);
-        for (int j = 0; j < p; ++j) {
-            finite = finite && std::isfinite(row[j]);
-            largest[at(j)] = std::max(largest[at(j)], std::fabs(row[j]));
-        }
-        finite = finite && std::isfinite(y(i));
-        largest[at(p)] = std::max(largest[at(p)], std::fabs(y(i)));
+// The factorisation of one design X (n rows, p columns) with y beside it: X = Q~ M, where Q~ has
+// orthonormal columns (the blocked reflections, then those of the pivoted triangle) and
+// M = R2 P' U S, S the powers of two and U the unit lengths. Coefficients live in two sets of
+// coordinates: those of the design, b, and those of the pivoted unit columns, z = P' U S b.
+class Factorisation {
+public:
+    Factorisation(const Mat& x, const Vec& y, int n, int p) : n_(n), p_(p), qr_(n, p + 1), t_(p)
+    {
+        scale_columns(x, y);
+        qr_.factorise();
+        determined_ = pivot_triangle(qr_.triangle(), p, t_);
     }
-    if (!finite)
-        raise_overflow();
-    std::vector<double> scale(at(c));
-    for (int j = 0; j < c; ++j)
-        scale[at(j)] = power_of_two_scale(largest[at(j)]);
 
-    std::vector<double> inverse_scale(at(c));
-    for (int j = 0; j < c; ++j)
-        inverse_scale[at(j)] = 1.0 / scale[at(j)];  // exact: a power of two
-    BlockedQR qr(n, c);
-    for (int i = 0; i < n; ++i) {
-        const double* row = x.row_begin(i + 1);
-        for (int j = 0; j < p; ++j)
-            qr.column(j)[i] = row[j] * inverse_scale[at(j)];
-        qr.column(p)[i] = y(i + 1) * inverse_scale[at(p)];
+    // False when the design is numerically rank deficient: nothing else may then be asked.
+    bool determined() const { return determined_; }
+
+    // The coefficients from the factorisation alone.
+    std::vector<double> coefficients() const
+    {
+        std::vector<double> z(at(p_));
+        for (int k = 0; k < p_; ++k)
+            z[at(k)] = qr_.triangle()(k, p_) * scale_[at(p_)];
+        t_.apply_q2(z, true);
+        back_substitute(t_.r2, z);
+        return to_design(z);
     }
-    qr.factorise();
-
-    PivotedTriangle t(p);
-    if (!pivot_triangle(qr.triangle(), p, t))
-        return false;
-
-    // The design is X = Q~ M with M = R2 P' U S (S the powers of two), so the coefficients are
-    // M^-1 Q~'y and (X'X)^-1 = M^-1 M^-T. The vector of the unit, pivoted columns (z) maps to the
-    // coefficients through to_coefficient.
-    const auto to_coefficient = [&](const std::vector<double>& z, std::vector<double>& b) {
-        b.assign(at(p), 0.0);
-        for (int k = 0; k < p; ++k) {
-            const int j = t.order[at(k)];
-            b[at(j)] = z[at(k)] / t.unit[at(j)] / scale[at(j)];
-        }
-    };
-    std::vector<double> z(at(p));
-    for (int k = 0; k < p; ++k)
-        z[at(k)] = qr.triangle()(k, p);
-    t.apply_q2(z, true);
-    back_substitute(t.r2, z);
-    for (double& v : z)
-        v *= scale[at(p)];
-    std::vector<double> b;
-    to_coefficient(z, b);
 
     // Refinement of the augmented system [I X; X' 0] [r; b] = [y; 0], its residuals formed in
     // extended precision: it brings the coefficients to the digits the data hold also when the
     // residuals are large, where solving the least-squares problem again for a correction would
     // repeat the error of the factorisation.
-    std::vector<long double> r(at(n));
-    for (int i = 0; i < n; ++i) {
-        const double* row = x.row_begin(i + 1);
-        long double fitted = 0.0L;
-        for (int j = 0; j < p; ++j)
-            fitted += static_cast<long double>(row[j]) * b[at(j)];
-        r[at(i)] = y(i + 1) - fitted;
+    void refine(const Mat& x, const Vec& y, std::vector<double>& b) const
+    {
+        std::vector<long double> r(at(n_));
+        for (int i = 0; i < n_; ++i)
+            r[at(i)] = y(i + 1) - fitted(x.row_begin(i + 1), b);
+        const double size = max_magnitude(to_units(b));
+        std::vector<double> f(at(n_));
+        std::vector<double> g(at(p_));
+        std::vector<double> top;
+        double previous_change = 0.0;
+        for (int step = 0; step < kRefinementSteps; ++step) {
+            augmented_residuals(x, y, b, r, f, g);
+            // In the factorised coordinates: R2'h = g', and Q'f = (d, e); then dz = R2^-1 (d - h).
+            std::vector<double> h = to_pivoted(g);
+            forward_substitute(t_.r2, h);
+            qr_.apply_transpose(p_, top, f);
+            t_.apply_q2(top, true);
+            std::vector<double> dz(at(p_));
+            for (int k = 0; k < p_; ++k)
+                dz[at(k)] = top[at(k)] - h[at(k)];
+            back_substitute(t_.r2, dz);
+
+            // A correction that does not shrink means the condition leaves nothing more to gain.
+            const double change = max_magnitude(dz);
+            if (step > 0 && change > 0.5 * previous_change)
+                break;
+            const std::vector<double> db = to_design(dz);
+            for (int j = 0; j < p_; ++j)
+                b[at(j)] += db[at(j)];
+            if (change <= 2 * std::numeric_limits<double>::epsilon() * size)
+                break;
+            // dr = Q (h, e).
+            t_.apply_q2(h, false);
+            qr_.apply(p_, h, f);
+            for (int i = 0; i < n_; ++i)
+                r[at(i)] += f[at(i)];
+            previous_change = change;
+        }
     }
-    std::vector<double> f(at(n));
-    std::vector<double> g(at(p));
-    std::vector<double> top;
-    std::vector<double> delta_b;
-    std::vector<long double> g_sum(at(p));
-    double previous_change = 0.0;
-    for (int step = 0; step < kRefinementSteps; ++step) {
-        // f = y - r - X b and g = -X'r, the latter a block of rows at a time so that each of its
-        // sums runs in a register.
-        std::fill(g_sum.begin(), g_sum.end(), 0.0L);
-        for (int first = 0; first < n; first += kBlockRows) {
-            const int count = std::min(kBlockRows, n - first);
-            const double* rows[kBlockRows];
-            for (int i = 0; i < count; ++i) {
-                const double* row = rows[i] = x.row_begin(first + i + 1);
-                long double fitted = 0.0L;
-                for (int j = 0; j < p; ++j)
-                    fitted += static_cast<long double>(row[j]) * b[at(j)];
-                f[at(first + i)] = static_cast<double>(y(first + i + 1) - r[at(first + i)] - fitted);
+
+    // The diagonal of (X'X)^-1 = M^-1 M^-T: row k of R2^-1 has the squared length
+    // (R2^-1 R2^-T)(k, k).
+    std::vector<double> inverse_normal_diagonal() const
+    {
+        ColumnMajor inverse(p_, p_);
+        for (int j = 0; j < p_; ++j) {
+            inverse(j, j) = 1.0 / t_.r2(j, j);
+            for (int k = j - 1; k >= 0; --k) {
+                double sum = 0.0;
+                for (int l = k + 1; l <= j; ++l)
+                    sum -= t_.r2(k, l) * inverse(l, j);
+                inverse(k, j) = sum / t_.r2(k, k);
             }
-            for (int j = 0; j < p; ++j) {
+        }
+        std::vector<double> diagonal(at(p_));
+        for (int k = 0; k < p_; ++k) {
+            const int j = t_.order[at(k)];
+            double row_length_squared = 0.0;
+            for (int l = k; l < p_; ++l)
+                row_length_squared += inverse(k, l) * inverse(k, l);
+            const double column_scale = t_.unit[at(j)] * scale_[at(j)];
+            diagonal[at(j)] = row_length_squared / column_scale / column_scale;
+        }
+        return diagonal;
+    }
+
+private:
+    // Each column, and y, is factorised divided by a power of two that brings it below 1 in
+    // magnitude, so that no reflection can overflow, whatever the data's range.
+    void scale_columns(const Mat& x, const Vec& y)
+    {
+        const int c = p_ + 1;
+        (void)x(n_, p_);  // rows are read whole below: the design must have p columns
+        (void)y(n_);
+        std::vector<double> largest(at(c), 0.0);
+        bool finite = true;
+        for (int i = 1; i <= n_; ++i) {
+            const double* row = x.row_begin(i);
+            for (int j = 0; j < p_; ++j) {
+                finite = finite && std::isfinite(row[j]);
+                largest[at(j)] = std::max(largest[at(j)], std::fabs(row[j]));
+            }
+            finite = finite && std::isfinite(y(i));
+            largest[at(p_)] = std::max(largest[at(p_)], std::fabs(y(i)));
+        }
+        if (!finite)
+            raise_overflow();
+        scale_.resize(at(c));
+        std::vector<double> inverse(at(c));
+        for (int j = 0; j < c; ++j) {
+            scale_[at(j)] = power_of_two_scale(largest[at(j)]);
+            inverse[at(j)] = 1.0 / scale_[at(j)];  // exact: a power of two
+        }
+        for (int i = 0; i < n_; ++i) {
+            const double* row = x.row_begin(i + 1);
+            for (int j = 0; j < p_; ++j)
+                qr_.column(j)[i] = row[j] * inverse[at(j)];
+            qr_.column(p_)[i] = y(i + 1) * inverse[at(p_)];
+        }
+    }
+
+    // The fitted value of a row of the design, in extended precision.
+    long double fitted(const double* row, const std::vector<double>& b) const
+    {
+        long double sum = 0.0L;
+        for (int j = 0; j < p_; ++j)
+            sum += static_cast<long double>(row[j]) * b[at(j)];
+        return sum;
+    }
+
+    // f = y - r - X b and g = -X'r, in extended precision; g a block of rows at a time, so that
+    // each of its sums runs in a register.
+    void augmented_residuals(const Mat& x, const Vec& y, const std::vector<double>& b,
+                             const std::vector<long double>& r, std::vector<double>& f, std::vector<double>& g) const
+    {
+        std::vector<long double> g_sum(at(p_), 0.0L);
+        const double* rows[kBlockRows];
+        for (int first = 0; first < n_; first += kBlockRows) {
+            const int count = std::min(kBlockRows, n_ - first);
+            for (int i = 0; i < count; ++i) {
+                rows[i] = x.row_begin(first + i + 1);
+                f[at(first + i)] = static_cast<double>(y(first + i + 1) - r[at(first + i)] - fitted(rows[i], b));
+            }
+            for (int j = 0; j < p_; ++j) {
                 long double sum = 0.0L;
                 for (int i = 0; i < count; ++i)
                     sum += rows[i][j] * r[at(first + i)];
                 g_sum[at(j)] -= sum;
             }
         }
-        // In the factorised coordinates: R2'h = (P' U S)^-1 g, and Q'f = (d, e).
-        for (int k = 0; k < p; ++k) {
-            const int j = t.order[at(k)];
-            g[at(k)] = static_cast<double>(g_sum[at(j)] / scale[at(j)] / t.unit[at(j)]);
-        }
-        forward_substitute(t.r2, g);  // h
-        qr.apply_transpose(p, top, f);
-        t.apply_q2(top, true);  // d
-        std::vector<double> dz(at(p));
-        for (int k = 0; k < p; ++k)
-            dz[at(k)] = top[at(k)] - g[at(k)];
-        back_substitute(t.r2, dz);
-
-        // The change measured on the unit columns, where the coefficients are comparable; one that
-        // does not shrink means the condition leaves nothing more to gain.
-        double change = 0.0;
-        double size = 0.0;
-        for (int k = 0; k < p; ++k) {
-            change = std::max(change, std::fabs(dz[at(k)]));
-            size = std::max(size, std::fabs(z[at(k)]));
-        }
-        if (step > 0 && change > 0.5 * previous_change)
-            break;
-        to_coefficient(dz, delta_b);
-        for (int j = 0; j < p; ++j)
-            b[at(j)] += delta_b[at(j)];
-        for (int k = 0; k < p; ++k)
-            z[at(k)] += dz[at(k)];
-        if (change <= 2 * std::numeric_limits<double>::epsilon() * size)
-            break;
-        // dr = Q (h, e).
-        std::vector<double> h = g;
-        t.apply_q2(h, false);
-        qr.apply(p, h, f);
-        for (int i = 0; i < n; ++i)
-            r[at(i)] += f[at(i)];
-        previous_change = change;
+        for (int j = 0; j < p_; ++j)
+            g[at(j)] = static_cast<double>(g_sum[at(j)]);
     }
 
-    // Row k of R2^-1 has the squared length (R2^-1 R2^-T)(k, k).
-    ColumnMajor inverse(p, p);
-    for (int j = 0; j < p; ++j) {
-        inverse(j, j) = 1.0 / t.r2(j, j);
-        for (int k = j - 1; k >= 0; --k) {
-            double sum = 0.0;
-            for (int l = k + 1; l <= j; ++l)
-                sum -= t.r2(k, l) * inverse(l, j);
-            inverse(k, j) = sum / t.r2(k, k);
+    // z = P' U S b, and back.
+    std::vector<double> to_units(const std::vector<double>& b) const
+    {
+        std::vector<double> z(at(p_));
+        for (int k = 0; k < p_; ++k) {
+            const int j = t_.order[at(k)];
+            z[at(k)] = b[at(j)] * t_.unit[at(j)] * scale_[at(j)];
         }
+        return z;
     }
+    std::vector<double> to_design(const std::vector<double>& z) const
+    {
+        std::vector<double> b(at(p_));
+        for (int k = 0; k < p_; ++k) {
+            const int j = t_.order[at(k)];
+            b[at(j)] = z[at(k)] / t_.unit[at(j)] / scale_[at(j)];
+        }
+        return b;
+    }
+    // A vector of the design's coordinates (as X'r is) in the pivoted unit ones: (P' U S)^-1 g.
+    std::vector<double> to_pivoted(const std::vector<double>& g) const
+    {
+        std::vector<double> v(at(p_));
+        for (int k = 0; k < p_; ++k) {
+            const int j = t_.order[at(k)];
+            v[at(k)] = g[at(j)] / scale_[at(j)] / t_.unit[at(j)];
+        }
+        return v;
+    }
+
+    static double max_magnitude(const std::vector<double>& v)
+    {
+        double largest = 0.0;
+        for (const double e : v)
+            largest = std::max(largest, std::fabs(e));
+        return largest;
+    }
+
+    int n_;
+    int p_;
+    std::vector<double> scale_;  // the powers of two, y's last
+    BlockedQR qr_;
+    PivotedTriangle t_;
+    bool determined_ = false;
+};
+
+}  // namespace
+
+bool least_squares(const Mat& x, const Vec& y, int n, int p, Vec& coef, Vec& inverse_normal_diagonal)
+{
+    if (p < 1 || n < p)
+        return false;
+    const Factorisation factorisation(x, y, n, p);
+    if (!factorisation.determined())
+        return false;
+    std::vector<double> b = factorisation.coefficients();
+    factorisation.refine(x, y, b);
+    const std::vector<double> diagonal = factorisation.inverse_normal_diagonal();
     Vec solution(p);
-    Vec diagonal(p);
-    for (int k = 0; k < p; ++k) {
-        const int j = t.order[at(k)];
-        double row_length_squared = 0.0;
-        for (int l = k; l < p; ++l)
-            row_length_squared += inverse(k, l) * inverse(k, l);
-        const double column_scale = t.unit[at(j)] * scale[at(j)];
-        solution(j + 1) = check_finite(b[at(j)]);
-        diagonal(j + 1) = check_finite(row_length_squared / column_scale / column_scale);
+    Vec variances(p);
+    for (int j = 1; j <= p; ++j) {
+        solution(j) = check_finite(b[at(j - 1)]);
+        variances(j) = check_finite(diagonal[at(j - 1)]);
     }
     coef = solution;
-    inverse_normal_diagonal = diagonal;
+    inverse_normal_diagonal = variances;
     return true;
 }
 
