@@ -4,10 +4,10 @@
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
 #include "platform/Grid.h"
-#include "platform/TextFile.h"
 
 #include <QStringList>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -48,6 +48,58 @@ QString grid_block_text(const Grid& grid, int top, int left, int bottom, int rig
     return text;
 }
 
+PastedBlock::PastedBlock(const QString& text) : text_(text)
+{
+    const QStringView all(text_);
+    qsizetype field_start = 0;
+    const auto end_row = [this] {
+        row_start_.push_back(fields_.size());
+        widest_ = std::max(widest_, width(rows() - 1));
+    };
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QChar c = all[i];
+        if (c != u'\t' && c != u'\r' && c != u'\n') continue;
+        fields_.push_back(all.mid(field_start, i - field_start));
+        if (c != u'\t') {
+            end_row();
+            if (c == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n') ++i;
+        }
+        field_start = i + 1;
+    }
+    const bool ended_by_line_end = !all.isEmpty() && (all.back() == u'\r' || all.back() == u'\n');
+    if (!ended_by_line_end) {
+        fields_.push_back(all.mid(field_start));
+        end_row();
+        ends_open_ = true;
+    }
+}
+
+int PastedBlock::last_col(int col, int left) const
+{
+    int last = col + width(0) - 1;
+    for (int i = 1; i < rows(); ++i) last = std::max(last, left + width(i) - 1);
+    return last;
+}
+
+QString count_of(qsizetype count, const QString& noun)
+{
+    return QString::number(count) + u' ' + noun + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+bool paste_fits(const PastedBlock& pasted, const Grid& grid, int row, int col, int left)
+{
+    const int last_col = pasted.last_col(col, left);
+    if (row + pasted.rows() <= grid.Rows() && last_col < grid.Cols()) return true;
+    guide_message(QStringLiteral("The clipboard holds %1 and %2, but from the current cell the grid has room for %3 "
+                                 "and %4. Nothing was pasted.")
+                      .arg(count_of(pasted.rows(), QStringLiteral("row")),
+                           count_of(last_col - left + 1, QStringLiteral("column")),
+                           count_of(grid.Rows() - row, QStringLiteral("row")),
+                           count_of(grid.Cols() - left, QStringLiteral("column"))),
+                  MsgIcon::Exclamation);
+    return false;
+}
+
 void tell_illegal_edit_command()
 {
     MessageBoxRequest request;
@@ -77,17 +129,15 @@ void grid_clipboard(Grid& grid, int mode)
             clipboard().set_text(text);
             select_block(grid, r1, c1, r2, c2);
         } else if (mode == kPaste) {
-            // The first line starts at the current cell, the others at the block's left column.
-            // One line end at the very end adds no row; an empty clipboard still blanks the cell.
-            QStringList lines = split_lines(clipboard().text());
-            if (lines.isEmpty()) lines << QString();
-            int row = grid.Row();
-            int first_col = grid.Col();
-            for (const QString& line : lines) {
-                int col = first_col;
-                for (const QString& field : line.split(QLatin1Char('\t'))) grid.setTextMatrix(row, col++, field);
-                ++row;
-                first_col = c1;
+            // The first line starts at the current cell, the others at the block's left column;
+            // an empty clipboard still blanks the cell. The block is written whole or not at all.
+            const PastedBlock pasted(clipboard().text());
+            const int first_row = grid.Row();
+            if (!paste_fits(pasted, grid, first_row, grid.Col(), c1)) return;
+            for (int i = 0; i < pasted.rows(); ++i) {
+                const int first_col = i == 0 ? grid.Col() : c1;
+                for (int j = 0; j < pasted.width(i); ++j)
+                    grid.setTextMatrix(first_row + i, first_col + j, pasted.field(i, j).toString());
             }
             grid.setRow(r1);
             grid.setCol(c1);

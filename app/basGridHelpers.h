@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
+
+#include <vector>
 
 namespace kes {
 
@@ -18,15 +21,54 @@ QString grid_block_text(const Grid& grid, int top, int left, int bottom, int rig
 // then "Error : illegal Edit command." in a critical box titled "Kestrane GUIDE".
 void tell_illegal_edit_command();
 
+// A clipboard text laid out as a block of fields, before any of it is written: a TAB ends a
+// field, a line end (CR LF, a lone CR or a lone LF) ends a field and a row. One line end at the
+// very end adds no row, and an empty text is one empty field. The fields are views into the
+// block's own copy of the text.
+class PastedBlock {
+public:
+    explicit PastedBlock(const QString& text);
+
+    int rows() const { return static_cast<int>(row_start_.size()) - 1; }
+    // The fields of row i (from 0), at least one.
+    int width(int i) const { return static_cast<int>(row_start_[index(i) + 1] - row_start_[index(i)]); }
+    int widest() const { return widest_; }
+    // Field j (from 0) of row i (from 0).
+    QStringView field(int i, int j) const { return fields_[row_start_[index(i)] + index(j)]; }
+    // True for the very last field when the end of the text, not a TAB or a line end, ended it.
+    bool is_open_field(int i, int j) const { return ends_open_ && i == rows() - 1 && j == width(i) - 1; }
+    bool ends_open() const { return ends_open_; }
+    // The last column the block reaches with its first row written from column col and the
+    // others from column left.
+    int last_col(int col, int left) const;
+
+private:
+    static std::size_t index(int i) { return static_cast<std::size_t>(i); }
+
+    QString text_;
+    std::vector<QStringView> fields_;
+    std::vector<std::size_t> row_start_{0};
+    int widest_ = 0;
+    bool ends_open_ = false;
+};
+
+// Whether pasted fits into grid with its first row written from (row, col) and the others from
+// column left. When it does not, the user is told the block's size and the room the grid has,
+// and that nothing was pasted.
+bool paste_fits(const PastedBlock& pasted, const Grid& grid, int row, int col, int left);
+
+// "1 row", "2 rows": a count with its noun.
+QString count_of(qsizetype count, const QString& noun);
+
 // Clipboard transfer for the grid's selection; mode 0 cut, 1 copy, 2 paste, 3 clear, any other
 // value does nothing.
 // Cut and copy put the selected block on the clipboard, cells TAB-separated and rows CR LF-
 // separated with no line end after the last row; cut then blanks the block. Paste writes the
 // clipboard text from the current cell on: a TAB moves one column right, a line end (CR LF,
 // CR or LF) to the next row at the selection's left column; one line end at the very end of
-// the text adds no row. Clear blanks the block.
-// A failure (a paste running past the last row or column) beeps and shows "Error: illegal Edit
-// command."; cells written before it keep their text.
+// the text adds no row. A block that would run past the last row or column is refused whole
+// with both sizes. Clear blanks the block.
+// Any other failure beeps and shows "Error: illegal Edit command."
 void grid_clipboard(Grid& grid, int mode);
 
 }  // namespace kes

@@ -1,10 +1,11 @@
 // The data table window with a table of 10^5 rows x 10 columns, one of them a formula column,
 // shown at 800 x 600 on the offscreen platform: opening its file until the grid holds it, Calc
 // digits (every formula cell computed again), Evaluate of one column in the column-definition
-// dialog, saving, jumping to the last row with a repaint, and pasting a block of the table's
-// size over formula columns. Beside the opening, the same bytes parsed as TAB-separated fields by
-// libcsv with every number read by from_chars, as the floor of any reader; beside Calc digits and
-// Evaluate, the same work with every formula evaluated from its whole text.
+// dialog, saving, jumping to the last row with a repaint, pasting a block of the table's size
+// over formula columns, and pasting it into a new window that grows to hold it. Beside the
+// opening, the same bytes parsed as TAB-separated fields by libcsv with every number read by
+// from_chars, as the floor of any reader; beside Calc digits and Evaluate, the same work with
+// every formula evaluated from its whole text.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "app/basSettings.h"
@@ -104,24 +106,31 @@ void bench_open(benchmark::State& state)
     if (!holds_big_table(*window)) state.SkipWithError("the table was not read");
 }
 
-// The same into a new window each time, whose grid has no cells to write over; the window's
-// making and deleting are not timed.
-void bench_open_new_window(benchmark::State& state)
+// Times work done in a new window each time, until the window's gathered repaint; the window's
+// making and deleting are not timed. True when every window ended holding the big table.
+bool fills_new_windows(benchmark::State& state, const std::function<void(kes::frmRGT&)>& work)
 {
-    bool read = true;
+    bool filled = true;
     for (auto _ : state) {
         state.PauseTiming();
         auto window = shown_window();
         state.ResumeTiming();
-        window->file_open(true, table_path());
+        work(*window);
         QApplication::processEvents();
         state.PauseTiming();
-        read = read && holds_big_table(*window);
+        filled = filled && holds_big_table(*window);
         window.reset();
         QApplication::processEvents();
         state.ResumeTiming();
     }
-    if (!read) state.SkipWithError("the table was not read");
+    return filled;
+}
+
+// The same into a new window each time, whose grid has no cells to write over.
+void bench_open_new_window(benchmark::State& state)
+{
+    if (!fills_new_windows(state, [](kes::frmRGT& window) { window.file_open(true, table_path()); }))
+        state.SkipWithError("the table was not read");
 }
 
 #ifdef KES_HAVE_LIBCSV
@@ -209,17 +218,25 @@ void bench_jump_to_end(benchmark::State& state)
     if (window->grdMain->Row() != kDataRows && window->grdMain->Row() != 1) state.SkipWithError("the row did not move");
 }
 
-void bench_paste(benchmark::State& state)
+// A copied range of the table's size whose rows hold the cells of the table's rows from
+// first_row on.
+QString copied_block(int first_row)
 {
-    kes::ClipboardFake clipboard;
     QString block;
-    for (int r = 1; r <= kDataRows; ++r) {
+    for (int r = 0; r < kDataRows; ++r) {
         for (int c = 1; c <= kDataCols; ++c) {
             if (c > 1) block += u'\t';
-            block += cell_text(r + 1, c);
+            block += cell_text(first_row + r, c);
         }
         block += QStringLiteral("\r\n");
     }
+    return block;
+}
+
+void bench_paste(benchmark::State& state)
+{
+    kes::ClipboardFake clipboard;
+    const QString block = copied_block(2);
     const auto window = loaded_window();
     window->set_col_transpose_functions(5, QStringLiteral("C01 - C03"));
     for (auto _ : state) {
@@ -229,6 +246,16 @@ void bench_paste(benchmark::State& state)
         window->grid_edit(2);
     }
     if (window->grdMain->TextMatrix(kDataRows, 1) != cell_text(kDataRows + 1, 1)) state.SkipWithError("not pasted");
+}
+
+// A copied range of the big table's size pasted into a new window of the settings' 300 rows,
+// which grows to hold it.
+void bench_paste_growing(benchmark::State& state)
+{
+    kes::ClipboardFake clipboard;
+    clipboard.contents = copied_block(1);
+    if (!fills_new_windows(state, [](kes::frmRGT& window) { window.grid_edit(2); }))
+        state.SkipWithError("the table did not grow to hold the paste");
 }
 
 }  // namespace
@@ -253,6 +280,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("save", bench_save)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("jump_to_end", bench_jump_to_end)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("paste_over_formulas", bench_paste)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("paste_growing", bench_paste_growing)->Unit(benchmark::kMillisecond);
     kes::bench::RecordingReporter reporter;
     if (!kes::bench::run_benchmarks(argc, argv, reporter)) return 1;
 
@@ -263,7 +291,8 @@ int main(int argc, char** argv)
         double target_ms;  // 0: printed only
     } targets[] = {{"open", 500},        {"open/new_window", 500},       {"open/libcsv+from_chars", 0}, {"calc_digits", 300},
                    {"calc_digits/whole_texts", 0}, {"evaluate", 500}, {"evaluate/whole_texts", 0},
-                   {"save", 300},        {"jump_to_end", 16},           {"paste_over_formulas/iterations:1", 0}};
+                   {"save", 300},        {"jump_to_end", 16},           {"paste_over_formulas/iterations:1", 0},
+                   {"paste_growing", 500}};
     for (const auto& t : targets) {
         const kes::bench::RunFigures* figures = reporter.find(t.name);
         if (!figures) continue;

@@ -536,10 +536,12 @@ void frmLEQ::solve_and_report()
         x(i) = leading_number(system.rows.at(i - 1).at(n));
     }
     int singular = 0;
-    gaussj_solve(n, a, x, singular);
+    gaussj_solve(n, a, x, singular, ZeroPivot::negligible);
     const QDateTime end = clock().now();
     if (singular == 1) {
-        guide_message(QStringLiteral("Error, Singular Matrix enetered !"));
+        guide_message(QStringLiteral("Error, Singular Matrix enetered !\r"
+                                     "The system has no unique solution: its equations are dependent, at "
+                                     "least to the precision of their numbers."));
         return;
     }
     show_report(QStringLiteral("Linear Equations Solution #%1").arg(leq_solution_count),

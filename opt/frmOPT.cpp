@@ -257,10 +257,7 @@ void frmOPT::Form_Load()
     cmbMethod->addItems({QStringLiteral("Conjugate Grad"), QStringLiteral("Quasi-Newton"), QStringLiteral("Dfpmin")});
     cmbMethod->setCurrentIndex(0);
     recent_.load();
-    panels_[0]->setText(QStringLiteral("Target Variables: 0 "));
-    panels_[1]->setText(QStringLiteral("Auxiliary Equations: 0 "));
-    panels_[2]->clear();
-    set_traffic_light(QStringLiteral("traffic_red"));
+    show_unanalysed_state();
     Image1->setVisible(variant_to_bool(setting_value(QStringLiteral("general_show_background_pictures"))));
 }
 
@@ -394,23 +391,35 @@ bool frmOPT::update_num_vars(bool show_errors)
 {
     const OptAnalysis analysis = analyse_opt_problem(opt_problem_rows(grid_rows()), target_text());
     if (!analysis.checked) {
+        // A problem that does not pass its syntax check cannot be solved as it stands.
+        show_solvable(false);
         if (show_errors) guide_message(analysis.failure);
         return false;
     }
     for (int panel = 1; panel <= kPanels; ++panel)
         panels_[static_cast<std::size_t>(panel - 1)]->setText(opt_status_panel(analysis, panel));
-    cmdRun->setVisible(analysis.complete);
-    mnuSolutionItem(1)->setEnabled(analysis.complete);
-    set_traffic_light(analysis.complete ? QStringLiteral("traffic_green") : QStringLiteral("traffic_red"));
+    show_solvable(analysis.complete);
     variables_summary_ = opt_variables_summary(analysis);
     return true;
 }
 
-void frmOPT::set_traffic_light(const QString& key)
+void frmOPT::show_solvable(bool solvable)
 {
+    cmdRun->setVisible(solvable);
+    mnuSolutionItem(1)->setEnabled(solvable);
+    const QString key = solvable ? QStringLiteral("traffic_green") : QStringLiteral("traffic_red");
     if (key == traffic_light_) return;
     traffic_light_ = key;
     imgTraffic->setPixmap(frmMDIKestrane::imlTraffic(key).pixmap(imgTraffic->size()));
+}
+
+void frmOPT::show_unanalysed_state()
+{
+    panels_[0]->setText(QStringLiteral("Target Variables: 0 "));
+    panels_[1]->setText(QStringLiteral("Auxiliary Equations: 0 "));
+    panels_[2]->clear();
+    show_solvable(false);
+    variables_summary_.clear();
 }
 
 void frmOPT::show_all_vars()

@@ -113,13 +113,14 @@ public:
     void end_cell_edit(bool& ok);
     // Program > Clear: asks to save unsaved work, then empties the problem.
     void clear_problem();
-    // Empties every row (numbers included) and the target box without asking.
+    // Empties every row (numbers included) and the target box without asking; the status bar,
+    // light and summary return to those of a new window.
     void clean_grid();
     // Edit menu: 0 cut, 1 copy, 2 paste, 3 clear, on the grid's selection.
     void grid_clipboard_op(int mode);
     // Analyses the problem again and shows the result (status bar, light, Solve, summary).
-    // False when a syntax check failed; that analysis then changes nothing shown, and with
-    // show_errors the failure is told in a box.
+    // False when a syntax check failed: the light turns red and Solve is withdrawn, the status bar
+    // and summary stay as they were, and with show_errors the failure is told in a box.
     bool update_num_vars(bool show_errors);
     void show_all_vars();
     // The check of a cell's new text before the editor writes it; refusals are told in a box.
@@ -193,7 +194,10 @@ private:
     bool saved_or_allowed_to_drop(const QString& question);
     void place_editor();
     void paste_clipboard_text();
-    void set_traffic_light(const QString& key);
+    // The light, the Solve button and the Solve menu item: green and offered, or red and not.
+    void show_solvable(bool solvable);
+    // The status bar, light and summary of a problem not analysed yet, as a new window shows them.
+    void show_unanalysed_state();
     void run_sample(int number);
     // The problem as the printer receives it.
     QStringList problem_printout() const;

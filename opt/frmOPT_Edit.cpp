@@ -226,28 +226,25 @@ void frmOPT::paste_clipboard_text()
         // From the current cell on: a TAB moves one column right, a line end (CR LF, a lone CR
         // or a lone LF) to the next row at the selection's left column. Pieces that a TAB or a
         // line end close lose their blanks at both ends; the last piece is written as it is.
-        int row = grdOPT->Row();
-        int col = grdOPT->Col();
-        QString piece;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar c = text.at(i);
-            if (c == u'\t') {
-                grdOPT->setTextMatrix(row, col++, trim_blanks(piece));
-                piece.clear();
-            } else if (c == u'\r' || c == u'\n') {
-                grdOPT->setTextMatrix(row++, col, trim_blanks(piece));
-                piece.clear();
-                col = c1;
-                if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
-            } else {
-                piece += c;
+        // The block is written whole or not at all.
+        const PastedBlock pasted(text);
+        const int first_row = grdOPT->Row();
+        const auto first_col = [&](int i) { return i == 0 ? grdOPT->Col() : c1; };
+        if (!paste_fits(pasted, *grdOPT, first_row, grdOPT->Col(), c1)) return;
+        for (int i = 0; i < pasted.rows(); ++i) {
+            for (int j = 0; j < pasted.width(i); ++j) {
+                const QString piece = pasted.field(i, j).toString();
+                grdOPT->setTextMatrix(first_row + i, first_col(i) + j,
+                                      pasted.is_open_field(i, j) ? piece : trim_blanks(piece));
             }
         }
-        if (!text.endsWith(u'\r') && !text.endsWith(u'\n')) grdOPT->setTextMatrix(row, col, piece);
+        // The selection ends where the next piece would go.
+        const int last = pasted.rows() - 1;
+        const bool open = pasted.ends_open();
         grdOPT->setRow(r1);
         grdOPT->setCol(c1);
-        grdOPT->setRowSel(row);
-        grdOPT->setColSel(col);
+        grdOPT->setRowSel(std::min(open ? first_row + last : first_row + last + 1, grdOPT->Rows() - 1));
+        grdOPT->setColSel(open ? first_col(last) + pasted.width(last) - 1 : c1);
     } catch (const std::exception&) {
         tell_illegal_edit_command();
     }
@@ -270,6 +267,7 @@ void frmOPT::clean_grid()
     for (int row = 1; row < kGridRows; ++row)
         for (int col = 0; col <= 2; ++col) grdOPT->setTextMatrix(row, col, QString());
     txtTarget->clear();
+    show_unanalysed_state();
 }
 
 }  // namespace kes

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "app/ComputationGuard.h"
+#include "app/ProblemWindow.h"
 #include "app/SolutionCounters.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
@@ -56,6 +57,21 @@ QListWidget* multi_select_list()
     list->setSelectionMode(QAbstractItemView::MultiSelection);
     list->setUniformItemSizes(true);  // lists as long as a table's rows lay out at once
     return list;
+}
+
+// The parameter grid's headings with the widths of their columns (twips); a column is never
+// narrower than its heading.
+struct GuessColumn {
+    const char* heading;
+    int width;
+};
+constexpr GuessColumn kGuessColumns[] = {{"Model parm", 1000}, {"Initial guess", 1650}};
+constexpr int kGuessGridWidth = 2900;  // the two columns and a vertical scroll bar
+
+int guess_col_width(const Grid& grid, int col)
+{
+    const GuessColumn& column = kGuessColumns[col];
+    return col_width_for_header(grid, QLatin1String(column.heading), column.width);
 }
 
 // The combo's entry index chosen by code, then its click handler, as a choice by the user runs it.
@@ -185,7 +201,9 @@ void RegressionPart::build_regression_tab()
     label(nonlinear, QStringLiteral("Dependent Variable"), 120, 1640, 2300);
     place(lblDependentVar, nonlinear, 2500, 1640, 4600, 255);
     label(nonlinear, QStringLiteral("Enter initial guess for model parameters"), 120, 2040, 4000);
-    place(w_.grdNlrGuess, nonlinear, 120, 2300, 2900, 2000);
+    const int widened = guess_col_width(*w_.grdNlrGuess, 0) + guess_col_width(*w_.grdNlrGuess, 1) -
+                        kGuessColumns[0].width - kGuessColumns[1].width;
+    place(w_.grdNlrGuess, nonlinear, 120, 2300, kGuessGridWidth + widened, 2000);
     w_.grdNlrGuess->setFixedCols(1);  // only the guesses are typed into
     w_.grdNlrGuess->show();
     label(nonlinear, QStringLiteral("Method"), 3300, 2300, 1500);
@@ -391,12 +409,11 @@ void RegressionPart::initialize_regression()
     if (cmbModelCol->count() >= 1) cmbModelCol->setCurrentIndex(0);
 
     Grid* guesses = w_.grdNlrGuess;
-    guesses->setColWidth(0, 1000);
-    guesses->setColWidth(1, 1650);
-    guesses->setColAlignment(0, GridAlign::LeftCenter);
-    guesses->setColAlignment(1, GridAlign::LeftCenter);
-    guesses->setTextMatrix(0, 0, QStringLiteral("Model parm"));
-    guesses->setTextMatrix(0, 1, QStringLiteral("Initial guess"));
+    for (int col = 0; col < 2; ++col) {
+        guesses->setColWidth(col, guess_col_width(*guesses, col));
+        guesses->setColAlignment(col, GridAlign::LeftCenter);
+        guesses->setTextMatrix(0, col, QLatin1String(kGuessColumns[col].heading));
+    }
 
     cmbNLRMethod->clear();
     cmbNLRMethod->addItems({QStringLiteral("mrqmin"), QStringLiteral("L-M")});

@@ -59,16 +59,16 @@ TableFileRead read_table_file(const QString& text, int grid_cols, TableFileConte
     content = {};
     LineReader lines(text);
     QStringView title, size, header;
-    const bool has_title = lines.next(title);
-    if (!has_title || !lines.next(size)) return TableFileRead::NotATable;
+    // The first three lines are read before the file is judged: a shorter file is a failed read,
+    // whatever kind of document it might have been.
+    if (!lines.next(title) || !lines.next(size) || !lines.next(header)) {
+        fault = QStringLiteral("Input past end of file");
+        return TableFileRead::Failed;
+    }
     try {
         if (!is_table_size_line(size.toString())) return TableFileRead::NotATable;
     } catch (const RuntimeError& failure) {
         fault = QString::fromStdString(failure.description());
-        return TableFileRead::Failed;
-    }
-    if (!lines.next(header)) {
-        fault = QStringLiteral("Input past end of file");
         return TableFileRead::Failed;
     }
     content.title = title.toString();

@@ -65,9 +65,9 @@ enum class TableFileRead {
     Failed,    // fault says why
 };
 
-// Reads a whole file's text: line ends CR LF, a lone CR or a lone LF. A file is a table file
-// when it has a second line that passes is_table_size_line; a table file fails with fewer than
-// three lines, with a size line whose numbers overflow, or when the table would exceed
+// Reads a whole file's text: line ends CR LF, a lone CR or a lone LF. A file of fewer than three
+// lines fails; a longer one is a table file when its second line passes is_table_size_line, and
+// fails then with a size line whose numbers overflow, or when the table would exceed
 // kMaxTableCells cells (counting columns grid_cols wide at least). Nothing is kept on failure.
 TableFileRead read_table_file(const QString& text, int grid_cols, TableFileContent& content, QString& fault);
 

@@ -75,12 +75,14 @@ frmColTranspose::~frmColTranspose() = default;
 void frmColTranspose::Form_Load()
 {
     randomize_rand();  // formulas may draw random numbers
-    put_always_on_top(*this, true);
-    if (!owner_form_) return;
-    fill_column_list();
-    owner_form_->redim_col_transpose_functions(owner_form_->grdMain->Cols() - 1, true);
-    choose(owner_form_->grdMain->Col() - 1);
-    owner_form_->set_regre_was_initialized(false);
+    if (owner_form_) {
+        fill_column_list();
+        owner_form_->redim_col_transpose_functions(owner_form_->grdMain->Cols() - 1, true);
+        choose(owner_form_->grdMain->Col() - 1);
+        owner_form_->set_regre_was_initialized(false);
+    }
+    // Filled first, so that it is placed at the size it shows.
+    show_always_on_top_over(*this, owner_form_);
 }
 
 void frmColTranspose::fill_column_list()

@@ -17,7 +17,7 @@ class frmRGT;
 // The column-definition dialog: makes a column of its table a formula column. The user chooses
 // a column (and may type a new name for it), types an expression over other columns' names,
 // and Evaluate checks the definition, computes the column in every row and stores the formula.
-// A new dialog per use, shown beside its table and above every window; the table stays usable
+// A new dialog per use, shown over its table and above every window; the table stays usable
 // meanwhile, and the dialog closes with its table.
 class frmColTranspose : public QWidget {
     Q_OBJECT

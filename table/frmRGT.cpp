@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -55,6 +56,37 @@ QFont arial_bold_9()
     QFont font(QStringLiteral("Arial"), 9);
     font.setBold(true);
     return font;
+}
+
+// A page of the tabs whose controls sit at fixed places. It asks for the room they take, hidden
+// ones included, so that the scroll area around it brings every control into sight however
+// small the window is.
+class FixedPlacesPage : public QWidget {
+public:
+    QSize minimumSizeHint() const override
+    {
+        QRect taken;
+        for (const QObject* child : children()) {
+            const auto* control = qobject_cast<const QWidget*>(child);
+            if (control != nullptr && !control->isWindow()) taken |= control->geometry();
+        }
+        if (taken.isEmpty()) return {};
+        const int margin = twips_to_pixels(120);  // as the controls keep from the page's edges
+        return {taken.right() + 1 + margin, taken.bottom() + 1 + margin};
+    }
+    QSize sizeHint() const override { return minimumSizeHint(); }
+};
+
+QScrollArea* scrolling(QWidget* page)
+{
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(page);
+    // The tab's own background shows through, as on the table's page.
+    area->viewport()->setAutoFillBackground(false);
+    page->setAutoFillBackground(false);
+    return area;
 }
 
 // "#00": at least two digits.
@@ -165,9 +197,11 @@ void frmRGT::build_controls()
     Image1->lower();
 
     const char* captions[] = {"Data &Table", "Regres&sion", "A&nalysis", "Prepare &Graph"};
-    for (std::size_t tab = 0; tab < pages_.size(); ++tab) {
-        pages_[tab] = new QWidget;
-        sstMainTable->addTab(pages_[tab], QLatin1String(captions[tab]));
+    pages_[0] = new QWidget;
+    sstMainTable->addTab(pages_[0], QLatin1String(captions[0]));
+    for (std::size_t tab = 1; tab < pages_.size(); ++tab) {
+        pages_[tab] = new FixedPlacesPage;
+        sstMainTable->addTab(scrolling(pages_[tab]), QLatin1String(captions[tab]));
     }
     auto* table_layout = new QVBoxLayout(pages_[0]);
     const int margin = twips_to_pixels(20);

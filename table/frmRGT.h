@@ -177,7 +177,8 @@ public:
     std::array<QLabel*, 2> imgXV{};  // 0 cancel, 1 accept
     QPushButton* const cmdSolve;
     QWidget* const Image1;  // the background of the strip
-    // The page of tab 0 to 3, for the controls of the regression part.
+    // The page of tab 0 to 3, for the controls of the regression part. Pages 1 to 3 place their
+    // controls at fixed places and scroll when the window is too small to show them all.
     QWidget* tab_page(int tab) const;
 
     // The regression part's data that the table file carries: the nonlinear model (dependent

@@ -12,12 +12,14 @@
 #include "platform/Dialogs.h"
 #include "platform/Grid.h"
 #include "platform/MsgBox.h"
+#include "table/TableFile.h"
 #include "table/TableFormulas.h"
 
 #include <QLineEdit>
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace kes {
 
@@ -131,53 +133,50 @@ void frmRGT::grid_edit(int action)
 
 // The clipboard's text laid out as a block from the selection's top-left corner: TAB ends a
 // field, and a line end (CR LF, a lone CR or a lone LF) ends a field and a row. Formula cells
-// are left as they are. The grid never grows: a field beyond its edge ends the paste with an
-// error, the cells written before it keeping their new texts.
+// are left as they are. A block that reaches past the table's last row or column makes the table
+// grow to hold it, as a table file does; one that would make the table larger than a table may
+// be is refused whole, with its size.
 void frmRGT::paste_into_grid()
 {
     const Block block = normalised_selection(*grdMain);
-    const QString text = clipboard().text();
-    int row = block.top;
-    int col = block.left;
-    int last_row = row, last_col = col;
+    const PastedBlock pasted(clipboard().text());
+    const qsizetype last_row = qsizetype{block.top} + pasted.rows() - 1;
+    const qsizetype last_col = qsizetype{block.left} + pasted.widest() - 1;
+    const qsizetype grown_rows = std::max<qsizetype>(last_row, grdMain->Rows() - 1);
+    const qsizetype grown_cols = std::max<qsizetype>(last_col, grdMain->Cols() - 1);
+    if ((grown_rows + 1) * (grown_cols + 1) > kMaxTableCells) {
+        const QString row_word = QStringLiteral("row"), column_word = QStringLiteral("column");
+        guide_message(QStringLiteral("The clipboard holds %1 and %2: pasted from row %3, column %4 it would make a "
+                                     "table of %5 and %6, more than the %7 cells a table may hold. Nothing was pasted.")
+                          .arg(count_of(pasted.rows(), row_word), count_of(pasted.widest(), column_word))
+                          .arg(block.top)
+                          .arg(block.left)
+                          .arg(count_of(grown_rows, row_word), count_of(grown_cols, column_word))
+                          .arg(kMaxTableCells),
+                      MsgIcon::Exclamation);
+        return;
+    }
+    ensure_table_size(static_cast<int>(last_row), static_cast<int>(last_col));
+
     bool invalid_data = false;
     bool formula_cells = false;
-    qsizetype field_start = 0;
-    QString field;
-
-    const auto store = [&](bool last_field) {
-        if (!column_has_formula(col)) {
-            if (!last_field && !field.isEmpty() && !is_numeric_text(field)) invalid_data = true;
-            grdMain->setTextMatrix(row, col, last_field ? field : trim_blanks(field));
-        } else {
-            grdMain->TextMatrix(row, col);  // a cell beyond the grid ends the paste here too
-            if (!last_field) formula_cells = true;
+    int row = block.top, col = block.left;
+    for (int i = 0; i < pasted.rows(); ++i) {
+        for (int j = 0; j < pasted.width(i); ++j) {
+            row = block.top + i;
+            col = block.left + j;
+            const QStringView field = pasted.field(i, j);
+            // The last field of a text that ends without a line end is written as it stands.
+            const bool last_field = pasted.is_open_field(i, j);
+            QString text = (last_field ? field : trim_blanks_view(field)).toString();
+            // A field that is no number is told of wherever it was aimed, a formula cell included.
+            if (!last_field && !field.isEmpty() && !is_numeric_text(text)) invalid_data = true;
+            if (!column_has_formula(col))
+                grdMain->setTextMatrix(row, col, std::move(text));
+            else if (!last_field)
+                formula_cells = true;
+            check_other_transpose_columns(row, col);
         }
-        check_other_transpose_columns(row, col);
-        last_row = row;
-        last_col = col;
-        field.clear();
-    };
-
-    bool ended_with_line_end = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != u'\t' && c != u'\r' && c != u'\n') continue;
-        field = text.mid(field_start, i - field_start);
-        store(false);
-        if (c == u'\t') {
-            ++col;
-        } else {
-            ++row;
-            col = block.left;
-            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
-        }
-        field_start = i + 1;
-        ended_with_line_end = c != u'\t' && field_start == text.size();
-    }
-    if (!ended_with_line_end) {
-        field = text.mid(field_start);
-        store(true);
     }
 
     select(*grdMain, block.top, block.left, block.top, block.left);
@@ -186,8 +185,8 @@ void frmRGT::paste_into_grid()
         guide_message(QStringLiteral("Some destination cells contain formulas that can not be modified.") + u'\r' +
                           QStringLiteral("Note that some data has not been pasted in this action."),
                       MsgIcon::Exclamation);
-    grdMain->setRowSel(last_row);
-    grdMain->setColSel(last_col);
+    grdMain->setRowSel(row);
+    grdMain->setColSel(col);
 }
 
 // ---- Format menu ------------------------------------------------------------------------------
@@ -245,19 +244,17 @@ void frmRGT::ask_calc_digits()
         QStringLiteral("Enter number of digits to represent calculated values. ") + u'\r' + range,
         QStringLiteral("KESTRANE"), QString::number(calc_num_digits_));
     if (!answer.isEmpty()) {
-        double n = 0;
+        bool in_range = false;
         try {
-            n = leading_number(answer);
-        } catch (const RuntimeError& failure) {
-            guide_message(QString::fromStdString(failure.description()));
-            return;
+            const double n = leading_number(answer);
+            in_range = n >= kMinDigits && n <= kMaxDigits;
+            if (in_range) calc_num_digits_ = static_cast<int>(round_half_even(n));
+        } catch (const RuntimeError&) {
+            // A number too large for a Double lies outside the interval as well.
         }
-        if (n >= kMinDigits && n <= kMaxDigits)
-            calc_num_digits_ = static_cast<int>(round_half_even(n));
-        else
-            guide_message(QStringLiteral("Numer of digits must be in the interval: ") + range);
+        if (!in_range) guide_message(QStringLiteral("Numer of digits must be in the interval: ") + range);
     }
-    recalculate_formula_columns();
+    recalculate_formula_columns();  // in every case, a refused or cancelled answer included
 }
 
 void frmRGT::format_selection(const QString& pattern)

@@ -150,30 +150,41 @@ TEST_F(GridClipboard, TrailingLineEndOnTheLastRowIsNoError)
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
-TEST_F(GridClipboard, PastePastTheLastRowShowsTheErrorAndKeepsWhatWasWritten)
+TEST_F(GridClipboard, APasteThatDoesNotFitWritesNothingAndSaysBothSizes)
 {
-    put({{2, 3, "old"}});
-    clipboard.contents = "1\t2\r\n3\t4\r\n5\t6";
-    select(4, 2, 4, 3);
-    kes::grid_clipboard(grid, kPaste);
+    struct Case {
+        const char* name;
+        QString text;
+        int row, col, row_sel, col_sel;  // the selection before the paste
+        const char* message;
+    };
+    const Case cases[] = {
+        {"past the last row", "1\t2\r\n3\t4\r\n5\t6", 4, 2, 4, 3,
+         "The clipboard holds 3 rows and 2 columns, but from the current cell the grid has room for 2 rows and 2 "
+         "columns. Nothing was pasted."},
+        {"past the last column", "x\ty\tz", 1, 2, 1, 2,
+         "The clipboard holds 1 row and 3 columns, but from the current cell the grid has room for 5 rows and 2 "
+         "columns. Nothing was pasted."},
+        {"a first row that starts right of the block", "a\tb\nc", 2, 3, 1, 2,
+         "The clipboard holds 2 rows and 3 columns, but from the current cell the grid has room for 4 rows and 2 "
+         "columns. Nothing was pasted."},
+    };
+    for (const Case& c : cases) {
+        dialogs.messages.clear();
+        put({{2, 3, "old"}});
+        const QStringList before = texts();
+        clipboard.contents = c.text;
+        select(c.row, c.col, c.row_sel, c.col_sel);
+        kes::grid_clipboard(grid, kPaste);
 
-    EXPECT_EQ(texts(), QStringList({"||", "||old", "||", "|1|2", "|3|4"}));
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    const kes::MessageBoxRequest& box = dialogs.messages.front();
-    EXPECT_EQ(box.text, "Error: illegal Edit command.");
-    EXPECT_EQ(box.title, "Kestrane Guide");
-    EXPECT_EQ(box.icon, kes::MsgIcon::Critical);
-    EXPECT_EQ(box.buttons, kes::MsgButtons::OK);
-    EXPECT_TRUE(box.beep);
-    EXPECT_EQ(grid.Row(), 4) << "the selection stays as it was";
-    EXPECT_EQ(grid.ColSel(), 3);
-
-    clipboard.contents = "x\ty\tz";
-    select(1, 2, 1, 2);
-    kes::grid_clipboard(grid, kPaste);
-    EXPECT_EQ(texts().front(), "|x|y");
-    ASSERT_EQ(dialogs.messages.size(), 2u) << "z ran past the last column";
-    EXPECT_EQ(dialogs.messages.back().text, "Error: illegal Edit command.");
+        EXPECT_EQ(texts(), before) << c.name;
+        ASSERT_EQ(dialogs.messages.size(), 1u) << c.name;
+        EXPECT_EQ(dialogs.messages[0].text, c.message) << c.name;
+        EXPECT_EQ(dialogs.messages[0].title, "Kestrane Guide");
+        EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Exclamation);
+        EXPECT_EQ(grid.Row(), c.row) << c.name << ": the selection stays as it was";
+        EXPECT_EQ(grid.ColSel(), c.col_sel) << c.name;
+    }
 }
 
 TEST_F(GridClipboard, SwapGridCellsExchangesTwoTexts)

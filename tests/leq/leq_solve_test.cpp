@@ -4,8 +4,12 @@
 #include "app/basReport.h"
 #include "kes_version.h"
 #include "leq/LeqReport.h"
+#include "tests/numerics/LinearSystemCases.h"
 
+#include <QRegularExpression>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace {
 
@@ -17,6 +21,9 @@ QString version()
 }
 
 using LeqSolve = LeqWindowTest;
+
+const char* const kSingular = "Error, Singular Matrix enetered !\rThe system has no unique solution: its equations "
+                              "are dependent, at least to the precision of their numbers.";
 
 TEST(LeqEquationText, TermsFollowTheCoefficientsAsTyped)
 {
@@ -130,8 +137,8 @@ TEST_F(LeqSolve, RefusalsAndFailuresMakeNoReport)
          {{"1", "2", "3"}, {"4", "5", ""}},
          "Error: The coefficients matrix contains one or more empty cells (3,2)",
          0},
-        {"two equal rows", {{"1", "2", "3"}, {"1", "2", "3"}}, "Error, Singular Matrix enetered !", 1},
-        {"a cell of blanks reads as 0", {{" ", "1", "3"}, {"  ", "2", "1"}}, "Error, Singular Matrix enetered !", 1},
+        {"two equal rows", {{"1", "2", "3"}, {"1", "2", "3"}}, kSingular, 1},
+        {"a cell of blanks reads as 0", {{" ", "1", "3"}, {"  ", "2", "1"}}, kSingular, 1},
         {"a number beyond range", {{"1e400", "1", "3"}, {"1", "2", "1"}}, "Error: Overflow", 1},
     };
     for (const auto& c : cases) {
@@ -150,6 +157,43 @@ TEST_F(LeqSolve, RefusalsAndFailuresMakeNoReport)
     kes::frmLEQ* leq = leq_with({{"1", "1", "3"}, {"1", "-1", "1"}});
     leq->mnuSolutionItem_Click(1);
     EXPECT_EQ(reports().last()->windowTitle(), "Linear Equations Solution #2");
+}
+
+// Equations dependent to the precision of their numbers have no unique solution: the box says
+// so and no number is shown as one; a regular system, however ill-conditioned, is solved.
+TEST_F(LeqSolve, DependentEquationsAreNotSolved)
+{
+    const QRegularExpression solution_line(QStringLiteral(R"(\[(\d+)\] \}x\d+ = ([^\\]+)\\par )"));
+    for (const kes::testing::LinearSystemCase& c : kes::testing::linear_system_cases()) {
+        SCOPED_TRACE(c.what);
+        std::vector<QStringList> rows;
+        for (const auto& row : c.rows) {
+            QStringList texts;
+            for (const std::string& text : row) texts << QString::fromStdString(text);
+            rows.push_back(texts);
+        }
+        dialogs.messages.clear();
+        const int reports_before = static_cast<int>(reports().size());
+        leq_with(rows)->mnuSolutionItem_Click(1);
+        if (c.singular) {
+            EXPECT_EQ(message_texts(), QStringList{kSingular});
+            EXPECT_EQ(static_cast<int>(reports().size()), reports_before);
+            continue;
+        }
+        EXPECT_TRUE(dialogs.messages.empty());
+        ASSERT_EQ(static_cast<int>(reports().size()), reports_before + 1);
+        const QString rtf = reports().last()->txtSolution->rtf_text();
+        auto line = solution_line.globalMatch(rtf);
+        std::size_t shown = 0;
+        for (; line.hasNext(); ++shown) {
+            const QRegularExpressionMatch match = line.next();
+            const double expected = c.solution.at(match.captured(1).toULong() - 1);
+            // The report shows four significant digits at least.
+            EXPECT_NEAR(match.captured(2).trimmed().toDouble(), expected, 1e-3 * std::fabs(expected))
+                << match.captured(0).toStdString();
+        }
+        EXPECT_EQ(shown, c.solution.size());
+    }
 }
 
 TEST_F(LeqSolve, NoSolveWhileAnotherWindowComputes)

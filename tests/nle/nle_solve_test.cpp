@@ -300,6 +300,14 @@ TEST_F(NleSolve, RangeSearchReportOfOneRoot)
     EXPECT_TRUE(graphs().isEmpty());
 }
 
+// k pi for k = first..last.
+std::vector<double> sine_roots(int first, int last)
+{
+    std::vector<double> roots;
+    for (int k = first; k <= last; ++k) roots.push_back(k * std::numbers::pi);
+    return roots;
+}
+
 TEST_F(NleSolve, RangeSearchFindsTheRootsOfEachInterval)
 {
     const struct Case {
@@ -310,8 +318,14 @@ TEST_F(NleSolve, RangeSearchFindsTheRootsOfEachInterval)
         std::vector<double> roots;
     } cases[] = {
         {"two roots", "f(x) = x^2 - 4*x + 3", "0", "0", "10", {1, 3}},
-        // The scan runs downwards; the bound 1 is a sample where f is 0, which opens no interval.
-        {"reversed bounds", "f(x) = x^2 - 4*x + 3", "0", "5", "1", {3}},
+        // The scan runs downwards; the bound 1 is a sample where f is 0: a root, found in
+        // scan order.
+        {"reversed bounds", "f(x) = x^2 - 4*x + 3", "0", "5", "1", {3, 1}},
+        // Samples where f is exactly 0 open no interval but are roots, the bounds included.
+        {"a root at the lower bound", "f(x) = sin(x)", "1", "0", "100", sine_roots(0, 31)},
+        {"a root at the upper bound", "f(x) = (x - 10)*(x - 3.5)", "0", "0", "10", {3.5, 10}},
+        // The samples fall on whole numbers from 0 to 167.
+        {"a root on an inner sample", "f(x) = (x - 50)*(x - 100.5)", "0", "0", "167", {50, 100.5}},
         // Roots pi apart are distinct although within 1 % of each other.
         {"close in ratio, far apart", "f(x) = sin(x)", "1000", "1000", "1010",
          {319 * std::numbers::pi, 320 * std::numbers::pi, 321 * std::numbers::pi}},
@@ -328,13 +342,21 @@ TEST_F(NleSolve, RangeSearchFindsTheRootsOfEachInterval)
         ASSERT_EQ(reports().size(), before + 1);
         const QString report = last_report();
         const std::vector<double> found = root_values(report, "x");
-        ASSERT_EQ(found.size(), c.roots.size());
-        for (std::size_t k = 0; k < found.size(); ++k) EXPECT_NEAR(found[k], c.roots[k], 1e-3 * std::fabs(c.roots[k]));
+        EXPECT_EQ(found.size(), c.roots.size());
+        if (found.size() != c.roots.size()) continue;
+        for (std::size_t k = 0; k < found.size(); ++k)
+            EXPECT_NEAR(found[k], c.roots[k], 1e-3 * std::max(std::fabs(c.roots[k]), 1.0));
         const int n = static_cast<int>(c.roots.size());
         for (int k = 1; k <= n; ++k)
             EXPECT_EQ(report.contains(QStringLiteral(R"({\f6  }{\cf2\f5 Solution #%1 of %2}\par )").arg(k).arg(n)), n > 1);
         EXPECT_TRUE(dialogs.messages.empty());
     }
+
+    // Over a range too coarse for every root of sin, x = 0 is still among them.
+    solve({{"f(x) = sin(x)", "1"}}, safenewt, "0", "1000");
+    const std::vector<double> found = root_values(last_report(), "x");
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found.front(), 0.0);
 }
 
 TEST_F(NleSolve, ReversedBoundsNameTheUpperBoundFirst)

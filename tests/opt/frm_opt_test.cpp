@@ -413,17 +413,26 @@ TEST_F(FrmOpt, PasteFillsCellsFromTheCurrentOne)
     }
     EXPECT_TRUE(dialogs.messages.empty());
 
-    // Past the last column: what was written stays, the rest is refused.
+    // A block past the last column is refused whole, with its size and the grid's room.
     clipboard.contents = "u\tv\tw";
     select(*w, 7, 1);
     w->mnuEditItem_Click(2);
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, "Error : illegal Edit command.");
-    EXPECT_EQ(dialogs.messages[0].title, "Kestrane GUIDE");
-    EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Critical);
-    EXPECT_TRUE(dialogs.messages[0].beep);
-    EXPECT_EQ(w->grdOPT->TextMatrix(7, 1), "u");
-    EXPECT_EQ(w->grdOPT->TextMatrix(7, 2), "v");
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("The clipboard holds 1 row and 3 columns, but from the current "
+                                                       "cell the grid has room for %1 rows and 2 columns. Nothing was "
+                                                       "pasted.")
+                                            .arg(w->grdOPT->Rows() - 7));
+    EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Exclamation);
+    EXPECT_EQ(w->grdOPT->TextMatrix(7, 1), "");
+    EXPECT_EQ(w->grdOPT->TextMatrix(7, 2), "");
+
+    // A block that ends with a line end on the last row fits.
+    dialogs.messages.clear();
+    clipboard.contents = "last\r\n";
+    select(*w, w->grdOPT->Rows() - 1, 1);
+    w->mnuEditItem_Click(2);
+    EXPECT_EQ(w->grdOPT->TextMatrix(w->grdOPT->Rows() - 1, 1), "last");
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(FrmOpt, TheTargetBoxHoldsOneLine)

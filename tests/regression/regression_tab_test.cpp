@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QTabWidget>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "app/basGeneral_Lib.h"
 #include "expr/clsParse.h"
 #include "numerics/NR_Public.h"
+#include "platform/Twips.h"
 #include "tests/numerics/NumericsTestSupport.h"
 #include "tests/regression/regression_ui_support.h"
 
@@ -143,6 +145,57 @@ TEST_F(RegressionTab, OneOutputAlwaysStaysChosenAndTheModelColumnListFollowsItsB
     EXPECT_TRUE(part->txtPolyIntegx1->isEnabled());
     part->chkPolyDeriv->click();
     EXPECT_TRUE(part->txtPolyIntegx->isEnabled());
+}
+
+// Whether the user can bring control wholly into sight within window: scrolled to, when it lies
+// in a scroll area, the part of it that shows lies inside the window.
+bool can_be_brought_into_sight(QWidget* control, QWidget* window)
+{
+    QScrollArea* area = nullptr;
+    for (QWidget* w = control->parentWidget(); w != nullptr && area == nullptr; w = w->parentWidget())
+        area = qobject_cast<QScrollArea*>(w);
+    if (area != nullptr) area->ensureWidgetVisible(control, 0, 0);
+    QCoreApplication::processEvents();
+    QWidget* clip = area != nullptr ? area->viewport() : window;
+    const QRect in_clip(control->mapTo(clip, QPoint()), control->size());
+    const QRect clip_in_window(clip->mapTo(window, QPoint()), clip->size());
+    return clip->rect().contains(in_clip) && window->rect().contains(clip_in_window);
+}
+
+TEST_F(RegressionTab, EveryOutputAndGraphOptionCanBeReachedInAWindowTooSmallToShowThemAll)
+{
+    table({"x", "y"}, {{"1", "2", "3"}, {"2", "4", "6"}});
+    const struct Case {
+        int tab;
+        QWidget* control;
+    } cases[] = {
+        {1, part->chkReport->parentWidget()},  // the Output frame
+        {1, part->chkAddModelCol},
+        {3, part->chkConnected},
+        {3, part->chkDraw_points},
+    };
+    for (const Case& c : cases) {
+        show_tab(c.tab);
+        window->resize(300, 250);  // the regression tab keeps the least size it allows
+        QCoreApplication::processEvents();
+        EXPECT_LT(window->width(), kes::twips_to_pixels(10700));
+        EXPECT_TRUE(can_be_brought_into_sight(c.control, window)) << c.control->metaObject()->className();
+    }
+}
+
+TEST_F(RegressionTab, TheGuessGridsHeadingsFitTheirColumns)
+{
+    show_tab(1);
+    const kes::Grid* guesses = window->grdNlrGuess;
+    const QString headings[] = {"Model parm", "Initial guess"};
+    int columns_width = 0;
+    for (int col = 0; col < 2; ++col) {
+        EXPECT_EQ(guesses->TextMatrix(0, col), headings[col]);
+        EXPECT_GT(kes::twips_to_pixels(guesses->ColWidth(col)), guesses->fontMetrics().horizontalAdvance(headings[col]))
+            << headings[col].toStdString();
+        columns_width += kes::twips_to_pixels(guesses->ColWidth(col));
+    }
+    EXPECT_LT(columns_width, guesses->width());  // no sideways scrolling for two columns
 }
 
 TEST_F(RegressionTab, SolveNeedsTwoNumericColumns)

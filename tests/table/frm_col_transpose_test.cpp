@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 
 namespace {
 
@@ -241,6 +242,38 @@ TEST_F(FrmColTranspose, TheDialogClosesWithItsTableAndRefusesAColumnTheTableLost
     ASSERT_TRUE(w->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watched.isNull());
+}
+
+TEST_F(FrmColTranspose, TheDialogOpensAboveEveryWindowOverItsTableAndWhollyOnTheScreen)
+{
+    frmRGT* w = new_window();
+    const QRect area = w->screen()->availableGeometry();
+    const struct Case {
+        const char* where;
+        QRect table;
+        bool centred;  // there is room for the dialog all round the table's centre
+    } cases[] = {
+        {"mid-screen", QRect(area.center() - QPoint(200, 150), QSize(400, 300)), true},
+        {"near the top-left corner", QRect(area.topLeft(), QSize(120, 90)), false},
+        {"partly off the bottom-right corner", QRect(area.bottomRight() - QPoint(100, 80), QSize(400, 300)), false},
+    };
+    for (const Case& c : cases) {
+        w->setGeometry(c.table);
+        QCoreApplication::processEvents();
+        frmColTranspose* d = open_dialog(*w);
+        ASSERT_NE(d, nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(d->isVisible()) << c.where;
+        EXPECT_TRUE(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << c.where;
+        EXPECT_EQ(d->size(), d->sizeHint()) << c.where;
+        EXPECT_TRUE(area.contains(d->frameGeometry())) << c.where;
+        EXPECT_TRUE(d->frameGeometry().intersects(w->frameGeometry())) << c.where;
+        if (c.centred) {
+            EXPECT_LE((d->frameGeometry().center() - w->geometry().center()).manhattanLength(), 2) << c.where;
+        }
+        d->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 }  // namespace

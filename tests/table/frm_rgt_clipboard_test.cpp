@@ -78,6 +78,13 @@ TEST_F(FrmRgtClipboard, EveryLineEndEndsARowAndFormulaColumnsKeepTheirCells)
         EXPECT_EQ(row_texts(*w, 2, 1, 3), QStringList({"abc", "$Err!", " 3 "})) << line_end;
         EXPECT_EQ(message_texts(), QStringList({kInvalidNotice, kFormulaNotice})) << line_end;
         EXPECT_EQ(dialogs.messages[1].icon, kes::MsgIcon::Exclamation);
+
+        // A field that is no number is told of also when its cell is a formula cell.
+        dialogs.messages.clear();
+        select(*w, 3, 1, 3, 1);
+        paste(*w, QStringLiteral("5	q%1").arg(QLatin1String(line_end)));
+        EXPECT_EQ(row_texts(*w, 3, 1, 2), QStringList({"5", "10."})) << line_end;
+        EXPECT_EQ(message_texts(), QStringList({kInvalidNotice, kFormulaNotice})) << line_end;
         delete w;
     }
 }
@@ -94,26 +101,38 @@ TEST_F(FrmRgtClipboard, LastFieldsAndEmptyTextsFollowTheirOwnRules)
     EXPECT_EQ(w->grdMain->TextMatrix(1, 2), "y");
 }
 
-TEST_F(FrmRgtClipboard, APasteBeyondTheGridStopsThereWithItsMessage)
+TEST_F(FrmRgtClipboard, APasteBeyondTheTableMakesItGrowToHoldTheWholeBlock)
 {
     frmRGT* w = new_window();
     select(*w, 4, 30, 4, 30);
     paste(*w, "1\t2\t3");
-    EXPECT_EQ(w->grdMain->TextMatrix(4, 30), "1");
-    EXPECT_EQ(w->grdMain->Cols(), 31);
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, "Error : illegal Edit command.");
-    EXPECT_EQ(dialogs.messages[0].title, "Kestrane GUIDE");
-    EXPECT_TRUE(dialogs.messages[0].beep);
-    EXPECT_EQ(w->grdMain->Row(), 4);
-    EXPECT_EQ(w->grdMain->Col(), 30);
+    EXPECT_EQ(row_texts(*w, 4, 30, 32), QStringList({"1", "2", "3"}));
+    EXPECT_EQ(row_texts(*w, 0, 31, 32), QStringList({"C31", "C32"}));
+    EXPECT_EQ(w->grdMain->ColWidth(32), frmRGT::kDataColWidth);
+    EXPECT_EQ(w->col_transpose_count(), 32);
+    EXPECT_EQ(w->grdMain->ColSel(), 32);
+    EXPECT_TRUE(dialogs.messages.empty());
 
-    dialogs.messages.clear();
-    select(*w, 300, 1, 300, 1);
-    paste(*w, "1\r\n2\r\n");
-    EXPECT_EQ(w->grdMain->TextMatrix(300, 1), "1");
-    EXPECT_EQ(w->grdMain->Rows(), 301);
-    EXPECT_EQ(dialogs.messages.size(), 1u);
+    // A block ten times the table's rows, as a large copied range.
+    QString block;
+    for (int r = 1; r <= 3000; ++r) block += QStringLiteral("%1\t%2\r\n").arg(r).arg(r * 0.5);
+    select(*w, 2, 1, 2, 1);
+    paste(*w, block);
+    EXPECT_EQ(w->grdMain->Rows(), 3002);
+    EXPECT_EQ(row_texts(*w, 3001, 0, 2), QStringList({"3001", "3000", "1500"}));
+    EXPECT_EQ(w->grdMain->RowSel(), 3001);
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // Beyond the cells a table may hold nothing is written, and the box says the sizes.
+    const QString too_long = QStringLiteral("7\n").repeated(600000);
+    paste(*w, too_long);
+    EXPECT_EQ(w->grdMain->Rows(), 3002);
+    EXPECT_EQ(w->grdMain->TextMatrix(2, 1), "1");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text,
+              "The clipboard holds 600000 rows and 1 column: pasted from row 2, column 1 it would make a table of "
+              "600001 rows and 32 columns, more than the 16777216 cells a table may hold. Nothing was pasted.");
+    EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Exclamation);
 }
 
 TEST_F(FrmRgtClipboard, CutAndClearEmptyOnlyDataCellsAndRecomputeTheirRows)
@@ -141,7 +160,7 @@ TEST_F(FrmRgtClipboard, CalcDigitsAcceptsEightToTwentyTwoAndRecomputesInEveryCas
         bool refused;
     } cases[] = {{"8", 8, false},   {"22", 22, false},   {"10.5", 10, false}, {"11.5", 12, false},
                  {"7", 12, true},   {"23", 12, true},    {"22.4", 12, true},  {"abc", 12, true},
-                 {"", 12, false},   {" 9 x", 9, false}};
+                 {"", 12, false},   {" 9 x", 9, false},  {"1e999", 9, true}};
     frmRGT* w = new_window();
     columns(*w, {"A", "F"}, {"", "A / 3"});
     for (const Case& c : cases) {

@@ -157,6 +157,10 @@ TEST_F(TableFile, DamagedTablesAreReadWholeOrNotAtAll)
         QStringList row1;     // columns 1 to 4 of row 1 after opening
     } cases[] = {
         {"short.kes", "T\r\n2  2 \r\n", "Error while trying to open file (Input past end of file)", {}},
+        // Fewer than three lines fail as a read, whatever the second line says.
+        {"one_line.kes", "T\r\n", "Error while trying to open file (Input past end of file)", {}},
+        {"two_lines.kes", "T\r\nrows", "Error while trying to open file (Input past end of file)", {}},
+        {"no_line.kes", "", "Error while trying to open file (Input past end of file)", {}},
         {"overflow.kes", "T\r\n1e999  2 \r\nA\r\n", "Error while trying to open file (Overflow)", {}},
         {"huge_counts.kes", "T\r\n99999999  99999 \r\nA\tB\r\n1\t2\r\n", "", {"1", "2", "", ""}},
         {"wide_line.kes", "T\r\n1  2 \r\nA\tB\r\n1\t2\t3\t4\r\n", "", {"1", "2", "3", "4"}},
