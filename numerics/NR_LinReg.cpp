@@ -277,7 +277,7 @@ bool fit_powers(const Mat& xy, int n, int first_power, int p, Vec& coef, Vec& in
 double design_power(double x, int power)
 {
     // x^0 and x^1 are exact; higher powers go through pow, within a fraction of a unit in the
-    // last place, where repeated products would lose up to a unit at each step.
+    // last place.
     if (power == 0)
         return 1.0;
     if (power == 1)

@@ -39,7 +39,7 @@ void mat_transpose(const Mat& a, Mat& b, int rows_a, int cols_a);
 // program's title) and leaves c untouched.
 void mat_mult(const Mat& a, const Mat& b, Mat& c, int rows_a, int cols_a, int rows_b, int cols_b);
 
-// x^power for a design matrix: 1 for power 0 (also at x = 0), x itself for 1, otherwise pow;
+// x^power for a polynomial's value: 1 for power 0 (also at x = 0), x itself for 1, otherwise pow;
 // the overflow error when the result is not finite.
 double design_power(double x, int power);
 

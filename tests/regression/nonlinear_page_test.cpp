@@ -327,16 +327,7 @@ TEST_F(NonlinearPage, AFitThatDidNotConvergeSaysSoAndIsNotTakenForTheModel)
     EXPECT_EQ(column(3, 2), (QStringList{QString(), QString()}));
     EXPECT_TRUE(window->get_col_transpose_functions(3).isEmpty());
 
-    kes::test::delete_top_level_windows();
-    window = new kes::frmRGT;
-    window->show();
-    part = dynamic_cast<kes::RegressionPart*>(window->regression_tabs());
-    table({"x", "y", "m"}, {x, y, {}});
-    show_tab(1);
-    part->sstReg->setCurrentIndex(2);
-    enter_model(QStringLiteral("y"), QStringLiteral("(b1/b2) * exp(-0.5*((x - b3)/b2)^2)"));
-    part->cmbNLRMethod->setCurrentIndex(0);
-    ask_every_output(QStringLiteral("m"));
+    qDeleteAll(reports());
     solve_from(eckerle.starts[1]);
     EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
     ASSERT_EQ(reports().size(), 1);
