@@ -502,7 +502,9 @@ void frmDEQ::update_num_vars()
     panels_[2]->setText(analysis.panel3);
     set_traffic_light(analysis.solvable ? QStringLiteral("traffic_green") : QStringLiteral("traffic_red"));
     cmdRun->setVisible(analysis.solvable);
-    mnuSolutionItem(1)->setEnabled(analysis.solvable);
+    row_fault_ = analysis.row_fault;
+    // A fault no panel names keeps Solve offered, so that it can say what is wrong.
+    mnuSolutionItem(1)->setEnabled(analysis.solvable || !row_fault_.isEmpty());
     enable_edit_buttons();
 }
 

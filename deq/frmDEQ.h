@@ -243,6 +243,9 @@ private:
     bool problem_saved_ = true;
     QString previous_indep_name_;
     QString traffic_light_;
+    // Why a red light's problem cannot be solved when no panel says it (a row its editor would
+    // refuse); Solve then shows it. Empty on a green light.
+    QString row_fault_;
 
     MenuItems file_items_;
     MenuItems edit_items_;

@@ -233,6 +233,9 @@ private:
 
     bool problem_saved_ = true;
     QString traffic_light_;
+    // Why a red light's problem cannot be solved when no panel says it (a row its editor would
+    // refuse); Solve then shows it. Empty on a green light.
+    QString row_fault_;
     QWidget* client_ = nullptr;  // the area below the menu bar, laid out in twips
     QLabel* panels_[3] = {};
     MenuItems file_items_;

@@ -389,10 +389,16 @@ std::vector<OptGridRow> frmOPT::grid_rows() const
 
 bool frmOPT::update_num_vars(bool show_errors)
 {
-    const OptAnalysis analysis = analyse_opt_problem(opt_problem_rows(grid_rows()), target_text());
+    const std::vector<OptGridRow> rows = opt_problem_rows(grid_rows());
+    const OptAnalysis analysis = analyse_opt_problem(rows, target_text());
+    // An empty problem (no target, no row) has nothing to explain.
+    const bool empty = rows.empty() && trim_blanks(target_text()).isEmpty();
+    analysis_failure_ = empty ? QString() : analysis.failure;
     if (!analysis.checked) {
-        // A problem that does not pass its syntax check cannot be solved as it stands.
+        // A problem that does not pass its syntax check cannot be solved as it stands; Solve is
+        // offered only to say why, since the red light alone does not.
         show_solvable(false);
+        mnuSolutionItem(1)->setEnabled(!analysis_failure_.isEmpty());
         if (show_errors) guide_message(analysis.failure);
         return false;
     }
@@ -419,6 +425,7 @@ void frmOPT::show_unanalysed_state()
     panels_[1]->setText(QStringLiteral("Auxiliary Equations: 0 "));
     panels_[2]->clear();
     show_solvable(false);
+    analysis_failure_.clear();
     variables_summary_.clear();
 }
 

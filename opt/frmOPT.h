@@ -212,6 +212,9 @@ private:
     bool editing_ = false;
     bool validating_ = false;  // the editor's check is showing its refusal
     QString traffic_light_;
+    // The syntax error that ended the last analysis, or empty; Solve then shows it, since the
+    // red light alone does not say why.
+    QString analysis_failure_;
 
     MenuItems file_items_;
     MenuItems edit_items_;

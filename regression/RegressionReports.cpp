@@ -247,10 +247,13 @@ QString nlr_report_body(const NlrReportInput& in, const NlrFit& fit)
         body += QStringLiteral("{\\cf7  NOTE: The fit did not converge: ") + nlr_not_converged_reason(fit.stop) +
                 QStringLiteral(". The values below are where it stopped, not a solution.}") + kPar + kPar;
 
-    body += QStringLiteral("{\\f6 {\\cf1  {\\ul Variable}     {\\ul Ini guess}   {\\ul   Value  }  {\\ul 95% confidence} }") + kPar;
+    const int least_name_width = 10;
+    const int name_width = name_column_width(in.param_names, least_name_width);
+    body += widen_heading(QStringLiteral("{\\f6 {\\cf1  {\\ul Variable}     {\\ul Ini guess}   {\\ul   Value  }  {\\ul 95% confidence} }"),
+                          QLatin1String("Variable"), name_width - least_name_width) +
+            kPar;
     for (int k = 1; k <= in.param_names.size(); ++k) {
-        const QString name = in.param_names[k - 1].left(10).leftJustified(10, u' ');
-        body += u' ' + esc(name) + QStringLiteral("  ") + F(in.guesses(k)) + QStringLiteral("  ") + F(fit.a(k)) +
+        body += u' ' + name_cell(in.param_names[k - 1], name_width) + QStringLiteral("  ") + F(in.guesses(k)) + QStringLiteral("  ") + F(fit.a(k)) +
                 QStringLiteral("   ") + F(fit.half_width(k)) + kPar;
     }
     body += u'}' + kPar;
