@@ -166,7 +166,21 @@ bool nlr_at_minimum(const Mat& x, const Vec& y, int n, const Vec& a)
     const int p = a.size();
     Vec f;
     Mat jacobian;
-    nlr_model_jacobian(x, n, a, f, jacobian);
+    const bool failed_before = eval_error_reported;
+    try {
+        nlr_model_jacobian(x, n, a, f, jacobian);
+    } catch (const RuntimeError& error) {
+        if (error.number() != 6)
+            throw;
+        return false;  // derivatives beyond the range of numbers: nothing to check by
+    }
+    // A model that fails beside a (a domain boundary within the differences' reach) cannot be
+    // checked there; that failure is the check's, not the fit's.
+    if (eval_error_reported && !failed_before) {
+        eval_error_reported = false;
+        eval_error_message.clear();
+        return false;
+    }
     Vec residuals(n);
     double sse = 0.0;
     for (int i = 1; i <= n; ++i) {

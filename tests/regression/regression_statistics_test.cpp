@@ -232,6 +232,23 @@ TEST(NonlinearFigures, NistSetsReachTheCertifiedValuesOrSayTheyDidNot)
     }
 }
 
+TEST(NonlinearFigures, TheMinimumCheckTellsAMinimumFromAPointBesideIt)
+{
+    // Exact data of 5 exp(-0.3 t): the true parameters pass, a point 1e-4 off does not.
+    const kes::testing::NlrData decay = kes::testing::exponential_decay_problem();
+    kes::nlr_begin_fit();
+    EXPECT_TRUE(kes::nlr_at_minimum(decay.x, decay.y, decay.ndata, Vec{5, 0.3}));
+    EXPECT_FALSE(kes::nlr_at_minimum(decay.x, decay.y, decay.ndata, Vec{5, 0.30003}));
+
+    // sqrt(a) x fitted to zeros has its minimum at a = 0, where the differences reach sqrt of a
+    // negative number: the check cannot vouch for it, and its failure is not left for the fit.
+    const kes::testing::NlrData zeros = kes::testing::nlr_data({1, 2, 3}, {0, 0, 0});
+    kes::testing::set_nlr_model("sqrt(a) * x", {"a"}, {"x"});
+    kes::nlr_begin_fit();
+    EXPECT_FALSE(kes::nlr_at_minimum(zeros.x, zeros.y, zeros.ndata, Vec{0}));
+    EXPECT_FALSE(kes::eval_error_reported);
+}
+
 TEST(Figures, NoDegreeOfFreedomAndPerfectFits)
 {
     // A line through two points: no degree of freedom.
