@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
-#include <memory>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -118,12 +117,18 @@ private:
 // can be applied to other vectors afterwards.
 class BlockedQR {
 public:
-    // Every element of the design must be set through column() before factorise().
-    BlockedQR(int n, int c) : n_(n), c_(c), rows_(new double[at(n) * at(c)]), triangle_(c, c) {}
+    // Every element of the design must be set through column() before factorise(). One fit at a
+    // time: the storage of the design's columns is kept for the next fit, which spares a large
+    // fit the zeroing of fresh memory.
+    BlockedQR(int n, int c) : n_(n), c_(c), triangle_(c, c)
+    {
+        if (columns_.size() < at(n) * at(c))
+            columns_.resize(at(n) * at(c));
+    }
 
     // Column j (from 0) of the design, rows 0 .. n - 1.
-    double* column(int j) { return rows_.get() + at(j) * at(n_); }
-    const double* column(int j) const { return rows_.get() + at(j) * at(n_); }
+    double* column(int j) { return columns_.data() + at(j) * at(n_); }
+    const double* column(int j) const { return columns_.data() + at(j) * at(n_); }
     const ColumnMajor& triangle() const { return triangle_; }
 
     void factorise()
@@ -182,7 +187,8 @@ private:
 
     int n_;
     int c_;
-    std::unique_ptr<double[]> rows_;  // the design, then the reflections' vectors below the triangle
+    // The design, then the reflections' vectors below the triangle.
+    static inline std::vector<double> columns_;
     ColumnMajor triangle_;
     std::vector<Reflection> reflections_;  // c per block, in order
 };
@@ -379,30 +385,27 @@ private:
         const int c = p_ + 1;
         (void)x(n_, p_);  // rows are read whole below: the design must have p columns
         (void)y(n_);
-        std::vector<double> largest(at(c), 0.0);
-        bool finite = true;
-        for (int i = 1; i <= n_; ++i) {
-            const double* row = x.row_begin(i);
-            for (int j = 0; j < p_; ++j) {
-                finite = finite && std::isfinite(row[j]);
-                largest[at(j)] = std::max(largest[at(j)], std::fabs(row[j]));
-            }
-            finite = finite && std::isfinite(y(i));
-            largest[at(p_)] = std::max(largest[at(p_)], std::fabs(y(i)));
-        }
-        if (!finite)
-            raise_overflow();
-        scale_.resize(at(c));
-        std::vector<double> inverse(at(c));
-        for (int j = 0; j < c; ++j) {
-            scale_[at(j)] = power_of_two_scale(largest[at(j)]);
-            inverse[at(j)] = 1.0 / scale_[at(j)];  // exact: a power of two
-        }
         for (int i = 0; i < n_; ++i) {
             const double* row = x.row_begin(i + 1);
             for (int j = 0; j < p_; ++j)
-                qr_.column(j)[i] = row[j] * inverse[at(j)];
-            qr_.column(p_)[i] = y(i + 1) * inverse[at(p_)];
+                qr_.column(j)[i] = row[j];
+            qr_.column(p_)[i] = y(i + 1);
+        }
+        scale_.resize(at(c));
+        for (int j = 0; j < c; ++j) {
+            double* column = qr_.column(j);
+            double largest = 0.0;
+            bool finite = true;
+            for (int i = 0; i < n_; ++i) {
+                finite = finite && std::isfinite(column[i]);
+                largest = std::max(largest, std::fabs(column[i]));
+            }
+            if (!finite)
+                raise_overflow();
+            scale_[at(j)] = power_of_two_scale(largest);
+            const double inverse = 1.0 / scale_[at(j)];  // exact: a power of two
+            for (int i = 0; i < n_; ++i)
+                column[i] *= inverse;
         }
     }
 
