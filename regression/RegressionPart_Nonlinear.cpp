@@ -24,12 +24,6 @@
 
 namespace kes {
 
-namespace {
-
-constexpr int kEnter = 13;
-
-}  // namespace
-
 // ---- Model entry and the parameter grid -----------------------------------------------------
 
 void RegressionPart::cmdEnterNLR_Click()
@@ -84,9 +78,7 @@ void RegressionPart::build_grdNlrGuess(const QString& model, const QString& dep_
 void RegressionPart::grdNlrGuess_KeyPress(int& key_ascii)
 {
     Grid* grid = w_.grdNlrGuess;
-    if (key_ascii != kEnter) w_.set_table_saved(false);
-    if (grid->Row() >= 1 && grid->Row() < grid->Rows() && grid->Col() == 1) type_into_number_cell(*grid, key_ascii);
-    key_ascii = 0;
+    if (grid->Row() >= 1 && grid->Col() == 1 && type_into_number_cell(*grid, key_ascii)) w_.set_table_saved(false);
 }
 
 // ---- The run --------------------------------------------------------------------------------
