@@ -220,8 +220,9 @@ TEST(NonlinearFigures, NistSetsReachTheCertifiedValuesOrSayTheyDidNot)
                     a(j) = guesses.at(static_cast<std::size_t>(j - 1));
                 const kes::NlrFit fit = kes::fit_nonlinear_model(nist.data.x, nist.data.y, nist.data.ndata, a, method, {});
                 ASSERT_FALSE(fit.evaluation_failed) << fit.evaluation_message;
-                if (set.converges[method == kes::NlrMethod::lm][start])
+                if (set.converges[method == kes::NlrMethod::lm][start]) {
                     EXPECT_TRUE(fit.converged()) << "stop " << static_cast<int>(fit.stop);
+                }
                 if (!fit.converged())
                     continue;
                 for (int j = 1; j <= set.parameters; ++j)
