@@ -80,7 +80,6 @@ private:
     std::vector<int> candidates_;
     std::vector<double> scaled_;
     std::vector<int> slot_of_;
-    int candidate_count_ = 0;
     std::vector<double> column_;  // the upper factor of the current column, by position
 
     // The full way, made when a solution needs it.
