@@ -363,11 +363,16 @@ TEST_F(FrmSolution, SavedPlainTextReopensInCourierNew)
 
 // A report of one line of a megabyte, and one of a million lines, opens with every line there,
 // saves as text to the very bytes it was read from, and refuses to print whole.
-class LargeTextReport : public FrmSolution, public ::testing::WithParamInterface<QByteArray (*)()> {};
+struct LargeFile {
+    const char* name;
+    QByteArray (*bytes)();
+};
+
+class LargeTextReport : public FrmSolution, public ::testing::WithParamInterface<LargeFile> {};
 
 TEST_P(LargeTextReport, OpensWholeAndSavesAsItWasRead)
 {
-    const QByteArray bytes = GetParam()();
+    const QByteArray bytes = GetParam().bytes();
     const QString path = temp_path(QStringLiteral("large.txt"));
     put_file(path, bytes);
     kes::open_file(path);
@@ -403,7 +408,10 @@ QByteArray a_million_lines()
     return lines;
 }
 
-INSTANTIATE_TEST_SUITE_P(OneLongLineAndAMillionLines, LargeTextReport, ::testing::Values(one_megabyte_line, a_million_lines));
+INSTANTIATE_TEST_SUITE_P(Reports, LargeTextReport,
+                         ::testing::Values(LargeFile{"OneLineOfAMegabyte", one_megabyte_line},
+                                           LargeFile{"AMillionLines", a_million_lines}),
+                         [](const ::testing::TestParamInfo<LargeFile>& info) { return std::string(info.param.name); });
 
 // A report file in the 8-bit code page of older saves shows its characters, a large one read a
 // slice at a time as well as a short one; its last line end starts no empty line.
