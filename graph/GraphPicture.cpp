@@ -43,6 +43,7 @@ GraphPicture::GraphPicture(frmGraph* owner) : QWidget(owner), owner_(owner)
 {
     setAcceptDrops(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::ClickFocus);  // the window's keys work after a click on its picture
 }
 
 void GraphPicture::set_image(const QImage& image)

@@ -1,7 +1,7 @@
 #include "opt/frmOPT.h"
 
 #include "app/ChildShortcuts.h"
-#include "app/ComputationGuard.h"
+#include "app/Pictures.h"
 #include "app/ProblemFiles.h"
 #include "app/ProblemWindow.h"
 #include "app/WindowKinds.h"
@@ -15,11 +15,11 @@
 #include "platform/Help.h"
 #include "platform/KeyCodes.h"
 #include "platform/MsgBox.h"
+#include "platform/RichTextView.h"
 #include "platform/Twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLabel>
@@ -44,14 +44,6 @@ void place(QWidget* control, int left, int top, int width, int height)
     control->setGeometry(twips_rect(left, top, width, height));
 }
 
-QPushButton* picture_button(QStyle::StandardPixmap picture, const QString& tip)
-{
-    auto* button = new QPushButton;
-    button->setIcon(QApplication::style()->standardIcon(picture));
-    button->setToolTip(tip);
-    return button;
-}
-
 // Focus that leaves for a menu, a message box or another program comes back where it was: the
 // editor and the target box act only when the user moves on inside the program.
 bool focus_moved_on(const QEvent* event)
@@ -63,7 +55,7 @@ bool focus_moved_on(const QEvent* event)
 }  // namespace
 
 frmOPT::frmOPT(QWidget* parent)
-    : QMainWindow(parent),
+    : ProblemWindow(parent),
       lblAll(new QLabel(QStringLiteral("Target Function:"))),
       txtTarget(new QPlainTextEdit),
       imgTraffic(new QLabel),
@@ -289,20 +281,9 @@ void frmOPT::Form_Resize()
     if (editing_) place_editor();
 }
 
-void frmOPT::closeEvent(QCloseEvent* event)
-{
-    if (!Form_QueryUnload()) {
-        event->ignore();
-        return;
-    }
-    QMainWindow::closeEvent(event);
-    Form_Unload();
-}
-
 bool frmOPT::Form_QueryUnload()
 {
-    if (computing_in(this)) return false;  // its solve is still running
-    return saved_or_allowed_to_drop(QStringLiteral("Problem not saved. Do you wish to save it now ?"));
+    return may_drop_unsaved(QStringLiteral("Problem not saved. Do you wish to save it now ?"));
 }
 
 void frmOPT::Form_Unload()
@@ -311,14 +292,6 @@ void frmOPT::Form_Unload()
     problem_path_.clear();
     problem_title_.clear();
     update_status_panels();
-}
-
-bool frmOPT::saved_or_allowed_to_drop(const QString& question)
-{
-    return may_drop_unsaved_problem(problem_saved_, question, [this] {
-        save_problem();
-        return problem_saved_;
-    });
 }
 
 bool frmOPT::eventFilter(QObject* watched, QEvent* event)
@@ -355,6 +328,16 @@ void frmOPT::chkComments_Click()
 
 void frmOPT::lblComments_Click() { chkComments->setChecked(!chkComments->isChecked()); }
 
+void frmOPT::set_target_text(const QString& text)
+{
+    // Qt wraps a line in a time that grows with the square of its length: a target far longer
+    // than any expression the parser takes (a damaged file) is shown unwrapped, so that it
+    // cannot freeze the window.
+    const bool wrap = text.size() <= RichTextView::kMaxLaidOutLineLength;
+    txtTarget->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    txtTarget->setPlainText(text);
+}
+
 void frmOPT::txtTarget_Change()
 {
     const QString text = txtTarget->toPlainText();
@@ -365,7 +348,7 @@ void frmOPT::txtTarget_Change()
     if (single_line != text) {
         // Written back at once; this runs again for the new text.
         const int position = txtTarget->textCursor().position();
-        txtTarget->setPlainText(single_line);
+        set_target_text(single_line);
         QTextCursor cursor = txtTarget->textCursor();
         cursor.setPosition(std::min(position, static_cast<int>(single_line.size())));
         txtTarget->setTextCursor(cursor);
@@ -458,19 +441,14 @@ void frmOPT::mnuFile_Click()
 
 void frmOPT::mnuFileItem_Click(int index)
 {
-    frmMDIKestrane* main_window = frmMDIKestrane::instance();
     switch (index) {
     case 0: opt_open(false, QString()); break;
     case 1: save_problem(); break;
     case 2: save_problem_as(); break;
     case 4: print_problem(); break;
-    case 6: close(); break;
-    case 7:
-        if (main_window) main_window->close_all();
-        break;
-    case 14:
-        if (main_window) main_window->close();
-        break;
+    case kCloseItem:
+    case kCloseAllItem:
+    case kExitItem: closing_item_Click(index); break;
     default:
         if (recent_.is_file_item(index)) open_recent_file(index);
         break;
