@@ -50,12 +50,12 @@ void start_once()
     started = true;
     kes::fuzz::window_harness_dialogs();
     const QString folder = kes::fuzz::temp_file_path(QString()).chopped(1);
-    // The settings file of every start, and the tools' data files, in the harness's folder.
+    // The settings file of every start in the harness's folder; the tools read the program's own
+    // data files.
     qputenv("XDG_CONFIG_HOME", (folder + QStringLiteral("/config")).toUtf8());
-    kes::set_program_folder(QCoreApplication::applicationDirPath());
+    kes::set_program_folder(QStringLiteral(KES_DATA_FOLDER));
     for (const Document& document : kDocuments)
         kes::fuzz::written_file(QString::fromUtf8(document.name), QByteArray(document.bytes));
-    QDir::setCurrent(folder);
     kes::set_program_end([] {});
     kes::register_program_windows();
 }
@@ -88,6 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const QByteArray& piece : pieces) arguments << QString::fromLocal8Bit(piece);
     if (size == 0) arguments.clear();  // no argument at all
 
+    // The documents' folder is the working folder while the program starts, and only then:
+    // libFuzzer reads and writes its own files by the paths it was given.
+    const QString working_folder = QDir::currentPath();
+    QDir::setCurrent(kes::fuzz::temp_file_path(QString()));
     dialogs->messages.clear();
     KES_CONTRACT(kes::Main(arguments, kes::EventLoop::Skip) == 0);
     const QString line = arguments.join(u' ');
@@ -111,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         KES_CONTRACT(answered == names_document(path));
     }
     close_every_window();
+    QDir::setCurrent(working_folder);
     dialogs->messages.clear();
     return 0;
 }
