@@ -96,6 +96,19 @@ QString document_path(const QString& command_line)
     return command_line;
 }
 
+// The document a command line names. A relative name is taken from the folder the program was
+// started in, and its window keeps the whole path, as for a file chosen in a dialog. A name that
+// leads to no file is told, not passed over.
+void open_command_line_document(const QString& command_line)
+{
+    const QString path = QFileInfo(document_path(command_line)).absoluteFilePath();
+    if (!file_exists(path)) {
+        guide_message(QStringLiteral("File not found: ") + path);
+        return;
+    }
+    open_file(path);
+}
+
 // ---- Windows for open_file: inside the main window when there is one, else on their own.
 
 QWidget* make_window(WindowKind kind)
@@ -259,7 +272,7 @@ int Main(const QStringList& arguments, EventLoop event_loop)
         splash->show();
         main_window->show_placed();
         splash->raise();
-        if (!the_command_line.isEmpty()) open_file(document_path(the_command_line));
+        if (!the_command_line.isEmpty()) open_command_line_document(the_command_line);
     }
     return event_loop == EventLoop::Run ? QApplication::exec() : 0;
 }
