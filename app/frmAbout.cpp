@@ -8,7 +8,6 @@
 #include "platform/Twips.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -90,15 +89,6 @@ void frmAbout::build_credits()
 void frmAbout::cmdOK_Click()
 {
     accept();
-}
-
-void frmAbout::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();  // the box has no cancel button
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace kes

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "app/WindowKinds.h"
+#include "app/basMain_Kes.h"
+#include "app/basSettings.h"
+#include "app/frmInitials.h"
+#include "app/frmMDIKestrane.h"
+#include "app/frmSolution.h"
+#include "deq/frmDEQ.h"
+#include "graph/frmGraph.h"
+#include "leq/frmLEQ.h"
+#include "nle/frmNLE.h"
+#include "numerics/NR_Hooks.h"
+#include "opt/frmOPT.h"
+#include "platform/ClipboardFake.h"
+#include "platform/ProgramFolder.h"
+#include "platform/ScriptedDialogs.h"
+#include "regression/RegressionPart.h"
+#include "table/frmRGT.h"
+#include "tests/platform/test_support.h"
+#include "tools/ToolWindows.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolBar>
+
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+// The program started as a user starts it (no command line): every window registered, the main
+// window shown at its first-run placement, the data files beside the program, scripted dialogs
+// and clipboard, and the program's ending recorded. Every window left over is deleted afterwards.
+class ProgramTest : public TempConfigTest {
+public:
+    void SetUp() override
+    {
+        TempConfigTest::SetUp();
+        kes::set_program_folder(QStringLiteral(KES_PROGRAM_DIR));
+        kes::set_program_end([this] { ++program_ends; });
+        kes::register_report_window_kind();
+        kes::register_settings_window_kind();
+        kes::register_deq_window_kind();
+        kes::register_leq_window_kind();
+        kes::register_tool_window_kinds();
+        kes::register_nle_window_kind();
+        kes::register_optimization_window_kind();
+        kes::register_graph_window_kind();
+        kes::register_rgt_window_kind();
+        kes::install_regression_part();
+        kes::Main({}, kes::EventLoop::Skip);
+        main_window = kes::frmMDIKestrane::instance();
+        settle();
+    }
+
+    void TearDown() override
+    {
+        kes::test::delete_top_level_windows();
+        kes::clear_window_kinds();
+        kes::set_program_folder(QString());
+        kes::set_program_end(nullptr);
+        kes::set_message_hook(nullptr);
+        kes::set_progress_hook(nullptr);
+        kes::settings_changed = false;
+        TempConfigTest::TearDown();
+    }
+
+    static void settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Presses the main window's toolbar button with this caption, as a click does.
+    void press_toolbar_button(const QString& caption)
+    {
+        for (QAction* button : main_window->tbrKes->actions())
+            if (button->text() == caption) {
+                button->trigger();
+                settle();
+                return;
+            }
+        ADD_FAILURE() << "no toolbar button " << caption.toStdString();
+    }
+
+    // The active child window of the main window, as the given class.
+    template <typename Window>
+    Window* active() const
+    {
+        return qobject_cast<Window*>(main_window->active_child());
+    }
+
+    kes::ScriptedDialogs dialogs;
+    kes::ClipboardFake clipboard;
+    kes::frmMDIKestrane* main_window = nullptr;
+    int program_ends = 0;
+};
