@@ -394,8 +394,8 @@ void frmLEQ::cmbNumEq_Click()
 
 void frmLEQ::grdMatrix_KeyPress(int& key_ascii)
 {
-    problem_saved_ = false;  // whatever the key
-    type_into_number_cell(*grdMatrix, key_ascii);
+    // Only a key that changes a cell changes the problem (Enter moves on, Ctrl+C copies).
+    if (changes_grid(*grdMatrix, [&] { type_into_number_cell(*grdMatrix, key_ascii); })) problem_saved_ = false;
     key_ascii = 0;
 }
 

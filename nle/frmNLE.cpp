@@ -8,6 +8,7 @@
 #include "app/ProblemFiles.h"
 #include "app/ProblemWindow.h"
 #include "app/basGeneral_Lib.h"
+#include "app/basGridHelpers.h"
 #include "app/basMain_Kes.h"
 #include "app/basSettings.h"
 #include "app/frmAbout.h"
@@ -193,6 +194,8 @@ void frmNLE::build_controls()
         connect(sender, signal, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
     };
     on(cmbMethod, &QComboBox::activated, &frmNLE::cmbMethod_Click);
+    // Another method is a change of the problem; the one it has, chosen again, is not.
+    connect(cmbMethod, &QComboBox::currentIndexChanged, this, [this] { set_problem_saved(false); });
     on(chkComments, &QCheckBox::toggled, &frmNLE::chkComments_Click);
     on(txtnle_min_ini_guess, &QLineEdit::textChanged, &frmNLE::txtnle_min_ini_guess_Change);
     on(txtnle_max_ini_guess, &QLineEdit::textChanged, &frmNLE::txtnle_max_ini_guess_Change);
@@ -495,15 +498,16 @@ void frmNLE::lblGraph_Click()
 void frmNLE::cmbMethod_Click()
 {
     // Only the constrained solver reads the suffixes; any other method drops them.
-    if (cmbMethod->currentIndex() != kConstrainedMethod) {
+    if (cmbMethod->currentIndex() == kConstrainedMethod) return;
+    const bool dropped = changes_grid(*grdRoots, [this] {
         for (int i = 1; i < grdRoots->Rows(); ++i) {
             const QString guess = grdRoots->TextMatrix(i, 2);
             if (trim_blanks(guess).isEmpty()) break;
             grdRoots->setTextMatrix(i, 2, without_constraint_suffix(guess));
         }
-        enable_edit_buttons();
-    }
-    set_problem_saved(false);
+    });
+    enable_edit_buttons();
+    if (dropped) set_problem_saved(false);
 }
 
 void frmNLE::txtnle_min_ini_guess_Change()

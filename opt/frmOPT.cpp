@@ -6,6 +6,7 @@
 #include "app/ProblemWindow.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
+#include "app/basGridHelpers.h"
 #include "app/basMain_Kes.h"
 #include "app/basSettings.h"
 #include "app/frmAbout.h"
@@ -480,8 +481,7 @@ void frmOPT::mnuFileItem_Click(int index)
 void frmOPT::mnuEditItem_Click(int index)
 {
     if (index >= 0 && index <= 3) {
-        problem_saved_ = false;
-        grid_clipboard_op(index);
+        if (changes_grid(*grdOPT, [&] { grid_clipboard_op(index); })) problem_saved_ = false;
         return;
     }
     if (index != 5) return;

@@ -180,6 +180,8 @@ void frmRGT::build_controls()
     const int shift = label_width - 1335;
     place(lblGridCellPos, 120, 195, label_width, 255);
     place(txtGridCell, 1440 + shift, 180, 2652, 285);
+    // Typing into the box changes the table; Enter, Esc or Ctrl+C alone do not.
+    connect(txtGridCell, &QLineEdit::textEdited, this, [this] { table_saved_ = false; });
     place(lblFormula, 1440 + shift, 195, 5880, 255);
     const char* tips[] = {"Cancel", "Enter"};
     const int lefts[] = {4560 + shift, 4155 + shift};

@@ -139,10 +139,12 @@ TEST_F(NleWindowTest, ChoosingAMethodDropsTheSuffixesUnlessItIsTheConstrainedSol
     EXPECT_FALSE(window->problem_saved());
 
     window->set_problem_saved(true);
-    choose(1);  // even the method already chosen is a change
     choose(1);
     EXPECT_FALSE(window->problem_saved());
     EXPECT_TRUE(window->mnuFileItem(1)->isEnabled());
+    window->set_problem_saved(true);
+    choose(1);  // the method it has, chosen again, changes nothing
+    EXPECT_TRUE(window->problem_saved());
     QStringList guesses;
     for (int i = 1; i <= 6; ++i) guesses << row(i).guess;
     // The walk stops at the first empty guess: row 6 keeps its suffix.

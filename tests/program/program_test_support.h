@@ -6,6 +6,7 @@
 #include "app/frmInitials.h"
 #include "app/frmMDIKestrane.h"
 #include "app/frmSolution.h"
+#include "app/frmStartup.h"
 #include "deq/frmDEQ.h"
 #include "graph/frmGraph.h"
 #include "leq/frmLEQ.h"
@@ -24,8 +25,12 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
 #include <QToolBar>
 
+#include <functional>
+#include <memory>
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -52,6 +57,9 @@ public:
         kes::install_regression_part();
         kes::Main({}, kes::EventLoop::Skip);
         main_window = kes::frmMDIKestrane::instance();
+        // The user clicks the splash away; the main window then has the keyboard.
+        for (auto* splash : main_window->findChildren<kes::frmStartup*>()) splash->Picture1_Click();
+        main_window->activateWindow();
         settle();
     }
 
@@ -90,6 +98,42 @@ public:
     Window* active() const
     {
         return qobject_cast<Window*>(main_window->active_child());
+    }
+
+    // Works the next modal window of the program as soon as it shows, while the command that
+    // opened it waits; one that act leaves open is closed, so that a failure does not wait for a
+    // hand that never comes. Returns the watch, which keeps looking until it has found one.
+    std::unique_ptr<QTimer> when_modal_shown(std::function<void(QWidget& modal)> act)
+    {
+        auto watch = std::make_unique<QTimer>();
+        watch->setInterval(1);
+        QTimer* timer = watch.get();
+        QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
+            const QPointer<QWidget> modal = QApplication::activeModalWidget();
+            if (!modal) return;
+            timer->stop();
+            act(*modal);
+            settle();
+            if (modal && modal->isVisible()) {
+                ADD_FAILURE() << modal->metaObject()->className() << " was left open";
+                modal->close();
+            }
+        });
+        watch->start();
+        return watch;
+    }
+
+    // The key as the keyboard sends it, to the widget that has the focus.
+    void type_key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
+    {
+        if (!QApplication::activeWindow()) {
+            // The desktop hands the keyboard back to the main window once a dialog has gone.
+            main_window->activateWindow();
+            settle();
+        }
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        kes::test::press_key(focus, key, modifiers, text);
     }
 
     kes::ScriptedDialogs dialogs;
