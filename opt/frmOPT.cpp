@@ -1,7 +1,6 @@
 #include "opt/frmOPT.h"
 
 #include "app/ChildShortcuts.h"
-#include "app/ComputationGuard.h"
 #include "app/ProblemFiles.h"
 #include "app/ProblemWindow.h"
 #include "app/WindowKinds.h"
@@ -20,7 +19,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLabel>
@@ -64,7 +62,7 @@ bool focus_moved_on(const QEvent* event)
 }  // namespace
 
 frmOPT::frmOPT(QWidget* parent)
-    : QMainWindow(parent),
+    : ProblemWindow(parent),
       lblAll(new QLabel(QStringLiteral("Target Function:"))),
       txtTarget(new QPlainTextEdit),
       imgTraffic(new QLabel),
@@ -290,20 +288,9 @@ void frmOPT::Form_Resize()
     if (editing_) place_editor();
 }
 
-void frmOPT::closeEvent(QCloseEvent* event)
-{
-    if (!Form_QueryUnload()) {
-        event->ignore();
-        return;
-    }
-    QMainWindow::closeEvent(event);
-    Form_Unload();
-}
-
 bool frmOPT::Form_QueryUnload()
 {
-    if (computing_in(this)) return false;  // its solve is still running
-    return saved_or_allowed_to_drop(QStringLiteral("Problem not saved. Do you wish to save it now ?"));
+    return may_drop_unsaved(QStringLiteral("Problem not saved. Do you wish to save it now ?"));
 }
 
 void frmOPT::Form_Unload()
@@ -312,14 +299,6 @@ void frmOPT::Form_Unload()
     problem_path_.clear();
     problem_title_.clear();
     update_status_panels();
-}
-
-bool frmOPT::saved_or_allowed_to_drop(const QString& question)
-{
-    return may_drop_unsaved_problem(problem_saved_, question, [this] {
-        save_problem();
-        return problem_saved_;
-    });
 }
 
 bool frmOPT::eventFilter(QObject* watched, QEvent* event)
@@ -459,19 +438,14 @@ void frmOPT::mnuFile_Click()
 
 void frmOPT::mnuFileItem_Click(int index)
 {
-    frmMDIKestrane* main_window = frmMDIKestrane::instance();
     switch (index) {
     case 0: opt_open(false, QString()); break;
     case 1: save_problem(); break;
     case 2: save_problem_as(); break;
     case 4: print_problem(); break;
-    case 6: close(); break;
-    case 7:
-        if (main_window) main_window->close_all();
-        break;
-    case 14:
-        if (main_window) main_window->close();
-        break;
+    case kCloseItem:
+    case kCloseAllItem:
+    case kExitItem: closing_item_Click(index); break;
     default:
         if (recent_.is_file_item(index)) open_recent_file(index);
         break;
