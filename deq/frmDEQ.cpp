@@ -16,14 +16,12 @@
 #include "numerics/NR_Hooks.h"
 #include "platform/Grid.h"
 #include "platform/Help.h"
-#include "platform/KeyCodes.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -109,8 +107,7 @@ frmDEQ::frmDEQ(QWidget* parent)
     build_menus();
     give_own_shortcuts_priority(this);
     on_window_activation(this, [this] { Form_Activate(); });
-    // The window sees the characters typed in any of its controls before they do (key preview);
-    // the same watch gives it the label's clicks and the boxes' loss of focus.
+    // The label's clicks and the boxes' loss of focus come to the window.
     qApp->installEventFilter(this);
     Form_Load();
 }
@@ -368,19 +365,6 @@ void frmDEQ::Form_Unload()
 bool frmDEQ::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::KeyPress: {
-        // Key preview: the first delivery of a key to a control of this window.
-        // A key a control leaves unused travels on to its parents; only its first stop counts.
-        auto* target = qobject_cast<QWidget*>(watched);
-        if (target && target == focusWidget()) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            int key_ascii = typed_char(key);
-            // Ctrl+C by its key and modifier: not every platform gives it its control character.
-            if (key->key() == Qt::Key_C && shift_state(key->modifiers()) == 2) key_ascii = 3;
-            if (key_ascii != 0) Form_KeyPress(key_ascii);  // the key travels on unchanged
-        }
-        break;
-    }
     case QEvent::FocusOut:
         if (watched == txtIndVar || watched == txtInitVal || watched == txtFinalVal) update_num_vars();
         break;

@@ -177,8 +177,8 @@ public:
 
     // ---- Solve (frmDEQ_Solve.cpp)
     void cmdRun_Click();
-    // Sees every character typed in the window before its controls do: Ctrl+C (3) asks the
-    // integration running in any differential equations window to stop.
+    // While an integration runs, sees every character typed in any window of the program before
+    // its controls do: Ctrl+C (3) asks the integration to stop.
     void Form_KeyPress(int& key_ascii);
     // The whole integration run: field checks, problem tables, the integration, and the results
     // (summary, table, graph, report) or the failure's message.

@@ -23,10 +23,12 @@
 #include "platform/BusyCursor.h"
 #include "platform/Clock.h"
 #include "platform/Grid.h"
+#include "platform/KeyCodes.h"
 #include "platform/MsgBox.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -35,13 +37,44 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <new>
+#include <utility>
 
 namespace kes {
 
 namespace {
 
 const QString kAborted = QStringLiteral("Calculations aborted.");
+
+// While the integration runs, Ctrl+C in any window of the program asks it to stop: the user may
+// be looking at a report, a table or a tool meanwhile. The key goes on unchanged, so it still
+// copies where it copies. Each delivery of the key (a shortcut's check, the press, its way up
+// to the window) sets the same flag.
+class AbortKeyWatch : public QObject {
+public:
+    explicit AbortKeyWatch(std::function<void()> abort_key) : abort_key_(std::move(abort_key))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~AbortKeyWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    AbortKeyWatch(const AbortKeyWatch&) = delete;
+    AbortKeyWatch& operator=(const AbortKeyWatch&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            // By its key and modifier too: not every platform gives Ctrl+C its control character.
+            if (typed_char(key) == 3 || (key->key() == Qt::Key_C && shift_state(key->modifiers()) == 2)) abort_key_();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> abort_key_;
+};
 
 // While the integration runs: the hourglass, the main window's progress bar from 0 and the
 // window's abort hint; all back as they were however the integration ends.
@@ -250,6 +283,10 @@ void frmDEQ::run_deq(const DeqRunRecord& record)
     DeqRunFigures figures;
     {
         const IntegrationDisplay display(lblAbort);
+        const AbortKeyWatch abort_key([this] {
+            int key_ascii = 3;
+            Form_KeyPress(key_ascii);
+        });
         figures.start = clock().now();
         integrate(record.method, deq_integrator_arguments(record.method, record.setting_values, x1, x2), ystart, x1,
                   x2, figures.good_steps, figures.bad_steps);
