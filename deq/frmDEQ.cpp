@@ -356,7 +356,6 @@ bool frmDEQ::Form_QueryUnload()
 
 void frmDEQ::Form_Unload()
 {
-    save_recent_files();
     problem_path_.clear();
     problem_title_.clear();
     update_status_panels();
@@ -608,7 +607,7 @@ void frmDEQ::grdDiffEq_DblClick()
 void frmDEQ::mnuFile_Click()
 {
     mnuFileItem(1)->setEnabled(!problem_saved_);
-    recent_.write_captions();
+    recent_.show_in_menu();
 }
 
 void frmDEQ::mnuFileItem_Click(int index)

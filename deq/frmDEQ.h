@@ -132,7 +132,6 @@ public:
     void write_problem_file(const QString& path);
     void write_problem_file_4x(const QString& path);
     void add_recent_file(const QString& path);
-    void save_recent_files();
     void refresh_recent_files_menu();
     void open_recent_file(int index);
 

@@ -274,7 +274,6 @@ bool frmLEQ::Form_QueryUnload()
 
 void frmLEQ::Form_Unload()
 {
-    save_recent_files();
     problem_path_.clear();
     problem_title_.clear();
     update_status_panels();
@@ -547,7 +546,7 @@ void frmLEQ::clear_problem()
 void frmLEQ::mnuFile_Click()
 {
     file_items_.at(kSave)->setEnabled(!problem_saved_);
-    recent_files_.write_captions();
+    recent_files_.show_in_menu();
 }
 
 void frmLEQ::mnuFileItem_Click(int index)
@@ -691,8 +690,6 @@ void frmLEQ::open_recent_file(int index)
         guide_message(failure_text(failure));
     }
 }
-
-void frmLEQ::save_recent_files() const { recent_files_.save(); }
 
 // ---- Printing, Help and the sample problem
 

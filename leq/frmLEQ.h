@@ -105,7 +105,6 @@ public:
     void add_recent_file(const QString& path);
     void refresh_recent_files_menu();
     void open_recent_file(int index);
-    void save_recent_files() const;
 
     // ---- Printing and the sample
     void print_problem();

@@ -395,7 +395,6 @@ bool frmNLE::Form_QueryUnload()
 
 void frmNLE::Form_Unload()
 {
-    save_recent_files();
     problem_path.clear();
     problem_title.clear();
     update_status_panels();
@@ -501,7 +500,7 @@ void frmNLE::txtnle_max_ini_guess_Change()
 void frmNLE::mnuFile_Click()
 {
     file_items_.at(1)->setEnabled(!problem_saved_);
-    recent_files_.write_captions();
+    recent_files_.show_in_menu();
 }
 
 void frmNLE::mnuEdit_Click() { edit_items_.at(2)->setEnabled(!trim_blanks(grdRoots->Text()).isEmpty()); }
@@ -557,8 +556,6 @@ void frmNLE::mnuSample4_Click() { load_example(4); }
 // ---- Recent files
 
 void frmNLE::add_recent_file(const QString& path) { recent_files_.add(path); }
-
-void frmNLE::save_recent_files() const { recent_files_.save(); }
 
 void frmNLE::refresh_recent_files_menu() { recent_files_.refresh(); }
 

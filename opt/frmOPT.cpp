@@ -295,7 +295,6 @@ bool frmOPT::Form_QueryUnload()
 
 void frmOPT::Form_Unload()
 {
-    save_recent_files();
     problem_path_.clear();
     problem_title_.clear();
     update_status_panels();
@@ -433,7 +432,7 @@ bool frmOPT::check_equation(const QString& text)
 void frmOPT::mnuFile_Click()
 {
     mnuFileItem(1)->setEnabled(!problem_saved_);
-    recent_.write_captions();
+    recent_.show_in_menu();
 }
 
 void frmOPT::mnuFileItem_Click(int index)

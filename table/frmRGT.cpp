@@ -495,7 +495,6 @@ void frmRGT::Form_Unload()
 {
     // A column-definition dialog works on this table only: it goes with it.
     for (frmColTranspose* dialog : findChildren<frmColTranspose*>()) dialog->close();
-    save_recent_files();
     table_path_.clear();
     table_title_.clear();
     update_status_panels();

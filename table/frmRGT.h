@@ -240,7 +240,6 @@ public:
     void add_recent_file(const QString& path);
     void refresh_recent_files_menu();
     void open_recent_file(int index);
-    void save_recent_files();
 
     // Edit, Format and Align: 0 cut, 1 copy, 2 paste, 3 clear.
     void grid_edit(int action);

@@ -36,7 +36,7 @@ void open_failed(const QString& description)
 void frmRGT::mnuFile_Click()
 {
     mnuFileItem(2)->setEnabled(!table_saved_);
-    recent_.write_captions();
+    recent_.show_in_menu();
 }
 
 void frmRGT::mnuFileItem_Click(int index)
@@ -225,8 +225,6 @@ void frmRGT::write_table_file(const QString& path)
 void frmRGT::add_recent_file(const QString& path) { recent_.add(path); }
 
 void frmRGT::refresh_recent_files_menu() { recent_.refresh(); }
-
-void frmRGT::save_recent_files() { recent_.save(); }
 
 void frmRGT::open_recent_file(int index)
 {
