@@ -288,6 +288,7 @@ void frmNLE::Form_Load()
     cmbMethod->clear();
     cmbMethod->addItems({QStringLiteral("fastnewt"), QStringLiteral("safenewt"), QStringLiteral("safebroydn"),
                          QStringLiteral("constrained")});
+    cmbMethod->resize(width_for_entries(*cmbMethod, cmbMethod->width()), cmbMethod->height());
     cmbMethod->setCurrentIndex(1);
     cmbMethod_Click();
     grdRoots->setRow(1);
