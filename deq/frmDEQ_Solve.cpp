@@ -5,6 +5,7 @@
 
 #include "app/ComputationGuard.h"
 #include "app/EquationRows.h"
+#include "app/ProblemWindow.h"
 #include "app/SolutionCounters.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
@@ -27,6 +28,7 @@
 #include "platform/MsgBox.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -130,6 +132,17 @@ void integrate(int method, const DeqIntegratorArguments& a, Vec& ystart, double 
     }
     default: break;
     }
+}
+
+// The widest text format_number can write in the grid's font: a sign and nine characters, each
+// as wide as the widest digit, point or exponent character.
+QString widest_value_text(const Grid& grid)
+{
+    const QFontMetrics metrics = grid.fontMetrics();
+    QChar widest = u'0';
+    for (const QChar c : QStringLiteral("0123456789.E+-"))
+        if (metrics.horizontalAdvance(c) > metrics.horizontalAdvance(widest)) widest = c;
+    return u'-' + QString(9, widest);
 }
 
 // Lets window events run while a long result stage goes on.
@@ -359,9 +372,13 @@ void frmDEQ::show_result_table(const DeqRunRecord& record)
     const DeqResultTable table = deq_result_windows().open_table(deq_table_caption(record), ode_kount + 1, cols);
     if (!table.grid) return;  // the program has no data table window
     Grid& grid = *table.grid;
-    grid.setColWidth(0, 400);
+    // No text is cut: the row numbers take the room of the last one, and every column that of its
+    // name or of the widest text a value can be written as, whatever the run gives.
+    grid.setColWidth(0, col_width_for_header(grid, QString::number(ode_kount), 400));
+    const int value_width = col_width_for_header(grid, widest_value_text(grid), grid.ColWidth(1));
     const QStringList header = deq_table_header(record);
     for (int col = 1; col < cols; ++col) {
+        grid.setColWidth(col, col_width_for_header(grid, header.at(col - 1), value_width));
         grid.setTextMatrix(0, col, header.at(col - 1));
         grid.setColAlignment(col, GridAlign::LeftCenter);
     }

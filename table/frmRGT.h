@@ -263,6 +263,9 @@ public:
     // Examples.
     void make_random_sample();
     void load_sample_table(int n);
+    // Widens every column that is too narrow for a text it holds, so that an example's numbers
+    // show whole.
+    void widen_columns_for_texts();
 
     // ---- Event handlers
     void Form_Activate();

@@ -531,7 +531,7 @@ TEST_F(DeqSolve, TheResultTableAndGraphCarryEveryStoredPoint)
     EXPECT_EQ(table.cols, 5);
     ASSERT_TRUE(table.grid);
     const kes::Grid& grid = *table.grid;
-    EXPECT_EQ(grid.ColWidth(0), 400);
+    EXPECT_GE(grid.ColWidth(0), 400);  // wider where the last row number needs it
     const QStringList header = {"t", "y", "z", "k"};
     for (int col = 1; col <= 4; ++col) {
         EXPECT_EQ(grid.TextMatrix(0, col), header[col - 1]);
@@ -641,7 +641,7 @@ TEST_F(DeqSolve, TheProgramsTableAndGraphWindowsTakeTheResultsAndAreSkippedWhenI
     const kes::Grid& grid = *table->grdMain;
     ASSERT_EQ(grid.Rows(), kes::ode_kount + 1);
     ASSERT_EQ(grid.Cols(), 4);
-    EXPECT_EQ(grid.ColWidth(0), 400);
+    EXPECT_GE(grid.ColWidth(0), 400);  // wider where the last row number needs it
     EXPECT_EQ(grid.TextMatrix(0, 1), "t");
     EXPECT_EQ(grid.TextMatrix(0, 2), "y");
     EXPECT_EQ(grid.TextMatrix(0, 3), "k");

@@ -134,7 +134,25 @@ TEST_F(WindowFit, EveryWindowOpensShowingItsControlsWholeAndNoneOverTheMainMenu)
          },
          child},
         {"differential equations", [](WindowFit& t) { t.press_toolbar_button("DEQ"); }, child},
-        {"data table", [](WindowFit& t) { t.press_toolbar_button("REG"); }, child},
+        {"data table with its random example",
+         [](WindowFit& t) {
+             t.press_toolbar_button("REG");
+             t.active<kes::frmRGT>()->mnuSamplesItem_Click(1);
+         },
+         child},
+        {"the same with its first stored example",
+         [](WindowFit& t) { t.active<kes::frmRGT>()->mnuSamplesItem_Click(2); }, child},
+        {"data table of an integration's results",
+         [](WindowFit& t) {
+             kes::install_numerics_hooks();
+             t.press_toolbar_button("DEQ");
+             auto* deq = t.active<kes::frmDEQ>();
+             deq->mnuSample2_Click();
+             deq->chkTable->setChecked(true);
+             deq->chkReport->setChecked(false);
+             deq->mnuSolutionItem_Click(1);
+         },
+         child},
         {"optimization", [](WindowFit& t) { t.press_toolbar_button("OPT"); }, child},
         {"calculator", [](WindowFit& t) { t.press_toolbar_button("Calculate"); }, shown("frmCal")},
         {"unit converter", [](WindowFit& t) { t.press_toolbar_button("Units"); }, shown("frmUni")},
