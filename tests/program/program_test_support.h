@@ -1,25 +1,16 @@
 #pragma once
 
+#include "app/ProgramWindows.h"
 #include "app/WindowKinds.h"
 #include "app/basMain_Kes.h"
 #include "app/basSettings.h"
-#include "app/frmInitials.h"
 #include "app/frmMDIKestrane.h"
-#include "app/frmSolution.h"
 #include "app/frmStartup.h"
-#include "deq/frmDEQ.h"
-#include "graph/frmGraph.h"
-#include "leq/frmLEQ.h"
-#include "nle/frmNLE.h"
 #include "numerics/NR_Hooks.h"
-#include "opt/frmOPT.h"
 #include "platform/ClipboardFake.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ScriptedDialogs.h"
-#include "regression/RegressionPart.h"
-#include "table/frmRGT.h"
 #include "tests/platform/test_support.h"
-#include "tools/ToolWindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,16 +36,7 @@ public:
         TempConfigTest::SetUp();
         kes::set_program_folder(QStringLiteral(KES_PROGRAM_DIR));
         kes::set_program_end([this] { ++program_ends; });
-        kes::register_report_window_kind();
-        kes::register_settings_window_kind();
-        kes::register_deq_window_kind();
-        kes::register_leq_window_kind();
-        kes::register_tool_window_kinds();
-        kes::register_nle_window_kind();
-        kes::register_optimization_window_kind();
-        kes::register_graph_window_kind();
-        kes::register_rgt_window_kind();
-        kes::install_regression_part();
+        kes::register_program_windows();
         kes::Main({}, kes::EventLoop::Skip);
         main_window = kes::frmMDIKestrane::instance();
         // The user clicks the splash away; the main window then has the keyboard.
