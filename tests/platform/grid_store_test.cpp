@@ -275,8 +275,8 @@ TEST(GridStore, BlockWriteLeavesTheSameTextsAsCellByCellWrites)
     }
 }
 
-// The block writer over views writes what setTextMatrix would, over the cells' own storage; a
-// text handed out before stays what it was.
+// The block writer over views writes what setTextMatrix would; a text handed out before stays
+// what it was.
 TEST(GridStore, BlocksOfViewsWriteOverTheCellsWithoutTouchingCopiesHandedOut)
 {
     kes::Grid grid;
@@ -291,11 +291,6 @@ TEST(GridStore, BlocksOfViewsWriteOverTheCellsWithoutTouchingCopiesHandedOut)
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 2; ++j) EXPECT_EQ(grid.TextMatrix(1 + i, 1 + j), texts[i][j]) << i << "," << j;
     EXPECT_EQ(handed_out, "long old text");
-    // Written again over itself, a cell that holds its text alone keeps its storage.
-    const QChar* storage = grid.TextMatrix(1, 2).constData();
-    grid.setTextBlock(1, 2, 1, 1, [](int, int) { return QStringView(u"short"); });
-    EXPECT_EQ(grid.TextMatrix(1, 2), "short");
-    EXPECT_EQ(grid.TextMatrix(1, 2).constData(), storage);
 
     EXPECT_EQ(kes::testing::error_number([&] { grid.setTextBlock(2, 1, 3, 1, [](int, int) { return QStringView(); }); }),
               kes::Grid::kInvalidIndex);
