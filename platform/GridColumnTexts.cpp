@@ -62,7 +62,7 @@ void GridColumnTexts::set(int row, QStringView text)
 {
     if (text.isEmpty()) return forget(row);
     const auto* data = reinterpret_cast<const char*>(text.data());
-    if (!bytes_.empty() && data >= bytes_.data() && data < bytes_.data() + bytes_.size()) {
+    if (points_into(data)) {
         const QString copy = text.toString();  // a text of this column moves when the buffer grows
         return set(row, QStringView(copy));
     }
@@ -80,7 +80,7 @@ void GridColumnTexts::set(int row, QLatin1StringView text)
 {
     if (text.isEmpty()) return forget(row);
     const char* data = text.data();
-    if (!bytes_.empty() && data >= bytes_.data() && data < bytes_.data() + bytes_.size()) {
+    if (points_into(data)) {
         const QString copy = text.toString();
         return set(row, QStringView(copy));
     }
@@ -88,10 +88,18 @@ void GridColumnTexts::set(int row, QLatin1StringView text)
           [text](char* to) { std::memcpy(to, text.data(), static_cast<std::size_t>(text.size())); });
 }
 
+bool GridColumnTexts::points_into(const char* data) const
+{
+    return !bytes_.isEmpty() && data >= bytes_.constData() && data < bytes_.constData() + bytes_.size();
+}
+
 template <typename Write>
 void GridColumnTexts::store(int row, std::size_t length, bool wide, Write write)
 {
-    if (row >= rows()) cells_.resize(static_cast<std::size_t>(row) + 1, 0);
+    if (row == rows())
+        cells_.push_back(0);  // a reader's next row
+    else if (row > rows())
+        cells_.resize(static_cast<std::size_t>(row) + 1, 0);
     const bool is_long = length >= kLongLength;
     const std::size_t text_bytes = length * (wide ? 2 : 1);
     const std::size_t needed = text_bytes + (is_long ? kLongPrefix : 0);
@@ -105,13 +113,13 @@ void GridColumnTexts::store(int row, std::size_t length, bool wide, Write write)
         unused_ += old_footprint - needed;
     } else {
         unused_ += old_footprint;
-        start = bytes_.size();
+        start = static_cast<std::size_t>(bytes_.size());
         if (wide && start % 2 != 0) {  // UTF-16 code units are read in place
             ++start;
             ++unused_;
         }
         if (start + needed > kStartMask) throw std::length_error("grid column beyond its size");
-        bytes_.resize(start + needed);
+        bytes_.resize(static_cast<qsizetype>(start + needed));
     }
     char* to = bytes_.data() + start;
     if (is_long) {
@@ -121,7 +129,7 @@ void GridColumnTexts::store(int row, std::size_t length, bool wide, Write write)
     }
     write(to);
     cell = start | (std::uint64_t{wide} << kWideBit) | (std::min<std::uint64_t>(length, kLongLength) << kLengthShift);
-    if (unused_ > kLeastUnusedToCompact && unused_ > bytes_.size() / 2) compact();
+    compact_when_half_unused();
 }
 
 void GridColumnTexts::forget(int row)
@@ -131,7 +139,7 @@ void GridColumnTexts::forget(int row)
     unused_ += footprint(text_at(row), cell);
     cell = 0;
     drop_trailing_empty_rows();
-    if (unused_ > kLeastUnusedToCompact && unused_ > bytes_.size() / 2) compact();
+    compact_when_half_unused();
 }
 
 void GridColumnTexts::drop_trailing_empty_rows()
@@ -139,7 +147,7 @@ void GridColumnTexts::drop_trailing_empty_rows()
     while (!cells_.empty() && cells_.back() == 0) cells_.pop_back();
     if (cells_.empty()) {
         // Nothing left: the column gives all it held back.
-        std::vector<char>().swap(bytes_);
+        bytes_ = QByteArray();
         std::vector<Cell>().swap(cells_);
         unused_ = 0;
     }
@@ -166,13 +174,18 @@ void GridColumnTexts::truncate(int rows_kept)
     cells_.resize(static_cast<std::size_t>(kept));
     drop_trailing_empty_rows();
     if (cells_.capacity() > 4 * cells_.size() + 1024) cells_.shrink_to_fit();
-    if (unused_ > kLeastUnusedToCompact && unused_ > bytes_.size() / 2) compact();
+    compact_when_half_unused();
+}
+
+void GridColumnTexts::compact_when_half_unused()
+{
+    if (unused_ > kLeastUnusedToCompact && unused_ > static_cast<std::size_t>(bytes_.size()) / 2) compact();
 }
 
 void GridColumnTexts::compact()
 {
-    std::vector<char> packed;
-    packed.reserve(bytes_.size() - unused_ + cells_.size());
+    QByteArray packed;
+    packed.reserve(static_cast<qsizetype>(static_cast<std::size_t>(bytes_.size()) - unused_ + cells_.size()));
     std::size_t padding = 0;
     for (std::size_t r = 0; r < cells_.size(); ++r) {
         Cell& cell = cells_[r];
@@ -180,14 +193,13 @@ void GridColumnTexts::compact()
         const Text t = text_at(static_cast<int>(r));
         const std::size_t size = footprint(t, cell);
         const std::size_t old_start = cell & kStartMask;
-        std::size_t start = packed.size();
+        std::size_t start = static_cast<std::size_t>(packed.size());
         if (t.wide && start % 2 != 0) {
-            packed.push_back(0);
+            packed.append('\0');
             ++padding;
             ++start;
         }
-        packed.insert(packed.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(old_start),
-                      bytes_.begin() + static_cast<std::ptrdiff_t>(old_start + size));
+        packed.append(bytes_.constData() + old_start, static_cast<qsizetype>(size));
         cell = (cell & ~kStartMask) | start;
     }
     bytes_.swap(packed);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAnyStringView>
+#include <QByteArray>
 #include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
@@ -40,7 +41,10 @@ public:
     void reserve_rows(int rows) { cells_.reserve(static_cast<std::size_t>(rows)); }
 
     // The bytes the column holds for its texts and index, capacity included.
-    std::size_t held_bytes() const { return bytes_.capacity() + cells_.capacity() * sizeof(Cell); }
+    std::size_t held_bytes() const
+    {
+        return static_cast<std::size_t>(bytes_.capacity()) + cells_.capacity() * sizeof(Cell);
+    }
 
 private:
     // A cell: the offset of its text in bytes_ (40 bits), whether the text is UTF-16 (1 bit) and
@@ -62,11 +66,13 @@ private:
     // (wide), and has write put it there.
     template <typename Write>
     void store(int row, std::size_t length, bool wide, Write write);
+    bool points_into(const char* data) const;
     void forget(int row);
     void drop_trailing_empty_rows();
+    void compact_when_half_unused();
     void compact();
 
-    std::vector<char> bytes_;
+    QByteArray bytes_;  // grows without clearing the bytes it adds, which are written at once
     std::vector<Cell> cells_;
     std::size_t unused_ = 0;  // bytes of bytes_ that no cell refers to any more
 };
