@@ -25,9 +25,9 @@ QString residual_name(const QString& y) { return y + QStringLiteral("exp -") + y
 
 void RegressionPart::run_polynomial_regression()
 {
-    const QList<QListWidgetItem*> selected = lstPolDegree->selectedItems();
-    const QListWidgetItem* current = lstPolDegree->currentItem();
-    const bool polynomial = selected.size() > 1 || (current != nullptr && leading_number(current->text()) > 1);
+    const std::vector<int> selected = lstPolDegree->selected_rows();
+    const int current = lstPolDegree->currentRow();
+    const bool polynomial = selected.size() > 1 || (current >= 0 && leading_number(lstPolDegree->text(current)) > 1);
     const QString graph_base = polynomial ? QStringLiteral("Polynomial Regression Graph") : QStringLiteral("Linear Regression Graph");
     const QString residual_base =
         polynomial ? QStringLiteral("Polynomial Regression Residuals") : QStringLiteral("Linear Regression Residuals");
@@ -56,10 +56,9 @@ void RegressionPart::run_polynomial_regression()
                                   chkPolyDeriv->isChecked(), txtPolyIntegx->text()};
     const QString count = QString::number(reg_solution_count);
     QString body;
-    for (int i = 0; i < lstPolDegree->count(); ++i) {
-        if (!lstPolDegree->item(i)->isSelected()) continue;
+    for (const int i : selected) {
         lstPolDegree->setCurrentRow(i, QItemSelectionModel::NoUpdate);
-        const int degree = static_cast<int>(leading_number(lstPolDegree->item(i)->text()));
+        const int degree = static_cast<int>(leading_number(lstPolDegree->text(i)));
         Vec coefficients(polynomial_parameter_count(degree, free_parameter));
         if (free_parameter)
             polyreg(xy, n, degree, coefficients);
