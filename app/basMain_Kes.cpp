@@ -174,12 +174,14 @@ void format_mismatch(const QString& path)
 
 // The text up to the end of its line `count`: recognition looks at no more, and a report of
 // megabytes is not split into lines for nothing.
-QString first_lines(const QString& text, int count)
+// The first count lines of a text (QString) or of bytes (QByteArray), with their line ends.
+template <typename Text>
+Text first_lines(const Text& text, int count)
 {
     qsizetype end = 0;
     for (int line = 0; line < count && end < text.size(); ++line) {
-        while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n') ++end;
-        if (end < text.size() && text.at(end) == u'\r' && end + 1 < text.size() && text.at(end + 1) == u'\n') ++end;
+        while (end < text.size() && text.at(end) != '\r' && text.at(end) != '\n') ++end;
+        if (end < text.size() && text.at(end) == '\r' && end + 1 < text.size() && text.at(end + 1) == '\n') ++end;
         if (end < text.size()) ++end;
     }
     return text.left(end);
@@ -362,8 +364,19 @@ void open_file(const QString& path)
         QStringList lines;
         {
             const BusyCursor busy;
-            if (read_text_file(path, text)) {
-                lines = split_lines(first_lines(text, 3));
+            QByteArray bytes;
+            if (read_file_bytes(path, bytes)) {
+                // ASCII reads the same in every encoding: the first lines of such a file tell its
+                // kind, and a table of megabytes is not decoded whole only for them. A report
+                // shows all of its text.
+                const QString ext = QFileInfo(path).suffix().toLower();
+                const bool report = ext == QLatin1String("rtf") || ext == QLatin1String("txt");
+                if (report || !is_ascii(bytes)) {
+                    text = decode_text(bytes);
+                    lines = split_lines(first_lines(text, 3));
+                } else {
+                    lines = split_lines(QString::fromLatin1(first_lines(bytes, 3)));
+                }
                 kind = recognise_document(path, lines);
             }
         }

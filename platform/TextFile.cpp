@@ -28,6 +28,13 @@ QString decode_text(const QByteArray& bytes)
     return windows_1252;
 }
 
+bool is_ascii(QByteArrayView bytes)
+{
+    unsigned char any = 0;
+    for (const char c : bytes) any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
 QStringList split_lines(const QString& text)
 {
     QStringList lines;

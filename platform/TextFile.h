@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,10 @@ namespace kes {
 // The bytes as UTF-8 (a leading byte-order mark dropped) when they are all complete, valid UTF-8
 // (the end included), else as Windows-1252.
 QString decode_text(const QByteArray& bytes);
+
+// True when every byte is ASCII: such bytes decode to the same text in either encoding, a
+// character a byte.
+bool is_ascii(QByteArrayView bytes);
 
 // The character a Windows-1252 byte stands for. The five bytes the code page leaves undefined
 // keep their Latin-1 control characters.

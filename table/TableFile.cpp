@@ -61,13 +61,6 @@ private:
     qsizetype at_ = 0;
 };
 
-bool is_ascii(QByteArrayView bytes)
-{
-    unsigned char any = 0;
-    for (const char c : bytes) any |= static_cast<unsigned char>(c);
-    return any < 0x80;
-}
-
 // Calls take(field) for each TAB-separated field of line, empty ones included; their count.
 template <typename Take>
 int for_each_field(QByteArrayView line, Take take)
