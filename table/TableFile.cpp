@@ -9,22 +9,34 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace kes {
 
 namespace {
 
-const QString kTab = QStringLiteral("\t");
-const QString kLineEnd = QStringLiteral("\r\n");
-
-// A text as one field of a line: TABs and line breaks become blanks.
-QString file_field(const QString& text)
+// A text as one field of a line, in UTF-8: TABs and line breaks become blanks.
+QByteArray file_field(QString text)
 {
-    if (!text.contains(u'\t') && !text.contains(u'\r') && !text.contains(u'\n')) return text;
-    QString field = text;
-    for (QChar& c : field)
+    for (QChar& c : text)
         if (c == u'\t' || c == u'\r' || c == u'\n') c = u' ';
-    return field;
+    return text.toUtf8();
+}
+
+// Appends a cell's text as file_field writes it; the text of a number goes as it is.
+void append_field(QByteArray& line, QAnyStringView text)
+{
+    const bool as_it_is = text.visit([&line](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QLatin1StringView>) {
+            for (const char c : view)
+                if (static_cast<unsigned char>(c) >= 0x80 || c == '\t' || c == '\r' || c == '\n') return false;
+            line.append(view.data(), view.size());
+            return true;
+        } else {
+            return false;
+        }
+    });
+    if (!as_it_is) line += file_field(text.toString());
 }
 
 QString formula_at(const std::vector<QString>& formulas, int col)
@@ -154,7 +166,7 @@ void used_block(const Grid& grid, int& last_row, int& last_col)
     last_col = 0;
     for (int c = 1; c < grid.Cols(); ++c) {
         for (int r = grid.Rows() - 1; r > 0; --r) {
-            if (grid.TextMatrix(r, c).isEmpty()) continue;
+            if (grid.textView(r, c).isEmpty()) continue;
             last_row = std::max(last_row, r);
             last_col = c;
             break;
@@ -168,34 +180,36 @@ QByteArray table_file_bytes(const Grid& grid, const std::vector<QString>& formul
     int cols = 0;
     used_block(grid, rows, cols);
 
-    QString text;
+    QByteArray text;
     text.reserve(static_cast<qsizetype>(rows) * cols * 12 + 256);
-    text += file_field(extras.title) + kLineEnd;
-    text += QString::number(rows) + QStringLiteral("  ") + QString::number(cols) + u' ' + kLineEnd;
+    text += file_field(extras.title) + "\r\n";
+    text += QByteArray::number(rows) + "  " + QByteArray::number(cols) + " \r\n";
     for (int c = 1; c <= cols; ++c) {
-        if (c > 1) text += kTab;
-        text += file_field(grid.TextMatrix(0, c));
+        if (c > 1) text += '\t';
+        append_field(text, grid.textView(0, c));
         const QString formula = formula_at(formulas, c);
-        if (!formula.isEmpty()) text += u'=' + file_field(formula);
+        if (!formula.isEmpty()) text += '=' + file_field(formula);
     }
-    text += kLineEnd;
+    text += "\r\n";
     for (int r = 1; r <= rows; ++r) {
         const qsizetype line_start = text.size();
         for (int c = 1; c <= cols; ++c) {
-            if (c > 1) text += kTab;
-            text += file_field(grid.TextMatrix(r, c));
+            if (c > 1) text += '\t';
+            append_field(text, grid.textView(r, c));
         }
         // A line of a lone "*" would end the data on reading: the TAB gives it an empty second
         // cell, which the reader takes as a data line like any other.
-        if (QStringView(text).sliced(line_start) == u"*") text += kTab;
-        text += kLineEnd;
+        if (QByteArrayView(text).sliced(line_start) == "*") text += '\t';
+        text += "\r\n";
     }
-    text += QStringLiteral("*") + kLineEnd;
-    text += file_field(extras.model) + kLineEnd;
-    QStringList guesses;
-    for (const QString& guess : extras.guesses) guesses << file_field(guess);
-    text += guesses.join(kTab) + kLineEnd;
-    return text.toUtf8();
+    text += "*\r\n";
+    text += file_field(extras.model) + "\r\n";
+    for (qsizetype i = 0; i < extras.guesses.size(); ++i) {
+        if (i > 0) text += '\t';
+        text += file_field(extras.guesses.at(i));
+    }
+    text += "\r\n";
+    return text;
 }
 
 }  // namespace kes

@@ -127,6 +127,26 @@ TEST_F(TableFile, SecondLineGivesTheFarthestFilledRowAndColumn)
     EXPECT_EQ(file_bytes(temp_path("empty.kes")), "No Title \r\n0  0 \r\n\r\n*\r\n\r\n\r\n");
 }
 
+// Every text is written in UTF-8, whatever it holds; a TAB or a line break inside a text, which
+// would break the file's lines, is written as a blank.
+TEST_F(TableFile, TextsOfAnyCharactersAreWrittenInUtf8OnTheirOwnLines)
+{
+    kes::Grid grid;
+    grid.setRows(4);
+    grid.setCols(4);
+    const QString cells[2][3] = {{"a\tb", QString::fromUtf8("caf\xc3\xa9"), QString::fromUtf8("\xce\xa9")},
+                                 {"x\r\ny", "1.5", ""}};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c) grid.setTextMatrix(r + 1, c + 1, cells[r][c]);
+    grid.setTextMatrix(0, 1, QString::fromUtf8("\xc2\xb5m"));
+    grid.setTextMatrix(0, 2, "B");
+    grid.setTextMatrix(0, 3, "C");
+    const kes::TableFileExtras extras{QString::fromUtf8("T\xc3\xa9\tst"), "y = a\n", {"a=1", QString::fromUtf8("\xce\xb2=2")}};
+    EXPECT_EQ(kes::table_file_bytes(grid, {QString(), QString(), "A\t+1"}, extras),
+              QByteArray("T\xc3\xa9 st\r\n2  3 \r\n\xc2\xb5m\tB=A +1\tC\r\n"
+                         "a b\tcaf\xc3\xa9\t\xce\xa9\r\nx  y\t1.5\t\r\n*\r\ny = a \r\na=1\t\xce\xb2=2\r\n"));
+}
+
 TEST_F(TableFile, FilesThatAreNoTablesGoToTheGeneralOpenerAndChangeNothing)
 {
     frmRGT* w = lab_window();
