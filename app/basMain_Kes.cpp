@@ -7,6 +7,8 @@
 #include "app/frmMDIKestrane.h"
 #include "app/frmStartup.h"
 #include "expr/RuntimeError.h"
+#include "expr/basParse.h"
+#include "expr/clsParse.h"
 #include "kes_version.h"
 #include "numerics/NR_Hooks.h"
 #include "platform/AlwaysOnTop.h"
@@ -139,7 +141,7 @@ void open_graph(const QString& path)
     if (made) show_made_window(made);
 }
 
-void open_report(const QString& path, const QString& text, bool rich_text)
+void open_report(const QString& path, const QByteArray& bytes, bool rich_text)
 {
     const WindowKindEntry* entry = document_entry(WindowKind::Solution);
     if (!entry) return;
@@ -147,7 +149,7 @@ void open_report(const QString& path, const QString& text, bool rich_text)
     if (!report) return;
     show_made_window(report);
     report->setWindowTitle(path);
-    entry->load_report(report, path, text, rich_text);
+    entry->load_report(report, path, bytes, rich_text);
 }
 
 void open_problem(WindowKind kind, const QString& path)
@@ -166,15 +168,54 @@ void unreadable(const QString& path)
     guide_message(QStringLiteral("The file ") + path + QStringLiteral(" is unreadable to KESTRANE."));
 }
 
+// Its files open only through its own window; the user is told where.
+void optimization_problem(const QString& path)
+{
+    guide_message(QStringLiteral("The file ") + path +
+                      QStringLiteral(" is an optimization problem: open it from the Optimization window's File > Open."),
+                  MsgIcon::Exclamation);
+}
+
 void format_mismatch(const QString& path)
 {
     guide_message(QStringLiteral("The file format of ") + path +
                   QStringLiteral(" does not match any of the Kestrane input files format."));
 }
 
-// The text up to the end of its line `count`: recognition looks at no more, and a report of
-// megabytes is not split into lines for nothing.
-// The first count lines of a text (QString) or of bytes (QByteArray), with their line ends.
+// Reports are shown up to this size of file. A larger one is refused with its size before any
+// more of it is read than its first line: its text alone would take hundreds of megabytes.
+constexpr qint64 kMaxReportBytes = qint64{64} * 1024 * 1024;
+
+// A file that opens as a report unless its first line makes it a graph.
+bool named_as_report(const QString& path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    return ext == QLatin1String("rtf") || ext == QLatin1String("txt");
+}
+
+// The size of a report file too large to show (named as a report, and larger than
+// kMaxReportBytes, unless its first line makes it a graph); 0 for any other file.
+qint64 report_size_beyond_limit(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!named_as_report(path) || file.size() <= kMaxReportBytes) return 0;
+    QByteArray head;
+    if (read_file_head(path, 256, head) && split_lines(decode_text(head)).value(0) == graph_file_first_line())
+        return 0;
+    return file.size();
+}
+
+void too_large_to_show(const QString& path, qint64 size)
+{
+    constexpr qint64 kMegabyte = 1024 * 1024;
+    guide_message(QStringLiteral("The file %1 is too large to show: %2 MB. Reports of up to %3 MB can be opened.")
+                      .arg(path)
+                      .arg((size + kMegabyte - 1) / kMegabyte)
+                      .arg(kMaxReportBytes / kMegabyte));
+}
+
+// The text (a QString, or bytes in a QByteArray) up to the end of its line `count`: recognition
+// looks at no more, and a report of megabytes is not split into lines for nothing.
 template <typename Text>
 Text first_lines(const Text& text, int count)
 {
@@ -187,16 +228,28 @@ Text first_lines(const Text& text, int count)
     return text.left(end);
 }
 
-// The text without the line end of its last line, which would otherwise show as an empty line
-// (as split_lines sees the text). The report view shows every other line end as a line; a file of
-// megabytes is neither gone through nor copied for them.
-QString without_final_line_end(QString text)
+// The text recognition reads: all of it, or of a file named as a report only its start, as much
+// as tells a graph's first line and the beginning of an RTF document. A report may be megabytes,
+// which the report window decodes as it reads them.
+QString recognition_text(const QString& path, const QByteArray& bytes)
 {
-    if (text.endsWith(QLatin1String("\r\n")))
-        text.chop(2);
-    else if (text.endsWith(u'\r') || text.endsWith(u'\n'))
-        text.chop(1);
-    return text;
+    if (!named_as_report(path)) {
+        // ASCII reads the same in every encoding: the first lines of such a file are all that
+        // recognition reads, and a table of megabytes is not decoded whole only for them.
+        if (is_ascii(bytes)) return QString::fromLatin1(first_lines(bytes, 3));
+        return decode_text(bytes);
+    }
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    qsizetype leading_blanks = 0;
+    while (leading_blanks < bytes.size() && blank(bytes[leading_blanks])) ++leading_blanks;
+    constexpr qsizetype kRtfMark = 5;  // "{\rtf"
+    return decoded_start(bytes, std::max(graph_file_first_line().size() + 2, leading_blanks + kRtfMark));
+}
+
+// The lines recognition looks at: three, or of a file named as a report only the first.
+QStringList recognition_lines(const QString& path, const QString& text)
+{
+    return split_lines(first_lines(text, named_as_report(path) ? 1 : 3));
 }
 
 // The paths open_file is routing at the moment: a loader that hands a file back to open_file
@@ -328,7 +381,8 @@ DocumentKind recognise_document(const QString& path, const QStringList& lines)
     const QString ext = QFileInfo(path).suffix().toLower();
     const bool named_by_extension =
         ext == QLatin1String("kgf") || ext == QLatin1String("rtf") || ext == QLatin1String("txt");
-    if (lines.size() < 3 && !named_by_extension) return DocumentKind::Unreadable;
+    if (lines.size() < 3 && !named_by_extension)
+        return is_optimization_problem(lines) ? DocumentKind::Optimization : DocumentKind::Unreadable;
     const QString line1 = lines.value(0);
     const QString line2 = lines.value(1);
     if (ext == QLatin1String("kgf") || line1 == graph_file_first_line()) return DocumentKind::Graph;
@@ -340,7 +394,23 @@ DocumentKind recognise_document(const QString& path, const QStringList& lines)
     if (differential) return DocumentKind::Differential;
     if (is_numeric_text(line2)) return DocumentKind::Linear;
     if (is_table_size_line(line2)) return DocumentKind::DataTable;
+    if (is_optimization_problem(lines)) return DocumentKind::Optimization;
     return DocumentKind::Unknown;
+}
+
+bool is_optimization_problem(const QStringList& lines)
+{
+    if (lines.size() < 2) return false;
+    const QString& target = lines.at(1);
+    if (target.contains(u'=') || is_numeric_text(target)) return false;
+    if (lines.size() > 2 && !lines.at(2).contains(u'=')) return false;
+    static const clsParse no_table;
+    int count = 0;
+    std::vector<std::string> names;
+    bool ok = false;
+    std::string message;
+    check_syntax(target.toStdString(), count, names, ok, message, no_table, false);
+    return ok;
 }
 
 bool is_table_size_line(const QString& line)
@@ -353,31 +423,24 @@ bool is_table_size_line(const QString& line)
 void open_file(const QString& path)
 {
     if (!file_exists(path)) return;
+    if (const qint64 size = report_size_beyond_limit(path)) {
+        too_large_to_show(path, size);
+        return;
+    }
     if (paths_being_opened().contains(path)) {
         format_mismatch(path);
         return;
     }
     paths_being_opened().append(path);
     try {
+        QByteArray bytes;
         QString text;
         DocumentKind kind = DocumentKind::Unreadable;
-        QStringList lines;
         {
             const BusyCursor busy;
-            QByteArray bytes;
             if (read_file_bytes(path, bytes)) {
-                // ASCII reads the same in every encoding: the first lines of such a file tell its
-                // kind, and a table of megabytes is not decoded whole only for them. A report
-                // shows all of its text.
-                const QString ext = QFileInfo(path).suffix().toLower();
-                const bool report = ext == QLatin1String("rtf") || ext == QLatin1String("txt");
-                if (report || !is_ascii(bytes)) {
-                    text = decode_text(bytes);
-                    lines = split_lines(first_lines(text, 3));
-                } else {
-                    lines = split_lines(QString::fromLatin1(first_lines(bytes, 3)));
-                }
-                kind = recognise_document(path, lines);
+                text = recognition_text(path, bytes);
+                kind = recognise_document(path, recognition_lines(path, text));
             }
         }
         switch (kind) {
@@ -385,16 +448,17 @@ void open_file(const QString& path)
         case DocumentKind::RichTextReport:
             // Shown as rich text, anything else would be garbage.
             if (looks_like_rtf(text))
-                open_report(path, text, true);
+                open_report(path, bytes, true);
             else
                 guide_message(QStringLiteral("Error while trying to open file.\rThe file ") + path +
                               QStringLiteral(" is not a Rich Text document: it does not begin with {\\rtf."));
             break;
-        case DocumentKind::PlainTextReport: open_report(path, without_final_line_end(std::move(text)), false); break;
+        case DocumentKind::PlainTextReport: open_report(path, bytes, false); break;
         case DocumentKind::Nonlinear: open_problem(WindowKind::NLE, path); break;
         case DocumentKind::Differential: open_problem(WindowKind::DEQ, path); break;
         case DocumentKind::Linear: open_problem(WindowKind::LEQ, path); break;
         case DocumentKind::DataTable: open_problem(WindowKind::RGT, path); break;
+        case DocumentKind::Optimization: optimization_problem(path); break;
         case DocumentKind::Unknown: format_mismatch(path); break;
         case DocumentKind::Unreadable: unreadable(path); break;
         }

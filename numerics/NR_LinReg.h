@@ -39,27 +39,27 @@ void mat_transpose(const Mat& a, Mat& b, int rows_a, int cols_a);
 // program's title) and leaves c untouched.
 void mat_mult(const Mat& a, const Mat& b, Mat& c, int rows_a, int cols_a, int rows_b, int cols_b);
 
-// x^power for a design matrix: 1 for power 0 (also at x = 0), x itself for 1, otherwise pow;
+// x^power for a polynomial's value: 1 for power 0 (also at x = 0), x itself for 1, otherwise pow;
 // the overflow error when the result is not finite.
 double design_power(double x, int power);
 
-// xtx(1..p, 1..p) = x'x for the design x(1..n, 1..p), each element summed over the rows in
-// ascending order; the overflow error when an element is not finite.
-void normal_matrix(const Mat& x, int n, int p, Mat& xtx);
-
-// Least squares through the normal equations, the coefficients formed as ((X'X)^-1 X') y.
-// A singular X'X raises the numerical error "Singular matrix when evaluating inverse matrix"
-// and leaves the coefficient vector as it was.
+// The least-squares fits of the regression tab, each by least_squares (numerics/NR_LeastSquares.h):
+// an orthogonal factorisation of the design, never the normal equations. True when the data
+// determine the fit: then the coefficient vector receives the coefficients and
+// inverse_normal_diagonal the diagonal of (X'X)^-1, from which the statistics take each
+// coefficient's variance. False, with both left as they were, when the design is numerically
+// rank deficient (a column that the others reproduce to within rounding: two equal independent
+// columns, a polynomial degree at or above the number of distinct x).
 //
 // x(1..n, 1..m+1) with column 1 all ones; b(1..m+1) receives a0 and the m coefficients. x keeps
 // its rows and values and gets exactly m + 1 columns.
-void mlinreg(Mat& x, const Vec& y, int n, int m, Vec& b);
+[[nodiscard]] bool mlinreg(Mat& x, const Vec& y, int n, int m, Vec& b, Vec& inverse_normal_diagonal);
 // x(1..n, 1..m) the independent variables; b(1..m) receives the coefficients (no constant). x
 // keeps its rows and values and gets exactly m columns.
-void mlinreg_origin(Mat& x, const Vec& y, int n, int m, Vec& b);
+[[nodiscard]] bool mlinreg_origin(Mat& x, const Vec& y, int n, int m, Vec& b, Vec& inverse_normal_diagonal);
 // xy(i, 1) = x, xy(i, 2) = y for i = 1..n; coef(1..d+1) receives the coefficients of x^0..x^d.
-void polyreg(const Mat& xy, int n, int d, Vec& coef);
+[[nodiscard]] bool polyreg(const Mat& xy, int n, int d, Vec& coef, Vec& inverse_normal_diagonal);
 // As polyreg without the constant term: coef(1..d) receives the coefficients of x^1..x^d.
-void polyreg_origin(const Mat& xy, int n, int d, Vec& coef);
+[[nodiscard]] bool polyreg_origin(const Mat& xy, int n, int d, Vec& coef, Vec& inverse_normal_diagonal);
 
 }  // namespace kes

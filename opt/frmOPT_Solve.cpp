@@ -54,11 +54,8 @@ CgQnSettings settings_of(int method)
             setting_value(cg ? QStringLiteral("opt_cg_MAXITER") : QStringLiteral("opt_qn_MAXITER"))};
 }
 
-// A name in the report's tables: its last eight characters, blanks up to eight.
-QString name8(const std::string& name)
-{
-    return rtf_escape(QString::fromStdString(name).right(8).leftJustified(8, u' '));
-}
+// The report's name columns are eight characters wide, or as wide as their longest name.
+constexpr int kLeastNameWidth = 8;
 
 // The decision variables and explicit equations of the problem rows into the library's tables;
 // the initial guesses, in table order, are returned too, since the minimiser overwrites them.
@@ -128,6 +125,10 @@ void frmOPT::mnuSolutionItem_Click(int index)
 {
     if (index == 1) {
         if (refuse_while_computing()) return;
+        if (!analysis_failure_.isEmpty()) {
+            guide_message(analysis_failure_);
+            return;
+        }
         ++opt_solution_count;
         result_parser.clear_memory();
         solve_opt();
@@ -196,19 +197,31 @@ void frmOPT::solve_opt()
         QString body = converged ? QStringLiteral(R"({\b\cf1\f5\fs20\ul OPT Solution })") + P + P
                                  : QStringLiteral(R"({\b\cf7\f5\fs20\ul OPT Last Point (not converged) })") + P + P +
                                        QStringLiteral(R"({\cf7\b  )") + rtf_escape(reason) + u'}' + P + P;
-        body += QStringLiteral(R"({\cf1\f6  {\ul Variable}    {\ul Ini guess}    {\ul )") + value_head +
-                QStringLiteral("}}") + P;
+        QStringList var_names;
+        for (int k = 1; k <= opt_var_count; ++k) var_names << QString::fromStdString(opt_var_names(k));
+        const int var_width = name_column_width(var_names, kLeastNameWidth);
+        const int var_extra = var_width - kLeastNameWidth;
+        body += widen_heading(QStringLiteral(R"({\cf1\f6  {\ul Variable}    {\ul Ini guess}    {\ul )") + value_head +
+                                  QStringLiteral("}}"),
+                              QLatin1String("Variable"), var_extra) +
+                P;
         for (int k = 1; k <= opt_var_count; ++k)
-            body += QStringLiteral(R"({\f6  )") + name8(opt_var_names(k)) + QStringLiteral("   ") +
+            body += QStringLiteral(R"({\f6  )") + name_cell(var_names.at(k - 1), var_width) + QStringLiteral("   ") +
                     format_number(guesses[static_cast<std::size_t>(k - 1)]) + QStringLiteral("   ") +
                     format_number(opt_initial_values(k)) + QStringLiteral("   }") + P;
-        body += QStringLiteral(R"({\f6\cf6  Target F)") + QString(16, u' ') + format_number(f_min) +
+        // The target's value stands in the optimum's column.
+        body += QStringLiteral(R"({\f6\cf6  Target F)") + QString(16 + var_extra, u' ') + format_number(f_min) +
                 QStringLiteral("   }") + P + P;
-        body += QStringLiteral(R"({\cf1\f6  {\ul Expl var}    {\ul )") + value_head + QStringLiteral("}}") + P;
+        QStringList explicit_names;
+        for (int j = 1; j <= opt_explicit_count; ++j) explicit_names << QString::fromStdString(opt_explicit_names(j));
+        const int explicit_width = name_column_width(explicit_names, kLeastNameWidth);
+        body += widen_heading(QStringLiteral(R"({\cf1\f6  {\ul Expl var}    {\ul )") + value_head + QStringLiteral("}}"),
+                              QLatin1String("Expl var"), explicit_width - kLeastNameWidth) +
+                P;
         eval_explicit_at_optimum();
         for (int j = 1; j <= opt_explicit_count; ++j)
-            body += QStringLiteral(R"({\f6  )") + name8(opt_explicit_names(j)) + QStringLiteral("   ") +
-                    format_number(opt_explicit_values(j)) + QStringLiteral("   }") + P;
+            body += QStringLiteral(R"({\f6  )") + name_cell(explicit_names.at(j - 1), explicit_width) +
+                    QStringLiteral("   ") + format_number(opt_explicit_values(j)) + QStringLiteral("   }") + P;
         body += P;
 
         body += QStringLiteral(R"({\b\cf1\f5\fs20\ul OPT Report ()") + cmbMethod->currentText() + QStringLiteral(")}") +

@@ -2,6 +2,7 @@
 
 #include "app/ChildActivation.h"
 #include "app/ChildShortcuts.h"
+#include "app/Pictures.h"
 #include "app/ProblemFiles.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
@@ -190,7 +191,7 @@ void frmRGT::build_controls()
         place(imgXV[i], lefts[i], 150, 360, 330);
         imgXV[i]->hide();
     }
-    cmdSolve->setIcon(QApplication::style()->standardIcon(QStyle::SP_MediaPlay));
+    cmdSolve->setIcon(standard_picture(QStyle::SP_MediaPlay));
     cmdSolve->setToolTip(QStringLiteral("Solve it ..."));
     place(cmdSolve, 120, 160, 495, 375);
     cmdSolve->hide();
@@ -567,9 +568,15 @@ void frmRGT::sstMainTable_Click(int /*previous_tab*/)
         menu->menuAction()->setVisible(table);
     mnuFileItem(5)->setVisible(table);
     mnuFileItem(6)->setVisible(table);
+    fill_current_tab();
+    Form_Resize();
+}
+
+void frmRGT::fill_current_tab()
+{
+    const int tab = sstMainTable->currentIndex();
     if (tab == 1 && !regre_was_initialized_) initialize_regression();
     if ((tab == 2 || tab == 3) && !analy_was_initialized_) initialize_analysis();
-    Form_Resize();
 }
 
 void frmRGT::Form_KeyDown(int& key_code, int /*shift*/)

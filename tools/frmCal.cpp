@@ -1,5 +1,6 @@
 #include "tools/frmCal.h"
 
+#include "app/Pictures.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "app/basReport.h"
@@ -13,6 +14,7 @@
 #include "platform/KeyCodes.h"
 #include "platform/MsgBox.h"
 #include "platform/RichTextView.h"
+#include "platform/TextFile.h"
 #include "platform/Twips.h"
 #include "tools/ToolControls.h"
 
@@ -171,7 +173,7 @@ void frmCal::build_controls()
     txtAnswer->setMinimumWidth(twips_to_pixels(2400));
     cmdCalculate->setIcon(frmMDIKestrane::imlToolbar(QStringLiteral("calc")));
     cmdCalculate->setToolTip(QStringLiteral("Solve expression (F5)"));
-    cmdCleanExpr->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
+    cmdCleanExpr->setIcon(standard_picture(QStyle::SP_DialogResetButton));
     cmdCleanExpr->setToolTip(QStringLiteral("Clear expression"));
     chkMore->setToolTip(QStringLiteral("Provides listing of calculations, variables, and options"));
     chkOnTop->setToolTip(QStringLiteral("Maintain calculator window visible"));
@@ -307,7 +309,8 @@ bool frmCal::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (typed == 3 && (watched == txtHistory || watched == txtAnswer)) {
-        clipboard().set_text(watched == txtHistory ? txtHistory->selected_text() : txtAnswer->selectedText());
+        clipboard().set_text(watched == txtHistory ? with_crlf_line_ends(txtHistory->selected_text())
+                                                   : txtAnswer->selectedText());
         return true;
     }
     return false;
@@ -487,9 +490,9 @@ void frmCal::lstFuncs_DblClick()
     txtExpression->setFocus();
 }
 
-void frmCal::cmdCopy_Click() { clipboard().set_text(txtHistory->selected_text()); }
+void frmCal::cmdCopy_Click() { clipboard().set_text(with_crlf_line_ends(txtHistory->selected_text())); }
 
-void frmCal::cmdCopyAll_Click() { clipboard().set_text(txtHistory->plain_text()); }
+void frmCal::cmdCopyAll_Click() { clipboard().set_text(with_crlf_line_ends(txtHistory->plain_text())); }
 
 void frmCal::cmdClearHistory_Click()
 {

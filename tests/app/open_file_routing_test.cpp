@@ -21,6 +21,11 @@ QString format_message(const QString& path)
 
 QString unreadable_message(const QString& path) { return "The file " + path + " is unreadable to KESTRANE."; }
 
+QString optimization_message(const QString& path)
+{
+    return "The file " + path + " is an optimization problem: open it from the Optimization window's File > Open.";
+}
+
 class OpenFileTest : public MainWindowTest {
 protected:
     void SetUp() override
@@ -63,6 +68,8 @@ TEST_F(OpenFileTest, EachDocumentGoesToTheWindowOfItsKindOrToItsMessage)
         {"report.txt", "frmSolution", nullptr},
         {"unknown.kes", nullptr, format_message},
         {"two_lines.kes", nullptr, unreadable_message},
+        {"optimization.kes", nullptr, optimization_message},
+        {"optimization_no_rows.kes", nullptr, optimization_message},
         {"missing.kes", nullptr, nullptr},
         {"", nullptr, nullptr},  // the folder itself
     };
@@ -77,7 +84,8 @@ TEST_F(OpenFileTest, EachDocumentGoesToTheWindowOfItsKindOrToItsMessage)
         EXPECT_EQ(message_texts(), route.message ? QStringList{route.message(path)} : QStringList{});
         if (route.message) {
             EXPECT_EQ(dialogs.messages.front().title, "Kestrane Guide");
-            EXPECT_EQ(dialogs.messages.front().icon, kes::MsgIcon::Critical);
+            EXPECT_EQ(dialogs.messages.front().icon, route.message == optimization_message ? kes::MsgIcon::Exclamation
+                                                                                             : kes::MsgIcon::Critical);
         }
     }
 }
@@ -132,14 +140,13 @@ TEST_F(OpenFileTest, ReportsAreShownCaptionedWithTheirPath)
 
     EXPECT_EQ(reports[0]->windowTitle(), fixture("report.rtf"));
     EXPECT_TRUE(reports[0]->report_rich);
-    EXPECT_EQ(reports[0]->report_text, QString::fromLatin1(kes::test::file_bytes(fixture("report.rtf"))));
+    EXPECT_EQ(reports[0]->report_bytes, kes::test::file_bytes(fixture("report.rtf")));
     EXPECT_TRUE(reports[0]->visible_at_load);
 
-    // An older 8-bit file: Windows-1252 characters, its lines as the file ends them but for the
-    // line end of the last, which would show as an empty line.
+    // The report window decodes the file as it reads it (an older 8-bit one too).
     EXPECT_EQ(reports[1]->windowTitle(), fixture("old_8bit.txt"));
     EXPECT_FALSE(reports[1]->report_rich);
-    EXPECT_EQ(reports[1]->report_text, QStringLiteral("Temperature \u201CT\u201D in \u00B0C\r\nCost \u20AC 5"));
+    EXPECT_EQ(reports[1]->report_bytes, kes::test::file_bytes(fixture("old_8bit.txt")));
 }
 
 // Shown as rich text, a file that is no RTF would be garbage: it is refused with the reason.
@@ -150,6 +157,28 @@ TEST_F(OpenFileTest, AnRtfFileThatIsNoRichTextIsRefusedWithTheReason)
     EXPECT_TRUE(children<doubles::frmSolution>(*main_window).isEmpty());
     EXPECT_EQ(message_texts(), QStringList{"Error while trying to open file.\rThe file " + path +
                                            " is not a Rich Text document: it does not begin with {\\rtf."});
+}
+
+// A report file beyond the size the report window shows is refused with its size, before more of
+// it is read than its first line; a graph file is a graph whatever its name and size.
+TEST_F(OpenFileTest, AReportTooLargeToShowIsRefusedWithItsSize)
+{
+    const auto sparse_file = [&](const QString& name, const QByteArray& first_line) {
+        const QString path = write_temp_file(name, first_line);
+        QFile file(path);
+        EXPECT_TRUE(file.resize(qint64{64} * 1024 * 1024 + 1));  // a hole: nothing written
+        return path;
+    };
+    const QString report = sparse_file(QStringLiteral("huge.TXT"), "x = 1\r\n");
+    open_file(report);
+    EXPECT_TRUE(main_window->mdiArea->subWindowList().isEmpty());
+    EXPECT_EQ(message_texts(), QStringList{"The file " + report +
+                                           " is too large to show: 65 MB. Reports of up to 64 MB can be opened."});
+
+    const QString graph = sparse_file(QStringLiteral("huge graph.txt"), kes::graph_file_first_line().toLatin1() + "\r\n");
+    open_file(graph);
+    EXPECT_EQ(loads(), QStringList{"frmGraph: " + graph});
+    EXPECT_EQ(message_texts().size(), 1);
 }
 
 TEST_F(OpenFileTest, AFailingLoaderLeavesItsWindowAndSaysTheFileIsUnreadable)
@@ -231,6 +260,15 @@ TEST(RecogniseDocument, ByExtensionFirstLineAndSecondLine)
         {"/d/p.kes", {"T", "word", ""}, DocumentKind::Unknown},
         {"/d/p.kes", {"T", "", ""}, DocumentKind::Unknown},
         {"/d/p", {"T", "F(x) = 1", ""}, DocumentKind::Nonlinear},
+        // An optimization problem: a target expression, then rows with "=", or no rows at all.
+        {"/d/p.kes", {"T", "(x-1)^2 + y^2", "x(0) = 2 #"}, DocumentKind::Optimization},
+        {"/d/p.kes", {"T", "x^2 + h", "h = 3 #"}, DocumentKind::Optimization},
+        {"/d/p.kes", {"No Title ", "x^2"}, DocumentKind::Optimization},
+        {"/d/p.kes", {"T", "x^2", "a row without an equals sign"}, DocumentKind::Unknown},
+        {"/d/p.kes", {"T", "10 5"}, DocumentKind::Unreadable},
+        {"/d/p.kes", {"T", "3"}, DocumentKind::Unreadable},
+        {"/d/p.kes", {"T", "two words"}, DocumentKind::Unreadable},
+        {"/d/p.kes", {"T", ""}, DocumentKind::Unreadable},
     };
     for (const auto& c : cases)
         EXPECT_EQ(kes::recognise_document(QLatin1String(c.path), c.lines), c.kind)

@@ -2,7 +2,6 @@
 
 #include "app/ComputationGuard.h"
 #include "app/basReport.h"
-#include "kes_version.h"
 #include "leq/LeqReport.h"
 #include "tests/numerics/LinearSystemCases.h"
 
@@ -15,10 +14,8 @@ namespace {
 
 using kes::MsgIcon;
 
-QString version()
-{
-    return QStringLiteral("%1.%2.%3").arg(kes::kVersionMajor).arg(kes::kVersionMinor).arg(kes::kVersionRevision);
-}
+// The program's version as the about box shows it, "Version 5.1 build 230".
+QString version() { return QStringLiteral("5.1.230"); }
 
 using LeqSolve = LeqWindowTest;
 
@@ -75,7 +72,7 @@ TEST_F(LeqSolve, TwoByTwoSystemGivesTheReport)
     EXPECT_EQ(report->txtSolution->rtf_text(), kes::rtf_document(body));
 }
 
-TEST_F(LeqSolve, EquationsAreWrittenOutUpToSixUnknownsAndNamesAreCutInTheTable)
+TEST_F(LeqSolve, EquationsAreWrittenOutUpToSixUnknownsAndNamesStayWholeInTheTable)
 {
     for (const int n : {6, 7}) {
         std::vector<QStringList> rows;
@@ -93,7 +90,9 @@ TEST_F(LeqSolve, EquationsAreWrittenOutUpToSixUnknownsAndNamesAreCutInTheTable)
         EXPECT_EQ(rtf.contains(R"({\cf3  [1] }2\u183?a_very_long_name = 2\par )"), n <= 6) << n;
         EXPECT_TRUE(rtf.contains(QStringLiteral(R"({\cf3  [%1] }x%1 =  %1)").arg(n))) << n;
         EXPECT_TRUE(rtf.contains(R"({\cf3  [1] }a_very_long_name =  1        \par )")) << n;
-        EXPECT_TRUE(rtf.contains(R"({\f6\fs16  {\cf6\ul a_very_lon} {\cf6\ul x2})")) << n;
+        // A column is as wide as a number, or as its name when that is longer.
+        EXPECT_TRUE(rtf.contains(R"({\f6\fs16  {\cf6\ul a_very_long_name} {\cf6\ul x2}        )")) << n;
+        EXPECT_TRUE(rtf.contains(R"(\par  2                0          0         )")) << n;
         EXPECT_TRUE(rtf.contains(QStringLiteral(R"( Number of equations :  %1\par )").arg(n))) << n;
         EXPECT_EQ(reports().last()->windowTitle(), QStringLiteral("Linear Equations Solution #%1").arg(n - 5));
     }

@@ -106,10 +106,12 @@ protected:
     static std::vector<double> root_values(const QString& report, const QString& name)
     {
         const QString tables = report.left(report.indexOf(QStringLiteral("NLE Report (")));
-        const QString row_start = QStringLiteral(R"({\f6  )") + kes::nle_name_cell(name) + QStringLiteral("   ");
+        const QString row_start = QStringLiteral(R"({\f6  )") + name + u' ';
         std::vector<double> values;
-        for (qsizetype at = tables.indexOf(row_start); at >= 0; at = tables.indexOf(row_start, at + 1))
-            values.push_back(tables.mid(at + row_start.size(), 10).trimmed().toDouble());
+        for (qsizetype at = tables.indexOf(row_start); at >= 0; at = tables.indexOf(row_start, at + 1)) {
+            const QString after_name = tables.mid(at + row_start.size()).trimmed();
+            values.push_back(after_name.left(after_name.indexOf(u' ')).toDouble());
+        }
         return values;
     }
 
@@ -509,6 +511,58 @@ TEST_F(NleSolve, SystemReport)
         R"({\f6  }number of explicit equations: 1\par )"
         R"({\f6  }Elapsed time: 1.0000 sec\par )");
     EXPECT_EQ(last_report(), kes::rtf_document(head("") + body));
+}
+
+TEST_F(NleSolve, NamesThatDifferStayDifferentInTheValueTable)
+{
+    // Cut to their last eight characters, both names would read "perature": the column widens.
+    solve({{"f(feed_temperature) = feed_temperature - 300", "290"},
+           {"f(exit_temperature) = exit_temperature - feed_temperature + 20", "270"},
+           {"T = exit_temperature", "n.a."}});
+    EXPECT_TRUE(last_report().contains(
+        R"({\b\cf1\f5\fs21\ul NLES Solution }\par \par )"
+        R"({\cf1\f6  \ul Variable              Value       f(x)       Ini Guess}\par )"
+        R"({\f6  feed_temperature    300          0            290      }\par )"
+        R"({\f6  exit_temperature    280          0            270      }\par )"
+        R"({\f6  T                   280      }\par )"))
+        << last_report().toStdString();
+}
+
+// A name no variable may have, in a file: its guess and range lines still find their rows, and
+// F5 says what is wrong instead of doing nothing.
+TEST_F(NleSolve, AFileWithANameNoVariableMayHaveIsReadAndF5SaysWhy)
+{
+    const struct {
+        const char* what;
+        const char* file;
+        QStringList guesses;  // of rows 1 and 2
+        const char* light;
+        const char* message;
+        int solutions;
+    } cases[] = {
+        {"the solve's own check names the equation",
+         "Two |KESVER05_1\r\nf(\u0394x) = \u0394x - 2 #\r\nf(y) = y - 1 #\r\n\u0394x(0)=5\r\ny(0)=7\r\n", {"5", "7"},
+         "traffic_green", "Nonlinear equation # 1\rSyntax Error: invalid character '\u0394'", 1},
+        {"a red light's Solve names the row's fault",
+         "Red |KESVER05_1\r\nf(x) = x - \u0394y #\r\n\u0394y = 2 #\r\nx(min)=0, x(max)=5\r\n", {" 2.5", "n.a."},
+         "traffic_red", "Syntax Error: invalid character '\u0394'", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kes::nle_solution_count = 0;
+        window->nles_open(true, write_temp_file("names.kes", c.file));
+        EXPECT_EQ(window->count_equations(), 2);
+        EXPECT_EQ(QStringList({grid().TextMatrix(1, 2), grid().TextMatrix(2, 2)}), c.guesses);
+        EXPECT_EQ(window->traffic_light(), c.light);
+
+        dialogs.messages.clear();
+        grid().setFocus();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        kes::test::press_key(QApplication::focusWidget(), Qt::Key_F5);
+        EXPECT_EQ(message_texts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(kes::nle_solution_count, c.solutions);
+        EXPECT_TRUE(reports().isEmpty());
+    }
 }
 
 TEST_F(NleSolve, SystemsWithoutARootAreNotReportedAsConverged)

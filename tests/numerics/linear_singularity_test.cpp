@@ -31,8 +31,9 @@ TEST(LinearSingularity, OneRuleForTheSystemTheInverseAndTheDeterminant)
         int singular = -1;
         kes::gaussj_solve(n, work, x, singular, kes::ZeroPivot::negligible);
         EXPECT_EQ(singular, c.singular ? 1 : 0);
-        if (!c.singular)
+        if (!c.singular) {
             for (int i = 1; i <= n; ++i) EXPECT_NEAR(x(i), c.solution[i - 1], 1e-6 * std::fabs(c.solution[i - 1])) << i;
+        }
 
         Mat inverse(n, n);
         int inverse_singular = 0;

@@ -102,9 +102,13 @@ TEST_F(FrmOptSolve, ReportPartsThatDependOnTheProblem)
     dialogs.input_answers.push_back("Title {with} \\ braces");
     w->mnuEditItem_Click(5);
     const QString report = solve(*w);
-    // Only the last eight characters of a name, blanks up to eight for a shorter one.
-    EXPECT_TRUE(report.contains(R"({\f6  cdefghij    1            3           }\par )")) << report.toStdString();
-    EXPECT_TRUE(report.contains(R"({\f6  x2       )"));
+    // A name is shown whole: its column widens to the longest name, the heading and the target's
+    // value with it; a shorter name is followed by blanks up to eight.
+    EXPECT_TRUE(report.contains(R"({\cf1\f6  {\ul Variable}      {\ul Ini guess}    {\ul Opt value}}\par )"
+                                R"({\f6  abcdefghij    1            3           }\par )"
+                                R"({\f6\cf6  Target F                   )"))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(R"({\f6  x2         )"));
     // The explicit equations in evaluation order, their right-hand sides with inner blanks.
     EXPECT_TRUE(report.contains(R"({\cf3\f6  [1] }y = 2*abcdefghij\par )"
                                 R"({\cf3\f6  [2] }x2 = y + 1\par )"
@@ -364,8 +368,14 @@ TEST_F(FrmOptSolve, TheLightIsGreenOnlyForAProblemThatCanBeSolved)
     w->txtTarget_LostFocus();
     EXPECT_EQ(w->traffic_light(), "traffic_red");
     EXPECT_FALSE(w->cmdRun->isVisible());
-    EXPECT_FALSE(w->mnuSolutionItem(1)->isEnabled());
     EXPECT_EQ(dialogs.messages.size(), 1u) << "leaving the box tells no syntax error";
+    // Program > Solve (F5) solves nothing; it says what is wrong.
+    const int solutions = kes::opt_solution_count;
+    ASSERT_TRUE(w->mnuSolutionItem(1)->isEnabled());
+    w->mnuSolutionItem(1)->trigger();
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_TRUE(dialogs.messages[1].text.startsWith("Target Function Error.\rSyntax Error: "));
+    EXPECT_EQ(kes::opt_solution_count, solutions);
 }
 
 }  // namespace
