@@ -112,14 +112,12 @@ void GridColumnTexts::store(int row, std::size_t length, bool wide, Write write)
         start = old_start;
         unused_ += old_footprint - needed;
     } else {
-        unused_ += old_footprint;
         start = static_cast<std::size_t>(bytes_.size());
-        if (wide && start % 2 != 0) {  // UTF-16 code units are read in place
-            ++start;
-            ++unused_;
-        }
+        const bool padded = wide && start % 2 != 0;  // UTF-16 code units are read in place
+        if (padded) ++start;
         if (start + needed > kStartMask) throw std::length_error("grid column beyond its size");
         bytes_.resize(static_cast<qsizetype>(start + needed));
+        unused_ += old_footprint + (padded ? 1 : 0);
     }
     char* to = bytes_.data() + start;
     if (is_long) {

@@ -38,7 +38,6 @@ public:
     void insert_row(int at);  // an empty row at at; the rows from at on move down
     void remove_row(int row); // the rows below move up
     void truncate(int rows);  // forgets the texts of the rows from rows on
-    void reserve_rows(int rows) { cells_.reserve(static_cast<std::size_t>(rows)); }
 
     // The bytes the column holds for its texts and index, capacity included.
     std::size_t held_bytes() const
