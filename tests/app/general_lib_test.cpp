@@ -195,7 +195,9 @@ TEST(FormatNumberDigits, PlainNumberTextsAreWrittenFromTheirOwnDigitsAsTheLongWa
                 EXPECT_TRUE(plain) << latin1.constData() << " width " << width;
                 ++taken;
             }
-            if (plain) EXPECT_EQ(written, long_way(text, width)) << latin1.constData() << " width " << width;
+            if (plain) {
+                EXPECT_EQ(written, long_way(text, width)) << latin1.constData() << " width " << width;
+            }
         }
     }
     EXPECT_GT(taken, 20000);
