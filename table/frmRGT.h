@@ -343,7 +343,7 @@ private:
     void align_selection(int index);
     void solve_matrix(int index);
     // Applies a parsed table file to the window (the grid already emptied).
-    void load_table_content(const TableFileContent& content);
+    void load_table_content(TableFileContent& content);
     void load_regression_part(const TableFileContent& content);
     void reset_regression_part();
     void run_sample(int index);
