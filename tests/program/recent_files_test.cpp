@@ -154,7 +154,9 @@ TEST_F(RecentFiles, EveryOpenOrSavePutsThePathFirstAndOnce)
             way.act();
             settle();
             EXPECT_EQ(stored(kind.subkey), way.listed);
-            if (main_window->active_child()) EXPECT_EQ(shown(*main_window->active_child()), captions(way.listed));
+            if (main_window->active_child()) {
+                EXPECT_EQ(shown(*main_window->active_child()), captions(way.listed));
+            }
         }
         EXPECT_TRUE(older.isNull());
         press_toolbar_button(kind.button);
