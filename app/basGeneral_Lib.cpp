@@ -14,6 +14,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace kes {
 
@@ -420,26 +421,191 @@ QString format_number(double x)
     return (x < 0 ? u'-' : u' ') + text.leftJustified(9, u' ');
 }
 
+namespace {
+
+// The significant digits of a positive number, at most 15 and without trailing zeros, as
+// decimal_of gives them: d[0] stands at the place 10^exponent. Kept on the stack, for numbers
+// written by the thousand.
+struct ShortDecimal {
+    char d[kSignificantDigits + 1];
+    int count = 0;  // 0: zero
+    int exponent = 0;
+
+    char digit_at(int place) const
+    {
+        const int index = exponent - place;
+        return index >= 0 && index < count ? d[index] : '0';
+    }
+    void drop_trailing_zeros()
+    {
+        while (count > 0 && d[count - 1] == '0') --count;
+    }
+};
+
+ShortDecimal short_decimal_of(double a)
+{
+    char buf[64];
+    const auto result = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, kSignificantDigits - 1);
+    ShortDecimal g;
+    const char* p = buf;
+    g.d[g.count++] = *p++;
+    for (++p; *p != 'e'; ++p) g.d[g.count++] = *p;
+    const char* exponent = p + 1;
+    if (*exponent == '+') ++exponent;
+    std::from_chars(exponent, result.ptr, g.exponent);
+    g.drop_trailing_zeros();
+    return g;
+}
+
+// round_to_digits on the short form.
+void round_short(ShortDecimal& g, int keep)
+{
+    if (keep >= g.count) return;
+    if (keep <= 0) {
+        const bool up = keep == 0 && g.d[0] >= '5';
+        g.count = up ? 1 : 0;
+        if (up) {
+            g.d[0] = '1';
+            g.exponent += 1;
+        }
+        return;
+    }
+    const bool up = g.d[keep] >= '5';
+    g.count = keep;
+    if (up) {
+        int i = keep - 1;
+        while (i >= 0 && g.d[i] == '9') g.d[i--] = '0';
+        if (i >= 0) {
+            ++g.d[i];
+        } else {
+            g.d[0] = '1';
+            g.count = 1;
+            g.exponent += 1;
+        }
+    }
+    g.drop_trailing_zeros();
+}
+
+// What format_pattern writes for a = g's value > 0 with the pattern format_number_digits chooses
+// for it, appended to out; fixed is the choice of the fixed pattern (magnitude within the
+// width's range).
+void append_number_digits(ShortDecimal g, double a, int width, bool fixed, std::string& out)
+{
+    if (fixed) {
+        // "0...0." with n + 1 zeros (at least one), then the places as "#"
+        const int n = single_precision_log_floor(a);
+        const int int_zeros = 1 + std::max(n, 0);
+        const int places = std::max(a <= 1 ? width - 2 : width - 3 - n, 0);
+        round_short(g, g.exponent + 1 + places);
+        const int int_digits = g.count > 0 && g.exponent >= 0 ? g.exponent + 1 : 0;
+        out.append(static_cast<std::size_t>(std::max(int_zeros - int_digits, 0)), '0');
+        for (int place = int_digits - 1; place >= 0; --place) out += g.digit_at(place);
+        out += '.';
+        const int last = g.count > 0 ? std::max(-places, g.exponent - g.count + 1) : 0;
+        for (int place = -1; place >= last; --place) out += g.digit_at(place);
+        return;
+    }
+    // "0.0" then width - 7 places as "#", and "E+00"
+    const int frac_places = 1 + std::max(width - 7, 0);
+    round_short(g, 1 + frac_places);
+    out += g.d[0];
+    out += '.';
+    out += g.count > 1 ? std::string_view(g.d + 1, static_cast<std::size_t>(g.count - 1)) : std::string_view("0");
+    out += 'E';
+    out += g.exponent < 0 ? '-' : '+';
+    const int e = std::abs(g.exponent);
+    if (e < 10) out += '0';
+    char digits[8];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, e).ptr);
+}
+
+bool in_fixed_range(double a, int width)
+{
+    // The bounds of the last width asked for: numbers are written by the column.
+    thread_local int bounds_width = 0;
+    thread_local double low = 1, high = 1;
+    if (width != bounds_width) {
+        const int m = width / 2;
+        low = std::pow(10.0, -m);
+        high = std::pow(10.0, m);
+        bounds_width = width;
+    }
+    return low <= a && a <= high;
+}
+
+}  // namespace
+
 QString format_number_digits(double x, int width)
 {
     const double a = std::fabs(x);
-    const int m = width / 2;
-    QString pattern;
-    QString text;
+    std::string text;
     if (!std::isfinite(x)) {
-        text = non_finite_text(a);
+        text = non_finite_text(a).toStdString();
     } else if (a == 0) {
-        text = QStringLiteral("0");
-    } else if (std::pow(10.0, -m) <= a && a <= std::pow(10.0, m)) {
-        const int n = single_precision_log_floor(a);
-        pattern = QString(1 + std::max(n, 0), u'0') + u'.';
-        const int places = a <= 1 ? width - 2 : width - 3 - n;
-        pattern += QString(std::max(places, 0), u'#');
-        text = format_pattern(a, pattern);
+        text = "0";
     } else {
-        text = format_pattern(a, QStringLiteral("0.0") + QString(std::max(width - 7, 0), u'#') + QStringLiteral("E+00"));
+        append_number_digits(short_decimal_of(a), a, width, in_fixed_range(a, width), text);
     }
-    return ((x < 0 ? u'-' : u' ') + text).leftJustified(width, u' ');
+    QString field = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    return ((x < 0 ? u'-' : u' ') + field).leftJustified(width, u' ');
+}
+
+bool plain_number_digits_text(QLatin1StringView text, int width, std::string& written)
+{
+    // A plain number: an optional "-", digits with an optional point, an optional exponent ("E"
+    // or "e", an optional sign, digits).
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin;
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    ShortDecimal g;
+    int digits = 0;         // of the mantissa, zeros included
+    int before_point = -1;  // digits before the point, once it is met
+    int leading_zeros = 0;
+    for (; p < end; ++p) {
+        if (*p == '.' && before_point < 0) {
+            before_point = digits;
+            continue;
+        }
+        if (*p < '0' || *p > '9') break;
+        if (g.count == 0 && *p == '0') {
+            ++leading_zeros;
+        } else {
+            if (g.count == kSignificantDigits) return false;  // more than the program shows
+            g.d[g.count++] = *p;
+        }
+        ++digits;
+    }
+    if (digits == 0) return false;
+    if (before_point < 0) before_point = digits;
+    int exponent = 0;
+    if (p < end) {
+        if (*p != 'E' && *p != 'e') return false;
+        ++p;
+        const bool exponent_negative = p < end && *p == '-';
+        if (p < end && (*p == '-' || *p == '+')) ++p;
+        const auto read = std::from_chars(p, end, exponent);
+        if (p == end || read.ptr != end || read.ec != std::errc() || exponent > 1000) return false;
+        if (exponent_negative) exponent = -exponent;
+    }
+    written.clear();
+    g.drop_trailing_zeros();
+    if (g.count == 0) {  // zero, with any sign
+        written = "0";
+        return true;
+    }
+    g.exponent = before_point - 1 - leading_zeros + exponent;
+    // Far from the smallest doubles, up to 15 significant digits read back from the nearest
+    // double as they are: the number's own digits are those format_number_digits starts from.
+    if (g.exponent > 290 || g.exponent < -290) return false;
+    double x = 0;
+    const auto read = std::from_chars(begin, end, x);
+    if (read.ptr != end || read.ec != std::errc()) return false;
+    const double a = std::fabs(x);
+    if (negative) written += '-';
+    append_number_digits(g, a, width, in_fixed_range(a, width), written);
+    return true;
 }
 
 // ---- variants -----------------------------------------------------------------------------

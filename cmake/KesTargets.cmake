@@ -18,13 +18,12 @@ endfunction()
 
 # kes_library(<folder> [QT] [DEPS <targets>...])
 # One static library per source folder, named kes_<folder>, built from every .cpp/.h in the
-# folder but the program's own sources, which reach every window library: main.cpp and
-# ProgramWindows.cpp. Includes are written from the repository root.
+# folder (main.cpp excepted). Includes are written from the repository root.
 function(kes_library folder)
   cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
-  list(FILTER sources EXCLUDE REGEX "/(main|ProgramWindows)\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   set(target kes_${folder})
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)

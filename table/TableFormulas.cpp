@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <charconv>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 namespace kes {
@@ -104,6 +106,31 @@ QString formula_of(const std::vector<QString>& formulas, int col)
 void use_text_evaluation_only(bool on) { text_evaluation_only = on; }
 
 QString formula_cell_text(double value, int digits) { return trim_blanks(format_number_digits(value, digits)); }
+
+std::optional<QString> formula_cell_text_of(QAnyStringView text, int digits)
+{
+    // The cells of a table read from a file are mostly plain numbers, which are written from
+    // their own digits.
+    QLatin1StringView latin1;
+    const bool is_latin1 = text.visit([&latin1](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QLatin1StringView>) {
+            latin1 = view;
+            return true;
+        } else {
+            return false;
+        }
+    });
+    thread_local std::string written;
+    if (is_latin1 && plain_number_digits_text(latin1, digits, written)) {
+        if (written == std::string_view(latin1.data(), static_cast<std::size_t>(latin1.size()))) return std::nullopt;
+        return QString::fromLatin1(written.data(), static_cast<qsizetype>(written.size()));
+    }
+    const QString cell = text.toString();
+    if (!is_numeric_text(cell)) return std::nullopt;
+    QString shown = formula_cell_text(leading_number(cell), digits);
+    if (shown == cell) return std::nullopt;
+    return shown;
+}
 
 QStringList header_names(const Grid& grid)
 {
