@@ -179,24 +179,24 @@ void check_table_saved(kes::frmRGT& table, const kes::TableFileContent& content,
     dialogs->save_answers.push_back(kes::ScriptedDialogs::chosen(saved_path));
     table.save_table_as();
     KES_CONTRACT(dialogs->save_answers.empty() && table.table_path() == saved_path && table.table_saved());
-    QString text;
-    KES_CONTRACT(kes::read_text_file(saved_path, text));
+    QFile saved(saved_path);
+    KES_CONTRACT(saved.open(QIODevice::ReadOnly));
     kes::TableFileContent again;
     QString fault;
     int last_row = 0;
     int last_col = 0;
     kes::used_block(*table.grdMain, last_row, last_col);
     if (last_row == 0) return;  // no filled cell: written as "0  0 ", which names no table
-    KES_CONTRACT(kes::read_table_file(text, grid_cols, again, fault) == kes::TableFileRead::Table);
+    KES_CONTRACT(kes::read_table_file(saved.readAll(), grid_cols, again, fault) == kes::TableFileRead::Table);
     KES_CONTRACT(again.rows() <= content.rows());
-    for (int col = 0; col < last_col; ++col) {
-        const bool formula_column = col < content.formulas.size() && !content.formulas.at(col).isEmpty();
-        if (col < content.names.size()) {
-            KES_CONTRACT(again.names.value(col) == content.names.at(col));
-            KES_CONTRACT(again.formulas.value(col) == content.formulas.at(col));
+    for (int col = 1; col <= last_col; ++col) {
+        const bool formula_column = !content.formulas.value(col - 1).isEmpty();
+        if (col <= content.names.size()) {
+            KES_CONTRACT(again.names.value(col - 1) == content.names.at(col - 1));
+            KES_CONTRACT(again.formulas.value(col - 1) == content.formulas.at(col - 1));
         }
-        for (int row = 0; row < again.rows(); ++row) {
-            const QString cell = content.field(row, col).toString();
+        for (int row = 1; row <= again.rows(); ++row) {
+            const QString cell = content.field(row, col);
             const QString expected = formula_column && kes::is_numeric_text(cell)
                                          ? kes::formula_cell_text(kes::leading_number(cell), table.calc_num_digits())
                                          : cell;
@@ -277,7 +277,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const int grid_cols = kes::variant_to_int(kes::setting_value(QStringLiteral("table_cols")));
             kes::TableFileContent content;
             QString fault;
-            if (kes::read_table_file(text, grid_cols, content, fault) == kes::TableFileRead::Table) {
+            if (kes::read_table_file(bytes, grid_cols, content, fault) == kes::TableFileRead::Table) {
                 KES_CONTRACT(table->table_path() == path && table->table_saved());
                 check_table_saved(*table, content, grid_cols);
                 check_formulas_recomputed(*table);

@@ -8,9 +8,11 @@
 // size and changes no cell; any other writes each field where the block puts it (trimmed, but
 // the last when no line end closed it; the data table leaves its formula cells alone and grows
 // to take the block). Whatever a paste leaves, the window's Save As writes a file that opens
-// again with the same cells, or (an optimization row text holding "#") says why it writes none.
+// again with the same cells, or says why it writes none (a coefficient beyond the range of
+// numbers, an optimization row text holding "#").
 #include "app/basGeneral_Lib.h"
 #include "app/basGridHelpers.h"
+#include "expr/RuntimeError.h"
 #include "fuzz/FuzzSupport.h"
 #include "leq/LeqProblemFile.h"
 #include "leq/frmLEQ.h"
@@ -28,7 +30,9 @@
 #include <QFile>
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -99,12 +103,34 @@ void choose_file_to_save(kes::ScriptedDialogs& dialogs)
     dialogs.save_answers.push_back(kes::ScriptedDialogs::chosen(saved_path()));
 }
 
-void select(kes::Grid& grid, int row, int col, int row_sel, int col_sel)
+// One paste: the grid's cells before and after it, the block it pasted, and the selection's top
+// row and left column.
+struct Paste {
+    Cells before;
+    Cells after;
+    kes::PastedBlock pasted;
+    int top = 0;
+    int left = 0;
+    bool refused = false;  // as too large
+};
+
+// Selects from (row, col) as far as reach says, pastes with the window's command, and checks
+// that nothing failed inside.
+template <typename Command>
+Paste paste(kes::Grid& grid, int row, int col, int reach, const Command& command, const kes::ScriptedDialogs& dialogs)
 {
     grid.setRow(row);
     grid.setCol(col);
-    grid.setRowSel(std::min(row_sel, grid.Rows() - 1));
-    grid.setColSel(std::min(col_sel, grid.Cols() - 1));
+    grid.setRowSel(std::min(row + reach % 3, grid.Rows() - 1));
+    grid.setColSel(std::min(col + reach / 3 % 2, grid.Cols() - 1));
+    Paste done{cells_of(grid), {}, kes::PastedBlock(kes::clipboard().text()), std::min(grid.Row(), grid.RowSel()),
+               std::min(grid.Col(), grid.ColSel())};
+    command();
+    check_no_inner_failure(dialogs);
+    done.after = cells_of(grid);
+    done.refused = refused_as_too_large(dialogs);
+    if (done.refused) KES_CONTRACT(done.after == done.before);
+    return done;
 }
 
 // ---- The data table
@@ -122,23 +148,12 @@ void paste_into_table(kes::ScriptedDialogs& dialogs, int start, int reach)
     // Column 2 computed from column 1: a paste leaves it alone.
     table->set_col_transpose_functions(2, QStringLiteral("C01 * 2"));
     table->put_underlines_for_formula_column_captions();
-    const int row = 1 + start % 4;
-    const int col = 1 + start / 4 % 2;
-    select(*table->grdMain, row, col, row + reach % 3, col + reach / 3 % 2);
-    const int top = std::min(table->grdMain->Row(), table->grdMain->RowSel());
-    const int left = std::min(table->grdMain->Col(), table->grdMain->ColSel());
-    const Cells before = cells_of(*table->grdMain);
-
-    table->grid_edit(2);
-    check_no_inner_failure(dialogs);
-    const Cells after = cells_of(*table->grdMain);
-    const kes::PastedBlock pasted(kes::clipboard().text());
-    if (refused_as_too_large(dialogs)) {
-        KES_CONTRACT(after == before);
-    } else {
-        KES_CONTRACT(table->grdMain->Rows() > top + pasted.rows() - 1);
-        KES_CONTRACT(table->grdMain->Cols() > left + pasted.widest() - 1);
-        check_fields(after, pasted, top, left, left, true, [](int c) { return c == 2; });
+    // The block goes from the selection's top left corner.
+    const Paste p = paste(*table->grdMain, 1 + start % 4, 1 + start / 4 % 2, reach, [] { table->grid_edit(2); }, dialogs);
+    if (!p.refused) {
+        KES_CONTRACT(table->grdMain->Rows() > p.top + p.pasted.rows() - 1);
+        KES_CONTRACT(table->grdMain->Cols() > p.left + p.pasted.widest() - 1);
+        check_fields(p.after, p.pasted, p.top, p.left, p.left, true, [](int c) { return c == 2; });
     }
 
     // Saved and read back: the filled block's cells as the grid holds them.
@@ -150,39 +165,52 @@ void paste_into_table(kes::ScriptedDialogs& dialogs, int start, int reach)
     if (last_row == 0) return;
     kes::TableFileContent content;
     QString fault;
-    KES_CONTRACT(kes::read_table_file(saved_text(), 2, content, fault) == kes::TableFileRead::Table);
+    QFile saved(saved_path());
+    KES_CONTRACT(saved.open(QIODevice::ReadOnly));
+    KES_CONTRACT(kes::read_table_file(saved.readAll(), 2, content, fault) == kes::TableFileRead::Table);
     KES_CONTRACT(content.rows() == last_row && content.width() >= last_col);
     for (int r = 1; r <= last_row; ++r)
-        for (int c = 1; c <= last_col; ++c) KES_CONTRACT(content.field(r - 1, c - 1) == cell(after, r, c));
+        for (int c = 1; c <= last_col; ++c) KES_CONTRACT(content.field(r, c) == cell(p.after, r, c));
 }
 
 // ---- The linear equations' coefficients
 
+// The number a cell's text begins with; none beyond the range of numbers.
+std::optional<double> number_of(const QString& text)
+{
+    try {
+        return kes::leading_number(text);
+    } catch (const kes::RuntimeError&) {
+        return std::nullopt;
+    }
+}
+
 void paste_into_coefficients(kes::ScriptedDialogs& dialogs, int start, int reach)
 {
     static kes::frmLEQ* leq = new kes::frmLEQ;
-    leq->cmbNumEq->setCurrentIndex(start % 3);  // two to four equations
+    leq->cmbNumEq->setCurrentIndex(start % 3);  // two, three or four equations
     leq->clean_grid();
     const int n = leq->equation_count();
+    // The block's first row goes from the current cell, the others from the selection's left
+    // column; the fields are written as they are.
     const int row = 1 + start / 3 % n;
     const int col = 1 + start / 3 / n % (n + 1);
-    select(*leq->grdMatrix, row, col, row + reach % 3, col + reach / 3 % 2);
-    const int left = std::min(leq->grdMatrix->Col(), leq->grdMatrix->ColSel());
-    const Cells before = cells_of(*leq->grdMatrix);
-
-    leq->mnuEditCoeffMatrixItem_Click(2);
-    check_no_inner_failure(dialogs);
-    const Cells after = cells_of(*leq->grdMatrix);
-    const kes::PastedBlock pasted(kes::clipboard().text());
-    if (refused_as_too_large(dialogs))
-        KES_CONTRACT(after == before);
-    else
-        check_fields(after, pasted, row, col, left, false, [](int) { return false; });
+    const Paste p = paste(*leq->grdMatrix, row, col, reach, [] { leq->mnuEditCoeffMatrixItem_Click(2); }, dialogs);
+    if (!p.refused) check_fields(p.after, p.pasted, row, col, p.left, false, [](int) { return false; });
 
     // Saved and opened again: the same coefficients and constants, each read by its leading number
-    // as Solve reads it (an empty cell is 0).
+    // as Solve reads it (an empty cell is 0). A number beyond the range of numbers, which would
+    // make the file unreadable, is refused with its place, and nothing is written.
     choose_file_to_save(dialogs);
-    KES_CONTRACT(leq->save_problem_as());
+    dialogs.messages.clear();
+    const bool saved = leq->save_problem_as();
+    if (std::any_of(p.after.begin() + 1, p.after.end(), [](const QStringList& row) {
+            return std::any_of(row.begin() + 1, row.end(), [](const QString& text) { return !number_of(text); });
+        })) {
+        KES_CONTRACT(!saved && dialogs.messages.size() == 1 && !QFile::exists(saved_path()));
+        return;
+    }
+    KES_CONTRACT(saved);
     kes::LeqProblemFile problem;
     try {
         problem = kes::read_leq_file(kes::split_lines(saved_text()));
@@ -190,7 +218,7 @@ void paste_into_coefficients(kes::ScriptedDialogs& dialogs, int start, int reach
         std::fprintf(stderr, "Saved problem refused: %s\n", refusal.what());
         KES_CONTRACT(!"a saved linear problem opens again");
     }
-    const auto as_read = [&after](int r, int c) { return kes::number_text(kes::leading_number(cell(after, r, c))); };
+    const auto as_read = [&p](int r, int c) { return kes::number_text(*number_of(cell(p.after, r, c))); };
     KES_CONTRACT(problem.n == n);
     for (int r = 1; r <= n; ++r) {
         for (int c = 1; c <= n; ++c) KES_CONTRACT(problem.rows.at(r - 1).at(c - 1) == as_read(r, c));
@@ -205,27 +233,21 @@ void paste_into_optimization(kes::ScriptedDialogs& dialogs, int start, int reach
     static kes::frmOPT* opt = new kes::frmOPT;
     opt->clean_grid();
     opt->txtTarget->setPlainText(QStringLiteral("x^2"));
+    // As the coefficients, but each field a separator closed is trimmed, and an empty clipboard
+    // changes nothing.
     const int row = 1 + start % 8;
     const int col = start / 8 % 3;
-    select(*opt->grdOPT, row, col, row + reach % 3, col + reach / 3 % 2);
-    const int left = std::min(opt->grdOPT->Col(), opt->grdOPT->ColSel());
-    const Cells before = cells_of(*opt->grdOPT);
-
-    opt->grid_clipboard_op(2);
-    check_no_inner_failure(dialogs);
-    const Cells after = cells_of(*opt->grdOPT);
-    const QString text = kes::clipboard().text();
-    const kes::PastedBlock pasted(text);
-    if (refused_as_too_large(dialogs) || text.isEmpty())
-        KES_CONTRACT(after == before);
-    else
-        check_fields(after, pasted, row, col, left, true, [](int) { return false; });
+    const Paste p = paste(*opt->grdOPT, row, col, reach, [] { opt->grid_clipboard_op(2); }, dialogs);
+    if (kes::clipboard().text().isEmpty())
+        KES_CONTRACT(p.after == p.before);
+    else if (!p.refused)
+        check_fields(p.after, p.pasted, row, col, p.left, true, [](int) { return false; });
 
     // Saved and opened again: the rows up to the first empty one, texts and comments. A text that
     // holds a "#" is refused with its reason, and nothing is written.
     std::vector<kes::OptGridRow> grid_rows;
-    for (int r = 1; r < static_cast<int>(after.size()); ++r)
-        grid_rows.push_back({cell(after, r, 0), cell(after, r, 1), cell(after, r, 2)});
+    for (int r = 1; r < static_cast<int>(p.after.size()); ++r)
+        grid_rows.push_back({cell(p.after, r, 0), cell(p.after, r, 1), cell(p.after, r, 2)});
     const std::vector<kes::OptGridRow> rows = kes::opt_problem_rows(grid_rows);
     choose_file_to_save(dialogs);
     dialogs.messages.clear();

@@ -37,6 +37,16 @@ private:
     qsizetype index_ = 0;
 };
 
+// The general text of the field's leading number; none beyond the range of numbers.
+std::optional<QString> general_number_text(const QString& field)
+{
+    try {
+        return number_text(leading_number(field));
+    } catch (const RuntimeError&) {
+        return std::nullopt;
+    }
+}
+
 // The first n fields of a line, each the general text of its leading number.
 QStringList number_fields(const QString& line, int n, qsizetype line_number)
 {
@@ -49,19 +59,32 @@ QStringList number_fields(const QString& line, int n, qsizetype line_number)
                                .toStdString());
     QStringList texts;
     for (int j = 0; j < n; ++j) {
-        try {
-            texts << number_text(leading_number(fields.at(j)));
-        } catch (const RuntimeError&) {
+        const std::optional<QString> text = general_number_text(fields.at(j));
+        if (!text)
             throw LeqFileError(QStringLiteral("Value %1 of line %2 is beyond the range of numbers.")
                                    .arg(j + 1)
                                    .arg(line_number)
                                    .toStdString());
-        }
+        texts << *text;
     }
     return texts;
 }
 
 }  // namespace
+
+std::optional<QString> leq_problem_not_writable(const LeqProblemFile& problem)
+{
+    for (int i = 1; i <= problem.n; ++i)
+        for (int j = 1; j <= problem.n + 1; ++j) {
+            const QString& text = j <= problem.n ? problem.rows.at(i - 1).at(j - 1) : problem.beta.at(i - 1);
+            if (!general_number_text(text))
+                return QStringLiteral("The cell in row %1, column %2 holds a number beyond the range of numbers: "
+                                      "change it, then save again.")
+                    .arg(i)
+                    .arg(j);
+        }
+    return std::nullopt;
+}
 
 QByteArray leq_file_bytes(const LeqProblemFile& problem, LeqLayout layout)
 {

@@ -37,6 +37,12 @@ inline const QString kVarNamesPrefix = QStringLiteral("varsnames==");
 // after its prefix (the current layout only, which needs it).
 QByteArray leq_file_bytes(const LeqProblemFile& problem, LeqLayout layout);
 
+// Why the problem cannot be written as a file that reads back, or none when it can: a coefficient
+// or constant whose text begins with a number beyond the range of numbers, which the reader
+// refuses. Rows and columns are counted as the window's grid counts them, the constants in
+// column n + 1.
+std::optional<QString> leq_problem_not_writable(const LeqProblemFile& problem);
+
 // Why a file does not read as a linear equations problem; what() says it to the user.
 class LeqFileError : public std::runtime_error {
 public:

@@ -653,6 +653,10 @@ bool frmLEQ::write_problem(const QString& path, LeqLayout layout)
         problem.rows.push_back(row.mid(0, problem.n));
         problem.beta << row.at(problem.n);
     }
+    if (const std::optional<QString> unreadable = leq_problem_not_writable(problem)) {
+        tell_save_failed(*unreadable);
+        return false;
+    }
     QString reason;
     if (!save_file_atomically(path, leq_file_bytes(problem, layout), reason)) {
         tell_save_failed(reason);

@@ -272,6 +272,33 @@ TEST_F(LeqFile, AFailedSaveKeepsTheOldFileAndTheUnsavedProblem)
     discard(leq);
 }
 
+// A file's number beyond the range of numbers makes it unreadable, so a cell holding one (a
+// paste brings it) is not written: Save says where it is and loses nothing.
+TEST_F(LeqFile, ANumberBeyondTheRangeOfNumbersIsNotSaved)
+{
+    const QString path = write_temp_file("keep.kes", kCurrentFile);
+    kes::frmLEQ* leq = new_leq();
+    leq->leq_open(true, path);
+    clipboard.contents = "-2.5E+400";
+    leq->grdMatrix->setRow(2);
+    leq->grdMatrix->setCol(3);
+    leq->mnuEditCoeffMatrixItem_Click(2);
+    ASSERT_EQ(leq->grdMatrix->TextMatrix(2, 3), "-2.5E+400");
+    EXPECT_FALSE(leq->save_problem());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Error while trying to save file.\rThe cell in row 2, column 3 holds a number "
+                                        "beyond the range of numbers: change it, then save again.");
+    EXPECT_EQ(file_bytes(path), kCurrentFile);
+    EXPECT_FALSE(leq->problem_saved());
+
+    const QString other = temp_path("other.kes");
+    dialogs.save_answers.push_back(ScriptedDialogs::chosen(other));
+    EXPECT_FALSE(leq->save_problem_as());
+    EXPECT_FALSE(QFile::exists(other));
+    EXPECT_EQ(leq->problem_path(), path);
+    discard(leq);
+}
+
 TEST_F(LeqFile, RecentFilesFollowLoadsAndSavesAndAreStoredAsTheyChange)
 {
     const QString subkey = kes::kRegistryRoot + "\\files_leq";
