@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,15 @@
 #include "expr/clsParse.h"
 
 namespace kes {
+
+class ColumnForm;
+
+// A variable that takes a value of its own at each point where a program is evaluated over many
+// points: at point i its slot holds values[i].
+struct ColumnInput {
+    int slot;
+    const double* values;
+};
 
 // One equation of a program: its tree (root at node 1) and where its value goes.
 struct ProgramStep {
@@ -30,7 +40,8 @@ struct ProgramStep {
 
 class ExprProgram {
 public:
-    ExprProgram() = default;
+    ExprProgram();
+    ~ExprProgram();
     // Instructions point into the program's own registers: a copy would point into the original.
     // A move takes the registers along and leaves no program behind.
     ExprProgram(const ExprProgram&) = delete;
@@ -67,6 +78,30 @@ public:
     }
 
     int instruction_count() const { return static_cast<int>(code_.size()) - 1; }
+
+    // ---- column mode: one equation evaluated at many points ----
+    //
+    // A program of one step that stores into no slot and draws nothing from rand has a column
+    // form as well: it runs each instruction over a block of points at a time, the values in
+    // contiguous arrays, a sub-expression that is the same at every point computed once, and a
+    // conditional's branches each over the points that take it.
+    bool has_column_form() const { return columns_ != nullptr; }
+
+    // The step's value at points first..count-1, each computed as run() computes it with no
+    // failure recorded: out[i] receives the value at point i, where each input's slot holds its
+    // values[i] (a later input of the same slot wins) and every other slot its value in the
+    // table. Records nothing, changes no slot and draws nothing. Stops before the first point at
+    // which the run would fail and returns it; count when none does. Without a column form no
+    // point is computed: it returns first.
+    std::size_t evaluate_columns(const std::vector<ColumnInput>& inputs, std::size_t first, std::size_t count,
+                                 double* out);
+
+    // The loop that, for each point i of 0..count-1 in turn, sets each input's slot to values[i]
+    // and runs, taking value(0) into out[i]; in blocks where the column form allows. The values,
+    // the failure recorded (the first failing point's, with its message, and 0 at every later
+    // point), the slots afterwards and the draws from rand are the loop's; value() is not kept.
+    void run_columns(const std::vector<ColumnInput>& inputs, std::size_t count, double* out,
+                     std::string& error_message);
 
 private:
     struct Instruction {
@@ -117,6 +152,7 @@ private:
     std::uint64_t stamp_ = 0;
     const double* table_ = nullptr;
     std::string* error_message_ = nullptr;  // during a run
+    std::unique_ptr<ColumnForm> columns_;   // null without a column form
 };
 
 }  // namespace kes
