@@ -9,6 +9,8 @@
 #include <QMdiSubWindow>
 #include <QWidget>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -38,17 +40,49 @@ struct Decimal {
 
 constexpr int kSignificantDigits = 15;
 
-// The 15 significant digits that the program shows of a double at most.
+// The 15 significant digits that the program shows of a double at most: the double rounded to
+// 15 digits, read off its shortest text that reads back where that is sure. A normal double V
+// lies within half a unit of its last binary place of that text S, which is at most 1.12 M units
+// of the 17th digit for the leading digits M.mmm (so below 12 units): with 15 digits or fewer
+// S is V rounded, and with 16 or 17, so is S rounded when its digits past the 15th are not within
+// 12 units of a half (37 or less, or 63 or more). A subnormal double has fewer binary places;
+// it, and every S near a half, is rounded from its exact value.
 Decimal decimal_of(double a)
 {
     Decimal d;
     if (a == 0) return d;
-    char buf[64];
-    const auto result = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, kSignificantDigits - 1);
-    const std::string text(buf, result.ptr);  // "d.dddddddddddddde+XX"
-    const std::size_t e = text.find('e');
-    d.digits = text.substr(0, 1) + text.substr(2, e - 2);
-    d.exponent = std::stoi(text.substr(e + 1));
+    char buf[40];
+    auto result = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+    // "d.ddde+XX" or "de+XX"
+    const char* e = std::find(buf, result.ptr, 'e');
+    d.digits.assign(1, buf[0]);
+    if (e - buf > 2) d.digits.append(buf + 2, static_cast<std::size_t>(e - (buf + 2)));
+    const bool normal = a >= std::numeric_limits<double>::min();
+    int tail = -1;  // the digits past the 15th, in units of the 17th
+    if (d.digits.size() > static_cast<std::size_t>(kSignificantDigits))
+        tail = (d.digits[kSignificantDigits] - '0') * 10 +
+               (d.digits.size() > static_cast<std::size_t>(kSignificantDigits) + 1 ? d.digits[kSignificantDigits + 1] - '0' : 0);
+    if (!normal || (tail > 37 && tail < 63)) {
+        result = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, kSignificantDigits - 1);
+        e = std::find(buf, result.ptr, 'e');
+        d.digits.assign(1, buf[0]);
+        d.digits.append(buf + 2, static_cast<std::size_t>(e - (buf + 2)));
+        tail = -1;
+    }
+    d.digits.resize(kSignificantDigits, '0');
+    const bool negative = e[1] == '-';
+    std::from_chars(e + 2, result.ptr, d.exponent);
+    if (negative) d.exponent = -d.exponent;
+    if (tail >= 63) {
+        int i = kSignificantDigits - 1;
+        for (; i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9'; --i) d.digits[static_cast<std::size_t>(i)] = '0';
+        if (i >= 0) {
+            ++d.digits[static_cast<std::size_t>(i)];
+        } else {
+            d.digits[0] = '1';
+            d.exponent += 1;
+        }
+    }
     return d;
 }
 
@@ -82,6 +116,18 @@ void round_to_digits(Decimal& d, int keep)
 void strip_trailing_zeros(std::string& digits, std::size_t keep_at_least)
 {
     while (digits.size() > keep_at_least && digits.back() == '0') digits.pop_back();
+}
+
+// 10^k as std::pow gives it: looked up for the exponents the number formats compare with.
+double power_of_ten(int k)
+{
+    constexpr int kTabled = 64;
+    static const std::array<double, 2 * kTabled + 1> powers = [] {
+        std::array<double, 2 * kTabled + 1> table{};
+        for (int i = -kTabled; i <= kTabled; ++i) table[static_cast<std::size_t>(i + kTabled)] = std::pow(10.0, i);
+        return table;
+    }();
+    return std::abs(k) <= kTabled ? powers[static_cast<std::size_t>(k + kTabled)] : std::pow(10.0, k);
 }
 
 // ---- number patterns ----------------------------------------------------------------------
@@ -137,16 +183,17 @@ std::string fixed_text(double a, const Pattern& p, bool& is_zero)
     round_to_digits(d, d.exponent + 1 + p.frac_places);
     is_zero = d.is_zero();
 
-    std::string int_part;
-    for (int place = std::max(d.exponent, 0); place >= 0; --place) int_part += d.digit_at(place);
-    int_part.erase(0, int_part.find_first_not_of('0'));  // npos clears an all-zero part
-    if (static_cast<int>(int_part.size()) < p.int_zeros)
-        int_part.insert(0, static_cast<std::size_t>(p.int_zeros) - int_part.size(), '0');
-
-    std::string frac;
-    for (int place = -1; place >= -p.frac_places; --place) frac += d.digit_at(place);
-    strip_trailing_zeros(frac, static_cast<std::size_t>(p.frac_zeros));
-    return int_part + (p.point ? "." : "") + frac;
+    std::string text;
+    text.reserve(static_cast<std::size_t>(std::max(d.exponent, p.int_zeros) + p.frac_places + 2));
+    int place = std::max(d.exponent, 0);
+    while (place >= 0 && d.digit_at(place) == '0') --place;  // no leading zeros, nor a zero alone
+    if (place + 1 < p.int_zeros) text.append(static_cast<std::size_t>(p.int_zeros - (place + 1)), '0');
+    for (; place >= 0; --place) text += d.digit_at(place);
+    if (p.point) text += '.';
+    const std::size_t frac_at = text.size();
+    for (int frac_place = -1; frac_place >= -p.frac_places; --frac_place) text += d.digit_at(frac_place);
+    while (text.size() > frac_at + static_cast<std::size_t>(p.frac_zeros) && text.back() == '0') text.pop_back();
+    return text;
 }
 
 std::string exponent_text(double a, const Pattern& p, bool& is_zero)
@@ -182,9 +229,19 @@ QString non_finite_text(double x)
 }
 
 // The integer part (toward minus infinity) of the base-10 logarithm taken in single precision,
-// which decides the pattern of the fixed-point formats.
+// which decides the pattern of the fixed-point formats. Away from the powers of ten it is the
+// decimal exponent, which rounding the logarithm to single precision cannot change (its error is
+// far below the distance to the next whole number); near them the logarithm decides.
 int single_precision_log_floor(double a)
 {
+    int binary_exponent = 0;
+    std::frexp(a, &binary_exponent);
+    int e = static_cast<int>(std::floor((binary_exponent - 1) * 0.30102999566398120));
+    if (std::abs(e) < 60) {
+        while (power_of_ten(e + 1) <= a) ++e;
+        while (power_of_ten(e) > a) --e;
+        if (a >= power_of_ten(e) * (1 + 1e-4) && a <= power_of_ten(e + 1) * (1 - 1e-4)) return e;
+    }
     return static_cast<int>(std::floor(static_cast<float>(std::log10(a))));
 }
 
@@ -420,26 +477,55 @@ QString format_number(double x)
     return (x < 0 ? u'-' : u' ') + text.leftJustified(9, u' ');
 }
 
-QString format_number_digits(double x, int width)
+namespace {
+
+// format_number_digits without its sign and blanks.
+std::string number_digits_text(double x, int width)
 {
     const double a = std::fabs(x);
+    if (!std::isfinite(x)) return non_finite_text(a).toStdString();
+    if (a == 0) return "0";
+    // The pattern "0" (one more for each whole digit) "." and "#" places when a lies within
+    // 10^-m to 10^m, else "0.0", width - 7 places "#" and "E+00".
     const int m = width / 2;
-    QString pattern;
-    QString text;
-    if (!std::isfinite(x)) {
-        text = non_finite_text(a);
-    } else if (a == 0) {
-        text = QStringLiteral("0");
-    } else if (std::pow(10.0, -m) <= a && a <= std::pow(10.0, m)) {
+    Pattern p;
+    p.point = true;
+    bool is_zero = false;
+    if (power_of_ten(-m) <= a && a <= power_of_ten(m)) {
         const int n = single_precision_log_floor(a);
-        pattern = QString(1 + std::max(n, 0), u'0') + u'.';
-        const int places = a <= 1 ? width - 2 : width - 3 - n;
-        pattern += QString(std::max(places, 0), u'#');
-        text = format_pattern(a, pattern);
-    } else {
-        text = format_pattern(a, QStringLiteral("0.0") + QString(std::max(width - 7, 0), u'#') + QStringLiteral("E+00"));
+        p.int_places = p.int_zeros = 1 + std::max(n, 0);
+        p.frac_places = std::max(a <= 1 ? width - 2 : width - 3 - n, 0);
+        return fixed_text(a, p, is_zero);
     }
-    return ((x < 0 ? u'-' : u' ') + text).leftJustified(width, u' ');
+    p.int_places = p.int_zeros = 1;
+    p.frac_places = 1 + std::max(width - 7, 0);
+    p.frac_zeros = 1;
+    p.exp_char = 'E';
+    p.exp_sign_always = true;
+    p.exp_digits = 2;
+    return exponent_text(a, p, is_zero);
+}
+
+}  // namespace
+
+QString format_number_digits(double x, int width)
+{
+    const std::string text = number_digits_text(x, width);
+    QString out(std::max(static_cast<qsizetype>(width), static_cast<qsizetype>(text.size()) + 1), u' ');
+    QChar* const chars = out.data();
+    chars[0] = x < 0 ? u'-' : u' ';
+    for (std::size_t i = 0; i < text.size(); ++i) chars[i + 1] = QLatin1Char(text[i]);
+    return out;
+}
+
+QString trimmed_number_digits(double x, int width)
+{
+    const std::string text = number_digits_text(x, width);
+    const qsizetype sign = x < 0 ? 1 : 0;
+    QString out(static_cast<qsizetype>(text.size()) + sign, u'-');
+    QChar* const chars = out.data() + sign;
+    for (std::size_t i = 0; i < text.size(); ++i) chars[i] = QLatin1Char(text[i]);
+    return out;
 }
 
 // ---- variants -----------------------------------------------------------------------------

@@ -625,21 +625,20 @@ void ExprProgram::run_columns(const std::vector<ColumnInput>& inputs, std::size_
             parser_->set_slot_value(input.slot, input.values[i]);
         }
     };
-    for (std::size_t i = 0; i < count; ++i) {
-        if (eval_error_reported) {
-            // Every run gives 0 at once while a failure is recorded.
-            std::fill(out + i, out + count, 0.0);
-            break;
-        }
-        i = evaluate_columns(inputs, i, count, out);
-        if (i == count) {
-            break;
-        }
-        // The point the column form did not compute: one that fails, or any of a program
-        // without a column form.
-        set_point(i);
-        run(error_message);
-        out[i] = value(0);
+    if (eval_error_reported) {
+        // Every run gives 0 at once while a failure is recorded.
+        std::fill(out, out + count, 0.0);
+    } else {
+        evaluate_points(inputs, count, out, [&](std::size_t i) {
+            set_point(i);
+            run(error_message);
+            out[i] = value(0);
+            if (eval_error_reported) {
+                std::fill(out + i + 1, out + count, 0.0);
+                return false;
+            }
+            return true;
+        });
     }
     if (count > 0) {
         set_point(count - 1);

@@ -96,6 +96,25 @@ public:
     std::size_t evaluate_columns(const std::vector<ColumnInput>& inputs, std::size_t first, std::size_t count,
                                  double* out);
 
+    // The points 0..count-1 in order: those the column form computes go to out; each other one
+    // (one whose run fails, or any without a column form) is handed to at_point(i), which
+    // computes it as its caller computes one point and returns false to stop there. Returns the
+    // number of points passed, count when none stopped.
+    template <typename AtPoint>
+    std::size_t evaluate_points(const std::vector<ColumnInput>& inputs, std::size_t count, double* out,
+                                AtPoint at_point)
+    {
+        std::size_t i = 0;
+        while (i < count) {
+            i = evaluate_columns(inputs, i, count, out);
+            if (i == count || !at_point(i)) {
+                break;
+            }
+            ++i;
+        }
+        return i;
+    }
+
     // The loop that, for each point i of 0..count-1 in turn, sets each input's slot to values[i]
     // and runs, taking value(0) into out[i]; in blocks where the column form allows. The values,
     // the failure recorded (the first failing point's, with its message, and 0 at every later

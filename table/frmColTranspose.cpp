@@ -171,8 +171,12 @@ bool frmColTranspose::evaluate_formula(int col, const QString& formula)
 
     SubstitutedFormula prepared(formula, header_names(grid));
     const FormulaCache::Batch batch(owner.formula_cache());
+    // A row's own results change only that row's cells: every row's result can be worked out
+    // before the first is written.
+    const std::vector<std::optional<SubstitutedFormula::Result>> ahead = prepared.evaluate_rows(grid, name);
     for (int r = 1; r < grid.Rows(); ++r) {
-        const SubstitutedFormula::Result result = prepared.evaluate(grid, r, name);
+        const std::optional<SubstitutedFormula::Result>& known = ahead[static_cast<std::size_t>(r)];
+        const SubstitutedFormula::Result result = known ? *known : prepared.evaluate(grid, r, name);
         // A row with an empty reference, or whose text still names the column, keeps its cell.
         if (result.outcome == SubstitutedFormula::Outcome::Value) {
             grid.setTextMatrix(r, col, formula_cell_text(result.value, owner.calc_num_digits()));

@@ -78,8 +78,8 @@ void frmRGT::put_underlines_for_formula_column_captions()
 void frmRGT::check_other_transpose_columns(int cur_row, int cur_col)
 {
     for (int i = 1; i < grdMain->Cols(); ++i) {
-        if (i == cur_col) continue;
-        const QString formula = get_col_transpose_functions(i);
+        if (i == cur_col || i > col_transpose_count()) continue;
+        const QString& formula = col_transpose_functions_[static_cast<std::size_t>(i)];
         if (formula.isEmpty()) continue;
         const SubstitutedFormula::Result result = formulas_->get(i, formula, *grdMain).evaluate(*grdMain, cur_row);
         switch (result.outcome) {
