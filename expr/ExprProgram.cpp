@@ -708,4 +708,40 @@ const double* ExprProgram::node_value(const StepInfo& step, int node) const
     return node_values_[step.first_node_value + static_cast<std::size_t>(node)];
 }
 
+double evaluate_alone(ParseTree& tree, clsParse& parser, std::string& error_message, ExprProgram* program)
+{
+    // A calculation may run while a solve is in progress (between its progress updates); the
+    // solve's recorded failure must survive it.
+    const bool outer_reported = eval_error_reported;
+    const std::string outer_message = outer_reported ? eval_error_message : std::string();
+    eval_error_reported = false;
+    double value = 0.0;
+    if (program && program->bound_to(parser)) {
+        program->run(error_message);
+        value = program->value(0);
+    } else {
+        value = evaluate_tree(tree, 1, parser, error_message);
+    }
+    eval_error_reported = outer_reported;
+    if (outer_reported) {
+        eval_error_message = outer_message;
+    }
+    return value;
+}
+
+void evaluate_each_alone(ParseTree& tree, clsParse& parser, ExprProgram& program, const std::vector<ColumnInput>& inputs,
+                         std::size_t count, double* out, std::vector<bool>& ok)
+{
+    ok.assign(count, true);
+    program.evaluate_points(inputs, count, out, [&](std::size_t i) {
+        for (const ColumnInput& input : inputs) {
+            parser.set_slot_value(input.slot, input.values[i]);
+        }
+        std::string error_message;
+        out[i] = evaluate_alone(tree, parser, error_message, &program);
+        ok[i] = error_message.empty();
+        return true;
+    });
+}
+
 }  // namespace kes

@@ -174,4 +174,17 @@ private:
     std::unique_ptr<ColumnForm> columns_;   // null without a column form
 };
 
+// The value of tree (root at node 1) as Solve_expression gives it: evaluated alone, an earlier
+// recorded failure neither stopping it nor being lost; a failure leaves its message in
+// error_message. With a program compiled from tree for parser, the program runs instead (the
+// same value and failure).
+double evaluate_alone(ParseTree& tree, clsParse& parser, std::string& error_message, ExprProgram* program = nullptr);
+
+// Every point 0..count-1 evaluated alone as evaluate_alone evaluates one, each input's slot
+// holding values[i] at point i: in columns where program can, else point after point with the
+// slots set. ok[i] tells whether point i succeeded, out[i] its value.
+void evaluate_each_alone(ParseTree& tree, clsParse& parser, ExprProgram& program,
+                         const std::vector<ColumnInput>& inputs, std::size_t count, double* out,
+                         std::vector<bool>& ok);
+
 }  // namespace kes

@@ -71,17 +71,11 @@ bool could_be_inside_a_number(const QString& name)
     return exponent_like.match(name).hasMatch();
 }
 
-// Evaluates a prepared tree alone, as Solve_expression evaluates: an earlier recorded failure
-// neither stops it nor is lost.
-bool evaluate_alone(ParseTree& tree, clsParse& parser, double& value)
+// Evaluates a prepared tree alone, as Solve_expression evaluates; false when it fails.
+bool evaluate_alone(ParseTree& tree, clsParse& parser, double& value, ExprProgram* program = nullptr)
 {
-    const bool outer_reported = eval_error_reported;
-    const std::string outer_message = outer_reported ? eval_error_message : std::string();
-    eval_error_reported = false;
     std::string error;
-    value = evaluate_tree(tree, 1, parser, error);
-    eval_error_reported = outer_reported;
-    if (outer_reported) eval_error_message = outer_message;
+    value = kes::evaluate_alone(tree, parser, error, program);
     return error.empty();
 }
 
@@ -181,7 +175,9 @@ SubstitutedFormula::Result SubstitutedFormula::evaluate(const Grid& grid, int ro
     }
     if (own_name_left(own_name)) return {Outcome::OwnNameLeft};
     double value = 0.0;
-    if (!parsed_ || !evaluate_alone(tree_, slots_, value)) return {Outcome::Failed};
+    if (!parsed_) return {Outcome::Failed};
+    if (!program_.bound_to(slots_)) program_.compile({{&tree_, -1}}, slots_);
+    if (!evaluate_alone(tree_, slots_, value, &program_)) return {Outcome::Failed};
     return {Outcome::Value, value};
 }
 
@@ -231,15 +227,11 @@ std::vector<std::optional<SubstitutedFormula::Result>> SubstitutedFormula::evalu
     std::vector<ColumnInput> inputs;
     for (std::size_t k = 0; k < referenced_.size(); ++k) inputs.push_back({slot_of_[k], numbers[k].data()});
     std::vector<double> values(numeric_rows.size());
-    std::vector<bool> failed(numeric_rows.size(), false);
-    program_.evaluate_points(inputs, values.size(), values.data(), [&](std::size_t i) {
-        for (const ColumnInput& input : inputs) slots_.set_slot_value(input.slot, input.values[i]);
-        failed[i] = !evaluate_alone(tree_, slots_, values[i]);
-        return true;
-    });
+    std::vector<bool> ok;
+    evaluate_each_alone(tree_, slots_, program_, inputs, values.size(), values.data(), ok);
     for (std::size_t i = 0; i < numeric_rows.size(); ++i)
         results[static_cast<std::size_t>(numeric_rows[i])] =
-            failed[i] ? Result{Outcome::Failed} : Result{Outcome::Value, values[i]};
+            ok[i] ? Result{Outcome::Value, values[i]} : Result{Outcome::Failed};
     return results;
 }
 
@@ -437,16 +429,12 @@ private:
             inputs.push_back({slot_[static_cast<std::size_t>(column.leaves[k])], numbers[k].data()});
         }
         std::vector<double> values(batch.size());
-        std::vector<bool> failed(batch.size(), false);
-        column.program.evaluate_points(inputs, batch.size(), values.data(), [&](std::size_t i) {
-            for (const ColumnInput& input : inputs) all_.set_slot_value(input.slot, input.values[i]);
-            failed[i] = !evaluate_alone(*column.tree, all_, values[i]);
-            return true;
-        });
+        std::vector<bool> ok;
+        evaluate_each_alone(*column.tree, all_, column.program, inputs, batch.size(), values.data(), ok);
         std::size_t next = 0;
         for (const int r : rows) {
             if (next < batch.size() && batch[next] == r) {
-                put_result(grid, c, r, !failed[next], values[next], digits);
+                put_result(grid, c, r, ok[next], values[next], digits);
                 ++next;
             } else {
                 compute_cell(grid, c, r, digits);
@@ -483,7 +471,7 @@ private:
         if (all_defined(column, row)) {
             for (const int leaf : column.leaves)
                 all_.set_slot_value(slot_[static_cast<std::size_t>(leaf)], value_[static_cast<std::size_t>(leaf)][at]);
-            return evaluate_alone(*column.tree, all_, value);
+            return evaluate_alone(*column.tree, all_, value, &column.program);
         }
         exact_.remove_all_vars();
         for (const int leaf : column.leaves)

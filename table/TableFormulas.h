@@ -84,7 +84,7 @@ private:
     ParseTree tree_;
     clsParse slots_;             // one variable per referenced column
     std::vector<int> slot_of_;   // slot of referenced_[k]
-    ExprProgram program_;        // tree_ compiled for slots_, at the first evaluate_rows
+    ExprProgram program_;        // tree_ compiled for slots_, at the first evaluation by slots
     clsParse empty_;             // evaluates whole texts: no variables
 };
 
