@@ -1,47 +1,142 @@
 #include "app/ChildShortcuts.h"
 
+#include "app/MenuItems.h"
+
 #include <QAction>
-#include <QEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
 #include <QWidget>
 
 namespace kes {
 
 namespace {
 
-class OwnShortcutsFirst : public QObject {
+constexpr const char* kOwnShortcuts = "kes_own_shortcuts";
+
+bool has_own_shortcuts(const QWidget& widget) { return widget.property(kOwnShortcuts).toBool(); }
+
+// The window whose command keys apply to a key sent to receiver: the receiver itself or the
+// nearest widget above it that has its own shortcuts, within one top-level window (a dialog a
+// window opens keeps its keys to itself).
+QWidget* commands_window_of(QObject* receiver)
+{
+    for (auto* widget = qobject_cast<QWidget*>(receiver); widget; widget = widget->parentWidget()) {
+        if (has_own_shortcuts(*widget)) return widget;
+        if (widget->isWindow()) return nullptr;
+    }
+    return nullptr;
+}
+
+QAction* item_of_key(const QWidget& window, const QKeySequence& key)
+{
+    for (QAction* item : window.actions())
+        if (item->shortcut() == key) return item;
+    return nullptr;
+}
+
+enum class Shown { Hidden, Disabled, Enabled };
+
+// How item would show if its menus were opened now: their drop-down handlers run first, as the
+// opening runs them.
+Shown as_menu_shows(QAction* item)
+{
+    const QList<QMenu*> menus = menus_holding(item);
+    for (QMenu* menu : menus) emit menu->aboutToShow();
+    bool enabled = item->isEnabled();
+    for (const QMenu* menu : menus) {
+        if (!menu->menuAction()->isVisible()) return Shown::Hidden;
+        enabled = enabled && menu->menuAction()->isEnabled();
+    }
+    if (!item->isVisible()) return Shown::Hidden;
+    return enabled ? Shown::Enabled : Shown::Disabled;
+}
+
+// Sees every key before any control does (an application-wide filter), and gives the window its
+// command keys.
+class CommandKeys : public QObject {
 public:
-    explicit OwnShortcutsFirst(QWidget* window) : QObject(window), window_(window) {}
+    using QObject::QObject;
+
+    static CommandKeys& instance()
+    {
+        static QPointer<CommandKeys> keys;
+        if (!keys) {
+            keys = new CommandKeys(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(keys);
+        }
+        return *keys;
+    }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    bool eventFilter(QObject* receiver, QEvent* event) override
     {
-        if (watched != window_ || (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress))
-            return false;
-        QAction* item = own_shortcut(*static_cast<QKeyEvent*>(event));
-        if (!item) return false;
-        event->accept();
-        if (event->type() == QEvent::KeyPress && item->isEnabled()) item->trigger();
-        return true;
+        if (event->type() == QEvent::ShortcutOverride) return claim(receiver, *static_cast<QKeyEvent*>(event));
+        if (event->type() == QEvent::KeyPress) return run_before_control(receiver, *static_cast<QKeyEvent*>(event));
+        return false;
     }
 
 private:
-    QAction* own_shortcut(const QKeyEvent& key) const
+    // A ShortcutOverride that no control on its way claimed reaches the window: the window takes
+    // the key, so that Qt's shortcuts (the main window's among them) stand aside and the key
+    // press comes to run_before_control.
+    bool claim(QObject* receiver, QKeyEvent& key)
     {
-        const QKeySequence pressed(key.keyCombination());
-        for (QAction* item : window_->actions())
-            if (item->shortcut() == pressed) return item;
-        return nullptr;
+        auto* window = qobject_cast<QWidget*>(receiver);
+        if (!window || !has_own_shortcuts(*window) || !item_of_key(*window, QKeySequence(key.keyCombination())))
+            return false;
+        reached_window_ = true;
+        key.accept();
+        return true;
     }
 
-    QWidget* window_;
+    bool run_before_control(QObject* receiver, QKeyEvent& key)
+    {
+        QWidget* window = commands_window_of(receiver);
+        if (!window) return false;
+        QAction* item = item_of_key(*window, QKeySequence(key.keyCombination()));
+        if (!item) return false;
+        if (receiver != window && claimed_by_control(receiver, key)) return false;
+        const Shown shown = as_menu_shows(item);
+        if (shown == Shown::Hidden) return false;
+        key.accept();
+        if (shown == Shown::Enabled) item->trigger();
+        return true;
+    }
+
+    // Asks the control, and the widgets between it and the window, whether one of them uses the
+    // key itself.
+    bool claimed_by_control(QObject* control, const QKeyEvent& key)
+    {
+        QKeyEvent probe(QEvent::ShortcutOverride, key.key(), key.modifiers(), key.text(), key.isAutoRepeat(),
+                        key.count());
+        probe.ignore();
+        reached_window_ = false;
+        QCoreApplication::sendEvent(control, &probe);
+        return probe.isAccepted() && !reached_window_;
+    }
+
+    bool reached_window_ = false;
 };
 
 }  // namespace
 
-void give_own_shortcuts_priority(QWidget* child_window)
+void give_own_shortcuts_priority(QWidget* window)
 {
-    child_window->installEventFilter(new OwnShortcutsFirst(child_window));
+    window->setProperty(kOwnShortcuts, true);
+    // A click on the window's background, or on a control that takes no focus, gives the focus
+    // to the window rather than to the frame around it, where the window's keys would not reach.
+    if (window->focusPolicy() == Qt::NoFocus) window->setFocusPolicy(Qt::ClickFocus);
+    CommandKeys::instance();
+}
+
+bool run_own_shortcut(QWidget* window, const QKeySequence& key)
+{
+    QAction* item = item_of_key(*window, key);
+    if (!item || as_menu_shows(item) != Shown::Enabled) return false;
+    item->trigger();
+    return true;
 }
 
 }  // namespace kes

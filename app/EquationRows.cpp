@@ -1,6 +1,8 @@
 #include "app/EquationRows.h"
 
 #include "app/basGeneral_Lib.h"
+#include "expr/basParse.h"
+#include "expr/clsParse.h"
 
 namespace kes {
 
@@ -58,6 +60,43 @@ QString independent_variable(const QString& row)
     const qsizetype open = row.indexOf(u'(', close);
     const qsizetype end = open < 0 ? -1 : row.indexOf(u')', open);
     return end < 0 ? QString() : trim_blanks(row.mid(open + 1, end - open - 1));
+}
+
+QString variable_format_message(const QString& name)
+{
+    return QStringLiteral("Variable format for '") + name + QStringLiteral("' not valid.") + u'\r' +
+           QStringLiteral("All variables must start with a string character and may contain the chars A..Z, "
+                          "a..z, 0..9, or underscore");
+}
+
+QString equation_row_fault(const QString& row)
+{
+    static const clsParse no_table;
+    int count = 0;
+    std::vector<std::string> names;
+    bool ok = false;
+    std::string message;
+    check_syntax(right_hand_side(row).toStdString(), count, names, ok, message, no_table, false);
+    if (!ok) return QString::fromStdString(message);
+    const QString name = defined_variable(row);
+    return is_valid_variable_name(name.toStdString()) ? QString() : variable_format_message(name);
+}
+
+std::vector<int> rows_of_value_lines(const QStringList& row_names, const QStringList& line_names)
+{
+    std::vector<int> rows(static_cast<std::size_t>(line_names.size()), -1);
+    std::vector<bool> given(static_cast<std::size_t>(row_names.size()), false);
+    for (qsizetype k = 0; k < line_names.size(); ++k) {
+        int row = -1;
+        for (qsizetype r = 0; r < row_names.size() && row < 0 && !line_names.at(k).isEmpty(); ++r)
+            if (!given[static_cast<std::size_t>(r)] && row_names.at(r) == line_names.at(k)) row = static_cast<int>(r);
+        if (row < 0 && k < row_names.size() && !given[static_cast<std::size_t>(k)]) row = static_cast<int>(k);
+        for (qsizetype r = 0; r < row_names.size() && row < 0; ++r)
+            if (!given[static_cast<std::size_t>(r)]) row = static_cast<int>(r);
+        rows[static_cast<std::size_t>(k)] = row;
+        if (row >= 0) given[static_cast<std::size_t>(row)] = true;
+    }
+    return rows;
 }
 
 QString implicit_equation_row(const QString& name, const QString& expression)

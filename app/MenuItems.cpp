@@ -29,6 +29,20 @@ QAction* add_menu_separator(QMenu* menu, MenuItems& items, int index)
     return separator;
 }
 
+QList<QMenu*> menus_holding(const QAction* item)
+{
+    QList<QMenu*> menus;
+    for (const QAction* action = item; action;) {
+        QMenu* menu = nullptr;
+        for (QObject* holder : action->associatedObjects())
+            if ((menu = qobject_cast<QMenu*>(holder))) break;
+        if (!menu || menus.contains(menu)) break;
+        menus.prepend(menu);
+        action = menu->menuAction();
+    }
+    return menus;
+}
+
 void add_window_menu_items(QWidget* window, QMenu* menu, MenuItems& items, const std::function<void(int)>& on_click)
 {
     add_menu_item(window, menu, items, 0, QStringLiteral("&Cascade"), on_click);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QKeySequence>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -29,6 +30,10 @@ QAction* add_menu_item(QWidget* window, QMenu* menu, MenuItems& items, int index
 
 // Appends a separator to menu as items[index].
 QAction* add_menu_separator(QMenu* menu, MenuItems& items, int index);
+
+// The menus the user opens to reach item, outermost first: the menu holding it, the menu holding
+// that one, and so on.
+QList<QMenu*> menus_holding(const QAction* item);
 
 // The Window menu every child window carries: 0 "&Cascade", 1 "Tile &Horizontal", 2 "Tile
 // &Vertical", 3 "&Arrange Icons" (each calls on_click with its index), 4 a separator and 5

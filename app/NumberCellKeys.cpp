@@ -38,13 +38,18 @@ NumberCellKey number_cell_key(const QString& text, int key_ascii)
     return result;
 }
 
-void type_into_number_cell(Grid& grid, int key_ascii)
+bool type_into_number_cell(Grid& grid, int& key_ascii)
 {
+    const bool rule_key = key_ascii >= ' ' || key_ascii == kBackspace || key_ascii == kEnter;
+    if (!rule_key) return false;
     const int row = grid.Row();
     const int col = grid.Col();
-    const NumberCellKey key = number_cell_key(grid.TextMatrix(row, col), key_ascii);
+    const QString text = grid.TextMatrix(row, col);
+    const NumberCellKey key = number_cell_key(text, key_ascii);
+    key_ascii = 0;
     grid.setTextMatrix(row, col, key.text);
     if (key.next_row && row < grid.Rows() - 1) grid.setRow(row + 1);
+    return key.text != text;
 }
 
 }  // namespace kes

@@ -27,9 +27,12 @@ struct NumberCellKey {
 // The effect of the character key_ascii typed into a cell holding text.
 NumberCellKey number_cell_key(const QString& text, int key_ascii);
 
-// Types key_ascii into the grid's current cell by the rule above; on Enter the current cell then
-// moves one row down in its column (the selection shrinking to it) unless it is in the last row.
-// A window's KeyPress handler calls this and does its own bookkeeping (the unsaved mark).
-void type_into_number_cell(Grid& grid, int key_ascii);
+// A window's KeyPress handler: types key_ascii into the grid's current cell by the rule above; on
+// Enter the current cell then moves one row down in its column (the selection shrinking to it)
+// unless it is in the last row. The rule takes the characters it is written for (printable ones,
+// Backspace and Enter): key_ascii becomes 0 for them; the control character of any other key
+// (Ctrl with a letter, Esc) travels on. True when the cell's text changed, the only case in which
+// the window's problem has an unsaved change.
+bool type_into_number_cell(Grid& grid, int& key_ascii);
 
 }  // namespace kes

@@ -1,11 +1,14 @@
 #include "app/ProblemWindow.h"
 
+#include "app/ComputationGuard.h"
+#include "app/ProblemFiles.h"
 #include "app/basGeneral_Lib.h"
 #include "app/frmMDIKestrane.h"
 #include "platform/Dialogs.h"
 #include "platform/Grid.h"
 #include "platform/Twips.h"
 
+#include <QCloseEvent>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -17,6 +20,31 @@ namespace {
 constexpr int kScrollBarAllowance = 260;  // twips
 
 }  // namespace
+
+ProblemWindow::ProblemWindow(QWidget* parent) : QMainWindow(parent) {}
+
+bool ProblemWindow::may_drop_unsaved(const QString& question)
+{
+    return may_drop_unsaved_problem(problem_saved_, question, [this] { return save_problem(); });
+}
+
+void ProblemWindow::closing_item_Click(int index)
+{
+    frmMDIKestrane* main_window = frmMDIKestrane::instance();
+    if (index == kCloseItem) close();
+    if (index == kCloseAllItem && main_window) main_window->close_all();
+    if (index == kExitItem && main_window) main_window->close();
+}
+
+void ProblemWindow::closeEvent(QCloseEvent* event)
+{
+    if (computing_in(this) || !Form_QueryUnload()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Form_Unload();
+}
 
 std::optional<QString> ask_problem_title(const QString& title)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMainWindow>
 #include <QString>
 
 #include <optional>
@@ -10,6 +11,51 @@ class QWidget;
 namespace kes {
 
 class Grid;
+
+// What the four problem windows (nonlinear, differential and linear equations, optimization) do
+// alike as windows: the saved flag and the unsaved-changes question, the closing, and the File
+// menu's Close, Close All and Exit, which have the same places in each File menu. Each window
+// asks its own questions and unloads its own state.
+class ProblemWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int kCloseItem = 6;
+    static constexpr int kCloseAllItem = 7;
+    static constexpr int kExitItem = 14;
+
+    // No unsaved changes.
+    bool problem_saved() const { return problem_saved_; }
+    void set_problem_saved(bool saved) { problem_saved_ = saved; }
+
+    // File > Save: the problem to its file, or Save As without one. True when the problem is saved
+    // afterwards (also when there was nothing to save).
+    virtual bool save_problem() = 0;
+
+protected:
+    explicit ProblemWindow(QWidget* parent);
+
+    // The closing steps: true when the window may close (the window's own unsaved-changes
+    // question), then what it leaves behind as it goes.
+    virtual bool Form_QueryUnload() = 0;
+    virtual void Form_Unload() = 0;
+
+    // Before the problem is dropped (replaced, cleared, or the window closed): asks question when
+    // it has unsaved changes, Yes saving first. True to go on: after No, or after Yes once the
+    // problem was saved; Cancel, a cancelled Save As or a failed write keep it.
+    bool may_drop_unsaved(const QString& question);
+
+    // File > Close (this window), Close All (every child window of the main window, each asked
+    // first) and Exit (the main window, as its close box: every child window is asked first and
+    // any of them may stop it).
+    void closing_item_Click(int index);
+
+    // Refused while this window's computation runs (its handler still works on the window) and
+    // when Form_QueryUnload says no; otherwise Form_Unload.
+    void closeEvent(QCloseEvent* event) final;
+
+    bool problem_saved_ = true;
+};
 
 // What the problem windows do alike besides their files (app/ProblemFiles.h): the title prompt
 // and the layout of the problem grid.

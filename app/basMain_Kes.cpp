@@ -7,6 +7,8 @@
 #include "app/frmMDIKestrane.h"
 #include "app/frmStartup.h"
 #include "expr/RuntimeError.h"
+#include "expr/basParse.h"
+#include "expr/clsParse.h"
 #include "kes_version.h"
 #include "numerics/NR_Hooks.h"
 #include "platform/AlwaysOnTop.h"
@@ -164,6 +166,14 @@ void open_problem(WindowKind kind, const QString& path)
 void unreadable(const QString& path)
 {
     guide_message(QStringLiteral("The file ") + path + QStringLiteral(" is unreadable to KESTRANE."));
+}
+
+// Its files open only through its own window; the user is told where.
+void optimization_problem(const QString& path)
+{
+    guide_message(QStringLiteral("The file ") + path +
+                      QStringLiteral(" is an optimization problem: open it from the Optimization window's File > Open."),
+                  MsgIcon::Exclamation);
 }
 
 void format_mismatch(const QString& path)
@@ -326,7 +336,8 @@ DocumentKind recognise_document(const QString& path, const QStringList& lines)
     const QString ext = QFileInfo(path).suffix().toLower();
     const bool named_by_extension =
         ext == QLatin1String("kgf") || ext == QLatin1String("rtf") || ext == QLatin1String("txt");
-    if (lines.size() < 3 && !named_by_extension) return DocumentKind::Unreadable;
+    if (lines.size() < 3 && !named_by_extension)
+        return is_optimization_problem(lines) ? DocumentKind::Optimization : DocumentKind::Unreadable;
     const QString line1 = lines.value(0);
     const QString line2 = lines.value(1);
     if (ext == QLatin1String("kgf") || line1 == graph_file_first_line()) return DocumentKind::Graph;
@@ -338,7 +349,23 @@ DocumentKind recognise_document(const QString& path, const QStringList& lines)
     if (differential) return DocumentKind::Differential;
     if (is_numeric_text(line2)) return DocumentKind::Linear;
     if (is_table_size_line(line2)) return DocumentKind::DataTable;
+    if (is_optimization_problem(lines)) return DocumentKind::Optimization;
     return DocumentKind::Unknown;
+}
+
+bool is_optimization_problem(const QStringList& lines)
+{
+    if (lines.size() < 2) return false;
+    const QString& target = lines.at(1);
+    if (target.contains(u'=') || is_numeric_text(target)) return false;
+    if (lines.size() > 2 && !lines.at(2).contains(u'=')) return false;
+    static const clsParse no_table;
+    int count = 0;
+    std::vector<std::string> names;
+    bool ok = false;
+    std::string message;
+    check_syntax(target.toStdString(), count, names, ok, message, no_table, false);
+    return ok;
 }
 
 bool is_table_size_line(const QString& line)
@@ -382,6 +409,7 @@ void open_file(const QString& path)
         case DocumentKind::Differential: open_problem(WindowKind::DEQ, path); break;
         case DocumentKind::Linear: open_problem(WindowKind::LEQ, path); break;
         case DocumentKind::DataTable: open_problem(WindowKind::RGT, path); break;
+        case DocumentKind::Optimization: optimization_problem(path); break;
         case DocumentKind::Unknown: format_mismatch(path); break;
         case DocumentKind::Unreadable: unreadable(path); break;
         }

@@ -78,8 +78,9 @@ enum class DocumentKind {
     Differential,
     Linear,
     DataTable,
-    Unknown,     // "does not match any of the Kestrane input files format"
-    Unreadable,  // too short to tell
+    Optimization,  // opened only by the optimization window's own Open: the user is told so
+    Unknown,       // "does not match any of the Kestrane input files format"
+    Unreadable,    // too short to tell
 };
 
 // True when a problem file's second line gives a table's size: a blank in it, and the number the
@@ -88,10 +89,15 @@ enum class DocumentKind {
 // RuntimeError(kOverflow).
 bool is_table_size_line(const QString& line);
 
+// True when the lines are those of an optimization problem file: a title, a target function
+// (an expression without "=") and, when there are more lines, a problem row with "=" on the third;
+// a file of two lines is a problem without rows.
+bool is_optimization_problem(const QStringList& lines);
+
 // Recognition of a document from its path and its lines: by the extension after the last "."
 // of the file name (any letter case), the first line (graph marker) or the second line
-// (problem files). Problem files need three lines; graphs and reports named by their
-// extension do not.
+// (problem files). Problem files need three lines, except an optimization problem without
+// rows; graphs and reports named by their extension do not.
 DocumentKind recognise_document(const QString& path, const QStringList& lines);
 
 // Opens any document of the program in the window of its kind: a graph or a report in a new

@@ -4,6 +4,8 @@
 #include "kes_version.h"
 #include "platform/Clock.h"
 
+#include <algorithm>
+
 namespace kes {
 
 namespace {
@@ -71,6 +73,27 @@ QString report_head(ReportHeadForm form, const QString& title)
         break;
     }
     return head;
+}
+
+int name_column_width(const QStringList& names, int least)
+{
+    qsizetype width = least;
+    for (const QString& name : names) width = std::max(width, name.size());
+    return static_cast<int>(width);
+}
+
+QString name_cell(const QString& name, int width)
+{
+    return rtf_escape(name) + QString(std::max<qsizetype>(width - name.size(), 0), u' ');
+}
+
+QString widen_heading(const QString& header, QLatin1String heading, int extra)
+{
+    qsizetype at = header.indexOf(heading);
+    if (extra <= 0 || at < 0) return header;
+    at += heading.size();
+    if (at < header.size() && header.at(at) == u'}') ++at;
+    return QString(header).insert(at, QString(extra, u' '));
 }
 
 QString elapsed_time_line(const QDateTime& start, const QDateTime& end, ElapsedLabel label, SameSecond rule)

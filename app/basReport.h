@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace kes {
 
@@ -51,6 +52,20 @@ enum class SameSecond {
     NoLine,     // nonlinear, linear and differential equations: no line unless time passed
     WriteZero   // optimization: always a line, 0.0000 when the stamps are equal
 };
+
+// ---- Tables of names
+
+// The width of a table's column of variable names: the longest name's, and never less than
+// `least`, the width the column has always had. A name is never cut, so names that differ stay
+// different in every report; short names keep the table's usual layout.
+int name_column_width(const QStringList& names, int least);
+
+// A name in a column of `width` characters: escaped for the report, then blanks up to the width.
+QString name_cell(const QString& name, int width);
+
+// A table's header line for a name column widened by `extra` characters: the blanks go after the
+// column's heading text, or after the group that underlines it when that group closes there.
+QString widen_heading(const QString& header, QLatin1String heading, int extra);
 
 // The two stamps count to the whole second, so the figure is whole: "2.0000 sec".
 // Returns the empty text when `rule` is NoLine and the end is not later than the start.

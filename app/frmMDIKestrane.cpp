@@ -1,5 +1,6 @@
 #include "app/frmMDIKestrane.h"
 
+#include "app/ChildShortcuts.h"
 #include "app/RegKeys.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
@@ -521,19 +522,9 @@ void frmMDIKestrane::open_file_dialog()
 
 void frmMDIKestrane::save_active_child()
 {
-    QWidget* child = active_child();
-    if (!child) return;
-    // The child's own File > Save (shortcut Ctrl+S) does the saving; the keystroke must reach
-    // the child, so the focus is moved into it when it is elsewhere.
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus || (focus != child && !child->isAncestorOf(focus))) {
-        child->setFocus(Qt::OtherFocusReason);
-        focus = child->focusWidget() ? child->focusWidget() : child;
-    }
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier, QStringLiteral("\x13"));
-    QApplication::sendEvent(focus, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_S, Qt::ControlModifier, QStringLiteral("\x13"));
-    QApplication::sendEvent(focus, &release);
+    // The child's own File > Save does the saving: the item its key Ctrl+S runs, as the key would
+    // run it, whatever control of the child has the focus.
+    if (QWidget* child = active_child()) run_own_shortcut(child, QKeySequence(Qt::CTRL | Qt::Key_S));
 }
 
 void frmMDIKestrane::close_all() { close_children(false); }
@@ -649,6 +640,10 @@ void frmMDIKestrane::add_child(QWidget* window)
 void frmMDIKestrane::show_window(QWidget* window)
 {
     if (QMdiSubWindow* frame = frame_of(window)) {
+        // A window sized while hidden (a graph from its file) may reach past the area from the
+        // place it was given when it was made: it is fitted before it shows, so that its normal
+        // place is in sight also when it is shown maximised.
+        fit_into_area(frame);
         window->show();
         if (frame->isMinimized())
             frame->showNormal();

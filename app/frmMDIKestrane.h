@@ -101,7 +101,8 @@ public:
     void close_all();
     void open_file_dialog();
     void count_problem_forms(int& total, int& table_count) const;
-    // Sends Ctrl+S to the active child window, which saves through its own File > Save.
+    // Runs the active child window's Ctrl+S item, its own File > Save, as the key would run it
+    // whatever control of the child has the focus; nothing without an active child.
     void save_active_child();
 
     // Arrangement codes: 0 cascade, 1 tile horizontally, 2 tile vertically, 3 arrange icons;

@@ -133,6 +133,8 @@ DeqAnalysis analyse_deq_problem(const DeqProblemText& problem)
     a.solvable = a.multiply_defined_names.isEmpty() && a.undefined_names.isEmpty() && a.total == equations + 1 &&
                  equations != 0 && a.interval_good;
     a.panel3 = panel3_message(problem, a, indep);
+    for (qsizetype k = 0; !a.solvable && a.row_fault.isEmpty() && k < scanned.size(); ++k)
+        a.row_fault = equation_row_fault(scanned.at(k));
     return a;
 }
 

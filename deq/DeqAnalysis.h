@@ -29,6 +29,9 @@ struct DeqAnalysis {
     bool interval_good = false;
     bool solvable = false;          // the green light
     QString panel3;                 // the one message of the status bar's third panel
+    // Without the green light: the first row that its editor would refuse, in the editor's words;
+    // Solve shows it, since the light alone does not say why.
+    QString row_fault;
 };
 
 DeqAnalysis analyse_deq_problem(const DeqProblemText& problem);

@@ -98,9 +98,7 @@ bool DeqEquationDialog::expression_accepted(const QString& expression)
 bool DeqEquationDialog::name_accepted(const QString& name)
 {
     if (is_valid_variable_name(name.toStdString())) return true;
-    refuse(QStringLiteral("Variable format for '") + name + QStringLiteral("' not valid.") + u'\r' +
-           QStringLiteral("All variables must start with a string character and may contain the chars A..Z, "
-                          "a..z, 0..9, or underscore"));
+    refuse(variable_format_message(name));
     return false;
 }
 

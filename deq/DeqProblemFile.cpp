@@ -1,6 +1,7 @@
 #include "deq/DeqProblemFile.h"
 
 #include "app/EquationRows.h"
+#include "app/basGeneral_Lib.h"
 #include "platform/TextFile.h"
 
 namespace kes {
@@ -117,15 +118,23 @@ bool read_deq_problem(const QStringList& lines, DeqFileProblem& problem, QString
         const QString& start = lines.at(i++);
         problem.indep_var = start.left(start.indexOf(u'('));
         problem.initial_value = after_equals(start);
-        // The values pair with the differential equations by position; the names are not read.
-        for (int k = 0; i < count && lines.at(i).contains(QLatin1String("(0)=")); ++i, ++k) {
-            if (k == kMaxDeqEquationsOfAKind) {
+        // Each value goes to the equation whose variable its line names, else to the one in its place.
+        QStringList value_lines;
+        QStringList line_names;
+        for (; i < count && lines.at(i).contains(QLatin1String("(0)=")); ++i) {
+            if (value_lines.size() == kMaxDeqEquationsOfAKind) {
                 fault = line_fault(i + 1, QStringLiteral("more than 200 initial values."));
                 return false;
             }
-            if (k < static_cast<int>(problem.differential.size()))
-                problem.differential[static_cast<std::size_t>(k)].initial_value = after_equals(lines.at(i));
+            value_lines << lines.at(i);
+            line_names << trim_blanks(lines.at(i).left(lines.at(i).indexOf(QLatin1String("(0)="))));
         }
+        QStringList names;
+        for (const DeqFileEquation& equation : problem.differential) names << equation.name;
+        const std::vector<int> targets = rows_of_value_lines(names, line_names);
+        for (qsizetype k = 0; k < value_lines.size(); ++k)
+            if (const int row = targets[static_cast<std::size_t>(k)]; row >= 0)
+                problem.differential[static_cast<std::size_t>(row)].initial_value = after_equals(value_lines.at(k));
     }
     if (i < count) problem.final_value = after_equals(lines.at(i));
     return true;

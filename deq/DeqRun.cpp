@@ -12,7 +12,7 @@ namespace kes {
 
 namespace {
 
-constexpr int kSummaryNameWidth = 9;
+constexpr int kLeastSummaryNameWidth = 9;
 constexpr int kFewestPoints = 20;
 constexpr int kMostPoints = 500;
 
@@ -34,13 +34,12 @@ double point_value(int column, int k)
 
 int variable_count() { return 1 + deq_count + deq_explicit_count; }
 
-QString summary_line(const VarSummary& v)
+QString summary_line(const VarSummary& v, int name_width)
 {
-    const QString name = v.name.left(kSummaryNameWidth);
-    return QLatin1String(" {\\f6 ") + rtf_escape(name) + QString(kSummaryNameWidth - name.size(), u' ') +
-           QLatin1String("  ") + format_number(v.initial_value) + QLatin1String("     ") +
-           format_number(v.minimal_value) + QLatin1String("     ") + format_number(v.maximal_value) +
-           QLatin1String("    ") + format_number(v.final_value) + u'}' + line_end;
+    return QLatin1String(" {\\f6 ") + name_cell(v.name, name_width) + QLatin1String("  ") +
+           format_number(v.initial_value) + QLatin1String("     ") + format_number(v.minimal_value) +
+           QLatin1String("     ") + format_number(v.maximal_value) + QLatin1String("    ") +
+           format_number(v.final_value) + u'}' + line_end;
 }
 
 QString numbered(int number) { return QStringLiteral(R"({\cf3\f6  [%1] })").arg(number); }
@@ -192,10 +191,14 @@ QString deq_report_body(const DeqRunRecord& record, const std::vector<VarSummary
 {
     const QString indep = rtf_escape(from_std(deq_indep_name));
     QString body = QLatin1String(R"({\b\cf1\f5\fs20\ul Calculated values of the DEQ variables})") + line_end + line_end;
-    body += QLatin1String(R"( {\f6\cf1 {\ul Variable}  {\ul initial value}  {\ul minimal value}  )"
-                          R"({\ul maximal value}  {\ul final value}})") +
+    QStringList names;
+    for (std::size_t i = 1; i < summary.size(); ++i) names << summary[i].name;
+    const int name_width = name_column_width(names, kLeastSummaryNameWidth);
+    body += widen_heading(QLatin1String(R"( {\f6\cf1 {\ul Variable}  {\ul initial value}  {\ul minimal value}  )"
+                                        R"({\ul maximal value}  {\ul final value}})"),
+                          QLatin1String("Variable"), name_width - kLeastSummaryNameWidth) +
             line_end;
-    for (std::size_t i = 1; i < summary.size(); ++i) body += summary_line(summary[i]);
+    for (std::size_t i = 1; i < summary.size(); ++i) body += summary_line(summary[i], name_width);
 
     body += line_end + QLatin1String(R"({\b\cf1\f5\fs20\ul ODE Report ()") + rtf_escape(record.method_text) +
             QLatin1String(")}") + line_end + line_end;

@@ -2,7 +2,6 @@
 
 #include "app/ChildActivation.h"
 #include "app/ChildShortcuts.h"
-#include "app/ComputationGuard.h"
 #include "app/EquationRows.h"
 #include "app/ProblemFiles.h"
 #include "app/ProblemWindow.h"
@@ -23,8 +22,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -74,7 +73,7 @@ QPushButton* toggle_button(const QString& caption, bool set)
 }  // namespace
 
 frmDEQ::frmDEQ(QWidget* parent)
-    : QMainWindow(parent),
+    : ProblemWindow(parent),
       txtIndVar(new QLineEdit(QStringLiteral("t"))),
       txtInitVal(new QLineEdit),
       txtFinalVal(new QLineEdit),
@@ -353,20 +352,9 @@ void frmDEQ::resizeEvent(QResizeEvent* event)
 
 void frmDEQ::Form_Resize() { lay_out_problem_grid(*centralWidget(), *stbDEQ, *grdDiffEq, kGridTop, 1, *Image1); }
 
-void frmDEQ::closeEvent(QCloseEvent* event)
-{
-    if (!Form_QueryUnload()) {
-        event->ignore();
-        return;
-    }
-    QMainWindow::closeEvent(event);
-    Form_Unload();
-}
-
 bool frmDEQ::Form_QueryUnload()
 {
-    if (computing_in(this)) return false;  // its integration is still running
-    return saved_or_allowed_to_drop(QStringLiteral("DEQ Problem not saved. Do you want to save it before closing ?"));
+    return may_drop_unsaved(QStringLiteral("DEQ Problem not saved. Do you want to save it before closing ?"));
 }
 
 void frmDEQ::Form_Unload()
@@ -375,14 +363,6 @@ void frmDEQ::Form_Unload()
     problem_path_.clear();
     problem_title_.clear();
     update_status_panels();
-}
-
-bool frmDEQ::saved_or_allowed_to_drop(const QString& question)
-{
-    return may_drop_unsaved_problem(problem_saved_, question, [this] {
-        save_problem();
-        return problem_saved_;
-    });
 }
 
 bool frmDEQ::eventFilter(QObject* watched, QEvent* event)
@@ -464,7 +444,7 @@ void frmDEQ::number_rows(int first, int last)
 
 void frmDEQ::clear_problem()
 {
-    if (!saved_or_allowed_to_drop(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
+    if (!may_drop_unsaved(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
     reset_problem_fields();
     problem_saved_ = true;
 }
@@ -502,7 +482,9 @@ void frmDEQ::update_num_vars()
     panels_[2]->setText(analysis.panel3);
     set_traffic_light(analysis.solvable ? QStringLiteral("traffic_green") : QStringLiteral("traffic_red"));
     cmdRun->setVisible(analysis.solvable);
-    mnuSolutionItem(1)->setEnabled(analysis.solvable);
+    row_fault_ = analysis.row_fault;
+    // A fault no panel names keeps Solve offered, so that it can say what is wrong.
+    mnuSolutionItem(1)->setEnabled(analysis.solvable || !row_fault_.isEmpty());
     enable_edit_buttons();
 }
 
@@ -647,18 +629,13 @@ void frmDEQ::mnuFile_Click()
 
 void frmDEQ::mnuFileItem_Click(int index)
 {
-    frmMDIKestrane* main_window = frmMDIKestrane::instance();
     switch (index) {
     case 0: open_deq(false, QString()); break;
     case 1: save_problem(); break;
     case 2: save_problem_as(); break;
-    case 6: close(); break;
-    case 7:
-        if (main_window) main_window->close_all();
-        break;
-    case 14:
-        if (main_window) main_window->close();
-        break;
+    case kCloseItem:
+    case kCloseAllItem:
+    case kExitItem: closing_item_Click(index); break;
     default:
         if (recent_.is_file_item(index)) open_recent_file(index);
         break;

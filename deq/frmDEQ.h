@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/MenuItems.h"
+#include "app/ProblemWindow.h"
 #include "app/RecentFilesMenu.h"
 #include "deq/DeqAnalysis.h"
 #include "deq/DeqRun.h"
 
-#include <QMainWindow>
 #include <QString>
 
 #include <array>
@@ -35,7 +35,7 @@ struct DeqSample;
 // The grid holds the problem: column 1 the equation ("d(" y ")/d(" t ") = " expression, or
 // name " = " expression), column 2 the initial value or "n.a.", column 3 a comment; the first
 // row whose equation is empty ends the list; at most 200 equations; at least 11 rows.
-class frmDEQ : public QMainWindow {
+class frmDEQ : public ProblemWindow {
     Q_OBJECT
 
 public:
@@ -54,7 +54,6 @@ public:
     // ---- State
     const QString& problem_title() const { return problem_title_; }
     const QString& problem_path() const { return problem_path_; }
-    bool problem_saved() const { return problem_saved_; }
     const RecentFiles& recent_files() const { return recent_.files(); }
 
     // ---- Controls
@@ -128,7 +127,7 @@ public:
     void duplicate_equation();
 
     // Problem files. Each save leaves problem_saved true only when the file was written.
-    void save_problem();
+    bool save_problem() override;
     void save_problem_as();
     void write_problem_file(const QString& path);
     void write_problem_file_4x(const QString& path);
@@ -194,7 +193,6 @@ public:
     const std::vector<VarSummary>& var_summary() const { return var_summary_; }
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -203,8 +201,8 @@ private:
     void build_menus();
     void Form_Load();
     // Form_QueryUnload: true when the window may close.
-    bool Form_QueryUnload();
-    void Form_Unload();
+    bool Form_QueryUnload() override;
+    void Form_Unload() override;
     // A run from the problem tables on; failures reach the caller as exceptions.
     void run_deq(const DeqRunRecord& record);
     DeqRunRecord take_run_record() const;
@@ -215,9 +213,6 @@ private:
 
     // The equation texts of rows 1 .. Rows - 1 and the three boxes, for the analysis.
     DeqProblemText problem_text() const;
-    // Asks question when the problem is unsaved. True when the command may go on: No, or Yes
-    // and the problem was saved.
-    bool saved_or_allowed_to_drop(const QString& question);
     // Rows becomes the larger of the number of equations + 1 and 11.
     void fit_grid_rows();
     void number_rows(int first, int last);
@@ -240,9 +235,11 @@ private:
 
     QString problem_title_;
     QString problem_path_;
-    bool problem_saved_ = true;
     QString previous_indep_name_;
     QString traffic_light_;
+    // Why a red light's problem cannot be solved when no panel says it (a row its editor would
+    // refuse); Solve then shows it. Empty on a green light.
+    QString row_fault_;
 
     MenuItems file_items_;
     MenuItems edit_items_;

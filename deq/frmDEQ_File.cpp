@@ -25,7 +25,7 @@ namespace kes {
 
 void frmDEQ::open_deq(bool use_given_name, const QString& path)
 {
-    if (!saved_or_allowed_to_drop(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
+    if (!may_drop_unsaved(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
 
     const std::optional<QString> chosen = problem_file_to_open(use_given_name, path, problem_path_);
     if (!chosen) return;
@@ -82,15 +82,16 @@ void frmDEQ::open_deq(bool use_given_name, const QString& path)
     add_recent_file(file_name);
 }
 
-void frmDEQ::save_problem()
+bool frmDEQ::save_problem()
 {
-    if (problem_saved_) return;
+    if (problem_saved_) return true;
     if (problem_path_.isEmpty()) {
         save_problem_as();
-        return;
+        return problem_saved_;
     }
     write_problem_file(problem_path_);
     update_status_panels();
+    return problem_saved_;
 }
 
 void frmDEQ::save_problem_as()

@@ -18,7 +18,7 @@ void frmDEQ::mnuSample4_Click() { run_sample(4); }
 
 void frmDEQ::run_sample(int number)
 {
-    if (!saved_or_allowed_to_drop(QStringLiteral("Previous problem was not saved. Do you wish to save it now ?")))
+    if (!may_drop_unsaved(QStringLiteral("Previous problem was not saved. Do you wish to save it now ?")))
         return;
     reset_problem_fields();
     switch (number) {

@@ -24,6 +24,10 @@ using namespace parse_text;
 constexpr int kMaxParseDepth = 1000;
 
 const char* const kCouldNotParse = "Expression could not be parsed.";
+// Every number, name, operator, function and conditional takes one node of the tree.
+static_assert(kMaxNodes == 200, "the message names the tree's size");
+const char* const kTooLong =
+    "The expression is too long: it may hold at most 200 numbers, names, operators and functions.";
 const char* const kEmptyPartError = "Expression Parsing Error: Index out of range";
 
 // Digits with at most one decimal point and an optional exponent, as a whole, in range.
@@ -262,7 +266,7 @@ private:
     {
         const int child = alloc_node(tree_);
         if (child == 0) {
-            fail(kCouldNotParse);
+            fail(kTooLong);
         } else {
             fill_number(tree_.nodes[child], value);
         }
@@ -284,7 +288,11 @@ void Parser::parse(int node, int first, int last, int depth)
     if (!error_.empty()) {
         return;
     }
-    if (node == 0 || depth > kMaxParseDepth) {
+    if (node == 0) {
+        fail(kTooLong);
+        return;
+    }
+    if (depth > kMaxParseDepth) {
         fail(kCouldNotParse);
         return;
     }

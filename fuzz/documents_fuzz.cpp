@@ -4,7 +4,6 @@
 // must answer any file with a window or a message, and a text report must show the file's lines.
 #include "app/WindowKinds.h"
 #include "app/basMain_Kes.h"
-#include "app/basSettings.h"
 #include "app/frmMDIKestrane.h"
 #include "app/frmSolution.h"
 #include "fuzz/FuzzSupport.h"
@@ -13,11 +12,9 @@
 #include "platform/TextFile.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
-#include <QTemporaryDir>
 
 #include <cstdint>
 
@@ -67,16 +64,8 @@ const char* const kExtensions[] = {".rtf", ".txt", ".kes", ".kgf", "", ".RTF"};
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1 || size > 65536) return 0;
-    kes::fuzz::start_offscreen_application();
-    static QTemporaryDir dir;
-    static kes::ScriptedDialogs* dialogs = new kes::ScriptedDialogs;
-    static kes::frmMDIKestrane* main_window = [] {
-        kes::init_settings(false);
-        kes::register_report_window_kind();
-        auto* window = new kes::frmMDIKestrane;
-        window->show();
-        return window;
-    }();
+    kes::frmMDIKestrane* main_window = &kes::fuzz::shown_main_window(kes::register_report_window_kind);
+    kes::ScriptedDialogs* dialogs = &kes::fuzz::window_harness_dialogs();
 
     const QByteArray bytes(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1));
     const QString text = kes::decode_text(bytes);
@@ -84,13 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QStringList lines = kes::split_lines(text);
     check_lines(text, lines);
 
-    const QString path = dir.path() + "/document" + QLatin1String(kExtensions[data[0] % std::size(kExtensions)]);
-    kes::recognise_document(path, lines);
-    {
-        QFile file(path);
-        KES_CONTRACT(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
+    const QString name = QStringLiteral("document") + QLatin1String(kExtensions[data[0] % std::size(kExtensions)]);
+    kes::recognise_document(kes::fuzz::temp_file_path(name), lines);
+    const QString path = kes::fuzz::written_file(name, bytes);
     const std::size_t messages_before = dialogs->messages.size();
     const int windows_before = static_cast<int>(main_window->mdiArea->subWindowList().size());
     kes::open_file(path);

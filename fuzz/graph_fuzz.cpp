@@ -1,10 +1,22 @@
 // The graph file, read as the graph window reads it: the file's bytes straight to
-// read_graph_file. A damaged file raises the documented RuntimeError with a description, and
-// nothing else; what is read is sized as the counts say, yet never larger than the file's own
-// values allow; and a graph read, put in the window's state and written reads back the same.
+// read_graph_file, then the same file through open_file into a graph window (offscreen, scripted
+// dialogs). A damaged file raises the documented RuntimeError with a description, and nothing
+// else; what is read is sized as the counts say, yet never larger than the file's own values
+// allow, and holds only what a window can take and draw; a graph read, put in the window's state
+// and written reads back the same. A refused file leaves no window behind, and the window made
+// for it takes nothing from it and still saves a file that reads back; an accepted one gives a
+// window (or the start-up's own refusal), and that window saves a file that reads back with the
+// file's counts, texts, fonts, flags and bounds.
+#include "app/basMain_Kes.h"
 #include "expr/RuntimeError.h"
 #include "fuzz/FuzzSupport.h"
 #include "graph/GraphFile.h"
+#include "graph/frmGraph.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include <cmath>
 #include <cstdint>
@@ -54,25 +66,76 @@ kes::GraphState state_of(const kes::GraphFileContents& f)
     return s;
 }
 
-void check_same(const kes::GraphFileContents& a, const kes::GraphFileContents& b)
+// What a window keeps of the file it opened, whatever its layout, x column and sort order.
+void check_kept(const kes::GraphFileContents& a, const kes::GraphFileContents& b)
 {
     KES_CONTRACT(a.caption == b.caption && a.title == b.title && a.subtitle == b.subtitle);
     KES_CONTRACT(a.n_points == b.n_points && a.n_curves == b.n_curves && a.n_functions == b.n_functions);
     KES_CONTRACT(a.axis_ticks == b.axis_ticks && a.border_width == b.border_width && a.curve_width == b.curve_width);
     KES_CONTRACT(a.margin_top == b.margin_top && a.margin_left == b.margin_left && a.margin_right == b.margin_right &&
                  a.margin_bottom == b.margin_bottom);
-    KES_CONTRACT(a.title_top == b.title_top && a.title_left == b.title_left && a.subtitle_top == b.subtitle_top &&
-                 a.subtitle_left == b.subtitle_left && a.legend_top == b.legend_top && a.legend_left == b.legend_left);
-    KES_CONTRACT(a.window_height == b.window_height && a.window_width == b.window_width);
     KES_CONTRACT(same_double(a.y_min, b.y_min) && same_double(a.y_max, b.y_max) && same_double(a.x_min, b.x_min) &&
                  same_double(a.x_max, b.x_max));
-    KES_CONTRACT(a.x_label_format == b.x_label_format && a.y_label_format == b.y_label_format);
     KES_CONTRACT(a.axis_font == b.axis_font && a.title_font == b.title_font && a.subtitle_font == b.subtitle_font);
     KES_CONTRACT(a.x_zoom == b.x_zoom && a.y_zoom == b.y_zoom && a.sort_by_x == b.sort_by_x &&
                  a.x_grid_lines == b.x_grid_lines && a.y_grid_lines == b.y_grid_lines &&
                  a.scatter_connected == b.scatter_connected && a.draw_points == b.draw_points);
+    KES_CONTRACT(a.functions == b.functions);
+}
+
+void check_same(const kes::GraphFileContents& a, const kes::GraphFileContents& b)
+{
+    check_kept(a, b);
+    KES_CONTRACT(a.title_top == b.title_top && a.title_left == b.title_left && a.subtitle_top == b.subtitle_top &&
+                 a.subtitle_left == b.subtitle_left && a.legend_top == b.legend_top && a.legend_left == b.legend_left);
+    KES_CONTRACT(a.window_height == b.window_height && a.window_width == b.window_width);
+    KES_CONTRACT(a.x_label_format == b.x_label_format && a.y_label_format == b.y_label_format);
     KES_CONTRACT(same_data(a.data, b.data));
-    KES_CONTRACT(a.names == b.names && a.visible == b.visible && a.functions == b.functions);
+    KES_CONTRACT(a.names == b.names && a.visible == b.visible);
+}
+
+// What a graph file holds is what a window can take and draw.
+void check_takeable(const kes::GraphFileContents& f, qsizetype file_size)
+{
+    KES_CONTRACT(f.n_points >= 0 && f.n_curves >= 0 && f.n_curves <= kes::kMaxGraphCurves);
+    KES_CONTRACT(f.n_functions >= 0 && f.n_functions <= kes::kMaxFunctionCurves);
+    KES_CONTRACT(f.axis_ticks <= kes::kMaxAxisTicks);
+    for (const kes::font_spec* font : {&f.axis_font, &f.title_font, &f.subtitle_font})
+        KES_CONTRACT(font->size >= 1 && font->size <= kes::kMaxFontPoints);
+    const int columns = f.n_curves + 1;
+    KES_CONTRACT(f.data.rows() == columns && f.data.cols() == f.n_points);
+    KES_CONTRACT(qint64{columns} * f.n_points <= file_size);
+    KES_CONTRACT(f.names.size() == static_cast<std::size_t>(columns) + 1);
+    KES_CONTRACT(f.visible.size() == static_cast<std::size_t>(f.n_curves) + 1);
+    KES_CONTRACT(f.functions.size() == static_cast<std::size_t>(f.n_functions) + 1);
+}
+
+// The file a window saves, read back; a window writes only files that read.
+kes::GraphFileContents saved_and_read(kes::frmGraph& window, const QString& path)
+{
+    KES_CONTRACT(window.save_graph_file(path));
+    QFile file(path);
+    KES_CONTRACT(file.open(QIODevice::ReadOnly));
+    try {
+        return kes::read_graph_file(file.readAll());
+    } catch (const kes::RuntimeError& failure) {
+        std::fprintf(stderr, "Saved graph not read back: %s\n", failure.description().c_str());
+        KES_CONTRACT(!"a saved graph reads back");
+    }
+    return {};
+}
+
+QList<kes::frmGraph*> graph_windows(const kes::frmMDIKestrane& main_window)
+{
+    QList<kes::frmGraph*> found;
+    for (QMdiSubWindow* frame : main_window.mdiArea->subWindowList())
+        if (auto* graph = qobject_cast<kes::frmGraph*>(frame->widget())) found << graph;
+    return found;
+}
+
+bool starts_with(const std::vector<kes::MessageBoxRequest>& messages, const char* text)
+{
+    return !messages.empty() && messages.front().text.startsWith(QLatin1String(text));
 }
 
 }  // namespace
@@ -80,34 +143,59 @@ void check_same(const kes::GraphFileContents& a, const kes::GraphFileContents& b
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size > 65536) return 0;
+    kes::frmMDIKestrane& main_window = kes::fuzz::shown_main_window(kes::register_graph_window_kind);
+    kes::ScriptedDialogs* dialogs = &kes::fuzz::window_harness_dialogs();
+    // A window as the file-opening routine makes one, before it takes its file.
+    static kes::frmGraph* unfilled = new kes::frmGraph;
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QString path = kes::fuzz::written_file(QStringLiteral("graph.kgf"), bytes);
+    const QString saved_path = kes::fuzz::temp_file_path(QStringLiteral("saved.kgf"));
     kes::GraphFileContents f;
+    bool refused = false;
     try {
         f = kes::read_graph_file(bytes);
     } catch (const kes::RuntimeError& failure) {
         KES_CONTRACT(!failure.description().empty());
-        return 0;
+        refused = true;
     }
-    const int columns = std::max(0, f.n_curves + 1);
-    const int points = std::max(0, f.n_points);
-    const int curves = std::max(0, f.n_curves);
-    const int functions = f.n_functions >= 0 && f.n_functions <= kes::kMaxFunctionCurves ? f.n_functions : 0;
-    KES_CONTRACT(f.data.rows() == columns && f.data.cols() == points);
-    KES_CONTRACT(qint64{columns} * points <= bytes.size());
-    KES_CONTRACT(f.names.size() == static_cast<std::size_t>(columns) + 1);
-    KES_CONTRACT(f.visible.size() == static_cast<std::size_t>(curves) + 1);
-    KES_CONTRACT(f.functions.size() == static_cast<std::size_t>(functions) + 1);
 
-    // Negative counts and too many function curves are the start-up's to refuse; a graph it
-    // takes is written and read back.
-    if (f.n_points < 0 || f.n_curves < 0 || f.n_functions != functions) return 0;
-    const QByteArray written = kes::graph_file_bytes(state_of(f), f.window_height, f.window_width,
-                                                     QStringLiteral("KESGRF/V500//51"));
-    try {
-        check_same(f, kes::read_graph_file(written));
-    } catch (const kes::RuntimeError& failure) {
-        std::fprintf(stderr, "Written graph not read back: %s\n", failure.description().c_str());
-        KES_CONTRACT(!"a written graph reads back");
+    if (refused) {
+        // The window takes nothing of a refused file, and what it holds saves all the same.
+        const kes::GraphState before = unfilled->state();
+        dialogs->messages.clear();
+        KES_CONTRACT(!unfilled->file_open(path));
+        KES_CONTRACT(starts_with(dialogs->messages, "Error while trying to open file.\r"));
+        const kes::GraphState& after = unfilled->state();
+        KES_CONTRACT(after.n_curves == before.n_curves && after.n_points == before.n_points);
+        KES_CONTRACT(after.graph_title == before.graph_title && after.graph_path == before.graph_path);
+        KES_CONTRACT(after.graph_saved == before.graph_saved && after.curve_names == before.curve_names);
+        saved_and_read(*unfilled, saved_path);
+    } else {
+        check_takeable(f, bytes.size());
+        const QByteArray written = kes::graph_file_bytes(state_of(f), f.window_height, f.window_width,
+                                                         QStringLiteral("KESGRF/V500//51"));
+        try {
+            check_same(f, kes::read_graph_file(written));
+        } catch (const kes::RuntimeError& failure) {
+            std::fprintf(stderr, "Written graph not read back: %s\n", failure.description().c_str());
+            KES_CONTRACT(!"a written graph reads back");
+        }
     }
+
+    // The whole way a user opens it: a window for a graph that starts, nothing for the others.
+    dialogs->messages.clear();
+    kes::open_file(path);
+    const QList<kes::frmGraph*> opened = graph_windows(main_window);
+    if (refused) {
+        KES_CONTRACT(opened.isEmpty());
+        KES_CONTRACT(dialogs->messages.size() == 1 && starts_with(dialogs->messages, "Error while trying to open file.\r"));
+    } else if (opened.isEmpty()) {
+        KES_CONTRACT(starts_with(dialogs->messages, "Internal Error trapped. \r"));
+    } else {
+        KES_CONTRACT(opened.size() == 1);
+        check_kept(f, saved_and_read(*opened.front(), saved_path));
+    }
+    for (QMdiSubWindow* frame : main_window.mdiArea->subWindowList()) delete frame;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }

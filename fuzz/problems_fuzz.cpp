@@ -4,21 +4,31 @@
 // reader accepts keeps the bounds its header gives; and a problem read, written as the window
 // writes it and read again is written the same way again (for the nonlinear file, but for the
 // blank each row gains before its comment mark), so opening and saving a file twice changes
-// nothing else the second time.
+// nothing else the second time. Then the same file is opened in a window of that kind
+// (offscreen, scripted dialogs), one window of each kind living on from file to file: whatever
+// the file leaves in the window (its problem, or the one before when the file is refused) is
+// saved with Save As, and the save writes its file without a failure.
 #include "app/EquationRows.h"
 #include "app/basGeneral_Lib.h"
 #include "deq/DeqProblemFile.h"
+#include "deq/frmDEQ.h"
 #include "expr/RuntimeError.h"
 #include "expr/basParse.h"
 #include "fuzz/FuzzSupport.h"
 #include "leq/LeqProblemFile.h"
+#include "leq/frmLEQ.h"
 #include "nle/NleProblem.h"
+#include "nle/frmNLE.h"
 #include "opt/OptAnalysis.h"
 #include "opt/OptProblemFile.h"
+#include "opt/frmOPT.h"
 #include "platform/TextFile.h"
+
+#include <QFile>
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 namespace {
 
@@ -179,15 +189,57 @@ void check_opt(const QStringList& lines)
         KES_CONTRACT(again.rows[i].text == rows[i].text && again.rows[i].comment == rows[i].comment);
 }
 
+// ---- The windows
+
+// One window of a kind: how it opens a file by name and how its Save As runs.
+struct ProblemWindow {
+    std::function<void(const QString&)> open;
+    std::function<void()> save_as;
+};
+
+ProblemWindow problem_window(int kind)
+{
+    static kes::frmNLE* nle = new kes::frmNLE;
+    static kes::frmDEQ* deq = new kes::frmDEQ;
+    static kes::frmLEQ* leq = new kes::frmLEQ;
+    static kes::frmOPT* opt = new kes::frmOPT;
+    switch (kind) {
+    case 0: return {[](const QString& path) { nle->nles_open(true, path); }, [] { nle->save_problem_as(); }};
+    case 1: return {[](const QString& path) { deq->open_deq(true, path); }, [] { deq->save_problem_as(); }};
+    case 2: return {[](const QString& path) { leq->leq_open(true, path); }, [] { leq->save_problem_as(); }};
+    default: return {[](const QString& path) { opt->opt_open(true, path); }, [] { opt->save_problem_as(); }};
+    }
+}
+
+void check_window_saves(int kind, const QByteArray& bytes)
+{
+    kes::ScriptedDialogs* dialogs = &kes::fuzz::window_harness_dialogs();
+    const QString path = kes::fuzz::written_file(QStringLiteral("problem.kes"), bytes);
+    const QString saved_path = kes::fuzz::temp_file_path(QStringLiteral("saved.kes"));
+    QFile::remove(saved_path);
+    const ProblemWindow window = problem_window(kind);
+    window.open(path);
+    dialogs->messages.clear();
+    dialogs->save_answers.push_back(kes::ScriptedDialogs::chosen(saved_path));
+    window.save_as();
+    KES_CONTRACT(dialogs->save_answers.empty());
+    for (const kes::MessageBoxRequest& message : dialogs->messages)
+        KES_CONTRACT(!message.text.startsWith(QLatin1String("Error while trying to save file.")));
+    QFile saved(saved_path);
+    KES_CONTRACT(saved.open(QIODevice::ReadOnly) && saved.size() > 0);
+    dialogs->messages.clear();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1 || size > 65536) return 0;
+    const int kind = data[0] % 4;
     const QByteArray bytes(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1));
     const QStringList lines = lines_of(bytes);
     try {
-        switch (data[0] % 4) {
+        switch (kind) {
         case 0: check_nle(lines); break;
         case 1: check_deq(lines); break;
         case 2: check_leq(lines); break;
@@ -198,5 +250,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "RuntimeError %d: %s\n", error.number(), error.description().c_str());
         KES_CONTRACT(!"a reader raises no RuntimeError");
     }
+    check_window_saves(kind, bytes);
     return 0;
 }

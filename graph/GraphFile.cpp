@@ -20,6 +20,12 @@ constexpr int kTypeMismatch = 13;
 constexpr int kInputPastEndOfFile = 62;
 
 [[noreturn]] void raise(int number, const char* description) { throw RuntimeError(number, description); }
+
+// A value the file holds that no window can take, told with its line.
+[[noreturn]] void refuse(std::size_t line, const std::string& what)
+{
+    throw RuntimeError(RuntimeError::kUserError, "Line " + std::to_string(line) + ": " + what);
+}
 [[noreturn]] void type_mismatch() { raise(kTypeMismatch, "Type mismatch"); }
 [[noreturn]] void overflow() { raise(RuntimeError::kOverflow, "Overflow"); }
 
@@ -115,6 +121,8 @@ public:
         return text;
     }
     std::size_t remaining() const { return lines_.size() - next_; }
+    // The number of the line taken last, counted from 1.
+    std::size_t line_number() const { return next_; }
     QByteArrayView peek(std::size_t ahead) const { return lines_[next_ + ahead]; }
 
 private:
@@ -181,8 +189,24 @@ font_spec read_font(LineReader& in)
     font.bold = file_truth(in.take());
     font.italic = file_truth(in.take());
     font.name = in.take_text();
-    font.size = file_int(in.take());  // whole points
+    const int size = file_int(in.take());  // whole points
+    if (size < 1 || size > kMaxFontPoints)
+        refuse(in.line_number(), "a font of " + std::to_string(size) + " points cannot be drawn; fonts are 1 to " +
+                                     std::to_string(kMaxFontPoints) + " points.");
+    font.size = size;
     return font;
+}
+
+// A count of lines 3 to 5 that a graph can hold: 0 up to the most given, when there is one.
+int checked_count(LineReader& in, const char* things, int most)
+{
+    const int count = leading_count(in.take());
+    if (count < 0 || (most >= 0 && count > most)) {
+        std::string why = std::string("a graph cannot have ") + std::to_string(count) + ' ' + things;
+        why += most >= 0 ? "; it holds at most " + std::to_string(most) + '.' : std::string(".");
+        refuse(in.line_number(), why);
+    }
+    return count;
 }
 
 qsizetype field_count(QByteArrayView line) { return line.count(',') + 1; }
@@ -227,7 +251,8 @@ QString text_list(const std::vector<QString>& values, int first, int last)
     QString line;
     for (int i = first; i <= last; ++i) {
         if (i > first) line += u',';
-        line += quoted_if_needed(values[static_cast<std::size_t>(i)]);
+        const auto at = static_cast<std::size_t>(i);
+        if (at < values.size()) line += quoted_if_needed(values[at]);
     }
     return line;
 }
@@ -315,7 +340,8 @@ QByteArray graph_file_bytes(const GraphState& s, double window_height, double wi
     QString flags;
     for (int i = 1; i <= s.n_curves; ++i) {
         if (i > 1) flags += u',';
-        flags += truth_text(s.curve_visible[static_cast<std::size_t>(i)]);
+        const auto at = static_cast<std::size_t>(i);
+        flags += truth_text(at < s.curve_visible.size() && s.curve_visible[at]);
     }
     append_line(out, flags);
     std::vector<QString> functions(s.func_curves.begin(), s.func_curves.end());
@@ -329,12 +355,17 @@ GraphFileContents read_graph_file(const QByteArray& bytes)
     LineReader in(bytes);
     in.take();  // the marker line is the file-opening routine's business
     f.caption = in.take_text();
-    f.n_points = leading_count(in.take());
-    f.n_curves = leading_count(in.take());
-    f.n_functions = leading_count(in.take());
+    f.n_points = checked_count(in, "points", -1);
+    f.n_curves = checked_count(in, "curves", kMaxGraphCurves);
+    f.n_functions = checked_count(in, "function curves", kMaxFunctionCurves);
     f.title = in.take_text();
     f.subtitle = in.take_text();
     f.axis_ticks = file_int(in.take());
+    // Each tick is drawn with its label: more than the window's own command allows would keep
+    // the window drawing for ever.
+    if (f.axis_ticks > kMaxAxisTicks)
+        refuse(in.line_number(), "a graph cannot have " + std::to_string(f.axis_ticks) + " axis ticks; it has at most " +
+                                     std::to_string(kMaxAxisTicks) + '.');
     f.border_width = file_int(in.take());
     f.curve_width = file_int(in.take());
     for (int* margin : {&f.margin_top, &f.margin_left, &f.margin_right, &f.margin_bottom}) *margin = file_int(in.take());
@@ -353,14 +384,14 @@ GraphFileContents read_graph_file(const QByteArray& bytes)
 
     // The data lines must be there, each with a value for every point, before anything is made
     // that size; so damaged counts cannot ask for more memory than the file itself holds.
-    const long long columns = std::max(0LL, static_cast<long long>(f.n_curves) + 1);
-    const int points = std::max(0, f.n_points);
-    if (static_cast<long long>(in.remaining()) < columns) raise(kInputPastEndOfFile, "Input past end of file");
-    for (long long col = 0; col < columns; ++col)
+    const int columns = f.n_curves + 1;
+    const int points = f.n_points;
+    if (in.remaining() < static_cast<std::size_t>(columns)) raise(kInputPastEndOfFile, "Input past end of file");
+    for (int col = 0; col < columns; ++col)
         if (points > 0 && field_count(in.peek(static_cast<std::size_t>(col))) < points)
             raise(kSubscriptError, "Subscript out of range");
 
-    f.data = Mat(static_cast<int>(columns), points);
+    f.data = Mat(columns, points);
     for (int col = 1; col <= columns; ++col) {
         Fields values(in.take());
         for (int p = 1; p <= points; ++p) f.data(col, p) = file_double(values.next());
@@ -372,18 +403,16 @@ GraphFileContents read_graph_file(const QByteArray& bytes)
         f.names[col] = names[col - 1];
 
     const QByteArrayView flag_line = in.take();
-    const int curves = std::max(0, f.n_curves);
+    const int curves = f.n_curves;
     if (curves > 0 && field_count(flag_line) < curves) raise(kSubscriptError, "Subscript out of range");
     f.visible.assign(static_cast<std::size_t>(curves) + 1, false);
     Fields flags(flag_line);
     for (int i = 1; i <= curves; ++i) f.visible[static_cast<std::size_t>(i)] = file_truth(flags.next());
 
     const std::vector<QString> functions = split_text_list(in.take_text());
-    // More than the window can hold is the start-up's to refuse; nothing is kept for it here.
-    const int kept = f.n_functions >= 0 && f.n_functions <= kMaxFunctionCurves ? f.n_functions : 0;
-    f.functions.assign(static_cast<std::size_t>(kept) + 1, QString());
-    for (std::size_t i = 1; i <= static_cast<std::size_t>(kept) && i <= functions.size(); ++i)
-        f.functions[i] = functions[i - 1];
+    const auto kept = static_cast<std::size_t>(f.n_functions);
+    f.functions.assign(kept + 1, QString());
+    for (std::size_t i = 1; i <= kept && i <= functions.size(); ++i) f.functions[i] = functions[i - 1];
     return f;
 }
 

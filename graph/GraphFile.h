@@ -46,15 +46,18 @@ struct GraphFileContents {
 };
 
 // The file of the window's state; window_height and window_width are the window's outer size in
-// twips, first_line the marker line with the program's version tag.
+// twips, first_line the marker line with the program's version tag. Names and visibility flags the
+// state does not hold (a window that holds no graph yet) are written empty and False.
 QByteArray graph_file_bytes(const GraphState& state, double window_height, double window_width,
                             const QString& first_line);
 
 // Reads a graph file's bytes (line 1 is not looked at). Any fault (a missing line, a data line
 // with fewer values than the points, text that does not convert, a number beyond an int) raises
-// a RuntimeError whose description says what. Nothing is sized from the counts before the lines
-// that hold that many values have been seen. Negative counts are read as they stand; the
-// start-up refuses them.
+// a RuntimeError whose description says what. So does a value no window can take or draw: a
+// negative count, more curves or function curves than a graph holds, more axis ticks than the
+// window's command allows, a font size outside 1 to kMaxFontPoints; its description names the
+// line. Nothing is sized from the counts before the lines that hold that many values have been
+// seen.
 GraphFileContents read_graph_file(const QByteArray& bytes);
 
 // ---- The text forms

@@ -23,9 +23,15 @@ QPointF twips_at(const QPointF& position)
     return {twips_from_pixels(position.x()), twips_from_pixels(position.y())};
 }
 
-bool carries_box(const QMimeData* data) { return data && data->hasFormat(GraphBox::mime_type()); }
-
-QWidget* dragged_box(const QDropEvent* event) { return qobject_cast<GraphBox*>(event->source()); }
+// The box a drag carries when it is one of the owner's own; a drag from another graph window
+// or another program is none of the window's business.
+GraphBox* own_box(const QDropEvent* event, const frmGraph* owner)
+{
+    const QMimeData* data = event->mimeData();
+    if (!data || !data->hasFormat(GraphBox::mime_type())) return nullptr;
+    auto* box = qobject_cast<GraphBox*>(event->source());
+    return box && box->owner() == owner ? box : nullptr;
+}
 
 }  // namespace
 
@@ -37,6 +43,7 @@ GraphPicture::GraphPicture(frmGraph* owner) : QWidget(owner), owner_(owner)
 {
     setAcceptDrops(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::ClickFocus);  // the window's keys work after a click on its picture
 }
 
 void GraphPicture::set_image(const QImage& image)
@@ -74,20 +81,21 @@ void GraphPicture::mouseReleaseEvent(QMouseEvent* event)
 
 void GraphPicture::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (carries_box(event->mimeData())) event->acceptProposedAction();
+    if (own_box(event, owner_)) event->acceptProposedAction();
 }
 
 void GraphPicture::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (carries_box(event->mimeData())) event->acceptProposedAction();
+    if (own_box(event, owner_)) event->acceptProposedAction();
 }
 
 void GraphPicture::dropEvent(QDropEvent* event)
 {
-    if (!carries_box(event->mimeData())) return;
+    GraphBox* box = own_box(event, owner_);
+    if (!box) return;
     event->acceptProposedAction();
     const QPointF at = twips_at(event->position());
-    owner_->PicGraph_DragDrop(dragged_box(event), at.x(), at.y());
+    owner_->PicGraph_DragDrop(box, at.x(), at.y());
 }
 
 // ---- The boxes
@@ -158,20 +166,20 @@ void GraphBox::mouseDoubleClickEvent(QMouseEvent*)
 
 void GraphBox::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (carries_box(event->mimeData())) event->acceptProposedAction();
+    if (own_box(event, owner_)) event->acceptProposedAction();
 }
 
 void GraphBox::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (carries_box(event->mimeData())) event->acceptProposedAction();
+    if (own_box(event, owner_)) event->acceptProposedAction();
 }
 
 void GraphBox::dropEvent(QDropEvent* event)
 {
-    if (!carries_box(event->mimeData())) return;
+    GraphBox* source = own_box(event, owner_);
+    if (!source) return;
     event->acceptProposedAction();
     const QPointF at = twips_at(event->position());
-    QWidget* source = dragged_box(event);
     if (tag_ == QLatin1String("Title"))
         owner_->imgTitle_DragDrop(source, at.x(), at.y());
     else if (tag_ == QLatin1String("SubTitle"))

@@ -54,6 +54,7 @@ public:
     GraphBox(frmGraph* owner, QWidget* picture, const QString& tag);
 
     const QString& tag() const { return tag_; }
+    const frmGraph* owner() const { return owner_; }
 
     // The mime type a dragged box travels as; its data is the tag.
     static QString mime_type();

@@ -13,6 +13,11 @@ namespace kes {
 // A graph holds at most this many y curves beside its x column, and this many function curves.
 inline constexpr int kMaxGraphCurves = 249;
 inline constexpr int kMaxFunctionCurves = 30;
+// The most tick intervals an axis takes, as its command allows.
+inline constexpr int kMaxAxisTicks = 200;
+// Font sizes in points that every device draws, the printer's included; the font dialog offers
+// no larger ones.
+inline constexpr int kMaxFontPoints = 512;
 
 // The place and size of a box that lies over the picture (title, subtitle, legend), in twips.
 struct box_geometry {

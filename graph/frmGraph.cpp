@@ -20,12 +20,14 @@
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -481,8 +483,11 @@ void frmGraph::lay_out(bool part_trigger)
 {
     if (part_trigger) s_.graph_saved = false;
     // The window may have been sized while hidden: its frame and client take that size first.
-    if (QWidget* frame = parentWidget(); frame && frame->layout()) frame->layout()->activate();
-    if (layout()) layout()->activate();
+    for (QWidget* widget : {parentWidget(), static_cast<QWidget*>(this)}) {
+        if (!widget || !widget->layout()) continue;
+        widget->layout()->invalidate();
+        widget->layout()->activate();
+    }
     place_controls();
 
     const double picture_width = PicGraph->scale_width();
@@ -659,11 +664,16 @@ QSize frmGraph::window_size_twips() const
 
 void frmGraph::set_window_size_twips(int width, int height)
 {
-    const QSize size(std::max(1, twips_to_pixels(width)), std::max(1, twips_to_pixels(height)));
+    // Never larger than the room that shows it: a window of any other size would be drawn at a
+    // size nobody sees (and a damaged file could ask for a picture beyond any memory).
+    QSize size(std::max(1, twips_to_pixels(width)), std::max(1, twips_to_pixels(height)));
     if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        if (const QMdiArea* area = frame->mdiArea(); area && !area->viewport()->size().isEmpty())
+            size = size.boundedTo(area->viewport()->size());
         frame->resize(size);
         return;
     }
+    if (const QScreen* screen = this->screen()) size = size.boundedTo(screen->availableSize());
     resize(size - (frameGeometry().size() - this->size()));
 }
 
@@ -688,9 +698,9 @@ void register_graph_window_kind()
     entry.load = [](QWidget* window, const QString& path) {
         auto* graph = qobject_cast<frmGraph*>(window);
         if (!graph) return;
-        graph->file_open(path);
-        if (!graph->startup_failed()) return;
-        // A graph that cannot start leaves nothing behind: neither the window nor its frame.
+        if (graph->file_open(path)) return;
+        // A file that cannot be read, or whose graph cannot start, leaves nothing behind: neither
+        // the window nor its frame.
         if (auto* frame = qobject_cast<QMdiSubWindow*>(graph->parentWidget()))
             delete frame;
         else

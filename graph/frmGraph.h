@@ -79,10 +79,11 @@ public:
                                     int n_functions, const std::vector<QString>& functions, bool scatter_connected,
                                     bool draw_points);
 
-    // Fills the window from the graph file at path. A file that cannot be read is told in a
-    // box ("Error while trying to open file.") and changes nothing; one whose graph cannot start
-    // closes the window as a failed start-up does.
-    void file_open(const QString& path);
+    // Fills the window from the graph file at path; true when the window holds the file's graph.
+    // A file that cannot be read is told in a box ("Error while trying to open file." and what is
+    // wrong) and changes nothing: the window made for it is the caller's to discard. One whose
+    // graph cannot start closes the window as a failed start-up does.
+    bool file_open(const QString& path);
 
     // The graph from a whole data matrix:
     //   data (column 1..n_curves + 1, point 1..n_points), x in column 1,

@@ -29,7 +29,7 @@ void save_failure(const QString& description)
 
 }  // namespace
 
-void frmGraph::file_open(const QString& path)
+bool frmGraph::file_open(const QString& path)
 {
     GraphFileContents f;
     {
@@ -37,14 +37,14 @@ void frmGraph::file_open(const QString& path)
         QByteArray bytes;
         if (!read_file_bytes(path, bytes)) {
             open_failure(QStringLiteral("File not found: ") + path);
-            return;
+            return false;
         }
         // The whole file is read and checked before the window takes any of it.
         try {
             f = read_graph_file(bytes);
         } catch (const RuntimeError& failure) {
             open_failure(QString::fromStdString(failure.description()));
-            return;
+            return false;
         }
     }
     s_.graph_title = f.title;
@@ -78,12 +78,21 @@ void frmGraph::file_open(const QString& path)
         const BusyCursor busy;
         set_window_size_twips(f.window_width, f.window_height);
         call_form_resize();
-        s_.title_box.top = f.title_top;
-        s_.title_box.left = f.title_left;
-        s_.subtitle_box.top = f.subtitle_top;
-        s_.subtitle_box.left = f.subtitle_left;
-        s_.legend_box.top = f.legend_top;
-        s_.legend_box.left = f.legend_left;
+        // The file's boxes lie on the plot box of the window as it was saved. A window made
+        // smaller than that, to fit where it is shown, keeps them at the same places relative to
+        // its plot box, as a resize does; one of the saved size has them as written.
+        const QSize window = window_size_twips();
+        const double saved_plot_width = s_.plot_width + (f.window_width - window.width());
+        const double saved_plot_height = s_.plot_height + (f.window_height - window.height());
+        const bool rescale = saved_plot_width > 0 && saved_plot_height > 0 && s_.plot_width > 0 && s_.plot_height > 0;
+        const double x_scale = rescale ? s_.plot_width / saved_plot_width : 1;
+        const double y_scale = rescale ? s_.plot_height / saved_plot_height : 1;
+        s_.title_box.top = f.title_top * y_scale;
+        s_.title_box.left = f.title_left * x_scale;
+        s_.subtitle_box.top = f.subtitle_top * y_scale;
+        s_.subtitle_box.left = f.subtitle_left * x_scale;
+        s_.legend_box.top = f.legend_top * y_scale;
+        s_.legend_box.left = f.legend_left * x_scale;
         s_.x_grid_lines = f.x_grid_lines;
         s_.y_grid_lines = f.y_grid_lines;
         mnuGrid(2)->setChecked(s_.x_grid_lines);
@@ -94,11 +103,12 @@ void frmGraph::file_open(const QString& path)
         s_.x_max = f.x_max;
         redraw_graph();
     });
-    if (startup_failed_) return;
+    if (startup_failed_) return false;
     s_.graph_path = path;
     s_.saved_title = s_.graph_title;
     s_.graph_saved = true;
     update_status_panels();
+    return true;
 }
 
 bool frmGraph::save_graph()
@@ -128,7 +138,13 @@ bool frmGraph::save_graph_as()
 bool frmGraph::save_graph_file(const QString& path)
 {
     const QSize window = window_size_twips();
-    const QByteArray bytes = graph_file_bytes(s_, window.height(), window.width(), graph_file_first_line());
+    QByteArray bytes;
+    try {
+        bytes = graph_file_bytes(s_, window.height(), window.width(), graph_file_first_line());
+    } catch (const RuntimeError& failure) {
+        save_failure(QString::fromStdString(failure.description()));
+        return false;
+    }
     QString reason;
     if (!save_file_atomically(path, bytes, reason)) {
         save_failure(reason);

@@ -515,7 +515,7 @@ void frmGraph::mnuGrid_Click(int index)
         const QString answer = dialogs().input_box(QStringLiteral("Enter number of axis ticks."),
                                                    QStringLiteral("Kestrane Graph"), QString::number(s_.axis_ticks));
         const double value = is_numeric_text(answer) ? leading_number(answer) : 0;
-        if (!is_numeric_text(answer) || value < 5 || value > 200) {
+        if (!is_numeric_text(answer) || value < 5 || value > kMaxAxisTicks) {
             guide_message(QStringLiteral("Number of axis ticks must be greater than 5 and smaller than 200."),
                           MsgIcon::Exclamation);
             return;
@@ -595,8 +595,10 @@ void frmGraph::picLegend_DragDrop(QWidget* source, double x, double y)
 
 void frmGraph::PicGraph_DragDrop(QWidget* source, double x, double y)
 {
+    // Only this window's own boxes move here: a box dragged from another graph window is that
+    // window's, whatever its tag.
     const auto* box = qobject_cast<GraphBox*>(source);
-    if (!box) return;
+    if (!box || box->owner() != this) return;
     box_geometry* moved = box->tag() == QLatin1String("legend")     ? &s_.legend_box
                           : box->tag() == QLatin1String("Title")    ? &s_.title_box
                           : box->tag() == QLatin1String("SubTitle") ? &s_.subtitle_box

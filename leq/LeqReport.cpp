@@ -3,27 +3,35 @@
 #include "app/basGeneral_Lib.h"
 #include "app/basReport.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kes {
 
 namespace {
 
-constexpr int kNameWidth = 10;  // a name heads its table column in the width of one number
+constexpr int kNumberWidth = 10;  // a column is as wide as one number, or as its name when that is longer
 constexpr int kEquationsShownUpTo = 6;
 const QString kMiddleDot = QStringLiteral("\u00B7");
 const QString kParEnd = QLatin1String(rtf_line_end);
 
-// The table's head over column j: the name cut to the column and the blanks that fill it.
-QString head_name(const LeqSystemText& system, int j) { return system.var_names.value(j - 1).left(kNameWidth); }
-QString head_padding(const QString& name) { return QString(kNameWidth - name.size(), u' '); }
-
-// One table row: every value as a report number and a blank, a bar before the constant.
-QString values_line(const QStringList& row, int n)
+// The table's head over column j, its name whole, and the column's width.
+QString head_name(const LeqSystemText& system, int j) { return system.var_names.value(j - 1); }
+int column_width(const LeqSystemText& system, int j)
 {
+    return j <= system.n() ? name_column_width({head_name(system, j)}, kNumberWidth) : kNumberWidth;
+}
+QString padding(qsizetype used, int width) { return QString(std::max<qsizetype>(width - used, 0), u' '); }
+
+// One table row: every value as a report number, filling its column, and a blank; a bar before
+// the constant.
+QString values_line(const LeqSystemText& system, const QStringList& row)
+{
+    const int n = system.n();
     QString line;
     for (int j = 1; j <= n + 1; ++j) {
-        line += format_number(leading_number(row.value(j - 1))) + u' ';
+        const QString number = format_number(leading_number(row.value(j - 1)));
+        line += number + padding(number.size(), column_width(system, j)) + u' ';
         if (j == n) line += QStringLiteral("| ");
     }
     return line;
@@ -69,10 +77,10 @@ QString leq_report_body(const LeqSystemText& system, const Vec& x, const QString
     body += QStringLiteral(R"({\f6\fs16 )");
     for (int j = 1; j <= n; ++j) {
         const QString name = head_name(system, j);
-        body += QStringLiteral(R"( {\cf6\ul )") + rtf_escape(name) + u'}' + head_padding(name);
+        body += QStringLiteral(R"( {\cf6\ul )") + rtf_escape(name) + u'}' + padding(name.size(), column_width(system, j));
     }
     body += kParEnd;
-    for (const QStringList& row : system.rows) body += values_line(row, n) + kParEnd;
+    for (const QStringList& row : system.rows) body += values_line(system, row) + kParEnd;
     body += u'}' + kParEnd;
 
     if (n <= kEquationsShownUpTo) {
@@ -101,10 +109,10 @@ QStringList leq_printout_lines(const LeqSystemText& system, const QString& title
     QString heads;
     for (int j = 1; j <= n; ++j) {
         const QString name = head_name(system, j);
-        heads += u' ' + name + head_padding(name);
+        heads += u' ' + name + padding(name.size(), column_width(system, j));
     }
     lines << heads;
-    for (const QStringList& row : system.rows) lines << values_line(row, n);
+    for (const QStringList& row : system.rows) lines << values_line(system, row);
 
     lines << QString() << QStringLiteral("The equations");
     for (int i = 1; i <= n; ++i)

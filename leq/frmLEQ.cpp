@@ -29,8 +29,8 @@
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -53,8 +53,7 @@ constexpr int kCellWidth = 900;
 constexpr int kLeastGridHeight = 10;
 
 // File menu indexes.
-constexpr int kOpen = 0, kSave = 1, kSaveAs = 2, kPrint = 4, kPrintSeparator = 5, kClose = 6, kCloseAll = 7,
-              kFirstRecent = 9, kExit = 14;
+constexpr int kOpen = 0, kSave = 1, kSaveAs = 2, kPrint = 4, kPrintSeparator = 5, kFirstRecent = 9;
 // Edit menu indexes (mnuEditItem).
 constexpr int kEnterTitle = 5, kFillZeros = 6, kVariableName = 7;
 // Program menu indexes.
@@ -118,7 +117,7 @@ void paint_printout(QPrinter& printer, const QStringList& lines)
 }  // namespace
 
 frmLEQ::frmLEQ(QWidget* parent)
-    : QMainWindow(parent),
+    : ProblemWindow(parent),
       cmbNumEq(new QComboBox),
       Label1{new QLabel(QStringLiteral("Number of linear equations")),
              new QLabel(QStringLiteral("Matrix of Coefficients and beta vector of constants"))},
@@ -198,14 +197,14 @@ void frmLEQ::build_menus()
         ->setVisible(false);
     add_menu_separator(mnuFile, file_items_, kPrintSeparator);
     file_items_[kPrintSeparator]->setVisible(false);
-    add_menu_item(this, mnuFile, file_items_, kClose, QStringLiteral("&Close"), file);
-    add_menu_item(this, mnuFile, file_items_, kCloseAll, QStringLiteral("Close All"), file);
+    add_menu_item(this, mnuFile, file_items_, kCloseItem, QStringLiteral("&Close"), file);
+    add_menu_item(this, mnuFile, file_items_, kCloseAllItem, QStringLiteral("Close All"), file);
     add_menu_separator(mnuFile, file_items_, 8);
     for (int k = 0; k < RecentFilesMenu::kMaxEntries; ++k)
         add_menu_item(this, mnuFile, file_items_, kFirstRecent + k, QString(), file)->setVisible(false);
     add_menu_separator(mnuFile, file_items_, kFirstRecent + RecentFilesMenu::kMaxEntries);
     file_items_[kFirstRecent + RecentFilesMenu::kMaxEntries]->setVisible(false);
-    add_menu_item(this, mnuFile, file_items_, kExit, QStringLiteral("E&xit"), file);
+    add_menu_item(this, mnuFile, file_items_, kExitItem, QStringLiteral("E&xit"), file);
     connect(mnuFile, &QMenu::aboutToShow, this, &frmLEQ::mnuFile_Click);
 
     const auto matrix = [this](int index) { mnuEditCoeffMatrixItem_Click(index); };
@@ -268,19 +267,9 @@ void frmLEQ::Form_Load()
 
 void frmLEQ::Form_Activate() { update_status_panels(); }
 
-void frmLEQ::closeEvent(QCloseEvent* event)
-{
-    if (!Form_QueryUnload()) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    Form_Unload();
-}
-
 bool frmLEQ::Form_QueryUnload()
 {
-    return may_discard_problem(QStringLiteral("LEQ Problem not saved. Do you want to save it before closing ?"));
+    return may_drop_unsaved(QStringLiteral("LEQ Problem not saved. Do you want to save it before closing ?"));
 }
 
 void frmLEQ::Form_Unload()
@@ -394,9 +383,7 @@ void frmLEQ::cmbNumEq_Click()
 
 void frmLEQ::grdMatrix_KeyPress(int& key_ascii)
 {
-    problem_saved_ = false;  // whatever the key
-    type_into_number_cell(*grdMatrix, key_ascii);
-    key_ascii = 0;
+    if (type_into_number_cell(*grdMatrix, key_ascii)) problem_saved_ = false;
 }
 
 void frmLEQ::grdMatrix_MouseUp(int button, int /*shift*/, int x, int y)
@@ -536,24 +523,21 @@ void frmLEQ::solve_and_report()
         x(i) = leading_number(system.rows.at(i - 1).at(n));
     }
     int singular = 0;
-    gaussj_solve(n, a, x, singular);
+    gaussj_solve(n, a, x, singular, ZeroPivot::negligible);
     const QDateTime end = clock().now();
     if (singular == 1) {
-        guide_message(QStringLiteral("Error, Singular Matrix enetered !"));
+        guide_message(QStringLiteral("Error, Singular Matrix enetered !\r"
+                                     "The system has no unique solution: its equations are dependent, at "
+                                     "least to the precision of their numbers."));
         return;
     }
     show_report(QStringLiteral("Linear Equations Solution #%1").arg(leq_solution_count),
                 rtf_document(leq_report_body(system, x, head, start, end, problem_path_)));
 }
 
-bool frmLEQ::may_discard_problem(const QString& question)
-{
-    return may_drop_unsaved_problem(problem_saved_, question, [this] { return save_problem(); });
-}
-
 void frmLEQ::clear_problem()
 {
-    if (!may_discard_problem(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
+    if (!may_drop_unsaved(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
     clean_grid();
     problem_saved_ = true;
 }
@@ -568,20 +552,14 @@ void frmLEQ::mnuFile_Click()
 
 void frmLEQ::mnuFileItem_Click(int index)
 {
-    frmMDIKestrane* main_window = frmMDIKestrane::instance();
     switch (index) {
     case kOpen: leq_open(false, QString()); break;
     case kSave: save_problem(); break;
     case kSaveAs: save_problem_as(); break;
     case kPrint: print_problem(); break;
-    case kClose: close(); break;
-    case kCloseAll:
-        if (main_window) main_window->close_all();
-        break;
-    case kExit:
-        // As the close box: the child windows close first, and any of them may stop it.
-        if (main_window) main_window->close();
-        break;
+    case kCloseItem:
+    case kCloseAllItem:
+    case kExitItem: closing_item_Click(index); break;
     default:
         if (recent_files_.is_file_item(index)) open_recent_file(index);
         break;
@@ -590,7 +568,7 @@ void frmLEQ::mnuFileItem_Click(int index)
 
 void frmLEQ::leq_open(bool use_given_name, const QString& path)
 {
-    if (!may_discard_problem(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
+    if (!may_drop_unsaved(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
 
     const std::optional<QString> chosen = problem_file_to_open(use_given_name, path, last_file_name_);
     if (!chosen) return;
@@ -742,7 +720,7 @@ void frmLEQ::mnuHelpItem_Click(int index)
 
 void frmLEQ::sample_problem()
 {
-    if (!may_discard_problem(QStringLiteral("Previous problem was not saved. Do you wish to save it now ?"))) return;
+    if (!may_drop_unsaved(QStringLiteral("Previous problem was not saved. Do you wish to save it now ?"))) return;
     make_random_problem();
     problem_title_ = QStringLiteral("Sample random problem");
     problem_saved_ = true;

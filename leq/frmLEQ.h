@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/MenuItems.h"
+#include "app/ProblemWindow.h"
 #include "app/RecentFilesMenu.h"
 #include "leq/LeqProblemFile.h"
 #include "leq/LeqReport.h"
 
-#include <QMainWindow>
 #include <QString>
 #include <QStringList>
 
@@ -26,7 +26,7 @@ class Grid;
 // in the last column headed "beta"), solved into a report, kept in problem files, printed, or
 // filled with a random sample. Cells hold plain text; it is read as numbers only when the system
 // is solved, printed or saved. Several such windows may be open, each with its own problem.
-class frmLEQ : public QMainWindow {
+class frmLEQ : public ProblemWindow {
     Q_OBJECT
 
 public:
@@ -41,7 +41,6 @@ public:
     // ---- State
     const QString& problem_title() const { return problem_title_; }
     const QString& problem_path() const { return problem_path_; }
-    bool problem_saved() const { return problem_saved_; }
     // Entry j - 1 names unknown j (its column's header); one more, empty entry follows the n names.
     const QStringList& var_names() const { return var_names_; }
     const RecentFilesMenu& recent_files() const { return recent_files_; }
@@ -99,7 +98,7 @@ public:
     bool write_problem_file(const QString& path);
     bool write_problem_file_4x(const QString& path);
     // True when the problem is saved afterwards (also when there was nothing to save).
-    bool save_problem();
+    bool save_problem() override;
     // True when a file was written.
     bool save_problem_as();
 
@@ -132,20 +131,16 @@ public:
     void mnuHelpItem_Click(int index);
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;  // the client area's resizing
 
 private:
     void build_controls();
     void build_menus();
     void Form_Load();
-    bool Form_QueryUnload();  // false keeps the window open
-    void Form_Unload();
+    bool Form_QueryUnload() override;  // false keeps the window open
+    void Form_Unload() override;
     void Form_Resize();
 
-    // The unsaved-changes question before a command that replaces the problem; false when the
-    // command must not go on (Cancel, or Yes and the save did not happen).
-    bool may_discard_problem(const QString& question);
     bool write_problem(const QString& path, LeqLayout layout);
     // A file that did not load: the grid emptied (no question: the file's fault must not be
     // saved over the previous file) and the reason told.
@@ -162,7 +157,6 @@ private:
 
     QString problem_title_;
     QString problem_path_;
-    bool problem_saved_ = true;
     QStringList var_names_;
     QString last_file_name_;  // proposed by the next Open or Save As dialog
 

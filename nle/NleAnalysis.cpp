@@ -114,6 +114,9 @@ NleAnalysis analyse_nle_problem(const QStringList& equations, const QString& low
     a.solvable = v.implicit_count + v.explicit_count > 0 &&
                  v.all_names.size() == v.distinct_implicit + v.explicit_count && v.undefined.isEmpty() && bounds_ok;
 
+    for (qsizetype k = 0; !a.solvable && a.row_fault.isEmpty() && k < equations.size(); ++k)
+        if (!equations.at(k).isEmpty()) a.row_fault = equation_row_fault(equations.at(k));
+
     a.panel1 = QStringLiteral("Nonlinear Equations: %1 ").arg(v.implicit_count);
     a.panel2 = QStringLiteral("Auxiliary Equations: %1 ").arg(v.explicit_count);
     if (!v.undefined.isEmpty()) {

@@ -35,6 +35,9 @@ QStringList names_defined_twice(const NleVariables& variables);
 struct NleAnalysis {
     NleVariables variables;
     bool solvable = false;  // the green light: the Solve command is offered
+    // Without the green light: the first row that its editor would refuse, in the editor's words;
+    // Solve shows it, since the light alone does not say why.
+    QString row_fault;
     bool single = false;    // exactly one implicit equation: the range controls show
     QString panel1;
     QString panel2;

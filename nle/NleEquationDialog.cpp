@@ -1,5 +1,6 @@
 #include "nle/NleEquationDialog.h"
 
+#include "app/EquationRows.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "expr/basParse.h"
@@ -112,9 +113,7 @@ bool NleEquationDialog::syntax_ok() const
 bool NleEquationDialog::name_format_ok(const QString& name)
 {
     if (is_valid_variable_name(name.toStdString())) return true;
-    guide_message(QStringLiteral("Variable format for '") + name + QStringLiteral("' not valid.") + u'\r' +
-                  QStringLiteral("All variables must start with a string character and may contain the chars A..Z, "
-                                 "a..z, 0..9, or underscore"));
+    guide_message(variable_format_message(name));
     return false;
 }
 

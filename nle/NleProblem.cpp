@@ -16,15 +16,18 @@ const QString kUpperMarker = QStringLiteral("(max)=");
 
 bool is_blank(const QString& text) { return trim_blanks(text).isEmpty(); }
 
-// A guess or range line: the marker after a variable name, or after nothing at all (the line
-// of an implicit row whose name a hand-made file left out). The name test keeps the guess line
-// of a variable called f ("f(0)=2") from being read as an implicit equation.
-bool is_marked_line(const QString& line, const QString& marker)
+// The name a guess or range line gives before its marker, blanks trimmed.
+QString marked_name(const QString& line, const QString& marker) { return trim_blanks(line.left(line.indexOf(marker))); }
+
+// A guess or range line: the marker after a variable name, after the name of an implicit row
+// read before it (whatever characters that name holds), or after nothing at all (the line of an
+// implicit row whose name a hand-made file left out). The name test keeps the guess line of a
+// variable called f ("f(0)=2") from being read as an implicit equation.
+bool is_marked_line(const QString& line, const QString& marker, const QStringList& implicit_names)
 {
-    const qsizetype at = line.indexOf(marker);
-    if (at < 0) return false;
-    const QString name = trim_blanks(line.left(at));
-    return name.isEmpty() || is_valid_variable_name(name.toStdString());
+    if (!line.contains(marker)) return false;
+    const QString name = marked_name(line, marker);
+    return name.isEmpty() || is_valid_variable_name(name.toStdString()) || implicit_names.contains(name);
 }
 
 struct Bound {
@@ -169,19 +172,23 @@ NleFileContent read_nle_file(const QStringList& lines)
 
     const qsizetype count = lines.size();
     qsizetype i = 1;
+    QStringList implicit_names;  // of the implicit rows read so far, blanks trimmed
     for (; i < count; ++i) {
         const QString& line = lines[i];
         if (is_blank(line)) continue;
-        if (is_marked_line(line, kLowerMarker) || is_marked_line(line, kGuessMarker)) break;
+        if (is_marked_line(line, kLowerMarker, implicit_names) || is_marked_line(line, kGuessMarker, implicit_names))
+            break;
         content.rows.push_back(row_of_line(line));
+        if (is_implicit_row(content.rows.back().equation))
+            implicit_names << trim_blanks(implicit_name_text(content.rows.back().equation));
     }
 
-    // Guess lines belong to the implicit rows in their order; an explicit row keeps its "n.a.".
+    // Guess lines belong to the implicit rows; an explicit row keeps its "n.a.".
     std::vector<NleRow*> implicit_rows;
     for (NleRow& row : content.rows)
         if (is_implicit_row(row.equation)) implicit_rows.push_back(&row);
 
-    if (i < count && is_marked_line(lines[i], kLowerMarker)) {
+    if (i < count && is_marked_line(lines[i], kLowerMarker, implicit_names)) {
         const QString& range = lines[i];
         const Bound lower = bound_after(range, kLowerMarker);
         Bound upper;
@@ -201,13 +208,20 @@ NleFileContent read_nle_file(const QStringList& lines)
         return content;
     }
 
-    std::size_t next = 0;
-    for (; i < count && next < implicit_rows.size(); ++i) {
+    // The guess lines that follow, each given to the row it names or else to the row in its place.
+    QStringList guess_lines;
+    QStringList guess_names;
+    for (; i < count && guess_lines.size() < static_cast<qsizetype>(implicit_rows.size()); ++i) {
         const QString& line = lines[i];
         if (is_blank(line)) continue;
-        if (!is_marked_line(line, kGuessMarker)) break;
-        implicit_rows[next++]->guess = line.mid(line.indexOf(u'=') + 1);
+        if (!is_marked_line(line, kGuessMarker, implicit_names)) break;
+        guess_lines << line;
+        guess_names << marked_name(line, kGuessMarker);
     }
+    const std::vector<int> targets = rows_of_value_lines(implicit_names, guess_names);
+    for (qsizetype k = 0; k < guess_lines.size(); ++k)
+        if (const int row = targets[static_cast<std::size_t>(k)]; row >= 0)
+            implicit_rows[static_cast<std::size_t>(row)]->guess = guess_lines[k].mid(guess_lines[k].indexOf(u'=') + 1);
     return content;
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 const QString kParEnd = QLatin1String(rtf_line_end);
 const QString kIndent = QStringLiteral(R"({\f6  })");
-constexpr int kNameCellWidth = 8;
+constexpr int kLeastNameWidth = 8;
 
 QString text_of(const std::string& s) { return QString::fromStdString(s); }
 
@@ -69,6 +69,15 @@ QString numbered_listing(const QStringList& names, const QStringList& texts, QLa
     return listing + kParEnd;
 }
 
+// The width of a value table's name column: 8, or the longest name the table shows (the first
+// `implicit_rows` implicit names and every explicit name).
+int name_width(const NleReportProblem& problem, std::size_t implicit_rows)
+{
+    return name_column_width(problem.implicit_names.mid(0, static_cast<qsizetype>(implicit_rows)) +
+                                 problem.explicit_names,
+                             kLeastNameWidth);
+}
+
 QString setting_line(const QString& caption, const QString& value)
 {
     return kIndent + caption + QStringLiteral(R"(\tab = )") + value + kParEnd;
@@ -122,25 +131,20 @@ QString nle_heading_line(NleReportPath path, const QString& text)
     return kIndent + group + text + u'}' + kParEnd;
 }
 
-QString nle_name_cell(const QString& name)
-{
-    const QString cut = name.size() > kNameCellWidth ? name.right(kNameCellWidth) : name;
-    return rtf_escape(cut) + QString(kNameCellWidth - cut.size(), u' ');
-}
-
 QString nle_value_table(const char* header, const NleReportProblem& problem,
                         const std::vector<ImplicitValues>& implicit_rows, const Vec& explicit_values)
 {
     const QLatin1String gap("   ");
     const QLatin1String row_start(R"({\f6  )");
     const QLatin1String row_end(R"(}\par )");
-    QString table = QLatin1String(header) + kParEnd;
+    const int width = name_width(problem, implicit_rows.size());
+    QString table = widen_heading(QLatin1String(header), QLatin1String("Variable"), width - kLeastNameWidth) + kParEnd;
     // About 60 characters a row: reserved once, the table is written without moving it.
     table.reserve(table.size() + 60 * (static_cast<qsizetype>(implicit_rows.size()) + problem.explicit_names.size()) + 8);
     for (std::size_t k = 0; k < implicit_rows.size(); ++k) {
         const ImplicitValues& v = implicit_rows[k];
         table += row_start;
-        table += nle_name_cell(problem.implicit_names.value(static_cast<qsizetype>(k)));
+        table += name_cell(problem.implicit_names.value(static_cast<qsizetype>(k)), width);
         for (const double number : {v.value, v.residual, v.guess}) {
             table += gap;
             table += format_number(number);
@@ -149,7 +153,7 @@ QString nle_value_table(const char* header, const NleReportProblem& problem,
     }
     for (qsizetype j = 0; j < problem.explicit_names.size(); ++j) {
         table += row_start;
-        table += nle_name_cell(problem.explicit_names.at(j));
+        table += name_cell(problem.explicit_names.at(j), width);
         table += gap;
         table += format_number(explicit_values(static_cast<int>(j) + 1));
         table += row_end;

@@ -50,8 +50,6 @@ QString nle_report_title(NleReportPath path, const QString& method_text);
 // A heading inside the report, in the path's size: "{\f6  }", the group, a line end.
 QString nle_heading_line(NleReportPath path, const QString& text);
 
-// The name as a table shows it: its last 8 characters, blanks after a shorter one.
-QString nle_name_cell(const QString& name);
 
 // A value table: the header line, one row per implicit variable (value, residual, guess), one per
 // explicit variable with its value (values 1..m, parallel to the explicit names), an empty line.

@@ -508,19 +508,26 @@ NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser)
     result.residual_at_guess = f(1);
     explicit_values.eval_explicit_at(x, result.explicit_at_guess);
 
-    // The scan. A sample whose evaluation fails reads 0, so it opens no bracket, and its failure
-    // is forgotten before the next one.
+    // The scan, from the lower bound itself (which the graph leaves out) to the upper one. A
+    // sample whose evaluation fails reads 0, so it opens no bracket, and its failure is
+    // forgotten before the next one.
     const double span = check_finite(upper - lower);
-    Vec& xs = result.xs;
-    Vec& fs = result.fs;
-    xs.redim(kScanPoints);
-    fs.redim(kScanPoints);
-    for (int i = 1; i <= kScanPoints; ++i) {
+    Vec xs(0, kScanPoints);
+    Vec fs(0, kScanPoints);
+    std::vector<bool> failed(kScanPoints + 1);
+    for (int i = 0; i <= kScanPoints; ++i) {
         xs(i) = check_finite(lower + span * i / kScanPoints);
         x(1) = xs(i);
         eval_error_reported = false;
         eval_nle(x, f);
+        failed[static_cast<std::size_t>(i)] = eval_error_reported;
         fs(i) = eval_error_reported ? 0.0 : f(1);
+    }
+    result.xs.redim(kScanPoints);
+    result.fs.redim(kScanPoints);
+    for (int i = 1; i <= kScanPoints; ++i) {
+        result.xs(i) = xs(i);
+        result.fs(i) = fs(i);
     }
 
     const double scan_interval = std::fabs(span) / kScanPoints;
@@ -558,8 +565,21 @@ NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser)
     {
         const BusyCursor busy;
         result.start = clock().now();
-        for (int i = 1; i < kScanPoints; ++i) {
-            if (!opposite_signs(fs(i), fs(i + 1))) continue;
+        // A sample where f is within the method's tolerance of 0 is a root, or lies beside one: a
+        // zero there opens no bracket on either side. Where f stays that small over several
+        // samples, only the one closest to 0 (the first of equals) is solved from.
+        const auto usable = [&](int i) { return i >= 0 && i <= kScanPoints && !failed[static_cast<std::size_t>(i)]; };
+        const auto near_root = [&](int i) {
+            const double a = std::fabs(fs(i));
+            return usable(i) && a <= settings.tolf && !(usable(i - 1) && std::fabs(fs(i - 1)) <= a) &&
+                   !(usable(i + 1) && std::fabs(fs(i + 1)) < a);
+        };
+        for (int i = 0; i <= kScanPoints; ++i) {
+            if (near_root(i)) {
+                nle_values(1) = xs(i);
+                solve_and_accept(false);
+            }
+            if (i == kScanPoints || !opposite_signs(fs(i), fs(i + 1))) continue;
             nle_values(1) = check_finite(lower + (i + 0.5) * span / kScanPoints);
             solve_and_accept(false);
         }

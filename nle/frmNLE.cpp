@@ -2,7 +2,6 @@
 
 #include "app/ChildActivation.h"
 #include "app/ChildShortcuts.h"
-#include "app/ComputationGuard.h"
 #include "app/WindowKinds.h"
 #include "app/MenuItems.h"
 #include "app/ProblemFiles.h"
@@ -20,7 +19,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,7 +72,7 @@ QPushButton* caption_button(const QString& caption, const QString& tip)
 }  // namespace
 
 frmNLE::frmNLE(QWidget* parent)
-    : QMainWindow(parent),
+    : ProblemWindow(parent),
       lblAll(new QLabel(QStringLiteral("Solve with:"))),
       cmbMethod(new QComboBox),
       lblLower(new QLabel(QStringLiteral("Lower limit"))),
@@ -387,20 +385,9 @@ void frmNLE::Form_Resize()
 
 void frmNLE::Form_Activate() { update_status_panels(); }
 
-void frmNLE::closeEvent(QCloseEvent* event)
-{
-    // The handler of a running solve still works on this window.
-    if (computing_in(this) || !Form_QueryUnload()) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    Form_Unload();
-}
-
 bool frmNLE::Form_QueryUnload()
 {
-    return may_replace_problem(QStringLiteral("NLE Problem not saved. Do you want to save it before closing ?"));
+    return may_drop_unsaved(QStringLiteral("NLE Problem not saved. Do you want to save it before closing ?"));
 }
 
 void frmNLE::Form_Unload()
@@ -411,26 +398,15 @@ void frmNLE::Form_Unload()
     update_status_panels();
 }
 
-bool frmNLE::may_replace_problem(const QString& question)
-{
-    return may_drop_unsaved_problem(problem_saved_, question, [this] { return save_problem(); });
-}
-
 bool frmNLE::clear_problem()
 {
-    if (!may_replace_problem(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return false;
+    if (!may_drop_unsaved(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return false;
     clear_roots_grid();
     set_problem_saved(true);
     return true;
 }
 
 // ---- Problem state shown elsewhere
-
-void frmNLE::set_problem_saved(bool saved)
-{
-    problem_saved_ = saved;
-    file_items_.at(1)->setEnabled(!saved);  // Save and Ctrl+S act only on unsaved changes
-}
 
 void frmNLE::update_status_panels() { show_problem_panels(problem_title, problem_path); }
 
@@ -439,8 +415,6 @@ void frmNLE::enable_edit_buttons()
     const bool on_text = !trim_blanks(grdRoots->Text()).isEmpty();
     cmdRemove->setEnabled(on_text);
     cmdEdit->setEnabled(on_text);
-    // Kept current here, not only as the menu opens, so that F8 acts as the item shows.
-    edit_items_.at(2)->setEnabled(on_text);
 }
 
 void frmNLE::title_prompt()
@@ -526,23 +500,17 @@ void frmNLE::mnuFile_Click()
     recent_files_.write_captions();
 }
 
-void frmNLE::mnuEdit_Click() { enable_edit_buttons(); }
+void frmNLE::mnuEdit_Click() { edit_items_.at(2)->setEnabled(!trim_blanks(grdRoots->Text()).isEmpty()); }
 
 void frmNLE::mnuFileItem_Click(int index)
 {
-    frmMDIKestrane* main_window = frmMDIKestrane::instance();
     switch (index) {
     case 0: nles_open(false, QString()); break;
     case 1: save_problem(); break;
     case 2: save_problem_as(); break;
-    case 6: close(); break;
-    case 7:
-        if (main_window) main_window->close_all();
-        break;
-    case 14:
-        // As the main window's close box: every child window is asked first.
-        if (main_window) main_window->close();
-        break;
+    case kCloseItem:
+    case kCloseAllItem:
+    case kExitItem: closing_item_Click(index); break;
     default:
         if (recent_files_.is_file_item(index)) open_recent_file(index);
         break;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/MenuItems.h"
+#include "app/ProblemWindow.h"
 #include "app/RecentFilesMenu.h"
 #include "nle/NleProblem.h"
 
-#include <QMainWindow>
 #include <QString>
 
 #include <memory>
@@ -35,7 +35,7 @@ struct NleSolveOutcome;
 // The window's source is split by concern: frmNLE.cpp (controls, layout, menus, closing,
 // title, recent files), frmNLE_Analysis.cpp, frmNLE_Editing.cpp (the editing commands),
 // frmNLE_File.cpp (problem file, copy, examples) and frmNLE_Solve.cpp (the Solve command).
-class frmNLE : public QMainWindow {
+class frmNLE : public ProblemWindow {
     Q_OBJECT
 
 public:
@@ -53,9 +53,6 @@ public:
     // ---- Fields of the problem
     QString problem_title;  // "" for none; the status bar then shows "No Title "
     QString problem_path;   // "" for a problem never saved or loaded
-    // No unsaved changes. File > Save and its key are enabled exactly while it is false.
-    bool problem_saved() const { return problem_saved_; }
-    void set_problem_saved(bool saved);
     double nle_min_ini_guess = 0;  // the search bounds' values for a single implicit equation
     double nle_max_ini_guess = 0;
     std::unique_ptr<clsParse> window_parser;  // the solver paths' expression object, made when first used
@@ -121,8 +118,7 @@ public:
     bool clear_problem();
     // The main window's panels 1 and 2: the file's name and the title.
     void update_status_panels();
-    // Edit and Remove, and Duplicate Equation, are enabled exactly while the current cell holds
-    // text other than blanks.
+    // Edit and Remove are enabled exactly while the current cell holds text other than blanks.
     void enable_edit_buttons();
 
     // ---- Variable analysis
@@ -138,7 +134,7 @@ public:
     void nles_open(bool use_given_name, const QString& file_name);
     // File > Save: the current layout to problem_path, or Save As without one. True when the
     // problem is saved afterwards (also when there was nothing to save).
-    bool save_problem();
+    bool save_problem() override;
     // File > Save As; false when the user cancelled or the file was not written.
     bool save_problem_as();
     // Write the problem in the current or the older layout; false (and the user told) when the
@@ -158,8 +154,8 @@ public:
     void Form_Activate();
     void Form_Resize();
     // True when the window may close.
-    bool Form_QueryUnload();
-    void Form_Unload();
+    bool Form_QueryUnload() override;
+    void Form_Unload() override;
     void grdRoots_EnterCell();
     void grdRoots_KeyDown(int& key_code, int shift);
     void grdRoots_KeyPress(int& key_ascii);
@@ -199,7 +195,6 @@ public:
     NleSolveInput solve_input() const;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -208,9 +203,6 @@ private:
     void build_menus();
     void title_prompt();
     void set_traffic_light(bool green);
-    // An unsaved problem's question before it is replaced: true to go on (after a save that
-    // happened, or No), false when the user cancelled or the save did not happen.
-    bool may_replace_problem(const QString& question);
     // Writes one layout; see write_problem_file.
     bool write_problem(const QString& path, NleFileLayout layout);
     void load_example(int number);
@@ -231,8 +223,10 @@ private:
     // Shows what a path left: its report, then its graph.
     void show_solution(const NleSolveOutcome& outcome);
 
-    bool problem_saved_ = true;
     QString traffic_light_;
+    // Why a red light's problem cannot be solved when no panel says it (a row its editor would
+    // refuse); Solve then shows it. Empty on a green light.
+    QString row_fault_;
     QWidget* client_ = nullptr;  // the area below the menu bar, laid out in twips
     QLabel* panels_[3] = {};
     MenuItems file_items_;

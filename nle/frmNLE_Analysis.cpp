@@ -32,6 +32,9 @@ void frmNLE::update_num_vars()
     const NleAnalysis a =
         analyse_nle_problem(equation_texts(*grdRoots), txtnle_min_ini_guess->text(), txtnle_max_ini_guess->text());
     set_traffic_light(a.solvable);
+    row_fault_ = a.row_fault;
+    // A fault no panel names keeps Solve offered, so that it can say what is wrong.
+    solution_items_.at(1)->setEnabled(a.solvable || !row_fault_.isEmpty());
     panels_[0]->setText(a.panel1);
     panels_[1]->setText(a.panel2);
     panels_[2]->setText(a.panel3);
@@ -59,7 +62,6 @@ void frmNLE::set_traffic_light(bool green)
     traffic_light_ = green ? QStringLiteral("traffic_green") : QStringLiteral("traffic_red");
     imgTraffic->setPixmap(frmMDIKestrane::imlTraffic(traffic_light_).pixmap(imgTraffic->size()));
     cmdRun->setVisible(green);
-    solution_items_.at(1)->setEnabled(green);
 }
 
 QString frmNLE::show_all_vars()

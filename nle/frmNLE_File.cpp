@@ -24,7 +24,7 @@ namespace kes {
 
 void frmNLE::nles_open(bool use_given_name, const QString& file_name)
 {
-    if (!may_replace_problem(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
+    if (!may_drop_unsaved(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
     const std::optional<QString> chosen = problem_file_to_open(use_given_name, file_name, problem_path);
     if (!chosen) return;
     const QString& path = *chosen;
@@ -137,7 +137,7 @@ void frmNLE::copy_problem_text()
 
 void frmNLE::load_example(int number)
 {
-    if (!may_replace_problem(QStringLiteral("Previous problem was not saved. Do you wish to save it now ?"))) return;
+    if (!may_drop_unsaved(QStringLiteral("Previous problem was not saved. Do you wish to save it now ?"))) return;
     clear_roots_grid();
     const NleExample& example = nle_example(number);
     set_row_count(example.grid_rows);

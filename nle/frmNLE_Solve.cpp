@@ -36,6 +36,10 @@ void frmNLE::mnuSolutionItem_Click(int index)
 void frmNLE::solve()
 {
     if (refuse_while_computing()) return;
+    if (!row_fault_.isEmpty()) {
+        guide_message(row_fault_);
+        return;
+    }
     int implicit_rows = 0;
     int equations = 0;
     for (int i = 1; i < grdRoots->Rows(); ++i) {

@@ -4,10 +4,12 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
 #include "numerics/NR_Hooks.h"
+#include "numerics/NR_LeastSquares.h"
 #include "numerics/NR_Public.h"
 
 namespace kes {
@@ -76,7 +78,7 @@ RowPivot row_pivot(const double* row, const std::vector<int>& columns)
 
 }  // namespace
 
-GaussJordanOutcome gauss_jordan(int n, Mat& a, Mat& b, int m)
+GaussJordanOutcome gauss_jordan(int n, Mat& a, Mat& b, int m, ZeroPivot zero_pivot)
 {
     // The work runs on raw rows: every index below stays within 1..n (1..m), which the checked
     // corner accesses establish once, so the inner loops go without per-element checks. The
@@ -102,6 +104,17 @@ GaussJordanOutcome gauss_jordan(int n, Mat& a, Mat& b, int m)
     std::vector<int> free_columns;  // not yet pivot columns, ascending, so the scan order is kept
     std::vector<int> next_free;
     std::vector<RowPivot> candidate(static_cast<std::size_t>(n) + 1);
+    // Full pivoting keeps the multipliers of the rows still to be pivoted at most 1, so the
+    // rounding the elimination leaves in a pivot stays below n eps times the largest coefficient:
+    // a pivot that small is what is left of a dependent row.
+    double negligible = 0.0;
+    if (zero_pivot == ZeroPivot::negligible) {
+        double largest = 0.0;
+        for (int i = 1; i <= n; ++i)
+            for (int l = 0; l < n; ++l)
+                largest = std::max(largest, std::fabs(arow[i][l]));
+        negligible = n * std::numeric_limits<double>::epsilon() * largest;
+    }
 
     for (int i = 1; i <= n; ++i) {
         // Full pivoting: the largest element among unused rows and columns; on equal magnitudes
@@ -144,7 +157,7 @@ GaussJordanOutcome gauss_jordan(int n, Mat& a, Mat& b, int m)
         indxc(i) = icol;
         double* pivot_a = arow[icol];
         double* pivot_b = brow[icol];
-        if (pivot_a[icol - 1] == 0.0)
+        if (std::fabs(pivot_a[icol - 1]) <= negligible)
             return GaussJordanOutcome::zero_pivot;
 
         // Setting the pivot to 1 before scaling leaves 1/pivot in its place, which builds the
@@ -184,11 +197,11 @@ GaussJordanOutcome gauss_jordan(int n, Mat& a, Mat& b, int m)
     return GaussJordanOutcome::solved;
 }
 
-void gaussj_solve(int n, Mat& a, Vec& b, int& singular)
+void gaussj_solve(int n, Mat& a, Vec& b, int& singular, ZeroPivot zero_pivot)
 {
     singular = 0;
     Mat rhs = column_of(b, n);
-    const GaussJordanOutcome outcome = gauss_jordan(n, a, rhs, 1);
+    const GaussJordanOutcome outcome = gauss_jordan(n, a, rhs, 1, zero_pivot);
     for (int i = 1; i <= n; ++i)
         b(i) = rhs(i, 1);
     if (outcome != GaussJordanOutcome::solved)
@@ -238,67 +251,33 @@ void mat_mult(const Mat& a, const Mat& b, Mat& c, int rows_a, int cols_a, int ro
 
 namespace {
 
-// Coefficients of the least-squares fit of y(1..n) on the design x(1..n, 1..p), formed as
-// ((X'X)^-1 X') y in this order, which fixes the rounding: each element of X'X, of the projection
-// (X'X)^-1 X' and of the coefficients is one sum in ascending index from 0, as the matrix product
-// forms it. The projection is never stored: its column k is made from row k of x and used at
-// once, which keeps every sum and its order and touches the n rows only once. coef is written
-// only on success.
-void solve_normal_equations(const Mat& x, const Vec& y, int n, int p, Vec& coef)
-{
-    Mat xtx(p, p);
-    normal_matrix(x, n, p, xtx);
-    Mat xtx_inverse(p, p);
-    mat_inverse(xtx, xtx_inverse, p);
-
-    const auto size = static_cast<std::size_t>(p);
-    std::vector<double> inverse(size * size);  // row by row, unchecked in the loop below
-    for (int i = 1; i <= p; ++i)
-        for (int l = 1; l <= p; ++l)
-            inverse[static_cast<std::size_t>(i - 1) * size + static_cast<std::size_t>(l - 1)] = xtx_inverse(i, l);
-    std::vector<double> row(size);
-    std::vector<double> b(size, 0.0);
-    std::uint64_t bad = 0;
-    for (int k = 1; k <= n; ++k) {
-        for (int l = 1; l <= p; ++l)
-            row[static_cast<std::size_t>(l - 1)] = x(k, l);
-        const double yk = y(k);
-        for (std::size_t i = 0; i < size; ++i) {
-            const double* inverse_row = &inverse[i * size];
-            double projection = 0.0;
-            for (std::size_t l = 0; l < size; ++l)
-                projection += inverse_row[l] * row[l];
-            bad |= non_finite_bits(projection);
-            b[i] += projection * yk;
-        }
-    }
-    for (const double value : b)
-        bad |= non_finite_bits(value);
-    if (bad != 0)
-        raise_overflow();
-    for (int i = 1; i <= p; ++i)
-        coef(i) = b[static_cast<std::size_t>(i - 1)];
-}
-
-// Regression on the powers first_power .. first_power + p - 1 of xy(i, 1).
-void fit_powers(const Mat& xy, int n, int first_power, int p, Vec& coef)
+// Regression on the powers first_power .. first_power + p - 1 of xy(i, 1). The powers are
+// successive products in extended precision, each rounded once to double: as close as pow (well
+// within a unit in the last place for any degree the data can carry) at a fraction of its cost.
+bool fit_powers(const Mat& xy, int n, int first_power, int p, Vec& coef, Vec& inverse_normal_diagonal)
 {
     Mat x(n, p);
     Vec y(n);
     for (int i = 1; i <= n; ++i) {
-        const double xi = xy(i, 1);
-        for (int j = 1; j <= p; ++j)
-            x(i, j) = design_power(xi, first_power + j - 1);
+        const long double xi = xy(i, 1);
+        long double power = 1.0L;
+        for (int k = 1; k <= first_power; ++k)
+            power *= xi;
+        for (int j = 1; j <= p; ++j) {
+            x(i, j) = check_finite(static_cast<double>(power));
+            power *= xi;
+        }
         y(i) = xy(i, 2);
     }
-    solve_normal_equations(x, y, n, p, coef);
+    return least_squares(x, y, n, p, coef, inverse_normal_diagonal);
 }
 
 }  // namespace
 
 double design_power(double x, int power)
 {
-    // x^0 and x^1 are exact; higher powers go through pow, whose rounding the fits are tied to.
+    // x^0 and x^1 are exact; higher powers go through pow, within a fraction of a unit in the
+    // last place.
     if (power == 0)
         return 1.0;
     if (power == 1)
@@ -306,57 +285,26 @@ double design_power(double x, int power)
     return check_finite(std::pow(x, power));
 }
 
-void normal_matrix(const Mat& x, int n, int p, Mat& xtx)
-{
-    // x'x is symmetric and x(k, i) * x(k, j) has the bits of x(k, j) * x(k, i), so only the upper
-    // triangle is summed, all of it in one pass over the rows.
-    const auto size = static_cast<std::size_t>(p);
-    std::vector<double> row(size);
-    std::vector<double> upper(size * (size + 1) / 2, 0.0);
-    for (int k = 1; k <= n; ++k) {
-        for (int l = 1; l <= p; ++l)
-            row[static_cast<std::size_t>(l - 1)] = x(k, l);
-        double* sum = upper.data();
-        for (std::size_t i = 0; i < size; ++i) {
-            const double ri = row[i];
-            for (std::size_t j = i; j < size; ++j)
-                *sum++ += ri * row[j];
-        }
-    }
-    std::uint64_t bad = 0;
-    for (const double value : upper)
-        bad |= non_finite_bits(value);
-    if (bad != 0)
-        raise_overflow();
-    const double* sum = upper.data();
-    for (int i = 1; i <= p; ++i) {
-        for (int j = i; j <= p; ++j) {
-            xtx(i, j) = *sum;
-            xtx(j, i) = *sum++;
-        }
-    }
-}
-
-void mlinreg(Mat& x, const Vec& y, int n, int m, Vec& b)
+bool mlinreg(Mat& x, const Vec& y, int n, int m, Vec& b, Vec& inverse_normal_diagonal)
 {
     x.redim_preserve(x.row_hi(), m + 1);
-    solve_normal_equations(x, y, n, m + 1, b);
+    return least_squares(x, y, n, m + 1, b, inverse_normal_diagonal);
 }
 
-void mlinreg_origin(Mat& x, const Vec& y, int n, int m, Vec& b)
+bool mlinreg_origin(Mat& x, const Vec& y, int n, int m, Vec& b, Vec& inverse_normal_diagonal)
 {
     x.redim_preserve(x.row_hi(), m);
-    solve_normal_equations(x, y, n, m, b);
+    return least_squares(x, y, n, m, b, inverse_normal_diagonal);
 }
 
-void polyreg(const Mat& xy, int n, int d, Vec& coef)
+bool polyreg(const Mat& xy, int n, int d, Vec& coef, Vec& inverse_normal_diagonal)
 {
-    fit_powers(xy, n, 0, d + 1, coef);
+    return fit_powers(xy, n, 0, d + 1, coef, inverse_normal_diagonal);
 }
 
-void polyreg_origin(const Mat& xy, int n, int d, Vec& coef)
+bool polyreg_origin(const Mat& xy, int n, int d, Vec& coef, Vec& inverse_normal_diagonal)
 {
-    fit_powers(xy, n, 1, d, coef);
+    return fit_powers(xy, n, 1, d, coef, inverse_normal_diagonal);
 }
 
 }  // namespace kes

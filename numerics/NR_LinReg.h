@@ -4,17 +4,24 @@
 
 namespace kes {
 
+// Which pivot counts as zero: only an exact zero, or also a negligible one, of magnitude at most
+// n eps times the largest coefficient of the matrix as given. Under the second rule a matrix that
+// is singular to working precision (its rows dependent up to the rounding of their coefficients)
+// is singular; the linear equations window and the matrix menu's inverse and determinant judge
+// by it.
+enum class ZeroPivot { exact, negligible };
+
 // Gauss-Jordan elimination with full pivoting on a(1..n, 1..n) and the right-hand-side columns
 // 1..m of b, in place: on success a holds the inverse and b the solutions. On a singular matrix
 // it stops where it finds it (a and b then hold partly eliminated values) and tells why: a pivot
-// column that would be used twice, or an exactly zero pivot. It raises nothing of its own.
+// column that would be used twice, or a pivot that counts as zero. It raises nothing of its own.
 enum class GaussJordanOutcome { solved, pivot_column_reused, zero_pivot };
-GaussJordanOutcome gauss_jordan(int n, Mat& a, Mat& b, int m);
+GaussJordanOutcome gauss_jordan(int n, Mat& a, Mat& b, int m, ZeroPivot zero_pivot = ZeroPivot::exact);
 
 // Solves a x = b for one right-hand side: a becomes its inverse, b the solution, singular 0; or
-// singular 1 with a and b holding partly eliminated values. Only an exactly zero pivot counts as
-// singular. Callers who want just the inverse pass b of zeros.
-void gaussj_solve(int n, Mat& a, Vec& b, int& singular);
+// singular 1 with a and b holding partly eliminated values. Callers who want just the inverse
+// pass b of zeros.
+void gaussj_solve(int n, Mat& a, Vec& b, int& singular, ZeroPivot zero_pivot = ZeroPivot::exact);
 
 // target(i, j) = source(i, j) for i = 1..source.row_hi(), j = 1..source.col_hi(); the target
 // must already cover those indexes.
@@ -32,27 +39,27 @@ void mat_transpose(const Mat& a, Mat& b, int rows_a, int cols_a);
 // program's title) and leaves c untouched.
 void mat_mult(const Mat& a, const Mat& b, Mat& c, int rows_a, int cols_a, int rows_b, int cols_b);
 
-// x^power for a design matrix: 1 for power 0 (also at x = 0), x itself for 1, otherwise pow;
+// x^power for a polynomial's value: 1 for power 0 (also at x = 0), x itself for 1, otherwise pow;
 // the overflow error when the result is not finite.
 double design_power(double x, int power);
 
-// xtx(1..p, 1..p) = x'x for the design x(1..n, 1..p), each element summed over the rows in
-// ascending order; the overflow error when an element is not finite.
-void normal_matrix(const Mat& x, int n, int p, Mat& xtx);
-
-// Least squares through the normal equations, the coefficients formed as ((X'X)^-1 X') y.
-// A singular X'X raises the numerical error "Singular matrix when evaluating inverse matrix"
-// and leaves the coefficient vector as it was.
+// The least-squares fits of the regression tab, each by least_squares (numerics/NR_LeastSquares.h):
+// an orthogonal factorisation of the design, never the normal equations. True when the data
+// determine the fit: then the coefficient vector receives the coefficients and
+// inverse_normal_diagonal the diagonal of (X'X)^-1, from which the statistics take each
+// coefficient's variance. False, with both left as they were, when the design is numerically
+// rank deficient (a column that the others reproduce to within rounding: two equal independent
+// columns, a polynomial degree at or above the number of distinct x).
 //
 // x(1..n, 1..m+1) with column 1 all ones; b(1..m+1) receives a0 and the m coefficients. x keeps
 // its rows and values and gets exactly m + 1 columns.
-void mlinreg(Mat& x, const Vec& y, int n, int m, Vec& b);
+[[nodiscard]] bool mlinreg(Mat& x, const Vec& y, int n, int m, Vec& b, Vec& inverse_normal_diagonal);
 // x(1..n, 1..m) the independent variables; b(1..m) receives the coefficients (no constant). x
 // keeps its rows and values and gets exactly m columns.
-void mlinreg_origin(Mat& x, const Vec& y, int n, int m, Vec& b);
+[[nodiscard]] bool mlinreg_origin(Mat& x, const Vec& y, int n, int m, Vec& b, Vec& inverse_normal_diagonal);
 // xy(i, 1) = x, xy(i, 2) = y for i = 1..n; coef(1..d+1) receives the coefficients of x^0..x^d.
-void polyreg(const Mat& xy, int n, int d, Vec& coef);
+[[nodiscard]] bool polyreg(const Mat& xy, int n, int d, Vec& coef, Vec& inverse_normal_diagonal);
 // As polyreg without the constant term: coef(1..d) receives the coefficients of x^1..x^d.
-void polyreg_origin(const Mat& xy, int n, int d, Vec& coef);
+[[nodiscard]] bool polyreg_origin(const Mat& xy, int n, int d, Vec& coef, Vec& inverse_normal_diagonal);
 
 }  // namespace kes

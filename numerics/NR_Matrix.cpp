@@ -10,8 +10,14 @@ namespace kes {
 
 namespace {
 
-// Absolute: it does not scale with the size of the entries.
-constexpr double kPivotTolerance = 1e-12;
+// inverse = a^-1 by the elimination that solves the linear equations window's systems, under its
+// rule for a negligible pivot, so that both call the same matrices singular; false for those.
+bool invert(const Mat& a, int n, Mat& inverse)
+{
+    inverse = a;
+    Mat no_right_hand_side;
+    return gauss_jordan(n, inverse, no_right_hand_side, 0, ZeroPivot::negligible) == GaussJordanOutcome::solved;
+}
 
 template <typename Op>
 void elementwise(const Mat& a, const Mat& b, Mat& c, int rows, int cols, Op op)
@@ -109,35 +115,29 @@ void matrix_rank(const Mat& a, int rows, int cols, int& rank)
 
 void matrix_inverse(int n, const Mat& a, Mat& c, int& singular)
 {
-    Mat lu = a;
-    IVec indx(n);
-    double parity = 1.0;
-    if (crout_decompose(lu, n, indx, parity, kPivotTolerance) != CroutOutcome::factored) {
+    Mat inverse;
+    if (!invert(a, n, inverse)) {
         singular = 1;
         return;
     }
-
-    // Column j of the inverse solves lu x = e_j.
-    Vec col(n);
-    for (int j = 1; j <= n; ++j) {
-        col.fill(0.0);
-        col(j) = 1.0;
-        lubksb(lu, n, indx, col);
-        for (int i = 1; i <= n; ++i)
-            c(i, j) = col(i);
-    }
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j)
+            c(i, j) = inverse(i, j);
 }
 
 void matrix_determinant(int n, const Mat& a, double& det, int& singular)
 {
     singular = 0;
-    Mat lu = a;
-    IVec indx(n);
-    if (crout_decompose(lu, n, indx, det, kPivotTolerance) != CroutOutcome::factored) {
+    Mat inverse;
+    if (!invert(a, n, inverse)) {
         singular = 1;
         det = 0.0;
         return;
     }
+    // The value from the LU factors; a regular matrix leaves no zero pivot for ludcmp to replace.
+    Mat lu = a;
+    IVec indx(n);
+    crout_decompose(lu, n, indx, det, std::nullopt);
     // det starts as the parity of the row exchanges.
     for (int j = 1; j <= n; ++j)
         det = check_finite(det * lu(j, j));

@@ -21,9 +21,11 @@ void matrix_trace(int n, const Mat& a, double& trace);
 // smaller than 1e-4 of the amount subtracted from it counts as cancelled to zero.
 void matrix_rank(const Mat& a, int rows, int cols, int& rank);
 // c = inverse of a(1..n, 1..n), singular left as it was; or singular = 1 and c untouched. The
-// caller sets singular to 0 first. A pivot of magnitude at most 1e-12 counts as singular.
+// caller sets singular to 0 first. Singular is what the linear equations window calls singular:
+// a matrix whose full-pivoting elimination leaves a negligible pivot (ZeroPivot::negligible).
 void matrix_inverse(int n, const Mat& a, Mat& c, int& singular);
-// det = determinant of a(1..n, 1..n) and singular = 0; or det = 0 and singular = 1 (same rule).
+// det = determinant of a(1..n, 1..n) (from its LU factors) and singular = 0; or det = 0 and
+// singular = 1 (same rule).
 void matrix_determinant(int n, const Mat& a, double& det, int& singular);
 
 }  // namespace kes

@@ -205,8 +205,8 @@ void lm_converged(int ma, const Vec& pnew, const Vec& pold, double sse_new, doub
         not_converged = true;
 }
 
-void lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const Vec& hi, const Vec& lo,
-            Vec& pout, Vec& perr, int& iter, int& maxiter)
+LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const Vec& hi, const Vec& lo,
+             Vec& pout, Vec& perr, int& iter, int& maxiter)
 {
     if (maxiter < 40)
         maxiter = 40;
@@ -266,6 +266,7 @@ void lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const V
         lm_converged(ma, p, pold, sse, sse_old, not_converged);
     } while (iter != maxiter && improved && not_converged);
 
+    const LmEnd end = !improved ? LmEnd::no_improvement : not_converged ? LmEnd::iteration_limit : LmEnd::converged;
     if (improved)
         lm_setup_step(ma, ndata, x, y, p, g, s, A, w, C, U, ok);
 
@@ -274,7 +275,7 @@ void lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const V
     // With an evaluation failure recorded every model value is 0, which flattens every parameter;
     // that failure, not the parameter, is what the caller must report.
     if (!ok && eval_error_reported)
-        return;
+        return end;
     if (!ok) {
         int flat = 1;
         while (s(flat) != 0.0)
@@ -288,6 +289,7 @@ void lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const V
     if (ndata > ma)
         for (int j = 1; j <= ma; ++j)
             perr(j) = checked_sqrt(check_finite(sse * H(j, j) / (ndata - ma)));
+    return end;
 }
 
 }  // namespace kes

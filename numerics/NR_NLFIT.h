@@ -20,8 +20,11 @@ namespace kes {
 // not depend on parameter <name>; the fit was stopped.", pout holding the parameters reached.
 // An evaluation failure of the model is only recorded (eval_error_reported): every later value is
 // 0, the fit stops where it is without that error, and the caller must look at the flag.
-void lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const Vec& hi, const Vec& lo,
-            Vec& pout, Vec& perr, int& iter, int& maxiter);
+// The result tells how the fit ended: by its convergence test, by the iteration limit, or because
+// no trial step inside the box lowered the sum of squares up to the largest damping.
+enum class LmEnd { converged, iteration_limit, no_improvement };
+LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const Vec& hi, const Vec& lo,
+             Vec& pout, Vec& perr, int& iter, int& maxiter);
 
 // value = the model at point i with the parameters p.
 void lm_model(int i, const Mat& x, const Vec& p, double& value);

@@ -1,7 +1,9 @@
 #include "numerics/NR_OPT.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -212,7 +214,6 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
     constexpr double con = 1.4;
     constexpr double con2 = con * con;
     constexpr int ntab = 10;
-    constexpr double big = 1e30;
     constexpr double safe = 2.0;
 
     Vec& x0 = grad_x0;
@@ -236,7 +237,9 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
         a.fill(0.0);
         double hh = first_step;
         a(1, 1) = central_difference(hh);
-        double err = big;
+        // Any first estimate is taken, however large its error: a derivative whose differences
+        // run past 1e30 would otherwise keep the previous point's value.
+        double err = HUGE_VAL;
         for (int i = 2; i <= ntab; ++i) {
             hh /= con;
             a(1, i) = central_difference(hh);
@@ -307,9 +310,14 @@ private:
         return w_(ncons_ + (i - 1) * n_ - (i - 1) * (i - 2) / 2 + (j - i + 1));
     }
 
+    // The target and its gradient at x; a point the run moved to may show it running away.
     void evaluate()
     {
         opt_func_grad(n_, x_, f_, g_);
+        if (evaluations_++ == 0)
+            f_start_ = f_;
+        else
+            ran_away_ = opt_running_away(x_, n_, f_, f_start_);
         if (f_ < best_f_) {
             best_f_ = f_;
             best_x_ = x_;
@@ -351,6 +359,9 @@ private:
     bool rsw_ = true;  // the direction is steepest descent
     double dg1_ = 0.0; // slope of the new direction
     double gsq_ = 0.0;
+    int evaluations_ = 0;
+    double f_start_ = 0.0;
+    bool ran_away_ = false;
     double best_f_ = HUGE_VAL;
     Vec best_x_;
 };
@@ -364,6 +375,8 @@ int Conmin::minimise(int& iterations)
 
     for (;;) {  // start, and restart with steepest descent
         evaluate();
+        if (ran_away_)
+            return kOptNoMinimum;
         nrst_ = n_;
         rsw_ = true;
         for (int i = 1; i <= n_; ++i)
@@ -405,6 +418,8 @@ int Conmin::minimise(int& iterations)
                     x_(i) = check_finite(xs(i) + alpha * s(i));
                 evaluate();
                 ++ifun;
+                if (ran_away_)
+                    return kOptNoMinimum;
                 if (ifun > maxiter_)
                     return kCgTooManyEvaluations;
                 const double dal = sum([&](int i) { return g_(i) * s(i); });
@@ -576,12 +591,93 @@ void Conmin::bfgs_direction()
 
 }  // namespace
 
+bool opt_running_away(const Vec& x, int n, double f, double f_start)
+{
+    if (!std::isfinite(f) || f < -kOptRunawayLimit * std::max(std::fabs(f_start), 1.0))
+        return true;
+    for (int i = 1; i <= n; ++i)
+        if (!(std::fabs(x(i)) <= kOptRunawayLimit))
+            return true;
+    return false;
+}
+
 void cg_qn_minimize(int method, int n, double eps, int maxiter, int& error_code, int& iterations,
                     double& f_min, Vec& x)
 {
     opt_begin_solve();
     Conmin run(method, n, eps, maxiter, x, f_min);
     error_code = run.run(iterations);
+}
+
+namespace {
+
+// A derivative times max(|x(j)|, 1) up to this fraction of the target's size is no slope.
+constexpr double kSlopeTolerance = 1e-4;
+
+// The point's own check, with the evaluator's failure state clear on entry.
+OptEndJudgement check_point(const Vec& start, const Vec& x, int n)
+{
+    constexpr double eps = std::numeric_limits<double>::epsilon();
+    const double step = std::cbrt(eps);  // balances the differences' truncation and rounding
+    Vec point = x;
+    const double f = opt_func(point);
+    const double fall = opt_func(start) - f;
+    if (eval_error_reported)
+        return {OptEnd::unverifiable};
+    const double size = std::max(std::fabs(f), std::fabs(fall));
+
+    OptEndJudgement steepest;
+    double steepest_excess = 0.0;
+    for (int j = 1; j <= n; ++j) {
+        const double scale = std::max(std::fabs(x(j)), 1.0);
+        const double up = x(j) + step * scale;
+        const double down = x(j) - step * scale;
+        point(j) = up;
+        const double f_up = opt_func(point);
+        point(j) = down;
+        const double f_down = opt_func(point);
+        point(j) = x(j);
+        if (eval_error_reported)
+            return {OptEnd::unverifiable, j};
+        const double rounding = 16 * eps * std::max({std::fabs(f), std::fabs(f_up), std::fabs(f_down)});
+        if (f_up < f - rounding && f_down < f - rounding)
+            return {OptEnd::not_a_minimum, j};
+        // |f_up - f_down| / (up - down) * scale against kSlopeTolerance * size, beyond rounding.
+        const double allowed = kSlopeTolerance * size * (up - down) / scale + rounding;
+        const double excess = std::fabs(f_up - f_down) / allowed;
+        if (excess > 1.0 && excess > steepest_excess) {
+            steepest_excess = excess;
+            steepest = {OptEnd::still_sloping, j, (f_up - f_down) / (up - down)};
+        }
+    }
+    if (steepest.end == OptEnd::still_sloping) {
+        bool moved = false;
+        for (int j = 1; j <= n; ++j)
+            moved = moved || x(j) != start(j);
+        if (!moved)
+            steepest.end = OptEnd::no_progress;
+    }
+    return steepest;
+}
+
+}  // namespace
+
+OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n)
+{
+    switch (code) {
+    case kOptNoMinimum: return {OptEnd::no_minimum};
+    case kCgTooManyEvaluations: return {OptEnd::evaluation_limit};
+    case kCgLineSearchFailed: return {OptEnd::line_search_failed};
+    case kCgNotDownhill: return {OptEnd::search_vector_failed};
+    default: break;
+    }
+    const bool outer_reported = eval_error_reported;
+    const std::string outer_message = eval_error_message;
+    eval_error_reported = false;
+    const OptEndJudgement judgement = check_point(start, x, n);
+    eval_error_reported = outer_reported;
+    eval_error_message = outer_message;
+    return judgement;
 }
 
 }  // namespace kes

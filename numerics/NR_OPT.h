@@ -77,22 +77,62 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g);
 // the compilation and each minimiser call it when they start.
 void opt_begin_solve();
 
-// Error codes of cg_qn_minimize.
+// Error codes of cg_qn_minimize. kOptNoMinimum is also what dfpmin returns when it stops so.
 constexpr int kCgConverged = 0;
 constexpr int kCgTooManyEvaluations = 1;
 constexpr int kCgLineSearchFailed = 2;
 constexpr int kCgNotDownhill = 3;
+constexpr int kOptNoMinimum = 4;  // stopped where the target runs away (opt_running_away)
+
+// A minimisation has no minimum to find once a point it moves to lies beyond this magnitude in a
+// coordinate, or its target falls below minus this times the target's size at the start (at
+// least 1).
+constexpr double kOptRunawayLimit = 1e15;
+
+// Whether the point x(1..n), where the target is f, shows the run running away from a start
+// where the target was f_start: by kOptRunawayLimit, or a target that is not finite.
+bool opt_running_away(const Vec& x, int n, double f, double f_start);
 
 // Minimises the target from x(1..n): method 1 conjugate gradient with Beale restarts, method 2
 // BFGS with a packed inverse Hessian; both with a cubic-fit line search. eps is the convergence
 // tolerance (squared gradient norm at most eps^2 max(1, |x|^2)) and the exactness bound of the
 // conjugate-gradient line search; maxiter limits the line-search trial evaluations (the window
 // passes the settings opt_cg_eps and opt_cg_MAXITER for method 1, opt_qn_eps and opt_qn_MAXITER
-// for method 2). On return
-// error_code is one of the codes above, iterations the number of line searches started, and x
-// and f_min the best point evaluated and its value. A division by zero or overflow in the
-// arithmetic raises run-time error 11 or 6.
+// for method 2). A run that reaches a point where the target runs away stops there with
+// kOptNoMinimum. On return error_code is one of the codes above, iterations the number of line
+// searches started, and x and f_min the best point evaluated and its value. A division by zero or
+// overflow in the arithmetic raises run-time error 11 or 6.
 void cg_qn_minimize(int method, int n, double eps, int maxiter, int& error_code, int& iterations,
                     double& f_min, Vec& x);
+
+// ---- How a run ended
+
+// What the report says of a minimisation: converged, or why not.
+enum class OptEnd {
+    converged,
+    no_minimum,            // the target kept decreasing (kOptNoMinimum)
+    evaluation_limit,      // cg_qn_minimize's codes 1 to 3
+    line_search_failed,
+    search_vector_failed,
+    no_progress,           // the method returned its start, where the target still slopes
+    still_sloping,         // the method stopped where the target still slopes
+    not_a_minimum,         // the target falls on both sides of the point along a variable
+    unverifiable,          // the target cannot be evaluated beside the point
+};
+
+struct OptEndJudgement {
+    OptEnd end = OptEnd::converged;
+    int variable = 0;       // the decision variable of still_sloping and not_a_minimum
+    double derivative = 0;  // the target's derivative along it, for still_sloping
+};
+
+// Judges where a minimiser stopped: code is cg_qn_minimize's error code or what dfpmin returned,
+// start(1..n) the initial guesses and x(1..n) the point returned. A failure the method reports
+// stands. Otherwise the point is checked on its own, by central differences over a step of
+// cbrt(eps) times max(|x(j)|, 1) along each variable: it has converged only when each derivative
+// times max(|x(j)|, 1) is at most 1e-4 of the target's size (the larger of |F(x)| and how far F
+// fell from the start), beyond rounding, and the target does not fall on both sides. The
+// evaluator's failure state is left as it was found.
+OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n);
 
 }  // namespace kes

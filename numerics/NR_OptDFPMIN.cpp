@@ -18,7 +18,7 @@ void dfp_dfunc(Vec& x, Vec& g)
     opt_func_grad(opt_var_count, x, value, g);
 }
 
-void dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
+int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
 {
     constexpr int itmax = 200;
     constexpr double eps = 3e-8;
@@ -33,6 +33,7 @@ void dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
     Mat hessin(n, n);
 
     double fp = dfp_func(p);
+    const double f_start = fp;
     dfp_dfunc(p, g);
     for (int i = 1; i <= n; ++i) {
         hessin(i, i) = 1.0;
@@ -45,6 +46,11 @@ void dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
         iter = its;
         int check = 0;
         lnsrch(n, p, fp, g, xi, pnew, fret, stpmax, check, objective);
+        if (opt_running_away(pnew, n, fret, f_start)) {
+            for (int i = 1; i <= n; ++i)
+                p(i) = pnew(i);
+            return kOptNoMinimum;
+        }
         fp = fret;
         const double moved = largest_relative_step(pnew, p, n);
         for (int i = 1; i <= n; ++i) {
@@ -52,13 +58,13 @@ void dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
             p(i) = pnew(i);
         }
         if (moved < tolx)
-            return;
+            return kCgConverged;
 
         for (int i = 1; i <= n; ++i)
             dg(i) = g(i);
         dfp_dfunc(p, g);
         if (largest_scaled_gradient(g, p, dmax(fret, 1.0), n) < gtol)
-            return;
+            return kCgConverged;
 
         for (int i = 1; i <= n; ++i)
             dg(i) = g(i) - dg(i);

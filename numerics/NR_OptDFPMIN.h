@@ -17,11 +17,13 @@ void dfp_dfunc(Vec& x, Vec& g);
 // Minimises the target from p(1..n), which is replaced by the point reached; fret is the target
 // at that point and iter the number of the last iteration started. Stops when a step changes no
 // coordinate by more than 1.2e-7 relative (so a start whose gradient is zero is returned after
-// one iteration), or when the scaled gradient falls below gtol. The
+// one iteration), or when the scaled gradient falls below gtol, and returns kCgConverged; a
+// step to a point where the target runs away (opt_running_away) ends the run there with
+// kOptNoMinimum. The
 // inverse Hessian is updated only where the step shows positive curvature, so it stays positive
 // definite and every direction leads downhill. More than 200 iterations raise the numerical
 // error "too many iterations in dfpmin"; the line search may raise "LNSRCH: Roundoff problem in
 // lnsrch.".
-void dfpmin(Vec& p, int n, double gtol, int& iter, double& fret);
+int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret);
 
 }  // namespace kes

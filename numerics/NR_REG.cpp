@@ -1,5 +1,6 @@
 #include "numerics/NR_REG.h"
 
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -153,6 +154,29 @@ void nlr_model_derivs(const Mat& x, int i, const Vec& a, double& ymod, Vec& dyda
         const double f = nlr_model_value(x, i, raised);
         raised(j) = a(j);
         dyda(j) = check_finite((f - ymod) / h);
+    }
+}
+
+void nlr_model_jacobian(const Mat& x, int ndata, const Vec& a, Vec& f, Mat& jacobian)
+{
+    const int p = nlr_param_count;
+    f.redim(ndata);
+    jacobian.redim(ndata, p);
+    Vec shifted = a;
+    for (int i = 1; i <= ndata; ++i)
+        f(i) = nlr_model_value(x, i, a);
+    for (int j = 1; j <= p; ++j) {
+        const double h = a(j) == 0.0 ? 1e-5 : 1e-5 * std::fabs(a(j));
+        const double upper = a(j) + h;
+        const double lower = a(j) - h;
+        for (int i = 1; i <= ndata; ++i) {
+            shifted(j) = upper;
+            const double above = nlr_model_value(x, i, shifted);
+            shifted(j) = lower;
+            const double below = nlr_model_value(x, i, shifted);
+            jacobian(i, j) = check_finite((above - below) / (upper - lower));
+        }
+        shifted(j) = a(j);
     }
 }
 

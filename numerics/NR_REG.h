@@ -53,6 +53,12 @@ double nlr_model_value(const Mat& x, int i, const Vec& a);
 // Model evaluations since the program started (for benchmarks and tests).
 extern long long nlr_model_evaluations;
 
+// f(i) = the model at point i and jacobian(i, j) its derivative with respect to parameter
+// j = 1..nlr_param_count, for i = 1..ndata: central differences with the step 1e-5 |a(j)| (1e-5
+// where a(j) is 0), accurate to about ten digits whatever the parameters' sizes. The fitters'
+// answers are checked against these derivatives. f and jacobian are sized here.
+void nlr_model_jacobian(const Mat& x, int ndata, const Vec& a, Vec& f, Mat& jacobian);
+
 // ---- Levenberg-Marquardt iteration ----
 
 // One iteration on the parameters a(1..ma) whose flag ia(j) is nonzero, each point weighted by

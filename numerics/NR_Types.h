@@ -87,6 +87,9 @@ public:
 
     double& operator()(int i, int j) { return data_[offset(i, j)]; }
     double operator()(int i, int j) const { return data_[offset(i, j)]; }
+    // Row i's elements from col_lo on, contiguous (the storage is row by row), for loops that
+    // read whole rows; row i must lie within the bounds (error 9 otherwise).
+    const double* row_begin(int i) const { return &data_[offset(i, col_lo_)]; }
 
     int row_lo() const { return row_lo_; }
     int row_hi() const { return row_lo_ + rows_ - 1; }

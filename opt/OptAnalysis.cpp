@@ -127,6 +127,10 @@ OptAnalysis analyse_opt_problem(const std::vector<OptGridRow>& rows, const QStri
         all_names.add(check.variables);
         all_names.add(*variable);
         explicit_names.add(*variable);
+        // x = -1.2 where x(0) = -1.2 was meant.
+        const QString right = after_equals(row.text);
+        if (a.initial_value_suggestion.isEmpty() && is_numeric_text(right))
+            a.initial_value_suggestion = *variable + QStringLiteral("(0) = ") + right;
     }
 
     const SyntaxCheck check = check_expression(trim_blanks(target));
@@ -147,10 +151,18 @@ OptAnalysis analyse_opt_problem(const std::vector<OptGridRow>& rows, const QStri
     a.all_names = all_names.names();
     for (const QString& name : a.all_names)
         if (!defined.contains(name)) a.undefined << name;
-    // A name both initialised and defined explicitly counts twice, so it never adds up.
+    // A name both initialised and defined explicitly counts twice, so it never adds up. Without
+    // a decision variable there is nothing to minimise over.
     a.complete = a.initialised.size() + a.explicit_names.size() == a.all_names.size() && !a.all_names.isEmpty() &&
-                 a.undefined.isEmpty();
+                 a.undefined.isEmpty() && !a.initialised.isEmpty();
     return a;
+}
+
+QString opt_missing_initial_value(const OptAnalysis& a)
+{
+    if (a.initial_value_suggestion.isEmpty())
+        return QStringLiteral("No initial value: write each variable to vary as name(0) = value");
+    return QStringLiteral("No initial value: write it as ") + a.initial_value_suggestion;
 }
 
 QString opt_status_panel(const OptAnalysis& a, int panel)
@@ -161,7 +173,7 @@ QString opt_status_panel(const OptAnalysis& a, int panel)
     case 3:
         if (a.complete) return {};
         if (a.all_names.isEmpty()) return QStringLiteral("No Variables entered.");
-        if (a.undefined.isEmpty()) return {};
+        if (a.undefined.isEmpty()) return a.initialised.isEmpty() ? opt_missing_initial_value(a) : QString();
         if (a.undefined.size() == 1) return QStringLiteral("Undefined Variable: ") + a.undefined.first();
         return QStringLiteral("Undefined Variables: ") + a.undefined.join(QStringLiteral(", "));
     default: return {};
@@ -180,6 +192,7 @@ QString opt_variables_summary(const OptAnalysis& a)
     if (!a.undefined.isEmpty())
         return text + section(QStringLiteral("Not Initialized variables:"), a.undefined) + nl +
                QStringLiteral("Warning: Undefined variables exist.");
+    if (a.initialised.isEmpty()) return text + nl + opt_missing_initial_value(a);
     return text + nl + QStringLiteral("All the variables have been properly initialized.") + nl;
 }
 

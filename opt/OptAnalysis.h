@@ -44,14 +44,25 @@ struct OptAnalysis {
     QStringList target_names;  // what the target uses
     QStringList all_names;     // what the right-hand sides use and define, then the three above
     QStringList undefined;     // all_names that no row defines
+    // What to write to make the problem one to minimise when every name is defined but no row
+    // gives an initial value: the first explicit row with a number on its right, rewritten as
+    // an initial value ("x(0) = -1.2"), or empty when there is none.
+    QString initial_value_suggestion;
     bool complete = false;     // the green light: the problem can be solved
 };
+
+// What the window says of a problem without a decision variable, in its status bar and when
+// asked to solve it: "No initial value: write it as x(0) = -1.2", or a general hint when no row
+// can be rewritten so.
+QString opt_missing_initial_value(const OptAnalysis& analysis);
 
 // The analysis of the problem rows and the target as typed. The target is read as Solve
 // compiles it: blanks at its ends aside, its inner blanks kept.
 OptAnalysis analyse_opt_problem(const std::vector<OptGridRow>& rows, const QString& target);
 
-// The window's status-bar panels 1 to 3 after an analysis that ran to its end.
+// The window's status-bar panels 1 to 3 after an analysis that ran to its end. A problem whose
+// names are all defined but that has no decision variable is not complete; panel 3 then says
+// what is missing.
 QString opt_status_panel(const OptAnalysis& analysis, int panel);
 
 // The text "Show list of variables" shows, lines ended by CR LF.

@@ -1,7 +1,6 @@
 #include "opt/frmOPT.h"
 
 #include "app/ChildShortcuts.h"
-#include "app/ComputationGuard.h"
 #include "app/ProblemFiles.h"
 #include "app/ProblemWindow.h"
 #include "app/WindowKinds.h"
@@ -19,7 +18,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLabel>
@@ -63,7 +61,7 @@ bool focus_moved_on(const QEvent* event)
 }  // namespace
 
 frmOPT::frmOPT(QWidget* parent)
-    : QMainWindow(parent),
+    : ProblemWindow(parent),
       lblAll(new QLabel(QStringLiteral("Target Function:"))),
       txtTarget(new QPlainTextEdit),
       imgTraffic(new QLabel),
@@ -257,10 +255,7 @@ void frmOPT::Form_Load()
     cmbMethod->addItems({QStringLiteral("Conjugate Grad"), QStringLiteral("Quasi-Newton"), QStringLiteral("Dfpmin")});
     cmbMethod->setCurrentIndex(0);
     recent_.load();
-    panels_[0]->setText(QStringLiteral("Target Variables: 0 "));
-    panels_[1]->setText(QStringLiteral("Auxiliary Equations: 0 "));
-    panels_[2]->clear();
-    set_traffic_light(QStringLiteral("traffic_red"));
+    show_unanalysed_state();
     Image1->setVisible(variant_to_bool(setting_value(QStringLiteral("general_show_background_pictures"))));
 }
 
@@ -292,20 +287,9 @@ void frmOPT::Form_Resize()
     if (editing_) place_editor();
 }
 
-void frmOPT::closeEvent(QCloseEvent* event)
-{
-    if (!Form_QueryUnload()) {
-        event->ignore();
-        return;
-    }
-    QMainWindow::closeEvent(event);
-    Form_Unload();
-}
-
 bool frmOPT::Form_QueryUnload()
 {
-    if (computing_in(this)) return false;  // its solve is still running
-    return saved_or_allowed_to_drop(QStringLiteral("Problem not saved. Do you wish to save it now ?"));
+    return may_drop_unsaved(QStringLiteral("Problem not saved. Do you wish to save it now ?"));
 }
 
 void frmOPT::Form_Unload()
@@ -314,14 +298,6 @@ void frmOPT::Form_Unload()
     problem_path_.clear();
     problem_title_.clear();
     update_status_panels();
-}
-
-bool frmOPT::saved_or_allowed_to_drop(const QString& question)
-{
-    return may_drop_unsaved_problem(problem_saved_, question, [this] {
-        save_problem();
-        return problem_saved_;
-    });
 }
 
 bool frmOPT::eventFilter(QObject* watched, QEvent* event)
@@ -392,25 +368,44 @@ std::vector<OptGridRow> frmOPT::grid_rows() const
 
 bool frmOPT::update_num_vars(bool show_errors)
 {
-    const OptAnalysis analysis = analyse_opt_problem(opt_problem_rows(grid_rows()), target_text());
+    const std::vector<OptGridRow> rows = opt_problem_rows(grid_rows());
+    const OptAnalysis analysis = analyse_opt_problem(rows, target_text());
+    // An empty problem (no target, no row) has nothing to explain.
+    const bool empty = rows.empty() && trim_blanks(target_text()).isEmpty();
+    analysis_failure_ = empty ? QString() : analysis.failure;
     if (!analysis.checked) {
+        // A problem that does not pass its syntax check cannot be solved as it stands; Solve is
+        // offered only to say why, since the red light alone does not.
+        show_solvable(false);
+        mnuSolutionItem(1)->setEnabled(!analysis_failure_.isEmpty());
         if (show_errors) guide_message(analysis.failure);
         return false;
     }
     for (int panel = 1; panel <= kPanels; ++panel)
         panels_[static_cast<std::size_t>(panel - 1)]->setText(opt_status_panel(analysis, panel));
-    cmdRun->setVisible(analysis.complete);
-    mnuSolutionItem(1)->setEnabled(analysis.complete);
-    set_traffic_light(analysis.complete ? QStringLiteral("traffic_green") : QStringLiteral("traffic_red"));
+    show_solvable(analysis.complete);
     variables_summary_ = opt_variables_summary(analysis);
     return true;
 }
 
-void frmOPT::set_traffic_light(const QString& key)
+void frmOPT::show_solvable(bool solvable)
 {
+    cmdRun->setVisible(solvable);
+    mnuSolutionItem(1)->setEnabled(solvable);
+    const QString key = solvable ? QStringLiteral("traffic_green") : QStringLiteral("traffic_red");
     if (key == traffic_light_) return;
     traffic_light_ = key;
     imgTraffic->setPixmap(frmMDIKestrane::imlTraffic(key).pixmap(imgTraffic->size()));
+}
+
+void frmOPT::show_unanalysed_state()
+{
+    panels_[0]->setText(QStringLiteral("Target Variables: 0 "));
+    panels_[1]->setText(QStringLiteral("Auxiliary Equations: 0 "));
+    panels_[2]->clear();
+    show_solvable(false);
+    analysis_failure_.clear();
+    variables_summary_.clear();
 }
 
 void frmOPT::show_all_vars()
@@ -442,19 +437,14 @@ void frmOPT::mnuFile_Click()
 
 void frmOPT::mnuFileItem_Click(int index)
 {
-    frmMDIKestrane* main_window = frmMDIKestrane::instance();
     switch (index) {
     case 0: opt_open(false, QString()); break;
     case 1: save_problem(); break;
     case 2: save_problem_as(); break;
     case 4: print_problem(); break;
-    case 6: close(); break;
-    case 7:
-        if (main_window) main_window->close_all();
-        break;
-    case 14:
-        if (main_window) main_window->close();
-        break;
+    case kCloseItem:
+    case kCloseAllItem:
+    case kExitItem: closing_item_Click(index); break;
     default:
         if (recent_.is_file_item(index)) open_recent_file(index);
         break;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/MenuItems.h"
+#include "app/ProblemWindow.h"
 #include "app/RecentFilesMenu.h"
 #include "expr/clsParse.h"
 #include "opt/OptAnalysis.h"
 
-#include <QMainWindow>
 #include <QString>
 
 #include <array>
@@ -34,7 +34,7 @@ class Grid;
 // The grid has 200 rows (never more, never fewer) and 3 columns: the row number, the row text
 // and the comment. Cells are edited in place; the problem is the run of rows from row 1 to the
 // first whose text is empty.
-class frmOPT : public QMainWindow {
+class frmOPT : public ProblemWindow {
     Q_OBJECT
 
 public:
@@ -53,7 +53,6 @@ public:
     // ---- State
     const QString& problem_title() const { return problem_title_; }
     const QString& problem_path() const { return problem_path_; }
-    bool problem_saved() const { return problem_saved_; }
     const RecentFiles& recent_files() const { return recent_.files(); }
     // The text of the last analysis that ran to its end; empty before the first.
     const QString& variables_summary() const { return variables_summary_; }
@@ -113,13 +112,14 @@ public:
     void end_cell_edit(bool& ok);
     // Program > Clear: asks to save unsaved work, then empties the problem.
     void clear_problem();
-    // Empties every row (numbers included) and the target box without asking.
+    // Empties every row (numbers included) and the target box without asking; the status bar,
+    // light and summary return to those of a new window.
     void clean_grid();
     // Edit menu: 0 cut, 1 copy, 2 paste, 3 clear, on the grid's selection.
     void grid_clipboard_op(int mode);
     // Analyses the problem again and shows the result (status bar, light, Solve, summary).
-    // False when a syntax check failed; that analysis then changes nothing shown, and with
-    // show_errors the failure is told in a box.
+    // False when a syntax check failed: the light turns red and Solve is withdrawn, the status bar
+    // and summary stay as they were, and with show_errors the failure is told in a box.
     bool update_num_vars(bool show_errors);
     void show_all_vars();
     // The check of a cell's new text before the editor writes it; refusals are told in a box.
@@ -134,7 +134,7 @@ public:
     // was written.
     // Loads a problem file; with use_given_name false the user chooses it first.
     void opt_open(bool use_given_name, const QString& path);
-    void save_problem();
+    bool save_problem() override;
     void save_problem_as();
     void write_problem_file(const QString& path);
     // Prints the problem on a printer the user chooses.
@@ -174,7 +174,6 @@ public:
     void mnuSample3_Click();
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -183,24 +182,23 @@ private:
     void build_menus();
     void Form_Load();
     // Form_QueryUnload: true when the window may close.
-    bool Form_QueryUnload();
-    void Form_Unload();
+    bool Form_QueryUnload() override;
+    void Form_Unload() override;
 
     // Rows 1 .. 199 of the grid.
     std::vector<OptGridRow> grid_rows() const;
-    // Asks question when the problem is unsaved. True when the command may go on: No, or Yes
-    // and the problem was saved.
-    bool saved_or_allowed_to_drop(const QString& question);
     void place_editor();
     void paste_clipboard_text();
-    void set_traffic_light(const QString& key);
+    // The light, the Solve button and the Solve menu item: green and offered, or red and not.
+    void show_solvable(bool solvable);
+    // The status bar, light and summary of a problem not analysed yet, as a new window shows them.
+    void show_unanalysed_state();
     void run_sample(int number);
     // The problem as the printer receives it.
     QStringList problem_printout() const;
 
     QString problem_title_;
     QString problem_path_;
-    bool problem_saved_ = true;
     clsParse result_parser;
     QString variables_summary_;
     int edit_row = 0;
@@ -208,6 +206,9 @@ private:
     bool editing_ = false;
     bool validating_ = false;  // the editor's check is showing its refusal
     QString traffic_light_;
+    // The syntax error that ended the last analysis, or empty; Solve then shows it, since the
+    // red light alone does not say why.
+    QString analysis_failure_;
 
     MenuItems file_items_;
     MenuItems edit_items_;

@@ -71,7 +71,8 @@ void frmOPT::grdOPT_KeyPress(int& key_ascii)
     } else if (key_ascii == kEnter && grdOPT->Row() < kGridRows - 1) {
         grdOPT->setRow(grdOPT->Row() + 1);
     }
-    key_ascii = 0;
+    // The characters typing is for are used up; the control character of a Ctrl key travels on.
+    if (key_ascii >= ' ' || key_ascii == kEnter) key_ascii = 0;
 }
 
 void frmOPT::grdOPT_DblClick() { start_cell_edit(grdOPT->Text()); }
@@ -254,7 +255,7 @@ void frmOPT::paste_clipboard_text()
 
 void frmOPT::clear_problem()
 {
-    if (!saved_or_allowed_to_drop(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
+    if (!may_drop_unsaved(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
     clean_grid();
     problem_saved_ = true;
 }
@@ -267,6 +268,7 @@ void frmOPT::clean_grid()
     for (int row = 1; row < kGridRows; ++row)
         for (int col = 0; col <= 2; ++col) grdOPT->setTextMatrix(row, col, QString());
     txtTarget->clear();
+    show_unanalysed_state();
 }
 
 }  // namespace kes

@@ -32,7 +32,7 @@ void open_failed(const QString& description)
 
 void frmOPT::opt_open(bool use_given_name, const QString& path)
 {
-    if (!saved_or_allowed_to_drop(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
+    if (!may_drop_unsaved(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
 
     const std::optional<QString> chosen = problem_file_to_open(use_given_name, path, problem_path_);
     if (!chosen) return;
@@ -68,14 +68,15 @@ void frmOPT::opt_open(bool use_given_name, const QString& path)
     add_recent_file(file_name);
 }
 
-void frmOPT::save_problem()
+bool frmOPT::save_problem()
 {
-    if (problem_saved_) return;
+    if (problem_saved_) return true;
     if (problem_path_.isEmpty())
         save_problem_as();
     else
         write_problem_file(problem_path_);
     update_status_panels();
+    return problem_saved_;
 }
 
 void frmOPT::save_problem_as()
@@ -155,7 +156,7 @@ void frmOPT::mnuSample3_Click() { run_sample(3); }
 
 void frmOPT::run_sample(int number)
 {
-    if (!saved_or_allowed_to_drop(QStringLiteral("Previous problem was not saved. Do you wish to save it now ?")))
+    if (!may_drop_unsaved(QStringLiteral("Previous problem was not saved. Do you wish to save it now ?")))
         return;
     clean_grid();
     const OptSample& sample = opt_sample(number);

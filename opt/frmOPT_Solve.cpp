@@ -54,11 +54,8 @@ CgQnSettings settings_of(int method)
             setting_value(cg ? QStringLiteral("opt_cg_MAXITER") : QStringLiteral("opt_qn_MAXITER"))};
 }
 
-// A name in the report's tables: its last eight characters, blanks up to eight.
-QString name8(const std::string& name)
-{
-    return rtf_escape(QString::fromStdString(name).right(8).leftJustified(8, u' '));
-}
+// The report's name columns are eight characters wide, or as wide as their longest name.
+constexpr int kLeastNameWidth = 8;
 
 // The decision variables and explicit equations of the problem rows into the library's tables;
 // the initial guesses, in table order, are returned too, since the minimiser overwrites them.
@@ -91,14 +88,33 @@ std::vector<double> fill_opt_tables(const std::vector<OptGridRow>& rows)
     return guesses;
 }
 
-QString error_line(int error_code)
+// Why a run did not converge, as its report and box say it; empty for a run that converged.
+QString end_reason(const OptEndJudgement& judgement)
 {
-    switch (error_code) {
-    case kCgTooManyEvaluations: return QStringLiteral(" E: Maximum number of function evaluations.");
-    case kCgLineSearchFailed: return QStringLiteral(" E: Linear search failure.");
-    case kCgNotDownhill: return QStringLiteral(" E: Search vector failure.");
-    default: return {};
+    const auto name = [&judgement] { return QString::fromStdString(opt_var_names(judgement.variable)); };
+    const auto slope = [&judgement, &name] {
+        return QStringLiteral("(dF/d") + name() + QStringLiteral(" = ") +
+               trim_blanks(format_number(judgement.derivative)) + u')';
+    };
+    switch (judgement.end) {
+    case OptEnd::converged: return {};
+    case OptEnd::no_minimum:
+        return QStringLiteral("The target function seems to have no minimum (it keeps decreasing).");
+    case OptEnd::evaluation_limit: return QStringLiteral("E: Maximum number of function evaluations.");
+    case OptEnd::line_search_failed: return QStringLiteral("E: Linear search failure.");
+    case OptEnd::search_vector_failed: return QStringLiteral("E: Search vector failure.");
+    case OptEnd::no_progress:
+        return QStringLiteral("The method made no progress from the initial guesses, where the target still slopes ") +
+               slope() + u'.';
+    case OptEnd::still_sloping: return QStringLiteral("The target still slopes at the last point ") + slope() + u'.';
+    case OptEnd::not_a_minimum:
+        return QStringLiteral("The target falls on both sides of the last point along ") + name() +
+               QStringLiteral(": it is not a minimum.");
+    case OptEnd::unverifiable:
+        return QStringLiteral("The target cannot be evaluated beside the last point, so it cannot be confirmed as a "
+                              "minimum.");
     }
+    return {};
 }
 
 }  // namespace
@@ -109,6 +125,10 @@ void frmOPT::mnuSolutionItem_Click(int index)
 {
     if (index == 1) {
         if (refuse_while_computing()) return;
+        if (!analysis_failure_.isEmpty()) {
+            guide_message(analysis_failure_);
+            return;
+        }
         ++opt_solution_count;
         result_parser.clear_memory();
         solve_opt();
@@ -128,7 +148,7 @@ void frmOPT::solve_opt()
         const auto decisions = std::count_if(rows.cbegin(), rows.cend(),
                                              [](const OptGridRow& row) { return is_initialisation_row(row.text); });
         if (decisions == 0) {
-            msg_box(QStringLiteral("internal error ... !!! contact support. no variables to evaluate in solve_opt"));
+            guide_message(opt_missing_initial_value(analyse_opt_problem(rows, target_text())));
             return;
         }
         const std::vector<double> guesses = fill_opt_tables(rows);
@@ -154,7 +174,7 @@ void frmOPT::solve_opt()
             const BusyCursor busy;
             start = clock().now();
             if (method == Dfpmin)
-                dfpmin(opt_initial_values, opt_var_count, 1e-9, iterations, f_min);
+                error_code = dfpmin(opt_initial_values, opt_var_count, 1e-9, iterations, f_min);
             else
                 cg_qn_minimize(method == ConjugateGradient ? 1 : 2, opt_var_count, variant_to_double(settings.eps),
                                variant_to_int(settings.maxiter), error_code, iterations, f_min, opt_initial_values);
@@ -166,21 +186,42 @@ void frmOPT::solve_opt()
             return;
         }
 
-        QString body = QStringLiteral(R"({\b\cf1\f5\fs20\ul OPT Solution })") + P + P;
-        if (method != Dfpmin && !error_line(error_code).isEmpty())
-            body += QStringLiteral(R"({\cf3\b )") + error_line(error_code) + u'}' + P + P;
-        body += QStringLiteral(R"({\cf1\f6  {\ul Variable}    {\ul Ini guess}    {\ul Opt value}})") + P;
+        // A point is shown as the optimum only when the method converged and the point passes
+        // its own check; otherwise as the last point reached, with the reason.
+        Vec initial(opt_var_count);
+        for (int k = 1; k <= opt_var_count; ++k) initial(k) = guesses[static_cast<std::size_t>(k - 1)];
+        const QString reason = end_reason(judge_opt_end(error_code, initial, opt_initial_values, opt_var_count));
+        const bool converged = reason.isEmpty();
+        const QString value_head = converged ? QStringLiteral("Opt value") : QStringLiteral("Last value");
+
+        QString body = converged ? QStringLiteral(R"({\b\cf1\f5\fs20\ul OPT Solution })") + P + P
+                                 : QStringLiteral(R"({\b\cf7\f5\fs20\ul OPT Last Point (not converged) })") + P + P +
+                                       QStringLiteral(R"({\cf7\b  )") + rtf_escape(reason) + u'}' + P + P;
+        QStringList var_names;
+        for (int k = 1; k <= opt_var_count; ++k) var_names << QString::fromStdString(opt_var_names(k));
+        const int var_width = name_column_width(var_names, kLeastNameWidth);
+        const int var_extra = var_width - kLeastNameWidth;
+        body += widen_heading(QStringLiteral(R"({\cf1\f6  {\ul Variable}    {\ul Ini guess}    {\ul )") + value_head +
+                                  QStringLiteral("}}"),
+                              QLatin1String("Variable"), var_extra) +
+                P;
         for (int k = 1; k <= opt_var_count; ++k)
-            body += QStringLiteral(R"({\f6  )") + name8(opt_var_names(k)) + QStringLiteral("   ") +
+            body += QStringLiteral(R"({\f6  )") + name_cell(var_names.at(k - 1), var_width) + QStringLiteral("   ") +
                     format_number(guesses[static_cast<std::size_t>(k - 1)]) + QStringLiteral("   ") +
                     format_number(opt_initial_values(k)) + QStringLiteral("   }") + P;
-        body += QStringLiteral(R"({\f6\cf6  Target F)") + QString(16, u' ') + format_number(f_min) +
+        // The target's value stands in the optimum's column.
+        body += QStringLiteral(R"({\f6\cf6  Target F)") + QString(16 + var_extra, u' ') + format_number(f_min) +
                 QStringLiteral("   }") + P + P;
-        body += QStringLiteral(R"({\cf1\f6  {\ul Expl var}    {\ul Opt value}})") + P;
+        QStringList explicit_names;
+        for (int j = 1; j <= opt_explicit_count; ++j) explicit_names << QString::fromStdString(opt_explicit_names(j));
+        const int explicit_width = name_column_width(explicit_names, kLeastNameWidth);
+        body += widen_heading(QStringLiteral(R"({\cf1\f6  {\ul Expl var}    {\ul )") + value_head + QStringLiteral("}}"),
+                              QLatin1String("Expl var"), explicit_width - kLeastNameWidth) +
+                P;
         eval_explicit_at_optimum();
         for (int j = 1; j <= opt_explicit_count; ++j)
-            body += QStringLiteral(R"({\f6  )") + name8(opt_explicit_names(j)) + QStringLiteral("   ") +
-                    format_number(opt_explicit_values(j)) + QStringLiteral("   }") + P;
+            body += QStringLiteral(R"({\f6  )") + name_cell(explicit_names.at(j - 1), explicit_width) +
+                    QStringLiteral("   ") + format_number(opt_explicit_values(j)) + QStringLiteral("   }") + P;
         body += P;
 
         body += QStringLiteral(R"({\b\cf1\f5\fs20\ul OPT Report ()") + cmbMethod->currentText() + QStringLiteral(")}") +
@@ -209,11 +250,17 @@ void frmOPT::solve_opt()
         body += QStringLiteral(" degrees of freedom: %1").arg(opt_var_count) + P;
         body += QStringLiteral(" number of explicit equations: %1").arg(opt_explicit_count) + P;
         body += QStringLiteral(" number of iterations : %1").arg(iterations) + P;
+        body += QStringLiteral(" end of the run: ") +
+                (converged ? QStringLiteral("converged") : QStringLiteral("not converged")) + P;
         if (!problem_path_.isEmpty()) body += QStringLiteral(" Data file: ") + rtf_escape(problem_path_) + P;
         body += elapsed_time_line(start, end, ElapsedLabel::Blank, SameSecond::WriteZero);
 
         show_report(QStringLiteral("Optimization Solution #%1").arg(opt_solution_count),
                     rtf_document(report_head(ReportHeadForm::Optimization, problem_title_) + body));
+        if (!converged)
+            guide_message(QStringLiteral("The minimisation did not converge.\r") + reason +
+                              QStringLiteral("\rThe report shows the last point reached, not a minimum."),
+                          MsgIcon::Exclamation);
     } catch (const RuntimeError& failure) {
         guide_message(QStringLiteral("Internal Error trapped.\r(%1) ").arg(failure.number()) +
                       QString::fromStdString(failure.description()) + u'\r' +

@@ -43,6 +43,22 @@ QStringList split_lines(const QString& text)
     return lines;
 }
 
+QString with_crlf_line_ends(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n' && c != QChar::ParagraphSeparator && c != QChar::LineSeparator) {
+            out += c;
+            continue;
+        }
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
+        out += QLatin1String("\r\n");
+    }
+    return out;
+}
+
 QString one_line(QString text)
 {
     text.replace(u'\r', u' ');

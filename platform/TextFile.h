@@ -21,6 +21,10 @@ char16_t windows_1252_char(unsigned char byte);
 // end does not start another, empty line, so "a\r\nb\r\n" is two lines and "" none.
 QStringList split_lines(const QString& text);
 
+// The text with each line break written as CR LF, as files and the clipboard carry text: CR LF,
+// a lone CR or LF, and a text box's paragraph and line separators alike.
+QString with_crlf_line_ends(const QString& text);
+
 // The text made to stand on one line of a file: every CR and LF becomes a blank.
 QString one_line(QString text);
 

@@ -562,8 +562,14 @@ void RegressionPart::validate_regression_input(QString& message, bool& ok) const
         ok = false;
         message = text;
     };
+    // A list entry that no longer names a column would read nothing of the table.
+    const auto require_column = [&](const QString& name) {
+        if (last_column_named(name) == 0) fail(not_a_column(name));
+    };
     switch (sstReg->currentIndex()) {
     case 0:
+        require_column(cmbPolDepVar->currentText());
+        require_column(cmbPolIndepVar->currentText());
         if (cmbPolDepVar->currentText() == cmbPolIndepVar->currentText())
             fail(QStringLiteral("Dependent varible must not be the same as the independent variable."));
         if (lstPolDegree->selectedItems().isEmpty())
@@ -574,9 +580,12 @@ void RegressionPart::validate_regression_input(QString& message, bool& ok) const
             fail(QStringLiteral("Derivative data point is not a numeric value."));
         break;
     case 1: {
+        require_column(cmbMLDepVar->currentText());
         bool dependent_selected = false;
-        for (const QListWidgetItem* item : lstMLIndepVars->selectedItems())
+        for (const QListWidgetItem* item : lstMLIndepVars->selectedItems()) {
+            require_column(item->text());
             if (item->text() == cmbMLDepVar->currentText()) dependent_selected = true;
+        }
         if (dependent_selected)
             fail(QStringLiteral("Dependent varible must not be the same as any one of the independent variables."));
         if (lstMLIndepVars->selectedItems().isEmpty())
@@ -603,6 +612,11 @@ void RegressionPart::validate_regression_input(QString& message, bool& ok) const
 
 // ---- What the regression kinds share --------------------------------------------------------
 
+QString RegressionPart::not_a_column(const QString& name)
+{
+    return u'\'' + name + QStringLiteral("' is not a column of the table.");
+}
+
 void RegressionPart::write_model_column(const QStringList& values, const QString& formula)
 {
     const int target = first_column_named(cmbModelCol->currentText());
@@ -612,6 +626,7 @@ void RegressionPart::write_model_column(const QStringList& values, const QString
     w_.set_col_transpose_functions(target, formula);
     w_.put_underlines_for_formula_column_captions();
     w_.set_table_saved(false);
+    w_.set_analy_was_initialized(false);  // its lists and points may hold the column's old cells
 }
 
 void RegressionPart::show_graph(const Mat& y_values, const Vec& x_values, int n_points, int n_curves,

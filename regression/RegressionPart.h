@@ -154,6 +154,8 @@ private:
     void run_polynomial_regression();
     void run_multiple_linear_regression();
     void run_nonlinear_regression();
+    // The refusal of a list entry that names no column of the table.
+    static QString not_a_column(const QString& name);
     // The first column whose header is name, or 0.
     int first_column_named(const QString& name) const;
     // The last column whose header is name, or 0.

@@ -147,6 +147,14 @@ void RegressionPart::show_analysis_failure(const std::exception& failure)
 void RegressionPart::run_analysis()
 {
     nr_error_message.clear();  // a failure of this run must not show an older run's message
+    // The points were read from the columns these name; a name that no longer names a column
+    // leaves points of no column of the table.
+    for (const QComboBox* list : {cmbIndepVar, cmbDepVar}) {
+        if (first_column_named(list->currentText()) == 0) {
+            guide_message(not_a_column(list->currentText()));
+            return;
+        }
+    }
     try {
         double repeated = 0.0;
         if (find_duplicate_x(analysis_x, analysis_n, repeated)) {
@@ -286,6 +294,14 @@ void RegressionPart::plot_scatter_graph()
     const int x_col = first_column_named(x_name);
     std::vector<int> used = y_cols;
     used.push_back(x_col);
+    std::vector<QString> used_names(y_names.begin() + 1, y_names.end());
+    used_names.push_back(x_name);
+    for (std::size_t k = 0; k < used.size(); ++k) {
+        if (used[k] == 0) {
+            guide_message(not_a_column(used_names[k]));
+            return;
+        }
+    }
     const int n = filled_rows(used);
     nr_error_message.clear();
     try {

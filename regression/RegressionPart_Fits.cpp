@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <utility>
+#include <vector>
+
 #include "app/SolutionCounters.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
@@ -54,17 +57,36 @@ void RegressionPart::run_polynomial_regression()
     const bool free_parameter = !chkPolOrigin->isChecked();
     const PolynomialExtras extras{chkPolyInteg->isChecked(), txtPolyIntegx1->text(), txtPolyIntegx2->text(),
                                   chkPolyDeriv->isChecked(), txtPolyIntegx->text()};
-    const QString count = QString::number(reg_solution_count);
-    QString body;
+    // Every chosen degree is fitted before anything is shown: a degree the data cannot determine
+    // refuses the whole run.
+    struct DegreeFit {
+        int entry = 0;  // the degree's entry in the list
+        int degree = 0;
+        Vec coefficients;
+        Vec inverse_normal_diagonal;
+    };
+    std::vector<DegreeFit> fits;
     for (int i = 0; i < lstPolDegree->count(); ++i) {
         if (!lstPolDegree->item(i)->isSelected()) continue;
+        DegreeFit fit{i, static_cast<int>(leading_number(lstPolDegree->item(i)->text())), {}, {}};
+        const bool determined = free_parameter ? polyreg(xy, n, fit.degree, fit.coefficients, fit.inverse_normal_diagonal)
+                                               : polyreg_origin(xy, n, fit.degree, fit.coefficients,
+                                                                fit.inverse_normal_diagonal);
+        if (!determined) {
+            guide_message(QStringLiteral("The polynomial degree %1 is too high for the data: the fit is not determined.")
+                              .arg(fit.degree));
+            return;
+        }
+        fits.push_back(std::move(fit));
+    }
+
+    const QString count = QString::number(reg_solution_count);
+    QString body;
+    for (const DegreeFit& fit : fits) {
+        const int i = fit.entry;
+        const int degree = fit.degree;
+        const Vec& coefficients = fit.coefficients;
         lstPolDegree->setCurrentRow(i, QItemSelectionModel::NoUpdate);
-        const int degree = static_cast<int>(leading_number(lstPolDegree->item(i)->text()));
-        Vec coefficients(polynomial_parameter_count(degree, free_parameter));
-        if (free_parameter)
-            polyreg(xy, n, degree, coefficients);
-        else
-            polyreg_origin(xy, n, degree, coefficients);
         const QString suffix = QStringLiteral(", Solution #") + count + u'.' + QString::number(i + 1);
         const auto fitted_at = [&](double x) { return polynomial_value(coefficients, degree, free_parameter, x); };
 
@@ -89,7 +111,7 @@ void RegressionPart::run_polynomial_regression()
         }
         FitFigures figures;
         Vec half_widths;
-        fit_least_squares(xy, degree, coefficients, n, free_parameter, figures, half_widths);
+        fit_least_squares(xy, degree, coefficients, fit.inverse_normal_diagonal, n, free_parameter, figures, half_widths);
         body += report_polynomial_block(degree, free_parameter, y_name, x_name, coefficients, half_widths, n, figures,
                                         extras);
     }
@@ -136,13 +158,19 @@ void RegressionPart::run_multiple_linear_regression()
         for (int j = 1; j <= m; ++j) x(r, first + j - 1) = strict_number(cell(r, x_cols[static_cast<std::size_t>(j - 1)]));
     }
     Vec b(p);
-    if (free_parameter)
-        mlinreg(x, y, n, m, b);
-    else
-        mlinreg_origin(x, y, n, m, b);
+    Vec inverse_normal_diagonal(p);
+    const bool determined = free_parameter ? mlinreg(x, y, n, m, b, inverse_normal_diagonal)
+                                           : mlinreg_origin(x, y, n, m, b, inverse_normal_diagonal);
+    if (!determined) {
+        guide_message(free_parameter ? QStringLiteral("An independent variable is reproduced by the others or is "
+                                                      "constant: the fit is not determined.")
+                                     : QStringLiteral("An independent variable is reproduced by the others: the fit "
+                                                      "is not determined."));
+        return;
+    }
     FitFigures figures;
     Vec half_widths;
-    calc_mlr_confidence(x, y, m, b, n, free_parameter, figures, half_widths);
+    calc_mlr_confidence(x, y, m, b, inverse_normal_diagonal, n, free_parameter, figures, half_widths);
     const Vec fitted = fitted_values(x, b, n, p);
     const QString body = mlr_report_body(y_name, x_names, free_parameter, b, half_widths, n, figures);
     const QString count = QString::number(reg_solution_count);

@@ -24,12 +24,6 @@
 
 namespace kes {
 
-namespace {
-
-constexpr int kEnter = 13;
-
-}  // namespace
-
 // ---- Model entry and the parameter grid -----------------------------------------------------
 
 void RegressionPart::cmdEnterNLR_Click()
@@ -84,9 +78,7 @@ void RegressionPart::build_grdNlrGuess(const QString& model, const QString& dep_
 void RegressionPart::grdNlrGuess_KeyPress(int& key_ascii)
 {
     Grid* grid = w_.grdNlrGuess;
-    if (key_ascii != kEnter) w_.set_table_saved(false);
-    if (grid->Row() >= 1 && grid->Row() < grid->Rows() && grid->Col() == 1) type_into_number_cell(*grid, key_ascii);
-    key_ascii = 0;
+    if (grid->Row() >= 1 && grid->Col() == 1 && type_into_number_cell(*grid, key_ascii)) w_.set_table_saved(false);
 }
 
 // ---- The run --------------------------------------------------------------------------------
@@ -192,6 +184,16 @@ void RegressionPart::run_nonlinear_regression()
     report.m = m;
     const QString body = nlr_report_body(report, fit);
     const QString count = QString::number(reg_solution_count);
+    // Values where a fit stopped short are shown in the report as such, never drawn or written
+    // into the table as the model.
+    if (!fit.converged()) {
+        if (chkReport->isChecked())
+            show_report(QStringLiteral("Nonlinear Report #") + count,
+                        nlr_report_document(cmbNLRMethod->currentText(), w_.table_title(), body));
+        guide_message(QStringLiteral("The nonlinear fit did not converge: ") + nlr_not_converged_reason(fit.stop) +
+                      QStringLiteral(". The values where it stopped are not a solution."));
+        return;
+    }
 
     // The fitted model at each point, through its shortest text as the table would show it.
     Vec calculated(n);

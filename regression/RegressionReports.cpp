@@ -243,11 +243,17 @@ QString nlr_report_body(const NlrReportInput& in, const NlrFit& fit)
     const bool mrqmin = in.method == NlrMethod::mrqmin;
     QString body = QStringLiteral("{\\b  Model: }{\\cf6 ") + esc(in.dependent_name) + QStringLiteral(" = ") +
                    esc(in.model_text) + u'}' + kPar + kPar;
+    if (!fit.converged())
+        body += QStringLiteral("{\\cf7  NOTE: The fit did not converge: ") + nlr_not_converged_reason(fit.stop) +
+                QStringLiteral(". The values below are where it stopped, not a solution.}") + kPar + kPar;
 
-    body += QStringLiteral("{\\f6 {\\cf1  {\\ul Variable}     {\\ul Ini guess}   {\\ul   Value  }  {\\ul 95% confidence} }") + kPar;
+    const int least_name_width = 10;
+    const int name_width = name_column_width(in.param_names, least_name_width);
+    body += widen_heading(QStringLiteral("{\\f6 {\\cf1  {\\ul Variable}     {\\ul Ini guess}   {\\ul   Value  }  {\\ul 95% confidence} }"),
+                          QLatin1String("Variable"), name_width - least_name_width) +
+            kPar;
     for (int k = 1; k <= in.param_names.size(); ++k) {
-        const QString name = in.param_names[k - 1].left(10).leftJustified(10, u' ');
-        body += u' ' + esc(name) + QStringLiteral("  ") + F(in.guesses(k)) + QStringLiteral("  ") + F(fit.a(k)) +
+        body += u' ' + name_cell(in.param_names[k - 1], name_width) + QStringLiteral("  ") + F(in.guesses(k)) + QStringLiteral("  ") + F(fit.a(k)) +
                 QStringLiteral("   ") + F(fit.half_width(k)) + kPar;
     }
     body += u'}' + kPar;
@@ -280,6 +286,18 @@ QString nlr_report_body(const NlrReportInput& in, const NlrFit& fit)
             count("# Model vars ", static_cast<int>(in.param_names.size())) + count("# Indep vars ", in.m) +
             count("# Iterations ", fit.iterations) + kPar;
     return body;
+}
+
+QString nlr_not_converged_reason(NlrStop stop)
+{
+    switch (stop) {
+    case NlrStop::iteration_limit: return QStringLiteral("the iterations ran out before it settled");
+    case NlrStop::no_progress: return QStringLiteral("no further step lowered the sum of squares, short of its minimum");
+    case NlrStop::not_at_minimum: return QStringLiteral("it stopped where a further step would still change the parameters");
+    case NlrStop::overflow: return QStringLiteral("its values grew beyond the range of numbers");
+    case NlrStop::converged: break;
+    }
+    return {};
 }
 
 QString nlr_report_document(const QString& method_text, const QString& table_title, const QString& body)

@@ -85,7 +85,11 @@ struct NlrReportInput {
     int m = 0;  // independent variables
 };
 
+// The report body; a fit that did not converge opens with a note that says so and why.
 QString nlr_report_body(const NlrReportInput& input, const NlrFit& fit);
+
+// Why a fit did not converge, as a clause: "the iterations ran out before it settled", ...
+QString nlr_not_converged_reason(NlrStop stop);
 
 // The whole nonlinear report; method_text is the method's entry in the list ("mrqmin", "L-M").
 QString nlr_report_document(const QString& method_text, const QString& table_title, const QString& body);

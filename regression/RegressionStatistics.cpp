@@ -1,11 +1,13 @@
 #include "regression/RegressionStatistics.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "expr/CheckedArithmetic.h"
 #include "expr/RuntimeError.h"
 #include "expr/basParse.h"
+#include "numerics/NR_LeastSquares.h"
 #include "numerics/NR_LinReg.h"
 #include "numerics/NR_NLFIT.h"
 #include "numerics/NR_REG.h"
@@ -31,6 +33,10 @@ double Td(int df)
 
 namespace {
 
+// The largest Gauss-Newton step, relative to a parameter (or its standard error), that a minimum
+// leaves: far below the digits a fit reports.
+constexpr double kNegligibleStep = 1e-5;
+
 // R^2, R^2adj, Variance and Rmsd from the sums, for n observations and p parameters.
 FitFigures figures_from_sums(double sse, double sst, int n, int p)
 {
@@ -45,18 +51,6 @@ FitFigures figures_from_sums(double sse, double sst, int n, int p)
     }
     f.rmsd = checked_div(checked_sqrt(sse), n);
     return f;
-}
-
-// The inverse of x'x for the design x(1..n, 1..p). The fit has already inverted the same
-// matrix, so it cannot be singular here.
-Mat inverse_normal_matrix(const Mat& x, int n, int p)
-{
-    Mat c(p, p);
-    normal_matrix(x, n, p, c);
-    Vec zero(p);
-    int singular = 0;
-    gaussj_solve(p, c, zero, singular);
-    return c;
 }
 
 }  // namespace
@@ -75,35 +69,33 @@ double polynomial_value(const Vec& coefficients, int degree, bool free_parameter
     return check_finite(value);
 }
 
-void fit_least_squares(const Mat& data, int degree, const Vec& coefficients, int n, bool free_parameter,
-                       FitFigures& figures, Vec& half_widths)
+void fit_least_squares(const Mat& data, int degree, const Vec& coefficients, const Vec& inverse_normal_diagonal, int n,
+                       bool free_parameter, FitFigures& figures, Vec& half_widths)
 {
     const int m = polynomial_parameter_count(degree, free_parameter);
-    const int first_power = free_parameter ? 0 : 1;
 
     double mean = 0.0;
     for (int i = 1; i <= n; ++i)
         mean += data(i, 2) / n;
-    double sse = 0.0;
+    // The residuals in extended precision: their sum of squares is then as exact as the fit.
+    long double sse = 0.0L;
     double sst = 0.0;
-    Mat x(n, m);
     for (int i = 1; i <= n; ++i) {
-        const double xi = data(i, 1);
-        double fitted = 0.0;
-        for (int j = 1; j <= m; ++j) {
-            x(i, j) = design_power(xi, first_power + j - 1);
-            fitted += coefficients(j) * x(i, j);
-        }
-        const double residual = data(i, 2) - fitted;
+        const long double xi = data(i, 1);
+        long double fitted = 0.0L;
+        for (int j = m; j >= 1; --j)
+            fitted = fitted * xi + coefficients(j);
+        if (!free_parameter)
+            fitted *= xi;
+        const long double residual = data(i, 2) - fitted;
         sse += residual * residual;
         sst += (data(i, 2) - mean) * (data(i, 2) - mean);
     }
-    figures = figures_from_sums(check_finite(sse), check_finite(sst), n, m);
+    figures = figures_from_sums(check_finite(static_cast<double>(sse)), check_finite(sst), n, m);
 
-    const Mat c = inverse_normal_matrix(x, n, m);
     half_widths.redim(m);
     for (int k = 1; k <= m; ++k)
-        half_widths(k) = std::sqrt(std::fabs(c(k, k))) * checked_sqrt(figures.variance) * Td(n - m);
+        half_widths(k) = std::sqrt(std::fabs(inverse_normal_diagonal(k))) * checked_sqrt(figures.variance) * Td(n - m);
 }
 
 Vec fitted_values(const Mat& x, const Vec& b, int n, int p)
@@ -118,27 +110,31 @@ Vec fitted_values(const Mat& x, const Vec& b, int n, int p)
     return fitted;
 }
 
-void calc_mlr_confidence(const Mat& x, const Vec& y, int m, const Vec& b, int n, bool free_parameter,
-                         FitFigures& figures, Vec& half_widths)
+void calc_mlr_confidence(const Mat& x, const Vec& y, int m, const Vec& b, const Vec& inverse_normal_diagonal, int n,
+                         bool free_parameter, FitFigures& figures, Vec& half_widths)
 {
     const int p = free_parameter ? m + 1 : m;
     double sum = 0.0;
     for (int r = 1; r <= n; ++r)
         sum += y(r);
     const double mean = sum / n;
-    const Vec fitted = fitted_values(x, b, n, p);
-    double sse = 0.0;
+    // The residuals in extended precision: their sum of squares is then as exact as the fit.
+    long double sse = 0.0L;
     double sst = 0.0;
     for (int r = 1; r <= n; ++r) {
-        sse += (y(r) - fitted(r)) * (y(r) - fitted(r));
+        long double fitted = 0.0L;
+        for (int k = 1; k <= p; ++k)
+            fitted += static_cast<long double>(x(r, k)) * b(k);
+        const long double residual = y(r) - fitted;
+        sse += residual * residual;
         sst += (y(r) - mean) * (y(r) - mean);
     }
-    figures = figures_from_sums(check_finite(sse), check_finite(sst), n, p);
+    figures = figures_from_sums(check_finite(static_cast<double>(sse)), check_finite(sst), n, p);
 
-    const Mat c = inverse_normal_matrix(x, n, p);
     half_widths.redim(p);
     for (int k = 1; k <= p; ++k)
-        half_widths(k) = Td(n - p) * std::sqrt(std::fabs(figures.variance)) * std::sqrt(std::fabs(c(k, k)));
+        half_widths(k) =
+            Td(n - p) * std::sqrt(std::fabs(figures.variance)) * std::sqrt(std::fabs(inverse_normal_diagonal(k)));
 }
 
 void calc_nlr_statistics(const Mat& x, const Vec& y, const Vec& a, int n, int p, FitFigures& figures)
@@ -165,11 +161,53 @@ void calc_nlr_confidence(const Mat& /*x*/, const Vec& /*y*/, const Vec& /*a*/, i
         half_width(k) = Td(n - p) * checked_sqrt(checked_div(covar(k, k) * chisq, n - p));
 }
 
+bool nlr_at_minimum(const Mat& x, const Vec& y, int n, const Vec& a)
+{
+    const int p = a.size();
+    Vec f;
+    Mat jacobian;
+    const bool failed_before = eval_error_reported;
+    try {
+        nlr_model_jacobian(x, n, a, f, jacobian);
+    } catch (const RuntimeError& error) {
+        if (error.number() != 6)
+            throw;
+        return false;  // derivatives beyond the range of numbers: nothing to check by
+    }
+    // A model that fails beside a (a domain boundary within the differences' reach) cannot be
+    // checked there; that failure is the check's, not the fit's.
+    if (eval_error_reported && !failed_before) {
+        eval_error_reported = false;
+        eval_error_message.clear();
+        return false;
+    }
+    Vec residuals(n);
+    double sse = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        residuals(i) = y(i) - f(i);
+        sse += residuals(i) * residuals(i);
+    }
+    Vec step;
+    Vec inverse_normal_diagonal;
+    if (!least_squares(jacobian, residuals, n, p, step, inverse_normal_diagonal))
+        return false;  // the parameters are not determined at a
+    const double variance = n > p ? sse / (n - p) : 0.0;
+    for (int j = 1; j <= p; ++j) {
+        const double standard_error = std::sqrt(variance * inverse_normal_diagonal(j));
+        if (!(std::fabs(step(j)) <= kNegligibleStep * std::max(std::fabs(a(j)), standard_error)))
+            return false;
+    }
+    return true;
+}
+
 namespace {
 
-// Drives mrqmin: three start steps, then steps while chi-square still changes by at least tol
-// relative (unless it has fallen below 1 % of its start) and R^2 is not yet in (1 - tol, 1], up to
-// the limit; then the covariance.
+// A damping at which mrqmin's steps no longer change chi-square: it has stalled.
+constexpr double kUselessDamping = 1e10;
+
+// Drives mrqmin: three start steps, then steps until one is accepted with a relative decrease of
+// chi-square below tol at a minimum (or chi-square is below 1e-20), or the limits end the run;
+// then the covariance.
 void fit_by_mrqmin(const Mat& x, const Vec& y, int n, int p, const NlrSettings& settings, NlrFit& fit)
 {
     Vec sig(n);
@@ -179,33 +217,41 @@ void fit_by_mrqmin(const Mat& x, const Vec& y, int n, int p, const NlrSettings& 
     Mat covar(p, p);
     Mat alpha(p, p);
     fit.max_iterations = settings.maxiter;
-    const double t = settings.tol;
     double chisq = 0.0;
     double alamda = -1.0;
     int iterations = 0;
-
-    double chisq_start = 0.0;
-    for (int start = 1; start <= 3; ++start) {
-        ++iterations;
-        mrqmin(x, y, sig, n, fit.a, ia, p, covar, alpha, chisq, alamda);
-        if (start == 1)
-            chisq_start = chisq;
-    }
-    bool go_on = true;
-    while (go_on) {
-        ++iterations;
-        const double chisq_before = chisq;
-        mrqmin(x, y, sig, n, fit.a, ia, p, covar, alpha, chisq, alamda);
-        FitFigures figures;
-        calc_nlr_statistics(x, y, fit.a, n, p, figures);
-        const double r2 = figures.r2;
-        const double d = std::fabs(chisq_before - chisq);
-        const bool changing = d >= t * chisq;
-        const bool a_holds = (changing || chisq >= 0.01 * chisq_start) && iterations <= fit.max_iterations &&
-                             chisq >= 1e-20;
-        const bool b_holds = changing || r2 > 1.0 || r2 <= 0.98;
-        const bool c_holds = r2 <= 1.0 - t || r2 > 1.0;
-        go_on = a_holds && b_holds && c_holds;
+    try {
+        for (int start = 1; start <= 3; ++start) {
+            ++iterations;
+            mrqmin(x, y, sig, n, fit.a, ia, p, covar, alpha, chisq, alamda);
+        }
+        for (;;) {
+            ++iterations;
+            const double chisq_before = chisq;
+            const double alamda_before = alamda;
+            mrqmin(x, y, sig, n, fit.a, ia, p, covar, alpha, chisq, alamda);
+            // A rejected step leaves chi-square as it was and raises the damping: it says nothing
+            // about convergence.
+            const bool accepted = alamda < alamda_before;
+            if (chisq < 1e-20 ||
+                (accepted && chisq_before - chisq < settings.tol * chisq && nlr_at_minimum(x, y, n, fit.a))) {
+                fit.stop = NlrStop::converged;
+                break;
+            }
+            if (iterations > fit.max_iterations) {
+                fit.stop = NlrStop::iteration_limit;
+                break;
+            }
+            if (alamda > kUselessDamping) {
+                fit.stop = NlrStop::no_progress;
+                break;
+            }
+        }
+    } catch (const RuntimeError& error) {
+        // A trial point whose chi-square overflows; the parameters stay at the last accepted one.
+        if (error.number() != 6 || eval_error_reported)
+            throw;
+        fit.stop = NlrStop::overflow;
     }
     double covariance_only = 0.0;  // alamda keeps the damping of the last step for the report
     mrqmin(x, y, sig, n, fit.a, ia, p, covar, alpha, chisq, covariance_only);
@@ -228,11 +274,18 @@ void fit_by_lm(const Mat& x, const Vec& y, int n, int p, const NlrSettings& sett
     fit.max_iterations = settings.lm_maxiter;
     Vec fitted(p);
     Vec std_err(p);
-    lm_fit(p, n, x, y, fit.a, upper, lower, fitted, std_err, fit.iterations, fit.max_iterations);
+    const LmEnd end = lm_fit(p, n, x, y, fit.a, upper, lower, fitted, std_err, fit.iterations, fit.max_iterations);
     fit.a = fitted;
     fit.half_width.redim(p);
     for (int k = 1; k <= p; ++k)
         fit.half_width(k) = Td(n - p) * std_err(k);
+    switch (end) {
+    case LmEnd::converged:
+        fit.stop = eval_error_reported || nlr_at_minimum(x, y, n, fit.a) ? NlrStop::converged : NlrStop::not_at_minimum;
+        break;
+    case LmEnd::iteration_limit: fit.stop = NlrStop::iteration_limit; break;
+    case LmEnd::no_improvement: fit.stop = NlrStop::no_progress; break;
+    }
 }
 
 }  // namespace

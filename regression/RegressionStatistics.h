@@ -10,7 +10,8 @@
 //   df = 0: R^2adj = 0 and Variance = 1e99; otherwise R^2adj = 1 - (1 - R^2)(n - 1) / df and
 //   Variance = SSE / df; Rmsd = sqrt(SSE) / n, the root of the sum divided by n;
 //   the 95 % half-width of parameter k is Td(df) sqrt(|Variance|) sqrt(|C(k, k)|), C the inverse
-//   normal matrix (linear models) or the covariance of the fit (nonlinear).
+//   normal matrix (linear models, from the fit's triangular factor) or the covariance of the fit
+//   (nonlinear).
 
 #include <string>
 
@@ -45,10 +46,11 @@ int polynomial_parameter_count(int degree, bool free_parameter);
 double polynomial_value(const Vec& coefficients, int degree, bool free_parameter, double x);
 
 // The figures and half_widths(1..m) of a polynomial fit of data(i, 1) = x, data(i, 2) = y,
-// i = 1..n, whose coefficients(1..m) are already fitted. The mean is the sum of y / n term by
-// term; the half-width is sqrt(|C(k, k)|) sqrt(Variance) Td(n - m), multiplied in this order.
-void fit_least_squares(const Mat& data, int degree, const Vec& coefficients, int n, bool free_parameter,
-                       FitFigures& figures, Vec& half_widths);
+// i = 1..n, whose coefficients(1..m) and inverse_normal_diagonal(1..m) (the diagonal C(k, k) of
+// (X'X)^-1) the fit has given. The mean is the sum of y / n term by term; the half-width is
+// sqrt(|C(k, k)|) sqrt(Variance) Td(n - m), multiplied in this order.
+void fit_least_squares(const Mat& data, int degree, const Vec& coefficients, const Vec& inverse_normal_diagonal, int n,
+                       bool free_parameter, FitFigures& figures, Vec& half_widths);
 
 // ---- Multiple linear regression ----------------------------------------------------------
 
@@ -57,9 +59,10 @@ Vec fitted_values(const Mat& x, const Vec& b, int n, int p);
 
 // The figures and half_widths(1..p) of a multiple linear fit: x(1..n, 1..p) the design as fitted
 // (a column of ones first with the free parameter, p = m + 1; p = m through the origin), y(1..n)
-// the observations, b(1..p) the coefficients.
-void calc_mlr_confidence(const Mat& x, const Vec& y, int m, const Vec& b, int n, bool free_parameter,
-                         FitFigures& figures, Vec& half_widths);
+// the observations, b(1..p) the coefficients and inverse_normal_diagonal(1..p) the diagonal of
+// (X'X)^-1 that the fit gave.
+void calc_mlr_confidence(const Mat& x, const Vec& y, int m, const Vec& b, const Vec& inverse_normal_diagonal, int n,
+                         bool free_parameter, FitFigures& figures, Vec& half_widths);
 
 // ---- Nonlinear regression ----------------------------------------------------------------
 // These work on the model of the nonlinear-regression tables (numerics/NR_REG.h), which the
@@ -82,6 +85,16 @@ struct NlrSettings {
     int lm_maxiter = 64;     // nonlinearreg_lm_maxiter: handed to lm_fit, which raises it to 40
 };
 
+// How a nonlinear fit ended. Only converged gives a result; the others leave the values the
+// method reached, which are no solution.
+enum class NlrStop {
+    converged,        // the method's own test passed, and no Gauss-Newton step moves the parameters
+    iteration_limit,  // the iterations ran out first
+    no_progress,      // no step lowers the sum of squares, however much it is damped
+    not_at_minimum,   // the method stopped where a Gauss-Newton step still moves the parameters
+    overflow,         // the values grew beyond the range of numbers
+};
+
 struct NlrFit {
     Vec a;               // the fitted parameters (1..p)
     Vec half_width;      // their 95 % half-widths (1..p)
@@ -90,16 +103,30 @@ struct NlrFit {
     double chisq = 0.0;      // mrqmin only
     double alamda = 0.0;     // mrqmin only: the damping of the last step
     FitFigures figures;      // at the fitted parameters
+    NlrStop stop = NlrStop::converged;
+    bool converged() const { return stop == NlrStop::converged; }
     // The model could not be evaluated at some point during the fit: nothing of it is usable,
     // and the message says why.
     bool evaluation_failed = false;
     std::string evaluation_message;
 };
 
+// True when a(1..p) is a minimum of the sum of squared residuals to the digits that matter: the
+// Gauss-Newton step from a, by derivatives of its own (central differences, not the fitters'),
+// moves no parameter by more than 1e-6 of its size (or of its standard error, where that is
+// larger). A method may stop short of the minimum by its own test, and its own derivatives may
+// be too coarse to tell; this check is made on its answer.
+bool nlr_at_minimum(const Mat& x, const Vec& y, int n, const Vec& a);
+
 // Fits the parameters, starting from guesses(1..p), to y(1..n) at the points x(1..n, 1..m), and
-// computes the figures and half-widths, by mrqmin (sig 0.1 at every point, driven step by step
-// with its stop test on chi-square and R^2, then the covariance at the end) or by lm_fit (search
-// box a +/- (1 + 100 |a|) around each guess, half-width Td(n - p) times its standard error).
+// computes the figures and half-widths, by mrqmin (sig 0.1 at every point, driven step by step,
+// then the covariance at the end) or by lm_fit (search box a +/- (1 + 100 |a|) around each guess,
+// half-width Td(n - p) times its standard error).
+// mrqmin converges only on an accepted step that lowers chi-square by less than tol relative
+// (or below 1e-20), at a point that passes nlr_at_minimum; it stops without converging when the
+// iterations pass the limit, the damping grows beyond any use, or chi-square overflows. lm_fit
+// converges when its own test says so and its point passes nlr_at_minimum. The result's stop
+// tells which; a fit that did not converge keeps the values it reached.
 // The shared evaluation-error state is cleared first and looked at after the fit and figures:
 // when the model failed at some point the result says so instead (a failure the library raised
 // afterwards, from the zeros the failed model gave, is then not the cause and is not passed on).

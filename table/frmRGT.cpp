@@ -567,9 +567,15 @@ void frmRGT::sstMainTable_Click(int /*previous_tab*/)
         menu->menuAction()->setVisible(table);
     mnuFileItem(5)->setVisible(table);
     mnuFileItem(6)->setVisible(table);
+    fill_current_tab();
+    Form_Resize();
+}
+
+void frmRGT::fill_current_tab()
+{
+    const int tab = sstMainTable->currentIndex();
     if (tab == 1 && !regre_was_initialized_) initialize_regression();
     if ((tab == 2 || tab == 3) && !analy_was_initialized_) initialize_analysis();
-    Form_Resize();
 }
 
 void frmRGT::Form_KeyDown(int& key_code, int /*shift*/)

@@ -347,6 +347,10 @@ private:
     void run_sample(int index);
     // Grows the grid to at least rows data rows and cols data columns.
     void ensure_table_size(int rows, int cols);
+    // Fills the current tab from the table when it was not filled since the table changed; a
+    // command that replaces the table calls it at its end, so that the tab on view never offers
+    // the old table's columns.
+    void fill_current_tab();
 
     int calc_num_digits_ = kDefaultDigits;
     bool analy_was_initialized_ = false;

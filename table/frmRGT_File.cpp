@@ -43,7 +43,9 @@ void frmRGT::mnuFileItem_Click(int index)
 {
     frmMDIKestrane* main_window = frmMDIKestrane::instance();
     switch (index) {
-    case 0: new_table(); break;
+    case 0:
+        if (new_table()) fill_current_tab();
+        break;
     case 1: file_open(false, QString()); break;
     case 2: save_table(); break;
     case 3: save_table_as(); break;

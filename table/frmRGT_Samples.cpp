@@ -32,11 +32,13 @@ void frmRGT::mnuSamplesItem_Click(int index)
         table_saved_ = true;
         analy_was_initialized_ = false;
         regre_was_initialized_ = false;
-        update_status_panels();
     } else if (index >= 2 && index <= 4) {
         load_sample_table(index - 1);
-        update_status_panels();
+    } else {
+        return;
     }
+    update_status_panels();
+    fill_current_tab();
 }
 
 void frmRGT::make_random_sample()

@@ -65,4 +65,24 @@ bool read_tool_data_file(const QString& path, QStringList& lines);
 // double quotes, then the reason (" file not found.") and "This option cannot be continued.".
 void data_file_failure(const QString& path, const QString& reason);
 
+// The entries of a data file the tool cannot work without. False, after the box that says why,
+// when the file is missing or holds no entry; `entries_name` names them in that box
+// (" holds no units.").
+template <typename Entry>
+bool load_tool_entries(const QString& path, std::vector<Entry> (*entries_from_lines)(const QStringList&),
+                       const QString& entries_name, std::vector<Entry>& entries)
+{
+    QStringList lines;
+    if (!read_tool_data_file(path, lines)) {
+        data_file_failure(path, QStringLiteral(" file not found."));
+        return false;
+    }
+    entries = entries_from_lines(lines);
+    if (entries.empty()) {
+        data_file_failure(path, QStringLiteral(" holds no ") + entries_name + u'.');
+        return false;
+    }
+    return true;
+}
+
 }  // namespace kes

@@ -13,6 +13,7 @@
 #include "platform/KeyCodes.h"
 #include "platform/MsgBox.h"
 #include "platform/RichTextView.h"
+#include "platform/TextFile.h"
 #include "platform/Twips.h"
 #include "tools/ToolControls.h"
 
@@ -307,7 +308,8 @@ bool frmCal::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (typed == 3 && (watched == txtHistory || watched == txtAnswer)) {
-        clipboard().set_text(watched == txtHistory ? txtHistory->selected_text() : txtAnswer->selectedText());
+        clipboard().set_text(watched == txtHistory ? with_crlf_line_ends(txtHistory->selected_text())
+                                                   : txtAnswer->selectedText());
         return true;
     }
     return false;
@@ -487,9 +489,9 @@ void frmCal::lstFuncs_DblClick()
     txtExpression->setFocus();
 }
 
-void frmCal::cmdCopy_Click() { clipboard().set_text(txtHistory->selected_text()); }
+void frmCal::cmdCopy_Click() { clipboard().set_text(with_crlf_line_ends(txtHistory->selected_text())); }
 
-void frmCal::cmdCopyAll_Click() { clipboard().set_text(txtHistory->plain_text()); }
+void frmCal::cmdCopyAll_Click() { clipboard().set_text(with_crlf_line_ends(txtHistory->plain_text())); }
 
 void frmCal::cmdClearHistory_Click()
 {

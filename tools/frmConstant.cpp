@@ -35,14 +35,10 @@ frmConstant::frmConstant(QWidget* parent)
     if (tool_alone_start()) end_program_when_closed(*this);
 
     // Form_Load
+    // An empty table would say nothing: the window goes as if the file were missing.
     const QString path = program_folder() + u'/' + QLatin1String(kConstantFileName);
-    QStringList lines;
-    if (!read_tool_data_file(path, lines)) {
-        data_file_failure(path, QStringLiteral(" file not found."));
-        return;
-    }
+    if (!load_tool_entries(path, &constant_entries_from_lines, QStringLiteral("constants"), constant_entries_)) return;
     data_loaded_ = true;
-    constant_entries_ = constant_entries_from_lines(lines);
     put_data_in_ui();
 }
 
@@ -83,7 +79,6 @@ void frmConstant::put_data_in_ui()
     cmbConstType->clear();
     lstConst->clear();
     cmbConstType->addItems(category_runs(constant_entries_));
-    if (cmbConstType->count() == 0) return;
     cmbConstType->setCurrentIndex(0);
     cmbConstType_Click();
 }

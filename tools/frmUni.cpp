@@ -7,6 +7,7 @@
 #include "platform/Clipboard.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramFolder.h"
+#include "platform/TextFile.h"
 #include "platform/Twips.h"
 #include "tools/ToolControls.h"
 
@@ -20,19 +21,37 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kes {
 
 namespace {
 
-// A box's selected text with its line breaks as "\n".
+// A box's selected text, its lines ended by CR LF as the history's lines are.
 QString selected_plain_text(const QPlainTextEdit& box)
 {
-    return box.textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n');
+    return with_crlf_line_ends(box.textCursor().selectedText());
+}
+
+// The width that shows a whole report number (ten characters, with a little room) in the box's
+// font, so that wide unit lists never squeeze the result.
+int number_box_width(const QLineEdit& box)
+{
+    QStyleOptionFrame option;
+    option.initFrom(&box);
+    const QMargins margins = box.textMargins();
+    constexpr int kLineEditMargins = 4;  // the edit's own blank on either side of its text
+    const QSize text(box.fontMetrics().horizontalAdvance(QString(11, u'0')) + margins.left() + margins.right() +
+                         kLineEditMargins,
+                     box.fontMetrics().height());
+    return box.style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, &box).width();
 }
 
 void move_caret_to_end(QPlainTextEdit& box)
@@ -69,18 +88,9 @@ frmUni::frmUni(QWidget* parent)
     resize(twips_to_pixels(6600), height());
     history_panel_->hide();
     set_height(kHeight);
+    // Without units nothing could be converted: the window goes as if the file were missing.
     const QString path = program_folder() + u'/' + QLatin1String(kUnitFileName);
-    QStringList lines;
-    if (!read_tool_data_file(path, lines)) {
-        data_file_failure(path, QStringLiteral(" file not found."));
-        return;
-    }
-    unit_entries_ = unit_entries_from_lines(lines);
-    if (unit_entries_.empty()) {
-        // Nothing could be converted: the window goes as if the file were missing.
-        data_file_failure(path, QStringLiteral(" holds no units."));
-        return;
-    }
+    if (!load_tool_entries(path, &unit_entries_from_lines, QStringLiteral("units"), unit_entries_)) return;
     data_loaded_ = true;
     put_data_in_combo();
 }
@@ -91,6 +101,7 @@ void frmUni::build_controls()
     txtResults->setReadOnly(true);
     txtResults->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtResult->setFont(courier_new());  // the ten-character number fields line up
+    txtResult->setMinimumWidth(number_box_width(*txtResult));
     txtResults->setFont(courier_new());
     lblAntoine->setToolTip(QStringLiteral("Antoine equation units converter ..."));
     lblAntoine->setCursor(Qt::PointingHandCursor);
@@ -192,7 +203,23 @@ void frmUni::put_data_in_combo()
     cmbTypeOfUnits->clear();
     cmbTypeOfUnits->addItems(category_runs(unit_entries_));
     cmbTypeOfUnits->setCurrentIndex(0);
+    fit_unit_lists();
     cmbTypeOfUnits_Click();
+}
+
+void frmUni::fit_unit_lists()
+{
+    // As wide as the file's longest unit needs, whichever category shows: the window keeps its
+    // width from one category to the next, and no unit is cut.
+    int widest = 0;
+    for (const UnitEntry& entry : unit_entries_)
+        widest = std::max(widest, cmbUnitBefore->fontMetrics().horizontalAdvance(entry.unit));
+    for (QComboBox* list : {cmbUnitBefore, cmbUnitAfter}) {
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        const QSize text(widest, list->fontMetrics().height());
+        list->setMinimumWidth(list->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, list).width());
+    }
 }
 
 void frmUni::cmbTypeOfUnits_Click()
@@ -255,7 +282,7 @@ void frmUni::chkHistory_Click()
 
 void frmUni::cmdCopy_Click() { clipboard().set_text(selected_plain_text(*txtResults)); }
 
-void frmUni::cmdCopyAll_Click() { clipboard().set_text(txtResults->toPlainText()); }
+void frmUni::cmdCopyAll_Click() { clipboard().set_text(with_crlf_line_ends(txtResults->toPlainText())); }
 
 void frmUni::cmdClear_Click() { txtResults->clear(); }
 

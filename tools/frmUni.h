@@ -61,6 +61,7 @@ protected:
 private:
     void build_controls();
     void put_data_in_combo();
+    void fit_unit_lists();
     void find_conversion_factors();
     void set_height(int twips);
 

@@ -52,4 +52,21 @@ TEST(EquationRows, BuiltRowsSplitBackIntoTheirParts)
     EXPECT_EQ(kes::left_hand_side(differential), "d(y)/d(t)");  // the whole side, any kind
 }
 
+TEST(EquationRows, ValueLinesFindTheirRowsByNameElseByPlace)
+{
+    const struct {
+        const char* what;
+        QStringList rows;
+        QStringList lines;
+        std::vector<int> targets;
+    } cases[] = {
+        {"in order", {"x", "y"}, {"x", "y"}, {0, 1}},
+        {"in another order", {"x", "y", "z"}, {"z", "x", "y"}, {2, 0, 1}},
+        {"a name twice goes to each of its rows in turn", {"a", "a"}, {"a", "a"}, {0, 1}},
+        {"no name or an unknown one: its own place, or the first row left", {"x", "y", "z"}, {"z", "", "q"}, {2, 1, 0}},
+        {"lines beyond the rows fit none", {"x"}, {"x", "y"}, {0, -1}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kes::rows_of_value_lines(c.rows, c.lines), c.targets) << c.what;
+}
+
 }  // namespace

@@ -24,10 +24,7 @@ TEST(FrmAbout, TitleAndVersionLabels)
     kes::frmAbout box;
     EXPECT_EQ(box.windowTitle(), "About Kestrane");
     EXPECT_EQ(box.lblTitle->text(), QStringLiteral("KESTRANE %1.%2").arg(kes::kVersionMajor).arg(kes::kVersionMinor));
-    EXPECT_EQ(box.lblVersion->text(), QStringLiteral("Version %1.%2 build %3")
-                                          .arg(kes::kVersionMajor)
-                                          .arg(kes::kVersionMinor)
-                                          .arg(kes::kVersionRevision));
+    EXPECT_EQ(box.lblVersion->text(), "Version 5.1 build 230");  // the numbers the report heads carry
     EXPECT_EQ(box.Label1->text(), "Numerical solutions for engineering and science problems.");
     EXPECT_TRUE(box.lblTitle->font().bold());
     EXPECT_EQ(box.lblTitle->font().pointSize(), 18);

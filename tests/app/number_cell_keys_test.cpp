@@ -55,15 +55,41 @@ TEST(NumberCellKeys, TypingIntoTheGridEditsTheCurrentCellAndEnterMovesDownButNot
     grid.setCols(3);
     grid.setRow(1);
     grid.setCol(2);
-    for (const int key : {int('2'), int('e'), 13}) kes::type_into_number_cell(grid, key);
+    for (int key : {int('2'), int('e'), 13}) kes::type_into_number_cell(grid, key);
     EXPECT_EQ(grid.TextMatrix(1, 2), "2");
     EXPECT_EQ(grid.Row(), 2);
     EXPECT_EQ(grid.Col(), 2);
 
-    for (const int key : {int('7'), int('E'), 13}) kes::type_into_number_cell(grid, key);
+    for (int key : {int('7'), int('E'), 13}) kes::type_into_number_cell(grid, key);
     EXPECT_EQ(grid.TextMatrix(2, 2), "7");
     EXPECT_EQ(grid.Row(), 2);  // the last row: Enter stays
     EXPECT_EQ(grid.RowSel(), 2);
+}
+
+// Only a key that changed the text makes an unsaved change; the rule's own characters are used
+// up, the control character of a Ctrl key travels on to the window.
+TEST(NumberCellKeys, TypingTellsWhetherTheCellChangedAndUsesUpOnlyItsOwnCharacters)
+{
+    kes::Grid grid;
+    grid.setRows(3);
+    grid.setCols(2);
+    grid.setTextMatrix(1, 1, "5");
+    const struct {
+        int key;
+        bool changed;
+        int left;  // key_ascii afterwards
+        const char* text;
+    } cases[] = {
+        {'3', true, 0, "53"},  {'x', false, 0, "53"}, {'.', true, 0, "53."}, {'.', false, 0, "53."},
+        {8, true, 0, "53"},    {19, false, 19, "53"},  // Ctrl+S
+        {3, false, 3, "53"},   {27, false, 27, "53"},  // Ctrl+C, Esc
+    };
+    for (const auto& c : cases) {
+        int key = c.key;
+        EXPECT_EQ(kes::type_into_number_cell(grid, key), c.changed) << c.key;
+        EXPECT_EQ(key, c.left) << c.key;
+        EXPECT_EQ(grid.TextMatrix(1, 1), QLatin1String(c.text)) << c.key;
+    }
 }
 
 }  // namespace

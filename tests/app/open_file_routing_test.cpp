@@ -21,6 +21,11 @@ QString format_message(const QString& path)
 
 QString unreadable_message(const QString& path) { return "The file " + path + " is unreadable to KESTRANE."; }
 
+QString optimization_message(const QString& path)
+{
+    return "The file " + path + " is an optimization problem: open it from the Optimization window's File > Open.";
+}
+
 class OpenFileTest : public MainWindowTest {
 protected:
     void SetUp() override
@@ -61,6 +66,8 @@ TEST_F(OpenFileTest, EachDocumentGoesToTheWindowOfItsKindOrToItsMessage)
         {"report.txt", "frmSolution", nullptr},
         {"unknown.kes", nullptr, format_message},
         {"two_lines.kes", nullptr, unreadable_message},
+        {"optimization.kes", nullptr, optimization_message},
+        {"optimization_no_rows.kes", nullptr, optimization_message},
         {"missing.kes", nullptr, nullptr},
         {"", nullptr, nullptr},  // the folder itself
     };
@@ -75,7 +82,8 @@ TEST_F(OpenFileTest, EachDocumentGoesToTheWindowOfItsKindOrToItsMessage)
         EXPECT_EQ(message_texts(), route.message ? QStringList{route.message(path)} : QStringList{});
         if (route.message) {
             EXPECT_EQ(dialogs.messages.front().title, "Kestrane Guide");
-            EXPECT_EQ(dialogs.messages.front().icon, kes::MsgIcon::Critical);
+            EXPECT_EQ(dialogs.messages.front().icon, route.message == optimization_message ? kes::MsgIcon::Exclamation
+                                                                                             : kes::MsgIcon::Critical);
         }
     }
 }
@@ -229,6 +237,15 @@ TEST(RecogniseDocument, ByExtensionFirstLineAndSecondLine)
         {"/d/p.kes", {"T", "word", ""}, DocumentKind::Unknown},
         {"/d/p.kes", {"T", "", ""}, DocumentKind::Unknown},
         {"/d/p", {"T", "F(x) = 1", ""}, DocumentKind::Nonlinear},
+        // An optimization problem: a target expression, then rows with "=", or no rows at all.
+        {"/d/p.kes", {"T", "(x-1)^2 + y^2", "x(0) = 2 #"}, DocumentKind::Optimization},
+        {"/d/p.kes", {"T", "x^2 + h", "h = 3 #"}, DocumentKind::Optimization},
+        {"/d/p.kes", {"No Title ", "x^2"}, DocumentKind::Optimization},
+        {"/d/p.kes", {"T", "x^2", "a row without an equals sign"}, DocumentKind::Unknown},
+        {"/d/p.kes", {"T", "10 5"}, DocumentKind::Unreadable},
+        {"/d/p.kes", {"T", "3"}, DocumentKind::Unreadable},
+        {"/d/p.kes", {"T", "two words"}, DocumentKind::Unreadable},
+        {"/d/p.kes", {"T", ""}, DocumentKind::Unreadable},
     };
     for (const auto& c : cases)
         EXPECT_EQ(kes::recognise_document(QLatin1String(c.path), c.lines), c.kind)

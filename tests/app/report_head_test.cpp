@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "app/basReport.h"
-#include "kes_version.h"
 #include "platform/Clock.h"
 #include "platform/RichTextReader.h"
 #include "tests/platform/rich_text_test_support.h"
@@ -16,11 +15,6 @@ using kes::test::shown_text;
 
 const QDateTime kNow(QDate(2024, 3, 7), QTime(9, 5, 3));
 
-QString version()
-{
-    return QStringLiteral("%1.%2.%3").arg(kes::kVersionMajor).arg(kes::kVersionMinor).arg(kes::kVersionRevision);
-}
-
 TEST(ReportHead, EachFormAsGolden)
 {
     kes::FixedClock clock(kNow);
@@ -30,8 +24,7 @@ TEST(ReportHead, EachFormAsGolden)
         QString rest;
     } cases[] = {
         {kes::ReportHeadForm::Solution,
-         QStringLiteral(R"({\cf2\f5\fs20\b Tank}{\cf2\f5\fs16\ 03-07-2024,   Rev)") + version() +
-             QStringLiteral(R"( }\par \par )")},
+         QStringLiteral(R"({\cf2\f5\fs20\b Tank}{\cf2\f5\fs16\ 03-07-2024,   Rev5.1.230 }\par \par )")},
         {kes::ReportHeadForm::Optimization, QStringLiteral(R"({\cf2\f5\fs20\b Tank}  {\cf2\f5\fs16\ 03-07-2024}\par \par )")},
         {kes::ReportHeadForm::Regression, QStringLiteral(R"({\cf2\f5\fs16{\b Tank} 03-07-2024}\par \par )")},
         {kes::ReportHeadForm::ColumnStatistics,
@@ -58,8 +51,7 @@ TEST(ReportHead, HeaderAndHeadReadWithTheirFontsSizesAndColours)
     kes::read_rtf(kes::rtf_document(kes::report_head(kes::ReportHeadForm::Solution, QStringLiteral("Tank")) +
                                     QStringLiteral(R"(ordinary text\par {\f6\cf3 column}\par )")),
                   document);
-    EXPECT_EQ(shown_text(document), QStringLiteral("KESTRANE Results\nTank 03-07-2024,   Rev%1 \n\nordinary text\ncolumn\n")
-                                        .arg(version()));
+    EXPECT_EQ(shown_text(document), "KESTRANE Results\nTank 03-07-2024,   Rev5.1.230 \n\nordinary text\ncolumn\n");
 
     const QTextCharFormat head = format_of(document, "KESTRANE Results");
     EXPECT_EQ(family_of(head), "Times New Roman");

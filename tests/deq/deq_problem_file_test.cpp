@@ -108,25 +108,32 @@ TEST(DeqProblemFile, TheCharacterAfterTheMarkerNamesTheMethod)
     }
 }
 
-TEST(DeqProblemFile, InitialValuesPairWithTheEquationsByPosition)
+TEST(DeqProblemFile, InitialValuesFindTheirEquationsByNameElseByPosition)
 {
-    kes::DeqFileProblem read;
-    QString fault;
-    ASSERT_TRUE(kes::read_deq_problem({"P", "d(a)/d(x) = 1", "d(b)/d(x) = 2", "d(c)/d(x) = 3", "x(0)=1", "c(0)=5",
-                                       "a(0)=6", "x(f)=2"},
-                                      read, fault));
-    ASSERT_EQ(read.differential.size(), 3u);
-    EXPECT_EQ(read.differential[0].initial_value, "5");  // the names before "(0)=" are not read
-    EXPECT_EQ(read.differential[1].initial_value, "6");
-    EXPECT_EQ(read.differential[2].initial_value, "");  // fewer values than equations
-    EXPECT_EQ(read.indep_var, "x");
-    EXPECT_EQ(read.initial_value, "1");
-    EXPECT_EQ(read.final_value, "2");
-
-    // Surplus values are read and dropped.
-    ASSERT_TRUE(kes::read_deq_problem({"P", "d(a)/d(x) = 1", "x(0)=1", "a(0)=6", "b(0)=7", "x(f)=2"}, read, fault));
-    EXPECT_EQ(read.differential[0].initial_value, "6");
-    EXPECT_EQ(read.final_value, "2");
+    const struct {
+        const char* what;
+        QStringList lines;
+        QStringList values;  // of the differential equations, in file order
+    } cases[] = {
+        {"named in another order", {"P", "d(a)/d(x) = 1", "d(b)/d(x) = 2", "d(c)/d(x) = 3", "x(0)=1", "c(0)=5", "a(0)=6", "x(f)=2"},
+         {"6", "", "5"}},
+        {"no name, or one no equation has: the place decides",
+         {"P", "d(a)/d(x) = 1", "d(b)/d(x) = 2", "x(0)=1", "q(0)=4", "(0)=5", "x(f)=2"}, {"4", "5"}},
+        {"a name no variable may have",
+         {"P", "d(\u0394y)/d(x) = -\u0394y", "d(z)/d(x) = 1", "x(0)=1", "z(0)=2", "\u0394y(0)=3", "x(f)=2"}, {"3", "2"}},
+        {"surplus values are read and dropped", {"P", "d(a)/d(x) = 1", "x(0)=1", "a(0)=6", "b(0)=7", "x(f)=2"}, {"6"}},
+    };
+    for (const auto& c : cases) {
+        kes::DeqFileProblem read;
+        QString fault;
+        ASSERT_TRUE(kes::read_deq_problem(c.lines, read, fault)) << c.what;
+        QStringList values;
+        for (const kes::DeqFileEquation& equation : read.differential) values << equation.initial_value;
+        EXPECT_EQ(values, c.values) << c.what;
+        EXPECT_EQ(read.indep_var, "x") << c.what;
+        EXPECT_EQ(read.initial_value, "1") << c.what;
+        EXPECT_EQ(read.final_value, "2") << c.what;
+    }
 }
 
 TEST(DeqProblemFile, AShortFileGivesWhatItHas)

@@ -1,6 +1,7 @@
 #include "tests/deq/deq_test_support.h"
 
 #include "app/RegKeys.h"
+#include "app/SolutionCounters.h"
 #include "deq/frmDeqEE.h"
 
 #include <QAction>
@@ -264,6 +265,30 @@ TEST_F(FrmDeqFiles, RecentFilesFollowOpeningAndOutliveTheWindow)
     kes::frmDEQ* later = new_window();
     EXPECT_EQ(later->recent_files().size(), 3u);
     EXPECT_TRUE(later->mnuFileItem(9)->isVisible());
+}
+
+// A name no variable may have, in a file: each initial value still finds its equation by the
+// name its line gives, and F5 on the red light says what is wrong instead of doing nothing.
+TEST_F(FrmDeqFiles, AFileWithANameNoVariableMayHaveIsReadAndF5SaysWhy)
+{
+    const QString path = write_temp_file("decay.kes", QString::fromUtf8("Decay |KESVER05_0\r\n"
+                                                                         "d(\u0394y)/d(t) = -\u0394y #\r\n"
+                                                                         "d(z)/d(t) = 1 #\r\n"
+                                                                         "t(0)=0\r\nz(0)=2\r\n\u0394y(0)=3\r\nt(f)=1\r\n")
+                                                          .toUtf8());
+    kes::frmDEQ* w = new_window();
+    w->open_deq(true, path);
+    EXPECT_EQ(row_texts(*w, 1), QStringList({"1", QString::fromUtf8("d(\u0394y)/d(t) = -\u0394y"), "3", ""}));
+    EXPECT_EQ(row_texts(*w, 2), QStringList({"2", "d(z)/d(t) = 1", "2", ""}));
+    EXPECT_EQ(w->traffic_light(), "traffic_red");
+
+    const int solutions = kes::deq_solution_count;
+    w->grdDiffEq->setFocus();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    kes::test::press_key(QApplication::focusWidget(), Qt::Key_F5);
+    ASSERT_EQ(message_texts(), QStringList{QString::fromUtf8("Syntax Error: invalid character '\u0394'")});
+    EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Exclamation);
+    EXPECT_EQ(kes::deq_solution_count, solutions);
 }
 
 }  // namespace

@@ -95,6 +95,8 @@ TEST(Parser, Failures)
 {
     const std::string could_not = "Expression could not be parsed.";
     const std::string empty_part = "Expression Parsing Error: Index out of range";
+    const std::string too_long =
+        "The expression is too long: it may hold at most 200 numbers, names, operators and functions.";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"x y", could_not},
         {"(a)(b)", could_not},
@@ -106,7 +108,8 @@ TEST(Parser, Failures)
         {"sin()", empty_part},
         {"if (x > 0) then (1)", empty_part},
         {"if (x > 0)", empty_part},
-        {sum_of_x(101), could_not},  // 201 nodes
+        {sum_of_x(101), too_long},  // 201 nodes
+        {"sin(" + sum_of_x(99) + ") + (-x*x)", too_long},  // the 0 of the leading minus is the 201st
     };
     for (const auto& [text, expected] : cases) {
         ParseTree tree;
@@ -138,7 +141,8 @@ TEST(Parser, DeepNestingIsRefusedWithoutExhaustingTheStack)
         text += "sin(";
     }
     text += "x" + std::string(100000, ')');
-    EXPECT_EQ(parse_text(text, deep_functions), "Expression could not be parsed.");
+    // Each function takes a node: the tree is full long before the nesting limit.
+    EXPECT_EQ(parse_text(text, deep_functions).rfind("The expression is too long: ", 0), 0u);
 }
 
 TEST(Parser, KeepsAnEarlierMessage)

@@ -8,9 +8,11 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDragEnterEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -395,6 +397,34 @@ TEST_F(GraphCommands, DraggedBoxesLandWhereTheirGrabPointIsReleased)
     g->PicGraph_DragDrop(g->lstCurves, 10, 10);
     EXPECT_EQ(s.subtitle_box, subtitle);
     EXPECT_EQ(g->picLegend->pos(), QPoint(kes::twips_to_pixels(1900), kes::twips_to_pixels(1450)));
+}
+
+TEST_F(GraphCommands, ABoxCountsOnlyWhenDroppedInItsOwnWindow)
+{
+    kes::frmGraph* first = started_graph();
+    kes::frmGraph* second = started_graph();
+    for (kes::frmGraph* g : {first, second}) g->state().graph_saved = true;
+    const kes::GraphState before = second->state();
+    first->picLegend_MouseDown(Qt::LeftButton, {}, 100, 50);
+    second->PicGraph_DragDrop(first->picLegend, 2000, 1500);
+    second->picLegend_DragDrop(first->imgTitle, 30, 40);
+    second->imgTitle_DragDrop(first->imgSubTitle, 30, 40);
+    for (kes::frmGraph* g : {first, second}) {
+        const kes::GraphState& s = g->state();
+        EXPECT_EQ(s.title_box, before.title_box);
+        EXPECT_EQ(s.subtitle_box, before.subtitle_box);
+        EXPECT_EQ(s.legend_box, before.legend_box);
+        EXPECT_TRUE(s.graph_saved);
+    }
+
+    // A box's drag that does not come from this window is not taken at all.
+    QMimeData data;
+    data.setData(kes::GraphBox::mime_type(), "legend");
+    for (QWidget* target : {static_cast<QWidget*>(second->PicGraph), static_cast<QWidget*>(second->picLegend)}) {
+        QDragEnterEvent enter(QPoint(20, 20), Qt::MoveAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(target, &enter);
+        EXPECT_FALSE(enter.isAccepted()) << target->metaObject()->className();
+    }
 }
 
 TEST_F(GraphCommands, TitleByDoubleClickAndTheStatusBar)

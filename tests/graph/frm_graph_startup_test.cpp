@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QListWidget>
 
@@ -266,6 +267,60 @@ TEST_F(GraphStartUp, SavedGraphReopensAlikeAndStaysSavedWhenShown)
     EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(" | ").toStdString();
 }
 
+TEST_F(GraphStartUp, AGraphSavedMaximisedReopensAsItWasSavedAndInSight)
+{
+    // The window that handed the graph over stays, and is maximised with it.
+    kes::register_graph_window_kind();
+    started_graph(1, 3);
+    kes::frmGraph* g = started_graph(2, 5);
+    g->parentWidget()->showMaximized();
+    settle();
+    dialogs.input_answers.push_back("Pressure drop along the whole length of the pipe");
+    g->imgTitle_DblClick();
+    dialogs.input_answers.push_back("12.5");
+    g->mnuXItem_Click(1);
+    dialogs.input_answers.push_back("-3");
+    g->mnuYItem_Click(2);
+    const kes::GraphState saved = g->state();
+    const QSize saved_size = g->parentWidget()->size();
+    const QString path = temp_path("maximised.kgf");
+    dialogs.save_answers.push_back(kes::ScriptedDialogs::chosen(path));
+    g->mnuG_Click(4);
+    g->mnuG_Click(14);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(graphs().size(), 1);
+
+    kes::open_file(path);
+    settle();
+    ASSERT_EQ(graphs().size(), 2);
+    kes::frmGraph* reopened = graphs().at(1);
+    const kes::GraphState& r = reopened->state();
+    QWidget* frame = reopened->parentWidget();
+    ASSERT_TRUE(frame->isMaximized());
+    EXPECT_EQ(r.graph_title, saved.graph_title);
+    EXPECT_EQ(r.x_max, 12.5);
+    EXPECT_EQ(r.y_min, -3);
+    // Maximised again, the boxes lie where they lay on the plot box (up to the frame's border,
+    // which the window opened with and the saved one did not have).
+    for (const auto& [now, then] : {std::pair{r.title_box, saved.title_box}, std::pair{r.legend_box, saved.legend_box}}) {
+        EXPECT_NEAR(now.left / r.plot_width, then.left / saved.plot_width, 0.01);
+        EXPECT_NEAR(now.top / r.plot_height, then.top / saved.plot_height, 0.01);
+    }
+    // Un-maximised, the window has the size it was saved with, in sight, and the boxes their
+    // places as saved.
+    frame->showNormal();
+    settle();
+    EXPECT_EQ(frame->size(), saved_size);
+    EXPECT_TRUE(QRect(QPoint(0, 0), main_window->mdiArea->viewport()->size()).contains(frame->geometry()))
+        << frame->x() << "," << frame->y();
+    EXPECT_NEAR(r.title_box.left, saved.title_box.left, 0.5);
+    EXPECT_NEAR(r.title_box.top, saved.title_box.top, 0.5);
+    EXPECT_NEAR(r.legend_box.left, saved.legend_box.left, 0.5);
+    EXPECT_NEAR(r.legend_box.top, saved.legend_box.top, 0.5);
+    EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(" | ").toStdString();
+}
+
 TEST_F(GraphStartUp, AWindowWiderThanSixteenBitsOfTwipsReopens)
 {
     kes::register_graph_window_kind();
@@ -298,10 +353,58 @@ TEST_F(GraphStartUp, DamagedFileIsToldAndChangesNothing)
     EXPECT_EQ(dialogs.messages[0].title, "Kestrane Guide");
     EXPECT_EQ(fresh->state().n_curves, 0);
     EXPECT_TRUE(fresh->state().graph_path.isEmpty());
+    // A window holding no graph yet saves and reads back all the same.
+    const QString empty_path = temp_path("empty.kgf");
+    ASSERT_TRUE(fresh->save_graph_file(empty_path));
+    const kes::GraphFileContents empty = kes::read_graph_file(file_bytes(empty_path));
+    EXPECT_EQ(empty.n_curves, 0);
+    EXPECT_EQ(empty.n_points, 0);
+    dialogs.save_answers.push_back(kes::ScriptedDialogs::chosen(temp_path("empty"), 2));
+    EXPECT_FALSE(fresh->save_graph_as());  // as a picture
+    EXPECT_TRUE(QFile::exists(temp_path("empty.bmp")));
     // The window is still good for a graph.
     fresh->scatter_graph_form_startup(kes::Mat{{1, 2}}, kes::Vec{1, 2}, 2, 1, "c", "x", {"", "y"}, 0, {""}, true, true);
     EXPECT_EQ(fresh->state().n_curves, 1);
     EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+TEST_F(GraphStartUp, AFileThatCannotBeReadSaysWhatIsWrongAndLeavesNoWindow)
+{
+    kes::register_graph_window_kind();
+    set_setting("Graph_query_unload_save", true);
+    const QString good_path = temp_path("good.kgf");
+    ASSERT_TRUE(started_graph(1, 3)->save_graph_file(good_path));
+    const QStringList good = QString::fromUtf8(file_bytes(good_path)).split("\r\n");
+    const struct {
+        const char* what;
+        int line;          // 1-based line to replace, or 0 to keep only the first three lines
+        const char* text;  // its new text
+        const char* why;   // after "Error while trying to open file.\r"
+    } cases[] = {
+        {"three lines", 0, "", "Input past end of file"},
+        {"negative point count", 3, "-4", "Line 3: a graph cannot have -4 points."},
+        {"too many curves", 4, "250", "Line 4: a graph cannot have 250 curves; it holds at most 249."},
+        {"negative curve count", 4, "-1", "Line 4: a graph cannot have -1 curves; it holds at most 249."},
+        {"too many function curves", 5, "2147483647",
+         "Line 5: a graph cannot have 2147483647 function curves; it holds at most 30."},
+        {"axis font too large to draw", 32, " 99999999 ",
+         "Line 32: a font of 99999999 points cannot be drawn; fonts are 1 to 512 points."},
+        {"title font of no size", 36, " 0 ", "Line 36: a font of 0 points cannot be drawn; fonts are 1 to 512 points."},
+    };
+    for (const auto& c : cases) {
+        QStringList lines = good;
+        if (c.line > 0)
+            lines[c.line - 1] = c.text;
+        else
+            lines = {"KESGRF/V500//51", "Caption", "3"};
+        const QString path = temp_path("damaged.kgf");
+        put_file(path, lines.join("\r\n").toUtf8());
+        dialogs.messages.clear();
+        kes::open_file(path);
+        settle();
+        EXPECT_EQ(graphs().size(), 1) << c.what << ": only the graph made for the good file";
+        EXPECT_EQ(message_texts(), QStringList{QStringLiteral("Error while trying to open file.\r") + c.why}) << c.what;
+    }
 }
 
 TEST_F(GraphStartUp, AFileWhoseGraphCannotStartLeavesNoWindow)

@@ -185,7 +185,8 @@ TEST(GraphFile, DamagedFilesRaiseTheirFailureWithoutSizingAnythingFromTheCounts)
         {"margin beyond an int", 11, " 1e12 ", 0, 6},
         {"truth that is no truth", 40, "Maybe", 0, 13},
         {"huge point count", 2, "2000000000", 0, 9},
-        {"huge curve count", 3, "2000000000", 0, 62},
+        {"huge curve count", 3, "2000000000", 0, 8888},
+        {"more axis ticks than can be drawn", 7, "201", 0, 8888},
         {"count beyond an int", 2, "1e30", 0, 6},
     };
     for (const auto& c : cases) {
@@ -202,15 +203,13 @@ TEST(GraphFile, DamagedFilesRaiseTheirFailureWithoutSizingAnythingFromTheCounts)
     }
 }
 
-TEST(GraphFile, LinesEndAnyWayAndNegativeCountsAreLeftToTheStartUp)
+TEST(GraphFile, LinesEndAnyWay)
 {
-    QStringList lines = file_lines(small_graph());
-    const kes::GraphFileContents lf = kes::read_graph_file((lines.join("\n") + "\n").toUtf8());
-    EXPECT_EQ(lf.names[3], "y2");
-    lines[2] = "-1";
-    const kes::GraphFileContents negative = kes::read_graph_file((lines.join("\r") + "\r").toUtf8());
-    EXPECT_EQ(negative.n_points, -1);
-    EXPECT_EQ(negative.data.cols(), 0);
+    const QStringList lines = file_lines(small_graph());
+    for (const char* end : {"\n", "\r"}) {
+        const kes::GraphFileContents f = kes::read_graph_file((lines.join(end) + end).toUtf8());
+        EXPECT_EQ(f.names[3], "y2");
+    }
 }
 
 TEST(GraphFile, TextLinesReadAsUtf8OrAsOlderWindowsText)

@@ -2,21 +2,25 @@
 
 #include "app/ComputationGuard.h"
 #include "app/basReport.h"
-#include "kes_version.h"
 #include "leq/LeqReport.h"
+#include "tests/numerics/LinearSystemCases.h"
 
+#include <QRegularExpression>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace {
 
 using kes::MsgIcon;
 
-QString version()
-{
-    return QStringLiteral("%1.%2.%3").arg(kes::kVersionMajor).arg(kes::kVersionMinor).arg(kes::kVersionRevision);
-}
+// The program's version as the about box shows it, "Version 5.1 build 230".
+QString version() { return QStringLiteral("5.1.230"); }
 
 using LeqSolve = LeqWindowTest;
+
+const char* const kSingular = "Error, Singular Matrix enetered !\rThe system has no unique solution: its equations "
+                              "are dependent, at least to the precision of their numbers.";
 
 TEST(LeqEquationText, TermsFollowTheCoefficientsAsTyped)
 {
@@ -68,7 +72,7 @@ TEST_F(LeqSolve, TwoByTwoSystemGivesTheReport)
     EXPECT_EQ(report->txtSolution->rtf_text(), kes::rtf_document(body));
 }
 
-TEST_F(LeqSolve, EquationsAreWrittenOutUpToSixUnknownsAndNamesAreCutInTheTable)
+TEST_F(LeqSolve, EquationsAreWrittenOutUpToSixUnknownsAndNamesStayWholeInTheTable)
 {
     for (const int n : {6, 7}) {
         std::vector<QStringList> rows;
@@ -86,7 +90,9 @@ TEST_F(LeqSolve, EquationsAreWrittenOutUpToSixUnknownsAndNamesAreCutInTheTable)
         EXPECT_EQ(rtf.contains(R"({\cf3  [1] }2\u183?a_very_long_name = 2\par )"), n <= 6) << n;
         EXPECT_TRUE(rtf.contains(QStringLiteral(R"({\cf3  [%1] }x%1 =  %1)").arg(n))) << n;
         EXPECT_TRUE(rtf.contains(R"({\cf3  [1] }a_very_long_name =  1        \par )")) << n;
-        EXPECT_TRUE(rtf.contains(R"({\f6\fs16  {\cf6\ul a_very_lon} {\cf6\ul x2})")) << n;
+        // A column is as wide as a number, or as its name when that is longer.
+        EXPECT_TRUE(rtf.contains(R"({\f6\fs16  {\cf6\ul a_very_long_name} {\cf6\ul x2}        )")) << n;
+        EXPECT_TRUE(rtf.contains(R"(\par  2                0          0         )")) << n;
         EXPECT_TRUE(rtf.contains(QStringLiteral(R"( Number of equations :  %1\par )").arg(n))) << n;
         EXPECT_EQ(reports().last()->windowTitle(), QStringLiteral("Linear Equations Solution #%1").arg(n - 5));
     }
@@ -130,8 +136,8 @@ TEST_F(LeqSolve, RefusalsAndFailuresMakeNoReport)
          {{"1", "2", "3"}, {"4", "5", ""}},
          "Error: The coefficients matrix contains one or more empty cells (3,2)",
          0},
-        {"two equal rows", {{"1", "2", "3"}, {"1", "2", "3"}}, "Error, Singular Matrix enetered !", 1},
-        {"a cell of blanks reads as 0", {{" ", "1", "3"}, {"  ", "2", "1"}}, "Error, Singular Matrix enetered !", 1},
+        {"two equal rows", {{"1", "2", "3"}, {"1", "2", "3"}}, kSingular, 1},
+        {"a cell of blanks reads as 0", {{" ", "1", "3"}, {"  ", "2", "1"}}, kSingular, 1},
         {"a number beyond range", {{"1e400", "1", "3"}, {"1", "2", "1"}}, "Error: Overflow", 1},
     };
     for (const auto& c : cases) {
@@ -150,6 +156,43 @@ TEST_F(LeqSolve, RefusalsAndFailuresMakeNoReport)
     kes::frmLEQ* leq = leq_with({{"1", "1", "3"}, {"1", "-1", "1"}});
     leq->mnuSolutionItem_Click(1);
     EXPECT_EQ(reports().last()->windowTitle(), "Linear Equations Solution #2");
+}
+
+// Equations dependent to the precision of their numbers have no unique solution: the box says
+// so and no number is shown as one; a regular system, however ill-conditioned, is solved.
+TEST_F(LeqSolve, DependentEquationsAreNotSolved)
+{
+    const QRegularExpression solution_line(QStringLiteral(R"(\[(\d+)\] \}x\d+ = ([^\\]+)\\par )"));
+    for (const kes::testing::LinearSystemCase& c : kes::testing::linear_system_cases()) {
+        SCOPED_TRACE(c.what);
+        std::vector<QStringList> rows;
+        for (const auto& row : c.rows) {
+            QStringList texts;
+            for (const std::string& text : row) texts << QString::fromStdString(text);
+            rows.push_back(texts);
+        }
+        dialogs.messages.clear();
+        const int reports_before = static_cast<int>(reports().size());
+        leq_with(rows)->mnuSolutionItem_Click(1);
+        if (c.singular) {
+            EXPECT_EQ(message_texts(), QStringList{kSingular});
+            EXPECT_EQ(static_cast<int>(reports().size()), reports_before);
+            continue;
+        }
+        EXPECT_TRUE(dialogs.messages.empty());
+        ASSERT_EQ(static_cast<int>(reports().size()), reports_before + 1);
+        const QString rtf = reports().last()->txtSolution->rtf_text();
+        auto line = solution_line.globalMatch(rtf);
+        std::size_t shown = 0;
+        for (; line.hasNext(); ++shown) {
+            const QRegularExpressionMatch match = line.next();
+            const double expected = c.solution.at(match.captured(1).toULong() - 1);
+            // The report shows four significant digits at least.
+            EXPECT_NEAR(match.captured(2).trimmed().toDouble(), expected, 1e-3 * std::fabs(expected))
+                << match.captured(0).toStdString();
+        }
+        EXPECT_EQ(shown, c.solution.size());
+    }
 }
 
 TEST_F(LeqSolve, NoSolveWhileAnotherWindowComputes)

@@ -1,5 +1,6 @@
 #include "tests/nle/nle_test_support.h"
 
+#include "app/EquationRows.h"
 #include "app/basReport.h"
 #include "app/frmMsg.h"
 #include "nle/NleAnalysis.h"
@@ -40,6 +41,8 @@ TEST_F(NleAnalysisTest, PanelsLightAndRangeControlsFollowTheProblem)
         const char* panel2;
         const char* panel3;
         bool single;
+        // What Solve says on a red light that no panel explains; none: Solve is not offered.
+        QString fault = {};
     } cases[] = {
         {"empty grid", {}, "", "", false, "Nonlinear Equations: 0 ", "Auxiliary Equations: 0 ", "", false},
         {"explicit only", {{"a = 2", "n.a."}, {"b = a * 3", "n.a."}}, "", "", true, "Nonlinear Equations: 0 ",
@@ -71,7 +74,12 @@ TEST_F(NleAnalysisTest, PanelsLightAndRangeControlsFollowTheProblem)
          "", "", true, "Nonlinear Equations: 0 ", "Auxiliary Equations: 1 ", "", false},
         {"rows only a file brings", {{"f(x = 1", "2"}, {"nothing here", "n.a."}}, "", "", false,
          "Nonlinear Equations: 1 ", "Auxiliary Equations: 1 ", "Warning: Lower/upper boundary guess is not a valid number",
-         true},
+         true, kes::variable_format_message("")},
+        {"a character no name may hold", {{"f(x) = x - \u0394y", "1"}, {"\u0394y = 2", "n.a."}}, "0", "5", false,
+         "Nonlinear Equations: 1 ", "Auxiliary Equations: 1 ", "", true,
+         QString::fromUtf8("Syntax Error: invalid character '\u0394'")},
+        {"a defined name that is no variable name", {{"2z = 4", "n.a."}}, "", "", false, "Nonlinear Equations: 0 ",
+         "Auxiliary Equations: 1 ", "", false, kes::variable_format_message("2z")},
     };
     for (const auto& c : cases) {
         window->clear_roots_grid();
@@ -79,11 +87,17 @@ TEST_F(NleAnalysisTest, PanelsLightAndRangeControlsFollowTheProblem)
         const bool green = window->traffic_light() == "traffic_green";
         EXPECT_EQ(green, c.green) << c.name;
         EXPECT_EQ(window->cmdRun->isHidden(), !c.green) << c.name;
-        EXPECT_EQ(window->mnuSolutionItem(1)->isEnabled(), c.green) << c.name;
+        EXPECT_EQ(window->mnuSolutionItem(1)->isEnabled(), c.green || !c.fault.isEmpty()) << c.name;
         EXPECT_EQ(window->stbNLE_panel(1), c.panel1) << c.name;
         EXPECT_EQ(window->stbNLE_panel(2), c.panel2) << c.name;
         EXPECT_EQ(window->stbNLE_panel(3), c.panel3) << c.name;
         EXPECT_EQ(range_controls_shown(), c.single) << c.name;
+        if (!c.fault.isEmpty()) {
+            dialogs.messages.clear();
+            window->mnuSolutionItem(1)->trigger();
+            EXPECT_EQ(message_texts(), QStringList{c.fault}) << c.name;
+            EXPECT_TRUE(reports().isEmpty()) << c.name;
+        }
     }
 }
 

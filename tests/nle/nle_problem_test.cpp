@@ -145,6 +145,12 @@ TEST(NleProblemFile, ReadingTakesEveryLineForWhatItIs)
          {"f(x = 1|7|", "nothing here|n.a.|"}, std::nullopt},
         {"8-bit and odd characters stay text", "T\r\nf(\xc3\xa9) = 1\r\n\x01\x02 = 3\r\n",
          {QString::fromUtf8("f(\xc3\xa9) = 1||"), QString::fromUtf8("\x01\x02 = 3|n.a.|")}, std::nullopt},
+        // A guess line goes to the row it names, whatever characters the name holds.
+        {"a name that is no valid variable name keeps its guess line",
+         "T |KESVER05_0\r\nf(\xce\x94x) = \xce\x94x - 2 #\r\nf(y) = y - 1 #\r\n\xce\x94x(0)=1\r\ny(0)=3\r\n",
+         {QString::fromUtf8("f(\xce\x94x) = \xce\x94x - 2 |1|"), "f(y) = y - 1 |3|"}, 0},
+        {"guess lines in another order", "T\r\nf(x) = x\r\nf(y) = y\r\nf(z) = z\r\nz(0)=3\r\nx(0)=1\r\n(0)=2\r\n",
+         {"f(x) = x|1|", "f(y) = y|2|", "f(z) = z|3|"}, std::nullopt},
     };
     for (const auto& c : cases) {
         const NleFileContent content = read(c.text);
@@ -168,6 +174,7 @@ TEST(NleProblemFile, TheUpperBoundComesFromTheRangeLineOrElseFromTheNextLine)
         {"T\r\nf(x) = x\r\nx(min)=-4\r\n\r\nx(max)=-2\r\n", -4, -2, "-4", "-2", "-3"},
         {"T\r\nf(x) = x\r\nx(min)=2\r\n", 2, 0, "2", "0", " 1"},
         {"T\r\nf(x) = x\r\nx(min)=1e400, x(max)=1\r\n", 0, 1, "1e400", "1", " 0.5"},  // beyond a double
+        {"T\r\nf(\xce\x94x) = 1\r\n\xce\x94x(min)=1, \xce\x94x(max)=3\r\n", 1, 3, "1", "3", " 2"},
     };
     for (const auto& c : cases) {
         const NleFileContent content = read(c.text);

@@ -106,10 +106,12 @@ protected:
     static std::vector<double> root_values(const QString& report, const QString& name)
     {
         const QString tables = report.left(report.indexOf(QStringLiteral("NLE Report (")));
-        const QString row_start = QStringLiteral(R"({\f6  )") + kes::nle_name_cell(name) + QStringLiteral("   ");
+        const QString row_start = QStringLiteral(R"({\f6  )") + name + u' ';
         std::vector<double> values;
-        for (qsizetype at = tables.indexOf(row_start); at >= 0; at = tables.indexOf(row_start, at + 1))
-            values.push_back(tables.mid(at + row_start.size(), 10).trimmed().toDouble());
+        for (qsizetype at = tables.indexOf(row_start); at >= 0; at = tables.indexOf(row_start, at + 1)) {
+            const QString after_name = tables.mid(at + row_start.size()).trimmed();
+            values.push_back(after_name.left(after_name.indexOf(u' ')).toDouble());
+        }
         return values;
     }
 
@@ -300,6 +302,14 @@ TEST_F(NleSolve, RangeSearchReportOfOneRoot)
     EXPECT_TRUE(graphs().isEmpty());
 }
 
+// k pi for k = first..last.
+std::vector<double> sine_roots(int first, int last)
+{
+    std::vector<double> roots;
+    for (int k = first; k <= last; ++k) roots.push_back(k * std::numbers::pi);
+    return roots;
+}
+
 TEST_F(NleSolve, RangeSearchFindsTheRootsOfEachInterval)
 {
     const struct Case {
@@ -310,8 +320,14 @@ TEST_F(NleSolve, RangeSearchFindsTheRootsOfEachInterval)
         std::vector<double> roots;
     } cases[] = {
         {"two roots", "f(x) = x^2 - 4*x + 3", "0", "0", "10", {1, 3}},
-        // The scan runs downwards; the bound 1 is a sample where f is 0, which opens no interval.
-        {"reversed bounds", "f(x) = x^2 - 4*x + 3", "0", "5", "1", {3}},
+        // The scan runs downwards; the bound 1 is a sample where f is 0: a root, found in
+        // scan order.
+        {"reversed bounds", "f(x) = x^2 - 4*x + 3", "0", "5", "1", {3, 1}},
+        // Samples where f is exactly 0 open no interval but are roots, the bounds included.
+        {"a root at the lower bound", "f(x) = sin(x)", "1", "0", "100", sine_roots(0, 31)},
+        {"a root at the upper bound", "f(x) = (x - 10)*(x - 3.5)", "0", "0", "10", {3.5, 10}},
+        // The samples fall on whole numbers from 0 to 167.
+        {"a root on an inner sample", "f(x) = (x - 50)*(x - 100.5)", "0", "0", "167", {50, 100.5}},
         // Roots pi apart are distinct although within 1 % of each other.
         {"close in ratio, far apart", "f(x) = sin(x)", "1000", "1000", "1010",
          {319 * std::numbers::pi, 320 * std::numbers::pi, 321 * std::numbers::pi}},
@@ -328,13 +344,21 @@ TEST_F(NleSolve, RangeSearchFindsTheRootsOfEachInterval)
         ASSERT_EQ(reports().size(), before + 1);
         const QString report = last_report();
         const std::vector<double> found = root_values(report, "x");
-        ASSERT_EQ(found.size(), c.roots.size());
-        for (std::size_t k = 0; k < found.size(); ++k) EXPECT_NEAR(found[k], c.roots[k], 1e-3 * std::fabs(c.roots[k]));
+        EXPECT_EQ(found.size(), c.roots.size());
+        if (found.size() != c.roots.size()) continue;
+        for (std::size_t k = 0; k < found.size(); ++k)
+            EXPECT_NEAR(found[k], c.roots[k], 1e-3 * std::max(std::fabs(c.roots[k]), 1.0));
         const int n = static_cast<int>(c.roots.size());
         for (int k = 1; k <= n; ++k)
             EXPECT_EQ(report.contains(QStringLiteral(R"({\f6  }{\cf2\f5 Solution #%1 of %2}\par )").arg(k).arg(n)), n > 1);
         EXPECT_TRUE(dialogs.messages.empty());
     }
+
+    // Over a range too coarse for every root of sin, x = 0 is still among them.
+    solve({{"f(x) = sin(x)", "1"}}, safenewt, "0", "1000");
+    const std::vector<double> found = root_values(last_report(), "x");
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found.front(), 0.0);
 }
 
 TEST_F(NleSolve, ReversedBoundsNameTheUpperBoundFirst)
@@ -487,6 +511,58 @@ TEST_F(NleSolve, SystemReport)
         R"({\f6  }number of explicit equations: 1\par )"
         R"({\f6  }Elapsed time: 1.0000 sec\par )");
     EXPECT_EQ(last_report(), kes::rtf_document(head("") + body));
+}
+
+TEST_F(NleSolve, NamesThatDifferStayDifferentInTheValueTable)
+{
+    // Cut to their last eight characters, both names would read "perature": the column widens.
+    solve({{"f(feed_temperature) = feed_temperature - 300", "290"},
+           {"f(exit_temperature) = exit_temperature - feed_temperature + 20", "270"},
+           {"T = exit_temperature", "n.a."}});
+    EXPECT_TRUE(last_report().contains(
+        R"({\b\cf1\f5\fs21\ul NLES Solution }\par \par )"
+        R"({\cf1\f6  \ul Variable              Value       f(x)       Ini Guess}\par )"
+        R"({\f6  feed_temperature    300          0            290      }\par )"
+        R"({\f6  exit_temperature    280          0            270      }\par )"
+        R"({\f6  T                   280      }\par )"))
+        << last_report().toStdString();
+}
+
+// A name no variable may have, in a file: its guess and range lines still find their rows, and
+// F5 says what is wrong instead of doing nothing.
+TEST_F(NleSolve, AFileWithANameNoVariableMayHaveIsReadAndF5SaysWhy)
+{
+    const struct {
+        const char* what;
+        const char* file;
+        QStringList guesses;  // of rows 1 and 2
+        const char* light;
+        const char* message;
+        int solutions;
+    } cases[] = {
+        {"the solve's own check names the equation",
+         "Two |KESVER05_1\r\nf(\u0394x) = \u0394x - 2 #\r\nf(y) = y - 1 #\r\n\u0394x(0)=5\r\ny(0)=7\r\n", {"5", "7"},
+         "traffic_green", "Nonlinear equation # 1\rSyntax Error: invalid character '\u0394'", 1},
+        {"a red light's Solve names the row's fault",
+         "Red |KESVER05_1\r\nf(x) = x - \u0394y #\r\n\u0394y = 2 #\r\nx(min)=0, x(max)=5\r\n", {" 2.5", "n.a."},
+         "traffic_red", "Syntax Error: invalid character '\u0394'", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kes::nle_solution_count = 0;
+        window->nles_open(true, write_temp_file("names.kes", c.file));
+        EXPECT_EQ(window->count_equations(), 2);
+        EXPECT_EQ(QStringList({grid().TextMatrix(1, 2), grid().TextMatrix(2, 2)}), c.guesses);
+        EXPECT_EQ(window->traffic_light(), c.light);
+
+        dialogs.messages.clear();
+        grid().setFocus();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        kes::test::press_key(QApplication::focusWidget(), Qt::Key_F5);
+        EXPECT_EQ(message_texts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(kes::nle_solution_count, c.solutions);
+        EXPECT_TRUE(reports().isEmpty());
+    }
 }
 
 TEST_F(NleSolve, SystemsWithoutARootAreNotReportedAsConverged)

@@ -65,21 +65,30 @@ inline NlrData exponential_decay_problem()
     return nlr_data(ts, ys);
 }
 
-// NIST StRD Misra1a: the data, the certified values by name and the two published starting
-// points (b1, b2).
-struct Misra1a {
+// A NIST StRD nonlinear data set: the data, the certified values by name (b1.., sd_b1.., rss)
+// and the two published starting points.
+struct NistNonlinear {
     std::map<std::string, double> certified;
     NlrData data;
     std::vector<std::vector<double>> starts;
 };
 
-inline Misra1a load_misra1a()
+inline NistNonlinear load_nist_nonlinear(const std::string& file_name, int parameters)
 {
-    const CertifiedData file = load_certified_data("nist_misra1a.txt");
-    Misra1a m{file.certified, nlr_data(file.x, file.y), {}};
-    for (const std::string start : {"start1", "start2"})
-        m.starts.push_back({m.certified.at(start + "_b1"), m.certified.at(start + "_b2")});
-    return m;
+    const CertifiedData file = load_certified_data(file_name);
+    NistNonlinear set{file.certified, nlr_data(file.x, file.y), {}};
+    for (const std::string start : {"start1", "start2"}) {
+        std::vector<double> values;
+        for (int j = 1; j <= parameters; ++j)
+            values.push_back(set.certified.at(start + "_b" + std::to_string(j)));
+        set.starts.push_back(values);
+    }
+    return set;
+}
+
+inline NistNonlinear load_misra1a()
+{
+    return load_nist_nonlinear("nist_misra1a.txt", 2);
 }
 
 inline void set_misra1a_model()

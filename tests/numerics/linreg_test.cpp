@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
+#include "numerics/NR_LeastSquares.h"
 #include "numerics/NR_LinReg.h"
 #include "numerics/NR_Public.h"
 #include "tests/numerics/NumericsTestSupport.h"
@@ -175,136 +177,141 @@ TEST(Polyreg, ExactFits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Vec coef(c.coef.size());
-        if (c.origin)
-            kes::polyreg_origin(c.xy, c.xy.rows(), c.degree, coef);
-        else
-            kes::polyreg(c.xy, c.xy.rows(), c.degree, coef);
+        Vec coef;
+        Vec inverse_normal_diagonal;
+        const bool determined = c.origin ? kes::polyreg_origin(c.xy, c.xy.rows(), c.degree, coef, inverse_normal_diagonal)
+                                         : kes::polyreg(c.xy, c.xy.rows(), c.degree, coef, inverse_normal_diagonal);
+        ASSERT_TRUE(determined);
         expect_vec_near(coef, c.coef, 1e-12);
     }
 }
 
-TEST(Polyreg, RepeatedXIsSingularAndLeavesTheCoefficients)
-{
-    Vec coef{7, 7};
-    kes::nr_error_message.clear();
-    EXPECT_EQ(error_number([&] { kes::polyreg(xy_of({{2, 1}, {2, 3}}), 2, 1, coef); }), 8888);
-    EXPECT_EQ(kes::nr_error_message, "Singular matrix when evaluating inverse matrix");
-    EXPECT_EQ(coef, (Vec{7, 7}));
-}
-
 TEST(Polyreg, OverflowingPowerRaisesOverflow)
 {
-    Vec coef(4);
-    EXPECT_EQ(error_number([&] { kes::polyreg(xy_of({{1e120, 1}, {1, 2}, {2, 3}, {3, 4}}), 4, 3, coef); }),
+    Vec coef;
+    Vec inverse_normal_diagonal;
+    EXPECT_EQ(error_number([&] {
+                  (void)kes::polyreg(xy_of({{1e120, 1}, {1, 2}, {2, 3}, {3, 4}}), 4, 3, coef, inverse_normal_diagonal);
+              }),
               6);
 }
 
-TEST(Mlinreg, ExactFits)
-{
-    Mat x{{1, 1, 0}, {1, 0, 1}, {1, 1, 1}, {1, 2, 1}};
-    Vec b(3);
-    kes::mlinreg(x, Vec{3, 4, 6, 8}, 4, 2, b);
-    expect_vec_near(b, Vec{1, 2, 3}, 1e-12);
-
-    Mat x_origin{{1}, {2}};
-    Vec b_origin(1);
-    kes::mlinreg_origin(x_origin, Vec{2, 4}, 2, 1, b_origin);
-    expect_vec_near(b_origin, Vec{2}, 1e-12);
-}
-
-TEST(Mlinreg, DesignMatrixGetsExactlyTheUsedColumns)
+TEST(Mlinreg, ExactFitsAndTheDesignKeepsExactlyTheUsedColumns)
 {
     // The caller's matrix keeps its rows and values and ends with m + 1 (or m) columns.
     Mat x{{1, 1, 0, 99}, {1, 0, 1, 99}, {1, 1, 1, 99}, {1, 2, 1, 99}};
-    Vec b(3);
-    kes::mlinreg(x, Vec{3, 4, 6, 8}, 4, 2, b);
+    Vec b;
+    Vec inverse_normal_diagonal;
+    ASSERT_TRUE(kes::mlinreg(x, Vec{3, 4, 6, 8}, 4, 2, b, inverse_normal_diagonal));
+    expect_vec_near(b, Vec{1, 2, 3}, 1e-12);
     EXPECT_EQ(x, (Mat{{1, 1, 0}, {1, 0, 1}, {1, 1, 1}, {1, 2, 1}}));
 
     Mat x_origin{{1, 5}, {2, 5}};
-    Vec b_origin(1);
-    kes::mlinreg_origin(x_origin, Vec{2, 4}, 2, 1, b_origin);
+    ASSERT_TRUE(kes::mlinreg_origin(x_origin, Vec{2, 4}, 2, 1, b, inverse_normal_diagonal));
+    expect_vec_near(b, Vec{2}, 1e-12);
     EXPECT_EQ(x_origin, (Mat{{1}, {2}}));
 }
 
-// Certified values of the NIST Statistical Reference Datasets (see the fixture files). The
-// normal equations with an explicit inverse lose digits to the condition of X'X; the relative
-// tolerances leave about a hundredfold margin over what this method reaches in double precision.
-class NistRegression : public ::testing::Test {
-protected:
-    static Mat xy_from(const CertifiedData& data)
-    {
-        Mat xy(static_cast<int>(data.x.size()), 2);
-        for (int i = 1; i <= xy.rows(); ++i) {
-            xy(i, 1) = data.x[i - 1];
-            xy(i, 2) = data.y[i - 1];
-        }
-        return xy;
-    }
-    static void expect_relative(double actual, double certified, double tolerance)
-    {
-        EXPECT_NEAR(actual, certified, std::fabs(certified) * tolerance);
-    }
-};
-
-TEST_F(NistRegression, NorrisStraightLine)
+TEST(LeastSquares, TheInverseNormalDiagonalOfASmallDesign)
 {
-    const CertifiedData data = kes::testing::load_certified_data("nist_norris.txt");
-    ASSERT_EQ(data.x.size(), 36u);
-    const Mat xy = xy_from(data);
-    const int n = xy.rows();
-
-    Vec coef(2);
-    kes::polyreg(xy, n, 1, coef);
-    expect_relative(coef(1), data.certified.at("B0"), 1e-11);
-    expect_relative(coef(2), data.certified.at("B1"), 1e-13);
-
-    // The same fit as a multiple regression with a column of ones.
-    Mat x(n, 2);
-    Vec y(n);
-    for (int i = 1; i <= n; ++i) {
-        x(i, 1) = 1;
-        x(i, 2) = xy(i, 1);
-        y(i) = xy(i, 2);
-    }
-    Vec b(2);
-    kes::mlinreg(x, y, n, 1, b);
-    expect_relative(b(1), data.certified.at("B0"), 1e-11);
-    expect_relative(b(2), data.certified.at("B1"), 1e-13);
+    // x'x = [[4, 6], [6, 14]] for the rows (1, 0), (1, 1), (1, 2), (1, 3): its inverse is
+    // [[14, -6], [-6, 4]] / 20. The data lie on y = 2 - x plus a residual pattern orthogonal to
+    // both columns.
+    const Mat x{{1, 0}, {1, 1}, {1, 2}, {1, 3}};
+    const Vec y{2 + 1, 1 - 1, 0 - 1, -1 + 1};
+    Vec coef;
+    Vec inverse_normal_diagonal;
+    ASSERT_TRUE(kes::least_squares(x, y, 4, 2, coef, inverse_normal_diagonal));
+    expect_vec_near(coef, Vec{2, -1}, 1e-14);
+    expect_vec_near(inverse_normal_diagonal, Vec{0.7, 0.2}, 1e-15);
 }
 
-TEST_F(NistRegression, PontiusQuadratic)
+TEST(LeastSquares, DesignsThatDoNotDetermineTheFitAreRefusedAndWriteNothing)
 {
-    const CertifiedData data = kes::testing::load_certified_data("nist_pontius.txt");
-    ASSERT_EQ(data.x.size(), 40u);
-    const Mat xy = xy_from(data);
-    Vec coef(3);
-    kes::polyreg(xy, xy.rows(), 2, coef);
-    expect_relative(coef(1), data.certified.at("B0"), 1e-9);
-    expect_relative(coef(2), data.certified.at("B1"), 1e-12);
-    expect_relative(coef(3), data.certified.at("B2"), 1e-10);
+    // A column that the others reproduce to within rounding is as dependent as an exact copy.
+    Mat rounding_copy(6, 3);
+    for (int i = 1; i <= 6; ++i) {
+        rounding_copy(i, 1) = 0.1 * i;
+        rounding_copy(i, 2) = std::sqrt(i + 0.3);
+        rounding_copy(i, 3) = 0.7 * rounding_copy(i, 1) - 1.3 * rounding_copy(i, 2);
+    }
+    // A polynomial of degree 3 on three distinct x, each repeated: x^3 is a combination of the rest.
+    Mat cubic_on_three(6, 4);
+    for (int i = 1; i <= 6; ++i)
+        for (int j = 1; j <= 4; ++j)
+            cubic_on_three(i, j) = std::pow(1.5 + (i % 3), j - 1);
+    struct Case {
+        const char* what;
+        Mat x;
+        int n;
+        int p;
+    };
+    const Case cases[] = {
+        {"two equal columns", {{1, 2, 2}, {1, 3, 3}, {1, 5, 5}, {1, 7, 7}}, 4, 3},
+        {"a constant column beside the ones", {{1, 4}, {1, 4}, {1, 4}}, 3, 2},
+        {"a column of zeros", {{1, 0}, {2, 0}, {3, 0}}, 3, 2},
+        {"fewer rows than columns", {{1, 2, 3}, {4, 5, 7}}, 2, 3},
+        {"a column reproduced to within rounding", rounding_copy, 6, 3},
+        {"a degree too high for the distinct x", cubic_on_three, 6, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vec y(c.n);
+        for (int i = 1; i <= c.n; ++i)
+            y(i) = i * i - 0.5;
+        Vec coef{7};
+        Vec inverse_normal_diagonal{8};
+        EXPECT_FALSE(kes::least_squares(c.x, y, c.n, c.p, coef, inverse_normal_diagonal));
+        EXPECT_EQ(coef, Vec{7});
+        EXPECT_EQ(inverse_normal_diagonal, Vec{8});
+    }
 }
 
-TEST_F(NistRegression, NoInt1ThroughTheOrigin)
+TEST(LeastSquares, DataOfAnyMagnitudeAndNonFiniteData)
+{
+    // Columns far from 1, where x'x would overflow or lose digits to underflow: exact powers of
+    // two scale them without loss.
+    for (const double magnitude : {1e-150, 1e160}) {
+        SCOPED_TRACE(magnitude);
+        const Mat x{{magnitude, 1}, {2 * magnitude, 1}, {3 * magnitude, 1}};
+        const Vec y{1 + 3, 2 + 3, 3 + 3};
+        Vec coef;
+        Vec inverse_normal_diagonal;
+        ASSERT_TRUE(kes::least_squares(x, y, 3, 2, coef, inverse_normal_diagonal));
+        EXPECT_NEAR(coef(1) * magnitude, 1.0, 1e-14);
+        EXPECT_NEAR(coef(2), 3.0, 1e-14);
+    }
+    Vec coef;
+    Vec inverse_normal_diagonal;
+    const double infinity = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(error_number([&] {
+                  (void)kes::least_squares(Mat{{1, 1}, {1, infinity}, {1, 3}}, Vec{1, 2, 3}, 3, 2, coef,
+                                           inverse_normal_diagonal);
+              }),
+              6);
+}
+
+// NIST's NoInt1 through the origin, as a polynomial and as a multiple regression; the other
+// certified sets are fitted through the regression tab's calls in the regression tests.
+TEST(NistRegression, NoInt1ThroughTheOrigin)
 {
     const CertifiedData data = kes::testing::load_certified_data("nist_noint1.txt");
     ASSERT_EQ(data.x.size(), 11u);
-    const Mat xy = xy_from(data);
-    const int n = xy.rows();
-
-    Vec coef(1);
-    kes::polyreg_origin(xy, n, 1, coef);
-    expect_relative(coef(1), data.certified.at("B1"), 1e-13);
-
+    const int n = static_cast<int>(data.x.size());
+    Mat xy(n, 2);
     Mat x(n, 1);
     Vec y(n);
     for (int i = 1; i <= n; ++i) {
-        x(i, 1) = xy(i, 1);
-        y(i) = xy(i, 2);
+        xy(i, 1) = x(i, 1) = data.x[static_cast<std::size_t>(i - 1)];
+        xy(i, 2) = y(i) = data.y[static_cast<std::size_t>(i - 1)];
     }
-    Vec b(1);
-    kes::mlinreg_origin(x, y, n, 1, b);
-    expect_relative(b(1), data.certified.at("B1"), 1e-13);
+    const double certified = data.certified.at("B1");
+    Vec coef;
+    Vec inverse_normal_diagonal;
+    ASSERT_TRUE(kes::polyreg_origin(xy, n, 1, coef, inverse_normal_diagonal));
+    EXPECT_NEAR(coef(1), certified, std::fabs(certified) * 1e-14);
+    ASSERT_TRUE(kes::mlinreg_origin(x, y, n, 1, coef, inverse_normal_diagonal));
+    EXPECT_NEAR(coef(1), certified, std::fabs(certified) * 1e-14);
 }
 
 namespace {
@@ -332,11 +339,19 @@ Vec textbook_least_squares(const Mat& x, const Vec& y, int n, int p)
     return coef;
 }
 
+void expect_relative(const Vec& actual, const Vec& expected, double tolerance)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (int i = 1; i <= expected.size(); ++i)
+        EXPECT_NEAR(actual(i), expected(i), std::fabs(expected(i)) * tolerance) << "at " << i;
+}
+
 }  // namespace
 
-// The fits keep every sum of the textbook formation and its order, so their coefficients agree
-// with it to the last bit, for every kind of fit and for scattered data of mixed signs.
-TEST(LeastSquaresFits, CoefficientsAreThoseOfTheTextbookFormationToTheBit)
+// On well-conditioned designs the orthogonal factorisation and the textbook formation agree to
+// the digits the normal equations keep, for every kind of fit and for scattered data of mixed
+// signs.
+TEST(LeastSquaresFits, AgreeWithTheTextbookFormationOnWellConditionedDesigns)
 {
     const int n = 257;
     Mat xy(n, 2);
@@ -348,6 +363,8 @@ TEST(LeastSquaresFits, CoefficientsAreThoseOfTheTextbookFormationToTheBit)
     for (int i = 1; i <= n; ++i)
         y(i) = xy(i, 2);
 
+    Vec coef;
+    Vec inverse_normal_diagonal;
     for (const int degree : {1, 3, 5}) {
         for (const bool origin : {false, true}) {
             SCOPED_TRACE(testing::Message() << "degree " << degree << (origin ? " through the origin" : ""));
@@ -357,12 +374,10 @@ TEST(LeastSquaresFits, CoefficientsAreThoseOfTheTextbookFormationToTheBit)
             for (int i = 1; i <= n; ++i)
                 for (int j = 1; j <= p; ++j)
                     design(i, j) = std::pow(xy(i, 1), first_power + j - 1);
-            Vec coef(p);
-            if (origin)
-                kes::polyreg_origin(xy, n, degree, coef);
-            else
-                kes::polyreg(xy, n, degree, coef);
-            EXPECT_EQ(coef, textbook_least_squares(design, y, n, p));
+            const bool determined = origin ? kes::polyreg_origin(xy, n, degree, coef, inverse_normal_diagonal)
+                                           : kes::polyreg(xy, n, degree, coef, inverse_normal_diagonal);
+            ASSERT_TRUE(determined);
+            expect_relative(coef, textbook_least_squares(design, y, n, p), 1e-9);
         }
     }
 
@@ -373,17 +388,15 @@ TEST(LeastSquaresFits, CoefficientsAreThoseOfTheTextbookFormationToTheBit)
         for (int j = 1; j <= m; ++j)
             x(i, j + 1) = std::sin(0.37 * i * j) * (j % 2 == 0 ? 120.0 : -0.8);
     }
-    Vec b(m + 1);
     Mat x_fit = x;
-    kes::mlinreg(x_fit, y, n, m, b);
-    EXPECT_EQ(b, textbook_least_squares(x, y, n, m + 1));
+    ASSERT_TRUE(kes::mlinreg(x_fit, y, n, m, coef, inverse_normal_diagonal));
+    expect_relative(coef, textbook_least_squares(x, y, n, m + 1), 1e-11);
 
     Mat x_origin(n, m);
     for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= m; ++j)
             x_origin(i, j) = x(i, j + 1);
-    Vec b_origin(m);
     Mat x_origin_fit = x_origin;
-    kes::mlinreg_origin(x_origin_fit, y, n, m, b_origin);
-    EXPECT_EQ(b_origin, textbook_least_squares(x_origin, y, n, m));
+    ASSERT_TRUE(kes::mlinreg_origin(x_origin_fit, y, n, m, coef, inverse_normal_diagonal));
+    expect_relative(coef, textbook_least_squares(x_origin, y, n, m), 1e-11);
 }

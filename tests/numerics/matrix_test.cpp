@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "numerics/NR_Matrix.h"
 #include "tests/numerics/NumericsTestSupport.h"
 
@@ -91,8 +93,8 @@ TEST(MatrixInverse, Table)
          {{2.0 / 3, 1.0 / 6, -0.5}, {0, 0.5, -0.5}, {-1.0 / 3, -1.0 / 3, 1}}},
         {"last pivot zero", {{1, 2}, {2, 4}}, 1, {}},
         {"zero row", {{1, 2}, {0, 0}}, 1, {}},
-        // The tolerance is absolute: a regular matrix with tiny entries counts as singular.
-        {"tiny diagonal", {{1e-13, 0}, {0, 1e-13}}, 1, {}},
+        // Singular is measured against the size of the entries: tiny ones are no sign of it.
+        {"tiny diagonal", {{0x1p-44, 0}, {0, 0x1p-44}}, 0, {{0x1p44, 0}, {0, 0x1p44}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,7 +154,7 @@ TEST(MatrixDeterminant, Table)
         {"3 x 3", {{1, 2, 3}, {4, 5, 6}, {7, 8, 10}}, -3, 0},
         {"dependent rows", {{1, 2}, {2, 4}}, 0, 1},
         {"zero row", {{0, 0}, {1, 2}}, 0, 1},
-        {"tiny diagonal", {{1e-13, 0}, {0, 1e-13}}, 0, 1},
+        {"tiny diagonal", {{0x1p-44, 0}, {0, 0x1p-44}}, 0x1p-88, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -160,6 +162,6 @@ TEST(MatrixDeterminant, Table)
         int singular = -1;
         kes::matrix_determinant(c.a.rows(), c.a, det, singular);
         EXPECT_EQ(singular, c.singular);
-        EXPECT_NEAR(det, c.det, 1e-13);
+        EXPECT_NEAR(det, c.det, 1e-13 * std::fabs(c.det));
     }
 }

@@ -134,7 +134,7 @@ TEST(CheckNleExpressions, FirstSyntaxErrorIsShownWithItsEquationNumber)
          "Explicit expression # 2\rSyntax Error: unequal number of parantheses. Too many '('"},
         // Passes the checker, but has more nodes than a tree holds: its partial tree must not be
         // solved.
-        {"too many nodes", {{"x", long_sum}}, {}, "Nonlinear equation # 1\rExpression could not be parsed."},
+        {"too many nodes", {{"x", long_sum}}, {}, "Nonlinear equation # 1\rThe expression is too long: it may hold at most 200 numbers, names, operators and functions."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

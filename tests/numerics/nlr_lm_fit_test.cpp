@@ -109,7 +109,7 @@ TEST(LmFitTest, ExponentialDecay)
 
 TEST(LmFitTest, MisraOneACertifiedValues)
 {
-    const testing::Misra1a misra = testing::load_misra1a();
+    const testing::NistNonlinear misra = testing::load_misra1a();
     for (const std::vector<double>& start : misra.starts) {
         SCOPED_TRACE(start[0]);
         testing::set_misra1a_model();

@@ -140,7 +140,7 @@ TEST(MrqminTest, FixedParameterIsKeptAndItsCovarianceIsZero)
 // NIST StRD Misra1a from both published starting points.
 TEST(MrqminTest, MisraOneACertifiedValues)
 {
-    const testing::Misra1a misra = testing::load_misra1a();
+    const testing::NistNonlinear misra = testing::load_misra1a();
     const NlrData& d = misra.data;
     for (const std::vector<double>& start : misra.starts) {
         SCOPED_TRACE(start[0]);

@@ -86,7 +86,7 @@ TEST(OdeCheck, FirstFailingRightHandSideIsShownWithItsPositionInEvaluationOrder)
         {{{"y", "-y"}, {"z", "y +* 2"}}, {},
          "Differential equation # 2\rSyntax Error: two operators in sequence not allowed; + *"},
         // Passes the checker, but has more nodes than a tree holds.
-        {{{"y", long_sum}}, {}, "Differential equation # 1\rExpression could not be parsed."},
+        {{{"y", long_sum}}, {}, "Differential equation # 1\rThe expression is too long: it may hold at most 200 numbers, names, operators and functions."},
     };
     for (const auto& c : cases) {
         kes::testing::RecordingHooks hooks;

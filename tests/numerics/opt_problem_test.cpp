@@ -94,7 +94,7 @@ TEST(OptProblemTest, CompileReportsTheFirstSyntaxError)
     hooks.messages.clear();
     EXPECT_FALSE(prepare_opt_problem(long_sum, {{"x", 0.0}}));
     ASSERT_EQ(hooks.messages.size(), 1u);
-    EXPECT_EQ(hooks.messages[0].text, "Target function error.\rExpression could not be parsed.");
+    EXPECT_EQ(hooks.messages[0].text, "Target function error.\rThe expression is too long: it may hold at most 200 numbers, names, operators and functions.");
 }
 
 TEST(OptProblemTest, ExplicitRowsKeepTheirInnerBlanks)

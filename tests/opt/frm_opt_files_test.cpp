@@ -1,12 +1,14 @@
 #include "tests/opt/opt_test_support.h"
 
 #include "app/RegKeys.h"
+#include "app/SolutionCounters.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QProcess>
+#include <QPushButton>
 
 namespace {
 
@@ -314,6 +316,42 @@ TEST_F(FrmOptFiles, ThePrintoutListsEveryRow)
     EXPECT_EQ(lines.last(), "[199]");
     EXPECT_FALSE(lines.join(u'\n').contains("File:"));
     EXPECT_GT(kes::test::pdf_page_count(pdf), 1);
+}
+
+// A problem that fails its syntax check is never left behind a green light, and F5 says what is
+// wrong instead of doing nothing.
+TEST_F(FrmOptFiles, AFileThatFailsItsSyntaxCheckTurnsTheLightRedAndF5SaysWhy)
+{
+    const struct {
+        const char* what;
+        bool green_before;
+        QByteArray file;
+        const char* message;  // how the one box begins
+    } cases[] = {
+        {"a name no variable may have, into a new window", false,
+         "T\r\n\xce\x94x^2\r\n\xce\x94x(0) = 1 #\r\n",
+         "Target Function Error.\rSyntax Error: invalid character '\xce\x94'"},
+        {"a faulty equation, into a window that was green", true, "T\r\nx^2 + h\r\nh = 2 +* 3 #\r\nx(0) = 1 #\r\n",
+         "Error in Equation 1.\rSyntax Error: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kes::frmOPT* w = c.green_before ? sample_window() : new_window();
+        ASSERT_EQ(w->traffic_light(), c.green_before ? "traffic_green" : "traffic_red");
+        w->opt_open(true, write_temp_file("faulty.kes", c.file));
+        EXPECT_EQ(w->traffic_light(), "traffic_red");
+        EXPECT_TRUE(w->cmdRun->isHidden());
+
+        dialogs.messages.clear();
+        const int solutions = kes::opt_solution_count;
+        w->grdOPT->setFocus();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        kes::test::press_key(QApplication::focusWidget(), Qt::Key_F5);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(dialogs.messages[0].text.startsWith(QString::fromUtf8(c.message))) << dialogs.messages[0].text.toStdString();
+        EXPECT_EQ(kes::opt_solution_count, solutions);
+        delete w;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QPushButton>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -63,7 +68,8 @@ TEST_F(FrmOptSolve, TheSampleReportOfEachMethod)
                             R"({\cf1  Explicit equations as entered by the user}\par {\cf3\f6  [1] }h = 3012.5\par \par )";
     const QString settings = R"({\cf1  Settings}\par  eps = 1E-09\par  Maximum number of iterations = 100\par \par )";
     const QString general = R"({\cf1  General}\par  degrees of freedom: 3\par  number of explicit equations: 1\par )"
-                            R"( number of iterations : 1\par  Elapsed time: 3.0000 sec\par \par })";
+                            R"( number of iterations : 1\par  end of the run: converged\par )"
+                            R"( Elapsed time: 3.0000 sec\par \par })";
     struct Case {
         int method;
         QString name;
@@ -96,9 +102,13 @@ TEST_F(FrmOptSolve, ReportPartsThatDependOnTheProblem)
     dialogs.input_answers.push_back("Title {with} \\ braces");
     w->mnuEditItem_Click(5);
     const QString report = solve(*w);
-    // Only the last eight characters of a name, blanks up to eight for a shorter one.
-    EXPECT_TRUE(report.contains(R"({\f6  cdefghij    1            3           }\par )")) << report.toStdString();
-    EXPECT_TRUE(report.contains(R"({\f6  x2       )"));
+    // A name is shown whole: its column widens to the longest name, the heading and the target's
+    // value with it; a shorter name is followed by blanks up to eight.
+    EXPECT_TRUE(report.contains(R"({\cf1\f6  {\ul Variable}      {\ul Ini guess}    {\ul Opt value}}\par )"
+                                R"({\f6  abcdefghij    1            3           }\par )"
+                                R"({\f6\cf6  Target F                   )"))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(R"({\f6  x2         )"));
     // The explicit equations in evaluation order, their right-hand sides with inner blanks.
     EXPECT_TRUE(report.contains(R"({\cf3\f6  [1] }y = 2*abcdefghij\par )"
                                 R"({\cf3\f6  [2] }x2 = y + 1\par )"
@@ -128,15 +138,100 @@ TEST_F(FrmOptSolve, AnUnfinishedSearchIsReportedWithThePointReached)
     kes::set_item_in_settings("value", "opt_cg_eps", 0.001);
     kes::frmOPT* w = window_with("100*(y - x^2)^2 + (1 - x)^2", {{"x(0) = -1.2"}, {"y(0) = 1"}});
     const QString report = solve(*w, 0);
-    EXPECT_TRUE(report.contains(R"(\par \par {\cf3\b  E: Maximum number of function evaluations.}\par \par {\cf1\f6  {\ul Variable})"))
+    EXPECT_TRUE(report.contains(R"(\par \par {\b\cf7\f5\fs20\ul OPT Last Point (not converged) }\par \par )"
+                                R"({\cf7\b  E: Maximum number of function evaluations.}\par \par )"
+                                R"({\cf1\f6  {\ul Variable}    {\ul Ini guess}    {\ul Last value}}\par )"
+                                R"({\f6  x          -1.2   )"))
         << report.toStdString();
+    EXPECT_TRUE(report.contains(R"({\cf1\f6  {\ul Expl var}    {\ul Last value}}\par )"));
+    EXPECT_FALSE(report.contains("Opt value"));
     EXPECT_TRUE(report.contains(R"( eps = 0.001\par  Maximum number of iterations = 10\par )"));
-    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(report.contains(R"( end of the run: not converged\par )"));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "The minimisation did not converge.\rE: Maximum number of function evaluations.\r"
+                                        "The report shows the last point reached, not a minimum.");
+    EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Exclamation);
+    EXPECT_EQ(dialogs.messages[0].title, "Kestrane Guide");
 
-    // Dfpmin has no error line, whatever it ends with.
+    // Dfpmin has no error line of its own, whatever it ends with.
     const QString dfpmin = solve(*w, 2);
     EXPECT_FALSE(dfpmin.contains(" E: "));
     EXPECT_TRUE(dfpmin.contains(R"({\f6  x          -1.2         )")) << dfpmin.toStdString();
+}
+
+// Whatever a method does with a problem, the report shows a point under the optimum's header only
+// when it is the optimum; otherwise the report (when there is one) and a box say the run did not
+// get there.
+TEST_F(FrmOptSolve, OnlyTheOptimumIsShownAsTheOptimum)
+{
+    struct Case {
+        const char* what;
+        QString target;
+        std::vector<OptRow> rows;
+        QString variable;
+        std::optional<double> optimum;  // the variable there, in closed form; none without a minimum
+        bool every_method_finds_it;
+    };
+    const Case cases[] = {
+        {"valley", "100*(y - x^2)^2 + (1 - x)^2", {{"x(0) = -1.2"}, {"y(0) = 1"}}, "x", 1.0, true},
+        // exp(s) = 2 at the minimum.
+        {"exp(s) near 2", "(exp(s)-2)^2 + 1", {{"s(0) = 0"}}, "s", std::log(2.0), false},
+        // exp(r) - 3 r is least at r = ln 3, and r = exp(s).
+        {"through an explicit variable", "exp(r) - 3*r", {{"r = exp(s)"}, {"s(0) = 0"}}, "s",
+         std::log(std::log(3.0)), false},
+        // r + 1/r falls without bound as r nears 0 from below.
+        {"a pole", "r + 1/r", {{"r(0) = -0.1"}}, "r", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        kes::frmOPT* w = window_with(c.target, c.rows);
+        for (int method = 0; method < 3; ++method) {
+            SCOPED_TRACE(std::string(c.what) + ", method " + std::to_string(method));
+            dialogs.messages.clear();
+            const QString report = solve(*w, method);
+            if (report.contains("OPT Solution")) {
+                ASSERT_TRUE(c.optimum.has_value()) << report.toStdString();
+                const QRegularExpression row(QStringLiteral(R"(\{\\f6  %1 +\S+ +(\S+) +\})").arg(c.variable));
+                const QRegularExpressionMatch shown = row.match(report);
+                ASSERT_TRUE(shown.hasMatch()) << report.toStdString();
+                EXPECT_NEAR(shown.captured(1).toDouble(), *c.optimum, 1e-5);
+                EXPECT_TRUE(report.contains(R"( end of the run: converged\par )"));
+                EXPECT_TRUE(dialogs.messages.empty());
+                continue;
+            }
+            EXPECT_FALSE(c.every_method_finds_it) << report.toStdString();
+            EXPECT_FALSE(report.contains("Opt value"));
+            ASSERT_EQ(dialogs.messages.size(), 1u);
+            if (!report.isEmpty()) {
+                EXPECT_TRUE(report.contains(R"({\b\cf7\f5\fs20\ul OPT Last Point (not converged) })"));
+                EXPECT_TRUE(report.contains(R"( end of the run: not converged\par )"));
+                EXPECT_TRUE(dialogs.messages[0].text.startsWith("The minimisation did not converge.\r"));
+            }
+        }
+        delete w;
+    }
+}
+
+// Sample problem 2 falls without bound as t grows, and so does -exp(t).
+TEST_F(FrmOptSolve, ATargetWithoutMinimumIsSaidToHaveNone)
+{
+    const QString no_minimum = "The target function seems to have no minimum (it keeps decreasing).";
+    kes::frmOPT* w = new_window();
+    w->mnuSample2_Click();
+    const std::pair<QString, std::vector<int>> cases[] = {{QString(), {0, 1}}, {"-exp(t)", {0, 1, 2}}};
+    for (const auto& [target, methods] : cases) {
+        if (!target.isEmpty()) put_problem(*w, target, {{"t(0) = 3"}});
+        for (const int method : methods) {
+            SCOPED_TRACE(target.toStdString() + ", method " + std::to_string(method));
+            dialogs.messages.clear();
+            const QString report = solve(*w, method);
+            EXPECT_TRUE(report.contains(QStringLiteral(R"(OPT Last Point (not converged) }\par \par {\cf7\b  )") +
+                                        no_minimum + QStringLiteral(R"(}\par )")))
+                << report.toStdString();
+            ASSERT_EQ(dialogs.messages.size(), 1u);
+            EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("The minimisation did not converge.\r") + no_minimum +
+                                                    QStringLiteral("\rThe report shows the last point reached, not a minimum."));
+        }
+    }
 }
 
 TEST_F(FrmOptSolve, FailuresShowTheirBoxAndWriteNoReport)
@@ -150,8 +245,8 @@ TEST_F(FrmOptSolve, FailuresShowTheirBoxAndWriteNoReport)
         MsgIcon icon;
     };
     const Case cases[] = {
-        {"no decision variable", "a", {{"a = 1"}},
-         "internal error ... !!! contact support. no variables to evaluate in solve_opt", "Kestrane 5", MsgIcon::None},
+        {"no decision variable", "a", {{"a = 1"}}, "No initial value: write it as a(0) = 1", "Kestrane Guide",
+         MsgIcon::Critical},
         {"undefined in the target", "x + q", {{"x(0) = 1"}}, "Target function error.\r...", "Kestrane Guide",
          MsgIcon::Critical},
         {"undefined in an explicit equation", "x + a", {{"x(0) = 1"}, {"a = w"}}, "Explicit expression # 1\r...",
@@ -231,11 +326,56 @@ TEST_F(FrmOptSolve, ClearAsksThenEmptiesTheProblem)
     EXPECT_EQ(dialogs.messages.back().buttons, kes::MsgButtons::YesNoCancel);
     EXPECT_EQ(w->grdOPT->TextMatrix(1, 1), "h = 3012.5");
 
+    EXPECT_EQ(w->traffic_light(), "traffic_green");
+
     dialogs.message_answers.push_back(MsgResult::No);
     w->mnuSolutionItem_Click(2);
     EXPECT_EQ(row_texts(*w, 1), QStringList({"", "", ""}));
     EXPECT_EQ(w->target_text(), "");
     EXPECT_TRUE(w->problem_saved());
+    // Nothing of the problem that went is shown any more: the window is as a new one.
+    EXPECT_EQ(w->traffic_light(), "traffic_red");
+    EXPECT_FALSE(w->cmdRun->isVisible());
+    EXPECT_FALSE(w->mnuSolutionItem(1)->isEnabled());
+    EXPECT_EQ(w->stbOPT_panel(1), "Target Variables: 0 ");
+    EXPECT_EQ(w->stbOPT_panel(2), "Auxiliary Equations: 0 ");
+    EXPECT_EQ(w->stbOPT_panel(3), "");
+    EXPECT_EQ(w->variables_summary(), "");
+}
+
+// An initial value written as an equation leaves nothing to minimise over: the light stays red
+// and the status bar says what to write; a target that no longer parses takes the light too.
+TEST_F(FrmOptSolve, TheLightIsGreenOnlyForAProblemThatCanBeSolved)
+{
+    kes::frmOPT* w = window_with("100*(y - x^2)^2 + (1 - x)^2", {{"x = -1.2"}, {"y(0) = 1"}});
+    EXPECT_EQ(w->traffic_light(), "traffic_green");  // x is a constant, y the one decision variable
+
+    put_problem(*w, "(x - 1)^2", {{"x = -1.2"}, {""}});
+    EXPECT_EQ(w->traffic_light(), "traffic_red");
+    EXPECT_FALSE(w->cmdRun->isVisible());
+    EXPECT_FALSE(w->mnuSolutionItem(1)->isEnabled());
+    EXPECT_EQ(w->stbOPT_panel(1), "Initialized Target Variables: 0 ");
+    EXPECT_EQ(w->stbOPT_panel(3), "No initial value: write it as x(0) = -1.2");
+    EXPECT_EQ(solve(*w), "");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "No initial value: write it as x(0) = -1.2");
+
+    put_problem(*w, "(x - 1)^2", {{"x(0) = -1.2"}});
+    EXPECT_EQ(w->traffic_light(), "traffic_green");
+    EXPECT_EQ(w->stbOPT_panel(3), "");
+
+    w->txtTarget->setPlainText("(x - 1)^");
+    w->txtTarget_LostFocus();
+    EXPECT_EQ(w->traffic_light(), "traffic_red");
+    EXPECT_FALSE(w->cmdRun->isVisible());
+    EXPECT_EQ(dialogs.messages.size(), 1u) << "leaving the box tells no syntax error";
+    // Program > Solve (F5) solves nothing; it says what is wrong.
+    const int solutions = kes::opt_solution_count;
+    ASSERT_TRUE(w->mnuSolutionItem(1)->isEnabled());
+    w->mnuSolutionItem(1)->trigger();
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_TRUE(dialogs.messages[1].text.startsWith("Target Function Error.\rSyntax Error: "));
+    EXPECT_EQ(kes::opt_solution_count, solutions);
 }
 
 }  // namespace

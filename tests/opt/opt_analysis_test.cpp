@@ -41,7 +41,14 @@ TEST(OptAnalysis, SetsPanelsAndCompletenessFollowTheRows)
         {"two undefined in order of meeting", {"c = b + 1", "x(0) = 1"}, "x + a + c", {"x"}, {"c"}, {"x", "a", "c"},
          {"b", "a"}, false, "Undefined Variables: b, a"},
         {"no variables at all", {}, "3+4", {}, {}, {}, {}, false, "No Variables entered."},
-        {"constants only are complete", {"a = 1"}, "a", {}, {"a"}, {"a"}, {}, true, ""},
+        // Without a decision variable there is nothing to minimise over: the row that was
+        // probably meant as one is shown rewritten.
+        {"an initial value written as an equation", {"x = -1.2"}, "(x - 1)^2", {}, {"x"}, {"x"}, {}, false,
+         "No initial value: write it as x(0) = -1.2"},
+        {"constants only", {"a = 2*3", "b = 1E3"}, "a + b", {}, {"a", "b"}, {"a", "b"}, {}, false,
+         "No initial value: write it as b(0) = 1E3"},
+        {"no constant to rewrite", {"a = 2*3"}, "a", {}, {"a"}, {"a"}, {}, false,
+         "No initial value: write each variable to vary as name(0) = value"},
         {"initialised and explicit at once", {"x(0) = 1", "x = 2"}, "x", {"x"}, {"x"}, {"x"}, {}, false, ""},
         {"letter case tells names apart", {"x(0) = 1"}, "X + x", {"x"}, {}, {"X", "x"}, {"X"}, false,
          "Undefined Variable: X"},
@@ -100,6 +107,11 @@ TEST(OptAnalysis, TheSummaryListsEverySetAndWarnsOfUndefinedNames)
               "Explicit variables:\r\n  \r\n"
               "Not Initialized variables:\r\n  y\r\n\r\n"
               "Warning: Undefined variables exist.");
+    EXPECT_EQ(kes::opt_variables_summary(analyse({"x = -1.2"}, "(x - 1)^2")),
+              "Initialized variables:\r\n  \r\n"
+              "Target Function variables:\r\n  x\r\n"
+              "Explicit variables:\r\n  x\r\n"
+              "\r\nNo initial value: write it as x(0) = -1.2");
 }
 
 TEST(OptAnalysis, AnEditedRowIsRefusedWithItsReason)

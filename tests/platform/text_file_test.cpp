@@ -45,6 +45,21 @@ TEST(TextFile, CrLfLoneCrAndLoneLfEachEndALine)
     for (const auto& c : cases) EXPECT_EQ(kes::split_lines(QLatin1String(c.text)), c.lines) << c.text;
 }
 
+TEST(TextFile, EveryLineBreakBecomesCrLf)
+{
+    const struct {
+        QString text;
+        QString crlf;
+    } cases[] = {
+        {"", ""},
+        {"a\r\nb", "a\r\nb"},
+        {"a\nb\rc\n", "a\r\nb\r\nc\r\n"},
+        {"a\n\r\n", "a\r\n\r\n"},
+        {QStringLiteral("a\u2029b\u2028c"), "a\r\nb\r\nc"},  // a text box's paragraph and line breaks
+    };
+    for (const auto& c : cases) EXPECT_EQ(kes::with_crlf_line_ends(c.text), c.crlf) << c.text.toStdString();
+}
+
 TEST(TextFile, ReadingAFile)
 {
     QTemporaryDir dir;

@@ -11,6 +11,7 @@
 
 #include "app/basGeneral_Lib.h"
 #include "regression/frmREGnlr.h"
+#include "tests/numerics/NlrTestSupport.h"
 #include "tests/regression/regression_ui_support.h"
 
 namespace {
@@ -288,6 +289,51 @@ TEST_F(NonlinearPage, RefusalsBeforeTheFit)
         EXPECT_EQ(message_texts(), QStringList{c.message}) << c.what;
     }
     EXPECT_TRUE(reports().isEmpty());
+}
+
+TEST_F(NonlinearPage, AFitThatDidNotConvergeSaysSoAndIsNotTakenForTheModel)
+{
+    // NIST's Eckerle4 by mrqmin: from the far start it wanders off and runs out of iterations;
+    // from the near start it converges to the certified values.
+    const kes::testing::NistNonlinear eckerle = kes::testing::load_nist_nonlinear("nist_eckerle4.txt", 3);
+    QStringList x, y;
+    for (int i = 1; i <= eckerle.data.ndata; ++i) {
+        x << kes::number_text(eckerle.data.x(i, 1));
+        y << kes::number_text(eckerle.data.y(i));
+    }
+    table({"x", "y", "m"}, {x, y, {}});
+    show_tab(1);
+    part->sstReg->setCurrentIndex(2);
+    enter_model(QStringLiteral("y"), QStringLiteral("(b1/b2) * exp(-0.5*((x - b3)/b2)^2)"));
+    part->cmbNLRMethod->setCurrentIndex(0);
+    ask_every_output(QStringLiteral("m"));
+
+    const auto solve_from = [this](const std::vector<double>& start) {
+        guesses({kes::number_text(start[0]), kes::number_text(start[1]), kes::number_text(start[2])});
+        dialogs.messages.clear();
+        part->cmbNLRMethod->setFocus();
+        kes::test::press_key(part->cmbNLRMethod, Qt::Key_F5);
+    };
+    solve_from(eckerle.starts[0]);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("The nonlinear fit did not converge: the iterations ran out before "
+                                                       "it settled. The values where it stopped are not a solution."));
+    EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Critical);
+    ASSERT_EQ(reports().size(), 1);
+    EXPECT_TRUE(reports().first()->txtSolution->rtf_text().contains(
+        QStringLiteral("{\\cf7  NOTE: The fit did not converge: the iterations ran out before it settled. The values "
+                       "below are where it stopped, not a solution.}\\par ")));
+    EXPECT_TRUE(graph_captions().isEmpty());
+    EXPECT_EQ(column(3, 2), (QStringList{QString(), QString()}));
+    EXPECT_TRUE(window->get_col_transpose_functions(3).isEmpty());
+
+    qDeleteAll(reports());
+    solve_from(eckerle.starts[1]);
+    EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+    ASSERT_EQ(reports().size(), 1);
+    EXPECT_FALSE(reports().first()->txtSolution->rtf_text().contains(QStringLiteral("did not converge")));
+    EXPECT_EQ(graph_captions().size(), 3);
+    EXPECT_FALSE(window->get_col_transpose_functions(3).isEmpty());
 }
 
 TEST_F(NonlinearPage, AFailedEvaluationIsReportedAndProducesNothing)

@@ -187,9 +187,9 @@ TEST(NonlinearReport, BodyForEachMethod)
               lines({
                   R"({\b  Model: }{\cf6 y =  a*exp(-kDecayRate*t)})",
                   "",
-                  R"({\f6 {\cf1  {\ul Variable}     {\ul Ini guess}   {\ul   Value  }  {\ul 95% confidence} })",
-                  " a            1           2.5          0.1      ",
-                  " kDecayRate   0          -0.75         0.2      ",
+                  R"({\f6 {\cf1  {\ul Variable}      {\ul Ini guess}   {\ul   Value  }  {\ul 95% confidence} })",
+                  " a             1           2.5          0.1      ",
+                  " kDecayRateX   0          -0.75         0.2      ",
                   "}",
                   R"({\cf7  NOTE: Calculations exceeded the maximum number of iterations.})",
                   "",

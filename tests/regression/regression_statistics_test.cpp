@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -42,77 +43,123 @@ TEST(Td, TableByDegreesOfFreedom)
         EXPECT_EQ(kes::Td(c.df), c.t) << "df " << c.df;
 }
 
-TEST(PolynomialFigures, NorrisStraightLineAgainstTheCertifiedValues)
+// The log relative error: the number of correct significant digits of actual against a certified
+// value (against 0, the digits of agreement with zero), 15 at most.
+double lre(double actual, double certified)
 {
-    const CertifiedData data = kes::testing::load_certified_data("nist_norris.txt");
-    const int n = static_cast<int>(data.x.size());
-    Mat xy(n, 2);
-    for (int i = 1; i <= n; ++i) {
-        xy(i, 1) = data.x[static_cast<std::size_t>(i - 1)];
-        xy(i, 2) = data.y[static_cast<std::size_t>(i - 1)];
-    }
-    Vec coef(2);
-    kes::polyreg(xy, n, 1, coef);
-    FitFigures f;
-    Vec half_widths;
-    kes::fit_least_squares(xy, 1, coef, n, true, f, half_widths);
-
-    const auto& c = data.certified;
-    const double rss = c.at("rss");
-    expect_relative(f.r2, c.at("r_squared"), 1e-12, "R^2");
-    expect_relative(f.variance, std::pow(c.at("residual_sd"), 2), 1e-9, "Variance");
-    expect_relative(f.rmsd, std::sqrt(rss) / n, 1e-9, "Rmsd = sqrt(SSE) / n");
-    expect_relative(f.r2adj, 1.0 - (1.0 - c.at("r_squared")) * (n - 1) / (n - 2), 1e-10, "R^2adj");
-    ASSERT_EQ(half_widths.size(), 2);
-    expect_relative(half_widths(1), kes::Td(n - 2) * c.at("sd_B0"), 1e-8, "half-width of a0");
-    expect_relative(half_widths(2), kes::Td(n - 2) * c.at("sd_B1"), 1e-8, "half-width of a1");
+    const double error = certified == 0.0 ? std::fabs(actual) : std::fabs(actual - certified) / std::fabs(certified);
+    return error == 0.0 ? 15.0 : std::min(15.0, -std::log10(error));
 }
 
-TEST(MultipleLinearFigures, LongleyAgainstTheCertifiedValues)
-{
-    const CertifiedData data = kes::testing::load_certified_data("nist_longley.txt");
-    const int n = static_cast<int>(data.y.size());
-    const int m = 6;
-    ASSERT_EQ(n, 16);
-    Mat x(n, m + 1);
-    Vec y(n);
-    for (int r = 1; r <= n; ++r) {
-        x(r, 1) = 1.0;
-        for (int j = 1; j <= m; ++j)
-            x(r, j + 1) = data.xs[static_cast<std::size_t>(r - 1)].at(static_cast<std::size_t>(j - 1));
-        y(r) = data.y[static_cast<std::size_t>(r - 1)];
-    }
-    Vec b(m + 1);
-    kes::mlinreg(x, y, n, m, b);
-    FitFigures f;
-    Vec half_widths;
-    kes::calc_mlr_confidence(x, y, m, b, n, true, f, half_widths);
+// The digits a fit must reach: in its coefficients, and in their standard errors with R^2 and the
+// residual standard deviation (where these are certified as 0, the digits of agreement with 0).
+struct CertifiedDigits {
+    double coefficients;
+    double errors;
+};
 
-    // Longley's X'X is close to singular; the normal equations keep about seven digits of it.
+// Coefficients B0.. and standard errors sd_B0.. (the half-width divided by its t value) against
+// the certified ones; R^2 and the residual standard deviation too.
+void expect_certified(const CertifiedData& data, const Vec& coefficients, const Vec& half_widths, const FitFigures& f,
+                      int n, CertifiedDigits digits)
+{
+    const int p = coefficients.size();
     const auto& c = data.certified;
-    for (int k = 0; k <= m; ++k) {
+    for (int k = 0; k < p; ++k) {
         const std::string name = "B" + std::to_string(k);
-        expect_relative(b(k + 1), c.at(name), 1e-6, name);
-        expect_relative(half_widths(k + 1), kes::Td(n - m - 1) * c.at("sd_" + name), 1e-6, "half-width of " + name);
+        EXPECT_GE(lre(coefficients(k + 1), c.at(name)), digits.coefficients) << name << " = " << coefficients(k + 1);
+        const double standard_error = n > p ? half_widths(k + 1) / kes::Td(n - p) : 0.0;
+        EXPECT_GE(lre(standard_error, c.at("sd_" + name)), digits.errors) << "sd_" << name << " = " << standard_error;
     }
-    expect_relative(f.r2, c.at("r_squared"), 1e-9, "R^2");
-    expect_relative(f.variance, std::pow(c.at("residual_sd"), 2), 1e-6, "Variance");
-    expect_relative(f.rmsd, std::sqrt(c.at("rss")) / n, 1e-6, "Rmsd");
+    EXPECT_GE(lre(f.r2, c.at("r_squared")), digits.errors) << "R^2 = " << f.r2;
+    EXPECT_GE(lre(std::sqrt(f.variance), c.at("residual_sd")), digits.errors) << "residual sd";
+}
+
+// The certified data sets of the linear and polynomial page, fitted by the calls its run makes:
+// polyreg, then fit_least_squares with the fit's (X'X)^-1 diagonal. Filip's design holds its
+// powers in double precision, which alone leaves about 8 digits of its coefficients; Wampler5's
+// residuals are 10^7 times its coefficients, and the extended precision of the refinement carries
+// about 10 digits of them beside such residuals.
+TEST(PolynomialFigures, NistCertifiedValues)
+{
+    const struct {
+        const char* file;
+        int degree;
+        CertifiedDigits digits;
+    } cases[] = {
+        {"nist_norris.txt", 1, {13, 13}},     {"nist_pontius.txt", 2, {13, 13}},    {"nist_filip.txt", 10, {7, 7}},
+        {"nist_wampler1.txt", 5, {13, 11}},   {"nist_wampler2.txt", 5, {12.5, 13}}, {"nist_wampler3.txt", 5, {12.5, 13}},
+        {"nist_wampler4.txt", 5, {11, 13}},   {"nist_wampler5.txt", 5, {9.5, 13}},
+    };
+    for (const auto& set : cases) {
+        SCOPED_TRACE(set.file);
+        const CertifiedData data = kes::testing::load_certified_data(set.file);
+        const int n = static_cast<int>(data.x.size());
+        Mat xy(n, 2);
+        for (int i = 1; i <= n; ++i) {
+            xy(i, 1) = data.x[static_cast<std::size_t>(i - 1)];
+            xy(i, 2) = data.y[static_cast<std::size_t>(i - 1)];
+        }
+        Vec coefficients;
+        Vec inverse_normal_diagonal;
+        ASSERT_TRUE(kes::polyreg(xy, n, set.degree, coefficients, inverse_normal_diagonal));
+        FitFigures f;
+        Vec half_widths;
+        kes::fit_least_squares(xy, set.degree, coefficients, inverse_normal_diagonal, n, true, f, half_widths);
+        expect_certified(data, coefficients, half_widths, f, n, set.digits);
+    }
+}
+
+// The multiple linear page's calls, mlinreg and calc_mlr_confidence, on Longley's six predictors,
+// and on the powers of Filip and Wampler5 typed as columns of their own.
+TEST(MultipleLinearFigures, NistCertifiedValues)
+{
+    const struct {
+        const char* file;
+        int powers;  // 0: the file's own predictors
+        CertifiedDigits digits;
+    } cases[] = {
+        {"nist_longley.txt", 0, {13, 13}},
+        {"nist_filip.txt", 10, {7, 7}},
+        {"nist_wampler5.txt", 5, {9.5, 13}},
+    };
+    for (const auto& set : cases) {
+        SCOPED_TRACE(set.file);
+        const CertifiedData data = kes::testing::load_certified_data(set.file);
+        const int n = static_cast<int>(data.y.size());
+        const int m = set.powers > 0 ? set.powers : static_cast<int>(data.xs.front().size());
+        Mat x(n, m + 1);
+        Vec y(n);
+        for (int r = 1; r <= n; ++r) {
+            const std::vector<double>& row = data.xs[static_cast<std::size_t>(r - 1)];
+            x(r, 1) = 1.0;
+            for (int j = 1; j <= m; ++j)
+                x(r, j + 1) = set.powers > 0 ? std::pow(row.front(), j) : row.at(static_cast<std::size_t>(j - 1));
+            y(r) = data.y[static_cast<std::size_t>(r - 1)];
+        }
+        Vec b;
+        Vec inverse_normal_diagonal;
+        ASSERT_TRUE(kes::mlinreg(x, y, n, m, b, inverse_normal_diagonal));
+        FitFigures f;
+        Vec half_widths;
+        kes::calc_mlr_confidence(x, y, m, b, inverse_normal_diagonal, n, true, f, half_widths);
+        expect_certified(data, b, half_widths, f, n, set.digits);
+    }
 }
 
 TEST(NonlinearFigures, Misra1aAgainstTheCertifiedValuesByBothMethods)
 {
-    const kes::testing::Misra1a misra = kes::testing::load_misra1a();
+    const kes::testing::NistNonlinear misra = kes::testing::load_misra1a();
     const int n = misra.data.ndata;
     const int p = 2;
     const auto& c = misra.certified;
-    // mrqmin's stop test accepts any point where chi-square settles while R^2 is above 0.98, so
-    // from the far start it stops early by design; it is held to the near start.
+    // mrqmin does not reach the minimum from the far start within its limit (and says so, see
+    // below); it is held to the near start.
     const struct {
         kes::NlrMethod method;
         int start;
-        double parameters;   // relative tolerances: mrqmin also stops once R^2 is within its
-        double half_widths;  // tolerance of 1; the derivatives of both are difference quotients
+        double parameters;   // relative tolerances: the derivatives of both methods are
+        double half_widths;  // difference quotients
         double variance;
     } cases[] = {
         {kes::NlrMethod::mrqmin, 1, 1e-5, 5e-3, 1e-7},
@@ -136,6 +183,73 @@ TEST(NonlinearFigures, Misra1aAgainstTheCertifiedValuesByBothMethods)
     }
 }
 
+// NIST's nonlinear sets from both published starts, by both methods at the default settings: a
+// fit either converges to the certified values (4 digits in every parameter) or says that it did
+// not. Where the table says so, it must converge. mrqmin's forward differences with their
+// absolute step cannot resolve Hahn1's small parameters, and it does not reach Misra1a's and
+// Eckerle4's minima from their far starts within its limit; L-M's own test stops it short of
+// Thurber's, Rat43's and Eckerle4's minima (3 to 5 digits).
+TEST(NonlinearFigures, NistSetsReachTheCertifiedValuesOrSayTheyDidNot)
+{
+    const char* const rational = "(b1 + b2*x + b3*x^2 + b4*x^3) / (1 + b5*x + b6*x^2 + b7*x^3)";
+    const struct {
+        const char* file;
+        const char* model;
+        int parameters;
+        bool converges[2][2];  // [method: mrqmin, L-M][start 1, start 2]
+    } sets[] = {
+        {"nist_misra1a.txt", "b1*(1 - exp(-b2*x))", 2, {{false, true}, {true, true}}},
+        {"nist_thurber.txt", rational, 7, {{true, true}, {false, false}}},
+        {"nist_rat43.txt", "b1 / ((1 + exp(b2 - b3*x))^(1/b4))", 4, {{true, true}, {false, false}}},
+        {"nist_eckerle4.txt", "(b1/b2) * exp(-0.5*((x - b3)/b2)^2)", 3, {{false, true}, {false, false}}},
+        {"nist_hahn1.txt", rational, 7, {{false, false}, {true, true}}},
+    };
+    for (const auto& set : sets) {
+        const kes::testing::NistNonlinear nist = kes::testing::load_nist_nonlinear(set.file, set.parameters);
+        std::vector<std::string> names;
+        for (int j = 1; j <= set.parameters; ++j)
+            names.push_back("b" + std::to_string(j));
+        for (const kes::NlrMethod method : {kes::NlrMethod::mrqmin, kes::NlrMethod::lm}) {
+            for (int start = 0; start < 2; ++start) {
+                SCOPED_TRACE(testing::Message() << set.file << (method == kes::NlrMethod::mrqmin ? " mrqmin" : " L-M")
+                                                << " from start " << start + 1);
+                kes::testing::set_nlr_model(set.model, names, {"x"});
+                const std::vector<double>& guesses = nist.starts.at(static_cast<std::size_t>(start));
+                Vec a(set.parameters);
+                for (int j = 1; j <= set.parameters; ++j)
+                    a(j) = guesses.at(static_cast<std::size_t>(j - 1));
+                const kes::NlrFit fit = kes::fit_nonlinear_model(nist.data.x, nist.data.y, nist.data.ndata, a, method, {});
+                ASSERT_FALSE(fit.evaluation_failed) << fit.evaluation_message;
+                if (set.converges[method == kes::NlrMethod::lm][start]) {
+                    EXPECT_TRUE(fit.converged()) << "stop " << static_cast<int>(fit.stop);
+                }
+                if (!fit.converged())
+                    continue;
+                for (int j = 1; j <= set.parameters; ++j)
+                    EXPECT_GE(lre(fit.a(j), nist.certified.at(names[static_cast<std::size_t>(j - 1)])), 4.0)
+                        << names[static_cast<std::size_t>(j - 1)] << " = " << fit.a(j);
+            }
+        }
+    }
+}
+
+TEST(NonlinearFigures, TheMinimumCheckTellsAMinimumFromAPointBesideIt)
+{
+    // Exact data of 5 exp(-0.3 t): the true parameters pass, a point 1e-4 off does not.
+    const kes::testing::NlrData decay = kes::testing::exponential_decay_problem();
+    kes::nlr_begin_fit();
+    EXPECT_TRUE(kes::nlr_at_minimum(decay.x, decay.y, decay.ndata, Vec{5, 0.3}));
+    EXPECT_FALSE(kes::nlr_at_minimum(decay.x, decay.y, decay.ndata, Vec{5, 0.30003}));
+
+    // sqrt(a) x fitted to zeros has its minimum at a = 0, where the differences reach sqrt of a
+    // negative number: the check cannot vouch for it, and its failure is not left for the fit.
+    const kes::testing::NlrData zeros = kes::testing::nlr_data({1, 2, 3}, {0, 0, 0});
+    kes::testing::set_nlr_model("sqrt(a) * x", {"a"}, {"x"});
+    kes::nlr_begin_fit();
+    EXPECT_FALSE(kes::nlr_at_minimum(zeros.x, zeros.y, zeros.ndata, Vec{0}));
+    EXPECT_FALSE(kes::eval_error_reported);
+}
+
 TEST(Figures, NoDegreeOfFreedomAndPerfectFits)
 {
     // A line through two points: no degree of freedom.
@@ -143,15 +257,16 @@ TEST(Figures, NoDegreeOfFreedomAndPerfectFits)
     const Vec line{-1, 3};
     FitFigures f;
     Vec half_widths;
-    kes::fit_least_squares(two_points, 1, line, 2, true, f, half_widths);
+    kes::fit_least_squares(two_points, 1, line, Vec{2.5, 0.5}, 2, true, f, half_widths);
     EXPECT_DOUBLE_EQ(f.r2, 1.0);
     EXPECT_EQ(f.r2adj, 0.0);
     EXPECT_EQ(f.variance, 1e99);
     EXPECT_EQ(half_widths, (Vec{0, 0}));
 
-    // A perfect fit with degrees of freedom left: R^2 1, Rmsd, Variance and half-widths 0.
+    // A perfect fit with degrees of freedom left: R^2 1, Rmsd, Variance and half-widths 0,
+    // whatever (X'X)^-1 holds.
     const Mat on_a_parabola{{-1, 2}, {0, 1}, {1, 2}, {2, 5}};
-    kes::fit_least_squares(on_a_parabola, 2, Vec{1, 0, 1}, 4, true, f, half_widths);
+    kes::fit_least_squares(on_a_parabola, 2, Vec{1, 0, 1}, Vec{1, 1, 1}, 4, true, f, half_widths);
     EXPECT_EQ(f.r2, 1.0);
     EXPECT_EQ(f.rmsd, 0.0);
     EXPECT_EQ(f.variance, 0.0);
@@ -159,12 +274,12 @@ TEST(Figures, NoDegreeOfFreedomAndPerfectFits)
 
     // Rmsd is the root of SSE divided by n: residuals 2, -2, 2, -2 give sqrt(16) / 4 = 1.
     const Mat xy{{1, 2}, {2, -2}, {3, 2}, {4, -2}};
-    kes::fit_least_squares(xy, 1, Vec{0}, 4, false, f, half_widths);
+    kes::fit_least_squares(xy, 1, Vec{0}, Vec{1.0 / 30}, 4, false, f, half_widths);
     EXPECT_EQ(f.rmsd, 1.0);
 
     // Multiple linear regression through the origin with as many observations as coefficients.
     const Mat x{{1, 0}, {0, 1}};
-    kes::calc_mlr_confidence(x, Vec{3, 4}, 2, Vec{3, 4}, 2, false, f, half_widths);
+    kes::calc_mlr_confidence(x, Vec{3, 4}, 2, Vec{3, 4}, Vec{1, 1}, 2, false, f, half_widths);
     EXPECT_EQ(f.r2adj, 0.0);
     EXPECT_EQ(f.variance, 1e99);
     EXPECT_EQ(half_widths, (Vec{0, 0}));
@@ -175,9 +290,9 @@ TEST(Figures, EqualObservationsAreADivisionByZero)
     FitFigures f;
     Vec half_widths;
     const Mat flat{{1, 5}, {2, 5}, {3, 5}};
-    EXPECT_EQ(error_number([&] { kes::fit_least_squares(flat, 1, Vec{5, 0}, 3, true, f, half_widths); }), 11);
+    EXPECT_EQ(error_number([&] { kes::fit_least_squares(flat, 1, Vec{5, 0}, Vec{7.0 / 3, 0.5}, 3, true, f, half_widths); }), 11);
     const Mat x{{1, 1}, {1, 2}, {1, 3}};
-    EXPECT_EQ(error_number([&] { kes::calc_mlr_confidence(x, Vec{5, 5, 5}, 1, Vec{5, 0}, 3, true, f, half_widths); }),
+    EXPECT_EQ(error_number([&] { kes::calc_mlr_confidence(x, Vec{5, 5, 5}, 1, Vec{5, 0}, Vec{7.0 / 3, 0.5}, 3, true, f, half_widths); }),
               11);
 }
 

@@ -10,12 +10,14 @@
 #include <QScrollArea>
 #include <QTabWidget>
 
+#include <cmath>
 #include <string>
 
 #include "app/basGeneral_Lib.h"
 #include "expr/clsParse.h"
 #include "numerics/NR_Public.h"
 #include "platform/Twips.h"
+#include "tests/numerics/NumericsTestSupport.h"
 #include "tests/regression/regression_ui_support.h"
 
 namespace {
@@ -357,6 +359,53 @@ TEST_F(RegressionTab, LinearWordingAndTheLineThroughTheOrigin)
     EXPECT_NEAR(formula_value(formula, {{"x", 1}}), 29.5 / 14, 1e-6);
 }
 
+TEST_F(RegressionTab, AnIllConditionedPolynomialIsFittedAndAnUndeterminedOneRefused)
+{
+    // NIST's Filip typed into the table: degree 10, whose X'X the normal equations cannot invert
+    // in double precision. The report shows the certified R^2, and the coefficients to 7 digits
+    // or as many as it shows.
+    const kes::testing::CertifiedData filip = kes::testing::load_certified_data("nist_filip.txt");
+    QStringList x, y;
+    for (std::size_t i = 0; i < filip.x.size(); ++i) {
+        x << kes::number_text(filip.x[i]);
+        y << kes::number_text(filip.y[i]);
+    }
+    table({"x", "y"}, {x, y});
+    show_tab(1);
+    select_only(part->lstPolDegree, {9});
+    part->lstPolDegree->setFocus();
+    kes::test::press_key(part->lstPolDegree, Qt::Key_F5);
+    ASSERT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+    ASSERT_EQ(reports().size(), 1);
+    const QString rtf = reports().first()->txtSolution->rtf_text();
+    EXPECT_TRUE(rtf.contains(QStringLiteral(" R^2 =       \\tab ") + kes::format_number(filip.certified.at("r_squared"))))
+        << rtf.toStdString();
+    for (int k = 0; k <= 10; ++k) {
+        const QString name = QStringLiteral(" a%1").arg(k) + QString(10 - QString::number(k).size(), u' ');
+        const qsizetype at = rtf.indexOf(name);
+        ASSERT_GE(at, 0) << name.toStdString();
+        const double shown = kes::leading_number(rtf.mid(at + name.size(), 10));
+        const double certified = filip.certified.at("B" + std::to_string(k));
+        const double display_rounding = std::fabs(kes::leading_number(kes::format_number(certified)) - certified);
+        EXPECT_NEAR(shown, certified, display_rounding + 2e-7 * std::fabs(certified)) << name.toStdString();
+    }
+
+    // Three distinct x, each twice: a cubic is not determined by them. Nothing is shown.
+    kes::test::delete_top_level_windows();
+    window = new kes::frmRGT;
+    window->show();
+    part = dynamic_cast<kes::RegressionPart*>(window->regression_tabs());
+    table({"x", "y"}, {{"1", "1", "2", "2", "3", "3"}, {"2", "3", "5", "4", "7", "8"}});
+    show_tab(1);
+    part->chkGraph->setChecked(true);
+    select_only(part->lstPolDegree, {1, 2});
+    window->cmdSolve_Click();
+    EXPECT_EQ(message_texts(),
+              QStringList{"The polynomial degree 3 is too high for the data: the fit is not determined."});
+    EXPECT_TRUE(reports().isEmpty());
+    EXPECT_TRUE(graph_captions().isEmpty());
+}
+
 TEST_F(RegressionTab, MultipleLinearRunWithEveryOutput)
 {
     // y = 1 + 2.5 u - 0.75 v on 12 points.
@@ -440,14 +489,15 @@ TEST_F(RegressionTab, RunFailuresShowTheirOwnCauseOnly)
     part->cmbMLDepVar_Click();
     select_only(part->lstMLIndepVars, {0, 1});
 
-    // Two equal independent columns: the library's singular matrix.
+    // Two equal independent columns do not determine the fit: refused with the reason.
     window->cmdSolve_Click();
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Internal Error trapped (8888 Singular matrix when evaluating "
-                                                       "inverse matrix)\rSingular matrix when evaluating inverse matrix"));
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("An independent variable is reproduced by the others or is "
+                                                       "constant: the fit is not determined."));
     EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Critical);
+    EXPECT_TRUE(reports().isEmpty());
 
-    // All y equal: a division by zero, which must not carry the earlier numerical message.
+    // All y equal: a division by zero.
     dialogs.messages.clear();
     table({"u", "v", "y"}, {{"1", "2", "3", "4"}, {"0", "3", "1", "5"}, {"5", "5", "5", "5"}});
     window->cmdSolve_Click();

@@ -1,6 +1,7 @@
 #include "tests/table/table_test_support.h"
 
 #include "app/basReport.h"
+#include "tests/numerics/LinearSystemCases.h"
 
 #include <QAction>
 
@@ -156,6 +157,36 @@ TEST_F(FrmRgtMatrix, SumsProductsTransposesAndInversesAreReportedWithTheirOperan
     w->mnuMatrixSolveItem_Click(3);
     EXPECT_TRUE(take_report().contains(R"({\b\cf6 [C] = [A] - [B] }\par  1        \tab -1        \tab \par )"
                                        R"(-1        \tab  3        \tab \par \par })"));
+}
+
+// Inverse(A) and Explore A call singular exactly the matrices whose systems the linear equations
+// window refuses to solve: rows dependent to the precision of their numbers, whatever the size
+// of the entries.
+TEST_F(FrmRgtMatrix, SingularIsWhatTheLinearEquationsWindowCallsSingular)
+{
+    frmRGT* w = new_window();
+    for (const kes::testing::LinearSystemCase& c : kes::testing::linear_system_cases()) {
+        SCOPED_TRACE(c.what);
+        std::vector<QStringList> a;
+        for (const auto& row : c.rows) {
+            QStringList coefficients;
+            for (std::size_t j = 0; j + 1 < row.size(); ++j) coefficients << QString::fromStdString(row[j]);
+            a.push_back(coefficients);
+        }
+        store(*w, 1, a);
+        dialogs.messages.clear();
+        w->mnuMatrixSolveItem_Click(6);
+        if (c.singular) {
+            EXPECT_EQ(message_texts(), QStringList{"Error during calculation. Singular matrix or number of columns "
+                                                   "different than the number of rows."});
+            EXPECT_TRUE(reports().isEmpty());
+        } else {
+            EXPECT_TRUE(dialogs.messages.empty());
+            EXPECT_TRUE(take_report().contains(R"({\b\cf6 [C] = invers[A] })"));
+        }
+        w->mnuMatrixSolveItem_Click(1);
+        EXPECT_EQ(take_report().contains("Singular matrix."), c.singular);
+    }
 }
 
 TEST_F(FrmRgtMatrix, AnOverflowEndsTheOperationWithoutAReport)

@@ -283,10 +283,10 @@ TEST_F(FrmCal, CopiesGoToTheClipboardAsPlainText)
 {
     calculate("1+1");
     cal->cmdCopyAll_Click();
-    EXPECT_EQ(clipboard.contents, "> 1+1\n\t = 2.");
+    EXPECT_EQ(clipboard.contents, "> 1+1\r\n\t = 2.");  // lines end with CR LF, as in the history
     cal->txtHistory->selectAll();
     cal->cmdCopy_Click();
-    EXPECT_EQ(clipboard.contents, "> 1+1\n\t = 2.");
+    EXPECT_EQ(clipboard.contents, "> 1+1\r\n\t = 2.");
     cal->txtAnswer->selectAll();
     kes::test::press_key(cal->txtAnswer, Qt::Key_C, Qt::ControlModifier, "\x03");
     EXPECT_EQ(clipboard.contents, "2.");

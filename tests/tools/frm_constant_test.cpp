@@ -74,17 +74,19 @@ TEST_F(FrmConstant, CategoriesFollowTheirLinesWhateverStandsBetween)
     }
 }
 
-TEST_F(FrmConstant, AFileWithoutDataLinesShowsEmptyLists)
+// A table without constants would show nothing: the window says so and goes, as without its file.
+TEST_F(FrmConstant, AFileWithoutDataLinesIsTreatedAsMissing)
 {
-    frmConstant* w = open_with({"' nothing yet", ": Empty"});
-    settle();
-    ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(w->isVisible());
-    EXPECT_TRUE(dialogs.messages.empty());
-    EXPECT_EQ(w->cmbConstType->count(), 0);
-    EXPECT_EQ(w->lstConst->count(), 0);
-    w->cmdCopy_Click();
-    EXPECT_EQ(clipboard.contents, "");
+    for (const QByteArray& content : {QByteArray(), QByteArray("' nothing yet\r\n: Empty\r\n\r\n")}) {
+        SCOPED_TRACE(content.toStdString());
+        dialogs.messages.clear();
+        write_temp_file("constant.txt", content);
+        const QPointer<frmConstant> w = open_tool<frmConstant>(WindowKind::Constant);
+        expect_one_box('"' + dir_.path() + "/constant.txt\" holds no constants.\rThis option cannot be continued.",
+                       "WinKestrane Guide", MsgIcon::Critical);
+        settle();
+        EXPECT_TRUE(w.isNull());
+    }
 }
 
 TEST_F(FrmConstant, OddFilesAreReadWithoutHarm)

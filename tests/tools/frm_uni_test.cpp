@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 namespace {
 
@@ -77,6 +79,30 @@ TEST_F(FrmUni, ListsTheCategoriesByRunAndTheUnitsOfTheChosenOne)
     EXPECT_EQ(uni->cmbUnitAfter->currentText(), "cm");
 }
 
+// The unit lists are wide enough for the longest unit of the file, whichever category shows.
+TEST_F(FrmUni, EveryUnitNameShowsWhole)
+{
+    const QString longest = QStringLiteral("kcal(IT)/(h*m2*K)");
+    frmUni* uni = open_with({"Length | m | 1 | 0", "Length | cm | 100 | 0", "Heat | W/(m2*K) | 1 | 0",
+                             "Heat | " + longest + " | 0.8598452278589854 | 0"});
+    const auto text_room = [](QComboBox* list) {
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        return list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list).width();
+    };
+    for (const char* category : {"Length", "Heat"}) {
+        choose(uni->cmbTypeOfUnits, category);
+        convert(uni, "-1.5E-30", uni->cmbUnitBefore->itemText(0), uni->cmbUnitAfter->itemText(1));
+        for (QComboBox* list : {uni->cmbUnitBefore, uni->cmbUnitAfter})
+            EXPECT_GE(text_room(list), list->fontMetrics().horizontalAdvance(longest)) << category;
+        // ... and the lists never squeeze the result box below a whole number.
+        EXPECT_EQ(uni->txtResult->text().size(), 10) << category;
+        EXPECT_GE(uni->txtResult->contentsRect().width(),
+                  uni->txtResult->fontMetrics().horizontalAdvance(uni->txtResult->text()))
+            << category;
+    }
+}
+
 TEST_F(FrmUni, ConvertsThroughTheBaseValueAndKeepsAHistory)
 {
     struct Case {
@@ -140,14 +166,17 @@ TEST_F(FrmUni, TheHistoryGrowsWhileHiddenAndIsCopied)
     uni->chkHistory->click();
     EXPECT_TRUE(uni->txtResults->isVisibleTo(uni));
     EXPECT_GT(uni->height(), kes::twips_to_pixels(frmUni::kHeight));
-    const QString lines = "1 K = -272.15    C\n2 K = -271.15    C";
-    EXPECT_EQ(uni->txtResults->toPlainText(), lines);
+    EXPECT_EQ(uni->txtResults->toPlainText(), "1 K = -272.15    C\n2 K = -271.15    C");
 
+    // Copied, the lines end with CR LF, as the history's lines do.
+    const QString copied = "1 K = -272.15    C\r\n2 K = -271.15    C";
     uni->cmdCopyAll_Click();
-    EXPECT_EQ(clipboard.contents, lines);
+    EXPECT_EQ(clipboard.contents, copied);
     uni->txtResults->selectAll();
     uni->cmdCopy_Click();
-    EXPECT_EQ(clipboard.contents, lines);
+    EXPECT_EQ(clipboard.contents, copied);
+    kes::test::press_key(uni->txtResults, Qt::Key_C, Qt::ControlModifier, "\x03");
+    EXPECT_EQ(clipboard.contents, copied);
     uni->txtResult->selectAll();
     kes::test::press_key(uni->txtResult, Qt::Key_C, Qt::ControlModifier, "\x03");
     EXPECT_EQ(clipboard.contents, kes::format_number(-271.15));

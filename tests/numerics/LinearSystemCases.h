@@ -1,0 +1,70 @@
+#pragma once
+
+// Linear systems with known answers, as a user types them into the linear equations window or
+// the data table: coefficient and constant texts row by row. Used by the numerical, linear
+// window and data table tests, so that the system's solution and the matrix inverse are judged
+// on the same matrices.
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kes::testing {
+
+struct LinearSystemCase {
+    const char* what;
+    std::vector<std::vector<std::string>> rows;  // n coefficients, then the constant
+    bool singular;
+    std::vector<double> solution;  // x(1..n) when regular
+};
+
+// C(n, k) for the small orders used here, exactly.
+inline double binomial(int n, int k)
+{
+    double c = 1;
+    for (int i = 1; i <= k; ++i) c = c * (n - k + i) / i;
+    return c;
+}
+
+// The Hilbert matrix of order n, 1 / (i + j - 1), with 17 significant digits, and the constant
+// of equation 1 set to 1, the others to 0: the solution is the first column of its inverse,
+// known in closed form, (-1)^(i+1) i C(n+i-1, n-1) C(n, i).
+inline LinearSystemCase hilbert_case(int n)
+{
+    LinearSystemCase c{"Hilbert matrix", {}, false, {}};
+    for (int i = 1; i <= n; ++i) {
+        std::vector<std::string> row;
+        for (int j = 1; j <= n; ++j) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.17g", 1.0 / (i + j - 1));
+            row.emplace_back(text);
+        }
+        row.emplace_back(i == 1 ? "1" : "0");
+        c.rows.push_back(row);
+        c.solution.push_back((i % 2 == 1 ? 1 : -1) * i * binomial(n + i - 1, n - 1) * binomial(n, i));
+    }
+    return c;
+}
+
+// Rows 1 to 3 share each case; the fourth makes it regular, dependent (row 1 + row 2) with a
+// constant that fits, or dependent with one that contradicts. The regular solution is
+// (1, -2, 3, 0.5), worked out by hand for each constant.
+inline std::vector<LinearSystemCase> linear_system_cases()
+{
+    const std::vector<std::string> r1{"2", "-1", "3", "0.5", "13.25"};
+    const std::vector<std::string> r2{"1.3", "4", "-2.2", "1", "-12.8"};
+    const std::vector<std::string> r3{"0.7", "2", "5", "-3", "10.2"};
+    return {
+        {"regular", {r1, r2, r3, {"3.3", "3", "0.8", "2.5", "0.95"}}, false, {1, -2, 3, 0.5}},
+        {"dependent, consistent", {r1, r2, r3, {"3.3", "3", "0.8", "1.5", "0.45"}}, true, {}},
+        {"dependent, inconsistent", {r1, r2, r3, {"3.3", "3", "0.8", "1.5", "1"}}, true, {}},
+        {"regular with tiny coefficients",
+         {{"1e-13", "0", "0", "1"}, {"0", "2e-13", "0", "1"}, {"0", "0", "4e-13", "1"}},
+         false,
+         {1e13, 5e12, 2.5e12}},
+        hilbert_case(8),
+    };
+}
+
+}  // namespace kes::testing

@@ -1,0 +1,55 @@
+// A system whose equations are dependent to working precision has no unique solution, whatever
+// rounding leaves in its last pivot; the matrix menu's inverse and determinant call the same
+// matrices singular.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "numerics/NR_LinReg.h"
+#include "numerics/NR_Matrix.h"
+#include "tests/numerics/LinearSystemCases.h"
+#include "tests/numerics/NumericsTestSupport.h"
+
+using kes::Mat;
+using kes::Vec;
+
+TEST(LinearSingularity, OneRuleForTheSystemTheInverseAndTheDeterminant)
+{
+    for (const kes::testing::LinearSystemCase& c : kes::testing::linear_system_cases()) {
+        SCOPED_TRACE(c.what);
+        const int n = static_cast<int>(c.rows.size());
+        Mat a(n, n);
+        Vec b(n);
+        for (int i = 1; i <= n; ++i) {
+            for (int j = 1; j <= n; ++j) a(i, j) = std::stod(c.rows[i - 1][j - 1]);
+            b(i) = std::stod(c.rows[i - 1][n]);
+        }
+
+        Mat work = a;
+        Vec x = b;
+        int singular = -1;
+        kes::gaussj_solve(n, work, x, singular, kes::ZeroPivot::negligible);
+        EXPECT_EQ(singular, c.singular ? 1 : 0);
+        if (!c.singular) {
+            for (int i = 1; i <= n; ++i) EXPECT_NEAR(x(i), c.solution[i - 1], 1e-6 * std::fabs(c.solution[i - 1])) << i;
+        }
+
+        Mat inverse(n, n);
+        int inverse_singular = 0;
+        kes::matrix_inverse(n, a, inverse, inverse_singular);
+        EXPECT_EQ(inverse_singular, singular);
+        if (!c.singular) {
+            // The inverse times b solves the system too.
+            for (int i = 1; i <= n; ++i) {
+                double xi = 0;
+                for (int j = 1; j <= n; ++j) xi += inverse(i, j) * b(j);
+                EXPECT_NEAR(xi, c.solution[i - 1], 1e-6 * std::fabs(c.solution[i - 1])) << i;
+            }
+        }
+        double det = 0;
+        int det_singular = -1;
+        kes::matrix_determinant(n, a, det, det_singular);
+        EXPECT_EQ(det_singular, singular);
+    }
+}

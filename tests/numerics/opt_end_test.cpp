@@ -1,0 +1,122 @@
+// How a minimisation ended: the point a method returns is a minimum only when it passes a check
+// of its own, and a target that runs away stops the run.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "expr/basParse.h"
+#include "numerics/NR_OPT.h"
+#include "numerics/NR_OptDFPMIN.h"
+#include "tests/numerics/NumericsTestSupport.h"
+#include "tests/numerics/OptTestSupport.h"
+
+namespace kes {
+namespace {
+
+using testing::opt_point;
+using testing::OptVariables;
+using testing::prepare_opt_problem;
+
+TEST(OptEndTest, ThePointIsCheckedOnItsOwn)
+{
+    struct Case {
+        const char* what;
+        const char* target;
+        OptVariables start;  // names and initial guesses
+        Vec end;             // the point a method returned
+        OptEnd expected;
+        int variable;  // of the slope or fall found, 0 when none
+    };
+    const double ln2 = std::log(2.0);
+    const Case cases[] = {
+        {"minimum", "(exp(s) - 2)^2 + 1", {{"s", 0.0}}, Vec{ln2}, OptEnd::converged, 0},
+        {"minimum found from elsewhere", "(x - 1)^2 + 1e6*(y + 2)^2", {{"x", 0.0}, {"y", 0.0}}, Vec{1.0, -2.0},
+         OptEnd::converged, 0},
+        {"start already the minimum", "x^2 + y^2 + 4", {{"x", 0.0}, {"y", 0.0}}, Vec{0.0, 0.0}, OptEnd::converged, 0},
+        {"minimum of a flat quartic", "(x - 1)^4", {{"x", 0.0}}, Vec{1.0005}, OptEnd::converged, 0},
+        // dF/ds = 2 (e^s - 2) e^s = 0.936 at s = 0.79374.
+        {"short of the minimum", "(exp(s) - 2)^2 + 1", {{"s", 0.0}}, Vec{0.79374}, OptEnd::still_sloping, 1},
+        {"returned the start", "(x - 1)^2 + (y - 3)^2", {{"x", 1.0}, {"y", 0.0}}, Vec{1.0, 0.0}, OptEnd::no_progress,
+         2},
+        {"a maximum", "-x^2 - y^2", {{"x", 0.0}, {"y", 0.0}}, Vec{0.0, 0.0}, OptEnd::not_a_minimum, 1},
+        {"a saddle", "x^2 - y^2", {{"x", 0.0}, {"y", 0.0}}, Vec{0.0, 0.0}, OptEnd::not_a_minimum, 2},
+        {"edge of the domain", "sqrt(x)", {{"x", 4.0}}, Vec{0.0}, OptEnd::unverifiable, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(prepare_opt_problem(c.target, c.start));
+        Vec start(opt_var_count);
+        for (int k = 1; k <= opt_var_count; ++k) start(k) = opt_initial_values(k);
+        eval_error_reported = false;
+        const OptEndJudgement judgement = judge_opt_end(kCgConverged, start, c.end, opt_var_count);
+        EXPECT_EQ(judgement.end, c.expected);
+        EXPECT_EQ(judgement.variable, c.variable);
+        EXPECT_FALSE(eval_error_reported) << "the check's own failures are not the run's";
+    }
+
+    ASSERT_TRUE(prepare_opt_problem("(exp(s) - 2)^2 + 1", {{"s", 0.0}}));
+    const OptEndJudgement sloping = judge_opt_end(kCgConverged, Vec{0.0}, Vec{0.79374}, 1);
+    EXPECT_NEAR(sloping.derivative, 2 * (std::exp(0.79374) - 2) * std::exp(0.79374), 1e-6);
+
+    // A failure the method reports stands, wherever it stopped.
+    const std::pair<int, OptEnd> codes[] = {{kCgTooManyEvaluations, OptEnd::evaluation_limit},
+                                            {kCgLineSearchFailed, OptEnd::line_search_failed},
+                                            {kCgNotDownhill, OptEnd::search_vector_failed},
+                                            {kOptNoMinimum, OptEnd::no_minimum}};
+    for (const auto& [code, end] : codes) EXPECT_EQ(judge_opt_end(code, Vec{0.0}, Vec{ln2}, 1).end, end) << code;
+}
+
+// A target that falls without bound stops every method at the first point beyond the limits,
+// instead of running on until the arithmetic fails or the method stops where it happens to.
+TEST(OptEndTest, ARunawayTargetStopsTheRun)
+{
+    struct Case {
+        const char* target;
+        int method;  // 1 and 2 cg_qn_minimize's, 3 dfpmin
+    };
+    const Case cases[] = {{"-exp(t)", 1}, {"-exp(t)", 2}, {"-exp(t)", 3}, {"t", 1}, {"t", 2}, {"-t^2", 1}, {"-t^2", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + " by method " + std::to_string(c.method));
+        ASSERT_TRUE(prepare_opt_problem(c.target, {{"t", 1.0}}));
+        const double f_start = opt_func(Vec{1.0});
+        int code = -1;
+        int iterations = 0;
+        double f = 0;
+        if (c.method == 3)
+            code = dfpmin(opt_initial_values, 1, 1e-9, iterations, f);
+        else
+            cg_qn_minimize(c.method, 1, 1e-9, 100, code, iterations, f, opt_initial_values);
+        EXPECT_EQ(code, kOptNoMinimum);
+        EXPECT_TRUE(opt_running_away(opt_point(), 1, f, f_start));
+        EXPECT_EQ(f, opt_func(opt_point())) << "the value belongs to the point returned";
+    }
+}
+
+TEST(OptEndTest, RunningAway)
+{
+    EXPECT_FALSE(opt_running_away(Vec{1e15, -1e15}, 2, -1e15, 0.5));
+    EXPECT_TRUE(opt_running_away(Vec{1.0000001e15, 0}, 2, 0, 0));
+    EXPECT_TRUE(opt_running_away(Vec{0, 0}, 2, -1.0000001e15, 0.5));
+    // The fall is measured against the target's size at the start.
+    EXPECT_FALSE(opt_running_away(Vec{0, 0}, 2, -1e17, -200));
+    EXPECT_TRUE(opt_running_away(Vec{0, 0}, 2, -2.0000001e17, -200));
+    EXPECT_TRUE(opt_running_away(Vec{0, 0}, 2, -HUGE_VAL, 0));
+    EXPECT_TRUE(opt_running_away(Vec{NAN, 0}, 2, 0, 0));
+}
+
+// Differences past 1e30 still give a derivative: none at all would leave the last point's value.
+TEST(OptEndTest, TheGradientIsAlwaysWritten)
+{
+    ASSERT_TRUE(prepare_opt_problem("exp(r) - 3*r", {{"s", 0.0}}, {"r = exp(s)"}));
+    Vec x{0.0};
+    Vec g{12345.0};
+    double f = 0;
+    opt_func_grad(1, x, f, g);
+    EXPECT_LT(g(1), 0.0);  // e - 3
+}
+
+}  // namespace
+}  // namespace kes
