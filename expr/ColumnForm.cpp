@@ -158,16 +158,14 @@ void ColumnForm::run_block()
         break;
 #define KES_OPERATOR_CASE(code)                                                                     \
     case op_##code:                                                                                 \
-        compute(in, [](double a, double b, RefusalNote& note) {                                     \
-            return eval_ops::apply_operator(NodeCode::code, a, b, note);                            \
-        });                                                                                         \
+        operation<NodeCode::code>(in);                                                              \
         break;
             KES_FUNCTION_CODES(KES_FUNCTION_CASE)
             KES_OPERATOR_CODES(KES_OPERATOR_CASE)
 #undef KES_FUNCTION_CASE
 #undef KES_OPERATOR_CASE
         case op_Square:
-            compute(in, [](double a, double, RefusalNote& note) { return eval_ops::checked(a * a, note); });
+            arithmetic(in, [](double a, double) { return a * a; });
             break;
         case op_PowerWhole:
             compute(in, [](double a, double b, RefusalNote& note) { return eval_ops::power(a, b, true, note); });
@@ -241,6 +239,72 @@ void ColumnForm::fail_at_first_point()
         n_ = 0;
     } else if (selection_.count > 0) {
         n_ = std::min<std::size_t>(n_, selection_.points[0]);
+    }
+}
+
+template <NodeCode code>
+void ColumnForm::operation(const Instruction& in)
+{
+    if constexpr (code == NodeCode::Add) {
+        arithmetic(in, [](double a, double b) { return a + b; });
+    } else if constexpr (code == NodeCode::Subtract) {
+        arithmetic(in, [](double a, double b) { return a - b; });
+    } else if constexpr (code == NodeCode::Multiply) {
+        arithmetic(in, [](double a, double b) { return a * b; });
+    } else {
+        compute(in, [](double a, double b, RefusalNote& note) { return eval_ops::apply_operator(code, a, b, note); });
+    }
+}
+
+// Checked arithmetic, whose one refusal is a result that is not finite: over every point of a
+// block at once, then the first point refused looked for only when there is one. Within a
+// conditional, and for operands the same at every point, as any other operation.
+template <typename Arithmetic>
+void ColumnForm::arithmetic(const Instruction& in, Arithmetic operation)
+{
+    const Register a = registers_[static_cast<std::size_t>(in.a)];
+    const Register b = registers_[static_cast<std::size_t>(in.b)];
+    if (selection_.points != nullptr || (!a.varying && !b.varying)) {
+        compute(in, [operation](double x, double y, RefusalNote& note) { return eval_ops::checked(operation(x, y), note); });
+        return;
+    }
+    Register& result = registers_[static_cast<std::size_t>(in.result)];
+    double* const out = result.column;
+    result.varying = true;
+    // Each point's result depends on that point's operands alone, also where out is one of them.
+    if (a.varying && b.varying) {
+#pragma GCC ivdep
+        for (std::size_t i = 0; i < kBlock; ++i) {
+            out[i] = operation(a.column[i], b.column[i]);
+        }
+    } else if (a.varying) {
+        const double bv = b.value;
+#pragma GCC ivdep
+        for (std::size_t i = 0; i < kBlock; ++i) {
+            out[i] = operation(a.column[i], bv);
+        }
+    } else {
+        const double av = a.value;
+#pragma GCC ivdep
+        for (std::size_t i = 0; i < kBlock; ++i) {
+            out[i] = operation(av, b.column[i]);
+        }
+    }
+    // x - x is 0 for every finite x. The points past n hold whatever they held: one of them may
+    // set the flag for nothing, and the search finds no point then.
+    bool refused = false;
+    for (std::size_t i = 0; i < kBlock; ++i) {
+        const double difference = out[i] - out[i];
+        refused |= difference != difference;
+    }
+    if (refused) {
+        for (std::size_t i = 0; i < n_; ++i) {
+            const double difference = out[i] - out[i];
+            if (difference != difference) {
+                n_ = i;
+                break;
+            }
+        }
     }
 }
 

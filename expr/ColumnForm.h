@@ -68,6 +68,10 @@ private:
     std::size_t otherwise(const Instruction& in, std::size_t at);
     void fail_at_first_point();
 
+    template <NodeCode code>
+    void operation(const Instruction& in);
+    template <typename Arithmetic>
+    void arithmetic(const Instruction& in, Arithmetic operation);
     template <typename Operation>
     void compute(const Instruction& in, Operation operation);
     template <typename Point>

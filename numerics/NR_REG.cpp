@@ -1,6 +1,7 @@
 #include "numerics/NR_REG.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -68,6 +69,31 @@ bool model_slots_current()
            static_cast<int>(model_slots.indeps.size()) == nlr_indep_count + 1;
 }
 
+// Sets the parameters, then the independent variables of point i (a name that is both takes
+// the point's value), through the slots.
+void set_model_slots(const Mat& x, int i, const Vec& a)
+{
+    for (int j = 1; j <= nlr_param_count; ++j)
+        nlr_parser.set_slot_value(model_slots.params[j], a(j));
+    for (int k = 1; k <= nlr_indep_count; ++k)
+        nlr_parser.set_slot_value(model_slots.indeps[k], x(i, k));
+}
+
+// The compiled model, when the slots are current and the tree compiles (only one built by hand
+// cannot); null otherwise.
+ExprProgram* compiled_model()
+{
+    if (!model_slots_current())
+        return nullptr;
+    ExprProgram& program = model_slots.program;
+    return program.bound_to(nlr_parser) || program.compile({{&nlr_model_tree, -1}}, nlr_parser) ? &program : nullptr;
+}
+
+// Points evaluated together in columns: all their values are kept until they are used.
+constexpr int kColumnChunk = 1024;
+
+bool by_points_only = false;
+
 // Working storage of one mrqmin fit, from its start call to its final call.
 struct MrqState {
     Vec atry;
@@ -122,38 +148,121 @@ void nlr_begin_fit()
 double nlr_model_value(const Mat& x, int i, const Vec& a)
 {
     if (model_slots_current()) {
-        for (int j = 1; j <= nlr_param_count; ++j)
-            nlr_parser.set_slot_value(model_slots.params[j], a(j));
-        for (int k = 1; k <= nlr_indep_count; ++k)
-            nlr_parser.set_slot_value(model_slots.indeps[k], x(i, k));
+        set_model_slots(x, i, a);
     } else {
         set_model_names(x, i, a);
         resolve_model_slots();
     }
     ++nlr_model_evaluations;
     std::string message;
-    if (model_slots_current()) {
-        // The program gives the tree walk's values and failures to the bit; a tree it refuses
-        // (only one built by hand can be) is walked.
-        ExprProgram& program = model_slots.program;
-        if (program.bound_to(nlr_parser) || program.compile({{&nlr_model_tree, -1}}, nlr_parser)) {
-            program.run(message);
-            return program.value(0);
-        }
+    // The program gives the tree walk's values and failures to the bit; a tree it refuses is
+    // walked.
+    if (ExprProgram* program = compiled_model()) {
+        program->run(message);
+        return program->value(0);
     }
     return evaluate_tree(nlr_model_tree, 1, nlr_parser, message);
 }
 
+void nlr_evaluate_by_points(bool on)
+{
+    by_points_only = on;
+}
+
+void nlr_model_points(const Mat& x, int first, int last, const std::vector<Vec>& params,
+                      const std::function<void(int i, const double* values)>& use,
+                      const std::function<void(int i)>& at_point)
+{
+    const std::size_t sets = params.size();
+    std::vector<std::vector<double>> values(sets, std::vector<double>(kColumnChunk));
+    std::vector<std::vector<double>> indeps(static_cast<std::size_t>(nlr_indep_count), std::vector<double>(kColumnChunk));
+    std::vector<ColumnInput> inputs;
+    for (int k = 1; k <= nlr_indep_count; ++k)
+        inputs.push_back({-1, indeps[static_cast<std::size_t>(k - 1)].data()});
+    std::vector<double> point(sets);
+    bool last_in_columns = false;
+    for (int i = first; i <= last;) {
+        // While a failure is recorded every value is 0: the points go on one by one.
+        ExprProgram* program = eval_error_reported || sets == 0 || by_points_only ? nullptr : compiled_model();
+        if (program && program->has_column_form()) {
+            const int n = std::min(kColumnChunk, last - i + 1);
+            for (int k = 1; k <= nlr_indep_count; ++k) {
+                inputs[static_cast<std::size_t>(k - 1)].slot = model_slots.indeps[k];
+                for (int p = 0; p < n; ++p)
+                    indeps[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(p)] = x(i + p, k);
+            }
+            // The points before the first where some value fails.
+            std::size_t ready = static_cast<std::size_t>(n);
+            for (std::size_t c = 0; c < sets; ++c) {
+                for (int j = 1; j <= nlr_param_count; ++j)
+                    nlr_parser.set_slot_value(model_slots.params[j], params[c](j));
+                ready = program->evaluate_columns(inputs, 0, ready, values[c].data());
+            }
+            nlr_model_evaluations += static_cast<long long>(sets * ready);
+            for (std::size_t p = 0; p < ready; ++p) {
+                for (std::size_t c = 0; c < sets; ++c)
+                    point[c] = values[c][p];
+                use(i + static_cast<int>(p), point.data());
+            }
+            i += static_cast<int>(ready);
+            last_in_columns = ready > 0;
+            if (ready == static_cast<std::size_t>(n))
+                continue;
+        }
+        at_point(i++);
+        last_in_columns = false;
+    }
+    // The table holds what the last evaluation set, as after the point-by-point evaluations.
+    if (last_in_columns)
+        set_model_slots(x, last, params.back());
+}
+
+namespace {
+
+constexpr double kForwardStep = 1e-6;
+
+double forward_difference(double raised_value, double ymod)
+{
+    return check_finite((raised_value - ymod) / kForwardStep);
+}
+
+// The parameter vectors of nlr_model_derivs: a, then a with each parameter in turn raised by
+// the step.
+std::vector<Vec> raised_parameters(const Vec& a)
+{
+    std::vector<Vec> sets(static_cast<std::size_t>(nlr_param_count) + 1, a);
+    for (int j = 1; j <= nlr_param_count; ++j)
+        sets[static_cast<std::size_t>(j)](j) = a(j) + kForwardStep;
+    return sets;
+}
+
+// The central differences of nlr_model_jacobian: the step and its two ends for parameter a(j).
+struct CentralStep {
+    double upper;
+    double lower;
+};
+CentralStep central_step(const Vec& a, int j)
+{
+    const double h = a(j) == 0.0 ? 1e-5 : 1e-5 * std::fabs(a(j));
+    return {a(j) + h, a(j) - h};
+}
+
+double central_difference(double above, double below, const CentralStep& step)
+{
+    return check_finite((above - below) / (step.upper - step.lower));
+}
+
+}  // namespace
+
 void nlr_model_derivs(const Mat& x, int i, const Vec& a, double& ymod, Vec& dyda, int /*ma*/)
 {
-    constexpr double h = 1e-6;
     ymod = nlr_model_value(x, i, a);
     raised = a;
     for (int j = 1; j <= nlr_param_count; ++j) {
-        raised(j) = a(j) + h;
+        raised(j) = a(j) + kForwardStep;
         const double f = nlr_model_value(x, i, raised);
         raised(j) = a(j);
-        dyda(j) = check_finite((f - ymod) / h);
+        dyda(j) = forward_difference(f, ymod);
     }
 }
 
@@ -162,20 +271,25 @@ void nlr_model_jacobian(const Mat& x, int ndata, const Vec& a, Vec& f, Mat& jaco
     const int p = nlr_param_count;
     f.redim(ndata);
     jacobian.redim(ndata, p);
+    nlr_model_points(
+        x, 1, ndata, {a}, [&](int i, const double* values) { f(i) = values[0]; },
+        [&](int i) { f(i) = nlr_model_value(x, i, a); });
     Vec shifted = a;
-    for (int i = 1; i <= ndata; ++i)
-        f(i) = nlr_model_value(x, i, a);
     for (int j = 1; j <= p; ++j) {
-        const double h = a(j) == 0.0 ? 1e-5 : 1e-5 * std::fabs(a(j));
-        const double upper = a(j) + h;
-        const double lower = a(j) - h;
-        for (int i = 1; i <= ndata; ++i) {
-            shifted(j) = upper;
-            const double above = nlr_model_value(x, i, shifted);
-            shifted(j) = lower;
-            const double below = nlr_model_value(x, i, shifted);
-            jacobian(i, j) = check_finite((above - below) / (upper - lower));
-        }
+        const CentralStep step = central_step(a, j);
+        std::vector<Vec> ends(2, a);
+        ends[0](j) = step.upper;
+        ends[1](j) = step.lower;
+        nlr_model_points(
+            x, 1, ndata, ends,
+            [&](int i, const double* values) { jacobian(i, j) = central_difference(values[0], values[1], step); },
+            [&](int i) {
+                shifted(j) = step.upper;
+                const double above = nlr_model_value(x, i, shifted);
+                shifted(j) = step.lower;
+                const double below = nlr_model_value(x, i, shifted);
+                jacobian(i, j) = central_difference(above, below, step);
+            });
         shifted(j) = a(j);
     }
 }
@@ -191,9 +305,8 @@ void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a,
         beta(j) = 0.0;
     }
     chisq = 0.0;
-    for (int i = 1; i <= ndata; ++i) {
-        double ymod = 0.0;
-        nlr_model_derivs(x, i, a, ymod, dyda, ma);
+    double ymod = 0.0;
+    const auto add_point = [&](int i) {
         const double sig2i = checked_div(1.0, sig(i) * sig(i));
         const double dy = y(i) - ymod;
         int j = 0;
@@ -209,7 +322,19 @@ void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a,
             beta(j) += dy * wt;
         }
         chisq = check_finite(chisq + dy * dy * sig2i);
-    }
+    };
+    nlr_model_points(
+        x, 1, ndata, raised_parameters(a),
+        [&](int i, const double* values) {
+            ymod = values[0];
+            for (int j = 1; j <= nlr_param_count; ++j)
+                dyda(j) = forward_difference(values[j], ymod);
+            add_point(i);
+        },
+        [&](int i) {
+            nlr_model_derivs(x, i, a, ymod, dyda, ma);
+            add_point(i);
+        });
     // An overflow in a sum leaves an infinity (or NaN) behind, so one look at the end finds it.
     for (int j = 1; j <= mfit; ++j) {
         check_finite(beta(j));

@@ -4,6 +4,7 @@
 // to the library, the model evaluation both fitters share, and the Levenberg-Marquardt iteration
 // mrqmin (one call per iteration, driven by the regression tab).
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,24 @@ double nlr_model_value(const Mat& x, int i, const Vec& a);
 
 // Model evaluations since the program started (for benchmarks and tests).
 extern long long nlr_model_evaluations;
+
+// Each point i = first..last in turn, for a pass over the data that evaluates the model at every
+// point for each parameter vector of params: either its values are computed in columns and
+// handed to use(i, values), values[c] the model at point i with the parameters params[c], or
+// the point is handed to at_point(i), which evaluates it one value after the other (with
+// nlr_model_value) as the pass did before. A point goes to at_point where columns cannot stand
+// for the values one after the other: the first point where one of its values fails (its
+// failure is recorded there) and every point while a failure is recorded, and every point of a
+// model without a column form (one that draws from rand) or before the names are resolved. The
+// points given to use are counted as evaluations and leave the table as their last evaluation
+// would.
+void nlr_model_points(const Mat& x, int first, int last, const std::vector<Vec>& params,
+                      const std::function<void(int i, const double* values)>& use,
+                      const std::function<void(int i)>& at_point);
+
+// Tests compare the passes in columns with the passes as they were: with true, every point of
+// every pass goes to at_point.
+void nlr_evaluate_by_points(bool on);
 
 // f(i) = the model at point i and jacobian(i, j) its derivative with respect to parameter
 // j = 1..nlr_param_count, for i = 1..ndata: central differences with the step 1e-5 |a(j)| (1e-5
