@@ -89,25 +89,36 @@ std::unique_ptr<ColumnForm> ColumnForm::build(const std::vector<Line>& lines, co
     form->value_ = reg(value);
 
     form->registers_.resize(static_cast<std::size_t>(form->first_slot_) + form->slots_.size());
+    form->constants_ = constants.size();
     for (std::size_t k = 0; k < constants.size(); ++k) {
         form->registers_[k].value = constants[k];
     }
-    form->columns_.resize((form->registers_.size() - constants.size()) * kBlock);
-    for (std::size_t k = constants.size(); k < form->registers_.size(); ++k) {
-        form->registers_[k].column = form->columns_.data() + (k - constants.size()) * kBlock;
-    }
-    form->point_lists_.resize(static_cast<std::size_t>(conditionals) * 2 * kBlock);
     form->conditionals_.resize(static_cast<std::size_t>(conditionals));
-    for (std::size_t k = 0; k < form->conditionals_.size(); ++k) {
-        form->conditionals_[k].then_points = form->point_lists_.data() + 2 * k * kBlock;
-        form->conditionals_[k].else_points = form->conditionals_[k].then_points + kBlock;
-    }
     return form;
+}
+
+// The columns of the registers and the conditionals' point lists, made at the first evaluation:
+// most programs are never evaluated in columns.
+void ColumnForm::make_storage()
+{
+    columns_.resize((registers_.size() - constants_) * kBlock);
+    for (std::size_t k = constants_; k < registers_.size(); ++k) {
+        registers_[k].column = columns_.data() + (k - constants_) * kBlock;
+    }
+    point_lists_.resize(conditionals_.size() * 2 * kBlock);
+    for (std::size_t k = 0; k < conditionals_.size(); ++k) {
+        conditionals_[k].then_points = point_lists_.data() + 2 * k * kBlock;
+        conditionals_[k].else_points = conditionals_[k].then_points + kBlock;
+    }
+    storage_made_ = true;
 }
 
 std::size_t ColumnForm::evaluate(const double* table, const std::vector<ColumnInput>& inputs, std::size_t first,
                                  std::size_t count, double* out)
 {
+    if (!storage_made_) {
+        make_storage();
+    }
     // A slot without an input holds one value for every point; a later input of a slot wins.
     slot_inputs_.assign(slots_.size(), nullptr);
     for (const ColumnInput& input : inputs) {
@@ -271,31 +282,42 @@ void ColumnForm::arithmetic(const Instruction& in, Arithmetic operation)
     Register& result = registers_[static_cast<std::size_t>(in.result)];
     double* const out = result.column;
     result.varying = true;
-    // Each point's result depends on that point's operands alone, also where out is one of them.
-    if (a.varying && b.varying) {
+    // The points before n in whole groups of 8, each group a loop the compiler makes vector
+    // instructions of (each point's result depends on that point's operands alone, also where out
+    // is one of them); the few points past n are computed for nothing.
+    constexpr std::size_t kGroup = 8;
+    const std::size_t end = (n_ + kGroup - 1) / kGroup * kGroup;
+    for (std::size_t first = 0; first < end; first += kGroup) {
+        double* const group = out + first;
+        if (a.varying && b.varying) {
+            const double* const x = a.column + first;
+            const double* const y = b.column + first;
 #pragma GCC ivdep
-        for (std::size_t i = 0; i < kBlock; ++i) {
-            out[i] = operation(a.column[i], b.column[i]);
-        }
-    } else if (a.varying) {
-        const double bv = b.value;
+            for (std::size_t i = 0; i < kGroup; ++i) {
+                group[i] = operation(x[i], y[i]);
+            }
+        } else if (a.varying) {
+            const double* const x = a.column + first;
 #pragma GCC ivdep
-        for (std::size_t i = 0; i < kBlock; ++i) {
-            out[i] = operation(a.column[i], bv);
-        }
-    } else {
-        const double av = a.value;
+            for (std::size_t i = 0; i < kGroup; ++i) {
+                group[i] = operation(x[i], b.value);
+            }
+        } else {
+            const double* const y = b.column + first;
 #pragma GCC ivdep
-        for (std::size_t i = 0; i < kBlock; ++i) {
-            out[i] = operation(av, b.column[i]);
+            for (std::size_t i = 0; i < kGroup; ++i) {
+                group[i] = operation(a.value, y[i]);
+            }
         }
     }
-    // x - x is 0 for every finite x. The points past n hold whatever they held: one of them may
-    // set the flag for nothing, and the search finds no point then.
+    // x - x is 0 for every finite x. A point past n may set the flag for nothing; the search then
+    // finds no point.
     bool refused = false;
-    for (std::size_t i = 0; i < kBlock; ++i) {
-        const double difference = out[i] - out[i];
-        refused |= difference != difference;
+    for (std::size_t first = 0; first < end; first += kGroup) {
+        for (std::size_t i = first; i < first + kGroup; ++i) {
+            const double difference = out[i] - out[i];
+            refused |= difference != difference;
+        }
     }
     if (refused) {
         for (std::size_t i = 0; i < n_; ++i) {

@@ -54,13 +54,14 @@ private:
     };
     struct Conditional {
         Selection outer;  // the selection the split started from
-        std::uint16_t* then_points;
-        std::size_t then_count;
-        std::uint16_t* else_points;
-        std::size_t else_count;
+        std::uint16_t* then_points = nullptr;
+        std::size_t then_count = 0;
+        std::uint16_t* else_points = nullptr;
+        std::size_t else_count = 0;
     };
 
     ColumnForm() = default;
+    void make_storage();
 
     // Runs the code over the block's points before n; leaves in n the first point that failed.
     void run_block();
@@ -79,9 +80,11 @@ private:
 
     std::vector<Instruction> code_;
     std::vector<Register> registers_;  // constants, temporaries, the value, then the slots read
+    std::size_t constants_ = 0;
     std::vector<int> slots_;           // by register from first_slot_: the table slot it reads
     int first_slot_ = 0;
     int value_ = 0;                    // the register of the step's value
+    bool storage_made_ = false;
     std::vector<double> columns_;      // kBlock values for every register but the constants
     std::vector<std::uint16_t> point_lists_;  // two lists of kBlock points for every conditional
     std::vector<Conditional> conditionals_;

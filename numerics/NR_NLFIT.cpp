@@ -24,7 +24,7 @@ void lm_sse(int ndata, const Vec& p, const Mat& x, const Vec& y, double& sse)
         sum = check_finite(sum + r * r);
     };
     nlr_model_points(
-        x, 1, ndata, {p}, [&](int i, const double* values) { add_point(i, values[0]); },
+        x, 1, ndata, p, {{}}, [&](int i, const double* values) { add_point(i, values[0]); },
         [&](int i) {
             double value = 0.0;
             lm_model(i, x, p, value);
@@ -51,15 +51,16 @@ double central_difference(double fplus, double fminus, double h)
 
 // The parameter vectors of lm_derivs and then lm_model at p: p with p(k) raised, p with p(k)
 // lowered, for each k in turn, and last p itself.
-std::vector<Vec> shifted_parameters(int ma, const Vec& p)
+std::vector<ParameterChange> shifted_parameters(int ma, const Vec& p)
 {
-    std::vector<Vec> sets(static_cast<std::size_t>(2 * ma + 1), p);
+    std::vector<ParameterChange> changes;
     for (int k = 1; k <= ma; ++k) {
         const double h = central_step(p(k));
-        sets[static_cast<std::size_t>(2 * k - 2)](k) = p(k) + h;
-        sets[static_cast<std::size_t>(2 * k - 1)](k) = p(k) - h;
+        changes.push_back({k, p(k) + h});
+        changes.push_back({k, p(k) - h});
     }
-    return sets;
+    changes.push_back({});
+    return changes;
 }
 
 }  // namespace
@@ -85,18 +86,19 @@ void lm_normal_equations(int ma, int ndata, const Mat& x, const Vec& y, const Ve
 {
     ok = true;
     const auto m = static_cast<std::size_t>(ma);
-    std::vector<double> steps(m + 1);
+    // The steps and the derivatives at the point (from 1), and the sums over the points (A's upper
+    // triangle by rows, then g), kept apart from A and g until the last point.
+    std::vector<double> work(2 * (m + 1) + m * m + m, 0.0);
+    double* const steps = work.data();
+    double* const dyda = steps + m + 1;
+    double* const sums = dyda + m + 1;
+    double* const gradient = sums + m * m;
     for (int k = 1; k <= ma; ++k)
-        steps[static_cast<std::size_t>(k)] = central_step(p(k));
-    // The derivatives at the point, and the sums over the points (A's upper triangle by rows, then
-    // g), kept apart from A and g until the last point.
-    std::vector<double> dyda(m + 1);
-    std::vector<double> sums(m * m + m, 0.0);
-    double* const gradient = sums.data() + m * m;
+        steps[k] = central_step(p(k));
     const auto add_point = [&](int i, double f) {
         const double r = f - y(i);
         for (std::size_t j = 1; j <= m; ++j) {
-            double* const row = sums.data() + (j - 1) * m;
+            double* const row = sums + (j - 1) * m;
             for (std::size_t k = j; k <= m; ++k)
                 row[k - 1] += dyda[k] * dyda[j];
             gradient[j - 1] += dyda[j] * r;
@@ -104,7 +106,7 @@ void lm_normal_equations(int ma, int ndata, const Mat& x, const Vec& y, const Ve
     };
     Vec point_dyda(0, ma);
     nlr_model_points(
-        x, 1, ndata, shifted_parameters(ma, p),
+        x, 1, ndata, p, shifted_parameters(ma, p),
         [&](int i, const double* values) {
             for (std::size_t k = 1; k <= m; ++k)
                 dyda[k] = central_difference(values[2 * k - 2], values[2 * k - 1], steps[k]);

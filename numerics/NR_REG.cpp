@@ -62,26 +62,34 @@ void resolve_model_slots()
     model_slots.stamp = nlr_parser.layout_stamp();
 }
 
-bool model_slots_current()
+[[gnu::always_inline]] inline bool model_slots_current()
 {
     return model_slots.usable && model_slots.stamp == nlr_parser.layout_stamp() &&
            static_cast<int>(model_slots.params.size()) == nlr_param_count + 1 &&
            static_cast<int>(model_slots.indeps.size()) == nlr_indep_count + 1;
 }
 
-// Sets the parameters, then the independent variables of point i (a name that is both takes
-// the point's value), through the slots.
-void set_model_slots(const Mat& x, int i, const Vec& a)
+// Sets the parameters a, with the change made, through the slots in their order (of two
+// parameters of one name the later holds).
+[[gnu::always_inline]] inline void set_parameter_slots(const Vec& a, const ParameterChange& change = {})
 {
     for (int j = 1; j <= nlr_param_count; ++j)
-        nlr_parser.set_slot_value(model_slots.params[j], a(j));
+        nlr_parser.set_slot_value(model_slots.params[j], j == change.j ? change.value : a(j));
+}
+
+// Sets the parameters, then the independent variables of point i (a name that is both takes
+// the point's value), through the slots.
+[[gnu::always_inline]] inline void set_model_slots(const Mat& x, int i, const Vec& a,
+                                                   const ParameterChange& change = {})
+{
+    set_parameter_slots(a, change);
     for (int k = 1; k <= nlr_indep_count; ++k)
         nlr_parser.set_slot_value(model_slots.indeps[k], x(i, k));
 }
 
 // The compiled model, when the slots are current and the tree compiles (only one built by hand
 // cannot); null otherwise.
-ExprProgram* compiled_model()
+[[gnu::always_inline]] inline ExprProgram* compiled_model()
 {
     if (!model_slots_current())
         return nullptr;
@@ -91,6 +99,8 @@ ExprProgram* compiled_model()
 
 // Points evaluated together in columns: all their values are kept until they are used.
 constexpr int kColumnChunk = 1024;
+// Fewer points are evaluated one by one: setting up the columns would cost more than it saves.
+constexpr int kFewestColumnPoints = 32;
 
 bool by_points_only = false;
 
@@ -169,52 +179,52 @@ void nlr_evaluate_by_points(bool on)
     by_points_only = on;
 }
 
-void nlr_model_points(const Mat& x, int first, int last, const std::vector<Vec>& params,
-                      const std::function<void(int i, const double* values)>& use,
-                      const std::function<void(int i)>& at_point)
+ModelColumns::ModelColumns(const Mat& x, int first, int last, const Vec& a, const std::vector<ParameterChange>& changes)
+    : x_(x), last_(last), a_(a), changes_(changes),
+      by_points_(last - first + 1 < kFewestColumnPoints || by_points_only || changes.empty())
 {
-    const std::size_t sets = params.size();
-    std::vector<std::vector<double>> values(sets, std::vector<double>(kColumnChunk));
-    std::vector<std::vector<double>> indeps(static_cast<std::size_t>(nlr_indep_count), std::vector<double>(kColumnChunk));
+    if (by_points_)
+        return;
+    const auto chunk = static_cast<std::size_t>(std::min(last - first + 1, kColumnChunk));
+    by_change_.resize(chunk * changes.size());
+    values_.resize(chunk * changes.size());
+    indeps_.assign(static_cast<std::size_t>(nlr_indep_count), std::vector<double>(chunk));
+}
+
+int ModelColumns::compute_from(int i)
+{
+    // While a failure is recorded every value is 0: the points go on one by one.
+    ExprProgram* program = by_points_ || eval_error_reported || i == stopped_at_ ? nullptr : compiled_model();
+    if (!program || !program->has_column_form())
+        return 0;
+    const int n = std::min(kColumnChunk, last_ - i + 1);
     std::vector<ColumnInput> inputs;
-    for (int k = 1; k <= nlr_indep_count; ++k)
-        inputs.push_back({-1, indeps[static_cast<std::size_t>(k - 1)].data()});
-    std::vector<double> point(sets);
-    bool last_in_columns = false;
-    for (int i = first; i <= last;) {
-        // While a failure is recorded every value is 0: the points go on one by one.
-        ExprProgram* program = eval_error_reported || sets == 0 || by_points_only ? nullptr : compiled_model();
-        if (program && program->has_column_form()) {
-            const int n = std::min(kColumnChunk, last - i + 1);
-            for (int k = 1; k <= nlr_indep_count; ++k) {
-                inputs[static_cast<std::size_t>(k - 1)].slot = model_slots.indeps[k];
-                for (int p = 0; p < n; ++p)
-                    indeps[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(p)] = x(i + p, k);
-            }
-            // The points before the first where some value fails.
-            std::size_t ready = static_cast<std::size_t>(n);
-            for (std::size_t c = 0; c < sets; ++c) {
-                for (int j = 1; j <= nlr_param_count; ++j)
-                    nlr_parser.set_slot_value(model_slots.params[j], params[c](j));
-                ready = program->evaluate_columns(inputs, 0, ready, values[c].data());
-            }
-            nlr_model_evaluations += static_cast<long long>(sets * ready);
-            for (std::size_t p = 0; p < ready; ++p) {
-                for (std::size_t c = 0; c < sets; ++c)
-                    point[c] = values[c][p];
-                use(i + static_cast<int>(p), point.data());
-            }
-            i += static_cast<int>(ready);
-            last_in_columns = ready > 0;
-            if (ready == static_cast<std::size_t>(n))
-                continue;
-        }
-        at_point(i++);
-        last_in_columns = false;
+    for (int k = 1; k <= nlr_indep_count; ++k) {
+        std::vector<double>& column = indeps_[static_cast<std::size_t>(k - 1)];
+        for (int p = 0; p < n; ++p)
+            column[static_cast<std::size_t>(p)] = x_(i + p, k);
+        inputs.push_back({model_slots.indeps[k], column.data()});
     }
-    // The table holds what the last evaluation set, as after the point-by-point evaluations.
+    // The points before the first where some value fails.
+    const std::size_t sets = changes_.size();
+    const std::size_t chunk = by_change_.size() / sets;
+    std::size_t ready = static_cast<std::size_t>(n);
+    for (std::size_t c = 0; c < sets; ++c) {
+        set_parameter_slots(a_, changes_[c]);
+        ready = program->evaluate_columns(inputs, 0, ready, by_change_.data() + c * chunk);
+    }
+    for (std::size_t p = 0; p < ready; ++p)
+        for (std::size_t c = 0; c < sets; ++c)
+            values_[p * sets + c] = by_change_[c * chunk + p];
+    nlr_model_evaluations += static_cast<long long>(sets * ready);
+    stopped_at_ = ready < static_cast<std::size_t>(n) ? i + static_cast<int>(ready) : 0;
+    return static_cast<int>(ready);
+}
+
+void ModelColumns::finish(bool last_in_columns) const
+{
     if (last_in_columns)
-        set_model_slots(x, last, params.back());
+        set_model_slots(x_, last_, a_, changes_.back());
 }
 
 namespace {
@@ -228,12 +238,12 @@ double forward_difference(double raised_value, double ymod)
 
 // The parameter vectors of nlr_model_derivs: a, then a with each parameter in turn raised by
 // the step.
-std::vector<Vec> raised_parameters(const Vec& a)
+std::vector<ParameterChange> raised_parameters(const Vec& a)
 {
-    std::vector<Vec> sets(static_cast<std::size_t>(nlr_param_count) + 1, a);
+    std::vector<ParameterChange> changes(1);
     for (int j = 1; j <= nlr_param_count; ++j)
-        sets[static_cast<std::size_t>(j)](j) = a(j) + kForwardStep;
-    return sets;
+        changes.push_back({j, a(j) + kForwardStep});
+    return changes;
 }
 
 // The central differences of nlr_model_jacobian: the step and its two ends for parameter a(j).
@@ -272,16 +282,13 @@ void nlr_model_jacobian(const Mat& x, int ndata, const Vec& a, Vec& f, Mat& jaco
     f.redim(ndata);
     jacobian.redim(ndata, p);
     nlr_model_points(
-        x, 1, ndata, {a}, [&](int i, const double* values) { f(i) = values[0]; },
+        x, 1, ndata, a, {{}}, [&](int i, const double* values) { f(i) = values[0]; },
         [&](int i) { f(i) = nlr_model_value(x, i, a); });
     Vec shifted = a;
     for (int j = 1; j <= p; ++j) {
         const CentralStep step = central_step(a, j);
-        std::vector<Vec> ends(2, a);
-        ends[0](j) = step.upper;
-        ends[1](j) = step.lower;
         nlr_model_points(
-            x, 1, ndata, ends,
+            x, 1, ndata, a, {{j, step.upper}, {j, step.lower}},
             [&](int i, const double* values) { jacobian(i, j) = central_difference(values[0], values[1], step); },
             [&](int i) {
                 shifted(j) = step.upper;
@@ -324,7 +331,7 @@ void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a,
         chisq = check_finite(chisq + dy * dy * sig2i);
     };
     nlr_model_points(
-        x, 1, ndata, raised_parameters(a),
+        x, 1, ndata, a, raised_parameters(a),
         [&](int i, const double* values) {
             ymod = values[0];
             for (int j = 1; j <= nlr_param_count; ++j)

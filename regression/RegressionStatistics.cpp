@@ -150,7 +150,7 @@ void calc_nlr_statistics(const Mat& x, const Vec& y, const Vec& a, int n, int p,
         sst += (y(i) - mean) * (y(i) - mean);
     };
     nlr_model_points(
-        x, 1, n, {a}, [&](int i, const double* values) { add_point(i, values[0]); },
+        x, 1, n, a, {{}}, [&](int i, const double* values) { add_point(i, values[0]); },
         [&](int i) { add_point(i, nlr_model_value(x, i, a)); });
     figures = figures_from_sums(check_finite(sse), check_finite(sst), n, p);
 }
