@@ -58,21 +58,31 @@ constexpr double kA = 1.3, kB = 0.7, kC = 2.1, kD = -0.4, kY = 0.9;
 
 enum class Evaluation { program, walk };
 
-void bench_ours(benchmark::State& state, const std::string& text, Evaluation evaluation)
+// The equations' variables with their values in table, and text parsed into tree; false, with the
+// benchmark skipped, when it does not parse.
+bool prepare(benchmark::State& state, const std::string& text, kes::clsParse& table, kes::ParseTree& tree)
 {
-    kes::clsParse table;
     for (const auto& [name, value] : {std::pair{"x", 1.1}, {"y", kY}, {"a", kA}, {"b", kB}, {"c", kC}, {"d", kD}}) {
         table.Add_new_var(name, value);
     }
     kes::TokenList tokens;
     kes::tokenize(text, tokens);
-    kes::ParseTree tree;
     std::string message;
     kes::parse_tokens(1, tree, tokens, message);
     if (!message.empty()) {
         state.SkipWithError(message.c_str());
+    }
+    return message.empty();
+}
+
+void bench_ours(benchmark::State& state, const std::string& text, Evaluation evaluation)
+{
+    kes::clsParse table;
+    kes::ParseTree tree;
+    if (!prepare(state, text, table, tree)) {
         return;
     }
+    std::string message;
     const int first_free = kes::alloc_node(tree);
     state.counters["nodes"] = first_free == 0 ? kes::kMaxNodes : first_free - 1;
     const int x_slot = table.find_slot("x");
@@ -106,19 +116,12 @@ constexpr std::size_t kColumnPoints = 10000;
 void bench_points(benchmark::State& state, const std::string& text, bool columns)
 {
     kes::clsParse table;
-    for (const auto& [name, value] : {std::pair{"x", 1.1}, {"y", kY}, {"a", kA}, {"b", kB}, {"c", kC}, {"d", kD}}) {
-        table.Add_new_var(name, value);
-    }
-    kes::TokenList tokens;
-    kes::tokenize(text, tokens);
     kes::ParseTree tree;
-    std::string message;
-    kes::parse_tokens(1, tree, tokens, message);
     kes::ExprProgram program;
-    if (!message.empty() || !program.compile({{&tree, -1}}, table)) {
-        state.SkipWithError("the equation does not compile");
+    if (!prepare(state, text, table, tree) || !program.compile({{&tree, -1}}, table)) {
         return;
     }
+    std::string message;
     std::vector<double> xs(kColumnPoints);
     for (std::size_t i = 0; i < kColumnPoints; ++i) {
         xs[i] = 0.5 + static_cast<double>(i) / kColumnPoints;

@@ -11,7 +11,7 @@ using namespace program_code;
 
 namespace {
 
-// The roles the three jumps take in the column form.
+// The roles three of the program's operations take in the column form.
 constexpr Op kSplit = op_JumpIfZero;
 constexpr Op kElse = op_Jump;
 constexpr Op kJoin = op_End;
@@ -374,31 +374,23 @@ void ColumnForm::compute(const Instruction& in, Operation operation)
 template <typename Point>
 void ColumnForm::each(double* out, Point point)
 {
-    if (selection_.points == nullptr) {
-        const std::size_t n = n_;
-        for (std::size_t i = 0; i < n; ++i) {
-            RefusalNote note;
-            const double value = point(i, note);
-            if (note.failed) [[unlikely]] {
-                n_ = i;
-                return;
-            }
-            out[i] = value;
-        }
-        return;
-    }
-    for (std::size_t k = 0; k < selection_.count; ++k) {
-        const std::size_t i = selection_.points[k];
-        if (i >= n_) {
-            return;
-        }
+    const auto computed = [&](std::size_t i) {
         RefusalNote note;
         const double value = point(i, note);
         if (note.failed) [[unlikely]] {
             n_ = i;
-            return;
+            return false;
         }
         out[i] = value;
+        return true;
+    };
+    if (selection_.points == nullptr) {
+        const std::size_t n = n_;
+        for (std::size_t i = 0; i < n && computed(i); ++i) {
+        }
+        return;
+    }
+    for (std::size_t k = 0; k < selection_.count && selection_.points[k] < n_ && computed(selection_.points[k]); ++k) {
     }
 }
 

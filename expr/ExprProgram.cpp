@@ -617,34 +617,6 @@ std::size_t ExprProgram::evaluate_columns(const std::vector<ColumnInput>& inputs
     return columns_ ? columns_->evaluate(table_, inputs, first, count, out) : first;
 }
 
-void ExprProgram::run_columns(const std::vector<ColumnInput>& inputs, std::size_t count, double* out,
-                              std::string& error_message)
-{
-    const auto set_point = [&](std::size_t i) {
-        for (const ColumnInput& input : inputs) {
-            parser_->set_slot_value(input.slot, input.values[i]);
-        }
-    };
-    if (eval_error_reported) {
-        // Every run gives 0 at once while a failure is recorded.
-        std::fill(out, out + count, 0.0);
-    } else {
-        evaluate_points(inputs, count, out, [&](std::size_t i) {
-            set_point(i);
-            run(error_message);
-            out[i] = value(0);
-            if (eval_error_reported) {
-                std::fill(out + i + 1, out + count, 0.0);
-                return false;
-            }
-            return true;
-        });
-    }
-    if (count > 0) {
-        set_point(count - 1);
-    }
-}
-
 // The walk goes on after a failure: the nodes already entered (the failing node's ancestors)
 // complete with what their operands gave, every node entered afterwards gives 0, and so does
 // every later equation. Their values are what the steps receive.

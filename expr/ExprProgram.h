@@ -87,8 +87,8 @@ public:
     // conditional's branches each over the points that take it.
     bool has_column_form() const { return columns_ != nullptr; }
 
-    // The step's value at points first..count-1, each computed as run() computes it with no
-    // failure recorded: out[i] receives the value at point i, where each input's slot holds its
+    // The step's value at points first..count-1 (the program bound to its table as for run()),
+    // each computed as run() computes it with no failure recorded: out[i] receives the value at point i, where each input's slot holds its
     // values[i] (a later input of the same slot wins) and every other slot its value in the
     // table. Records nothing, changes no slot and draws nothing. Stops before the first point at
     // which the run would fail and returns it; count when none does. Without a column form no
@@ -99,7 +99,7 @@ public:
     // The points 0..count-1 in order: those the column form computes go to out; each other one
     // (one whose run fails, or any without a column form) is handed to at_point(i), which
     // computes it as its caller computes one point and returns false to stop there. Returns the
-    // number of points passed, count when none stopped.
+    // point it stopped at, count when it did not stop.
     template <typename AtPoint>
     std::size_t evaluate_points(const std::vector<ColumnInput>& inputs, std::size_t count, double* out,
                                 AtPoint at_point)
@@ -114,13 +114,6 @@ public:
         }
         return i;
     }
-
-    // The loop that, for each point i of 0..count-1 in turn, sets each input's slot to values[i]
-    // and runs, taking value(0) into out[i]; in blocks where the column form allows. The values,
-    // the failure recorded (the first failing point's, with its message, and 0 at every later
-    // point), the slots afterwards and the draws from rand are the loop's; value() is not kept.
-    void run_columns(const std::vector<ColumnInput>& inputs, std::size_t count, double* out,
-                     std::string& error_message);
 
 private:
     struct Instruction {

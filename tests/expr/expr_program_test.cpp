@@ -287,12 +287,23 @@ protected:
         return finish(outcome);
     }
 
+    // The same loop with the points in columns: the first point the columns stop at is run (it
+    // fails there, and every later point gives 0), as a fitter's pass goes on one by one.
     Outcome run_points(ExprProgram& program, std::size_t count, bool reported_before)
     {
         start(reported_before);
         Outcome outcome;
-        std::vector<double> out(count, -1.0);
-        program.run_columns(inputs, count, out.data(), outcome.message);
+        std::vector<double> out(count, 0.0);
+        if (!kes::eval_error_reported) {
+            program.evaluate_points(inputs, count, out.data(), [&](std::size_t i) {
+                set_point(i);
+                program.run(outcome.message);
+                out[i] = program.value(0);
+                return !kes::eval_error_reported;
+            });
+        }
+        if (count > 0)
+            set_point(count - 1);
         for (const double value : out)
             outcome.values.push_back(std::bit_cast<std::uint64_t>(value));
         return finish(outcome);
@@ -389,27 +400,30 @@ TEST_F(ColumnModeTest, GivesThePointByPointValuesAndFailuresOnGeneratedExpressio
     EXPECT_GT(late_stops, 20000) << late_stops;
 }
 
-// A program with no column form (one that draws from rand) computes no point in columns and
-// runs point by point; so does one of several steps.
-TEST_F(ColumnModeTest, LeavesProgramsWithoutAColumnFormToTheLoop)
+// A program with no column form (one that draws from rand, one of several steps, one storing
+// into a slot) computes no point in columns: every point is left to the caller.
+TEST_F(ColumnModeTest, LeavesProgramsWithoutAColumnFormToTheCaller)
 {
     ParseTree drawing, plain;
     ASSERT_EQ(parse_text("x + rand(1)", drawing), "");
     ASSERT_EQ(parse_text("x * 2", plain), "");
-    ExprProgram with_rand, two_steps;
+    ExprProgram with_rand, two_steps, storing;
     ASSERT_TRUE(with_rand.compile({{&drawing, -1}}, table));
     ASSERT_TRUE(two_steps.compile({{&plain, -1}, {&plain, -1}}, table));
+    ASSERT_TRUE(storing.compile({{&plain, table.find_slot("e1")}}, table));
     const std::vector<double> xs = {1, 2, 3};
     inputs = {{table.find_slot("x"), xs.data()}};
     std::vector<double> out(3);
-    for (ExprProgram* program : {&with_rand, &two_steps}) {
+    for (ExprProgram* program : {&with_rand, &two_steps, &storing}) {
         EXPECT_FALSE(program->has_column_form());
         EXPECT_EQ(program->evaluate_columns(inputs, 1, 3, out.data()), 1u);
+        std::vector<std::size_t> handed;
+        EXPECT_EQ(program->evaluate_points(inputs, 3, out.data(), [&](std::size_t i) {
+            handed.push_back(i);
+            return true;
+        }), 3u);
+        EXPECT_EQ(handed, (std::vector<std::size_t>{0, 1, 2}));
     }
-    std::string message;
-    two_steps.run_columns(inputs, 3, out.data(), message);
-    EXPECT_EQ(out, (std::vector<double>{2, 4, 6}));
-    EXPECT_EQ(table.slot_value(table.find_slot("x")), 3);
 }
 
 TEST_F(ProgramTest, GivesTheWalksValuesOnTreesOfNearlyTwoHundredNodes)
