@@ -45,9 +45,9 @@ using WindowFactory = std::function<QWidget*()>;
 // leq_open(true, path), file_open(true, path) of the data table, file_open(path) of the graph.
 using DocumentLoader = std::function<void(QWidget* window, const QString& path)>;
 // Fills a report window, already shown and captioned with the path, with a reopened report:
-// update_prog_sol(true, path, "KESTRANE Report "), then the text as rich text (rich_text) or
-// as plain text in Courier New.
-using ReportLoader = std::function<void(QWidget* window, const QString& path, const QString& text, bool rich_text)>;
+// update_prog_sol(true, path, "KESTRANE Report "), then the file's text (its bytes, decoded as
+// decode_text decodes them) as rich text (rich_text) or as plain text in Courier New.
+using ReportLoader = std::function<void(QWidget* window, const QString& path, const QByteArray& bytes, bool rich_text)>;
 
 struct WindowKindEntry {
     // Required. A kind with a single instance (a tool, the settings window) returns it here.

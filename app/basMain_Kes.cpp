@@ -141,7 +141,7 @@ void open_graph(const QString& path)
     if (made) show_made_window(made);
 }
 
-void open_report(const QString& path, const QString& text, bool rich_text)
+void open_report(const QString& path, const QByteArray& bytes, bool rich_text)
 {
     const WindowKindEntry* entry = document_entry(WindowKind::Solution);
     if (!entry) return;
@@ -149,7 +149,7 @@ void open_report(const QString& path, const QString& text, bool rich_text)
     if (!report) return;
     show_made_window(report);
     report->setWindowTitle(path);
-    entry->load_report(report, path, text, rich_text);
+    entry->load_report(report, path, bytes, rich_text);
 }
 
 void open_problem(WindowKind kind, const QString& path)
@@ -182,6 +182,38 @@ void format_mismatch(const QString& path)
                   QStringLiteral(" does not match any of the Kestrane input files format."));
 }
 
+// Reports are shown up to this size of file. A larger one is refused with its size before any
+// more of it is read than its first line: its text alone would take hundreds of megabytes.
+constexpr qint64 kMaxReportBytes = qint64{64} * 1024 * 1024;
+
+// A file that opens as a report unless its first line makes it a graph.
+bool named_as_report(const QString& path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    return ext == QLatin1String("rtf") || ext == QLatin1String("txt");
+}
+
+// The size of a report file too large to show (named as a report, and larger than
+// kMaxReportBytes, unless its first line makes it a graph); 0 for any other file.
+qint64 report_size_beyond_limit(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!named_as_report(path) || file.size() <= kMaxReportBytes) return 0;
+    QByteArray head;
+    if (read_file_head(path, 256, head) && split_lines(decode_text(head)).value(0) == graph_file_first_line())
+        return 0;
+    return file.size();
+}
+
+void too_large_to_show(const QString& path, qint64 size)
+{
+    constexpr qint64 kMegabyte = 1024 * 1024;
+    guide_message(QStringLiteral("The file %1 is too large to show: %2 MB. Reports of up to %3 MB can be opened.")
+                      .arg(path)
+                      .arg((size + kMegabyte - 1) / kMegabyte)
+                      .arg(kMaxReportBytes / kMegabyte));
+}
+
 // The text up to the end of its line `count`: recognition looks at no more, and a report of
 // megabytes is not split into lines for nothing.
 QString first_lines(const QString& text, int count)
@@ -195,16 +227,23 @@ QString first_lines(const QString& text, int count)
     return text.left(end);
 }
 
-// The text without the line end of its last line, which would otherwise show as an empty line
-// (as split_lines sees the text). The report view shows every other line end as a line; a file of
-// megabytes is neither gone through nor copied for them.
-QString without_final_line_end(QString text)
+// The text recognition reads: all of it, or of a file named as a report only its start, as much
+// as tells a graph's first line and the beginning of an RTF document. A report may be megabytes,
+// which the report window decodes as it reads them.
+QString recognition_text(const QString& path, const QByteArray& bytes)
 {
-    if (text.endsWith(QLatin1String("\r\n")))
-        text.chop(2);
-    else if (text.endsWith(u'\r') || text.endsWith(u'\n'))
-        text.chop(1);
-    return text;
+    if (!named_as_report(path)) return decode_text(bytes);
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    qsizetype leading_blanks = 0;
+    while (leading_blanks < bytes.size() && blank(bytes[leading_blanks])) ++leading_blanks;
+    constexpr qsizetype kRtfMark = 5;  // "{\rtf"
+    return decoded_start(bytes, std::max(graph_file_first_line().size() + 2, leading_blanks + kRtfMark));
+}
+
+// The lines recognition looks at: three, or of a file named as a report only the first.
+QStringList recognition_lines(const QString& path, const QString& text)
+{
+    return split_lines(first_lines(text, named_as_report(path) ? 1 : 3));
 }
 
 // The paths open_file is routing at the moment: a loader that hands a file back to open_file
@@ -378,20 +417,24 @@ bool is_table_size_line(const QString& line)
 void open_file(const QString& path)
 {
     if (!file_exists(path)) return;
+    if (const qint64 size = report_size_beyond_limit(path)) {
+        too_large_to_show(path, size);
+        return;
+    }
     if (paths_being_opened().contains(path)) {
         format_mismatch(path);
         return;
     }
     paths_being_opened().append(path);
     try {
+        QByteArray bytes;
         QString text;
         DocumentKind kind = DocumentKind::Unreadable;
-        QStringList lines;
         {
             const BusyCursor busy;
-            if (read_text_file(path, text)) {
-                lines = split_lines(first_lines(text, 3));
-                kind = recognise_document(path, lines);
+            if (read_file_bytes(path, bytes)) {
+                text = recognition_text(path, bytes);
+                kind = recognise_document(path, recognition_lines(path, text));
             }
         }
         switch (kind) {
@@ -399,12 +442,12 @@ void open_file(const QString& path)
         case DocumentKind::RichTextReport:
             // Shown as rich text, anything else would be garbage.
             if (looks_like_rtf(text))
-                open_report(path, text, true);
+                open_report(path, bytes, true);
             else
                 guide_message(QStringLiteral("Error while trying to open file.\rThe file ") + path +
                               QStringLiteral(" is not a Rich Text document: it does not begin with {\\rtf."));
             break;
-        case DocumentKind::PlainTextReport: open_report(path, without_final_line_end(std::move(text)), false); break;
+        case DocumentKind::PlainTextReport: open_report(path, bytes, false); break;
         case DocumentKind::Nonlinear: open_problem(WindowKind::NLE, path); break;
         case DocumentKind::Differential: open_problem(WindowKind::DEQ, path); break;
         case DocumentKind::Linear: open_problem(WindowKind::LEQ, path); break;

@@ -1,5 +1,6 @@
 #include "app/frmAbout.h"
 
+#include "app/Pictures.h"
 #include "app/basMain_Kes.h"
 #include "app/basReport.h"
 #include "kes_version.h"
@@ -29,7 +30,7 @@ frmAbout::frmAbout(QWidget* parent)
 
     imgIcon->setGeometry(twips_rect(120, 180, 480, 480));
     const QIcon icon = QApplication::windowIcon().isNull()
-                           ? style()->standardIcon(QStyle::SP_MessageBoxInformation)
+                           ? standard_picture(QStyle::SP_MessageBoxInformation)
                            : QApplication::windowIcon();
     imgIcon->setPixmap(icon.pixmap(imgIcon->size()));
 

@@ -1,6 +1,7 @@
 #include "app/frmMDIKestrane.h"
 
 #include "app/ChildShortcuts.h"
+#include "app/Pictures.h"
 #include "app/RegKeys.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
@@ -35,8 +36,6 @@
 #include <limits>
 
 // Resources of a static library are registered by hand, outside any namespace.
-static void register_pictures() { Q_INIT_RESOURCE(kestrane); }
-
 namespace kes {
 
 namespace {
@@ -45,10 +44,8 @@ QPointer<frmMDIKestrane> the_main_window;
 
 QIcon picture(std::initializer_list<const char*> list, const QString& key)
 {
-    static const bool registered = (register_pictures(), true);
-    (void)registered;
     for (const char* k : list)
-        if (key == QLatin1String(k)) return QIcon(QStringLiteral(":/kestrane/%1.png").arg(key));
+        if (key == QLatin1String(k)) return program_picture(key);
     return {};
 }
 
@@ -285,8 +282,7 @@ QIcon frmMDIKestrane::program_icon() { return picture({"kestrane"}, QStringLiter
 
 QPixmap frmMDIKestrane::product_picture()
 {
-    const QIcon splash = picture({"splash"}, QStringLiteral("splash"));
-    return splash.pixmap(splash.availableSizes().value(0));
+    return QPixmap(program_picture_path(QStringLiteral("splash")));
 }
 
 WindowPlacement frmMDIKestrane::placement() const

@@ -4,6 +4,7 @@
 #include "app/ChildShortcuts.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
+#include "app/basMain_Kes.h"
 #include "app/frmAbout.h"
 #include "app/frmMDIKestrane.h"
 #include "expr/RuntimeError.h"
@@ -33,11 +34,12 @@ void set_panel(int panel, const QString& text)
     if (frmMDIKestrane* main_window = frmMDIKestrane::instance()) main_window->set_status_panel(panel, text);
 }
 
-// The saved form of the box's plain text: CR LF between lines and one after the last.
-QByteArray plain_text_file_bytes(QString text)
+// The saved form of the box's plain text: CR LF between lines and one after the last. Written
+// out in one pass: replacing each line end in place moves the rest of the text every time, which
+// takes seconds for a report of a million lines.
+QByteArray plain_text_file_bytes(const QString& text)
 {
-    text.replace(u'\n', QLatin1String("\r\n"));
-    return (text + QLatin1String("\r\n")).toUtf8();
+    return (with_crlf_line_ends(text) + QLatin1String("\r\n")).toUtf8();
 }
 
 // A failed save leaves any earlier file as it was and raises the file-access error.
@@ -116,7 +118,7 @@ void frmSolution::update_prog_sol(bool saved, const QString& file_path, const QS
 
 void frmSolution::Form_Activate()
 {
-    txtSolution->viewport()->update();
+    txtSolution->shown_viewport()->update();
     update_status_panels();
 }
 
@@ -145,7 +147,7 @@ void frmSolution::mnuFileItem_Click(int index)
     try {
         frmMDIKestrane* main_window = frmMDIKestrane::instance();
         switch (index) {
-        case 0: txtSolution->viewport()->repaint(); break;
+        case 0: txtSolution->shown_viewport()->repaint(); break;
         case 1: save_report_as(); break;
         case 3: print_report(); break;
         case 5: close(); break;
@@ -186,9 +188,16 @@ void frmSolution::save_report_as()
 
 void frmSolution::print_report()
 {
+    // A report shown as numbered lines prints up to a limit: beyond it the user is told so
+    // before the print dialog, and asked to select a part.
+    const QString refusal = txtSolution->print_refusal();
+    if (!refusal.isEmpty()) {
+        guide_message(refusal, MsgIcon::Exclamation);
+        return;
+    }
     PrintDialogRequest request;
     request.page_range = false;
-    request.selection = txtSolution->textCursor().hasSelection();
+    request.selection = txtSolution->has_selection();
     QPrinter printer(QPrinter::HighResolution);
     if (!dialogs().print_setup(printer, request)) return;
     // What is printed follows the box's selection, whatever range was chosen in the dialog.
@@ -197,14 +206,14 @@ void frmSolution::print_report()
 
 void frmSolution::mnuEdit_Click()
 {
-    edit_items_.at(1)->setEnabled(!txtSolution->selected_text().isEmpty());
+    edit_items_.at(1)->setEnabled(txtSolution->has_selection());
     edit_items_.at(2)->setEnabled(true);
 }
 
 void frmSolution::mnuEditItem_Click(int index)
 {
-    if (index == 1) txtSolution->copy();
-    if (index == 2) txtSolution->selectAll();
+    if (index == 1) txtSolution->copy_selection();
+    if (index == 2) txtSolution->select_all();
 }
 
 void frmSolution::mnuWindowItem_Click(int index)
@@ -239,14 +248,11 @@ void register_report_window_kind()
 {
     WindowKindEntry entry;
     entry.create = [] { return new frmSolution; };
-    entry.load_report = [](QWidget* window, const QString& path, const QString& text, bool rich_text) {
+    entry.load_report = [](QWidget* window, const QString& path, const QByteArray& bytes, bool rich_text) {
         auto* report = qobject_cast<frmSolution*>(window);
         if (!report) return;
         report->update_prog_sol(true, path, QStringLiteral("KESTRANE Report "));
-        if (rich_text)
-            report->txtSolution->set_rtf(text);
-        else
-            report->txtSolution->set_plain_text(text);  // in Courier New
+        report->txtSolution->set_file_text(bytes, rich_text);  // plain text in Courier New
     };
     register_window_kind(WindowKind::Solution, std::move(entry));
 }

@@ -1,20 +1,14 @@
-// The application frame's two loads that grow with their files:
-// - start-up's settings load (the settings table and the placement, from one read of the file)
-//   with a settings file of 10^5 lines; aim: under 0.2 s;
-// - a 14 MB plain-text report opened through open_file until the report window has painted;
-//   aim: under 1 s.
+// Start-up's settings load (the settings table and the placement, from one read of the file)
+// with a settings file of 10^5 lines; aim: under 0.2 s. Large reports opened through open_file
+// are timed by report_open_bench.
 #include "app/RegKeys.h"
-#include "app/basMain_Kes.h"
 #include "app/basSettings.h"
 #include "app/frmMDIKestrane.h"
-#include "app/frmSolution.h"
 #include "bench/bench_support.h"
 #include "platform/SettingsStore.h"
-#include "platform/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QMdiArea>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -66,44 +60,6 @@ void BM_StartupSettingsLoad(benchmark::State& state)
 }
 BENCHMARK(BM_StartupSettingsLoad)->Unit(benchmark::kMillisecond);
 
-// About 14 MB of report lines, as a long integration's table saved as text.
-QString large_text_report()
-{
-    QByteArray line = "   12.345678   -0.00123456    1.5E+07   ";
-    while (line.size() < 118) line += "x";
-    line += "\r\n";
-    QByteArray text;
-    text.reserve(14 * 1024 * 1024 + line.size());
-    while (text.size() < 14 * 1024 * 1024) text += line;
-    const QString path = folder().path() + "/large report.txt";
-    put(path, text);
-    return path;
-}
-
-void BM_OpenLargeTextReport(benchmark::State& state)
-{
-    const QString path = large_text_report();
-    kes::ScriptedDialogs dialogs;
-    kes::init_settings(false);
-    kes::register_report_window_kind();
-    auto* main_window = new kes::frmMDIKestrane;
-    main_window->resize(1200, 800);
-    main_window->show();
-    QCoreApplication::processEvents();
-    for (auto _ : state) {
-        kes::open_file(path);
-        main_window->repaint();  // until the report has been laid out and painted once
-        QCoreApplication::processEvents();
-        state.PauseTiming();
-        if (main_window->mdiArea->subWindowList().size() != 1) state.SkipWithError("the report did not open");
-        main_window->close_all();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.ResumeTiming();
-    }
-    delete main_window;
-}
-BENCHMARK(BM_OpenLargeTextReport)->Unit(benchmark::kMillisecond)->Iterations(3);
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -116,7 +72,7 @@ int main(int argc, char** argv)
     const struct {
         const char* name;
         double aim_ms;
-    } aims[] = {{"BM_StartupSettingsLoad", 200}, {"BM_OpenLargeTextReport/iterations:3", 1000}};
+    } aims[] = {{"BM_StartupSettingsLoad", 200}};
     std::printf("\n%-40s %12s %10s\n", "load", "time (ms)", "aim (ms)");
     for (const auto& aim : aims) {
         const kes::bench::RunFigures* figures = reporter.find(aim.name);

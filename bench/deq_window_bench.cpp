@@ -8,7 +8,8 @@
 // Solve: the whole Solve command (tables, progress with events at every output step, abort
 // test, summary, results) against the same integration by the numerical library alone, on the
 // four examples (every method, 100 points) and on a diffusion problem of 100 and 200 equations
-// (STIFF and STIFFBS, 100 and 500 points). The command hands its results to a report, or with
+// (STIFF and STIFFBS, 100 and 500 points), whose integration alone should take at most 2.5 times
+// as long at 200 equations as at 100. The command hands its results to a report, or with
 // "+results" to a data table window, a graph window and a report.
 // Counters: event passes during the command, progress-bar repaints, the longest stretch without
 // an event pass. Aims: the window's overhead at most 10% where the integration takes 20 ms or
@@ -326,6 +327,7 @@ void bench_alone(benchmark::State& state, const SolveCase& c)
     set_points(c.points);
     for (auto _ : state) integrate_alone(c);
     state.counters["points"] = kes::ode_kount;
+    state.counters["rhs_evals"] = static_cast<double>(kes::ode_derivs_count);
     install_window_progress();
 }
 
@@ -398,6 +400,22 @@ int main(int argc, char** argv)
     for (const auto& t : targets) {
         const kes::bench::RunFigures* figures = reporter.find(t.name);
         if (figures) std::printf("%-14s %10.3f %10.1f\n", t.name, figures->ns / 1e6, t.target_ms);
+    }
+
+    // The stiff integrators on the diffusion problem of twice the size: the time should grow
+    // about as the work per step (the equations), not as a dense factorisation's cube.
+    std::printf("\n%-24s %10s %10s %10s %8s %10s  %s\n", "stiff growth", "100 eq ms", "200 eq ms", "rhs 200",
+                "ratio", "aim ratio", "aim");
+    for (const char* method : {"STIFF", "STIFFBS"}) {
+        for (const int points : {100, 500}) {
+            const std::string tail = std::string("/") + method + "/" + std::to_string(points);
+            const kes::bench::RunFigures* small = reporter.find("alone/diffusion100" + tail);
+            const kes::bench::RunFigures* large = reporter.find("alone/diffusion200" + tail);
+            if (!small || !large) continue;
+            const double ratio = large->ns / small->ns;
+            std::printf("%-24s %10.3f %10.3f %10.0f %8.2f %10.1f  %s\n", tail.substr(1).c_str(), small->ns / 1e6,
+                        large->ns / 1e6, large->counter("rhs_evals"), ratio, 2.5, ratio <= 2.5 ? "met" : "MISSED");
+        }
     }
 
     // The run: the command up to the end of its integration; results: the rest of the command.

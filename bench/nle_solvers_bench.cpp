@@ -1,7 +1,8 @@
 // Newton and Broyden on Bratu's problem -u'' = exp(u) on (0, 1), u(0) = u(1) = 0, discretised
 // on N interior points as N implicit equations with N explicit ones (e_i = exp(u_i)), for
 // N = 100 and 200. Prints time per solve, evaluations per solve and time per evaluation, and
-// the ratio to GSL's hybrid and discrete Newton solvers on the same system written in C.
+// the ratio to GSL's hybrid and discrete Newton solvers on the same system written in C. Aim: newt
+// and broydn at most as slow as GSL's hybrid solver.
 
 #include <benchmark/benchmark.h>
 
@@ -233,6 +234,19 @@ int main(int argc, char** argv)
         if (kept && rebuilt)
             std::printf("%-6d eval_nle: %.2f us by slot, %.2f us rebuilding the table each call (%.1fx)\n", n,
                         kept->ns / 1e3, rebuilt->ns / 1e3, rebuilt->ns / kept->ns);
+    }
+    // Aims: both solvers at most as slow as GSL's hybrid solver.
+    std::printf("\n%-6s %-12s %14s %6s  %s\n", "N", "solver", "vs gsl hybrids", "aim", "");
+    for (const int n : sizes) {
+        const std::string arg = "/" + std::to_string(n);
+        const auto* hybrids = reporter.find("gsl/hybrids" + arg);
+        for (const char* solver : {"ours/newt", "ours/broydn"}) {
+            const auto* figures = reporter.find(solver + arg);
+            if (!figures || !hybrids)
+                continue;
+            const double ratio = figures->ns / hybrids->ns;
+            std::printf("%-6d %-12s %14.2f %6.2f  %s\n", n, solver, ratio, 1.0, ratio <= 1.0 ? "met" : "MISSED");
+        }
     }
     return 0;
 }

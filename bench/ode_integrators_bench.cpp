@@ -2,7 +2,8 @@
 // equations window hands them over, by each applicable method with the settings' defaults.
 // Reports time, right-hand-side evaluations and the error at the end point against a reference
 // solution, and the same for GSL's integrators with the right-hand side written in C, followed
-// by a summary table with the time ratio to the GSL method of the same kind.
+// by a summary table with the time ratio to the GSL method of the same kind. Aim: Van der Pol
+// (mu = 1000) by STIFFBS at most 1.5 times as slow as GSL's bsimp.
 
 #include <benchmark/benchmark.h>
 
@@ -432,9 +433,14 @@ int main(int argc, char** argv)
             continue;
         }
         const double their_call = theirs->ns / theirs->counter("rhs_evals");
-        std::printf(" %-6s %10.3f %10.0f %10.2e %8.1f | %7.2f %9.2f\n", e.counterpart.c_str(), theirs->ns / 1e6,
-                    theirs->counter("rhs_evals"), theirs->counter("end_error"), their_call, ours->ns / theirs->ns,
+        const double ratio = ours->ns / theirs->ns;
+        std::printf(" %-6s %10.3f %10.0f %10.2e %8.1f | %7.2f %9.2f", e.counterpart.c_str(), theirs->ns / 1e6,
+                    theirs->counter("rhs_evals"), theirs->counter("end_error"), their_call, ratio,
                     our_call / their_call);
+        // Aim: a small stiff system integrated by extrapolation at most 1.5 times as slow as GSL's.
+        if (e.problem == "vanderpol_mu1000" && e.method == "STIFFBS")
+            std::printf("  aim 1.5: %s", ratio <= 1.5 ? "met" : "MISSED");
+        std::printf("\n");
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "app/ChildActivation.h"
 #include "app/ChildShortcuts.h"
 #include "app/EquationRows.h"
+#include "app/Pictures.h"
 #include "app/ProblemFiles.h"
 #include "app/ProblemWindow.h"
 #include "app/WindowKinds.h"
@@ -44,14 +45,6 @@ constexpr int kPanels = 3;
 void place(QWidget* control, int left, int top, int width, int height)
 {
     control->setGeometry(twips_rect(left, top, width, height));
-}
-
-QPushButton* picture_button(QStyle::StandardPixmap picture, const QString& tip)
-{
-    auto* button = new QPushButton;
-    button->setIcon(QApplication::style()->standardIcon(picture));
-    button->setToolTip(tip);
-    return button;
 }
 
 // A differential row no editor writes (no readable variable, no "=") is left as it is by the

@@ -4,6 +4,7 @@
 #include "app/ChildShortcuts.h"
 #include "app/WindowKinds.h"
 #include "app/MenuItems.h"
+#include "app/Pictures.h"
 #include "app/ProblemFiles.h"
 #include "app/ProblemWindow.h"
 #include "app/basGeneral_Lib.h"
@@ -52,14 +53,6 @@ void guarded(const std::function<void()>& handler)
     } catch (const std::exception& failure) {
         guide_message(QString::fromUtf8(failure.what()));
     }
-}
-
-QPushButton* picture_button(QStyle::StandardPixmap picture, const QString& tip)
-{
-    auto* button = new QPushButton;
-    button->setIcon(QApplication::style()->standardIcon(picture));
-    button->setToolTip(tip);
-    return button;
 }
 
 QPushButton* caption_button(const QString& caption, const QString& tip)

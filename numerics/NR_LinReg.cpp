@@ -1,7 +1,6 @@
 #include "numerics/NR_LinReg.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -25,24 +24,15 @@ Mat column_of(const Vec& y, int n)
     return column;
 }
 
-// The bits of x - x are all zero for a finite x and those of a NaN otherwise, so or-ing them
-// over a row tells whether any element overflowed; integer or-ing vectorises, unlike a test
-// per element that must stop at the first failure.
-inline std::uint64_t non_finite_bits(double x)
-{
-    return std::bit_cast<std::uint64_t>(x - x);
-}
-
 // x(0..count-1) *= factor, with the overflow error when any product is not finite.
 void scale_row(double* x, int count, double factor)
 {
     std::uint64_t bad = 0;
     for (int l = 0; l < count; ++l) {
         x[l] = x[l] * factor;
-        bad |= non_finite_bits(x[l]);
+        bad |= non_finite_mark(x[l]);
     }
-    if (bad != 0)
-        raise_overflow();
+    check_finite_marks(bad);
 }
 
 // x(0..count-1) = x - pivot * factor, with the overflow error when any result is not finite.
@@ -51,10 +41,9 @@ void subtract_multiple(double* x, const double* pivot, int count, double factor)
     std::uint64_t bad = 0;
     for (int l = 0; l < count; ++l) {
         x[l] = x[l] - pivot[l] * factor;
-        bad |= non_finite_bits(x[l]);
+        bad |= non_finite_mark(x[l]);
     }
-    if (bad != 0)
-        raise_overflow();
+    check_finite_marks(bad);
 }
 
 // A row's candidate for the next pivot: the largest magnitude among the given columns

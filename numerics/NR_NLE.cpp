@@ -163,24 +163,6 @@ double scaled_gradient(const Vec& g, const Vec& x, double f, int n)
     return largest_scaled_gradient(g, x, dmax(f, 0.5 * n), n);
 }
 
-// Applies the Householder reflection I - v v' / c to rows k..n of columns first..last of m, v
-// being column k of h from row k down (h may be m itself).
-void reflect_columns(const Mat& h, int k, int n, double c, Mat& m, int first, int last)
-{
-    // v is read once per column of m: a contiguous copy spares the strided reads.
-    std::vector<double> v(static_cast<std::size_t>(n - k + 1));
-    for (int i = k; i <= n; ++i)
-        v[i - k] = h(i, k);
-    for (int j = first; j <= last; ++j) {
-        double dot = 0.0;
-        for (int i = k; i <= n; ++i)
-            dot += v[i - k] * m(i, j);
-        const double tau = dot / c;
-        for (int i = k; i <= n; ++i)
-            m(i, j) = check_finite(m(i, j) - tau * v[i - k]);
-    }
-}
-
 // The start of newt and broydn: f = the merit function at x, its residuals in nle_fvec. True
 // when they are already small enough to return x as it is (check 0).
 bool starts_at_root(const Vec& x, int n, double TOLF, double& f, int& check)
@@ -452,6 +434,84 @@ void qrdcmp(Mat& a, int n, Vec& c, Vec& d, int& sing)
         sing = 1;
 }
 
+namespace {
+
+// Work rows of reflect_columns, kept between calls.
+std::vector<double> reflection_vector;
+std::vector<double> reflection_dots;
+
+// sums[j] += v[r] row_r[j] for the rows r = 0..rows - 1 in turn (row r at top + r stride) and
+// the count entries j of each. Every column's sum takes its terms in the order of a sum down that
+// column, while the sums advance side by side along contiguous rows, four rows to a pass.
+void add_row_products(double* sums, const double* v, const double* top, std::ptrdiff_t stride, int rows,
+                      int count)
+{
+    int r = 0;
+    for (; r + 4 <= rows; r += 4) {
+        const double* r0 = top + r * stride;
+        const double* r1 = r0 + stride;
+        const double* r2 = r1 + stride;
+        const double* r3 = r2 + stride;
+        const double v0 = v[r], v1 = v[r + 1], v2 = v[r + 2], v3 = v[r + 3];
+        for (int j = 0; j < count; ++j)
+            sums[j] = (((sums[j] + v0 * r0[j]) + v1 * r1[j]) + v2 * r2[j]) + v3 * r3[j];
+    }
+    for (; r < rows; ++r) {
+        const double* row = top + r * stride;
+        const double vr = v[r];
+        for (int j = 0; j < count; ++j)
+            sums[j] += vr * row[j];
+    }
+}
+
+}  // namespace
+
+void reflect_columns(const Mat& h, int k, int n, double c, Mat& m, int first, int last)
+{
+    const int rows = n - k + 1;
+    const int cols = last - first + 1;
+    if (rows <= 0 || cols <= 0)
+        return;
+    // The far corner is checked once; inside it m is walked by rows through raw pointers.
+    static_cast<void>(m(n, last));
+    double* const top = &m(k, first);
+    const std::ptrdiff_t stride = m.cols();
+    reflection_vector.resize(static_cast<std::size_t>(rows));
+    reflection_dots.assign(static_cast<std::size_t>(cols), 0.0);
+    double* const v = reflection_vector.data();
+    double* const tau = reflection_dots.data();
+    for (int r = 0; r < rows; ++r)
+        v[r] = h(k + r, k);
+
+    add_row_products(tau, v, top, stride, rows, cols);
+    for (int j = 0; j < cols; ++j)
+        tau[j] /= c;
+    // Two rows at a time, so that each tau is read once for both; every row is tested for
+    // values that are no longer finite as a whole.
+    int r = 0;
+    for (; r + 2 <= rows; r += 2) {
+        double* r0 = top + r * stride;
+        double* r1 = r0 + stride;
+        const double v0 = v[r], v1 = v[r + 1];
+        std::uint64_t marks = 0;
+        for (int j = 0; j < cols; ++j) {
+            r0[j] -= tau[j] * v0;
+            r1[j] -= tau[j] * v1;
+            marks |= non_finite_mark(r0[j]) | non_finite_mark(r1[j]);
+        }
+        check_finite_marks(marks);
+    }
+    if (r < rows) {
+        double* row = top + r * stride;
+        std::uint64_t marks = 0;
+        for (int j = 0; j < cols; ++j) {
+            row[j] -= tau[j] * v[r];
+            marks |= non_finite_mark(row[j]);
+        }
+        check_finite_marks(marks);
+    }
+}
+
 void rsolv(const Mat& a, int n, const Vec& d, Vec& b)
 {
     b(n) = checked_div(b(n), d(n));
@@ -478,6 +538,7 @@ void broydn(Vec& x, int n, int& check, double MAXITS, double EPS, double TOLF, d
     Vec xold(n);
     Mat qt(n, n);
     Mat r(n, n);
+    std::vector<double> qt_t;
     double f = 0.0;
     if (starts_at_root(x, n, TOLF, f, check))
         return;
@@ -513,12 +574,12 @@ void broydn(Vec& x, int n, int& check, double MAXITS, double EPS, double TOLF, d
                     sum += r(i, j) * s(j);
                 t(i) = sum;
             }
+            // Q t, summed along the rows of qt.
+            qt_t.assign(static_cast<std::size_t>(n), 0.0);
+            add_row_products(qt_t.data(), &t(1), &qt(1, 1), qt.cols(), n, n);
             bool skip = true;
             for (int i = 1; i <= n; ++i) {
-                double sum = 0.0;
-                for (int j = 1; j <= n; ++j)
-                    sum += qt(j, i) * t(j);
-                w(i) = check_finite(nle_fvec(i) - fvcold(i) - sum);
+                w(i) = check_finite(nle_fvec(i) - fvcold(i) - qt_t[static_cast<std::size_t>(i - 1)]);
                 if (std::fabs(w(i)) >= EPS * (std::fabs(nle_fvec(i)) + std::fabs(fvcold(i))))
                     skip = false;
                 else
@@ -554,9 +615,15 @@ void broydn(Vec& x, int n, int& check, double MAXITS, double EPS, double TOLF, d
             g(i) = sum;
             p(i) = -sum;
         }
+        // Below its subdiagonal r holds exact zeros: they are set after a decomposition, and an
+        // update's rotations change only the diagonal and the entry below it. Their terms would
+        // add nothing to the sums, unless an element of Q' f were not finite; then the first sum
+        // (i = n) would not be finite either, which the test up front stands for.
+        check_finite_run(&g(1), n);
         for (int i = n; i >= 1; --i) {
             double sum = 0.0;
-            for (int j = 1; j <= n; ++j)
+            const int last = i < n ? i + 1 : n;
+            for (int j = 1; j <= last; ++j)
                 sum += r(j, i) * g(j);
             g(i) = check_finite(sum);
         }

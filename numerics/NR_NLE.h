@@ -123,6 +123,12 @@ void broydn(Vec& x, int n, int& check, double MAXITS, double EPS, double TOLF, d
 // column is zero from the diagonal down or R's last diagonal element is zero.
 void qrdcmp(Mat& a, int n, Vec& c, Vec& d, int& sing);
 
+// Applies the Householder reflection I - v v' / c to rows k..n of columns first..last of m, v
+// being column k of h from row k down (h may be m itself when column k is not among those
+// changed): m(i, j) -= tau(j) v(i) with tau(j) = (sum of v(i) m(i, j), i = k..n) / c. An entry
+// that is no longer finite raises the overflow error.
+void reflect_columns(const Mat& h, int k, int n, double c, Mat& m, int first, int last);
+
 // Solves R z = b in place, R's strict upper triangle in a and its diagonal in d.
 void rsolv(const Mat& a, int n, const Vec& d, Vec& b);
 

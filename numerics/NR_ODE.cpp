@@ -1,6 +1,8 @@
 #include "numerics/NR_ODE.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "expr/ExprProgram.h"
 #include "numerics/ExplicitOrdering.h"
@@ -60,9 +62,138 @@ std::string discarded_eval_message;  // the evaluator's messages are not used he
 Vec jac_f0;
 Vec jac_f1;
 Vec jac_y;
+Vec jac_steps;
+
+// Which dependent variables each right-hand side reads, directly or through the explicit
+// equations, found from the trees once the slots are resolved, and the columns of the Jacobian
+// gathered into groups of which no two are read by one right-hand side. One evaluation with
+// every column of a group moved gives each of them its derivatives: a right-hand side that does
+// not read a variable is computed from the very same values whether that variable moved or not,
+// so its difference is that of the unmoved evaluation. A right-hand side of a discretised
+// diffusion reads three neighbours, and three evaluations serve every column.
+struct JacobianGroups {
+    bool built = false;
+    bool usable = false;                     // false: one evaluation per column
+    std::vector<std::vector<int>> rows_of;   // column j: the right-hand sides that read y(j)
+    std::vector<std::vector<int>> groups;    // columns, in order
+    std::vector<int> first_read;             // row i: the first and last column it reads, from 0
+    std::vector<int> last_read;
+};
+
+JacobianGroups jacobian_groups;
+
+// The dependent variables (1..deq_count) the tree reads, given those of the explicit equations
+// before the one being read (explicit_reads, by evaluation order). False when the tree may give
+// different values for the same variables: it draws random numbers, or it reads an explicit
+// variable not yet evaluated in the call (its value is the previous call's).
+bool collect_reads(const ParseTree& tree, int before_explicit, const std::vector<int>& var_of_slot,
+                   const std::vector<int>& explicit_of_slot, const std::vector<std::vector<int>>& explicit_reads,
+                   std::vector<int>& reads)
+{
+    // The nodes reachable from the root; a tree keeps stale nodes of earlier parses beyond them.
+    std::vector<int> pending{1};
+    while (!pending.empty()) {
+        const int k = pending.back();
+        pending.pop_back();
+        if (k < 1 || k > kMaxNodes)
+            continue;
+        const ParseNode& node = tree.nodes[static_cast<std::size_t>(k)];
+        if (node.arity > 0) {
+            if (node.arity == 1 && node.code == NodeCode::Rand)
+                return false;
+            pending.push_back(node.child1);
+            if (node.arity >= 2)
+                pending.push_back(node.child2);
+            if (node.arity >= 3)
+                pending.push_back(node.child3);
+            continue;
+        }
+        if (node.is_number)
+            continue;
+        const int slot = ode_parser.find_slot(node.name);
+        if (slot < 0)
+            continue;
+        if (var_of_slot[slot] > 0)
+            reads.push_back(var_of_slot[slot]);
+        if (explicit_of_slot[slot] > 0) {
+            const int m = explicit_of_slot[slot];
+            if (m >= before_explicit)
+                return false;
+            reads.insert(reads.end(), explicit_reads[m].begin(), explicit_reads[m].end());
+        }
+    }
+    std::sort(reads.begin(), reads.end());
+    reads.erase(std::unique(reads.begin(), reads.end()), reads.end());
+    return true;
+}
+
+void build_jacobian_groups()
+{
+    JacobianGroups& g = jacobian_groups;
+    g = JacobianGroups();
+    g.built = true;
+    const int n = slots.count;
+    const int m = slots.explicit_count;
+    const std::size_t table_size = static_cast<std::size_t>(ode_parser.count_variables()) + 1;
+    std::vector<int> var_of_slot(table_size, 0);
+    std::vector<int> explicit_of_slot(table_size, 0);
+    for (int i = 1; i <= n; ++i)
+        var_of_slot[static_cast<std::size_t>(slots.var_slots[i])] = i;
+    for (int j = 1; j <= m; ++j) {
+        int& owner = explicit_of_slot[static_cast<std::size_t>(slots.explicit_slots[j])];
+        // A name defined twice, or both dependent and explicit, is left to the plain way.
+        if (owner != 0 || var_of_slot[static_cast<std::size_t>(slots.explicit_slots[j])] != 0)
+            return;
+        owner = j;
+    }
+    if (static_cast<int>(deq_explicit_trees.size()) <= m || static_cast<int>(deq_trees.size()) <= n)
+        return;
+
+    std::vector<std::vector<int>> explicit_reads(static_cast<std::size_t>(m) + 1);
+    for (int j = 1; j <= m; ++j)
+        if (!collect_reads(deq_explicit_trees[j], j, var_of_slot, explicit_of_slot, explicit_reads,
+                           explicit_reads[j]))
+            return;
+    g.rows_of.assign(static_cast<std::size_t>(n) + 1, {});
+    g.first_read.assign(static_cast<std::size_t>(n) + 1, n);
+    g.last_read.assign(static_cast<std::size_t>(n) + 1, -1);
+    for (int i = 1; i <= n; ++i) {
+        std::vector<int> reads;
+        if (!collect_reads(deq_trees[i], m + 1, var_of_slot, explicit_of_slot, explicit_reads, reads))
+            return;
+        for (const int j : reads)
+            g.rows_of[j].push_back(i);
+        if (!reads.empty()) {
+            g.first_read[i] = reads.front() - 1;
+            g.last_read[i] = reads.back() - 1;
+        }
+    }
+
+    // Each column joins the first group none of whose columns is read by one of its rows.
+    std::vector<std::vector<char>> rows_taken;
+    for (int j = 1; j <= n; ++j) {
+        std::size_t group = 0;
+        for (; group < g.groups.size(); ++group) {
+            bool free = true;
+            for (const int i : g.rows_of[j])
+                free = free && !rows_taken[group][i];
+            if (free)
+                break;
+        }
+        if (group == g.groups.size()) {
+            g.groups.emplace_back();
+            rows_taken.emplace_back(static_cast<std::size_t>(n) + 1, 0);
+        }
+        g.groups[group].push_back(j);
+        for (const int i : g.rows_of[j])
+            rows_taken[group][i] = 1;
+    }
+    g.usable = static_cast<int>(g.groups.size()) < n;
+}
 
 void resolve_slots()
 {
+    jacobian_groups = JacobianGroups();
     // The program compiled for the same slots stays: each integration resolves them again.
     const std::uint64_t old_stamp = slots.valid ? slots.stamp : 0;
     const int old_count = slots.count;
@@ -107,6 +238,7 @@ bool program_ready()
 // Forgets the slots and the program: the table or the trees are about to change.
 void forget_slots()
 {
+    jacobian_groups = JacobianGroups();
     slots.valid = false;
     slots.program.clear();
     program_refused = false;
@@ -186,21 +318,36 @@ void derivs(double x, const Vec& y, Vec& dydx)
         resolve_slots();
         return;
     }
-    for (int i = 1; i <= deq_count; ++i)
-        ode_parser.set_slot_value(slots.var_slots[i], y(i));
-    ode_parser.set_slot_value(slots.indep_slot, x);
+    // Every integration step makes several calls: the vectors are checked once, then walked by
+    // raw pointers.
+    const int n = deq_count;
+    if (n > 0) {
+        static_cast<void>(y(n));
+        static_cast<void>(dydx(n));
+    }
+    const double* const values = n > 0 ? &y(1) : nullptr;
+    double* const rates = n > 0 ? &dydx(1) : nullptr;
+    double* const table = ode_parser.slot_values();
+    const int* const var_slots = slots.var_slots.data() + 1;
+    for (int i = 0; i < n; ++i)
+        table[var_slots[i]] = values[i];
+    table[slots.indep_slot] = x;
     // The program stores each explicit value in its slot, as derivs_by_name does.
     slots.program.run(discarded_eval_message);
     const int m = deq_explicit_count;
-    for (int i = 1; i <= deq_count; ++i)
-        dydx(i) = slots.program.value(m + i - 1);
+    for (int i = 0; i < n; ++i)
+        rates[i] = slots.program.value(m + i);
 }
 
-void jacobn(double x, const Vec& y, Vec& dfdx, Mat& dfdy, int n)
+namespace {
+
+// jacobn, with the envelope of dfdy when the caller keeps one.
+void forward_differences(double x, const Vec& y, Vec& dfdx, Mat& dfdy, int n, JacobianEnvelope* envelope)
 {
     fit_work(jac_f0, n);
     fit_work(jac_f1, n);
     fit_work(jac_y, n);
+    fit_work(jac_steps, n);
     derivs(x, y, jac_f0);
 
     const double dx = difference_step(x);
@@ -210,14 +357,95 @@ void jacobn(double x, const Vec& y, Vec& dfdx, Mat& dfdy, int n)
 
     for (int i = 1; i <= n; ++i)
         jac_y(i) = y(i);
+    for (int j = 1; j <= n; ++j)
+        jac_steps(j) = difference_step(y(j));
+
+    // As the last call left the matrix: its envelope, when known.
+    const bool kept = envelope && envelope->known && n >= 1 && envelope->n == n &&
+                      envelope->matrix == dfdy.row_begin(1) && dfdy.col_lo() == 1;
+    if (envelope)
+        envelope->known = false;
+
+    // By groups of columns while no evaluation fails: after a failure every evaluation gives 0,
+    // and what each column receives depends on where the failure fell. The right-hand sides
+    // must be those the groups were found for, and evaluated by the compiled program.
+    if (!eval_error_reported && n == deq_count && slots_current() && program_ready()) {
+        if (!jacobian_groups.built)
+            build_jacobian_groups();
+        const JacobianGroups& g = jacobian_groups;
+        if (g.usable) {
+            const std::string message_before = eval_error_message;
+            // First every element as for a right-hand side that does not read the column,
+            // (f0(i) - f0(i)) / dy(j): with f0(i) finite and dy(j) above zero (it is, unless
+            // undefined), that is +0, and the row needs zeros only where it may hold others.
+            bool steps_above_zero = true;
+            for (int j = 1; j <= n; ++j)
+                steps_above_zero = steps_above_zero && jac_steps(j) > 0.0;
+            static_cast<void>(dfdy(n, n));
+            std::vector<int> first(static_cast<std::size_t>(n));
+            std::vector<int> last(static_cast<std::size_t>(n));
+            for (int i = 1; i <= n; ++i) {
+                const double unread = jac_f0(i) - jac_f0(i);
+                double* row = &dfdy(i, 1);
+                if (steps_above_zero && unread == 0.0) {
+                    const int from = kept ? envelope->first[i - 1] : 0;
+                    const int to = kept ? envelope->last[i - 1] : n - 1;
+                    if (from <= to)
+                        std::fill(row + from, row + to + 1, 0.0);
+                    first[i - 1] = g.first_read[i];
+                    last[i - 1] = g.last_read[i];
+                } else {
+                    for (int j = 1; j <= n; ++j)
+                        row[j - 1] = unread / jac_steps(j);
+                    first[i - 1] = 0;
+                    last[i - 1] = n - 1;
+                }
+            }
+            for (const std::vector<int>& group : g.groups) {
+                for (const int j : group)
+                    jac_y(j) = y(j) + jac_steps(j);
+                derivs(x, jac_y, jac_f1);
+                for (const int j : group) {
+                    jac_y(j) = y(j);
+                    for (const int i : g.rows_of[j])
+                        dfdy(i, j) = (jac_f1(i) - jac_f0(i)) / jac_steps(j);
+                }
+            }
+            if (!eval_error_reported) {
+                if (envelope) {
+                    envelope->known = true;
+                    envelope->matrix = dfdy.row_begin(1);
+                    envelope->n = n;
+                    envelope->first = std::move(first);
+                    envelope->last = std::move(last);
+                }
+                return;
+            }
+            // Column by column from the start, as if the groups had not been tried.
+            eval_error_reported = false;
+            eval_error_message = message_before;
+        }
+    }
     for (int j = 1; j <= n; ++j) {
-        const double dy = difference_step(y(j));
+        const double dy = jac_steps(j);
         jac_y(j) = y(j) + dy;
         derivs(x, jac_y, jac_f1);
         for (int i = 1; i <= n; ++i)
             dfdy(i, j) = (jac_f1(i) - jac_f0(i)) / dy;
         jac_y(j) = y(j);
     }
+}
+
+}  // namespace
+
+void jacobn(double x, const Vec& y, Vec& dfdx, Mat& dfdy, int n)
+{
+    forward_differences(x, y, dfdx, dfdy, n, nullptr);
+}
+
+void jacobn(double x, const Vec& y, Vec& dfdx, Mat& dfdy, int n, JacobianEnvelope& envelope)
+{
+    forward_differences(x, y, dfdx, dfdy, n, &envelope);
 }
 
 void update_progress(double x, double x1, double x2)
@@ -276,15 +504,30 @@ double scaled_error_max(const Vec& err, const Vec& yscal, int n, double start)
 }
 
 ProgressPacer::ProgressPacer(double x1, double x2)
-    : x1_(x1), x2_(x2), last_report_(std::chrono::steady_clock::now())
+    : x1_(x1), x2_(x2), last_report_(std::chrono::steady_clock::now()), last_read_(last_report_)
 {
 }
 
 void ProgressPacer::step(double x, bool point_stored)
 {
-    if (point_stored || std::chrono::steady_clock::now() - last_report_ >= ode_progress_interval) {
+    constexpr int kLongestStride = 256;
+    bool due = point_stored;
+    if (!due && ++steps_since_read_ >= stride_) {
+        const auto now = std::chrono::steady_clock::now();
+        const auto aim = ode_progress_interval / 8;
+        if (now - last_read_ < aim / 2 && stride_ < kLongestStride)
+            stride_ *= 2;
+        else if (now - last_read_ > aim && stride_ > 1)
+            stride_ /= 2;
+        last_read_ = now;
+        steps_since_read_ = 0;
+        due = now - last_report_ >= ode_progress_interval;
+    }
+    if (due) {
         update_progress(x, x1_, x2_);
         last_report_ = std::chrono::steady_clock::now();
+        last_read_ = last_report_;
+        steps_since_read_ = 0;
     }
     if (calc_aborted)
         nrerror("Calculations aborted.");

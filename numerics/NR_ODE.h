@@ -80,8 +80,26 @@ inline void eval_derivs(double x, const Vec& y, Vec& dydx)
 }
 
 // Forward-difference Jacobian of the right-hand sides: dfdx(i) = d f_i / dx and
-// dfdy(i, j) = d f_i / d y_j, n = deq_count. Costs n + 2 evaluations of derivs.
+// dfdy(i, j) = d f_i / d y_j, n = deq_count. Costs n + 2 evaluations of derivs, or fewer when the
+// right-hand sides read few variables each: columns that no right-hand side reads together share
+// an evaluation, with the same results.
 void jacobn(double x, const Vec& y, Vec& dfdx, Mat& dfdy, int n);
+
+// Where the Jacobian kept in one matrix can hold anything but +0: each row's first and last
+// column (counted from 0; first > last for none). Known only after a call of the jacobn below
+// that could tell, and only for the matrix that call filled.
+struct JacobianEnvelope {
+    bool known = false;
+    const double* matrix = nullptr;  // dfdy(1, 1) of the matrix described
+    int n = 0;
+    std::vector<int> first;
+    std::vector<int> last;
+};
+
+// jacobn for a matrix that only these calls write, with its envelope beside it: a call rewrites
+// only the rows' envelopes, as the last call left them and as this one finds them, instead of
+// every element, and leaves the envelope known when its evaluations went by groups.
+void jacobn(double x, const Vec& y, Vec& dfdx, Mat& dfdy, int n, JacobianEnvelope& envelope);
 inline void eval_jacobn(double x, const Vec& y, Vec& dfdx, Mat& dfdy, int n)
 {
     jacobn(x, y, dfdx, dfdy, n);
@@ -127,6 +145,10 @@ inline void check_finite_values(const Vec& v, int n)
 // Lets window events run while an integration goes on: at every stored point, and between
 // stored points whenever ode_progress_interval has passed. Tests the abort flag at every call
 // and raises "Calculations aborted." when it is set.
+//
+// Reading the clock costs as much as a small step, so it is read every few steps only: the
+// stride doubles while reads come far more often than an eighth of the interval and halves when
+// they come less often, so that the interval is kept to within a few of the latest steps.
 class ProgressPacer {
 public:
     ProgressPacer(double x1, double x2);
@@ -136,6 +158,9 @@ private:
     double x1_;
     double x2_;
     std::chrono::steady_clock::time_point last_report_;
+    std::chrono::steady_clock::time_point last_read_;
+    int stride_ = 1;          // steps between clock reads
+    int steps_since_read_ = 0;
 };
 
 }  // namespace kes

@@ -90,7 +90,6 @@ Vec midpoint_yn;
 // The extrapolation tableau: abscissae x(1..8) and columns d(1..nv, 1..8).
 Vec tableau_x(kMaxColumns);
 Mat tableau_d;
-Vec tableau_c;
 
 class ModifiedMidpoint final : public SequenceRule {
 public:
@@ -250,38 +249,46 @@ void mmid(const Vec& y, const Vec& dydx, int nvar, double xs, double htot, int n
 
 void pzextr(int iest, double xest, const Vec& yest, Vec& yz, Vec& dy, int nv)
 {
-    if (iest == 1) {
+    if (iest == 1)
         fit_work(tableau_d, nv, kMaxColumns);
-        fit_work(tableau_c, nv);
-    }
     tableau_x(iest) = xest;
-    for (int j = 1; j <= nv; ++j) {
-        dy(j) = yest(j);
-        yz(j) = yest(j);
-    }
     if (iest == 1) {
-        for (int j = 1; j <= nv; ++j)
+        for (int j = 1; j <= nv; ++j) {
+            dy(j) = yest(j);
+            yz(j) = yest(j);
             tableau_d(j, 1) = yest(j);
+        }
         return;
     }
-    for (int j = 1; j <= nv; ++j)
-        tableau_c(j) = yest(j);
+    // The factors of each earlier column, then each variable through all columns in turn: its
+    // row of the tableau is contiguous, and every value takes the same steps as column by column.
+    double f1[kMaxColumns + 1];
+    double f2[kMaxColumns + 1];
     for (int k1 = 1; k1 < iest; ++k1) {
         const double xk = tableau_x(iest - k1);
         const double delta = 1.0 / (xk - xest);
-        const double f1 = xest * delta;
-        const double f2 = xk * delta;
-        for (int j = 1; j <= nv; ++j) {
-            const double q = tableau_d(j, k1);
-            tableau_d(j, k1) = dy(j);
-            const double difference = tableau_c(j) - q;
-            dy(j) = f1 * difference;
-            tableau_c(j) = f2 * difference;
-            yz(j) += dy(j);
-        }
+        f1[k1] = xest * delta;
+        f2[k1] = xk * delta;
     }
-    for (int j = 1; j <= nv; ++j)
-        tableau_d(j, iest) = dy(j);
+    if (nv > 0)
+        static_cast<void>(tableau_d(nv, iest));  // the corner; the rows are then walked unchecked
+    for (int j = 1; j <= nv; ++j) {
+        double* d = &tableau_d(j, 1);  // d[k - 1] is column k
+        double change = yest(j);
+        double total = change;
+        double c = change;
+        for (int k1 = 1; k1 < iest; ++k1) {
+            const double q = d[k1 - 1];
+            d[k1 - 1] = change;
+            const double difference = c - q;
+            change = f1[k1] * difference;
+            c = f2[k1] * difference;
+            total += change;
+        }
+        d[iest - 1] = change;
+        dy(j) = change;
+        yz(j) = total;
+    }
 }
 
 void odeint_driver(const OdeintMethod& method, Vec& ystart, int nvar, double x1, double x2,

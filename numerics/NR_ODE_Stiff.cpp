@@ -1,10 +1,12 @@
 #include "numerics/NR_ODE_Stiff.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "numerics/NR_Checked.h"
 #include "numerics/NR_ODE.h"
 #include "numerics/NR_ODE_BS.h"
+#include "numerics/NR_ODE_StiffLu.h"
 #include "numerics/NR_Public.h"
 
 namespace kes {
@@ -50,11 +52,11 @@ constexpr ExtrapolationScheme kStifbsScheme = {kStifbsSequence, 7, true,
                                                "STIFBS: step size underflow in stifbs"};
 
 // Work arrays kept between steps: the Jacobian at the start of a step (stiff and stifbs), the
-// factored matrix (stiff and simpr) and the vectors of each routine.
+// factors of the step's matrices built on it (stiff and simpr) and the vectors of each routine.
 Vec step_dfdx;
 Mat step_dfdy;
-Mat lu_a;
-IVec lu_indx;
+JacobianEnvelope step_envelope;  // where step_dfdy, written only by jacobn, can hold nonzeros
+StiffLu step_lu;
 Vec ros_ysav;
 Vec ros_dysav;
 Vec ros_g1;
@@ -65,21 +67,81 @@ Vec ros_err;
 Vec simpr_del;
 Vec simpr_ytemp;
 
+// The elements 1..n of v, read and written without a check each once the last is checked.
+inline double* elements(Vec& v, int n)
+{
+    return n < 1 ? nullptr : (static_cast<void>(v(n)), &v(1));
+}
+
+inline const double* elements(const Vec& v, int n)
+{
+    return n < 1 ? nullptr : (static_cast<void>(v(n)), &v(1));
+}
+
+// simpr on the Jacobian step_lu was given. It runs nstep + 1 substitutions for every
+// decomposition, in the innermost loop of the extrapolation, so its vectors are walked by raw
+// pointers.
+void semi_implicit_midpoint(const Vec& y, const Vec& dydx, const Vec& dfdx, int n, double xs,
+                            double htot, int nstep, Vec& yout)
+{
+    fit_work(simpr_del, n);
+    fit_work(simpr_ytemp, n);
+    const double* const y0 = elements(y, n);
+    const double* const f0 = elements(dydx, n);
+    const double* const ft = elements(dfdx, n);
+    double* const out = elements(yout, n);
+    double* const del = elements(simpr_del, n);
+    double* const ytemp = elements(simpr_ytemp, n);
+
+    const double h = htot / nstep;
+    step_lu.factor(-h, 1.0);  // I - h dfdy
+
+    for (int i = 0; i < n; ++i)
+        out[i] = h * (f0[i] + h * ft[i]);
+    step_lu.solve(yout);
+    std::uint64_t marks = 0;
+    for (int i = 0; i < n; ++i) {
+        del[i] = out[i];
+        ytemp[i] = y0[i] + del[i];
+        marks |= non_finite_mark(ytemp[i]);
+    }
+    check_finite_marks(marks);
+    double x = xs + h;
+    derivs(x, simpr_ytemp, yout);
+    for (int nn = 2; nn <= nstep; ++nn) {
+        for (int i = 0; i < n; ++i)
+            out[i] = h * out[i] - del[i];
+        step_lu.solve(yout);
+        for (int i = 0; i < n; ++i) {
+            del[i] += 2.0 * out[i];
+            ytemp[i] += del[i];
+            marks |= non_finite_mark(ytemp[i]);
+        }
+        check_finite_marks(marks);
+        x += h;
+        derivs(x, simpr_ytemp, yout);
+    }
+    for (int i = 0; i < n; ++i)
+        out[i] = h * out[i] - del[i];
+    step_lu.solve(yout);
+    for (int i = 0; i < n; ++i) {
+        out[i] += ytemp[i];
+        marks |= non_finite_mark(out[i]);
+    }
+    check_finite_marks(marks);
+}
+
 class SemiImplicitMidpoint final : public SequenceRule {
 public:
-    SemiImplicitMidpoint(const Vec& dydx, const Vec& dfdx, const Mat& dfdy, int nv)
-        : dydx_(dydx), dfdx_(dfdx), dfdy_(dfdy), nv_(nv)
-    {
-    }
+    SemiImplicitMidpoint(const Vec& dydx, const Vec& dfdx, int nv) : dydx_(dydx), dfdx_(dfdx), nv_(nv) {}
     void estimate(const Vec& ysav, double x, double h, int nstep, Vec& yseq) override
     {
-        simpr(ysav, dydx_, dfdx_, dfdy_, nv_, x, h, nstep, yseq);
+        semi_implicit_midpoint(ysav, dydx_, dfdx_, nv_, x, h, nstep, yseq);
     }
 
 private:
     const Vec& dydx_;
     const Vec& dfdx_;
-    const Mat& dfdy_;
     int nv_;
 };
 
@@ -118,8 +180,6 @@ void stiff(Vec& y, Vec& dydx, int n, double& x, double htry, double eps, const V
 {
     fit_work(step_dfdx, n);
     fit_work(step_dfdy, n, n);
-    fit_work(lu_a, n, n);
-    fit_work(lu_indx, n);
     for (Vec* v : {&ros_ysav, &ros_dysav, &ros_g1, &ros_g2, &ros_g3, &ros_g4, &ros_err})
         fit_work(*v, n);
 
@@ -128,22 +188,16 @@ void stiff(Vec& y, Vec& dydx, int n, double& x, double htry, double eps, const V
         ros_ysav(i) = y(i);
         ros_dysav(i) = dydx(i);
     }
-    jacobn(xsav, ros_ysav, step_dfdx, step_dfdy, n);
+    jacobn(xsav, ros_ysav, step_dfdx, step_dfdy, n, step_envelope);
+    step_lu.set_jacobian(step_dfdy, n, &step_envelope);
 
     double h = htry;
     for (int jtry = 1; jtry <= kMaxTry; ++jtry) {
-        const double diagonal = checked_div(1.0, GAM * h);
-        for (int i = 1; i <= n; ++i) {
-            for (int j = 1; j <= n; ++j)
-                lu_a(i, j) = -step_dfdy(i, j);
-            lu_a(i, i) += diagonal;
-        }
-        double d = 0.0;
-        ludcmp(lu_a, n, lu_indx, d);
+        step_lu.factor(-1.0, checked_div(1.0, GAM * h));  // I / (GAM h) - dfdy
 
         for (int i = 1; i <= n; ++i)
             ros_g1(i) = ros_dysav(i) + h * C1X * step_dfdx(i);
-        lubksb(lu_a, n, lu_indx, ros_g1);
+        step_lu.solve(ros_g1);
         for (int i = 1; i <= n; ++i)
             y(i) = ros_ysav(i) + A21 * ros_g1(i);
         check_finite_values(y, n);
@@ -152,7 +206,7 @@ void stiff(Vec& y, Vec& dydx, int n, double& x, double htry, double eps, const V
 
         for (int i = 1; i <= n; ++i)
             ros_g2(i) = dydx(i) + h * C2X * step_dfdx(i) + C21 * ros_g1(i) / h;
-        lubksb(lu_a, n, lu_indx, ros_g2);
+        step_lu.solve(ros_g2);
         for (int i = 1; i <= n; ++i)
             y(i) = ros_ysav(i) + A31 * ros_g1(i) + A32 * ros_g2(i);
         check_finite_values(y, n);
@@ -161,11 +215,11 @@ void stiff(Vec& y, Vec& dydx, int n, double& x, double htry, double eps, const V
 
         for (int i = 1; i <= n; ++i)
             ros_g3(i) = dydx(i) + h * C3X * step_dfdx(i) + (C31 * ros_g1(i) + C32 * ros_g2(i)) / h;
-        lubksb(lu_a, n, lu_indx, ros_g3);
+        step_lu.solve(ros_g3);
         for (int i = 1; i <= n; ++i)
             ros_g4(i) = dydx(i) + h * C4X * step_dfdx(i) +
                         (C41 * ros_g1(i) + C42 * ros_g2(i) + C43 * ros_g3(i)) / h;
-        lubksb(lu_a, n, lu_indx, ros_g4);
+        step_lu.solve(ros_g4);
 
         for (int i = 1; i <= n; ++i) {
             y(i) = ros_ysav(i) + B1 * ros_g1(i) + B2 * ros_g2(i) + B3 * ros_g3(i) + B4 * ros_g4(i);
@@ -195,56 +249,17 @@ void stifbs(Vec& y, const Vec& dydx, int nv, double& x, double htry, double eps,
     fit_work(step_dfdx, nv);
     fit_work(step_dfdy, nv, nv);
     // One Jacobian per step serves every order and every reduction.
-    jacobn(x, y, step_dfdx, step_dfdy, nv);
-    SemiImplicitMidpoint rule(dydx, step_dfdx, step_dfdy, nv);
+    jacobn(x, y, step_dfdx, step_dfdy, nv, step_envelope);
+    step_lu.set_jacobian(step_dfdy, nv, &step_envelope);
+    SemiImplicitMidpoint rule(dydx, step_dfdx, nv);
     extrapolation_step(kStifbsScheme, rule, y, nv, x, htry, eps, yscal, hdid, hnext);
 }
 
 void simpr(const Vec& y, const Vec& dydx, const Vec& dfdx, const Mat& dfdy, int n, double xs,
            double htot, int nstep, Vec& yout)
 {
-    fit_work(lu_a, n, n);
-    fit_work(lu_indx, n);
-    fit_work(simpr_del, n);
-    fit_work(simpr_ytemp, n);
-
-    const double h = htot / nstep;
-    for (int i = 1; i <= n; ++i) {
-        for (int j = 1; j <= n; ++j)
-            lu_a(i, j) = -h * dfdy(i, j);
-        lu_a(i, i) += 1.0;
-    }
-    double d = 0.0;
-    ludcmp(lu_a, n, lu_indx, d);
-
-    for (int i = 1; i <= n; ++i)
-        yout(i) = h * (dydx(i) + h * dfdx(i));
-    lubksb(lu_a, n, lu_indx, yout);
-    for (int i = 1; i <= n; ++i) {
-        simpr_del(i) = yout(i);
-        simpr_ytemp(i) = y(i) + simpr_del(i);
-    }
-    check_finite_values(simpr_ytemp, n);
-    double x = xs + h;
-    derivs(x, simpr_ytemp, yout);
-    for (int nn = 2; nn <= nstep; ++nn) {
-        for (int i = 1; i <= n; ++i)
-            yout(i) = h * yout(i) - simpr_del(i);
-        lubksb(lu_a, n, lu_indx, yout);
-        for (int i = 1; i <= n; ++i) {
-            simpr_del(i) += 2.0 * yout(i);
-            simpr_ytemp(i) += simpr_del(i);
-        }
-        check_finite_values(simpr_ytemp, n);
-        x += h;
-        derivs(x, simpr_ytemp, yout);
-    }
-    for (int i = 1; i <= n; ++i)
-        yout(i) = h * yout(i) - simpr_del(i);
-    lubksb(lu_a, n, lu_indx, yout);
-    for (int i = 1; i <= n; ++i)
-        yout(i) += simpr_ytemp(i);
-    check_finite_values(yout, n);
+    step_lu.set_jacobian(dfdy, n);
+    semi_implicit_midpoint(y, dydx, dfdx, n, xs, htot, nstep, yout);
 }
 
 }  // namespace kes

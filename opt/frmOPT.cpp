@@ -1,6 +1,7 @@
 #include "opt/frmOPT.h"
 
 #include "app/ChildShortcuts.h"
+#include "app/Pictures.h"
 #include "app/ProblemFiles.h"
 #include "app/ProblemWindow.h"
 #include "app/WindowKinds.h"
@@ -14,6 +15,7 @@
 #include "platform/Help.h"
 #include "platform/KeyCodes.h"
 #include "platform/MsgBox.h"
+#include "platform/RichTextView.h"
 #include "platform/Twips.h"
 
 #include <QApplication>
@@ -40,14 +42,6 @@ constexpr int kPanels = 3;
 void place(QWidget* control, int left, int top, int width, int height)
 {
     control->setGeometry(twips_rect(left, top, width, height));
-}
-
-QPushButton* picture_button(QStyle::StandardPixmap picture, const QString& tip)
-{
-    auto* button = new QPushButton;
-    button->setIcon(QApplication::style()->standardIcon(picture));
-    button->setToolTip(tip);
-    return button;
 }
 
 // Focus that leaves for a menu, a message box or another program comes back where it was: the
@@ -334,6 +328,16 @@ void frmOPT::chkComments_Click()
 
 void frmOPT::lblComments_Click() { chkComments->setChecked(!chkComments->isChecked()); }
 
+void frmOPT::set_target_text(const QString& text)
+{
+    // Qt wraps a line in a time that grows with the square of its length: a target far longer
+    // than any expression the parser takes (a damaged file) is shown unwrapped, so that it
+    // cannot freeze the window.
+    const bool wrap = text.size() <= RichTextView::kMaxLaidOutLineLength;
+    txtTarget->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    txtTarget->setPlainText(text);
+}
+
 void frmOPT::txtTarget_Change()
 {
     const QString text = txtTarget->toPlainText();
@@ -344,7 +348,7 @@ void frmOPT::txtTarget_Change()
     if (single_line != text) {
         // Written back at once; this runs again for the new text.
         const int position = txtTarget->textCursor().position();
-        txtTarget->setPlainText(single_line);
+        set_target_text(single_line);
         QTextCursor cursor = txtTarget->textCursor();
         cursor.setPosition(std::min(position, static_cast<int>(single_line.size())));
         txtTarget->setTextCursor(cursor);

@@ -54,7 +54,7 @@ void frmOPT::opt_open(bool use_given_name, const QString& path)
 
     clean_grid();
     if (problem.title) problem_title_ = *problem.title;
-    if (problem.target) txtTarget->setPlainText(*problem.target);
+    if (problem.target) set_target_text(*problem.target);
     int row = 1;
     for (const OptGridRow& read : problem.rows) {
         grdOPT->setTextMatrix(row, 0, read.number);
@@ -160,7 +160,7 @@ void frmOPT::run_sample(int number)
         return;
     clean_grid();
     const OptSample& sample = opt_sample(number);
-    txtTarget->setPlainText(sample.target);
+    set_target_text(sample.target);
     for (int k = 1; k <= sample.rows.size(); ++k) {
         grdOPT->setTextMatrix(k, 0, QString::number(k));
         grdOPT->setTextMatrix(k, 1, sample.rows.at(k - 1));

@@ -2,11 +2,11 @@
 
 #include "platform/RichTextScan.h"
 #include "platform/TextFile.h"
+#include "platform/TextLines.h"
 #include "platform/Twips.h"
 
 #include <QColor>
 #include <QFont>
-#include <QHash>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kes {
@@ -76,45 +78,46 @@ struct WordInfo {
     char16_t character = 0;  // for Word::Special
 };
 
-const QHash<QString, WordInfo>& word_table()
+// Looked up by the word as it stands in the text, without making a string of it: a large
+// document has millions of control words.
+const std::unordered_map<std::u16string_view, WordInfo>& word_table()
 {
-    static const QHash<QString, WordInfo> table = [] {
-        QHash<QString, WordInfo> t{
-            {"deff", {Word::Deff}}, {"deftab", {Word::Deftab}},
-            {"fonttbl", {Word::FontTable}}, {"colortbl", {Word::ColorTable}},
-            {"plain", {Word::Plain}}, {"pard", {Word::Pard}}, {"par", {Word::Par}},
-            {"sect", {Word::Par}}, {"row", {Word::Par}}, {"line", {Word::Line}},
-            {"tab", {Word::Tab}}, {"cell", {Word::Tab}},
-            {"f", {Word::Font}}, {"fs", {Word::FontSize}}, {"cf", {Word::Color}},
-            {"b", {Word::Bold}}, {"i", {Word::Italic}}, {"ul", {Word::Underline}},
-            {"uld", {Word::Underline}}, {"uldb", {Word::Underline}}, {"ulw", {Word::Underline}},
-            {"ulnone", {Word::UnderlineNone}}, {"li", {Word::LeftIndent}},
-            {"ql", {Word::AlignLeft}}, {"qc", {Word::AlignCenter}}, {"qr", {Word::AlignRight}},
-            {"qj", {Word::AlignJustify}}, {"strike", {Word::Strike}}, {"super", {Word::Superscript}},
-            {"sub", {Word::Subscript}}, {"nosupersub", {Word::NoSuperSub}},
-            {"highlight", {Word::Highlight}},
-            {"u", {Word::Unicode}},
-            {"fnil", {Word::FamilyNone}}, {"froman", {Word::FamilyRoman}},
-            {"fswiss", {Word::FamilySwiss}}, {"fmodern", {Word::FamilyModern}},
-            {"fscript", {Word::FamilyScript}}, {"fdecor", {Word::FamilyDecor}},
-            {"ftech", {Word::FamilyNone}},
-            {"red", {Word::Red}}, {"green", {Word::Green}}, {"blue", {Word::Blue}},
-            {"emdash", {Word::Special, u'\u2014'}}, {"endash", {Word::Special, u'\u2013'}},
-            {"bullet", {Word::Special, u'\u2022'}}, {"lquote", {Word::Special, u'\u2018'}},
-            {"rquote", {Word::Special, u'\u2019'}}, {"ldblquote", {Word::Special, u'\u201C'}},
-            {"rdblquote", {Word::Special, u'\u201D'}}, {"emspace", {Word::Special, u'\u2003'}},
-            {"enspace", {Word::Special, u'\u2002'}},
+    static const std::unordered_map<std::u16string_view, WordInfo> table = [] {
+        std::unordered_map<std::u16string_view, WordInfo> t{
+            {u"deff", {Word::Deff}}, {u"deftab", {Word::Deftab}},
+            {u"fonttbl", {Word::FontTable}}, {u"colortbl", {Word::ColorTable}},
+            {u"plain", {Word::Plain}}, {u"pard", {Word::Pard}}, {u"par", {Word::Par}},
+            {u"sect", {Word::Par}}, {u"row", {Word::Par}}, {u"line", {Word::Line}},
+            {u"tab", {Word::Tab}}, {u"cell", {Word::Tab}},
+            {u"f", {Word::Font}}, {u"fs", {Word::FontSize}}, {u"cf", {Word::Color}},
+            {u"b", {Word::Bold}}, {u"i", {Word::Italic}}, {u"ul", {Word::Underline}},
+            {u"uld", {Word::Underline}}, {u"uldb", {Word::Underline}}, {u"ulw", {Word::Underline}},
+            {u"ulnone", {Word::UnderlineNone}}, {u"li", {Word::LeftIndent}},
+            {u"ql", {Word::AlignLeft}}, {u"qc", {Word::AlignCenter}}, {u"qr", {Word::AlignRight}},
+            {u"qj", {Word::AlignJustify}}, {u"strike", {Word::Strike}}, {u"super", {Word::Superscript}},
+            {u"sub", {Word::Subscript}}, {u"nosupersub", {Word::NoSuperSub}},
+            {u"highlight", {Word::Highlight}},
+            {u"u", {Word::Unicode}},
+            {u"fnil", {Word::FamilyNone}}, {u"froman", {Word::FamilyRoman}},
+            {u"fswiss", {Word::FamilySwiss}}, {u"fmodern", {Word::FamilyModern}},
+            {u"fscript", {Word::FamilyScript}}, {u"fdecor", {Word::FamilyDecor}},
+            {u"ftech", {Word::FamilyNone}},
+            {u"red", {Word::Red}}, {u"green", {Word::Green}}, {u"blue", {Word::Blue}},
+            {u"emdash", {Word::Special, u'\u2014'}}, {u"endash", {Word::Special, u'\u2013'}},
+            {u"bullet", {Word::Special, u'\u2022'}}, {u"lquote", {Word::Special, u'\u2018'}},
+            {u"rquote", {Word::Special, u'\u2019'}}, {u"ldblquote", {Word::Special, u'\u201C'}},
+            {u"rdblquote", {Word::Special, u'\u201D'}}, {u"emspace", {Word::Special, u'\u2003'}},
+            {u"enspace", {Word::Special, u'\u2002'}},
         };
         // Destinations whose text is not part of the document.
-        for (const char* name : {"stylesheet", "info", "pict", "object", "header", "headerl",
-                                 "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
-                                 "footnote", "annotation", "fldinst", "listtable",
-                                 "listoverridetable", "revtbl", "rsidtbl", "filetbl", "generator",
-                                 "xmlnstbl", "latentstyles", "themedata", "colorschememapping",
-                                 "datastore", "title", "author", "operator", "subject", "keywords",
-                                 "comment", "doccomm", "company", "template", "bkmkstart",
-                                 "bkmkend", "nonshppict", "txe", "xe", "tc"})
-            t.insert(QString::fromLatin1(name), {Word::SkipDestination});
+        for (const char16_t* name :
+             {u"stylesheet", u"info", u"pict", u"object", u"header", u"headerl", u"headerr", u"headerf",
+              u"footer", u"footerl", u"footerr", u"footerf", u"footnote", u"annotation", u"fldinst",
+              u"listtable", u"listoverridetable", u"revtbl", u"rsidtbl", u"filetbl", u"generator",
+              u"xmlnstbl", u"latentstyles", u"themedata", u"colorschememapping", u"datastore", u"title",
+              u"author", u"operator", u"subject", u"keywords", u"comment", u"doccomm", u"company",
+              u"template", u"bkmkstart", u"bkmkend", u"nonshppict", u"txe", u"xe", u"tc"})
+            t.emplace(name, WordInfo{Word::SkipDestination});
         return t;
     }();
     return table;
@@ -130,16 +133,101 @@ double twips_to_document_units(int twips)
     return twips * screen_logical_dpi() / kTwipsPerInch;
 }
 
+// What the document has declared so far: its font table, default font and colour table.
+struct Tables {
+    std::map<int, FontEntry> fonts;
+    int default_font = 0;
+    std::vector<QColor> colors;
+    int colors_version = 0;  // counts changes of the colour table
+};
+
+// Where the reader puts what it reads: a laid-out document, or numbered lines.
+class Output {
+public:
+    virtual ~Output() = default;
+    virtual void set_tab_distance(double units) = 0;
+    virtual void insert_text(const QString& text, const CharProps& props) = 0;
+    // Starts a new paragraph after the current one.
+    virtual void insert_paragraph() = 0;
+    // The current paragraph's properties, as they stand where it ends.
+    virtual void format_paragraph(const GroupState& state) = 0;
+    virtual void finish() {}
+};
+
+class DocumentOutput : public Output {
+public:
+    DocumentOutput(QTextDocument& document, const Tables& tables)
+        : document_(document), tables_(tables), cursor_(&document)
+    {
+        // One edit block: a view showing the document lays it out once, not after every run.
+        cursor_.beginEditBlock();
+    }
+
+    void set_tab_distance(double units) override
+    {
+        QTextOption option = document_.defaultTextOption();
+        option.setTabStopDistance(units);
+        document_.setDefaultTextOption(option);
+    }
+    void insert_text(const QString& text, const CharProps& props) override { cursor_.insertText(text, char_format(props)); }
+    void insert_paragraph() override { cursor_.insertBlock(); }
+    void format_paragraph(const GroupState& state) override
+    {
+        QTextBlockFormat block;
+        block.setLeftMargin(twips_to_document_units(state.left_indent));
+        block.setAlignment(state.alignment);
+        cursor_.setBlockFormat(block);
+        cursor_.setBlockCharFormat(char_format(state.chars));  // the format of an empty line
+    }
+    void finish() override { cursor_.endEditBlock(); }
+
+private:
+    QTextCharFormat char_format(const CharProps& props) const;
+
+    QTextDocument& document_;
+    const Tables& tables_;
+    QTextCursor cursor_;
+};
+
+// Numbered lines keep the text, its colours and emphasis and the paragraphs' indents; fonts,
+// sizes and alignment are left to the view, which shows one fixed-pitch font.
+class LinesOutput : public Output {
+public:
+    LinesOutput(TextLines& lines, const Tables& tables) : lines_(lines), tables_(tables) {}
+
+    void set_tab_distance(double units) override { lines_.set_tab_distance(units); }
+    void insert_text(const QString& text, const CharProps& props) override { lines_.append(text, style_of(props)); }
+    void insert_paragraph() override
+    {
+        lines_.end_line();
+        paragraph_first_line_ = lines_.line_count() - 1;
+    }
+    void format_paragraph(const GroupState& state) override
+    {
+        lines_.set_indent_from(paragraph_first_line_, twips_to_document_units(state.left_indent));
+    }
+
+private:
+    int style_of(const CharProps& props);
+
+    TextLines& lines_;
+    const Tables& tables_;
+    qsizetype paragraph_first_line_ = 0;
+    // The style last asked for: runs mostly repeat it.
+    CharProps last_props_;
+    int last_colors_version_ = -1;
+    int last_style_ = 0;
+};
+
 class Reader {
 public:
     // The text must look like RTF: reading starts at its first brace.
-    Reader(const QString& rtf, QTextDocument& document)
-        : rtf_(rtf), document_(document), cursor_(&document), pos_(rtf.indexOf(u'{'))
-    {
-        stack_.emplace_back();
-    }
+    explicit Reader(QString rtf) : rtf_(std::move(rtf)), pos_(rtf_.indexOf(u'{')) { stack_.emplace_back(); }
 
-    void run();
+    // Reads on for about `budget` characters of the text into output; true once the whole
+    // document is read. Every call goes to the same output.
+    bool read_some(qsizetype budget, Output& output);
+    const Tables& tables() const { return tables_; }
 
 private:
     GroupState& state() { return stack_.back(); }
@@ -155,25 +243,22 @@ private:
     void start_content();
     void flush_text();
     void apply_block_format();
-    QTextCharFormat char_format(const CharProps& props) const;
     void store_font_entry();
 
-    const QString& rtf_;
-    QTextDocument& document_;
-    QTextCursor cursor_;
+    const QString rtf_;
+    Output* output_ = nullptr;
     qsizetype pos_;
+    bool done_ = false;
 
     std::vector<GroupState> stack_;
     int skipped_depth_ = 0;   // groups open beyond kMaxGroupDepth
     rich_text::UnicodeFallback fallback_;
     bool group_start_ = false; // nothing read yet in the group just opened
 
-    std::map<int, FontEntry> fonts_;
-    int default_font_ = 0;
+    Tables tables_;
     int font_entry_number_ = 0;
     FontEntry font_entry_;
 
-    std::vector<QColor> colors_;
     int red_ = 0, green_ = 0, blue_ = 0;
     bool color_given_ = false;
 
@@ -184,20 +269,19 @@ private:
     bool paragraph_ended_ = false;
 };
 
-void Reader::run()
+bool Reader::read_some(qsizetype budget, Output& output)
 {
-    // One edit block: a view showing the document lays it out once, not after every run.
-    cursor_.beginEditBlock();
+    output_ = &output;
     const qsizetype n = rtf_.size();
-    while (pos_ < n) {
+    const qsizetype stop = std::min(n, pos_ + std::max<qsizetype>(budget, 1));
+    while (!done_ && pos_ < stop) {
         const QChar c = rtf_[pos_];
         if (c == u'{') {
             ++pos_;
             open_group();
         } else if (c == u'}') {
             ++pos_;
-            if (!close_group())
-                break;
+            done_ = !close_group();
         } else if (c == u'\\') {
             read_control();
             group_start_ = false;
@@ -214,10 +298,16 @@ void Reader::run()
                 put_char(c.unicode());
         }
     }
-    flush_text();
-    if (!paragraph_ended_)
-        apply_block_format();
-    cursor_.endEditBlock();
+    if (done_ || pos_ >= n) {
+        done_ = true;  // at the end of the text, missing closing braces are supplied
+        flush_text();
+        if (!paragraph_ended_)
+            apply_block_format();
+        output.finish();
+        pos_ = n;
+        return true;
+    }
+    return false;
 }
 
 void Reader::open_group()
@@ -314,18 +404,19 @@ void Reader::control_word(QStringView word, bool has_number, long long number)
     GroupState& s = state();
     if (s.destination == Destination::Skip)
         return;
-    const auto found = word_table().constFind(word.toString());
-    if (found == word_table().constEnd())
+    const auto found = word_table().find(std::u16string_view(word.utf16(), word.size()));
+    if (found == word_table().end())
         return;
     const bool on = !has_number || number != 0;
 
-    switch (found->word) {
+    switch (found->second.word) {
     case Word::FontTable:
         s.destination = Destination::FontTable;
         return;
     case Word::ColorTable:
         s.destination = Destination::ColorTable;
-        colors_.clear();
+        tables_.colors.clear();
+        ++tables_.colors_version;
         color_given_ = false;
         red_ = green_ = blue_ = 0;
         return;
@@ -338,8 +429,8 @@ void Reader::control_word(QStringView word, bool has_number, long long number)
 
     // In the font table, \f numbers the entry and the family words give its hint; characters
     // (\uN and the like included) make up its name.
-    if (s.destination == Destination::FontTable && found->word != Word::Unicode && found->word != Word::Special) {
-        switch (found->word) {
+    if (s.destination == Destination::FontTable && found->second.word != Word::Unicode && found->second.word != Word::Special) {
+        switch (found->second.word) {
         case Word::Font:
             font_entry_number_ = clamp_int(number, 0, 1 << 20);
             font_entry_ = FontEntry{};
@@ -356,7 +447,7 @@ void Reader::control_word(QStringView word, bool has_number, long long number)
     }
     if (s.destination == Destination::ColorTable) {
         const int component = clamp_int(number, 0, 255);
-        switch (found->word) {
+        switch (found->second.word) {
         case Word::Red: red_ = component; color_given_ = true; break;
         case Word::Green: green_ = component; color_given_ = true; break;
         case Word::Blue: blue_ = component; color_given_ = true; break;
@@ -365,16 +456,13 @@ void Reader::control_word(QStringView word, bool has_number, long long number)
         return;
     }
 
-    switch (found->word) {
+    switch (found->second.word) {
     case Word::Deff:
-        default_font_ = clamp_int(number, 0, 1 << 20);
+        tables_.default_font = clamp_int(number, 0, 1 << 20);
         break;
     case Word::Deftab:
-        if (has_number && number > 0) {
-            QTextOption option = document_.defaultTextOption();
-            option.setTabStopDistance(twips_to_document_units(clamp_int(number, 1, kMaxIndentTwips)));
-            document_.setDefaultTextOption(option);
-        }
+        if (has_number && number > 0)
+            output_->set_tab_distance(twips_to_document_units(clamp_int(number, 1, kMaxIndentTwips)));
         break;
     case Word::Plain:
         s.chars = CharProps{};
@@ -452,7 +540,7 @@ void Reader::control_word(QStringView word, bool has_number, long long number)
         break;
     }
     case Word::Special:
-        put_char(found->character);
+        put_char(found->second.character);
         break;
     default:
         break;
@@ -474,7 +562,8 @@ void Reader::put_char(char16_t c)
     case Destination::ColorTable:
         if (c == u';') {
             // An entry without components is the default ("auto") colour.
-            colors_.push_back(color_given_ ? QColor(red_, green_, blue_) : QColor());
+            tables_.colors.push_back(color_given_ ? QColor(red_, green_, blue_) : QColor());
+            ++tables_.colors_version;
             color_given_ = false;
             red_ = green_ = blue_ = 0;
         }
@@ -487,7 +576,7 @@ void Reader::put_char(char16_t c)
 void Reader::store_font_entry()
 {
     font_entry_.name = font_entry_.name.trimmed();
-    fonts_[font_entry_number_] = font_entry_;
+    tables_.fonts[font_entry_number_] = font_entry_;
     font_entry_.name.clear();
 }
 
@@ -507,7 +596,7 @@ void Reader::start_content()
     if (!paragraph_ended_)
         return;
     paragraph_ended_ = false;
-    cursor_.insertBlock();
+    output_->insert_paragraph();
 }
 
 void Reader::end_paragraph()
@@ -522,28 +611,31 @@ void Reader::end_paragraph()
 // the paragraph ends.
 void Reader::apply_block_format()
 {
-    QTextBlockFormat block;
-    block.setLeftMargin(twips_to_document_units(state().left_indent));
-    block.setAlignment(state().alignment);
-    cursor_.setBlockFormat(block);
-    cursor_.setBlockCharFormat(char_format(state().chars));
+    output_->format_paragraph(state());
 }
 
 void Reader::flush_text()
 {
     if (pending_text_.isEmpty())
         return;
-    cursor_.insertText(pending_text_, char_format(pending_props_));
+    output_->insert_text(pending_text_, pending_props_);
     pending_text_.clear();
 }
 
-QTextCharFormat Reader::char_format(const CharProps& props) const
+// The colour of an index into the colour table; invalid for the default colour or an index
+// the table does not have.
+QColor table_color(const Tables& tables, int index)
+{
+    return index >= 0 && index < static_cast<int>(tables.colors.size()) ? tables.colors[index] : QColor();
+}
+
+QTextCharFormat DocumentOutput::char_format(const CharProps& props) const
 {
     QTextCharFormat format;
-    auto font = fonts_.find(props.font >= 0 ? props.font : default_font_);
-    if (font == fonts_.end())
-        font = fonts_.find(default_font_);
-    if (font != fonts_.end() && !font->second.name.isEmpty()) {
+    auto font = tables_.fonts.find(props.font >= 0 ? props.font : tables_.default_font);
+    if (font == tables_.fonts.end())
+        font = tables_.fonts.find(tables_.default_font);
+    if (font != tables_.fonts.end() && !font->second.name.isEmpty()) {
         format.setFontFamilies(QStringList{font->second.name});
         format.setFontStyleHint(font->second.hint);
     }
@@ -553,14 +645,55 @@ QTextCharFormat Reader::char_format(const CharProps& props) const
     format.setFontUnderline(props.underline);
     format.setFontStrikeOut(props.strike);
     format.setVerticalAlignment(props.script);
-    if (props.color >= 0 && props.color < static_cast<int>(colors_.size()) && colors_[props.color].isValid())
-        format.setForeground(colors_[props.color]);
-    if (props.highlight > 0 && props.highlight < static_cast<int>(colors_.size()) && colors_[props.highlight].isValid())
-        format.setBackground(colors_[props.highlight]);
+    if (const QColor color = table_color(tables_, props.color); color.isValid())
+        format.setForeground(color);
+    if (const QColor highlight = table_color(tables_, props.highlight); props.highlight > 0 && highlight.isValid())
+        format.setBackground(highlight);
     return format;
 }
 
+int LinesOutput::style_of(const CharProps& props)
+{
+    if (props == last_props_ && tables_.colors_version == last_colors_version_)
+        return last_style_;
+    TextStyle style;
+    style.foreground = table_color(tables_, props.color);
+    if (props.highlight > 0)
+        style.background = table_color(tables_, props.highlight);
+    style.bold = props.bold;
+    style.italic = props.italic;
+    style.underline = props.underline;
+    style.strike = props.strike;
+    last_props_ = props;
+    last_colors_version_ = tables_.colors_version;
+    last_style_ = lines_.style_id(style);
+    return last_style_;
+}
+
 }  // namespace
+
+namespace {
+
+class RtfLinesReader : public TextLinesReader {
+public:
+    RtfLinesReader(QString rtf, TextLines& lines) : reader_(std::move(rtf)), output_(lines, reader_.tables()) {}
+
+    bool read_some(qsizetype budget) override { return reader_.read_some(budget, output_); }
+
+private:
+    Reader reader_;
+    LinesOutput output_;
+};
+
+}  // namespace
+
+std::unique_ptr<TextLinesReader> rtf_lines_reader(QString rtf, TextLines& lines)
+{
+    install_font_substitutes();
+    if (!looks_like_rtf(rtf))
+        return plain_lines_reader(std::move(rtf), lines);
+    return std::make_unique<RtfLinesReader>(std::move(rtf), lines);
+}
 
 bool looks_like_rtf(const QString& text)
 {
@@ -588,8 +721,9 @@ void read_rtf(const QString& rtf, QTextDocument& document)
     option.setTabStopDistance(twips_to_document_units(kDefaultTabTwips));
     document.setDefaultTextOption(option);
     if (looks_like_rtf(rtf)) {
-        Reader reader(rtf, document);
-        reader.run();
+        Reader reader(rtf);
+        DocumentOutput output(document, reader.tables());
+        reader.read_some(rtf.size(), output);
     } else {
         document.setPlainText(rtf);
     }

@@ -2,8 +2,14 @@
 
 #include "platform/RichTextReader.h"
 #include "platform/RichTextWriter.h"
+#include "platform/TextFile.h"
+#include "platform/TextLines.h"
+#include "platform/TextLinesView.h"
+#include "platform/TextPrinter.h"
 #include "platform/Twips.h"
 
+#include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
@@ -11,11 +17,43 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTimerEvent>
 
 #include <algorithm>
-#include <string_view>
+#include <cmath>
+#include <functional>
 
 namespace kes {
+
+namespace {
+
+// Numbered lines are read in slices of this many characters, for about this long at each turn
+// of the event loop; the window answers in between.
+constexpr qsizetype kReadingSlice = 256 * 1024;
+constexpr qint64 kReadingMilliseconds = 20;
+
+bool fits_laid_out(const TextLines& lines)
+{
+    return lines.line_count() <= RichTextView::kMaxLaidOutLines &&
+           lines.text().size() <= RichTextView::kMaxLaidOutCharacters &&
+           lines.longest_line() <= RichTextView::kMaxLaidOutLineLength;
+}
+
+// A line with its tabs as blanks up to the next stop, every `tab_columns` columns.
+QString with_tabs_as_blanks(QStringView line, int tab_columns)
+{
+    QString out;
+    out.reserve(line.size());
+    for (const QChar c : line) {
+        if (c == u'\t')
+            out += QString(tab_columns - out.size() % tab_columns, u' ');
+        else
+            out += c;
+    }
+    return out;
+}
+
+}  // namespace
 
 RichTextView::RichTextView(QWidget* parent) : QTextEdit(parent)
 {
@@ -27,15 +65,44 @@ RichTextView::RichTextView(QWidget* parent) : QTextEdit(parent)
     setAcceptRichText(false);
 }
 
+RichTextView::~RichTextView()
+{
+    if (lines_view_)
+        lines_view_->set_lines(nullptr);  // the lines go before the child view
+}
+
+QFont RichTextView::plain_text_font()
+{
+    install_font_substitutes();
+    QFont font(QString::fromLatin1(kPlainTextFont), kPlainTextPointSize);
+    font.setStyleHint(QFont::TypeWriter);
+    return font;
+}
+
+// The document is read into numbered lines first (one quick pass, whatever its size): a
+// document that fits is then read again as a laid-out document, and any other shows as the
+// lines. A text too long to read in one go shows as lines while it is read.
 void RichTextView::set_rtf(const QString& rtf)
 {
     rtf_ = rtf;
     plain_source_.reset();
-    read_rtf(rtf_, *document());
+    rtf_from_lines_ = false;
+    auto lines = std::make_unique<TextLines>();
+    std::unique_ptr<TextLinesReader> reader = rtf_lines_reader(rtf, *lines);
+    show_text(std::move(lines), std::move(reader), rtf.size(), kMaxRtfReadAtOnce, [&] {
+        // Read where no view watches it, then shown: a view would follow every paragraph.
+        auto* shown = new QTextDocument(this);
+        read_rtf(rtf, *shown);
+        show_document(shown);
+    });
 }
 
 void RichTextView::append_rtf(const QString& rtf, const QString& addition)
 {
+    if (shows_lines()) {
+        set_rtf(rtf);
+        return;
+    }
     rtf_ = rtf;
     plain_source_.reset();
     QTextDocument added;
@@ -48,89 +115,268 @@ void RichTextView::append_rtf(const QString& rtf, const QString& addition)
     end.endEditBlock();
 }
 
-// What the RTF document of the text would show, put into a document of its own and then shown:
-// a large file (megabytes of a saved table) takes a fraction of a second, where writing it out
-// as RTF and reading that back, or formatting it inside the shown document, took many. The
-// text goes in with its format in one insertion, which no view is watching yet. The RTF
-// document is made only when Save As asks for it.
+// The text goes into a document of its own with its format in one insertion, which no view is
+// watching yet, and is then shown. The RTF document is made only when Save As asks for it.
 void RichTextView::set_plain_text(const QString& text)
 {
-    auto* shown = new QTextDocument(this);  // the view deletes it when it is replaced in turn
-    shown->setUndoRedoEnabled(false);
-    read_rtf(QString(), *shown);            // the tab stops every document starts with
-    QTextCharFormat format;
-    format.setFontFamilies(QStringList{QString::fromLatin1(kPlainTextFont)});
-    format.setFontStyleHint(QFont::TypeWriter);
-    format.setFontPointSize(kPlainTextPointSize);
-    QTextCursor cursor(shown);
-    cursor.setBlockCharFormat(format);  // an empty document's one empty line
-    cursor.insertText(shown_lines(text), format);
-    setDocument(shown);
     rtf_.clear();
-    plain_source_ = text;
+    plain_source_.reset();
+    rtf_from_lines_ = true;
+    auto lines = std::make_unique<TextLines>();
+    std::unique_ptr<TextLinesReader> reader = plain_lines_reader(text, *lines);
+    const TextLines& read = *lines;
+    show_text(std::move(lines), std::move(reader), text.size(), kMaxLaidOutCharacters, [&] {
+        auto* shown = new QTextDocument(this);
+        shown->setUndoRedoEnabled(false);
+        read_rtf(QString(), *shown);  // the tab stops every document starts with
+        QTextCharFormat format;
+        format.setFontFamilies(QStringList{QString::fromLatin1(kPlainTextFont)});
+        format.setFontStyleHint(QFont::TypeWriter);
+        format.setFontPointSize(kPlainTextPointSize);
+        QTextCursor cursor(shown);
+        cursor.setBlockCharFormat(format);  // an empty document's one empty line
+        cursor.insertText(read.text(), format);
+        show_document(shown);
+        plain_source_ = text;
+        rtf_from_lines_ = false;
+    });
 }
 
 namespace {
 
-// The lines of a long plain text share paragraphs, this many to one with line separators between
-// them: a document of a hundred thousand paragraphs takes the better part of a second to build,
-// one of a few thousand a few milliseconds, and both show, select and copy the same lines.
-constexpr qsizetype kLinesPerParagraph = 64;
-// A text with fewer line ends keeps each line a paragraph of its own (a triple click picks a line).
-constexpr qsizetype kLinesEachAParagraph = 4096;
+// Decodes a file's bytes a slice at a time, then reads the text into lines: as RTF, or as plain
+// text without the line end of its last line. The decoded RTF goes to keep_rtf.
+class FileLinesReader : public TextLinesReader {
+public:
+    FileLinesReader(const QByteArray& bytes, bool rich_text, TextLines& lines, std::function<void(const QString&)> keep_rtf)
+        : decoder_(bytes), rich_text_(rich_text), lines_(lines), keep_rtf_(std::move(keep_rtf))
+    {
+    }
+
+    bool read_some(qsizetype budget) override
+    {
+        if (text_reader_)
+            return text_reader_->read_some(budget);
+        if (!decoder_.decode_some(budget))
+            return false;
+        if (rich_text_) {
+            const QString rtf = decoder_.take_text();
+            keep_rtf_(rtf);
+            text_reader_ = rtf_lines_reader(rtf, lines_);
+        } else {
+            text_reader_ = plain_lines_reader(without_final_line_end(decoder_.take_text()), lines_);
+        }
+        return false;
+    }
+
+private:
+    TextDecoder decoder_;
+    bool rich_text_;
+    TextLines& lines_;
+    std::function<void(const QString&)> keep_rtf_;
+    std::unique_ptr<TextLinesReader> text_reader_;
+};
 
 }  // namespace
 
-// The text as its RTF document shows it: every line end (CR LF, CR or LF) ends a line, and no
-// control character but the tab.
-QString RichTextView::shown_lines(const QString& text)
+void RichTextView::set_file_text(const QByteArray& bytes, bool rich_text)
 {
-    const auto hidden = [](char16_t c) { return c < 0x20 && c != u'\n' && c != u'\t'; };
-    const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
-    // One pass without branches over a text of megabytes; a CR LF counts twice, near enough to
-    // choose the grouping.
-    qsizetype line_ends = 0;
-    bool has_hidden = false;
-    for (const char16_t c : units) {
-        line_ends += (c == u'\n') | (c == u'\r');
-        has_hidden |= hidden(c);
+    if (bytes.size() <= kMaxRtfReadAtOnce) {
+        const QString text = decode_text(bytes);
+        if (rich_text)
+            set_rtf(text);
+        else
+            set_plain_text(without_final_line_end(text));
+        return;
     }
-    const qsizetype per_paragraph = line_ends >= kLinesEachAParagraph ? kLinesPerParagraph : 1;
-    if (per_paragraph == 1 && !has_hidden) return text;
+    rtf_.clear();
+    plain_source_.reset();
+    rtf_from_lines_ = !rich_text;
+    auto lines = std::make_unique<TextLines>();
+    auto reader = std::make_unique<FileLinesReader>(bytes, rich_text, *lines, [this](const QString& rtf) { rtf_ = rtf; });
+    show_lines(std::move(lines), std::move(reader));
+}
 
-    QString shown(text.size(), Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(shown.data());
-    qsizetype line = 0;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const char16_t c = units[i];
-        if (c >= 0x20 || c == u'\t') {
-            *out++ = c;
-        } else if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < units.size() && units[i + 1] == u'\n') ++i;
-            *out++ = ++line % per_paragraph == 0 ? u'\n' : char16_t(QChar::LineSeparator);
+// A source of `size` characters no longer than `read_at_once` is read whole at once, and shown
+// by lay_out when its lines fit a laid-out document; any other shows as the lines, read on in
+// slices.
+void RichTextView::show_text(std::unique_ptr<TextLines> lines, std::unique_ptr<TextLinesReader> reader,
+                             qsizetype size, qsizetype read_at_once, const std::function<void()>& lay_out)
+{
+    if (size <= read_at_once) {
+        reader->read_some(size);
+        reader.reset();
+        if (fits_laid_out(*lines)) {
+            lay_out();
+            return;
         }
     }
-    shown.truncate(reinterpret_cast<QChar*>(out) - shown.constData());
-    return shown;
+    show_lines(std::move(lines), std::move(reader));
+}
+
+void RichTextView::show_document(QTextDocument* shown)
+{
+    drop_lines();
+    QTextDocument* replaced = document();
+    // One this view made goes with it; the editor deletes the one it made itself.
+    const bool made_here = replaced->parent() == this;
+    setDocument(shown);
+    if (made_here)
+        delete replaced;
+}
+
+void RichTextView::show_lines(std::unique_ptr<TextLines> lines, std::unique_ptr<TextLinesReader> reader)
+{
+    const bool had_focus = hasFocus() || (lines_view_ && lines_view_->hasFocus());
+    show_document(new QTextDocument(this));  // the laid-out document is let go
+    lines_ = std::move(lines);
+    lines_reader_ = std::move(reader);
+    if (!lines_view_) {
+        lines_view_ = new TextLinesView(this);
+        lines_view_->set_text_font(plain_text_font());
+        connect(lines_view_, &TextLinesView::whole_text_wanted, this, &RichTextView::finish_reading);
+    }
+    // Over the whole box, frame and scroll bars included.
+    lines_view_->setGeometry(rect());
+    lines_view_->set_lines(lines_.get());
+    lines_view_->show();
+    lines_view_->raise();
+    setFocusProxy(lines_view_);
+    if (had_focus)
+        lines_view_->setFocus();
+    if (lines_reader_)
+        read_lines_on();  // the first screen at once
+}
+
+void RichTextView::drop_lines()
+{
+    if (!lines_)
+        return;
+    reading_.stop();
+    lines_reader_.reset();
+    const bool had_focus = lines_view_->hasFocus();
+    lines_view_->set_lines(nullptr);
+    lines_view_->hide();
+    setFocusProxy(nullptr);
+    lines_.reset();
+    if (had_focus)
+        setFocus();
+}
+
+void RichTextView::read_lines_on()
+{
+    QElapsedTimer spent;
+    spent.start();
+    bool done = false;
+    while (!done && spent.elapsed() < kReadingMilliseconds) done = lines_reader_->read_some(kReadingSlice);
+    lines_view_->lines_added();
+    if (done) {
+        lines_reader_.reset();
+        reading_.stop();
+    } else if (!reading_.isActive()) {
+        reading_.start(0, this);
+    }
+}
+
+void RichTextView::finish_reading() const
+{
+    if (!lines_reader_)
+        return;
+    while (!lines_reader_->read_some(kReadingSlice)) {
+    }
+    lines_reader_.reset();
+    reading_.stop();
+    lines_view_->lines_added();
+}
+
+void RichTextView::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == reading_.timerId())
+        read_lines_on();
+    else
+        QTextEdit::timerEvent(event);
+}
+
+void RichTextView::resizeEvent(QResizeEvent* event)
+{
+    QTextEdit::resizeEvent(event);
+    if (lines_view_)
+        lines_view_->setGeometry(rect());
 }
 
 const QString& RichTextView::rtf_text() const
 {
+    finish_reading();  // a file still being read has its RTF once it is decoded
     if (plain_source_) {
         rtf_ = rtf_from_plain_text(*plain_source_, QString::fromLatin1(kPlainTextFont), kPlainTextPointSize);
         plain_source_.reset();
+    }
+    if (rtf_from_lines_) {
+        rtf_ = rtf_from_plain_text(lines_->text(), QString::fromLatin1(kPlainTextFont), kPlainTextPointSize);
+        rtf_from_lines_ = false;
     }
     return rtf_;
 }
 
 QString RichTextView::plain_text() const
 {
+    if (shows_lines()) {
+        finish_reading();
+        return lines_->text();
+    }
     return document()->toPlainText();
 }
 
 QString RichTextView::selected_text() const
 {
-    return textCursor().selection().toPlainText();
+    return shows_lines() ? lines_view_->selected_text() : textCursor().selection().toPlainText();
+}
+
+bool RichTextView::has_selection() const
+{
+    return shows_lines() ? lines_view_->has_selection() : textCursor().hasSelection();
+}
+
+void RichTextView::select_all()
+{
+    if (shows_lines())
+        lines_view_->select_all();  // which reads the rest first
+    else
+        selectAll();
+}
+
+void RichTextView::copy_selection()
+{
+    if (shows_lines())
+        lines_view_->copy();
+    else
+        copy();
+}
+
+QWidget* RichTextView::shown_viewport() const
+{
+    return shows_lines() ? lines_view_->viewport() : viewport();
+}
+
+QString RichTextView::print_refusal() const
+{
+    if (!shows_lines())
+        return {};
+    finish_reading();
+    const bool selection = lines_view_->has_selection();
+    const qsizetype start = selection ? lines_view_->selection_start() : 0;
+    const qsizetype end = selection ? lines_view_->selection_end() : lines_->text().size();
+    const qsizetype line_count = lines_->line_of(end) - lines_->line_of(start) + 1;
+    const qsizetype characters = end - start;
+    if (line_count <= kMaxPrintedLines && characters <= kMaxPrintedCharacters)
+        return {};
+    return (selection ? QStringLiteral("The selection is too large to print: %1 lines, %2 characters. ")
+                      : QStringLiteral("The report is too large to print: %1 lines, %2 characters. "))
+               .arg(line_count)
+               .arg(characters) +
+           QStringLiteral("Select at most %1 lines and %2 characters, and print the selection.")
+               .arg(kMaxPrintedLines)
+               .arg(kMaxPrintedCharacters);
 }
 
 std::unique_ptr<QTextDocument> RichTextView::page_document(const QPagedPaintDevice& printer) const
@@ -159,7 +405,26 @@ std::unique_ptr<QTextDocument> RichTextView::page_document(const QPagedPaintDevi
 
 void RichTextView::print_selection(QPagedPaintDevice* printer) const
 {
-    page_document(*printer)->print(printer);
+    if (!shows_lines()) {
+        page_document(*printer)->print(printer);
+        return;
+    }
+    if (!print_refusal().isEmpty())
+        return;
+    const bool selection = lines_view_->has_selection();
+    const qsizetype start = selection ? lines_view_->selection_start() : 0;
+    const qsizetype end = selection ? lines_view_->selection_end() : lines_->text().size();
+    const double pitch = QFontMetricsF(plain_text_font()).horizontalAdvance(u'M');
+    const int tab_columns = std::max(1, static_cast<int>(std::lround(lines_->tab_distance() / std::max(1.0, pitch))));
+    QStringList printed;
+    for (qsizetype line = lines_->line_of(start); line <= lines_->line_of(end); ++line) {
+        const qsizetype from = std::max(start, lines_->line_start(line));
+        const qsizetype to = std::min(end, lines_->line_end(line));
+        printed << with_tabs_as_blanks(QStringView(lines_->text()).sliced(from, std::max<qsizetype>(0, to - from)),
+                                       tab_columns);
+    }
+    QString failure;  // a failure once the print dialog was answered is not reported
+    print_text_lines(*printer, printed, failure);
 }
 
 void RichTextView::keyPressEvent(QKeyEvent* event)

@@ -4,6 +4,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace kes {
 
 char16_t windows_1252_char(unsigned char byte)
@@ -16,16 +18,70 @@ char16_t windows_1252_char(unsigned char byte)
     return (byte >= 0x80 && byte <= 0x9F) ? high[byte - 0x80] : char16_t(byte);
 }
 
+TextDecoder::TextDecoder(QByteArray bytes) : bytes_(std::move(bytes)) {}
+
+bool TextDecoder::decode_some(qsizetype budget)
+{
+    const qsizetype size = bytes_.size();
+    qsizetype end = std::min(size, pos_ + std::max<qsizetype>(budget, 1));
+    if (windows_1252_) {
+        text_.reserve(size);
+        for (; pos_ < end; ++pos_) text_ += QChar(windows_1252_char(static_cast<unsigned char>(bytes_[pos_])));
+        return pos_ == size;
+    }
+    // A slice never ends inside a character: it ends before the byte that starts the character,
+    // or after the character when that is where the slice starts.
+    const auto continues = [&](qsizetype i) { return i < size && (static_cast<unsigned char>(bytes_[i]) & 0xC0) == 0x80; };
+    qsizetype cut = end;
+    while (cut > pos_ && continues(cut)) --cut;
+    if (cut > pos_)
+        end = cut;
+    else
+        while (continues(end)) ++end;
+    // Stateless: a sequence cut short by the end of the bytes is an error, not a wait for more.
+    // A byte-order mark is dropped at the start of the text only.
+    const auto flags = pos_ == 0 ? QStringDecoder::Flag::Stateless
+                                 : QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
+    QStringDecoder utf8(QStringDecoder::Utf8, flags);
+    if (pos_ == 0 && end == size) {
+        text_ = utf8(bytes_);  // all at once, without a copy
+    } else {
+        text_.reserve(size);
+        text_ += utf8(QByteArrayView(bytes_).sliced(pos_, end - pos_));
+    }
+    if (utf8.hasError()) {
+        windows_1252_ = true;
+        pos_ = 0;
+        text_.clear();
+        return size == 0;
+    }
+    pos_ = end;
+    return pos_ == size;
+}
+
 QString decode_text(const QByteArray& bytes)
 {
-    // Stateless: a sequence cut short by the end of the bytes is an error, not a wait for more.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8(bytes);
-    if (!utf8.hasError()) return text;
-    QString windows_1252(bytes.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        windows_1252[i] = QChar(windows_1252_char(static_cast<unsigned char>(bytes[i])));
-    return windows_1252;
+    TextDecoder decoder(bytes);
+    while (!decoder.decode_some(bytes.size())) {
+    }
+    return decoder.take_text();
+}
+
+QString decoded_start(const QByteArray& bytes, qsizetype count)
+{
+    const QByteArrayView start = QByteArrayView(bytes).first(std::clamp<qsizetype>(count, 0, bytes.size()));
+    if (std::all_of(start.begin(), start.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(start);
+    return decode_text(bytes).left(count);
+}
+
+QString without_final_line_end(QString text)
+{
+    if (text.endsWith(QLatin1String("\r\n")))
+        text.chop(2);
+    else if (text.endsWith(u'\r') || text.endsWith(u'\n'))
+        text.chop(1);
+    return text;
 }
 
 QStringList split_lines(const QString& text)
@@ -72,6 +128,17 @@ bool read_file_bytes(const QString& path, QByteArray& bytes)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     bytes = file.readAll();
+    if (file.error() == QFileDevice::NoError) return true;
+    bytes.clear();
+    return false;
+}
+
+bool read_file_head(const QString& path, qint64 max_bytes, QByteArray& bytes)
+{
+    bytes.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    bytes = file.read(max_bytes);
     if (file.error() == QFileDevice::NoError) return true;
     bytes.clear();
     return false;

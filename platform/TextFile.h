@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace kes {
 
 // Reading and saving the program's files. Text files are written as UTF-8, but older files are
@@ -12,6 +14,33 @@ namespace kes {
 // The bytes as UTF-8 (a leading byte-order mark dropped) when they are all complete, valid UTF-8
 // (the end included), else as Windows-1252.
 QString decode_text(const QByteArray& bytes);
+
+// Decodes bytes as decode_text does, a slice at a time, so that megabytes never hold the window
+// for long: as UTF-8 while the bytes are valid UTF-8, and once an invalid sequence shows, from
+// the start again as Windows-1252.
+class TextDecoder {
+public:
+    explicit TextDecoder(QByteArray bytes);
+    // Decodes about `budget` more bytes; true once all of them are decoded.
+    bool decode_some(qsizetype budget);
+    // The whole text, once decoded (it is handed over, not copied).
+    QString take_text() { return std::move(text_); }
+
+private:
+    QByteArray bytes_;
+    qsizetype pos_ = 0;
+    bool windows_1252_ = false;
+    QString text_;
+};
+
+// The first `count` characters of decode_text(bytes), decoding no more than those when they
+// are plain ASCII (the same in both decodings).
+QString decoded_start(const QByteArray& bytes, qsizetype count);
+
+// The text without the line end of its last line (CR LF, CR or LF), which would otherwise show
+// as an empty line: a text file's last line ends as every other does. A text of megabytes is
+// neither gone through nor copied for it.
+QString without_final_line_end(QString text);
 
 // The character a Windows-1252 byte stands for. The five bytes the code page leaves undefined
 // keep their Latin-1 control characters.
@@ -33,6 +62,10 @@ bool read_text_file(const QString& path, QString& text);
 
 // The whole file at path as it is. False, with bytes left empty, when it cannot be read.
 bool read_file_bytes(const QString& path, QByteArray& bytes);
+
+// The first max_bytes bytes of the file at path (all of a shorter file). False, with bytes left
+// empty, when it cannot be read.
+bool read_file_head(const QString& path, qint64 max_bytes, QByteArray& bytes);
 
 // Writes bytes to a temporary file beside path and renames it over path only when everything
 // was written, so a failed save leaves any earlier file as it was. False on failure, with error

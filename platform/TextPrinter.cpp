@@ -3,13 +3,13 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 
 #include <algorithm>
 
 namespace kes {
 
-bool print_text_lines(QPrinter& printer, const QStringList& lines, QString& error)
+bool print_text_lines(QPagedPaintDevice& printer, const QStringList& lines, QString& error)
 {
     QPainter painter;
     if (!painter.begin(&printer)) {
@@ -20,7 +20,7 @@ bool print_text_lines(QPrinter& printer, const QStringList& lines, QString& erro
     font.setStyleHint(QFont::TypeWriter);
     painter.setFont(font);
     const QFontMetrics metrics = painter.fontMetrics();
-    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QRect page = printer.pageLayout().paintRectPixels(printer.logicalDpiX());
     // The font is fixed-pitch, so a count of characters tells what fits across the page.
     const int per_line = std::max(1, page.width() / std::max(1, metrics.horizontalAdvance(u'M')));
     const int top = metrics.ascent();

@@ -2,6 +2,7 @@
 
 #include "app/ChildActivation.h"
 #include "app/ChildShortcuts.h"
+#include "app/Pictures.h"
 #include "app/ProblemFiles.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
@@ -190,7 +191,7 @@ void frmRGT::build_controls()
         place(imgXV[i], lefts[i], 150, 360, 330);
         imgXV[i]->hide();
     }
-    cmdSolve->setIcon(QApplication::style()->standardIcon(QStyle::SP_MediaPlay));
+    cmdSolve->setIcon(standard_picture(QStyle::SP_MediaPlay));
     cmdSolve->setToolTip(QStringLiteral("Solve it ..."));
     place(cmdSolve, 120, 160, 495, 375);
     cmdSolve->hide();

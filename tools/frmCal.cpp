@@ -1,5 +1,6 @@
 #include "tools/frmCal.h"
 
+#include "app/Pictures.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "app/basReport.h"
@@ -172,7 +173,7 @@ void frmCal::build_controls()
     txtAnswer->setMinimumWidth(twips_to_pixels(2400));
     cmdCalculate->setIcon(frmMDIKestrane::imlToolbar(QStringLiteral("calc")));
     cmdCalculate->setToolTip(QStringLiteral("Solve expression (F5)"));
-    cmdCleanExpr->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
+    cmdCleanExpr->setIcon(standard_picture(QStyle::SP_DialogResetButton));
     cmdCleanExpr->setToolTip(QStringLiteral("Clear expression"));
     chkMore->setToolTip(QStringLiteral("Provides listing of calculations, variables, and options"));
     chkOnTop->setToolTip(QStringLiteral("Maintain calculator window visible"));

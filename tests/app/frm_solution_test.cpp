@@ -359,6 +359,78 @@ TEST_F(FrmSolution, SavedPlainTextReopensInCourierNew)
               "Courier New");
 }
 
+// ---- Large reports
+
+// A report of one line of a megabyte, and one of a million lines, opens with every line there,
+// saves as text to the very bytes it was read from, and refuses to print whole.
+struct LargeFile {
+    const char* name;
+    QByteArray (*bytes)();
+};
+
+class LargeTextReport : public FrmSolution, public ::testing::WithParamInterface<LargeFile> {};
+
+TEST_P(LargeTextReport, OpensWholeAndSavesAsItWasRead)
+{
+    const QByteArray bytes = GetParam().bytes();
+    const QString path = temp_path(QStringLiteral("large.txt"));
+    put_file(path, bytes);
+    kes::open_file(path);
+    auto* r = qobject_cast<kes::frmSolution*>(main_window->active_child());
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->txtSolution->shows_lines());
+    EXPECT_TRUE(r->txtSolution->plain_text() == QString::fromLatin1(bytes.chopped(2)).split(QLatin1String("\r\n")).join(u'\n'));
+
+    const QString saved = temp_path(QStringLiteral("saved.txt"));
+    dialogs.save_answers.push_back(kes::ScriptedDialogs::chosen(saved));
+    r->mnuFileItem_Click(1);
+    EXPECT_TRUE(file_bytes(saved) == bytes) << "saved as text, the report is the file it was read from";
+
+    r->mnuFileItem_Click(3);
+    EXPECT_TRUE(dialogs.prints.empty()) << "no print dialog";
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("The report is too large to print")))
+        << dialogs.messages[0].text.toStdString();
+}
+
+QByteArray one_megabyte_line()
+{
+    QByteArray line;
+    while (line.size() < 1024 * 1024) line += "alpha 12.5 ";
+    return line + "\r\n";
+}
+
+QByteArray a_million_lines()
+{
+    QByteArray lines;
+    lines.reserve(7 * 1000000);
+    for (int i = 0; i < 1000000; ++i) lines += QByteArray::number(i) + "\r\n";
+    return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, LargeTextReport,
+                         ::testing::Values(LargeFile{"OneLineOfAMegabyte", one_megabyte_line},
+                                           LargeFile{"AMillionLines", a_million_lines}),
+                         [](const ::testing::TestParamInfo<LargeFile>& info) { return std::string(info.param.name); });
+
+// A report file in the 8-bit code page of older saves shows its characters, a large one read a
+// slice at a time as well as a short one; its last line end starts no empty line.
+TEST_F(FrmSolution, OlderEightBitReportsShowTheirCharacters)
+{
+    const QByteArray filler(3 * 1024 * 1024, 'x');  // beyond what is decoded at once
+    for (const QByteArray& head : {QByteArray(), filler + "\r\n"}) {
+        const QString path = temp_path(QStringLiteral("old.txt"));
+        put_file(path, head + "Temperature \x93T\x94 in \xB0""C\r\nCost \x80 5\r\n");
+        kes::open_file(path);
+        auto* r = qobject_cast<kes::frmSolution*>(main_window->active_child());
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->txtSolution->plain_text(),
+                  QString::fromLatin1(head).replace(QLatin1String("\r\n"), QLatin1String("\n")) +
+                      QStringLiteral("Temperature \u201CT\u201D in \u00B0""C\nCost \u20AC 5"));
+        r->close();
+    }
+}
+
 // ---- Print
 
 TEST_F(FrmSolution, PrintsTheWholeReportOrOnlyTheSelection)

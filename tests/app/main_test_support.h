@@ -38,7 +38,7 @@ public:
 
     QStringList loaded;            // paths handed to the loader, in order
     bool visible_at_load = false;  // whether the window was shown when its loader ran
-    QString report_text;
+    QByteArray report_bytes;
     bool report_rich = false;
     int saves = 0;
     bool refuse_close = false;     // as after Cancel at an unsaved-changes question
@@ -73,11 +73,11 @@ void register_double(kes::WindowKind kind)
         w->loaded << path;
         if (w->on_load) w->on_load(path);
     };
-    entry.load_report = [](QWidget* window, const QString& path, const QString& text, bool rich_text) {
+    entry.load_report = [](QWidget* window, const QString& path, const QByteArray& bytes, bool rich_text) {
         auto* w = static_cast<DoubleWindow*>(window);
         w->visible_at_load = w->isVisible();
         w->loaded << path;
-        w->report_text = text;
+        w->report_bytes = bytes;
         w->report_rich = rich_text;
     };
     kes::register_window_kind(kind, std::move(entry));

@@ -138,14 +138,13 @@ TEST_F(OpenFileTest, ReportsAreShownCaptionedWithTheirPath)
 
     EXPECT_EQ(reports[0]->windowTitle(), fixture("report.rtf"));
     EXPECT_TRUE(reports[0]->report_rich);
-    EXPECT_EQ(reports[0]->report_text, QString::fromLatin1(kes::test::file_bytes(fixture("report.rtf"))));
+    EXPECT_EQ(reports[0]->report_bytes, kes::test::file_bytes(fixture("report.rtf")));
     EXPECT_TRUE(reports[0]->visible_at_load);
 
-    // An older 8-bit file: Windows-1252 characters, its lines as the file ends them but for the
-    // line end of the last, which would show as an empty line.
+    // The report window decodes the file as it reads it (an older 8-bit one too).
     EXPECT_EQ(reports[1]->windowTitle(), fixture("old_8bit.txt"));
     EXPECT_FALSE(reports[1]->report_rich);
-    EXPECT_EQ(reports[1]->report_text, QStringLiteral("Temperature \u201CT\u201D in \u00B0C\r\nCost \u20AC 5"));
+    EXPECT_EQ(reports[1]->report_bytes, kes::test::file_bytes(fixture("old_8bit.txt")));
 }
 
 // Shown as rich text, a file that is no RTF would be garbage: it is refused with the reason.
@@ -156,6 +155,28 @@ TEST_F(OpenFileTest, AnRtfFileThatIsNoRichTextIsRefusedWithTheReason)
     EXPECT_TRUE(children<doubles::frmSolution>(*main_window).isEmpty());
     EXPECT_EQ(message_texts(), QStringList{"Error while trying to open file.\rThe file " + path +
                                            " is not a Rich Text document: it does not begin with {\\rtf."});
+}
+
+// A report file beyond the size the report window shows is refused with its size, before more of
+// it is read than its first line; a graph file is a graph whatever its name and size.
+TEST_F(OpenFileTest, AReportTooLargeToShowIsRefusedWithItsSize)
+{
+    const auto sparse_file = [&](const QString& name, const QByteArray& first_line) {
+        const QString path = write_temp_file(name, first_line);
+        QFile file(path);
+        EXPECT_TRUE(file.resize(qint64{64} * 1024 * 1024 + 1));  // a hole: nothing written
+        return path;
+    };
+    const QString report = sparse_file(QStringLiteral("huge.TXT"), "x = 1\r\n");
+    open_file(report);
+    EXPECT_TRUE(main_window->mdiArea->subWindowList().isEmpty());
+    EXPECT_EQ(message_texts(), QStringList{"The file " + report +
+                                           " is too large to show: 65 MB. Reports of up to 64 MB can be opened."});
+
+    const QString graph = sparse_file(QStringLiteral("huge graph.txt"), kes::graph_file_first_line().toLatin1() + "\r\n");
+    open_file(graph);
+    EXPECT_EQ(loads(), QStringList{"frmGraph: " + graph});
+    EXPECT_EQ(message_texts().size(), 1);
 }
 
 TEST_F(OpenFileTest, AFailingLoaderLeavesItsWindowAndSaysTheFileIsUnreadable)

@@ -350,4 +350,15 @@ TEST_F(LeqWindow, FileNewAndTheToolbarMakeLinearEquationsWindows)
     EXPECT_EQ(made.size(), 2);
 }
 
+// A closed window leaves no memory behind: the pictures it shows are shared, not made again for
+// every window.
+TEST_F(LeqWindow, AClosedWindowLeavesNoMemoryBehind)
+{
+    const double left = kes::test::heap_left_per_run([&] {
+        new_leq()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    EXPECT_LT(left, 2000) << "bytes a window";
+}
+
 }  // namespace

@@ -361,4 +361,15 @@ TEST_F(NleWindowTest, HelpContentsTakesF3)
     EXPECT_TRUE(dialogs.messages[0].text.endsWith(kes::help_file_path())) << dialogs.messages[0].text.toStdString();
 }
 
+// A closed window leaves no memory behind: the pictures it shows are shared, not made again for
+// every window.
+TEST_F(NleWindowTest, AClosedWindowLeavesNoMemoryBehind)
+{
+    const double left = kes::test::heap_left_per_run([&] {
+        new_window()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    EXPECT_LT(left, 2000) << "bytes a window";
+}
+
 }  // namespace

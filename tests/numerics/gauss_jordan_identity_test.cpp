@@ -16,6 +16,7 @@
 
 #include "expr/CheckedArithmetic.h"
 #include "numerics/NR_LinReg.h"
+#include "tests/numerics/BitIdentity.h"
 #include "tests/support/ErrorNumber.h"
 
 namespace {
@@ -24,6 +25,8 @@ using kes::GaussJordanOutcome;
 using kes::IVec;
 using kes::Mat;
 using kes::testing::error_number;
+using kes::testing::first_bit_difference;
+using kes::testing::random_mat;
 
 // Full pivoting, element by element through the checked accessors, every result tested.
 GaussJordanOutcome plain_gauss_jordan(int n, Mat& a, Mat& b, int m)
@@ -86,19 +89,6 @@ GaussJordanOutcome plain_gauss_jordan(int n, Mat& a, Mat& b, int m)
     return GaussJordanOutcome::solved;
 }
 
-// The first element whose bits differ, as text; empty when all are equal.
-std::string first_bit_difference(const Mat& x, const Mat& y)
-{
-    if (x.rows() != y.rows() || x.cols() != y.cols())
-        return "shapes differ";
-    for (int i = 1; i <= x.rows(); ++i)
-        for (int j = 1; j <= x.cols(); ++j)
-            if (std::bit_cast<std::uint64_t>(x(i, j)) != std::bit_cast<std::uint64_t>(y(i, j)))
-                return "(" + std::to_string(i) + ", " + std::to_string(j) + "): " + std::to_string(x(i, j)) +
-                       " against " + std::to_string(y(i, j));
-    return {};
-}
-
 // Runs both on copies of a and b and expects the same outcome (or error) and the same bits.
 void expect_identical(const std::string& what, const Mat& a, const Mat& b, int m)
 {
@@ -115,18 +105,6 @@ void expect_identical(const std::string& what, const Mat& a, const Mat& b, int m
     EXPECT_EQ(fast, plain);
     EXPECT_EQ(first_bit_difference(fast_a, plain_a), "");
     EXPECT_EQ(first_bit_difference(fast_b, plain_b), "");
-}
-
-// Entries drawn from values (uniformly over [-1, 1) when values is empty).
-Mat random_mat(std::mt19937_64& engine, int rows, int cols, const std::vector<double>& values = {})
-{
-    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-    std::uniform_int_distribution<std::size_t> pick(0, values.empty() ? 0 : values.size() - 1);
-    Mat x(rows, cols);
-    for (int i = 1; i <= rows; ++i)
-        for (int j = 1; j <= cols; ++j)
-            x(i, j) = values.empty() ? uniform(engine) : values[pick(engine)];
-    return x;
 }
 
 TEST(GaussJordanIdentity, RandomDenseSystemsOfEverySizeUpTo40)

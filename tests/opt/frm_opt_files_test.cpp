@@ -7,7 +7,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QPushButton>
 
 namespace {
@@ -355,3 +359,25 @@ TEST_F(FrmOptFiles, AFileThatFailsItsSyntaxCheckTurnsTheLightRedAndF5SaysWhy)
 }
 
 }  // namespace
+
+TEST_F(FrmOptFiles, ATargetTooLongForAnyExpressionIsShownWholeOnOneLine)
+{
+    // Wrapping a line costs Qt time that grows with the square of its length; a damaged file's
+    // huge target must not freeze the window, and a target of usual length still wraps.
+    const QString long_target = "x" + QString(20000, u'+');
+    const QString usual_target = "(x - 1)^2 + " + QString(60, u'1');
+    for (const QString& target : {long_target, usual_target}) {
+        kes::frmOPT* w = new_window();
+        w->resize(400, w->height());
+        w->opt_open(true, write_temp_file("target.kes", "Title\r\n" + target.toUtf8() + "\r\nx(0) = 1 #\r\n"));
+        EXPECT_EQ(w->target_text(), target);
+        QCoreApplication::processEvents();
+        const QTextBlock block = w->txtTarget->document()->firstBlock();
+        const int lines = block.layout()->lineCount();
+        if (target == long_target)
+            EXPECT_EQ(lines, 1);
+        else
+            EXPECT_GT(lines, 1);
+        delete w;
+    }
+}

@@ -576,4 +576,15 @@ TEST_F(FrmOptInMainWindow, PanelsFollowTheProblemAndExitStopsAtCancel)
     EXPECT_EQ(main_window->status_panel(2), "No Title ");
 }
 
+// A closed window leaves no memory behind: the pictures it shows are shared, not made again for
+// every window.
+TEST_F(FrmOpt, AClosedWindowLeavesNoMemoryBehind)
+{
+    const double left = kes::test::heap_left_per_run([&] {
+        new_window()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    EXPECT_LT(left, 2000) << "bytes a window";
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/RichTextReader.h"
 #include "platform/RichTextView.h"
+#include "platform/TextLinesView.h"
 #include "tests/platform/rich_text_test_support.h"
 #include "tests/platform/test_support.h"
 
@@ -11,7 +12,6 @@
 #include <QMimeData>
 #include <QPdfWriter>
 #include <QScrollBar>
-#include <QAbstractTextDocumentLayout>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -74,42 +74,62 @@ TEST(RichTextView, PlainTextShowsInCourierNewAndSavesAsRtf)
     EXPECT_EQ(reopened.plain_text(), view.plain_text());
 }
 
-// An ordinary text has a paragraph per line (a triple click picks one line); a long one shares
-// paragraphs among many lines, so that it is built quickly. Either way every line shows as a line
-// of its own and the text reads, selects and saves as it was given.
-TEST(RichTextView, PlainTextOfAnyLengthKeepsEveryLine)
+// A text laid out whole up to the limits, and shown as numbered lines beyond them; either way
+// every line shows as a line of its own and the text reads, selects and saves as it was given.
+TEST(RichTextView, PlainTextOfAnySizeKeepsEveryLine)
 {
-    for (const int count : {3, 5000}) {
-        QString text;
-        QString expected;
-        for (int i = 0; i < count; ++i) {
-            text += QStringLiteral("line %1\r\n").arg(i);
-            expected += QStringLiteral("line %1\n").arg(i);
-        }
+    const struct {
+        int lines;
+        int width;  // characters in each line
+        bool shown_as_lines;
+    } cases[] = {
+        {3, 6, false},
+        {kes::RichTextView::kMaxLaidOutLines, 6, false},
+        {kes::RichTextView::kMaxLaidOutLines + 1, 6, true},
+        {1, kes::RichTextView::kMaxLaidOutLineLength, false},
+        {1, kes::RichTextView::kMaxLaidOutLineLength + 1, true},
+        {100, 6000, true},  // more characters than a laid-out document takes
+    };
+    for (const auto& c : cases) {
+        QStringList lines;
+        for (int i = 0; i < c.lines; ++i) lines << QStringLiteral("l%1 ").arg(i).leftJustified(c.width, u'x', true);
+        const QString text = lines.join(QStringLiteral("\r\n"));
+        const QString expected = lines.join(u'\n');
         kes::RichTextView view;
         view.resize(400, 300);
         view.set_plain_text(text);
         view.show();
         QApplication::processEvents();
-        EXPECT_EQ(view.plain_text(), expected) << count;
-        view.selectAll();
-        EXPECT_EQ(view.selected_text(), expected) << count;
-        EXPECT_EQ(family_of(format_of(*view.document(), QStringLiteral("line %1").arg(count - 1))), "Courier New");
-
-        int shown_lines = 0;
-        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
-            view.document()->documentLayout()->blockBoundingRect(block);  // lays the block out
-            shown_lines += block.layout()->lineCount();
-        }
-        EXPECT_EQ(shown_lines, count + 1) << "the last line end leaves an empty line";
-        if (count < 10) EXPECT_EQ(view.document()->findBlockByNumber(1).text(), "line 1");
+        EXPECT_EQ(view.shows_lines(), c.shown_as_lines) << c.lines << " x " << c.width;
+        EXPECT_EQ(view.plain_text(), expected) << c.lines << " x " << c.width;
+        view.select_all();
+        EXPECT_EQ(view.selected_text(), expected) << c.lines << " x " << c.width;
 
         kes::RichTextView reopened;
         reopened.set_rtf(view.rtf_text());
-        EXPECT_EQ(reopened.plain_text(), expected) << count;
+        EXPECT_EQ(reopened.plain_text(), expected) << c.lines << " x " << c.width;
     }
 }
 
+// The same limits hold for RTF, counting the lines the document shows.
+TEST(RichTextView, RtfBeyondTheLimitsShowsAsNumberedLines)
+{
+    const auto document = [](int paragraphs) {
+        QString rtf = QStringLiteral(R"({\rtf1{\colortbl;\red0\green0\blue160;}{\b head}\par )");
+        for (int i = 1; i < paragraphs; ++i) rtf += QStringLiteral(R"({\cf1 %1}\tab x\par )").arg(i);
+        return rtf + u'}';
+    };
+    for (const int paragraphs : {int(kes::RichTextView::kMaxLaidOutLines), int(kes::RichTextView::kMaxLaidOutLines) + 1}) {
+        kes::RichTextView view;
+        const QString rtf = document(paragraphs);
+        view.set_rtf(rtf);
+        EXPECT_EQ(view.shows_lines(), paragraphs > kes::RichTextView::kMaxLaidOutLines);
+        EXPECT_EQ(view.rtf_text(), rtf);
+        QTextDocument read;
+        kes::read_rtf(rtf, read);
+        EXPECT_EQ(view.plain_text(), read.toPlainText()) << paragraphs;
+    }
+}
 TEST(RichTextView, LongLinesDoNotWrapButScroll)
 {
     kes::RichTextView view;
@@ -169,4 +189,52 @@ TEST(RichTextView, PrintsTheSelectionOrElseTheWholeDocument)
     EXPECT_EQ(kes::test::pdf_page_count(selection), 1);
 }
 
+// Numbered lines print as plain text, the selection alone when there is one, up to the print
+// limits; beyond them printing is refused with the sizes, and nothing is printed.
+TEST(RichTextView, NumberedLinesPrintUpToTheLimits)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList lines;
+    for (int i = 0; i < 5000; ++i) lines << QStringLiteral("row\t%1").arg(i);
+    kes::RichTextView view;
+    view.set_plain_text(lines.join(u'\n'));
+    ASSERT_TRUE(view.shows_lines());
+    EXPECT_TRUE(view.print_refusal().isEmpty());
+
+    const QString whole = dir.filePath("whole.pdf");
+    {
+        QPdfWriter printer(whole);
+        view.print_selection(&printer);
+    }
+    EXPECT_GT(kes::test::pdf_page_count(whole), 50);
+
+    const qsizetype from = view.plain_text().indexOf(QStringLiteral("row\t10\n"));
+    view.lines_view()->select(from, from + QStringLiteral("row\t10\nrow\t11").size());
+    const QString selection = dir.filePath("selection.pdf");
+    {
+        QPdfWriter printer(selection);
+        view.print_selection(&printer);
+    }
+    EXPECT_EQ(kes::test::pdf_page_count(selection), 1);
+
+    view.set_plain_text(QString(kes::RichTextView::kMaxPrintedLines, u'\n'));
+    EXPECT_EQ(view.print_refusal(),
+              QStringLiteral("The report is too large to print: %1 lines, %2 characters. Select at most %3 lines and "
+                             "%4 characters, and print the selection.")
+                  .arg(kes::RichTextView::kMaxPrintedLines + 1)
+                  .arg(kes::RichTextView::kMaxPrintedLines)
+                  .arg(kes::RichTextView::kMaxPrintedLines)
+                  .arg(kes::RichTextView::kMaxPrintedCharacters));
+    const QString refused = dir.filePath("refused.pdf");
+    {
+        QPdfWriter printer(refused);
+        view.print_selection(&printer);
+    }
+    EXPECT_FALSE(QFile::exists(refused) && kes::test::pdf_page_count(refused) > 0);
+    view.lines_view()->select(0, 10);
+    EXPECT_TRUE(view.print_refusal().isEmpty()) << "a part of it prints";
+}
+
 }  // namespace
+

@@ -16,6 +16,9 @@
 #include <QWidget>
 
 #include <csignal>
+#include <functional>
+
+#include <malloc.h>
 
 #include <sys/resource.h>
 
@@ -93,6 +96,17 @@ protected:
 private:
     QEvent::Type type_;
 };
+
+// The heap each run of `cycle` leaves behind, in bytes a run: measured over `runs` runs once
+// `warm_up` runs have filled the program's caches. The allocator keeps a little freed memory
+// counted as in use, so a cycle that leaves nothing still shows a few hundred bytes at most.
+inline double heap_left_per_run(const std::function<void()>& cycle, int warm_up = 30, int runs = 60)
+{
+    for (int i = 0; i < warm_up; ++i) cycle();
+    const std::size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < runs; ++i) cycle();
+    return (static_cast<double>(mallinfo2().uordblks) - static_cast<double>(before)) / runs;
+}
 
 // While it lives, no file may grow past max_bytes (root included): writing more fails part way,
 // as on a full disk.

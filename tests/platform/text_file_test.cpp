@@ -22,9 +22,23 @@ TEST(TextFile, UTF8OrElseWindows1252)
         // A lead byte, or an incomplete sequence, at the very end is not UTF-8 either.
         {"caf\xE9", QStringLiteral("caf\u00E9")},
         {"\xC3\xA9t\xE2\x82", QStringLiteral("\u00C3\u00A9t\u00E2\u201A")},
+        {"a\xEF\xBB\xBF" "b", QStringLiteral("a\uFEFF" "b")},  // a mark inside the text is a character
+        {"\xF0\x9F\x98\x80 \xE2\x82\xAC\xE2\x82\xAC x", QStringLiteral("\U0001F600 \u20AC\u20AC x")},
+        {"\xE2\x82\xAC valid so far, then \xE9", QStringLiteral("\u00E2\u201A\u00AC valid so far, then \u00E9")},
+        {"stray \x82\x82 continuations", QStringLiteral("stray \u201A\u201A continuations")},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(kes::decode_text(c.bytes), c.text) << c.bytes.toHex().toStdString();
+    for (const auto& c : cases) {
+        EXPECT_EQ(kes::decode_text(c.bytes), c.text) << c.bytes.toHex().toStdString();
+        // A slice at a time, whatever the slices, gives the same text.
+        for (const qsizetype slice : {1, 2, 3, 5}) {
+            kes::TextDecoder decoder(c.bytes);
+            while (!decoder.decode_some(slice)) {
+            }
+            EXPECT_EQ(decoder.take_text(), c.text) << c.bytes.toHex().toStdString() << " / " << slice;
+        }
+        for (const qsizetype count : {0, 3, 100}) EXPECT_EQ(kes::decoded_start(c.bytes, count), c.text.left(count));
+    }
 }
 
 TEST(TextFile, CrLfLoneCrAndLoneLfEachEndALine)

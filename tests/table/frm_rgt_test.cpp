@@ -295,4 +295,16 @@ TEST_F(FrmRgtInMainWindow, TheStatusPanelsFollowTheTable)
     EXPECT_EQ(main_window->status_panel(2), "No Title ");
 }
 
+// A closed window leaves no memory behind: the pictures it shows are shared, not made again for
+// every window.
+TEST_F(FrmRgt, AClosedWindowLeavesNoMemoryBehind)
+{
+    kes::set_item_in_settings("value", "table_rows", 10);  // quick to make; the pictures are the same
+    const double left = kes::test::heap_left_per_run([&] {
+        new_window()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    EXPECT_LT(left, 2000) << "bytes a window";
+}
+
 }  // namespace

@@ -1,0 +1,170 @@
+#include "platform/TextLines.h"
+
+#include "platform/Twips.h"
+
+#include <algorithm>
+
+namespace kes {
+
+namespace {
+
+constexpr int kDefaultTabTwips = 720;
+
+// What ends a line in a laid-out document, text inserted into it included: the two separators,
+// and the characters that mark a frame's start and end.
+bool ends_line(char16_t c)
+{
+    return c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == u'\uFDD0' || c == u'\uFDD1';
+}
+
+}  // namespace
+
+size_t qHash(const TextStyle& style, size_t seed)
+{
+    const unsigned flags = unsigned(style.bold) | unsigned(style.italic) << 1 | unsigned(style.underline) << 2 |
+                           unsigned(style.strike) << 3 | unsigned(style.foreground.isValid()) << 4 |
+                           unsigned(style.background.isValid()) << 5;
+    return qHashMulti(seed, style.foreground.rgba(), style.background.rgba(), flags);
+}
+
+TextLines::TextLines() : tab_distance_(kDefaultTabTwips * screen_logical_dpi() / kTwipsPerInch) {}
+
+qsizetype TextLines::line_end(qsizetype line) const
+{
+    return line + 1 < line_count() ? line_start(line + 1) - 1 : text_.size();
+}
+
+QStringView TextLines::line(qsizetype line) const
+{
+    return QStringView(text_).sliced(line_start(line), line_end(line) - line_start(line));
+}
+
+qsizetype TextLines::line_of(qsizetype position) const
+{
+    const auto after = std::upper_bound(starts_.begin(), starts_.end(), position);
+    return std::max<qsizetype>(0, after - starts_.begin() - 1);
+}
+
+qsizetype TextLines::longest_line() const
+{
+    return std::max(longest_, text_.size() - starts_.back());
+}
+
+qsizetype TextLines::run_at(qsizetype position) const
+{
+    const auto after = std::upper_bound(runs_.begin(), runs_.end(), position,
+                                        [](qsizetype p, const StyleRun& run) { return p < run.start; });
+    return after - runs_.begin() - 1;
+}
+
+double TextLines::indent(qsizetype line) const
+{
+    const auto after = std::upper_bound(indents_.begin(), indents_.end(), line,
+                                        [](qsizetype l, const std::pair<qsizetype, double>& i) { return l < i.first; });
+    return after == indents_.begin() ? 0.0 : std::prev(after)->second;
+}
+
+void TextLines::append(QStringView text, int style)
+{
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (ends_line(text[i].unicode())) {
+            append_run(text.sliced(from, i - from), style);
+            end_line();
+            from = i + 1;
+        }
+    }
+    append_run(text.sliced(from), style);
+}
+
+void TextLines::append_run(QStringView text, int style)
+{
+    if (text.isEmpty())
+        return;
+    const int current = runs_.empty() ? 0 : runs_.back().style;
+    if (style != current)
+        runs_.push_back({text_.size(), style});
+    const qsizetype at = text_.size();
+    text_.append(text);
+    // A no-break space reads as a blank in a document's plain text, and shows as one.
+    if (text.contains(QChar::Nbsp))
+        std::replace(text_.begin() + at, text_.end(), QChar(QChar::Nbsp), QChar(u' '));
+}
+
+void TextLines::end_line()
+{
+    longest_ = longest_line();
+    text_.append(u'\n');
+    starts_.push_back(text_.size());
+}
+
+void TextLines::set_indent_from(qsizetype first_line, double indent)
+{
+    while (!indents_.empty() && indents_.back().first >= first_line) indents_.pop_back();
+    if (this->indent(first_line) != indent)
+        indents_.emplace_back(first_line, indent);
+    max_indent_ = std::max(max_indent_, indent);
+}
+
+int TextLines::style_id(const TextStyle& style)
+{
+    const auto found = style_ids_.constFind(style);
+    if (found != style_ids_.constEnd())
+        return found.value();
+    const int id = static_cast<int>(styles_.size());
+    styles_.push_back(style);
+    style_ids_.insert(style, id);
+    return id;
+}
+
+// ---- Plain text
+
+namespace {
+
+class PlainLinesReader : public TextLinesReader {
+public:
+    PlainLinesReader(QString text, TextLines& lines) : text_(std::move(text)), lines_(lines)
+    {
+        lines_.reserve(text_.size());
+    }
+
+    bool read_some(qsizetype budget) override
+    {
+        const QStringView all(text_);
+        const qsizetype stop = std::min(all.size(), pos_ + std::max<qsizetype>(budget, 1));
+        qsizetype from = pos_;
+        while (pos_ < stop) {
+            const char16_t c = all[pos_].unicode();
+            if (c >= 0x20 || c == u'\t') {
+                ++pos_;
+                continue;
+            }
+            lines_.append(all.sliced(from, pos_ - from));
+            ++pos_;
+            if (c == u'\r' && pos_ < all.size() && all[pos_] == u'\n')
+                ++pos_;
+            if (c == u'\r' || c == u'\n')
+                lines_.end_line();
+            from = pos_;
+        }
+        lines_.append(all.sliced(from, pos_ - from));
+        if (pos_ < all.size())
+            return false;
+        text_ = QString();  // read: the lines hold it now
+        return true;
+    }
+
+private:
+    QString text_;
+    TextLines& lines_;
+    qsizetype pos_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<TextLinesReader> plain_lines_reader(QString text, TextLines& lines)
+{
+    return std::make_unique<PlainLinesReader>(std::move(text), lines);
+}
+
+}  // namespace kes
