@@ -183,8 +183,7 @@ std::string fixed_text(double a, const Pattern& p, bool& is_zero)
     round_to_digits(d, d.exponent + 1 + p.frac_places);
     is_zero = d.is_zero();
 
-    std::string text;
-    text.reserve(static_cast<std::size_t>(std::max(d.exponent, p.int_zeros) + p.frac_places + 2));
+    std::string text;  // most numbers' texts fit the string without a heap block
     int place = std::max(d.exponent, 0);
     while (place >= 0 && d.digit_at(place) == '0') --place;  // no leading zeros, nor a zero alone
     if (place + 1 < p.int_zeros) text.append(static_cast<std::size_t>(p.int_zeros - (place + 1)), '0');
@@ -203,23 +202,31 @@ std::string exponent_text(double a, const Pattern& p, bool& is_zero)
     round_to_digits(d, int_digits + p.frac_places);
     is_zero = d.is_zero();
 
-    std::string mantissa;
+    std::string text;  // most numbers' texts fit the string without a heap block
     int exponent = 0;
     if (is_zero) {
-        mantissa.assign(static_cast<std::size_t>(std::max(p.int_zeros, 1)), '0');
+        text.append(static_cast<std::size_t>(std::max(p.int_zeros, 1)), '0');
     } else {
-        for (int k = 0; k < int_digits; ++k) mantissa += d.digit_at(d.exponent - k);
+        for (int k = 0; k < int_digits; ++k) text += d.digit_at(d.exponent - k);
         exponent = d.exponent - (int_digits - 1);
     }
-    std::string frac;
-    for (int k = 0; k < p.frac_places; ++k) frac += is_zero ? '0' : d.digit_at(d.exponent - int_digits - k);
-    strip_trailing_zeros(frac, static_cast<std::size_t>(p.frac_zeros));
+    if (p.point) text += '.';
+    const std::size_t frac_at = text.size();
+    for (int k = 0; k < p.frac_places; ++k) text += is_zero ? '0' : d.digit_at(d.exponent - int_digits - k);
+    while (text.size() > frac_at + static_cast<std::size_t>(p.frac_zeros) && text.back() == '0') text.pop_back();
 
-    std::string exp_digits = std::to_string(std::abs(exponent));
-    if (static_cast<int>(exp_digits.size()) < p.exp_digits)
-        exp_digits.insert(0, static_cast<std::size_t>(p.exp_digits) - exp_digits.size(), '0');
-    const std::string exp_sign = exponent < 0 ? "-" : (p.exp_sign_always ? "+" : "");
-    return mantissa + (p.point ? "." : "") + frac + p.exp_char + exp_sign + exp_digits;
+    text += p.exp_char;
+    if (exponent < 0) {
+        text += '-';
+    } else if (p.exp_sign_always) {
+        text += '+';
+    }
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, std::abs(exponent));
+    const auto count = static_cast<int>(written.ptr - digits);
+    if (count < p.exp_digits) text.append(static_cast<std::size_t>(p.exp_digits - count), '0');
+    text.append(digits, written.ptr);
+    return text;
 }
 
 QString non_finite_text(double x)

@@ -234,6 +234,11 @@ void Grid::setFixedCols(int cols)
 
 QString Grid::TextMatrix(int row, int col) const
 {
+    return text_at(row, col);
+}
+
+const QString& Grid::text_at(int row, int col) const
+{
     check_row(row);
     check_col(col);
     return model_->text(row, col);

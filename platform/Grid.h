@@ -102,6 +102,8 @@ public:
     void setFixedCols(int cols);
 
     QString TextMatrix(int row, int col) const;
+    // The same text without a copy, for loops over many cells; valid until the cell changes.
+    const QString& text_at(int row, int col) const;
     void setTextMatrix(int row, int col, QString text);  // by value: a loader's new text moves in
     QString Text() const { return TextMatrix(row_, col_); }
     void setText(const QString& text);  // follows FillStyle

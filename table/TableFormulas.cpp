@@ -166,7 +166,7 @@ SubstitutedFormula::Result SubstitutedFormula::evaluate(const Grid& grid, int ro
 {
     if (!by_slots_ || text_evaluation_only) return evaluate_as_text(grid, row, own_name);
     for (std::size_t k = 0; k < referenced_.size(); ++k) {
-        const QString cell = grid.TextMatrix(row, referenced_[k]);
+        const QString& cell = grid.text_at(row, referenced_[k]);
         if (cell.isEmpty()) return {Outcome::EmptyReference};
         double number = 0.0;
         // Any other text may bring names of its own into the substituted text.
@@ -211,7 +211,7 @@ std::vector<std::optional<SubstitutedFormula::Result>> SubstitutedFormula::evalu
         std::optional<Result>& result = results[static_cast<std::size_t>(r)];
         bool numeric = true;
         for (std::size_t k = 0; k < referenced_.size() && numeric; ++k) {
-            const QString cell = grid.TextMatrix(r, referenced_[k]);
+            const QString& cell = grid.text_at(r, referenced_[k]);
             if (cell.isEmpty()) result = Result{Outcome::EmptyReference};
             numeric = !cell.isEmpty() && plain_number(cell, row_numbers[k]);
         }
@@ -391,7 +391,7 @@ private:
             const int name = column_name_[static_cast<std::size_t>(c)];
             if (name < 0 || columns_[static_cast<std::size_t>(c)].is_formula) continue;
             for (int r = 1; r < rows_; ++r) {
-                const QString cell = grid.TextMatrix(r, c);
+                const QString& cell = grid.text_at(r, c);
                 if (cell.isEmpty() || !is_numeric_text(cell)) continue;
                 defined_[static_cast<std::size_t>(name)][static_cast<std::size_t>(r)] = true;
                 value_[static_cast<std::size_t>(name)][static_cast<std::size_t>(r)] = leading_number(cell);
@@ -413,7 +413,7 @@ private:
         Column& column = columns_[static_cast<std::size_t>(c)];
         std::vector<int> rows;
         for (int r = 1; r < rows_; ++r)
-            if (!grid.TextMatrix(r, c).isEmpty()) rows.push_back(r);
+            if (!grid.text_at(r, c).isEmpty()) rows.push_back(r);
         if (!column.parsed || !column.program.has_column_form()) {
             for (const int r : rows) compute_cell(grid, c, r, digits);
             return;
