@@ -9,7 +9,9 @@
 #include "platform/Twips.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QStatusBar>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -18,6 +20,7 @@ namespace kes {
 namespace {
 
 constexpr int kScrollBarAllowance = 260;  // twips
+constexpr int kCellPadding = 10;           // pixels around a cell's text
 
 }  // namespace
 
@@ -76,9 +79,36 @@ void lay_out_problem_grid(const QWidget& panel, const QStatusBar& status_bar, Gr
 
 int col_width_for_header(const Grid& grid, const QString& header, int layout_width)
 {
-    constexpr int kCellPadding = 10;  // pixels around a cell's text
     const int header_pixels = grid.fontMetrics().horizontalAdvance(header) + kCellPadding;
     return std::max(layout_width, pixels_to_twips(header_pixels, grid.logicalDpiX()));
+}
+
+int col_width_for_texts(const Grid& grid, int col, int layout_width)
+{
+    int widest = 0;
+    for (int row = 0; row < grid.Rows(); ++row)
+        widest = std::max(widest, grid.fontMetrics().horizontalAdvance(grid.TextMatrix(row, col)));
+    return std::max(layout_width, pixels_to_twips(widest + kCellPadding, grid.logicalDpiX()));
+}
+
+QSize problem_grid_room(const Grid& grid, int text_col)
+{
+    constexpr int kShownRows = 10;
+    const double dpi = grid.logicalDpiX();
+    const int frames = 2 * grid.style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    int width = twips_to_pixels(kScrollBarAllowance, dpi) + frames;
+    for (int col = 0; col < grid.Cols(); ++col)
+        width += col == text_col ? twips_to_pixels(col_width_for_header(grid, grid.TextMatrix(0, col), 0), dpi)
+                                 : twips_to_pixels(grid.ColWidth(col), dpi);
+    int height = frames;
+    for (int row = 0; row <= std::min(kShownRows, grid.Rows() - 1); ++row)
+        height += twips_to_pixels(grid.RowHeight(row), grid.logicalDpiY());
+    return {width, height};
+}
+
+int width_for_entries(const QComboBox& list, int layout_width)
+{
+    return std::max(layout_width, list.sizeHint().width());
 }
 
 }  // namespace kes

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QSize>
 #include <QString>
 
 #include <optional>
 
+class QComboBox;
 class QStatusBar;
 class QWidget;
 
@@ -75,5 +77,16 @@ void lay_out_problem_grid(const QWidget& panel, const QStatusBar& status_bar, Gr
 // The layouts' column widths (twips) were made for narrower fonts: a column grows to show its
 // header text whole, cell padding included, and never shrinks below the layout's width.
 int col_width_for_header(const Grid& grid, const QString& header, int layout_width);
+// The same for every text the column holds, its header's included.
+int col_width_for_texts(const Grid& grid, int col, int layout_width);
+
+// The room (pixels) a problem grid laid out by lay_out_problem_grid needs to show its header row
+// and its first rows, all of them up to ten, with text_col wide enough for its header and the
+// scroll bar beside the columns: the least a problem window opens with below its controls.
+QSize problem_grid_room(const Grid& grid, int text_col);
+
+// A drop-down list's width (pixels) as the layout gives it, or wider when its longest entry needs
+// more room.
+int width_for_entries(const QComboBox& list, int layout_width);
 
 }  // namespace kes

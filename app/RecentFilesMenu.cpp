@@ -4,6 +4,8 @@
 #include "app/basMain_Kes.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 
 #include <exception>
 #include <utility>
@@ -21,24 +23,17 @@ void RecentFilesMenu::load()
     refresh();
 }
 
-void RecentFilesMenu::save() const
-{
-    for (const auto& [key, path] : files_) reg_write_string(kRegistryRoot + subkey_, number_text(key), path);
-}
-
 void RecentFilesMenu::add(const QString& path)
 {
     if (path.isEmpty()) return;
-    int found = 0;
-    for (const auto& [key, entry] : files_)
-        if (entry == path) found = key;  // the last key that holds it
-    if (found >= 2) {
-        std::swap(files_[1], files_[found]);
-    } else if (found == 0) {
-        const int count = static_cast<int>(files_.size());
-        for (int key = std::min(count + 1, kMaxEntries); key >= 2; --key) files_[key] = files_[key - 1];
-        files_[1] = path;
-    }
+    const QString whole = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    RecentFiles stored;
+    load_recent_files(stored, subkey_, kMaxEntries);
+    files_ = {{1, whole}};
+    for (const auto& [key, entry] : stored)
+        if (entry != whole && static_cast<int>(files_.size()) < kMaxEntries)
+            files_.emplace(static_cast<int>(files_.size()) + 1, entry);
+    write_recent_files(files_, subkey_, kMaxEntries);  // a settings file that cannot be written keeps its list
     refresh();
 }
 
@@ -52,8 +47,9 @@ void RecentFilesMenu::refresh()
     if (count >= kMaxEntries && once_full_ == OnceFull::Freeze) frozen_ = true;
 }
 
-void RecentFilesMenu::write_captions() const
+void RecentFilesMenu::show_in_menu()
 {
+    load();
     for (const auto& [key, path] : files_)
         if (QAction* item = menu_item(items_, first_index_ + key - 1)) item->setText(recent_file_caption(key, path));
 }

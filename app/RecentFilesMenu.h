@@ -9,9 +9,14 @@
 
 namespace kes {
 
-// The list of the four most recently used files of a problem window and the File-menu items
-// that show it. Every problem window keeps one; they differ only in the registry subkey, the
-// index of the first item and whether the items stop changing once they have shown four files.
+// The four most recently used files of a kind of problem window and the File-menu items that
+// show them. Every problem window keeps one; they differ only in the registry subkey, the index
+// of the first item and whether the items stop changing once they have shown four files.
+//
+// The list belongs to the kind, not to one window: it lives in the settings file, every opening
+// and saving writes it there at once, and each window reads it again as its File menu opens. So
+// a path is listed once, the newest first, however it was opened or saved (a dialog, the main
+// window, the command line, the closing question) and whichever window of the kind closes last.
 //
 // Entries have the keys 1 to 4 without gaps, 1 the most recent. The items first_index to
 // first_index + 3 show entries 1 to 4; item first_index + 4 is the separator below them.
@@ -25,22 +30,21 @@ public:
     // must outlive this list.
     RecentFilesMenu(QString subkey, const MenuItems& items, int first_index, OnceFull once_full);
 
-    // Reads the saved list (only existing files survive) and shows it.
+    // Reads the stored list (existing files only, each once) and shows it.
     void load();
-    // Writes each entry under its key; values of keys without an entry are left as they are.
-    void save() const;
 
-    // After a file was opened or saved: a listed path changes places with entry 1 (entries in
-    // between keep theirs); a new path becomes entry 1 and the others move down, the fourth is
-    // dropped. Then the items are shown anew.
+    // After a file was opened or saved: its whole path becomes entry 1 of the stored list, its
+    // other entry (when it had one) goes, and the others move down, the fifth dropped. The list is
+    // written back at once and shown.
     void add(const QString& path);
 
     // Shows the items of the entries and hides the others; the separator shows when there is
     // any entry. With OnceFull::Freeze nothing changes any more once four entries were shown.
     void refresh();
 
-    // Gives each shown item its caption "&" key " " path (shortened); done as the menu opens.
-    void write_captions() const;
+    // As the File menu opens: the stored list read again (another window of the kind may have
+    // added to it) and shown, each shown item with its caption "&" key " " path (shortened).
+    void show_in_menu();
 
     // The file behind the item at index: the entry whose key is the digit after the caption's
     // "&", when that entry exists and names an existing file; otherwise the empty text.

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace kes {
 
@@ -42,11 +43,29 @@ void load_recent_files(RecentFiles& recent_files, const QString& subkey, int max
     recent_files.clear();
     const SettingsStore store;
     const QString key = kRegistryRoot + subkey;
+    QStringList kept;
     for (int i = 1; i <= max_count; ++i) {
         const QString path = store.read(key, number_text(i));
-        if (is_usable_recent_path(path))
-            recent_files.emplace(static_cast<int>(recent_files.size()) + 1, path);
+        if (!is_usable_recent_path(path)) continue;
+        const QString plain = QDir::cleanPath(path);
+        if (kept.contains(plain)) continue;
+        kept << plain;
+        recent_files.emplace(static_cast<int>(kept.size()), plain);
     }
+}
+
+bool write_recent_files(const RecentFiles& recent_files, const QString& subkey, int max_count)
+{
+    SettingsStore store;
+    const QString key = kRegistryRoot + subkey;
+    for (int i = 1; i <= max_count; ++i) {
+        const auto entry = recent_files.find(i);
+        if (entry != recent_files.end())
+            store.write(key, number_text(i), entry->second);
+        else
+            store.remove(key, number_text(i));
+    }
+    return store.save();
 }
 
 }  // namespace kes

@@ -24,9 +24,14 @@ void read_registry_value(const QString& key, const QString& name, QString& value
 using RecentFiles = std::map<int, QString>;
 
 // Refills recent_files from the values "1" .. max_count under kRegistryRoot + subkey
-// (subkey begins with "\"). A path is kept when it names an existing regular file by an
-// absolute path and the file is not hidden (its name does not begin with "."); any other
-// entry drops only itself.
+// (subkey begins with "\"). A path is kept, in its plain form (no "." or ".." parts, no doubled
+// "/"), when it names an existing regular file by an absolute path, the file is not hidden (its
+// name does not begin with ".") and no earlier value named the same file; any other entry drops
+// only itself.
 void load_recent_files(RecentFiles& recent_files, const QString& subkey, int max_count);
+
+// Stores recent_files as the values "1" .. max_count under kRegistryRoot + subkey; a key without
+// an entry loses its value. True when the settings file was written.
+bool write_recent_files(const RecentFiles& recent_files, const QString& subkey, int max_count);
 
 }  // namespace kes

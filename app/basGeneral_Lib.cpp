@@ -16,6 +16,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace kes {
 
@@ -40,49 +41,56 @@ struct Decimal {
 
 constexpr int kSignificantDigits = 15;
 
-// The 15 significant digits that the program shows of a double at most: the double rounded to
-// 15 digits, read off its shortest text that reads back where that is sure. A normal double V
-// lies within half a unit of its last binary place of that text S, which is at most 1.12 M units
-// of the 17th digit for the leading digits M.mmm (so below 12 units): with 15 digits or fewer
-// S is V rounded, and with 16 or 17, so is S rounded when its digits past the 15th are not within
-// 12 units of a half (37 or less, or 63 or more). A subnormal double has fewer binary places;
-// it, and every S near a half, is rounded from its exact value.
-Decimal decimal_of(double a)
+// The 15 significant digits that the program shows of a double a > 0 at most: a rounded to 15
+// digits, into digits; returns the exponent of the first (a = d.ddd x 10^exponent). They are
+// read off a's shortest text that reads back where that is sure: a normal double V lies within
+// half a unit of its last binary place of that text S, which is at most 1.12 M units of the 17th
+// digit for the leading digits M.mmm (so below 12 units). With 15 digits or fewer S is V
+// rounded, and with 16 or 17, so is S rounded when its digits past the 15th are not within 12
+// units of a half (37 or less, or 63 or more). A subnormal double has fewer binary places; it,
+// and every S near a half, is rounded from its exact value.
+int fifteen_digits(double a, char (&digits)[kSignificantDigits])
 {
-    Decimal d;
-    if (a == 0) return d;
     char buf[40];
     auto result = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
     // "d.ddde+XX" or "de+XX"
     const char* e = std::find(buf, result.ptr, 'e');
-    d.digits.assign(1, buf[0]);
-    if (e - buf > 2) d.digits.append(buf + 2, static_cast<std::size_t>(e - (buf + 2)));
-    const bool normal = a >= std::numeric_limits<double>::min();
+    const auto shown = static_cast<int>(e - buf) - (e - buf > 1 ? 1 : 0);  // digits without the point
     int tail = -1;  // the digits past the 15th, in units of the 17th
-    if (d.digits.size() > static_cast<std::size_t>(kSignificantDigits))
-        tail = (d.digits[kSignificantDigits] - '0') * 10 +
-               (d.digits.size() > static_cast<std::size_t>(kSignificantDigits) + 1 ? d.digits[kSignificantDigits + 1] - '0' : 0);
-    if (!normal || (tail > 37 && tail < 63)) {
+    if (shown > kSignificantDigits) tail = (buf[kSignificantDigits + 1] - '0') * 10 + (shown > kSignificantDigits + 1 ? buf[kSignificantDigits + 2] - '0' : 0);
+    if (a < std::numeric_limits<double>::min() || (tail > 37 && tail < 63)) {
         result = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, kSignificantDigits - 1);
         e = std::find(buf, result.ptr, 'e');
-        d.digits.assign(1, buf[0]);
-        d.digits.append(buf + 2, static_cast<std::size_t>(e - (buf + 2)));
         tail = -1;
     }
-    d.digits.resize(kSignificantDigits, '0');
-    const bool negative = e[1] == '-';
-    std::from_chars(e + 2, result.ptr, d.exponent);
-    if (negative) d.exponent = -d.exponent;
+    // buf holds "d.ddd" before e: the first digit, then those after the point.
+    int count = 0;
+    digits[count++] = buf[0];
+    for (const char* p = buf + 2; p < e && count < kSignificantDigits; ++p) digits[count++] = *p;
+    for (; count < kSignificantDigits; ++count) digits[count] = '0';
+    int exponent = 0;
+    std::from_chars(e + 2, result.ptr, exponent);
+    if (e[1] == '-') exponent = -exponent;
     if (tail >= 63) {
         int i = kSignificantDigits - 1;
-        for (; i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9'; --i) d.digits[static_cast<std::size_t>(i)] = '0';
+        for (; i >= 0 && digits[i] == '9'; --i) digits[i] = '0';
         if (i >= 0) {
-            ++d.digits[static_cast<std::size_t>(i)];
+            ++digits[i];
         } else {
-            d.digits[0] = '1';
-            d.exponent += 1;
+            digits[0] = '1';
+            exponent += 1;
         }
     }
+    return exponent;
+}
+
+Decimal decimal_of(double a)
+{
+    Decimal d;
+    if (a == 0) return d;
+    char digits[kSignificantDigits];
+    d.exponent = fifteen_digits(a, digits);
+    d.digits.assign(digits, kSignificantDigits);
     return d;
 }
 
@@ -486,31 +494,120 @@ QString format_number(double x)
 
 namespace {
 
+// The significant digits of a positive number, at most 15 and without trailing zeros, as
+// decimal_of gives them: d[0] stands at the place 10^exponent. Kept on the stack, for numbers
+// written by the thousand.
+struct ShortDecimal {
+    char d[kSignificantDigits + 1];
+    int count = 0;  // 0: zero
+    int exponent = 0;
+
+    char digit_at(int place) const
+    {
+        const int index = exponent - place;
+        return index >= 0 && index < count ? d[index] : '0';
+    }
+    void drop_trailing_zeros()
+    {
+        while (count > 0 && d[count - 1] == '0') --count;
+    }
+};
+
+ShortDecimal short_decimal_of(double a)
+{
+    ShortDecimal g;
+    char digits[kSignificantDigits];
+    g.exponent = fifteen_digits(a, digits);
+    for (const char digit : digits) g.d[g.count++] = digit;
+    g.drop_trailing_zeros();
+    return g;
+}
+
+// round_to_digits on the short form.
+void round_short(ShortDecimal& g, int keep)
+{
+    if (keep >= g.count) return;
+    if (keep <= 0) {
+        const bool up = keep == 0 && g.d[0] >= '5';
+        g.count = up ? 1 : 0;
+        if (up) {
+            g.d[0] = '1';
+            g.exponent += 1;
+        }
+        return;
+    }
+    const bool up = g.d[keep] >= '5';
+    g.count = keep;
+    if (up) {
+        int i = keep - 1;
+        while (i >= 0 && g.d[i] == '9') g.d[i--] = '0';
+        if (i >= 0) {
+            ++g.d[i];
+        } else {
+            g.d[0] = '1';
+            g.count = 1;
+            g.exponent += 1;
+        }
+    }
+    g.drop_trailing_zeros();
+}
+
+// What format_pattern writes for a = g's value > 0 with the pattern format_number_digits chooses
+// for it, appended to out; fixed is the choice of the fixed pattern (magnitude within the
+// width's range).
+void append_number_digits(ShortDecimal g, double a, int width, bool fixed, std::string& out)
+{
+    if (fixed) {
+        // "0...0." with n + 1 zeros (at least one), then the places as "#"
+        const int n = single_precision_log_floor(a);
+        const int int_zeros = 1 + std::max(n, 0);
+        const int places = std::max(a <= 1 ? width - 2 : width - 3 - n, 0);
+        round_short(g, g.exponent + 1 + places);
+        const int int_digits = g.count > 0 && g.exponent >= 0 ? g.exponent + 1 : 0;
+        out.append(static_cast<std::size_t>(std::max(int_zeros - int_digits, 0)), '0');
+        for (int place = int_digits - 1; place >= 0; --place) out += g.digit_at(place);
+        out += '.';
+        const int last = g.count > 0 ? std::max(-places, g.exponent - g.count + 1) : 0;
+        for (int place = -1; place >= last; --place) out += g.digit_at(place);
+        return;
+    }
+    // "0.0" then width - 7 places as "#", and "E+00"
+    const int frac_places = 1 + std::max(width - 7, 0);
+    round_short(g, 1 + frac_places);
+    out += g.d[0];
+    out += '.';
+    out += g.count > 1 ? std::string_view(g.d + 1, static_cast<std::size_t>(g.count - 1)) : std::string_view("0");
+    out += 'E';
+    out += g.exponent < 0 ? '-' : '+';
+    const int e = std::abs(g.exponent);
+    if (e < 10) out += '0';
+    char digits[8];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, e).ptr);
+}
+
+bool in_fixed_range(double a, int width)
+{
+    // The bounds of the last width asked for: numbers are written by the column.
+    thread_local int bounds_width = 0;
+    thread_local double low = 1, high = 1;
+    if (width != bounds_width) {
+        const int m = width / 2;
+        low = std::pow(10.0, -m);
+        high = std::pow(10.0, m);
+        bounds_width = width;
+    }
+    return low <= a && a <= high;
+}
+
 // format_number_digits without its sign and blanks.
 std::string number_digits_text(double x, int width)
 {
     const double a = std::fabs(x);
     if (!std::isfinite(x)) return non_finite_text(a).toStdString();
     if (a == 0) return "0";
-    // The pattern "0" (one more for each whole digit) "." and "#" places when a lies within
-    // 10^-m to 10^m, else "0.0", width - 7 places "#" and "E+00".
-    const int m = width / 2;
-    Pattern p;
-    p.point = true;
-    bool is_zero = false;
-    if (power_of_ten(-m) <= a && a <= power_of_ten(m)) {
-        const int n = single_precision_log_floor(a);
-        p.int_places = p.int_zeros = 1 + std::max(n, 0);
-        p.frac_places = std::max(a <= 1 ? width - 2 : width - 3 - n, 0);
-        return fixed_text(a, p, is_zero);
-    }
-    p.int_places = p.int_zeros = 1;
-    p.frac_places = 1 + std::max(width - 7, 0);
-    p.frac_zeros = 1;
-    p.exp_char = 'E';
-    p.exp_sign_always = true;
-    p.exp_digits = 2;
-    return exponent_text(a, p, is_zero);
+    std::string text;
+    append_number_digits(short_decimal_of(a), a, width, in_fixed_range(a, width), text);
+    return text;
 }
 
 }  // namespace
@@ -518,21 +615,72 @@ std::string number_digits_text(double x, int width)
 QString format_number_digits(double x, int width)
 {
     const std::string text = number_digits_text(x, width);
-    QString out(std::max(static_cast<qsizetype>(width), static_cast<qsizetype>(text.size()) + 1), u' ');
-    QChar* const chars = out.data();
-    chars[0] = x < 0 ? u'-' : u' ';
-    for (std::size_t i = 0; i < text.size(); ++i) chars[i + 1] = QLatin1Char(text[i]);
-    return out;
+    QString field = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    return ((x < 0 ? u'-' : u' ') + field).leftJustified(width, u' ');
 }
 
 QString trimmed_number_digits(double x, int width)
 {
-    const std::string text = number_digits_text(x, width);
-    const qsizetype sign = x < 0 ? 1 : 0;
-    QString out(static_cast<qsizetype>(text.size()) + sign, u'-');
-    QChar* const chars = out.data() + sign;
-    for (std::size_t i = 0; i < text.size(); ++i) chars[i] = QLatin1Char(text[i]);
-    return out;
+    const std::string text = (x < 0 ? "-" : "") + number_digits_text(x, width);
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool plain_number_digits_text(QLatin1StringView text, int width, std::string& written)
+{
+    // A plain number: an optional "-", digits with an optional point, an optional exponent ("E"
+    // or "e", an optional sign, digits).
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin;
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    ShortDecimal g;
+    int digits = 0;         // of the mantissa, zeros included
+    int before_point = -1;  // digits before the point, once it is met
+    int leading_zeros = 0;
+    for (; p < end; ++p) {
+        if (*p == '.' && before_point < 0) {
+            before_point = digits;
+            continue;
+        }
+        if (*p < '0' || *p > '9') break;
+        if (g.count == 0 && *p == '0') {
+            ++leading_zeros;
+        } else {
+            if (g.count == kSignificantDigits) return false;  // more than the program shows
+            g.d[g.count++] = *p;
+        }
+        ++digits;
+    }
+    if (digits == 0) return false;
+    if (before_point < 0) before_point = digits;
+    int exponent = 0;
+    if (p < end) {
+        if (*p != 'E' && *p != 'e') return false;
+        ++p;
+        const bool exponent_negative = p < end && *p == '-';
+        if (p < end && (*p == '-' || *p == '+')) ++p;
+        const auto read = std::from_chars(p, end, exponent);
+        if (p == end || read.ptr != end || read.ec != std::errc() || exponent > 1000) return false;
+        if (exponent_negative) exponent = -exponent;
+    }
+    written.clear();
+    g.drop_trailing_zeros();
+    if (g.count == 0) {  // zero, with any sign
+        written = "0";
+        return true;
+    }
+    g.exponent = before_point - 1 - leading_zeros + exponent;
+    // Far from the smallest doubles, up to 15 significant digits read back from the nearest
+    // double as they are: the number's own digits are those format_number_digits starts from.
+    if (g.exponent > 290 || g.exponent < -290) return false;
+    double x = 0;
+    const auto read = std::from_chars(begin, end, x);
+    if (read.ptr != end || read.ec != std::errc()) return false;
+    const double a = std::fabs(x);
+    if (negative) written += '-';
+    append_number_digits(g, a, width, in_fixed_range(a, width), written);
+    return true;
 }
 
 // ---- variants -----------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include <QStringView>
 #include <QVariant>
 
+#include <string>
+
 namespace kes {
 
 // The general library: text, number and path helpers shared by every window. Everything here
@@ -62,6 +64,14 @@ QString format_number(double x);
 QString format_number_digits(double x, int width);
 // format_number_digits without its blanks: "-" and the number when x is negative, else the number.
 QString trimmed_number_digits(double x, int width);
+
+// format_number_digits without its blanks for the number a text is, taken from the text's own
+// digits: a short way for the many number cells of a table read from a file. When text is a
+// plain number (an optional "-", digits with an optional point, an optional exponent "E" or
+// "e" with an optional sign and digits) of at most 15 significant digits and a magnitude between
+// 1E-290 and 1E+290, written is set to trim_blanks(format_number_digits(leading_number(text),
+// width)) and the result is true; otherwise the result is false.
+bool plain_number_digits_text(QLatin1StringView text, int width, std::string& written);
 
 // ---- Conversions of variant values (settings hold typed defaults or loaded texts) ------
 

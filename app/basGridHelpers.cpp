@@ -25,6 +25,15 @@ void select_block(Grid& grid, int r1, int c1, int r2, int c2)
     grid.setColSel(c2);
 }
 
+QStringList all_texts(const Grid& grid)
+{
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(grid.Rows()) * grid.Cols());
+    for (int row = 0; row < grid.Rows(); ++row)
+        for (int col = 0; col < grid.Cols(); ++col) texts << grid.TextMatrix(row, col);
+    return texts;
+}
+
 }  // namespace
 
 void swap_grid_cells(Grid& grid, int col1, int row1, int col2, int row2)
@@ -33,6 +42,13 @@ void swap_grid_cells(Grid& grid, int col1, int row1, int col2, int row2)
     const QString second = grid.TextMatrix(row2, col2);
     grid.setTextMatrix(row1, col1, second);
     grid.setTextMatrix(row2, col2, first);
+}
+
+bool changes_grid(const Grid& grid, const std::function<void()>& command)
+{
+    const QStringList before = all_texts(grid);
+    command();
+    return all_texts(grid) != before;
 }
 
 QString grid_block_text(const Grid& grid, int top, int left, int bottom, int right)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <vector>
 
 namespace kes {
@@ -16,6 +17,10 @@ void swap_grid_cells(Grid& grid, int col1, int row1, int col2, int row2);
 // The cells from (top, left) to (bottom, right) as clipboard text: TAB between the cells of a
 // row, CR LF between rows, no line end after the last row.
 QString grid_block_text(const Grid& grid, int top, int left, int bottom, int right);
+
+// Runs the command and tells whether it changed any text of the grid: a problem changes only
+// when its rows do, not when the user opens an editor and cancels it or answers No.
+bool changes_grid(const Grid& grid, const std::function<void()>& command);
 
 // The refusal of a Cut, Copy, Paste or Clear of the data table and optimization grids: a beep,
 // then "Error : illegal Edit command." in a critical box titled "Kestrane GUIDE".

@@ -96,6 +96,19 @@ QString document_path(const QString& command_line)
     return command_line;
 }
 
+// The document a command line names. A relative name is taken from the folder the program was
+// started in, and its window keeps the whole path, as for a file chosen in a dialog. A name that
+// leads to no file is told, not passed over.
+void open_command_line_document(const QString& command_line)
+{
+    const QString path = QFileInfo(document_path(command_line)).absoluteFilePath();
+    if (!file_exists(path)) {
+        guide_message(QStringLiteral("File not found: ") + path);
+        return;
+    }
+    open_file(path);
+}
+
 // ---- Windows for open_file: inside the main window when there is one, else on their own.
 
 QWidget* make_window(WindowKind kind)
@@ -214,14 +227,15 @@ void too_large_to_show(const QString& path, qint64 size)
                       .arg(kMaxReportBytes / kMegabyte));
 }
 
-// The text up to the end of its line `count`: recognition looks at no more, and a report of
-// megabytes is not split into lines for nothing.
-QString first_lines(const QString& text, int count)
+// The text (a QString, or bytes in a QByteArray) up to the end of its line `count`: recognition
+// looks at no more, and a report of megabytes is not split into lines for nothing.
+template <typename Text>
+Text first_lines(const Text& text, int count)
 {
     qsizetype end = 0;
     for (int line = 0; line < count && end < text.size(); ++line) {
-        while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n') ++end;
-        if (end < text.size() && text.at(end) == u'\r' && end + 1 < text.size() && text.at(end + 1) == u'\n') ++end;
+        while (end < text.size() && text.at(end) != '\r' && text.at(end) != '\n') ++end;
+        if (end < text.size() && text.at(end) == '\r' && end + 1 < text.size() && text.at(end + 1) == '\n') ++end;
         if (end < text.size()) ++end;
     }
     return text.left(end);
@@ -232,7 +246,12 @@ QString first_lines(const QString& text, int count)
 // which the report window decodes as it reads them.
 QString recognition_text(const QString& path, const QByteArray& bytes)
 {
-    if (!named_as_report(path)) return decode_text(bytes);
+    if (!named_as_report(path)) {
+        // ASCII reads the same in every encoding: the first lines of such a file are all that
+        // recognition reads, and a table of megabytes is not decoded whole only for them.
+        if (is_ascii(bytes)) return QString::fromLatin1(first_lines(bytes, 3));
+        return decode_text(bytes);
+    }
     const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     qsizetype leading_blanks = 0;
     while (leading_blanks < bytes.size() && blank(bytes[leading_blanks])) ++leading_blanks;
@@ -298,7 +317,7 @@ int Main(const QStringList& arguments, EventLoop event_loop)
         splash->show();
         main_window->show_placed();
         splash->raise();
-        if (!the_command_line.isEmpty()) open_file(document_path(the_command_line));
+        if (!the_command_line.isEmpty()) open_command_line_document(the_command_line);
     }
     return event_loop == EventLoop::Run ? QApplication::exec() : 0;
 }

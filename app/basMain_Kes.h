@@ -23,7 +23,8 @@ enum class EventLoop {
 // The program's start: settings, the main window and its saved placement, then the command
 // line (the arguments joined with single blanks). "calc", "units", "const" or "ant" shows that
 // tool alone, and closing it ends the program without the main window's exit steps; anything
-// else shows the splash and the main window and opens a non-empty command line as a document.
+// else shows the splash and the main window and opens a non-empty command line as a document
+// (a relative name from the current folder), or says that no such file was found.
 // Installs the numerical library's message and progress hooks. Returns the event loop's exit
 // code, or 0 with EventLoop::Skip.
 int Main(const QStringList& arguments, EventLoop event_loop = EventLoop::Run);

@@ -9,7 +9,6 @@
 #include "platform/Twips.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -91,15 +90,6 @@ void frmAbout::build_credits()
 void frmAbout::cmdOK_Click()
 {
     accept();
-}
-
-void frmAbout::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();  // the box has no cancel button
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace kes

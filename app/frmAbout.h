@@ -11,8 +11,7 @@ class RichTextView;
 
 // The about box: the program's name and version, a one-line description and the credits.
 // Shown modally by the About item of every Help menu; each showing loads it afresh, so the
-// year and the version are read again. OK (the default button) and the close box close it;
-// Esc does not.
+// year and the version are read again. OK (the default button), Esc and the close box close it.
 class frmAbout : public QDialog {
     Q_OBJECT
 
@@ -33,9 +32,6 @@ public:
     QLabel* const Label1;
     QPushButton* const cmdOK;
     RichTextView* const txtCredits;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Form_Load();

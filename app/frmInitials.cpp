@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -272,6 +273,15 @@ void frmInitials::tvw_Collapse(QTreeWidgetItem* node)
 void frmInitials::tvw_Expand(QTreeWidgetItem* node)
 {
     if (node_image(*node) != QLatin1String("data")) set_image(*node, QStringLiteral("folder_open"));
+}
+
+void frmInitials::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool frmInitials::eventFilter(QObject* watched, QEvent* event)

@@ -42,6 +42,9 @@ namespace {
 
 QPointer<frmMDIKestrane> the_main_window;
 
+// Set on a window beside the main window once it has been given its first place.
+constexpr char kPlacedProperty[] = "kes_placed";
+
 QIcon picture(std::initializer_list<const char*> list, const QString& key)
 {
     for (const char* k : list)
@@ -405,6 +408,16 @@ void frmMDIKestrane::closeEvent(QCloseEvent* event)
 
 bool frmMDIKestrane::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* window = static_cast<QWidget*>(watched);
+        const Qt::WindowType type = window->windowType();
+        const bool beside = window->isWindow() && window != this &&
+                            (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool);
+        if (beside && !window->property(kPlacedProperty).toBool()) {
+            window->setProperty(kPlacedProperty, true);  // later showings keep where the user put it
+            if (isVisible()) place_new_window(*window);
+        }
+    }
     // A key press passes the filter once for the window it arrives at and again for every widget
     // it is handed on to; only the first counts.
     if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
@@ -666,6 +679,43 @@ void frmMDIKestrane::fit_into_area(QMdiSubWindow* frame) const
     const int left = std::clamp(frame->x(), 0, std::max(0, area.width() - fitted.width()));
     const int top = std::clamp(frame->y(), 0, std::max(0, area.height() - fitted.height()));
     if (QPoint(left, top) != frame->pos()) frame->move(left, top);
+}
+
+void frmMDIKestrane::place_new_window(QWidget& window) const
+{
+    const QRect menus = QRect(menuBar()->mapToGlobal(QPoint(0, 0)), menuBar()->size())
+                            .united(QRect(tbrKes->mapToGlobal(QPoint(0, 0)), tbrKes->size()));
+    const QRect area(mdiArea->viewport()->mapToGlobal(QPoint(0, 0)), mdiArea->viewport()->size());
+    const QRect screen = window.screen()->availableGeometry();
+    // Before it is first shown the desktop has not framed the window yet: its title bar is taken
+    // to be as tall as the main window's.
+    QRect frame = window.frameGeometry();
+    const int title_bar = geometry().top() - frameGeometry().top();
+    const bool framed = frame != window.geometry();
+    if (!framed) frame.setTop(frame.top() - title_bar);
+    if (window.windowType() == Qt::Dialog && !window.testAttribute(Qt::WA_Moved)) {
+        // A dialog would centre itself over its window as it shows; done here the same way, so
+        // that the rule about the menus holds for it too.
+        const QWidget* over = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+        frame.moveCenter(over && over->isVisible() ? over->frameGeometry().center() : screen.center());
+    } else if (!window.testAttribute(Qt::WA_Moved)) {
+        frame.moveTopLeft(QPoint(area.right() + 1 - frame.width(), area.top()));
+        const int step = std::max(title_bar, 24);
+        for (bool taken = true; taken;) {
+            taken = false;
+            for (QWidget* other : QApplication::topLevelWidgets())
+                if (other != &window && other->isVisible() && other->property(kPlacedProperty).toBool() &&
+                    (other->frameGeometry().topRight() - frame.topRight()).manhattanLength() < step / 2) {
+                    frame.translate(-step, step);
+                    taken = true;
+                }
+        }
+    }
+    if (frame.intersects(menus)) frame.moveTop(menus.bottom() + 1);
+    frame.moveLeft(std::clamp(frame.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - frame.width())));
+    frame.moveTop(std::clamp(frame.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - frame.height())));
+    // A window not framed yet is placed by its inside: the desktop then puts the title bar above.
+    window.move(framed ? frame.topLeft() : frame.topLeft() + QPoint(0, title_bar));
 }
 
 void frmMDIKestrane::note_unavailable(WindowKind kind)

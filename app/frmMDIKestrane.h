@@ -151,6 +151,11 @@ private:
     void update_clock_and_locks();
     QMdiSubWindow* frame_of(QWidget* window) const;
     void fit_into_area(QMdiSubWindow* frame) const;
+    // A window beside the main window (a tool, the settings, a dialog), as it is first shown: a
+    // dialog centred over its window, a window without a place of its own at the top right of the
+    // window area, clear of the others opened there. Whichever would cover the menu or the toolbar
+    // is moved below them, and each stays on the screen as far as it fits.
+    void place_new_window(QWidget& window) const;
     // Closes the child windows, the last opened first. With stop_at_refusal the walk ends at the
     // first window that refuses. True when none is left open.
     bool close_children(bool stop_at_refusal);

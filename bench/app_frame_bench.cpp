@@ -1,17 +1,33 @@
 // Start-up's settings load (the settings table and the placement, from one read of the file)
 // with a settings file of 10^5 lines; aim: under 0.2 s. Large reports opened through open_file
-// are timed by report_open_bench.
+// are timed by report_open_bench. And the program started with a 10^5 x 10 table file on its
+// command line, in a process of its own (this program again, offscreen, with the default
+// settings), until the table window has painted: the time from starting the process, aim under
+// 250 ms, and the memory the process then holds, aim under 130 MB resident.
 #include "app/RegKeys.h"
+#include "app/basMain_Kes.h"
 #include "app/basSettings.h"
 #include "app/frmMDIKestrane.h"
+#include "app/frmSolution.h"
 #include "bench/bench_support.h"
+#include "bench/big_table.h"
+#include "platform/Grid.h"
+#include "platform/ScriptedDialogs.h"
 #include "platform/SettingsStore.h"
+#include "regression/RegressionPart.h"
+#include "table/frmRGT.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -60,10 +76,86 @@ void BM_StartupSettingsLoad(benchmark::State& state)
 }
 BENCHMARK(BM_StartupSettingsLoad)->Unit(benchmark::kMillisecond);
 
+// ---- the program started with a big table on its command line
+
+// The argument that makes this program play the started program: start up with the path that
+// follows on the command line, paint, print "shown", the resident and the peak kB, and end.
+constexpr const char* kStartWithTable = "--start-with-table";
+
+// A figure of /proc/self/status in kB ("VmRSS", "VmHWM"), 0 when it cannot be read.
+long status_kb(const char* name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray key = QByteArray(name) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+int start_with_table(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    kes::ScriptedDialogs dialogs;  // a failure is told on stdout, not in a box that waits
+    kes::register_report_window_kind();
+    kes::register_rgt_window_kind();
+    kes::install_regression_part();
+    kes::Main({QString::fromLocal8Bit(argv[2])}, kes::EventLoop::Skip);
+    QCoreApplication::processEvents();
+    kes::frmMDIKestrane* main_window = kes::frmMDIKestrane::instance();
+    main_window->repaint();
+    const QMdiSubWindow* sub = main_window->mdiArea->activeSubWindow();
+    const auto* table = sub ? qobject_cast<const kes::frmRGT*>(sub->widget()) : nullptr;
+    if (!table || table->grdMain->Rows() != kes::bench::kBigTableRows + 1 || !dialogs.messages.empty()) {
+        std::printf("failed\n");
+        return 1;
+    }
+    std::printf("shown %ld %ld\n", status_kb("VmRSS"), status_kb("VmHWM"));
+    std::fflush(stdout);
+    std::_Exit(0);  // what the process holds is measured; taking it down is not
+}
+
+using Clock = std::chrono::steady_clock;
+
+void BM_CommandLineToTableShown(benchmark::State& state)
+{
+    const QString path = folder().path() + "/big.kes";
+    if (!kes::bench::write_big_table(path)) state.SkipWithError("the table file cannot be written");
+    double resident_kb = 0, peak_kb = 0;
+    for (auto _ : state) {
+        QTemporaryDir config;  // the default settings, and nothing written where it matters
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setProgram(QCoreApplication::applicationFilePath());
+        program.setArguments({QString::fromLatin1(kStartWithTable), path});
+        const auto start = Clock::now();
+        program.start();
+        while (!program.canReadLine() && program.waitForReadyRead(30000)) {
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const QList<QByteArray> shown = program.readLine().trimmed().split(' ');
+        program.waitForFinished();
+        if (shown.size() != 3 || shown[0] != "shown") {
+            state.SkipWithError("the table was not shown");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        resident_kb += shown[1].toDouble();
+        peak_kb = std::max(peak_kb, shown[2].toDouble());
+    }
+    state.counters["resident_MB"] = resident_kb / 1024 / std::max<double>(1, static_cast<double>(state.iterations()));
+    state.counters["peak_MB"] = peak_kb / 1024;
+}
+BENCHMARK(BM_CommandLineToTableShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], kStartWithTable) == 0) return start_with_table(argc, argv);
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication application(argc, argv);
     qputenv("XDG_CONFIG_HOME", folder().path().toUtf8());
@@ -72,11 +164,14 @@ int main(int argc, char** argv)
     const struct {
         const char* name;
         double aim_ms;
-    } aims[] = {{"BM_StartupSettingsLoad", 200}};
-    std::printf("\n%-40s %12s %10s\n", "load", "time (ms)", "aim (ms)");
+    } aims[] = {{"BM_StartupSettingsLoad", 200}, {"BM_CommandLineToTableShown/iterations:3/manual_time", 250}};
+    std::printf("\n%-52s %12s %10s\n", "load", "time (ms)", "aim (ms)");
     for (const auto& aim : aims) {
         const kes::bench::RunFigures* figures = reporter.find(aim.name);
-        if (figures) std::printf("%-40s %12.1f %10.0f\n", aim.name, figures->ns / 1e6, aim.aim_ms);
+        if (figures) std::printf("%-52s %12.1f %10.0f\n", aim.name, figures->ns / 1e6, aim.aim_ms);
     }
+    if (const auto* shown = reporter.find("BM_CommandLineToTableShown/iterations:3/manual_time"))
+        std::printf("%-52s %12.1f %10.0f\n%-52s %12.1f %10s\n", "table shown: resident (MB)",
+                    shown->counter("resident_MB"), 130.0, "table shown: peak resident (MB)", shown->counter("peak_MB"), "-");
     return 0;
 }

@@ -22,6 +22,7 @@
 
 #include "app/basSettings.h"
 #include "bench/bench_support.h"
+#include "bench/big_table.h"
 #include "platform/ClipboardFake.h"
 #include "platform/Grid.h"
 #include "platform/ScriptedDialogs.h"
@@ -35,10 +36,10 @@
 
 namespace {
 
-constexpr int kDataRows = 100000;
-constexpr int kDataCols = 10;
+constexpr int kDataRows = kes::bench::kBigTableRows;
+constexpr int kDataCols = kes::bench::kBigTableCols;
 constexpr int kWidth = 800, kHeight = 600;
-const QString kFormula = QStringLiteral("C01 * 2 + C02");
+using kes::bench::big_table_cell;
 
 QTemporaryDir& folder()
 {
@@ -47,31 +48,6 @@ QTemporaryDir& folder()
 }
 
 QString table_path() { return folder().path() + QStringLiteral("/big.kes"); }
-
-// Column 10 is the formula column; the others hold number texts of about ten characters.
-QString cell_text(int row, int col) { return QString::number(row * 0.5 + col * 1e-3, 'f', 4); }
-
-void write_big_table()
-{
-    QString text = QStringLiteral("Big table\r\n%1  %2 \r\n").arg(kDataRows).arg(kDataCols);
-    for (int c = 1; c <= kDataCols; ++c) {
-        if (c > 1) text += u'\t';
-        text += QStringLiteral("C%1").arg(c, 2, 10, QLatin1Char('0'));
-        if (c == kDataCols) text += u'=' + kFormula;
-    }
-    text += QStringLiteral("\r\n");
-    for (int r = 1; r <= kDataRows; ++r) {
-        for (int c = 1; c <= kDataCols; ++c) {
-            if (c > 1) text += u'\t';
-            text += c == kDataCols ? QString::number(r * 1.0 + 2e-3 + r * 0.5, 'g', 10) : cell_text(r, c);
-        }
-        text += QStringLiteral("\r\n");
-    }
-    text += QStringLiteral("*\r\n\r\n\r\n");
-    QFile file(table_path());
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(text.toUtf8());
-}
 
 std::unique_ptr<kes::frmRGT> shown_window()
 {
@@ -93,7 +69,7 @@ std::unique_ptr<kes::frmRGT> loaded_window()
 
 bool holds_big_table(const kes::frmRGT& window)
 {
-    return window.grdMain->Rows() == kDataRows + 1 && window.grdMain->TextMatrix(kDataRows, 1) == cell_text(kDataRows, 1);
+    return window.grdMain->Rows() == kDataRows + 1 && window.grdMain->TextMatrix(kDataRows, 1) == big_table_cell(kDataRows, 1);
 }
 
 void bench_open(benchmark::State& state)
@@ -175,7 +151,7 @@ void bench_calc_digits(benchmark::State& state, bool whole_texts)
     kes::use_text_evaluation_only(whole_texts);
     for (auto _ : state) window->recalculate_formula_columns();
     kes::use_text_evaluation_only(false);
-    if (window->grdMain->TextMatrix(kDataRows, kDataCols) != kes::formula_cell_text(kDataRows * 1.0 + 2e-3 + kDataRows * 0.5, 10))
+    if (window->grdMain->TextMatrix(kDataRows, kDataCols) != kes::formula_cell_text(kes::bench::big_table_formula_value(kDataRows), 10))
         state.SkipWithError("the formula column was not computed");
 }
 
@@ -226,7 +202,7 @@ QString copied_block(int first_row)
     for (int r = 0; r < kDataRows; ++r) {
         for (int c = 1; c <= kDataCols; ++c) {
             if (c > 1) block += u'\t';
-            block += cell_text(first_row + r, c);
+            block += big_table_cell(first_row + r, c);
         }
         block += QStringLiteral("\r\n");
     }
@@ -245,7 +221,7 @@ void bench_paste(benchmark::State& state)
         window->grdMain->setCol(1);
         window->grid_edit(2);
     }
-    if (window->grdMain->TextMatrix(kDataRows, 1) != cell_text(kDataRows + 1, 1)) state.SkipWithError("not pasted");
+    if (window->grdMain->TextMatrix(kDataRows, 1) != big_table_cell(kDataRows + 1, 1)) state.SkipWithError("not pasted");
 }
 
 // A copied range of the big table's size pasted into a new window of the settings' 300 rows,
@@ -266,7 +242,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     kes::init_settings(false);
     kes::ScriptedDialogs dialogs;  // the formula notices of the paste answer themselves
-    write_big_table();
+    if (!kes::bench::write_big_table(table_path())) return 1;
 
     benchmark::RegisterBenchmark("open", bench_open)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("open/new_window", bench_open_new_window)->Unit(benchmark::kMillisecond);
@@ -301,6 +277,14 @@ int main(int argc, char** argv)
                         figures->ns / 1e6 <= t.target_ms ? "met" : "MISSED");
         else
             std::printf("%-28s %10.1f %10s\n", t.name, figures->ns / 1e6, "-");
+    }
+    // Opening beside the floor of any reader of the same bytes, measured in this run.
+    if (const kes::bench::RunFigures* floor = reporter.find("open/libcsv+from_chars")) {
+        std::printf("\n%-28s %10s %12s %8s %8s\n", "opening", "ms", "libcsv ms", "ratio", "aim");
+        for (const char* name : {"open", "open/new_window"})
+            if (const kes::bench::RunFigures* open = reporter.find(name))
+                std::printf("%-28s %10.1f %12.1f %8.2f %8s\n", name, open->ns / 1e6, floor->ns / 1e6,
+                            open->ns / floor->ns, "<= 2");
     }
     return 0;
 }

@@ -17,14 +17,12 @@
 #include "numerics/NR_Hooks.h"
 #include "platform/Grid.h"
 #include "platform/Help.h"
-#include "platform/KeyCodes.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -102,8 +100,7 @@ frmDEQ::frmDEQ(QWidget* parent)
     build_menus();
     give_own_shortcuts_priority(this);
     on_window_activation(this, [this] { Form_Activate(); });
-    // The window sees the characters typed in any of its controls before they do (key preview);
-    // the same watch gives it the label's clicks and the boxes' loss of focus.
+    // The label's clicks and the boxes' loss of focus come to the window.
     qApp->installEventFilter(this);
     Form_Load();
 }
@@ -112,8 +109,15 @@ frmDEQ::~frmDEQ() { qApp->removeEventFilter(this); }
 
 QSize frmDEQ::sizeHint() const
 {
-    const QSize bars(0, menuBar()->sizeHint().height() + stbDEQ->sizeHint().height());
-    return QSize(twips_to_pixels(kClientWidth), twips_to_pixels(kClientHeight)) + bars;
+    // The design's size, or more: room for every control, and below them for the grid's header
+    // and first rows with the equations' header whole (the design was made for a smaller font).
+    QRect controls;
+    for (const QWidget* control : centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (control != grdDiffEq && control != Image1) controls |= control->geometry();
+    const QSize grid = problem_grid_room(*grdDiffEq, 1);
+    const QSize client(std::max({twips_to_pixels(kClientWidth), controls.right() + twips_to_pixels(120), grid.width()}),
+                       std::max(twips_to_pixels(kClientHeight), twips_to_pixels(kGridTop) + grid.height()));
+    return client + QSize(0, menuBar()->sizeHint().height() + stbDEQ->sizeHint().height());
 }
 
 // ---- Controls and menus
@@ -144,14 +148,18 @@ void frmDEQ::build_controls()
     };
     const int first_labels = std::max(label_width(0, 735), label_width(3, 732));
     const int first_boxes = 120 + first_labels + 105;
-    const int second_labels_left = first_boxes + 1095 + 345;
+    // The method list shows its longest entry whole; the box above it takes the same width.
+    cmbMethod->addItems({QStringLiteral("RKF45"), QStringLiteral("RKF56"), QStringLiteral("BS"),
+                         QStringLiteral("STIFF"), QStringLiteral("STIFFBS")});
+    const int first_boxes_width = pixels_to_twips(width_for_entries(*cmbMethod, twips_to_pixels(1095)));
+    const int second_labels_left = first_boxes + first_boxes_width + 345;
     const int second_labels = std::max(label_width(2, 816), label_width(1, 900));
     const int second_boxes = second_labels_left + second_labels + 60;
     const int light_left = second_boxes + 1095 + 225;
     place(lblAll[0], 120, 120, first_labels, 285);
-    place(txtIndVar, first_boxes, 120, 1095, 285);
+    place(txtIndVar, first_boxes, 120, first_boxes_width, 285);
     place(lblAll[3], 120, 520, first_labels, 288);
-    place(cmbMethod, first_boxes, 520, 1095, 288);
+    place(cmbMethod, first_boxes, 520, first_boxes_width, 288);
     place(lblAll[2], second_labels_left, 120, second_labels, 285);
     place(txtInitVal, second_boxes, 120, 1095, 285);
     place(lblAll[1], second_labels_left, 480, second_labels, 285);
@@ -304,8 +312,6 @@ void frmDEQ::Form_Load()
     setWindowTitle(QStringLiteral("Ordinary Differential Equations Solver"));
     setup_diffEq_grid();
     update_num_vars();
-    cmbMethod->addItems({QStringLiteral("RKF45"), QStringLiteral("RKF56"), QStringLiteral("BS"),
-                         QStringLiteral("STIFF"), QStringLiteral("STIFFBS")});
     cmbMethod->setCurrentIndex(0);
     problem_path_.clear();
     problem_saved_ = true;
@@ -352,7 +358,6 @@ bool frmDEQ::Form_QueryUnload()
 
 void frmDEQ::Form_Unload()
 {
-    save_recent_files();
     problem_path_.clear();
     problem_title_.clear();
     update_status_panels();
@@ -361,19 +366,6 @@ void frmDEQ::Form_Unload()
 bool frmDEQ::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::KeyPress: {
-        // Key preview: the first delivery of a key to a control of this window.
-        // A key a control leaves unused travels on to its parents; only its first stop counts.
-        auto* target = qobject_cast<QWidget*>(watched);
-        if (target && target == focusWidget()) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            int key_ascii = typed_char(key);
-            // Ctrl+C by its key and modifier: not every platform gives it its control character.
-            if (key->key() == Qt::Key_C && shift_state(key->modifiers()) == 2) key_ascii = 3;
-            if (key_ascii != 0) Form_KeyPress(key_ascii);  // the key travels on unchanged
-        }
-        break;
-    }
     case QEvent::FocusOut:
         if (watched == txtIndVar || watched == txtInitVal || watched == txtFinalVal) update_num_vars();
         break;
@@ -617,7 +609,7 @@ void frmDEQ::grdDiffEq_DblClick()
 void frmDEQ::mnuFile_Click()
 {
     mnuFileItem(1)->setEnabled(!problem_saved_);
-    recent_.write_captions();
+    recent_.show_in_menu();
 }
 
 void frmDEQ::mnuFileItem_Click(int index)

@@ -132,7 +132,6 @@ public:
     void write_problem_file(const QString& path);
     void write_problem_file_4x(const QString& path);
     void add_recent_file(const QString& path);
-    void save_recent_files();
     void refresh_recent_files_menu();
     void open_recent_file(int index);
 
@@ -177,8 +176,8 @@ public:
 
     // ---- Solve (frmDEQ_Solve.cpp)
     void cmdRun_Click();
-    // Sees every character typed in the window before its controls do: Ctrl+C (3) asks the
-    // integration running in any differential equations window to stop.
+    // While an integration runs, sees every character typed in any window of the program before
+    // its controls do: Ctrl+C (3) asks the integration to stop.
     void Form_KeyPress(int& key_ascii);
     // The whole integration run: field checks, problem tables, the integration, and the results
     // (summary, table, graph, report) or the failure's message.

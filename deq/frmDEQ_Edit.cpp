@@ -75,13 +75,15 @@ QString plus_one(const QString& digits)
 
 void frmDEQ::cmdEdit_Click()
 {
-    problem_saved_ = false;
     const QString cell = grdDiffEq->Text();
     const int row = grdDiffEq->Row();
-    if (cell.startsWith(QLatin1String("d(")))
-        edit_differential(row);
-    else if (!cell.isEmpty())
-        edit_explicit(row);
+    const bool edited = changes_grid(*grdDiffEq, [&] {
+        if (cell.startsWith(QLatin1String("d(")))
+            edit_differential(row);
+        else if (!cell.isEmpty())
+            edit_explicit(row);
+    });
+    if (edited) problem_saved_ = false;
 }
 
 void frmDEQ::edit_differential(int row)
@@ -121,24 +123,26 @@ void frmDEQ::add_equation(bool differential)
         refuse_new_equation();
         return;
     }
-    problem_saved_ = false;
-    if (count == grdDiffEq->Rows() - 1) {
-        grdDiffEq->setRows(grdDiffEq->Rows() + 1);
-        grdDiffEq->setRow(grdDiffEq->Rows() - 1);
-    } else {
-        grdDiffEq->setRow(count + 1);
-    }
-    if (differential) {
-        frmDeqDE dialog(this);
-        dialog.set_owner_form(this);
-        dialog.lblDT->setText(QStringLiteral("d (") + trim_blanks(txtIndVar->text()) + u')');
-        dialog.exec();
-    } else {
-        frmDeqEE dialog(this);
-        dialog.set_owner_form(this);
-        dialog.exec();
-    }
-    fit_grid_rows();
+    const bool added = changes_grid(*grdDiffEq, [&] {
+        if (count == grdDiffEq->Rows() - 1) {
+            grdDiffEq->setRows(grdDiffEq->Rows() + 1);
+            grdDiffEq->setRow(grdDiffEq->Rows() - 1);
+        } else {
+            grdDiffEq->setRow(count + 1);
+        }
+        if (differential) {
+            frmDeqDE dialog(this);
+            dialog.set_owner_form(this);
+            dialog.lblDT->setText(QStringLiteral("d (") + trim_blanks(txtIndVar->text()) + u')');
+            dialog.exec();
+        } else {
+            frmDeqEE dialog(this);
+            dialog.set_owner_form(this);
+            dialog.exec();
+        }
+        fit_grid_rows();
+    });
+    if (added) problem_saved_ = false;
 }
 
 void frmDEQ::cmdRemove_Click()
@@ -146,11 +150,13 @@ void frmDEQ::cmdRemove_Click()
     if (trim_blanks(grdDiffEq->Text()).isEmpty()) return;
     const MsgResult answer = msg_box(QStringLiteral("Are you sure you want to remove this equation ?"),
                                      MsgIcon::Question, QLatin1String(kGuideTitle), MsgButtons::YesNo, 2);
-    if (answer == MsgResult::Yes) grdDiffEq->RemoveItem(grdDiffEq->Row());
+    if (answer == MsgResult::Yes) {
+        grdDiffEq->RemoveItem(grdDiffEq->Row());
+        problem_saved_ = false;
+    }
     for (int row = 1; row < grdDiffEq->Rows(); ++row)
         if (!grdDiffEq->TextMatrix(row, 0).isEmpty()) grdDiffEq->setTextMatrix(row, 0, QString::number(row));
     fit_grid_rows();
-    problem_saved_ = false;
     update_num_vars();
 }
 
@@ -213,6 +219,7 @@ void frmDEQ::duplicate_equation()
                                      ? differential_equation_row(new_name, independent_variable(equation), expression)
                                      : explicit_equation_row(new_name, expression));
     }
+    problem_saved_ = false;  // the copy stays, whatever its editor does
     cmdEdit_Click();
     fit_grid_rows();
 }

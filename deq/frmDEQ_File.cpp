@@ -142,8 +142,6 @@ void frmDEQ::write_problem(const QString& path, bool older_layout)
 
 void frmDEQ::add_recent_file(const QString& path) { recent_.add(path); }
 
-void frmDEQ::save_recent_files() { recent_.save(); }
-
 void frmDEQ::refresh_recent_files_menu() { recent_.refresh(); }
 
 void frmDEQ::open_recent_file(int index)

@@ -5,6 +5,7 @@
 
 #include "app/ComputationGuard.h"
 #include "app/EquationRows.h"
+#include "app/ProblemWindow.h"
 #include "app/SolutionCounters.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
@@ -23,10 +24,13 @@
 #include "platform/BusyCursor.h"
 #include "platform/Clock.h"
 #include "platform/Grid.h"
+#include "platform/KeyCodes.h"
 #include "platform/MsgBox.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -35,13 +39,44 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <new>
+#include <utility>
 
 namespace kes {
 
 namespace {
 
 const QString kAborted = QStringLiteral("Calculations aborted.");
+
+// While the integration runs, Ctrl+C in any window of the program asks it to stop: the user may
+// be looking at a report, a table or a tool meanwhile. The key goes on unchanged, so it still
+// copies where it copies. Each delivery of the key (a shortcut's check, the press, its way up
+// to the window) sets the same flag.
+class AbortKeyWatch : public QObject {
+public:
+    explicit AbortKeyWatch(std::function<void()> abort_key) : abort_key_(std::move(abort_key))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~AbortKeyWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    AbortKeyWatch(const AbortKeyWatch&) = delete;
+    AbortKeyWatch& operator=(const AbortKeyWatch&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            // By its key and modifier too: not every platform gives Ctrl+C its control character.
+            if (typed_char(key) == 3 || (key->key() == Qt::Key_C && shift_state(key->modifiers()) == 2)) abort_key_();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> abort_key_;
+};
 
 // While the integration runs: the hourglass, the main window's progress bar from 0 and the
 // window's abort hint; all back as they were however the integration ends.
@@ -97,6 +132,17 @@ void integrate(int method, const DeqIntegratorArguments& a, Vec& ystart, double 
     }
     default: break;
     }
+}
+
+// The widest text format_number can write in the grid's font: a sign and nine characters, each
+// as wide as the widest digit, point or exponent character.
+QString widest_value_text(const Grid& grid)
+{
+    const QFontMetrics metrics = grid.fontMetrics();
+    QChar widest = u'0';
+    for (const QChar c : QStringLiteral("0123456789.E+-"))
+        if (metrics.horizontalAdvance(c) > metrics.horizontalAdvance(widest)) widest = c;
+    return u'-' + QString(9, widest);
 }
 
 // Lets window events run while a long result stage goes on.
@@ -250,6 +296,10 @@ void frmDEQ::run_deq(const DeqRunRecord& record)
     DeqRunFigures figures;
     {
         const IntegrationDisplay display(lblAbort);
+        const AbortKeyWatch abort_key([this] {
+            int key_ascii = 3;
+            Form_KeyPress(key_ascii);
+        });
         figures.start = clock().now();
         integrate(record.method, deq_integrator_arguments(record.method, record.setting_values, x1, x2), ystart, x1,
                   x2, figures.good_steps, figures.bad_steps);
@@ -322,9 +372,13 @@ void frmDEQ::show_result_table(const DeqRunRecord& record)
     const DeqResultTable table = deq_result_windows().open_table(deq_table_caption(record), ode_kount + 1, cols);
     if (!table.grid) return;  // the program has no data table window
     Grid& grid = *table.grid;
-    grid.setColWidth(0, 400);
+    // No text is cut: the row numbers take the room of the last one, and every column that of its
+    // name or of the widest text a value can be written as, whatever the run gives.
+    grid.setColWidth(0, col_width_for_header(grid, QString::number(ode_kount), 400));
+    const int value_width = col_width_for_header(grid, widest_value_text(grid), grid.ColWidth(1));
     const QStringList header = deq_table_header(record);
     for (int col = 1; col < cols; ++col) {
+        grid.setColWidth(col, col_width_for_header(grid, header.at(col - 1), value_width));
         grid.setTextMatrix(0, col, header.at(col - 1));
         grid.setColAlignment(col, GridAlign::LeftCenter);
     }

@@ -1,11 +1,9 @@
 // The data table file, read as the table window reads it: the first byte chooses the grid's
-// column count among those the settings allow, the rest is the file (decode_text, then
-// read_table_file). A refusal says why and keeps nothing; an accepted table keeps within its cell
+// column count among those the settings allow, the rest is the file's bytes (read_table_file). A refusal says why and keeps nothing; an accepted table keeps within its cell
 // limit; and a table read, put in a grid and written as the window writes it reads back with the
 // same cells, captions, formulas, model and guesses (those of the filled block's columns).
 #include "fuzz/FuzzSupport.h"
 #include "platform/Grid.h"
-#include "platform/TextFile.h"
 #include "table/TableFile.h"
 
 #include <algorithm>
@@ -29,7 +27,7 @@ QString at(const QStringList& texts, int index) { return index < texts.size() ? 
 void check_kept_nothing(const kes::TableFileContent& content)
 {
     KES_CONTRACT(content.rows() == 0 && content.names.isEmpty() && content.formulas.isEmpty());
-    KES_CONTRACT(content.fields.empty() && content.text.isEmpty() && !content.has_model_part);
+    KES_CONTRACT(content.columns.empty() && content.width() == 0 && !content.has_model_part);
 }
 
 void check_rewritten(const kes::TableFileContent& content, int grid_cols)
@@ -46,7 +44,7 @@ void check_rewritten(const kes::TableFileContent& content, int grid_cols)
         formulas[static_cast<std::size_t>(col)] = content.formulas.at(col - 1);
     }
     for (int row = 1; row <= content.rows(); ++row)
-        for (int col = 1; col <= width; ++col) grid->setTextMatrix(row, col, content.field(row - 1, col - 1).toString());
+        for (int col = 1; col <= width; ++col) grid->setTextMatrix(row, col, content.field(row, col));
     kes::TableFileExtras extras;
     extras.title = content.title;
     extras.model = content.model.value_or(QString());
@@ -60,13 +58,13 @@ void check_rewritten(const kes::TableFileContent& content, int grid_cols)
     if (rows == 0) return;
     kes::TableFileContent again;
     QString fault;
-    const QString text = kes::decode_text(kes::table_file_bytes(*grid, formulas, extras));
-    KES_CONTRACT(kes::read_table_file(text, grid_cols, again, fault) == kes::TableFileRead::Table);
+    KES_CONTRACT(kes::read_table_file(kes::table_file_bytes(*grid, formulas, extras), grid_cols, again, fault) ==
+                 kes::TableFileRead::Table);
     KES_CONTRACT(again.title == as_written(content.title));
     KES_CONTRACT(again.rows() == rows);
-    for (int row = 0; row < rows; ++row)
-        for (int col = 0; col < again.width(); ++col)
-            KES_CONTRACT(col < cols ? again.field(row, col) == content.field(row, col) : again.field(row, col).isEmpty());
+    for (int row = 1; row <= rows; ++row)
+        for (int col = 1; col <= again.width(); ++col)
+            KES_CONTRACT(col <= cols ? again.field(row, col) == content.field(row, col) : again.field(row, col).isEmpty());
     for (int col = 0; col < cols; ++col) {
         KES_CONTRACT(at(again.names, col) == at(content.names, col));
         KES_CONTRACT(at(again.formulas, col) == at(content.formulas, col));
@@ -88,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     kes::TableFileContent content;
     QString fault;
-    switch (kes::read_table_file(kes::decode_text(bytes), grid_cols, content, fault)) {
+    switch (kes::read_table_file(bytes, grid_cols, content, fault)) {
     case kes::TableFileRead::NotATable: return 0;
     case kes::TableFileRead::Failed:
         KES_CONTRACT(!fault.isEmpty());
@@ -101,9 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KES_CONTRACT(content.has_model_part || (!content.model && !content.guesses));
     KES_CONTRACT(content.model || !content.guesses);
     for (const QString& name : content.names) KES_CONTRACT(!name.contains(u'=') && !name.contains(u'\t'));
-    for (int row = 0; row < content.rows(); ++row)
-        for (int col = 0; col < content.width(); ++col) {
-            const QStringView field = content.field(row, col);
+    for (int row = 1; row <= content.rows(); ++row)
+        for (int col = 1; col <= content.width(); ++col) {
+            const QString field = content.field(row, col);
             KES_CONTRACT(!field.contains(u'\t') && !field.contains(u'\r') && !field.contains(u'\n'));
         }
     if (qsizetype{content.rows()} * content.width() <= kMaxRewrittenCells) check_rewritten(content, grid_cols);

@@ -197,6 +197,10 @@ public:
     Marker& operator=(const Marker&) = delete;
 
     void draw(DrawingSurface& pic, double x, double y) const { pic.figure(key_, reach_, x, y, figure_); }
+    void draw(DrawingSurface& pic, const std::vector<QPointF>& centres) const
+    {
+        pic.figures(key_, reach_, centres.data(), centres.size(), figure_);
+    }
 
 private:
     MarkerSpec spec_;
@@ -348,8 +352,10 @@ void draw_scatter_curves(const GraphState& state, DrawingSurface& pic)
     for (int i = 1; i <= state.n_curves; ++i) {
         if (!state.curve_visible[i]) continue;
         const Marker marker(state, i, false, pic.pen_width());
+        run.clear();
         for (int k = 1; k <= n; ++k)
-            if (mapping.place(data(1, k), data(i + 1, k), sx, sy)) marker.draw(pic, sx, sy);
+            if (mapping.place(data(1, k), data(i + 1, k), sx, sy)) run.emplace_back(sx, sy);
+        marker.draw(pic, run);  // at once: markers that later ones cover need not be drawn
     }
 }
 

@@ -274,7 +274,6 @@ bool frmLEQ::Form_QueryUnload()
 
 void frmLEQ::Form_Unload()
 {
-    save_recent_files();
     problem_path_.clear();
     problem_title_.clear();
     update_status_panels();
@@ -311,10 +310,7 @@ void frmLEQ::init_grids(int n)
     grid.setRows(n + 1);
     grid.setCols(n + 2);
     grid.setColWidth(0, kRowNumberWidth);
-    for (int c = 1; c <= n + 1; ++c) {
-        grid.setColWidth(c, kCellWidth);
-        grid.setColAlignment(c, GridAlign::LeftCenter);
-    }
+    for (int c = 1; c <= n + 1; ++c) grid.setColAlignment(c, GridAlign::LeftCenter);
     for (int i = 1; i <= n; ++i) {
         grid.setTextMatrix(i, 0, number_text(i));
         const QString header = grid.TextMatrix(0, i);
@@ -334,6 +330,7 @@ void frmLEQ::init_grids(int n)
     grid.setRow(1);
     grid.setCol(1);
     redim_var_names();
+    fit_columns_to_texts();
 }
 
 void frmLEQ::redim_var_names()
@@ -383,7 +380,10 @@ void frmLEQ::cmbNumEq_Click()
 
 void frmLEQ::grdMatrix_KeyPress(int& key_ascii)
 {
-    if (type_into_number_cell(*grdMatrix, key_ascii)) problem_saved_ = false;
+    const int col = grdMatrix->Col();
+    if (!type_into_number_cell(*grdMatrix, key_ascii)) return;
+    problem_saved_ = false;
+    grdMatrix->setColWidth(col, col_width_for_texts(*grdMatrix, col, kCellWidth));
 }
 
 void frmLEQ::grdMatrix_MouseUp(int button, int /*shift*/, int x, int y)
@@ -403,6 +403,7 @@ void frmLEQ::mnuEditCoeffMatrixItem_Click(int index)
 {
     grid_clipboard(*grdMatrix, index);
     if (index != kCopy) problem_saved_ = false;
+    fit_columns_to_texts();
 }
 
 void frmLEQ::mnuEditItem_Click(int index)
@@ -457,6 +458,7 @@ void frmLEQ::rename_variable()
     }
     if (grdMatrix->TextMatrix(0, c) != trim_blanks(name)) {
         grdMatrix->setTextMatrix(0, c, trim_blanks(name));
+        grdMatrix->setColWidth(c, col_width_for_texts(*grdMatrix, c, kCellWidth));
         problem_saved_ = false;
     }
     redim_var_names();
@@ -547,7 +549,7 @@ void frmLEQ::clear_problem()
 void frmLEQ::mnuFile_Click()
 {
     file_items_.at(kSave)->setEnabled(!problem_saved_);
-    recent_files_.write_captions();
+    recent_files_.show_in_menu();
 }
 
 void frmLEQ::mnuFileItem_Click(int index)
@@ -624,6 +626,12 @@ void frmLEQ::apply_problem_file(const LeqProblemFile& problem)
         for (int j = 1; j <= n; ++j) grdMatrix->setTextMatrix(i, j, problem.rows.at(i - 1).at(j - 1));
         grdMatrix->setTextMatrix(i, n + 1, problem.beta.at(i - 1));
     }
+    fit_columns_to_texts();
+}
+
+void frmLEQ::fit_columns_to_texts()
+{
+    for (int c = 1; c < grdMatrix->Cols(); ++c) grdMatrix->setColWidth(c, col_width_for_texts(*grdMatrix, c, kCellWidth));
 }
 
 bool frmLEQ::write_problem_file(const QString& path) { return write_problem(path, LeqLayout::Current); }
@@ -692,8 +700,6 @@ void frmLEQ::open_recent_file(int index)
     }
 }
 
-void frmLEQ::save_recent_files() const { recent_files_.save(); }
-
 // ---- Printing, Help and the sample problem
 
 void frmLEQ::print_problem()
@@ -741,6 +747,7 @@ void frmLEQ::make_random_problem()
     grdMatrix->setRow(1);
     grdMatrix->setCol(1);
     redim_var_names();
+    fit_columns_to_texts();
 }
 
 // ---- Registration

@@ -105,7 +105,6 @@ public:
     void add_recent_file(const QString& path);
     void refresh_recent_files_menu();
     void open_recent_file(int index);
-    void save_recent_files() const;
 
     // ---- Printing and the sample
     void print_problem();
@@ -146,6 +145,9 @@ private:
     // saved over the previous file) and the reason told.
     void open_failed(const QString& reason);
     void apply_problem_file(const LeqProblemFile& problem);
+    // Every column at least as wide as its widest text (the layout's width at the least), so that
+    // no cell cuts its number.
+    void fit_columns_to_texts();
     void solve();
     void clear_problem();
     void sample_problem();

@@ -8,6 +8,7 @@
 #include "app/ProblemFiles.h"
 #include "app/ProblemWindow.h"
 #include "app/basGeneral_Lib.h"
+#include "app/basGridHelpers.h"
 #include "app/basMain_Kes.h"
 #include "app/basSettings.h"
 #include "app/frmAbout.h"
@@ -184,6 +185,8 @@ void frmNLE::build_controls()
         connect(sender, signal, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
     };
     on(cmbMethod, &QComboBox::activated, &frmNLE::cmbMethod_Click);
+    // Another method is a change of the problem; the one it has, chosen again, is not.
+    connect(cmbMethod, &QComboBox::currentIndexChanged, this, [this] { set_problem_saved(false); });
     on(chkComments, &QCheckBox::toggled, &frmNLE::chkComments_Click);
     on(txtnle_min_ini_guess, &QLineEdit::textChanged, &frmNLE::txtnle_min_ini_guess_Change);
     on(txtnle_max_ini_guess, &QLineEdit::textChanged, &frmNLE::txtnle_max_ini_guess_Change);
@@ -278,6 +281,7 @@ void frmNLE::Form_Load()
     cmbMethod->clear();
     cmbMethod->addItems({QStringLiteral("fastnewt"), QStringLiteral("safenewt"), QStringLiteral("safebroydn"),
                          QStringLiteral("constrained")});
+    cmbMethod->resize(width_for_entries(*cmbMethod, cmbMethod->width()), cmbMethod->height());
     cmbMethod->setCurrentIndex(1);
     cmbMethod_Click();
     grdRoots->setRow(1);
@@ -385,7 +389,6 @@ bool frmNLE::Form_QueryUnload()
 
 void frmNLE::Form_Unload()
 {
-    save_recent_files();
     problem_path.clear();
     problem_title.clear();
     update_status_panels();
@@ -462,15 +465,16 @@ void frmNLE::lblGraph_Click()
 void frmNLE::cmbMethod_Click()
 {
     // Only the constrained solver reads the suffixes; any other method drops them.
-    if (cmbMethod->currentIndex() != kConstrainedMethod) {
+    if (cmbMethod->currentIndex() == kConstrainedMethod) return;
+    const bool dropped = changes_grid(*grdRoots, [this] {
         for (int i = 1; i < grdRoots->Rows(); ++i) {
             const QString guess = grdRoots->TextMatrix(i, 2);
             if (trim_blanks(guess).isEmpty()) break;
             grdRoots->setTextMatrix(i, 2, without_constraint_suffix(guess));
         }
-        enable_edit_buttons();
-    }
-    set_problem_saved(false);
+    });
+    enable_edit_buttons();
+    if (dropped) set_problem_saved(false);
 }
 
 void frmNLE::txtnle_min_ini_guess_Change()
@@ -490,7 +494,7 @@ void frmNLE::txtnle_max_ini_guess_Change()
 void frmNLE::mnuFile_Click()
 {
     file_items_.at(1)->setEnabled(!problem_saved_);
-    recent_files_.write_captions();
+    recent_files_.show_in_menu();
 }
 
 void frmNLE::mnuEdit_Click() { edit_items_.at(2)->setEnabled(!trim_blanks(grdRoots->Text()).isEmpty()); }
@@ -546,8 +550,6 @@ void frmNLE::mnuSample4_Click() { load_example(4); }
 // ---- Recent files
 
 void frmNLE::add_recent_file(const QString& path) { recent_files_.add(path); }
-
-void frmNLE::save_recent_files() const { recent_files_.save(); }
 
 void frmNLE::refresh_recent_files_menu() { recent_files_.refresh(); }
 

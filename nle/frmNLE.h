@@ -145,7 +145,6 @@ public:
 
     // ---- Recent files
     void add_recent_file(const QString& path);
-    void save_recent_files() const;
     void refresh_recent_files_menu();
     void open_recent_file(int index);
     const RecentFilesMenu& recent_files() const { return recent_files_; }

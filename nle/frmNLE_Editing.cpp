@@ -83,14 +83,16 @@ void frmNLE::add_equation(bool implicit)
         refuse_at_equation_limit();
         return;
     }
-    set_problem_saved(false);
-    if (count == grdRoots->Rows() - 1) set_row_count(grdRoots->Rows() + 1);
-    grdRoots->setRow(count + 1);  // the first row without an equation
-    if (implicit)
-        open_implicit_editor(count + 1, false);
-    else
-        open_explicit_editor(count + 1, false);
-    fit_rows_to_equations();
+    const bool added = changes_grid(*grdRoots, [&] {
+        if (count == grdRoots->Rows() - 1) set_row_count(grdRoots->Rows() + 1);
+        grdRoots->setRow(count + 1);  // the first row without an equation
+        if (implicit)
+            open_implicit_editor(count + 1, false);
+        else
+            open_explicit_editor(count + 1, false);
+        fit_rows_to_equations();
+    });
+    if (added) set_problem_saved(false);
 }
 
 // ---- Edit
@@ -98,13 +100,15 @@ void frmNLE::add_equation(bool implicit)
 void frmNLE::cmdEdit_Click()
 {
     const int row = grdRoots->Row();
-    set_problem_saved(false);
     // The row's equation decides the editor, whichever of its cells is current.
     const QString equation = grdRoots->TextMatrix(row, 1);
-    if (is_implicit_row(equation))
-        open_implicit_editor(row, true);
-    else if (!equation.isEmpty())
-        open_explicit_editor(row, true);
+    const bool edited = changes_grid(*grdRoots, [&] {
+        if (is_implicit_row(equation))
+            open_implicit_editor(row, true);
+        else if (!equation.isEmpty())
+            open_explicit_editor(row, true);
+    });
+    if (edited) set_problem_saved(false);
 }
 
 void frmNLE::open_implicit_editor(int row, bool fill_from_row)
@@ -147,14 +151,15 @@ void frmNLE::cmdRemove_Click()
         return;
     }
     if (msg_box(QStringLiteral("Are you sure you want to remove this equation ?"), MsgIcon::Question,
-                QLatin1String(kGuideTitle), MsgButtons::YesNo, 2) == MsgResult::Yes)
+                QLatin1String(kGuideTitle), MsgButtons::YesNo, 2) == MsgResult::Yes) {
         grdRoots->RemoveItem(grdRoots->Row());
+        set_problem_saved(false);
+    }
 
     int last_numbered = grdRoots->Rows() - 1;
     while (last_numbered >= 1 && grdRoots->TextMatrix(last_numbered, 0).isEmpty()) --last_numbered;
     for (int i = 1; i <= last_numbered; ++i) grdRoots->setTextMatrix(i, 0, QString::number(i));
     fit_rows_to_equations();
-    set_problem_saved(false);
     update_num_vars();
 }
 
@@ -219,6 +224,7 @@ void frmNLE::duplicate_equation()
     const QString new_name = stem + (largest ? decimal_plus_one(*largest) : QStringLiteral("0"));
     // A row without a name (only a hand-made file brings one) is copied as it is.
     if (!name.isEmpty()) grdRoots->setTextMatrix(copy, 1, renamed_row(grdRoots->TextMatrix(copy, 1), name, new_name));
+    set_problem_saved(false);  // the copy stays, whatever its editor does
 
     cmdEdit_Click();
     fit_rows_to_equations();

@@ -6,6 +6,7 @@
 #include "app/ProblemWindow.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
+#include "app/basGridHelpers.h"
 #include "app/basMain_Kes.h"
 #include "app/basSettings.h"
 #include "app/frmAbout.h"
@@ -288,7 +289,6 @@ bool frmOPT::Form_QueryUnload()
 
 void frmOPT::Form_Unload()
 {
-    save_recent_files();
     problem_path_.clear();
     problem_title_.clear();
     update_status_panels();
@@ -436,7 +436,7 @@ bool frmOPT::check_equation(const QString& text)
 void frmOPT::mnuFile_Click()
 {
     mnuFileItem(1)->setEnabled(!problem_saved_);
-    recent_.write_captions();
+    recent_.show_in_menu();
 }
 
 void frmOPT::mnuFileItem_Click(int index)
@@ -458,8 +458,7 @@ void frmOPT::mnuFileItem_Click(int index)
 void frmOPT::mnuEditItem_Click(int index)
 {
     if (index >= 0 && index <= 3) {
-        problem_saved_ = false;
-        grid_clipboard_op(index);
+        if (changes_grid(*grdOPT, [&] { grid_clipboard_op(index); })) problem_saved_ = false;
         return;
     }
     if (index != 5) return;

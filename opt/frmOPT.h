@@ -143,7 +143,6 @@ public:
     void update_status_panels();
     void add_recent_file(const QString& path);
     void refresh_recent_files_menu();
-    void save_recent_files();
     void open_recent_file(int index);
     // Puts a target into its box, unwrapped when it is too long to wrap in a blink.
     void set_target_text(const QString& text);

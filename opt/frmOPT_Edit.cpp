@@ -154,10 +154,12 @@ void frmOPT::end_cell_edit(bool& ok)
             return;
         }
     }
-    grdOPT->setTextMatrix(edit_row, edit_col, text);
-    if (!text.isEmpty())
-        grdOPT->setTextMatrix(edit_row, 0, number_text(row_number_in(grdOPT->TextMatrix(edit_row - 1, 0)) + 1));
-    problem_saved_ = false;
+    const bool edited = changes_grid(*grdOPT, [&] {
+        grdOPT->setTextMatrix(edit_row, edit_col, text);
+        if (!text.isEmpty())
+            grdOPT->setTextMatrix(edit_row, 0, number_text(row_number_in(grdOPT->TextMatrix(edit_row - 1, 0)) + 1));
+    });
+    if (edited) problem_saved_ = false;
     editing_ = false;
     if (txtGridCell->hasFocus()) grdOPT->setFocus();
     txtGridCell->hide();

@@ -115,8 +115,6 @@ void frmOPT::add_recent_file(const QString& path) { recent_.add(path); }
 
 void frmOPT::refresh_recent_files_menu() { recent_.refresh(); }
 
-void frmOPT::save_recent_files() { recent_.save(); }
-
 void frmOPT::open_recent_file(int index)
 {
     recent_.open_item(index, [this](const QString& path) { opt_open(true, path); });

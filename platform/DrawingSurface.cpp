@@ -7,7 +7,9 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <optional>
 
 namespace kes {
 
@@ -68,6 +70,11 @@ void DrawingSurface::polyline(const QPointF* points, std::size_t count, const QC
 }
 
 void DrawingSurface::figure(std::uint64_t, double, double x, double y, const Figure& draw) { draw(*this, x, y); }
+
+void DrawingSurface::figures(std::uint64_t key, double reach, const QPointF* centres, std::size_t count, const Figure& draw)
+{
+    for (std::size_t i = 0; i < count; ++i) figure(key, reach, centres[i].x(), centres[i].y(), draw);
+}
 
 // ---- PainterSurface
 
@@ -264,7 +271,30 @@ const PainterSurface::Sprite& PainterSurface::sprite_for(std::uint64_t key, doub
     if (covered.isEmpty()) covered = QRect(0, 0, 1, 1);
     sprite.image = sprite.image.copy(covered);
     sprite.cut = covered.topLeft();
+    const int width = sprite.image.width();
+    const int height = sprite.image.height();
+    sprite.words_per_row = (width + 63) / 64;
+    const auto words = static_cast<std::size_t>(sprite.words_per_row) * static_cast<std::size_t>(height);
+    sprite.paints.assign(words, 0);
+    sprite.opaque.assign(words, 0);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(sprite.image.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const auto word = static_cast<std::size_t>(y) * static_cast<std::size_t>(sprite.words_per_row) +
+                              static_cast<std::size_t>(x / 64);
+            const std::uint64_t bit = std::uint64_t{1} << (x % 64);
+            if (qAlpha(row[x]) != 0) sprite.paints[word] |= bit;
+            if (qAlpha(row[x]) == 255) sprite.opaque[word] |= bit;
+        }
+    }
     return sprites_.emplace(key, std::move(sprite)).first->second;
+}
+
+QPoint PainterSurface::stamp_position(const Sprite& sprite, double x, double y, double device_per_twip)
+{
+    return QPoint(static_cast<int>(std::lrint(x * device_per_twip - sprite.centre)),
+                  static_cast<int>(std::lrint(y * device_per_twip - sprite.centre))) +
+           sprite.cut;
 }
 
 void PainterSurface::figure(std::uint64_t key, double reach, double x, double y, const Figure& draw)
@@ -283,14 +313,188 @@ void PainterSurface::figure(std::uint64_t key, double reach, double x, double y,
         last_sprite_key_ = key;
     }
     const Sprite& sprite = *last_sprite_;
-    const QPoint at = QPoint(static_cast<int>(std::lrint(x * k_ - sprite.centre)),
-                             static_cast<int>(std::lrint(y * k_ - sprite.centre))) +
-                      sprite.cut;
+    const QPoint at = stamp_position(sprite, x, y, k_);
     // The same figure on the same pixels again changes nothing but its anti-aliased rim.
     if (key == last_key_ && at == last_stamp_) return;
     last_key_ = key;
     last_stamp_ = at;
     painter_.drawImage(at, sprite.image);
+}
+
+void PainterSurface::figures(std::uint64_t key, double reach, const QPointF* centres, std::size_t count, const Figure& draw)
+{
+    if (!sprite_figures_ || count == 0) {
+        DrawingSurface::figures(key, reach, centres, count, draw);
+        return;
+    }
+    if (!last_sprite_ || key != last_sprite_key_) {
+        last_sprite_ = &sprite_for(key, reach, draw);
+        last_sprite_key_ = key;
+    }
+    const Sprite& sprite = *last_sprite_;
+    // The stamps figure() would make, one by one.
+    stamps_.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        const QPoint at = stamp_position(sprite, centres[i].x(), centres[i].y(), k_);
+        if (key == last_key_ && at == last_stamp_) continue;
+        last_key_ = key;
+        last_stamp_ = at;
+        stamps_.push_back(at);
+    }
+    QImage* image = stamps_.size() > 1 ? image_stamped_over() : nullptr;
+    if (image && blend_shown_pixels(*image, sprite, stamps_)) return;
+    for (const QPoint& at : stamps_) painter_.drawImage(at, sprite.image);
+}
+
+QImage* PainterSurface::image_stamped_over() const
+{
+    QPaintDevice* device = painter_.device();
+    if (!device || device->devType() != QInternal::Image) return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    const bool plain = image->format() == QImage::Format_ARGB32_Premultiplied && !painter_.hasClipping() &&
+                       painter_.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                       painter_.opacity() == 1.0 && painter_.deviceTransform().type() == QTransform::TxNone;
+    return plain ? image : nullptr;
+}
+
+namespace {
+
+// 64 bits of a row of bits from bit position at on; the row has a word to spare after them.
+[[gnu::always_inline]] inline std::uint64_t bits_at(const std::uint64_t* row, unsigned at)
+{
+    const unsigned word = at / 64;
+    const unsigned shift = at % 64;
+    return (row[word] >> shift) | ((row[word + 1] << 1) << (63 - shift));  // no branch on shift 0
+}
+
+[[gnu::always_inline]] inline void add_bits_at(std::uint64_t* row, unsigned at, std::uint64_t bits)
+{
+    const unsigned word = at / 64;
+    const unsigned shift = at % 64;
+    row[word] |= bits << shift;
+    if (shift != 0) row[word + 1] |= bits >> (64 - shift);
+}
+
+// x * a / 255 in each 8-bit channel, rounded as the raster engine's blending rounds it.
+QRgb scaled_channels(QRgb x, unsigned a)
+{
+    std::uint64_t t = ((std::uint64_t{x} | (std::uint64_t{x} << 24)) & 0x00ff00ff00ff00ffULL) * a;
+    t = (t + ((t >> 8) & 0x00ff00ff00ff00ffULL) + 0x0080008000800080ULL) >> 8;
+    t &= 0x00ff00ff00ff00ffULL;
+    return static_cast<QRgb>(t) | static_cast<QRgb>(t >> 24);
+}
+
+// Pixels painted by a stamp that a later one paints opaquely first: from that stamp on the
+// pixel shows what stamps leave there.
+struct Activation {
+    std::uint32_t stamp;
+    int y;
+    unsigned bit;  // in the row of pixel bits
+    std::uint64_t bits;
+};
+
+// Beyond this many, the stamps overlap too unevenly to be worth following pixel by pixel.
+constexpr std::size_t kMostActivations = std::size_t{1} << 20;
+
+}  // namespace
+
+// Stamping a premultiplied image over a pixel sets it to the image's pixel where that is opaque,
+// whatever lay below, and leaves it as it was where the image is transparent. So a pixel shows
+// only what the stamps leave on it from the last one that paints it opaquely on. Going from the
+// last stamp back, a bit a device pixel records which pixels a later stamp paints opaquely, and
+// the stamp that first (in that order) paints a pixel opaquely makes it "shown" from then on;
+// then, going forward, each stamp blends just its pixels that are shown, as the raster engine
+// blends them.
+bool PainterSurface::blend_shown_pixels(QImage& image, const Sprite& sprite, const std::vector<QPoint>& stamps)
+{
+    // Figures as wide as markers take one word a row: that case is written out.
+    return sprite.words_per_row == 1 ? blend_shown_pixels<1>(image, sprite, stamps)
+                                     : blend_shown_pixels<0>(image, sprite, stamps);
+}
+
+template <int kWordsPerRow>
+bool PainterSurface::blend_shown_pixels(QImage& image, const Sprite& sprite, const std::vector<QPoint>& stamps)
+{
+    const int width = image.width();
+    const int height = image.height();
+    const int sprite_width = sprite.image.width();
+    const int sprite_height = sprite.image.height();
+    const auto per_row = static_cast<std::size_t>(kWordsPerRow > 0 ? kWordsPerRow : sprite.words_per_row);
+    // A margin a sprite wide on both sides holds the pixels beyond the image's edges: painted
+    // over from the start, so never shown.
+    const auto margin = static_cast<unsigned>(64 * (per_row + 1));
+    const std::size_t words = static_cast<std::size_t>(width + 63) / 64 + 2 * (per_row + 1) + 1;
+    pixel_bits_.assign(words * static_cast<std::size_t>(height), 0);
+    for (int y = 0; y < height; ++y) {
+        std::uint64_t* row = pixel_bits_.data() + static_cast<std::size_t>(y) * words;
+        std::fill(row, row + margin / 64, ~std::uint64_t{0});
+        const std::size_t right = margin + static_cast<std::size_t>(width);
+        if (right % 64 != 0) row[right / 64] |= ~std::uint64_t{0} << (right % 64);
+        std::fill(row + (right + 63) / 64, row + words, ~std::uint64_t{0});
+    }
+    const auto on_image = [&](const QPoint& at) {
+        return at.x() < width && at.x() + sprite_width > 0 && at.y() < height && at.y() + sprite_height > 0;
+    };
+    const auto bit_rows = [&](const QPoint& at) {
+        return pixel_bits_.data() + static_cast<std::ptrdiff_t>(at.y()) * static_cast<std::ptrdiff_t>(words);
+    };
+
+    std::vector<Activation> activations;
+    for (std::size_t i = stamps.size(); i-- > 0;) {
+        const QPoint at = stamps[i];
+        if (!on_image(at)) continue;
+        const unsigned left = static_cast<unsigned>(at.x()) + margin;
+        std::uint64_t* rows = bit_rows(at);
+        const int last = std::min(sprite_height, height - at.y());
+        for (int r = std::max(0, -at.y()); r < last; ++r) {
+            std::uint64_t* row = rows + static_cast<std::size_t>(r) * words;
+            const std::uint64_t* opaque = sprite.opaque.data() + static_cast<std::size_t>(r) * per_row;
+            for (std::size_t j = 0; j < per_row; ++j) {
+                const unsigned bit = left + static_cast<unsigned>(64 * j);
+                const std::uint64_t first_time = opaque[j] & ~bits_at(row, bit);
+                if (first_time == 0) continue;
+                if (activations.size() == kMostActivations) return false;
+                activations.push_back({static_cast<std::uint32_t>(i), at.y() + r, bit, first_time});
+                add_bits_at(row, bit, first_time);
+            }
+        }
+    }
+
+    // Shown from the start: the pixels on the image that no stamp paints opaquely.
+    for (std::uint64_t& word : pixel_bits_) word = ~word;
+    auto* pixels = const_cast<uchar*>(image.constBits());  // where the painter paints, shared or not
+    const qsizetype bytes_per_line = image.bytesPerLine();
+    const uchar* sprite_pixels = sprite.image.constBits();
+    const qsizetype sprite_bytes_per_line = sprite.image.bytesPerLine();
+    std::size_t next = activations.size();
+    for (std::size_t i = 0; i < stamps.size(); ++i) {
+        for (; next > 0 && activations[next - 1].stamp == i; --next) {
+            const Activation& a = activations[next - 1];
+            add_bits_at(pixel_bits_.data() + static_cast<std::size_t>(a.y) * words, a.bit, a.bits);
+        }
+        const QPoint at = stamps[i];
+        if (!on_image(at)) continue;
+        const unsigned left = static_cast<unsigned>(at.x()) + margin;
+        const std::uint64_t* rows = bit_rows(at);
+        const int last = std::min(sprite_height, height - at.y());
+        for (int r = std::max(0, -at.y()); r < last; ++r) {
+            const std::uint64_t* shown_row = rows + static_cast<std::size_t>(r) * words;
+            const std::uint64_t* paints = sprite.paints.data() + static_cast<std::size_t>(r) * per_row;
+            for (std::size_t j = 0; j < per_row; ++j) {
+                std::uint64_t shown = paints[j] & bits_at(shown_row, left + static_cast<unsigned>(64 * j));
+                if (shown == 0) continue;
+                const auto* from = reinterpret_cast<const QRgb*>(sprite_pixels + r * sprite_bytes_per_line);
+                auto* line = reinterpret_cast<QRgb*>(pixels + (at.y() + r) * bytes_per_line);
+                for (; shown != 0; shown &= shown - 1) {
+                    const int x = static_cast<int>(64 * j) + std::countr_zero(shown);
+                    const QRgb s = from[x];
+                    QRgb& d = line[at.x() + x];
+                    d = qAlpha(s) == 255 ? s : s + scaled_channels(d, 255 - qAlpha(s));
+                }
+            }
+        }
+    }
+    return true;
 }
 
 QImage picture_image(double width_twips, double height_twips, double dpi, double pixel_ratio, QImage reusable)

@@ -95,6 +95,8 @@ public:
     // stands for one figure drawn alike wherever it is put (same shape, colours and pen), so a
     // surface may paint it once and repeat the result.
     virtual void figure(std::uint64_t key, double reach, double x, double y, const Figure& draw);
+    // The figure around each of count centres in turn, as figure() would draw them one by one.
+    virtual void figures(std::uint64_t key, double reach, const QPointF* centres, std::size_t count, const Figure& draw);
 
 protected:
     virtual void font_changed() {}
@@ -116,6 +118,9 @@ private:
 // painted once into a sprite per key and stamped, and a figure stamped where the same figure was
 // stamped just before is not stamped again. Only anti-aliasing tells the results apart. For
 // vector output (a printer) set_vector_figures(true) keeps figures as drawings of their own.
+// On an image, of many figures drawn at once only the pixels that no later figure of the batch
+// paints over opaquely are painted, blended as a stamp blends them: the picture is the same to
+// the last bit, for the work of the few pixels that show.
 class PainterSurface : public DrawingSurface {
 public:
     // painter is active on its device; device_per_twip is the device units per twip,
@@ -142,6 +147,7 @@ public:
     double text_height(const QString& text) override;
     void polyline(const QPointF* points, std::size_t count, const QColor& color) override;
     void figure(std::uint64_t key, double reach, double x, double y, const Figure& draw) override;
+    void figures(std::uint64_t key, double reach, const QPointF* centres, std::size_t count, const Figure& draw) override;
 
 protected:
     void font_changed() override;
@@ -151,11 +157,27 @@ private:
         QImage image;       // cut to what the figure covers
         double centre = 0;  // device position of the figure's centre from where the image was cut...
         QPoint cut;         // ...this far from its first pixel
+        // One bit a pixel, row by row, words_per_row 64-bit words a row: where the image paints
+        // (alpha above 0) and where it paints over whatever lies below (alpha 255).
+        int words_per_row = 0;
+        std::vector<std::uint64_t> paints;
+        std::vector<std::uint64_t> opaque;
     };
 
     double device_pen_width() const;
     void use_pen(const QColor& color, Edge edge);
     const Sprite& sprite_for(std::uint64_t key, double reach, const Figure& draw);
+    // Where the sprite's image goes for a figure centred on (x, y) twips.
+    static QPoint stamp_position(const Sprite& sprite, double x, double y, double device_per_twip);
+    // The image the painter paints on when it stamps as blend_shown_pixels does: a premultiplied
+    // ARGB image, untransformed and unclipped, composed source over at full opacity; else null.
+    QImage* image_stamped_over() const;
+    // Paints on image what the stamps of sprite at stamps, in order, leave there, blending only
+    // the pixels that no later stamp paints opaquely. False, with nothing painted, when the
+    // stamps overlap in too many ways to keep track of them.
+    bool blend_shown_pixels(QImage& image, const Sprite& sprite, const std::vector<QPoint>& stamps);
+    template <int kWordsPerRow>  // 0: the sprite's own count
+    bool blend_shown_pixels(QImage& image, const Sprite& sprite, const std::vector<QPoint>& stamps);
 
     QPainter& painter_;
     double k_;        // device units per twip
@@ -165,6 +187,8 @@ private:
     QFont qfont_;
     std::unordered_map<std::uint64_t, Sprite> sprites_;
     std::vector<QLineF> lines_;  // reused between polylines
+    std::vector<QPoint> stamps_;  // reused between batches of figures
+    std::vector<std::uint64_t> pixel_bits_;  // one bit a device pixel, while a batch is stamped
     std::uint64_t last_key_ = 0;
     const Sprite* last_sprite_ = nullptr;  // map nodes stay put
     std::uint64_t last_sprite_key_ = 0;

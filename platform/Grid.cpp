@@ -234,21 +234,23 @@ void Grid::setFixedCols(int cols)
 
 QString Grid::TextMatrix(int row, int col) const
 {
-    return text_at(row, col);
-}
-
-const QString& Grid::text_at(int row, int col) const
-{
     check_row(row);
     check_col(col);
     return model_->text(row, col);
 }
 
-void Grid::setTextMatrix(int row, int col, QString text)
+QAnyStringView Grid::textView(int row, int col) const
 {
     check_row(row);
     check_col(col);
-    model_->set_text(row, col, std::move(text));
+    return model_->text_view(row, col);
+}
+
+void Grid::setTextMatrix(int row, int col, const QString& text)
+{
+    check_row(row);
+    check_col(col);
+    model_->set_text(row, col, text);
     repaint_cell(row, col);
 }
 
@@ -281,7 +283,16 @@ void Grid::setTextBlock(int row, int col, int rows, int cols, const std::functio
     if (rows > Rows() - row || cols > Cols() - col) invalid("Invalid row or column value");
     // Column by column, as the cells are stored.
     for (int j = 0; j < cols; ++j)
-        for (int i = 0; i < rows; ++i) model_->assign_text(row + i, col + j, text(i, j));
+        for (int i = 0; i < rows; ++i) model_->set_text(row + i, col + j, text(i, j));
+    repaint_cells();
+}
+
+void Grid::setColumnTexts(int col, int first_row, GridColumnTexts texts)
+{
+    check_col(col);
+    check_row(first_row);
+    if (texts.rows() > Rows()) invalid("Invalid row value");
+    model_->set_column_texts(col, first_row, std::move(texts));
     repaint_cells();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/GridColumnTexts.h"
+
 #include <QColor>
 #include <QFont>
 #include <QList>
@@ -102,11 +104,12 @@ public:
     void setFixedCols(int cols);
 
     QString TextMatrix(int row, int col) const;
-    // The same text without a copy, for loops over many cells; valid until the cell changes.
-    const QString& text_at(int row, int col) const;
-    void setTextMatrix(int row, int col, QString text);  // by value: a loader's new text moves in
+    void setTextMatrix(int row, int col, const QString& text);
     QString Text() const { return TextMatrix(row_, col_); }
     void setText(const QString& text);  // follows FillStyle
+    // The cell's text without a copy, for readers of many cells (Latin-1 or UTF-16 as stored);
+    // valid until the grid's texts next change.
+    QAnyStringView textView(int row, int col) const;
 
     // Writes rows[i][j] into cell (row + i, col + j): the same texts as setTextMatrix cell by
     // cell, and like it no events, but with one repaint for the block, for loaders. A row of
@@ -114,10 +117,15 @@ public:
     // grid; else kInvalidIndex, and nothing is written.
     void setTextBlock(int row, int col, const QList<QStringList>& rows);
     // Writes text(i, j) into cell (row + i, col + j) for i < rows and j < cols: the same texts as
-    // setTextMatrix, no events and one repaint. A cell's own storage is written over where it
-    // holds its text alone and is large enough, so that a table written over one of its size
-    // takes and gives back next to no memory. The view is copied before the next call.
+    // setTextMatrix, no events and one repaint. A text is written where the cell's old one was
+    // when it fits there, so a table written over one of its size takes next to no memory.
     void setTextBlock(int row, int col, int rows, int cols, const std::function<QStringView(int i, int j)>& text);
+    // Gives column col the texts of texts from row first_row on: cell (r, col) for r >= first_row
+    // takes row r of texts (empty beyond its rows); the rows above first_row keep theirs. Like
+    // setTextBlock, no events and one repaint. The column is taken over as it is, so a reader
+    // that builds its columns hands them over without a copy. texts must not reach beyond
+    // Rows(); else kInvalidIndex, and nothing is written.
+    void setColumnTexts(int col, int first_row, GridColumnTexts texts);
 
     // Current cell and selection.
     int Row() const { return row_; }

@@ -10,11 +10,11 @@ namespace kes {
 
 namespace {
 
-Qt::Alignment qt_alignment(GridAlign align, const QString& text)
+Qt::Alignment qt_alignment(GridAlign align, QAnyStringView text)
 {
     if (align == GridAlign::General) {
         bool number = false;
-        QLocale::c().toDouble(text.trimmed(), &number);
+        QLocale::c().toDouble(text.toString().trimmed(), &number);
         return (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
     }
     static const Qt::Alignment horizontal[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
@@ -113,7 +113,7 @@ int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid
 
 int GridModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(texts_.size());
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
 }
 
 GridAlign GridModel::alignment(int row, int col) const
@@ -130,7 +130,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     const auto brush = [](const std::optional<QColor>& color) { return color ? QVariant(QBrush(*color)) : QVariant(); };
     switch (role) {
     case Qt::DisplayRole: return text(row, col);
-    case Qt::TextAlignmentRole: return static_cast<int>(qt_alignment(alignment(row, col), text(row, col)));
+    case Qt::TextAlignmentRole: return static_cast<int>(qt_alignment(alignment(row, col), text_view(row, col)));
     case Qt::BackgroundRole: return brush(styles_.at(row, col).back);
     case Qt::ForegroundRole: return brush(styles_.at(row, col).fore);
     case Qt::FontRole: {
@@ -141,37 +141,22 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     }
 }
 
-void GridModel::assign_text(int row, int col, QStringView text)
+void GridModel::set_column_texts(int col, int first_row, GridColumnTexts texts)
 {
-    QString& cell = texts_[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)];
-    if (text.isEmpty()) {
-        if (!cell.isEmpty()) cell = QString();
-        return;
-    }
-    // A text shared with a copy handed out, or too long for the storage, gets storage of its own.
-    if (!cell.isDetached() || cell.size() + cell.data_ptr().freeSpaceAtEnd() < text.size()) {
-        cell = text.toString();
-        return;
-    }
-    cell.resize(text.size());
-    std::copy(text.begin(), text.end(), cell.data());
+    GridColumnTexts& column = columns_[static_cast<std::size_t>(col)];
+    for (int r = 0; r < first_row; ++r) texts.set(r, column.text(r));
+    column = std::move(texts);
 }
 
 void GridModel::set_rows(int rows)
 {
-    const auto size = static_cast<std::size_t>(rows);
     if (rows > rows_) {
         beginInsertRows({}, rows_, rows - 1);
-        for (auto& column : texts_) column.resize(size);
-        rows_ = rows;
+        rows_ = rows;  // the new rows are empty, which costs their columns nothing
         endInsertRows();
     } else if (rows < rows_) {
         beginRemoveRows({}, rows, rows_ - 1);
-        for (auto& column : texts_) {
-            column.resize(size);
-            // A large table emptied for a small one gives its arrays back.
-            if (column.capacity() > 4 * size + 1024) column.shrink_to_fit();
-        }
+        for (GridColumnTexts& column : columns_) column.truncate(rows);
         rows_ = rows;
         styles_.cut_rows(rows);
         endRemoveRows();
@@ -184,12 +169,12 @@ void GridModel::set_cols(int cols)
     const auto size = static_cast<std::size_t>(cols);
     if (cols > old_cols) {
         beginInsertColumns({}, old_cols, cols - 1);
-        texts_.resize(size, std::vector<QString>(static_cast<std::size_t>(rows_)));
+        columns_.resize(size);
         col_align_.resize(size, GridAlign::General);
         endInsertColumns();
     } else if (cols < old_cols) {
         beginRemoveColumns({}, cols, old_cols - 1);
-        texts_.resize(size);
+        columns_.resize(size);
         col_align_.resize(size);
         styles_.cut_cols(cols);
         endRemoveColumns();
@@ -199,7 +184,7 @@ void GridModel::set_cols(int cols)
 void GridModel::insert_row(int at)
 {
     beginInsertRows({}, at, at);
-    for (auto& column : texts_) column.insert(column.begin() + at, QString());
+    for (GridColumnTexts& column : columns_) column.insert_row(at);
     ++rows_;
     styles_.insert_row(at);
     endInsertRows();
@@ -208,7 +193,7 @@ void GridModel::insert_row(int at)
 void GridModel::remove_row(int row)
 {
     beginRemoveRows({}, row, row);
-    for (auto& column : texts_) column.erase(column.begin() + row);
+    for (GridColumnTexts& column : columns_) column.remove_row(row);
     --rows_;
     styles_.remove_row(row);
     endRemoveRows();

@@ -4,6 +4,7 @@
 // show. Part of the grid's inside: windows use Grid.
 
 #include "platform/Grid.h"
+#include "platform/GridColumnTexts.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -60,10 +61,10 @@ private:
     std::vector<Runs> columns_;  // up to the last column ever styled
 };
 
-// The texts live in one array per column. Changing a text or a style emits nothing: the grid
-// repaints what shows of it, as a signal per cell to four views would cost more than the write.
-// Changing the cell space goes through the model's insert and remove signals, which the views
-// and their selections follow.
+// The texts live in one GridColumnTexts per column. Changing a text or a style emits nothing:
+// the grid repaints what shows of it, as a signal per cell to four views would cost more than the
+// write. Changing the cell space goes through the model's insert and remove signals, which the
+// views and their selections follow.
 class GridModel : public QAbstractTableModel {
 public:
     explicit GridModel(QObject* parent);
@@ -72,16 +73,11 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    const QString& text(int row, int col) const
-    {
-        return texts_[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)];
-    }
-    void set_text(int row, int col, QString text)
-    {
-        texts_[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)] = std::move(text);
-    }
-    // set_text with the cell's own storage written over where it can be.
-    void assign_text(int row, int col, QStringView text);
+    QString text(int row, int col) const { return columns_[static_cast<std::size_t>(col)].text(row); }
+    QAnyStringView text_view(int row, int col) const { return columns_[static_cast<std::size_t>(col)].view(row); }
+    void set_text(int row, int col, QStringView text) { columns_[static_cast<std::size_t>(col)].set(row, text); }
+    // Column col takes the texts of texts from row first_row on; its rows above keep theirs.
+    void set_column_texts(int col, int first_row, GridColumnTexts texts);
 
     void set_rows(int rows);
     void set_cols(int cols);
@@ -98,7 +94,7 @@ public:
 
 private:
     int rows_ = 0;
-    std::vector<std::vector<QString>> texts_;  // [column][row]
+    std::vector<GridColumnTexts> columns_;
     std::vector<GridAlign> col_align_;
     GridCellStyles styles_;
 };

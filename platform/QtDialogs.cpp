@@ -6,11 +6,15 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
 
 #include <algorithm>
 #include <vector>
@@ -51,6 +55,22 @@ MsgResult escape_result(const std::vector<MsgResult>& results)
 {
     const bool has_cancel = std::find(results.begin(), results.end(), MsgResult::Cancel) != results.end();
     return has_cancel ? MsgResult::Cancel : results.back();
+}
+
+// The desktop draws a dialog's title in its title bar beside the window's icon and its buttons; a
+// box as narrow as a short message would cut the title ("Kestra... Guide"). The box is made wide
+// enough for the title in a bold font and room for the icon and three buttons, each as wide as the
+// bar is tall.
+void leave_room_for_title(QMessageBox& box, const QString& title)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int icon_and_buttons = 4 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int width = QFontMetrics(bold).horizontalAdvance(title) + icon_and_buttons;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
 }
 
 void configure(QFileDialog& dialog, const FileDialogRequest& request, const QStringList& filters)
@@ -113,6 +133,7 @@ MsgResult QtDialogs::message_box(const MessageBoxRequest& request)
     const std::vector<MsgResult> results = button_results(request.buttons);
     for (const MsgResult result : results) box.addButton(qt_button(result));
     box.setDefaultButton(qt_button(default_result(request)));
+    leave_room_for_title(box, request.title);
     box.exec();
     const QAbstractButton* clicked = box.clickedButton();
     for (const MsgResult result : results)

@@ -139,6 +139,18 @@ bool SettingsStore::write(const QString& key, const QString& name, const QString
     return true;
 }
 
+void SettingsStore::remove(const QString& key, const QString& name)
+{
+    const auto found_section = section_index_.constFind(key);
+    if (found_section == section_index_.constEnd()) return;
+    Section& s = sections_[*found_section];
+    const auto found = s.index.constFind(name);
+    if (found == s.index.constEnd()) return;
+    s.values.erase(s.values.begin() + static_cast<std::ptrdiff_t>(*found));
+    s.index.clear();
+    for (std::size_t i = 0; i < s.values.size(); ++i) s.index.insert(s.values[i].first, i);
+}
+
 bool SettingsStore::save(QString* error) const
 {
     const auto fail = [error](const QString& why) {

@@ -38,6 +38,9 @@ public:
     // valid UTF-16 (a lone surrogate); nothing changes then.
     bool write(const QString& key, const QString& name, const QString& value);
 
+    // Removes the value; nothing happens when there is none.
+    void remove(const QString& key, const QString& name);
+
     // Writes the whole file to a temporary file in the same folder and renames it over the old
     // one, creating the folder when needed. On any failure the old file is left as it was, and
     // error (when given) says why.

@@ -70,8 +70,7 @@ QString decode_text(const QByteArray& bytes)
 QString decoded_start(const QByteArray& bytes, qsizetype count)
 {
     const QByteArrayView start = QByteArrayView(bytes).first(std::clamp<qsizetype>(count, 0, bytes.size()));
-    if (std::all_of(start.begin(), start.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return QString::fromLatin1(start);
+    if (is_ascii(start)) return QString::fromLatin1(start);
     return decode_text(bytes).left(count);
 }
 
@@ -82,6 +81,13 @@ QString without_final_line_end(QString text)
     else if (text.endsWith(u'\r') || text.endsWith(u'\n'))
         text.chop(1);
     return text;
+}
+
+bool is_ascii(QByteArrayView bytes)
+{
+    unsigned char any = 0;
+    for (const char c : bytes) any |= static_cast<unsigned char>(c);
+    return any < 0x80;
 }
 
 QStringList split_lines(const QString& text)

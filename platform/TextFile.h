@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,10 @@ namespace kes {
 // The bytes as UTF-8 (a leading byte-order mark dropped) when they are all complete, valid UTF-8
 // (the end included), else as Windows-1252.
 QString decode_text(const QByteArray& bytes);
+
+// True when every byte is ASCII: such bytes decode to the same text in either encoding, a
+// character a byte.
+bool is_ascii(QByteArrayView bytes);
 
 // Decodes bytes as decode_text does, a slice at a time, so that megabytes never hold the window
 // for long: as UTF-8 while the bytes are valid UTF-8, and once an invalid sequence shows, from

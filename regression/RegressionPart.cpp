@@ -93,7 +93,7 @@ RegressionPart::RegressionPart(frmRGT& window)
       sstReg(new QTabWidget),
       cmbPolDepVar(new QComboBox),
       cmbPolIndepVar(new QComboBox),
-      lstPolDegree(multi_select_list()),
+      lstPolDegree(new DegreeList),
       chkPolOrigin(check_box(QStringLiteral("Through origin "), false)),
       chkPolyInteg(check_box(QStringLiteral("Polynomial Integration"), false)),
       fraPolyInteg(new QGroupBox(QStringLiteral("Integration Boundaries"))),
@@ -365,10 +365,14 @@ int RegressionPart::last_column_named(const QString& name) const
 
 int RegressionPart::filled_rows(const std::vector<int>& columns) const
 {
+    const Grid* grid = w_.grdMain;
+    // Outside the grid a column has no cells, as cell() gives them.
+    for (const int col : columns)
+        if (col < 0 || col >= grid->Cols()) return 0;
     int n = 0;
-    for (int row = 1; row < w_.grdMain->Rows(); ++row) {
+    for (int row = 1; row < grid->Rows(); ++row) {
         for (const int col : columns)
-            if (cell(row, col).isEmpty()) return n;
+            if (grid->textView(row, col).isEmpty()) return n;
         n = row;
     }
     return n;
@@ -435,13 +439,9 @@ void RegressionPart::fill_polynomial_degree_list()
     const int dep = last_column_named(cmbPolDepVar->currentText());
     const int indep = last_column_named(cmbPolIndepVar->currentText());
     const int n = filled_rows({dep, indep});
-    QStringList degrees{QStringLiteral(" 1 Linear")};
-    const int highest = n - 1 + (chkPolOrigin->isChecked() ? 1 : 0);
-    for (int k = 2; k <= highest; ++k) degrees << QStringLiteral(" %1").arg(k);
-    lstPolDegree->clear();
-    lstPolDegree->addItems(degrees);  // one insertion: a long table offers many degrees
+    lstPolDegree->fill(n - 1 + (chkPolOrigin->isChecked() ? 1 : 0));
     lstPolDegree->setCurrentRow(0, QItemSelectionModel::NoUpdate);
-    lstPolDegree->item(0)->setSelected(true);
+    lstPolDegree->setSelected(0, true);
 }
 
 // ---- Option handlers ------------------------------------------------------------------------
@@ -572,7 +572,7 @@ void RegressionPart::validate_regression_input(QString& message, bool& ok) const
         require_column(cmbPolIndepVar->currentText());
         if (cmbPolDepVar->currentText() == cmbPolIndepVar->currentText())
             fail(QStringLiteral("Dependent varible must not be the same as the independent variable."));
-        if (lstPolDegree->selectedItems().isEmpty())
+        if (!lstPolDegree->selectionModel()->hasSelection())
             fail(QStringLiteral("User must select at least one polynomial degree."));
         if (chkPolyInteg->isChecked() && !(is_numeric_text(txtPolyIntegx1->text()) && is_numeric_text(txtPolyIntegx2->text())))
             fail(QStringLiteral("Upper and Lower integration boundaries are not numeric values."));

@@ -17,6 +17,7 @@
 
 #include "expr/clsParse.h"
 #include "numerics/NR_Types.h"
+#include "regression/DegreeList.h"
 #include "regression/RegressionStatistics.h"
 #include "table/frmRGT.h"
 
@@ -56,7 +57,7 @@ public:
     QTabWidget* const sstReg;  // 0 "Linear && Polynomial", 1 "Multiple linear", 2 "Nonlinear"
     QComboBox* const cmbPolDepVar;
     QComboBox* const cmbPolIndepVar;
-    QListWidget* const lstPolDegree;
+    DegreeList* const lstPolDegree;
     QCheckBox* const chkPolOrigin;
     QCheckBox* const chkPolyInteg;
     QGroupBox* const fraPolyInteg;

@@ -28,9 +28,9 @@ QString residual_name(const QString& y) { return y + QStringLiteral("exp -") + y
 
 void RegressionPart::run_polynomial_regression()
 {
-    const QList<QListWidgetItem*> selected = lstPolDegree->selectedItems();
-    const QListWidgetItem* current = lstPolDegree->currentItem();
-    const bool polynomial = selected.size() > 1 || (current != nullptr && leading_number(current->text()) > 1);
+    const std::vector<int> selected = lstPolDegree->selected_rows();
+    const int current = lstPolDegree->currentRow();
+    const bool polynomial = selected.size() > 1 || (current >= 0 && leading_number(lstPolDegree->text(current)) > 1);
     const QString graph_base = polynomial ? QStringLiteral("Polynomial Regression Graph") : QStringLiteral("Linear Regression Graph");
     const QString residual_base =
         polynomial ? QStringLiteral("Polynomial Regression Residuals") : QStringLiteral("Linear Regression Residuals");
@@ -66,9 +66,8 @@ void RegressionPart::run_polynomial_regression()
         Vec inverse_normal_diagonal;
     };
     std::vector<DegreeFit> fits;
-    for (int i = 0; i < lstPolDegree->count(); ++i) {
-        if (!lstPolDegree->item(i)->isSelected()) continue;
-        DegreeFit fit{i, static_cast<int>(leading_number(lstPolDegree->item(i)->text())), {}, {}};
+    for (const int i : selected) {
+        DegreeFit fit{i, static_cast<int>(leading_number(lstPolDegree->text(i))), {}, {}};
         const bool determined = free_parameter ? polyreg(xy, n, fit.degree, fit.coefficients, fit.inverse_normal_diagonal)
                                                : polyreg_origin(xy, n, fit.degree, fit.coefficients,
                                                                 fit.inverse_normal_diagonal);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/GridColumnTexts.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -37,22 +39,22 @@ struct TableFileContent {
     std::optional<QString> model;
     std::optional<QString> guesses;
 
-    // The data lines (up to a line "*" or the end), each split at TABs.
-    int rows() const { return static_cast<int>(row_start.size()) - 1; }
-    // Field j (from 0) of data line i (from 0); empty beyond the line's fields.
-    QStringView field(int i, int j) const
+    // The data lines (up to a line "*" or the end), split at TABs: columns[j] holds the fields
+    // of column j + 1, its row i the field of data line i (from 1, as the grid numbers its rows),
+    // ready to be handed to a grid whole.
+    std::vector<GridColumnTexts> columns;
+    int rows() const { return data_lines; }
+    // The field of data line row in column col (both from 1); empty beyond the line's fields.
+    QString field(int row, int col) const
     {
-        const qsizetype at = row_start[static_cast<std::size_t>(i)] + j;
-        return at < row_start[static_cast<std::size_t>(i) + 1] ? fields[static_cast<std::size_t>(at)] : QStringView();
+        return col >= 1 && col <= static_cast<int>(columns.size()) ? columns[static_cast<std::size_t>(col) - 1].text(row)
+                                                                    : QString();
     }
     // The columns the file fills: the widest of the header and the data lines.
-    int width() const { return std::max(static_cast<int>(names.size()), widest_row); }
+    int width() const { return std::max(static_cast<int>(names.size()), widest_line); }
 
-    // The file's text, which the fields are views into, and where each line's fields begin.
-    QString text;
-    std::vector<QStringView> fields;
-    std::vector<qsizetype> row_start{0};
-    int widest_row = 0;
+    int data_lines = 0;
+    int widest_line = 0;  // fields of the widest data line
 };
 
 // Tables of more cells than this are refused on reading: a damaged file must not make a grid
@@ -65,11 +67,12 @@ enum class TableFileRead {
     Failed,    // fault says why
 };
 
-// Reads a whole file's text: line ends CR LF, a lone CR or a lone LF. A file of fewer than three
-// lines fails; a longer one is a table file when its second line passes is_table_size_line, and
-// fails then with a size line whose numbers overflow, or when the table would exceed
-// kMaxTableCells cells (counting columns grid_cols wide at least). Nothing is kept on failure.
-TableFileRead read_table_file(const QString& text, int grid_cols, TableFileContent& content, QString& fault);
+// Reads a whole file's bytes, decoded as every text file is (UTF-8, else Windows-1252); line ends
+// CR LF, a lone CR or a lone LF. A file of fewer than three lines fails; a longer one is a table
+// file when its second line passes is_table_size_line, and fails then with a size line whose
+// numbers overflow, or when the table would exceed kMaxTableCells cells (counting columns
+// grid_cols wide at least). Nothing is kept on failure.
+TableFileRead read_table_file(const QByteArray& bytes, int grid_cols, TableFileContent& content, QString& fault);
 
 // What a window writes besides its grid.
 struct TableFileExtras {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <charconv>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 namespace kes {
@@ -22,45 +24,55 @@ constexpr char16_t kMarkerChar = u'\x01';
 // The value the parser gives "(" text ")" when text is a number, optionally negative, in the
 // parser's own form (digits with at most one ".", an optional exponent); false for any other
 // text, whose parenthesised form may parse otherwise.
-bool plain_number(const QString& cell, double& value)
+bool plain_number(QAnyStringView cell, double& value)
 {
-    const QStringView t = trim_blanks_view(cell);
-    const qsizetype n = t.size();
-    qsizetype i = t.startsWith(u'-') ? 1 : 0;
+    // The text's characters as bytes (a character past ASCII makes it no number), blanks at its
+    // ends removed.
+    thread_local std::string bytes;
+    bytes.clear();
+    const bool ascii = cell.visit([](auto view) {
+        for (const auto c : view) {
+            unsigned code = 0;
+            if constexpr (std::is_same_v<std::decay_t<decltype(c)>, QChar> ||
+                          std::is_same_v<std::decay_t<decltype(c)>, QLatin1Char>)
+                code = c.unicode();
+            else
+                code = static_cast<unsigned char>(c);  // a byte of UTF-8
+            if (code > 127) return false;
+            bytes += static_cast<char>(code);
+        }
+        return true;
+    });
+    if (!ascii) return false;
+    const std::size_t first = bytes.find_first_not_of(' ');
+    if (first == std::string::npos) return false;
+    const std::string_view t(bytes.data() + first, bytes.find_last_not_of(' ') + 1 - first);
+    const std::size_t n = t.size();
+    std::size_t i = t[0] == '-' ? 1 : 0;
     int mantissa_digits = 0;
     const auto digits = [&] {
         int count = 0;
-        while (i < n && t.at(i) >= u'0' && t.at(i) <= u'9') {
+        while (i < n && t[i] >= '0' && t[i] <= '9') {
             ++i;
             ++count;
         }
         return count;
     };
     mantissa_digits += digits();
-    if (i < n && t.at(i) == u'.') {
+    if (i < n && t[i] == '.') {
         ++i;
         mantissa_digits += digits();
     }
     if (mantissa_digits == 0) return false;
-    if (i < n && (t.at(i) == u'e' || t.at(i) == u'E')) {
+    if (i < n && (t[i] == 'e' || t[i] == 'E')) {
         ++i;
-        if (i < n && (t.at(i) == u'+' || t.at(i) == u'-')) ++i;
+        if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
         if (digits() == 0) return false;
     }
     if (i != n) return false;
-    // Every character is ASCII now; short texts are read from the stack.
-    char stack[64];
-    QByteArray heap;
-    char* bytes = stack;
-    if (n > static_cast<qsizetype>(sizeof stack)) {
-        heap = t.toLatin1();
-        bytes = heap.data();
-    } else {
-        for (qsizetype k = 0; k < n; ++k) stack[k] = static_cast<char>(t.at(k).unicode());
-    }
-    const auto result = std::from_chars(bytes, bytes + n, value);
+    const auto result = std::from_chars(t.data(), t.data() + n, value);
     // Out of range the parser reads no number at all; the text path decides then.
-    return result.ec == std::errc() && result.ptr == bytes + n;
+    return result.ec == std::errc() && result.ptr == t.data() + n;
 }
 
 // A name that can stand inside a number's exponent ("E", "e12"): a substring test for it may
@@ -107,6 +119,31 @@ QString formula_of(const std::vector<QString>& formulas, int col)
 void use_text_evaluation_only(bool on) { text_evaluation_only = on; }
 
 QString formula_cell_text(double value, int digits) { return trimmed_number_digits(value, digits); }
+
+std::optional<QString> formula_cell_text_of(QAnyStringView text, int digits)
+{
+    // The cells of a table read from a file are mostly plain numbers, which are written from
+    // their own digits.
+    QLatin1StringView latin1;
+    const bool is_latin1 = text.visit([&latin1](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QLatin1StringView>) {
+            latin1 = view;
+            return true;
+        } else {
+            return false;
+        }
+    });
+    thread_local std::string written;
+    if (is_latin1 && plain_number_digits_text(latin1, digits, written)) {
+        if (written == std::string_view(latin1.data(), static_cast<std::size_t>(latin1.size()))) return std::nullopt;
+        return QString::fromLatin1(written.data(), static_cast<qsizetype>(written.size()));
+    }
+    const QString cell = text.toString();
+    if (!is_numeric_text(cell)) return std::nullopt;
+    QString shown = formula_cell_text(leading_number(cell), digits);
+    if (shown == cell) return std::nullopt;
+    return shown;
+}
 
 QStringList header_names(const Grid& grid)
 {
@@ -166,7 +203,7 @@ SubstitutedFormula::Result SubstitutedFormula::evaluate(const Grid& grid, int ro
 {
     if (!by_slots_ || text_evaluation_only) return evaluate_as_text(grid, row, own_name);
     for (std::size_t k = 0; k < referenced_.size(); ++k) {
-        const QString& cell = grid.text_at(row, referenced_[k]);
+        const QAnyStringView cell = grid.textView(row, referenced_[k]);
         if (cell.isEmpty()) return {Outcome::EmptyReference};
         double number = 0.0;
         // Any other text may bring names of its own into the substituted text.
@@ -211,7 +248,7 @@ std::vector<std::optional<SubstitutedFormula::Result>> SubstitutedFormula::evalu
         std::optional<Result>& result = results[static_cast<std::size_t>(r)];
         bool numeric = true;
         for (std::size_t k = 0; k < referenced_.size() && numeric; ++k) {
-            const QString& cell = grid.text_at(r, referenced_[k]);
+            const QAnyStringView cell = grid.textView(r, referenced_[k]);
             if (cell.isEmpty()) result = Result{Outcome::EmptyReference};
             numeric = !cell.isEmpty() && plain_number(cell, row_numbers[k]);
         }
@@ -391,7 +428,7 @@ private:
             const int name = column_name_[static_cast<std::size_t>(c)];
             if (name < 0 || columns_[static_cast<std::size_t>(c)].is_formula) continue;
             for (int r = 1; r < rows_; ++r) {
-                const QString& cell = grid.text_at(r, c);
+                const QString cell = grid.TextMatrix(r, c);
                 if (cell.isEmpty() || !is_numeric_text(cell)) continue;
                 defined_[static_cast<std::size_t>(name)][static_cast<std::size_t>(r)] = true;
                 value_[static_cast<std::size_t>(name)][static_cast<std::size_t>(r)] = leading_number(cell);
@@ -413,7 +450,7 @@ private:
         Column& column = columns_[static_cast<std::size_t>(c)];
         std::vector<int> rows;
         for (int r = 1; r < rows_; ++r)
-            if (!grid.text_at(r, c).isEmpty()) rows.push_back(r);
+            if (!grid.textView(r, c).isEmpty()) rows.push_back(r);
         if (!column.parsed || !column.program.has_column_form()) {
             for (const int r : rows) compute_cell(grid, c, r, digits);
             return;

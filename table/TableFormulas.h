@@ -4,6 +4,7 @@
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
 
+#include <QAnyStringView>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,11 @@ inline const QString kFormulaErrorText = QStringLiteral("$Err!");
 
 // A computed value as a formula cell shows it: format_number_digits without its blanks.
 QString formula_cell_text(double value, int digits);
+
+// What a formula cell that holds text shows with digits digits: the number the text is, written
+// by formula_cell_text; nothing when the text is no number ("$Err!", an empty cell) or already
+// shows it so.
+std::optional<QString> formula_cell_text_of(QAnyStringView text, int digits);
 
 // The column names of a table: names[c] is the header text of column c; names[0] is unused.
 QStringList header_names(const Grid& grid);

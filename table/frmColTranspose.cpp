@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -212,6 +213,15 @@ void frmColTranspose::cmdClearMemory_Click()
 }
 
 void frmColTranspose::cmdExit_Click() { close(); }
+
+void frmColTranspose::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        cmdExit_Click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 void frmColTranspose::closeEvent(QCloseEvent* event)
 {

@@ -51,6 +51,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Esc is Exit, as it is Cancel in every dialog.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void fill_column_list();

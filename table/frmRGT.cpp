@@ -181,6 +181,8 @@ void frmRGT::build_controls()
     const int shift = label_width - 1335;
     place(lblGridCellPos, 120, 195, label_width, 255);
     place(txtGridCell, 1440 + shift, 180, 2652, 285);
+    // Typing into the box changes the table; Enter, Esc or Ctrl+C alone do not.
+    connect(txtGridCell, &QLineEdit::textEdited, this, [this] { table_saved_ = false; });
     place(lblFormula, 1440 + shift, 195, 5880, 255);
     const char* tips[] = {"Cancel", "Enter"};
     const int lefts[] = {4560 + shift, 4155 + shift};
@@ -494,7 +496,6 @@ void frmRGT::Form_Unload()
 {
     // A column-definition dialog works on this table only: it goes with it.
     for (frmColTranspose* dialog : findChildren<frmColTranspose*>()) dialog->close();
-    save_recent_files();
     table_path_.clear();
     table_title_.clear();
     update_status_panels();

@@ -240,7 +240,6 @@ public:
     void add_recent_file(const QString& path);
     void refresh_recent_files_menu();
     void open_recent_file(int index);
-    void save_recent_files();
 
     // Edit, Format and Align: 0 cut, 1 copy, 2 paste, 3 clear.
     void grid_edit(int action);
@@ -264,6 +263,9 @@ public:
     // Examples.
     void make_random_sample();
     void load_sample_table(int n);
+    // Widens every column that is too narrow for a text it holds, so that an example's numbers
+    // show whole.
+    void widen_columns_for_texts();
 
     // ---- Event handlers
     void Form_Activate();
@@ -341,7 +343,7 @@ private:
     void align_selection(int index);
     void solve_matrix(int index);
     // Applies a parsed table file to the window (the grid already emptied).
-    void load_table_content(const TableFileContent& content);
+    void load_table_content(TableFileContent& content);
     void load_regression_part(const TableFileContent& content);
     void reset_regression_part();
     void run_sample(int index);

@@ -63,7 +63,7 @@ void frmRGT::mnuEditItem_Click(int index)
     case kCopy:
     case kPaste:
     case kClear:
-        table_saved_ = false;
+        if (index != kCopy) table_saved_ = false;  // a copy leaves the table as it is
         grid_edit(index);
         invalidate_tab_setup(true);
         break;

@@ -149,7 +149,6 @@ void frmRGT::txtGridCell_KeyPress(int& key_ascii)
         key_ascii = 0;
         return;
     }
-    table_saved_ = false;
     invalidate_tab_setup(true);
     if (key_ascii == 27) {
         key_ascii = 0;

@@ -36,7 +36,7 @@ void open_failed(const QString& description)
 void frmRGT::mnuFile_Click()
 {
     mnuFileItem(2)->setEnabled(!table_saved_);
-    recent_.write_captions();
+    recent_.show_in_menu();
 }
 
 void frmRGT::mnuFileItem_Click(int index)
@@ -95,14 +95,14 @@ void frmRGT::file_open(bool use_given_name, const QString& path)
     TableFileContent content;
     {
         const BusyCursor busy;
-        QString text;
-        if (!read_text_file(file_name, text)) {
+        QByteArray bytes;
+        if (!read_file_bytes(file_name, bytes)) {
             open_failed(QStringLiteral("File not found: ") + file_name);
             return;
         }
         QString fault;
         const int cols = variant_to_int(setting_value(QStringLiteral("table_cols")));
-        switch (read_table_file(text, cols, content, fault)) {
+        switch (read_table_file(bytes, cols, content, fault)) {
         case TableFileRead::Table: break;
         case TableFileRead::NotATable:
             open_file(file_name);  // another kind of document: its own window takes it
@@ -123,10 +123,10 @@ void frmRGT::file_open(bool use_given_name, const QString& path)
     update_status_panels();
 }
 
-void frmRGT::load_table_content(const TableFileContent& content)
+void frmRGT::load_table_content(TableFileContent& content)
 {
-    // A new table of the settings' size, or of the file's when that is larger. Sized at once, the
-    // grid writes the file's texts over those it held.
+    // A new table of the settings' size, or of the file's when that is larger; the file's columns
+    // go to the grid as they were read.
     const int settings_cols = variant_to_int(setting_value(QStringLiteral("table_cols")));
     const int settings_rows = variant_to_int(setting_value(QStringLiteral("table_rows")));
     init_grid(std::max(settings_cols, content.width()), std::max(settings_rows, content.rows()));
@@ -136,18 +136,17 @@ void frmRGT::load_table_content(const TableFileContent& content)
         grdMain->setTextMatrix(0, col, content.names.at(i));
         set_col_transpose_functions(col, content.formulas.at(i));
     }
-    grdMain->setTextBlock(1, 1, grdMain->Rows() - 1, grdMain->Cols() - 1, [&content](int i, int j) {
-        return i < content.rows() ? content.field(i, j) : QStringView();
-    });
+    for (int col = 1; col < grdMain->Cols(); ++col) {
+        const auto index = static_cast<std::size_t>(col) - 1;
+        grdMain->setColumnTexts(col, 1, index < content.columns.size() ? std::move(content.columns[index]) : GridColumnTexts());
+    }
     // A formula column's values take this window's digits; a text that is no number ("$Err!",
     // an empty cell) stays as it was written.
     for (int col = 1; col <= static_cast<int>(content.names.size()); ++col) {
         if (get_col_transpose_functions(col).isEmpty()) continue;
-        for (int row = 1; row <= content.rows(); ++row) {
-            const QString cell = grdMain->TextMatrix(row, col);
-            if (is_numeric_text(cell))
-                grdMain->setTextMatrix(row, col, formula_cell_text(leading_number(cell), calc_num_digits_));
-        }
+        for (int row = 1; row <= content.rows(); ++row)
+            if (const std::optional<QString> text = formula_cell_text_of(grdMain->textView(row, col), calc_num_digits_))
+                grdMain->setTextMatrix(row, col, *text);
     }
     load_regression_part(content);
     put_underlines_for_formula_column_captions();
@@ -225,8 +224,6 @@ void frmRGT::write_table_file(const QString& path)
 void frmRGT::add_recent_file(const QString& path) { recent_.add(path); }
 
 void frmRGT::refresh_recent_files_menu() { recent_.refresh(); }
-
-void frmRGT::save_recent_files() { recent_.save(); }
 
 void frmRGT::open_recent_file(int index)
 {

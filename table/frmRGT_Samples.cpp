@@ -2,6 +2,7 @@
 
 #include "table/frmRGT.h"
 
+#include "app/ProblemWindow.h"
 #include "app/basGeneral_Lib.h"
 #include "expr/RandomSequence.h"
 #include "expr/clsParse.h"
@@ -73,7 +74,14 @@ void frmRGT::make_random_sample()
         grdMain->setTextBlock(i, 1, {row});
     }
     put_underlines_for_formula_column_captions();
+    widen_columns_for_texts();
     reload_editor();
+}
+
+void frmRGT::widen_columns_for_texts()
+{
+    for (int col = 1; col < grdMain->Cols(); ++col)
+        grdMain->setColWidth(col, col_width_for_texts(*grdMain, col, grdMain->ColWidth(col)));
 }
 
 void frmRGT::load_sample_table(int n)
@@ -106,6 +114,7 @@ void frmRGT::load_sample_table(int n)
         }
     }
     put_underlines_for_formula_column_captions();
+    widen_columns_for_texts();
     table_path_.clear();
     table_saved_ = true;
     analy_was_initialized_ = false;

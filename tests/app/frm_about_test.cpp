@@ -66,14 +66,10 @@ TEST(FrmAbout, CreditsCarryTheYearAndVersionInTheFixedStructure)
     EXPECT_EQ(box.txtCredits->lineWrapMode(), QTextEdit::WidgetWidth);
 }
 
-TEST(FrmAbout, EnterClosesEscapeDoesNot)
+TEST(FrmAbout, EnterOnOkClosesIt)
 {
     kes::frmAbout box;
     box.show();
-    press_key(box.cmdOK, Qt::Key_Escape);
-    EXPECT_TRUE(box.isVisible());
-    press_key(box.txtCredits, Qt::Key_Escape);
-    EXPECT_TRUE(box.isVisible());
     press_key(box.cmdOK, Qt::Key_Return);
     EXPECT_FALSE(box.isVisible());
 }

@@ -117,7 +117,112 @@ TEST(FormatNumberDigits, WidthsTenAndSeven)
     }
 }
 
-// Numbers of every kind for the formats' differential tests: any double, round decimals, texts
+// format_number_digits as the general pattern formatter writes it, with the pattern chosen by
+// magnitude: the short way must give every text this gives.
+QString number_digits_by_pattern(double x, int width)
+{
+    const double a = std::fabs(x);
+    const int m = width / 2;
+    QString text;
+    if (!std::isfinite(x)) {
+        text = std::isnan(x) ? "NaN" : "Inf";
+    } else if (a == 0) {
+        text = "0";
+    } else if (std::pow(10.0, -m) <= a && a <= std::pow(10.0, m)) {
+        const int n = static_cast<int>(std::floor(static_cast<float>(std::log10(a))));
+        const int places = a <= 1 ? width - 2 : width - 3 - n;
+        text = kes::format_pattern(a, QString(1 + std::max(n, 0), u'0') + u'.' + QString(std::max(places, 0), u'#'));
+    } else {
+        text = kes::format_pattern(a, "0.0" + QString(std::max(width - 7, 0), u'#') + "E+00");
+    }
+    return ((x < 0 ? u'-' : u' ') + text).leftJustified(width, u' ');
+}
+
+// Numbers of every kind: few and many digits, every magnitude, just either side of powers of
+// ten (where the magnitude taken in single precision may be one too high), halves at the last
+// place, the ends of the doubles and the values that are no numbers.
+std::vector<double> numbers_to_write()
+{
+    std::vector<double> xs = {0.0, -0.0, 1, -1, 0.5, 9.9999986, 9.99999999, 99999.95, 0.000099999, 1e5, 100000.5,
+                              1e-5, 0.0000099999, 2.5, 0.125, 1e-300, 1e-310, 1.7976931348623157e308, 5e-324,
+                              std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN()};
+    std::mt19937_64 random(29);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int i = 0; i < 1000; ++i) {
+        const double magnitude = std::pow(10.0, std::floor(unit(random) * 40 - 20));
+        xs.push_back((unit(random) < 0.5 ? -1 : 1) * magnitude * unit(random) * 10);
+        xs.push_back(std::round(unit(random) * 1e6) / std::pow(10.0, std::floor(unit(random) * 12)));
+        const double power = std::pow(10.0, std::floor(unit(random) * 24 - 12));
+        for (const double off : {1 - 1e-7, 1 - 1e-9, 1 + 1e-9, 1 - 4e-16, 1.0})
+            xs.push_back(power * off);
+        xs.push_back((std::floor(unit(random) * 1e5) + 0.5) / std::pow(10.0, std::floor(unit(random) * 8)));
+    }
+    return xs;
+}
+
+TEST(FormatNumberDigits, TheShortWayWritesWhatThePatternFormatterWrites)
+{
+    const std::vector<double> xs = numbers_to_write();
+    for (int width = -1; width <= 24; ++width)
+        for (const double x : xs) {
+            ASSERT_EQ(kes::format_number_digits(x, width), number_digits_by_pattern(x, width)) << x << " width " << width;
+            ASSERT_EQ(kes::trimmed_number_digits(x, width), number_digits_by_pattern(x, width).trimmed()) << x;
+        }
+}
+
+// Plain number texts are written from their own digits as the long way writes them: the texts
+// format_number_digits writes (and all those of at most 15 significant digits and moderate
+// magnitude are taken so), and other plain forms; anything else is left to the long way.
+TEST(FormatNumberDigits, PlainNumberTextsAreWrittenFromTheirOwnDigitsAsTheLongWayWritesThem)
+{
+    const auto long_way = [](const QString& text, int width) {
+        return kes::trim_blanks(kes::format_number_digits(kes::leading_number(text), width)).toStdString();
+    };
+    const auto significant_digits = [](const QString& text) {
+        QString digits;
+        for (const QChar c : text.left(text.indexOf(u'E') < 0 ? text.size() : text.indexOf(u'E')))
+            if (c.isDigit()) digits += c;
+        while (digits.startsWith(u'0')) digits.remove(0, 1);
+        while (digits.endsWith(u'0')) digits.chop(1);
+        return digits.size();
+    };
+    const std::vector<double> xs = numbers_to_write();
+    int taken = 0;
+    std::string written;
+    for (const int width : {1, 2, 7, 8, 10, 15, 17, 22}) {
+        for (const double x : xs) {
+            const QString text = kes::trim_blanks(kes::format_number_digits(x, width));
+            const QByteArray latin1 = text.toLatin1();
+            const bool plain = kes::plain_number_digits_text(QLatin1StringView(latin1), width, written);
+            const bool moderate = std::isfinite(x) && (x == 0 || (std::fabs(x) > 1e-280 && std::fabs(x) < 1e280));
+            if (moderate && significant_digits(text) <= 15) {
+                EXPECT_TRUE(plain) << latin1.constData() << " width " << width;
+                ++taken;
+            }
+            if (plain) {
+                EXPECT_EQ(written, long_way(text, width)) << latin1.constData() << " width " << width;
+            }
+        }
+    }
+    EXPECT_GT(taken, 20000);
+
+    const char* const plain_forms[] = {"1.50", "01.5", "1.5e+05", "1.5E5", "1.5E+5", ".5", "5", "-0", "0.", "-0.", "0.0",
+                                       "1.0E+005", "00.5", "-.25e-3", "123456789012345", "9.99999999", "1.0E-290"};
+    const char* const other_forms[] = {"+1.5", " 1.5", "1.5 ", "1.5E+05x", "1..5", "$Err!", "", "-", ".", "E+05",
+                                       "1e", "1e+", "1.2345678901234567", "1.0E-300", "5e99999", "&H10", "1,5"};
+    for (const int width : {8, 10, 22}) {
+        for (const char* text : plain_forms) {
+            written = "untouched";
+            EXPECT_TRUE(kes::plain_number_digits_text(QLatin1StringView(text), width, written)) << text;
+            EXPECT_EQ(written, long_way(QString::fromLatin1(text), width)) << text << " width " << width;
+        }
+        for (const char* text : other_forms)
+            EXPECT_FALSE(kes::plain_number_digits_text(QLatin1StringView(text), width, written)) << text << " width " << width;
+    }
+}
+
+// Numbers of every kind to read fifteen digits off: any double, round decimals, texts
 // of 15 and 16 digits, values at the powers of ten and beside them, and subnormals.
 std::vector<double> numbers_of_every_kind()
 {
@@ -137,31 +242,6 @@ std::vector<double> numbers_of_every_kind()
         numbers.push_back(random() % 2 ? -x : x);
     }
     return numbers;
-}
-
-TEST(FormatNumberDigits, IsItsPatternWithSignAndBlanks)
-{
-    const std::vector<double> numbers = numbers_of_every_kind();
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        const double x = numbers[i];
-        for (const int width : {10, 1 + static_cast<int>(i % 24)}) {
-            // The pattern the width gives, as written in the pattern language.
-            const double a = std::fabs(x);
-            const int m = width / 2;
-            QString pattern;
-            if (a != 0 && std::pow(10.0, -m) <= a && a <= std::pow(10.0, m)) {
-                const int n = static_cast<int>(std::floor(static_cast<float>(std::log10(a))));
-                pattern = QString(1 + std::max(n, 0), u'0') + u'.' +
-                          QString(std::max(a <= 1 ? width - 2 : width - 3 - n, 0), u'#');
-            } else if (a != 0) {
-                pattern = QStringLiteral("0.0") + QString(std::max(width - 7, 0), u'#') + QStringLiteral("E+00");
-            }
-            const QString number = pattern.isEmpty() ? QStringLiteral("0") : kes::format_pattern(a, pattern);
-            const QString expected = ((x < 0 ? u'-' : u' ') + number).leftJustified(width, u' ');
-            ASSERT_EQ(kes::format_number_digits(x, width), expected) << x << " width " << width;
-            ASSERT_EQ(kes::trimmed_number_digits(x, width), expected.trimmed()) << x << " width " << width;
-        }
-    }
 }
 
 // ---- pattern formatter ------------------------------------------------------------------

@@ -284,17 +284,20 @@ TEST_F(StartupTest, AToolWordForAToolNotInThisProgramSaysSoAndReturns)
 
 TEST_F(StartupTest, OtherCommandLinesShowTheMainWindowAndOpenTheDocument)
 {
-    // A tool word in another letter case is a document name; no such file exists.
+    // A tool word in another letter case is a document name; no such file exists, which the
+    // user is told, with the folder it was looked for in.
     Main({QStringLiteral("Calc")}, EventLoop::Skip);
     EXPECT_TRUE(frmMDIKestrane::instance()->isVisible());
-    EXPECT_EQ(splashes().size(), 1);
     for (const QWidget* w : QApplication::topLevelWidgets()) {
         if (w->isVisible()) {
             EXPECT_TRUE(qobject_cast<const frmMDIKestrane*>(w) || qobject_cast<const kes::frmStartup*>(w))
                 << w->metaObject()->className();
         }
     }
-    EXPECT_TRUE(message_texts().isEmpty());
+    EXPECT_TRUE(frmMDIKestrane::instance()->mdiArea->subWindowList().isEmpty());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "File not found: " + QDir::current().absoluteFilePath("Calc"));
+    EXPECT_EQ(dialogs.messages[0].title, "Kestrane Guide");
 }
 
 TEST_F(StartupTest, CommandLinePathWithBlanksOpens)
@@ -312,10 +315,23 @@ TEST_F(StartupTest, CommandLinePathWithBlanksOpens)
         EXPECT_EQ(opened.front()->loaded, QStringList{path});
         delete frmMDIKestrane::instance();
     }
-    // A missing file does nothing and says nothing.
-    Main({temp_path("my"), "docs/gone.kes"}, EventLoop::Skip);
-    EXPECT_TRUE(frmMDIKestrane::instance()->mdiArea->subWindowList().isEmpty());
-    EXPECT_TRUE(message_texts().isEmpty());
+    // A name relative to the folder the program was started in reaches the window whole.
+    const QString started_in = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(temp_path("my docs")));
+    Main({QStringLiteral("root"), QStringLiteral("finding.kes")}, EventLoop::Skip);
+    QDir::setCurrent(started_in);
+    const QList<doubles::frmNLE*> opened = children<doubles::frmNLE>(*frmMDIKestrane::instance());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.front()->loaded, QStringList{path});
+
+    // A missing file or a folder opens nothing and says so.
+    for (const QString& missing : {temp_path("my docs/gone.kes"), temp_path("my docs")}) {
+        dialogs.messages.clear();
+        delete frmMDIKestrane::instance();
+        Main({missing}, EventLoop::Skip);
+        EXPECT_TRUE(frmMDIKestrane::instance()->mdiArea->subWindowList().isEmpty());
+        EXPECT_EQ(message_texts(), QStringList{"File not found: " + missing});
+    }
 }
 
 TEST_F(StartupTest, NumericalLibraryHooksReachTheDialogsAndTheProgressBar)

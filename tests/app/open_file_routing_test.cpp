@@ -60,6 +60,8 @@ TEST_F(OpenFileTest, EachDocumentGoesToTheWindowOfItsKindOrToItsMessage)
         {"differential.kes", "frmDEQ", nullptr},
         {"linear.kes", "frmLEQ", nullptr},
         {"table.kes", "frmRGT", nullptr},
+        {"table_windows_1252.kes", "frmRGT", nullptr},  // other characters, in either encoding
+        {"nonlinear_utf8_bom.kes", "frmNLE", nullptr},
         {"graph.kgf", "frmGraph", nullptr},  // another version's tag: known by the extension
         {"report.rtf", "frmSolution", nullptr},
         {"one_line.rtf", "frmSolution", nullptr},

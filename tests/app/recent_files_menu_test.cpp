@@ -45,19 +45,28 @@ protected:
     kes::MenuItems items_;
 };
 
-TEST_F(RecentFilesMenuTest, ReopeningSwapsWithTheFirstAndANewFileMovesTheOthersDown)
+TEST_F(RecentFilesMenuTest, AnOpenedOrSavedPathGoesFirstAndIsListedOnce)
 {
+    QStringList paths;
+    for (const char* name : {"A.kes", "B.kes", "C.kes", "D.kes", "E.kes"}) paths << write_temp_file(name);
+    const QString &a = paths[0], &b = paths[1], &c = paths[2], &d = paths[3], &e = paths[4];
     kes::RecentFilesMenu menu("\\files_nle", items_, kFirst, kes::RecentFilesMenu::OnceFull::KeepChanging);
-    for (const char* path : {"D", "C", "B", "A"}) menu.add(path);
-    EXPECT_EQ(listed(menu), (QStringList{"A", "B", "C", "D"}));
-    menu.add("C");
-    EXPECT_EQ(listed(menu), (QStringList{"C", "B", "A", "D"}));
-    menu.add("C");
-    EXPECT_EQ(listed(menu), (QStringList{"C", "B", "A", "D"}));
-    menu.add("E");
-    EXPECT_EQ(listed(menu), (QStringList{"E", "C", "B", "A"}));
+    for (const QString& path : {d, c, b, a}) menu.add(path);
+    EXPECT_EQ(listed(menu), (QStringList{a, b, c, d}));
+    menu.add(c);
+    EXPECT_EQ(listed(menu), (QStringList{c, a, b, d}));
+    menu.add(temp_path("x/../C.kes"));  // the same file by another spelling
+    EXPECT_EQ(listed(menu), (QStringList{c, a, b, d}));
+    menu.add(e);
+    EXPECT_EQ(listed(menu), (QStringList{e, c, a, b}));
     menu.add("");
-    EXPECT_EQ(listed(menu).size(), 4);
+    EXPECT_EQ(listed(menu), (QStringList{e, c, a, b}));
+
+    // The list is the kind's: stored at once, and another window's list shows it as its menu opens.
+    kes::RecentFilesMenu other("\\files_nle", items_, kFirst, kes::RecentFilesMenu::OnceFull::KeepChanging);
+    other.show_in_menu();
+    EXPECT_EQ(listed(other), (QStringList{e, c, a, b}));
+    EXPECT_EQ(items_.at(kFirst)->text(), kes::recent_file_caption(1, e));
 }
 
 TEST_F(RecentFilesMenuTest, ItemsShowTheEntriesAndTheSeparatorOnlyWithAnEntry)
@@ -65,22 +74,22 @@ TEST_F(RecentFilesMenuTest, ItemsShowTheEntriesAndTheSeparatorOnlyWithAnEntry)
     kes::RecentFilesMenu menu("\\files_deq", items_, kFirst, kes::RecentFilesMenu::OnceFull::KeepChanging);
     menu.refresh();
     EXPECT_EQ(shown(), (std::vector<bool>{false, false, false, false, false}));
-    menu.add("/a.kes");
-    menu.add("/b.kes");
+    menu.add(write_temp_file("a.kes"));
+    menu.add(write_temp_file("b.kes"));
     EXPECT_EQ(shown(), (std::vector<bool>{true, true, false, false, true}));
 }
 
 TEST_F(RecentFilesMenuTest, AFrozenListStopsChangingItsItemsOnceFourWereShown)
 {
     kes::RecentFilesMenu menu("\\files_leq", items_, kFirst, kes::RecentFilesMenu::OnceFull::Freeze);
-    for (const char* path : {"/1", "/2", "/3", "/4"}) menu.add(path);
+    for (const char* name : {"1.kes", "2.kes", "3.kes", "4.kes"}) menu.add(write_temp_file(name));
     EXPECT_EQ(shown(), (std::vector<bool>{true, true, true, true, true}));
     items_[kFirst + 3]->setVisible(false);  // only the freeze keeps refresh from showing it again
-    menu.add("/5");
+    menu.add(write_temp_file("5.kes"));
     EXPECT_FALSE(items_[kFirst + 3]->isVisible());
 }
 
-TEST_F(RecentFilesMenuTest, SavedListReloadsWithOnlyExistingFilesAndItemsOpenTheirEntry)
+TEST_F(RecentFilesMenuTest, StoredListReloadsWithOnlyExistingFilesAndItemsOpenTheirEntry)
 {
     const QString a = write_temp_file("a.kes");
     const QString b = write_temp_file("b.kes");
@@ -89,13 +98,13 @@ TEST_F(RecentFilesMenuTest, SavedListReloadsWithOnlyExistingFilesAndItemsOpenThe
         menu.add(b);
         menu.add(temp_path("gone.kes"));
         menu.add(a);
-        menu.save();
     }
     kes::RecentFilesMenu reloaded("\\files_opt", items_, kFirst, kes::RecentFilesMenu::OnceFull::KeepChanging);
     reloaded.load();
     EXPECT_EQ(listed(reloaded), (QStringList{a, b}));
+    EXPECT_EQ(kes::reg_read_string(kes::kRegistryRoot + "\\files_opt", "3"), "");  // no third entry stored
 
-    reloaded.write_captions();
+    reloaded.show_in_menu();
     EXPECT_EQ(reloaded.path_for_item(kFirst + 1), b);
     ASSERT_TRUE(QFile::remove(b));
     EXPECT_EQ(reloaded.path_for_item(kFirst + 1), "");  // deleted since: nothing to open

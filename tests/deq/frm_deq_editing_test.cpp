@@ -212,12 +212,12 @@ TEST_F(FrmDeqEditing, EditOpensTheEditorOfTheCellsKindFilledFromTheRow)
     w->cmdEdit_Click();
     EXPECT_EQ(dialogs_seen_, 2);
 
-    // An empty cell opens nothing, yet counts as a change.
+    // An empty cell opens nothing and changes nothing.
     w->write_problem_file(temp_path("p.kes"));
     select(*w, 4, 2);
     w->cmdEdit_Click();
     EXPECT_EQ(dialogs_seen_, 2);
-    EXPECT_FALSE(w->problem_saved());
+    EXPECT_TRUE(w->problem_saved());
 }
 
 // From the initial-value cell of a differential row, Edit opens the explicit editor on the whole
@@ -248,7 +248,7 @@ TEST_F(FrmDeqEditing, RemoveAsksAndRenumbersEitherWay)
     EXPECT_EQ(dialogs.messages.back().buttons, kes::MsgButtons::YesNo);
     EXPECT_EQ(dialogs.messages.back().default_button, 2);
     EXPECT_EQ(equations(*w).mid(0, 3), QStringList({"a = 1", "b = 2", "c = 3"}));
-    EXPECT_FALSE(w->problem_saved());
+    EXPECT_TRUE(w->problem_saved());  // No removes nothing
 
     dialogs.message_answers.push_back(MsgResult::Yes);
     w->cmdRemove_Click();

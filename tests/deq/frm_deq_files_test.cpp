@@ -254,11 +254,11 @@ TEST_F(FrmDeqFiles, RecentFilesFollowOpeningAndOutliveTheWindow)
     EXPECT_TRUE(w->mnuFileItem(13)->isVisible());
     EXPECT_TRUE(w->mnuFileItem(11)->text().startsWith("&3 ")) << w->mnuFileItem(11)->text().toStdString();
 
-    w->mnuFileItem_Click(11);  // entry 3 becomes entry 1, entry 1 goes to 3
+    w->mnuFileItem_Click(11);  // entry 3 becomes entry 1, the others move down
     EXPECT_EQ(w->problem_path(), paths[0]);
     EXPECT_EQ(w->recent_files().at(1), paths[0]);
-    EXPECT_EQ(w->recent_files().at(2), paths[1]);
-    EXPECT_EQ(w->recent_files().at(3), paths[2]);
+    EXPECT_EQ(w->recent_files().at(2), paths[2]);
+    EXPECT_EQ(w->recent_files().at(3), paths[1]);
 
     w->close();
     EXPECT_EQ(kes::reg_read_string(kes::kRegistryRoot + "\\files_deq", "1"), paths[0]);

@@ -5,6 +5,7 @@
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "app/basReport.h"
+#include "app/frmInitials.h"
 #include "app/frmSolution.h"
 #include "deq/DeqResultWindows.h"
 #include "graph/frmGraph.h"
@@ -25,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTreeWidget>
 
 #include <cmath>
 #include <type_traits>
@@ -343,6 +345,57 @@ TEST_F(DeqSolve, CtrlCStopsTheRunAndYesSolvesAgainWithStiffOnlyOnce)
     EXPECT_EQ(reports().size(), 1u);
 }
 
+// While an integration runs, Ctrl+C stops it in whichever window of the program the user has put
+// the focus: the problem window, a report, a table beside it, the settings window.
+TEST_F(DeqSolve, CtrlCInAnyWindowOfTheProgramStopsTheRunningIntegration)
+{
+    kes::frmDEQ* w = solve_window(kDecay);
+    w->cmbMethod->setCurrentIndex(kes::kStiff);  // one box, no offer of another method
+    auto* report = new kes::frmSolution;
+    main_window->add_child(report);
+    main_window->show_window(report);
+    const kes::DeqResultTable table = open_table(QStringLiteral("a table"), 3, 3);
+    kes::frmInitials& settings = kes::frmInitials::instance();
+    settings.show();
+    const struct {
+        const char* where;
+        QWidget* window;
+        QWidget* control;
+    } targets[] = {
+        {"the problem window", main_window, w->grdDiffEq},
+        {"a report", main_window, report->txtSolution},
+        {"a table beside it", table.window, table.grid},
+        {"the settings window", &settings, settings.tvw},
+    };
+    for (const auto& target : targets) {
+        SCOPED_TRACE(target.where);
+        target.window->activateWindow();
+        target.control->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), target.control->focusProxy() ? target.control->focusProxy() : target.control);
+        // Pressed while the run goes on: the key waits for the run's first event pass.
+        QCoreApplication::postEvent(QApplication::focusWidget(),
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03")));
+        dialogs.messages.clear();
+        solve(w);
+        EXPECT_EQ(kes::test::message_texts(dialogs), QStringList{"Calculations aborted."});
+        EXPECT_EQ(reports().size(), 1u);  // the report window put there, no new one
+        expect_idle(w);
+    }
+
+    // Other keys with C stop nothing, and the box still takes its key.
+    w->activateWindow();
+    w->txtFinalVal->setFocus();
+    QCoreApplication::postEvent(w->txtFinalVal,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier | Qt::AltModifier));
+    QCoreApplication::postEvent(w->txtFinalVal,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, QStringLiteral("c")));
+    dialogs.messages.clear();
+    solve(w);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(w->txtFinalVal->text(), "10c");
+}
+
 // Each run starts with the abort flag cleared: a Ctrl+C typed while nothing ran stops nothing.
 TEST_F(DeqSolve, ACtrlCFromBeforeTheRunDoesNotStopIt)
 {
@@ -478,7 +531,7 @@ TEST_F(DeqSolve, TheResultTableAndGraphCarryEveryStoredPoint)
     EXPECT_EQ(table.cols, 5);
     ASSERT_TRUE(table.grid);
     const kes::Grid& grid = *table.grid;
-    EXPECT_EQ(grid.ColWidth(0), 400);
+    EXPECT_GE(grid.ColWidth(0), 400);  // wider where the last row number needs it
     const QStringList header = {"t", "y", "z", "k"};
     for (int col = 1; col <= 4; ++col) {
         EXPECT_EQ(grid.TextMatrix(0, col), header[col - 1]);
@@ -588,7 +641,7 @@ TEST_F(DeqSolve, TheProgramsTableAndGraphWindowsTakeTheResultsAndAreSkippedWhenI
     const kes::Grid& grid = *table->grdMain;
     ASSERT_EQ(grid.Rows(), kes::ode_kount + 1);
     ASSERT_EQ(grid.Cols(), 4);
-    EXPECT_EQ(grid.ColWidth(0), 400);
+    EXPECT_GE(grid.ColWidth(0), 400);  // wider where the last row number needs it
     EXPECT_EQ(grid.TextMatrix(0, 1), "t");
     EXPECT_EQ(grid.TextMatrix(0, 2), "y");
     EXPECT_EQ(grid.TextMatrix(0, 3), "k");

@@ -292,27 +292,6 @@ TEST_F(FrmDeq, TheVariableListingOpensInTheMessageWindow)
     kes::frmMsg::instance().close();
 }
 
-TEST_F(FrmDeq, CtrlCTypedInTheWindowAsksTheIntegrationToStop)
-{
-    kes::frmDEQ* w = new_window();
-    kes::calc_aborted = false;
-    w->txtFinalVal->setFocus();
-    ASSERT_EQ(w->focusWidget(), w->txtFinalVal);
-    const kes::test::EventCount presses(w->txtFinalVal, QEvent::KeyPress);
-    kes::test::press_key(w->txtFinalVal, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
-    EXPECT_TRUE(kes::calc_aborted);
-    // Taken by its key and modifier: some platforms give Ctrl+C no character.
-    kes::calc_aborted = false;
-    kes::test::press_key(w->txtFinalVal, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_TRUE(kes::calc_aborted);
-    EXPECT_EQ(presses.count, 2);  // the box still had the key
-    kes::calc_aborted = false;
-    kes::test::press_key(w->txtFinalVal, Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
-    kes::test::press_key(w->txtFinalVal, Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
-    EXPECT_FALSE(kes::calc_aborted);
-    EXPECT_EQ(w->txtFinalVal->text(), "c");
-}
-
 // Inside the main window: File > New and the router reach the window, which keeps the main
 // window's file and title panels.
 class FrmDeqInMainWindow : public DeqWindowTest {

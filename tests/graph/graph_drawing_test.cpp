@@ -7,8 +7,15 @@
 #include "graph/GraphDrawing.h"
 #include "tests/support/ErrorNumber.h"
 
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <random>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -259,6 +266,46 @@ TEST(Markers, ColourAndShapeFollowTheCurveNumber)
             EXPECT_EQ(pic.calls[k].color, c.colour) << "curve " << c.curve;
         }
         EXPECT_EQ(shape, c.shape) << "curve " << c.curve;
+    }
+}
+
+// The markers of crowded curves, drawn a curve at a time, leave the picture that drawing each
+// marker by itself leaves, pixel for pixel: six shapes, over their connecting lines, at pixel
+// ratios 1 and 2.
+TEST(Markers, CrowdedCurvesLeaveThePictureOfTheirMarkersDrawnOneByOne)
+{
+    kes::GraphState s = graph(6, 2500);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> x(-0.5, 10.5);  // a few beyond the bounds
+    std::normal_distribution<double> noise(0, 0.4);
+    std::vector<double> xs(static_cast<std::size_t>(s.n_points));
+    for (double& value : xs) value = x(random);
+    std::sort(xs.begin(), xs.end());  // short segments under the markers, as a table's columns give
+    for (int p = 1; p <= s.n_points; ++p) {
+        s.curve_data(1, p) = xs[static_cast<std::size_t>(p) - 1];
+        for (int i = 1; i <= s.n_curves; ++i) s.curve_data(i + 1, p) = 1.5 * i + std::sin(s.curve_data(1, p)) + noise(random);
+    }
+    for (const double ratio : {1.0, 2.0}) {
+        const auto picture = [&](const std::function<void(kes::PainterSurface&)>& draw) {
+            QImage image = kes::picture_image(kWidth, kHeight, 96, ratio);
+            QPainter painter(&image);
+            kes::PainterSurface pic(painter, kWidth, kHeight, 96 * ratio / 1440, ratio);
+            pic.clear();
+            draw(pic);
+            return image;
+        };
+        const QImage at_once = picture([&](kes::PainterSurface& pic) { kes::draw_scatter_curves(s, pic); });
+        const QImage one_by_one = picture([&](kes::PainterSurface& pic) {
+            kes::GraphState lines_only = s;
+            lines_only.draw_points = false;
+            kes::draw_scatter_curves(lines_only, pic);
+            const kes::PointMapping mapping(s);
+            double sx = 0, sy = 0;
+            for (int i = 1; i <= s.n_curves; ++i)
+                for (int p = 1; p <= s.n_points; ++p)
+                    if (mapping.place(s.curve_data(1, p), s.curve_data(i + 1, p), sx, sy)) kes::draw_marker(pic, s, sx, sy, i, false);
+        });
+        EXPECT_TRUE(at_once == one_by_one) << "ratio " << ratio;
     }
 }
 

@@ -272,7 +272,7 @@ TEST_F(LeqFile, AFailedSaveKeepsTheOldFileAndTheUnsavedProblem)
     discard(leq);
 }
 
-TEST_F(LeqFile, RecentFilesFollowLoadsAndSavesAndAreKeptWhenTheWindowCloses)
+TEST_F(LeqFile, RecentFilesFollowLoadsAndSavesAndAreStoredAsTheyChange)
 {
     const QString subkey = kes::kRegistryRoot + "\\files_leq";
     QStringList paths;
@@ -287,31 +287,33 @@ TEST_F(LeqFile, RecentFilesFollowLoadsAndSavesAndAreKeptWhenTheWindowCloses)
     kes::frmLEQ* reopening = new_leq();
     EXPECT_EQ(listed(*reopening), "A,B,C,D");
     reopening->leq_open(true, paths[2]);
-    EXPECT_EQ(listed(*reopening), "C,B,A,D");
+    EXPECT_EQ(listed(*reopening), "C,A,B,D");
 
     kes::frmLEQ* fresh = new_leq();
     fresh->leq_open(true, paths[4]);
-    EXPECT_EQ(listed(*fresh), "E,A,B,C");
+    EXPECT_EQ(listed(*fresh), "E,C,A,B");
 
     // The captions are written as the menu opens, shortened at "/".
     fresh->mnuFile->aboutToShow();
     const QString folder = paths[4].section('/', 1, 1);
     EXPECT_EQ(fresh->mnuFileItem(9)->text(), "&1 /" + folder + "/.../E.kes");
-    EXPECT_EQ(fresh->mnuFileItem(12)->text(), "&4 /" + folder + "/.../C.kes");
+    EXPECT_EQ(fresh->mnuFileItem(12)->text(), "&4 /" + folder + "/.../B.kes");
     for (const int item : {9, 10, 11, 12, 13}) EXPECT_TRUE(fresh->mnuFileItem(item)->isVisible()) << item;
 
     // A recent item opens its file; one that has gone does nothing.
     fresh->mnuFileItem_Click(10);
-    EXPECT_EQ(fresh->problem_path(), paths[0]);
-    QFile::remove(paths[1]);
+    EXPECT_EQ(fresh->problem_path(), paths[2]);
+    EXPECT_EQ(listed(*fresh), "C,E,A,B");
+    QFile::remove(paths[0]);
     dialogs.messages.clear();
-    fresh->mnuFileItem_Click(11);
-    EXPECT_EQ(fresh->problem_path(), paths[0]);
+    fresh->mnuFileItem_Click(11);  // A, gone
+    EXPECT_EQ(fresh->problem_path(), paths[2]);
     EXPECT_TRUE(dialogs.messages.empty());
 
+    // The older window's list, closed last, takes nothing away.
     reopening->close();
     EXPECT_EQ(kes::reg_read_string(subkey, "1"), paths[2]);
-    EXPECT_EQ(kes::reg_read_string(subkey, "3"), paths[0]);
+    EXPECT_EQ(kes::reg_read_string(subkey, "2"), paths[4]);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST_F(NleEditorsTest, AddOnAFullGridGrowsItAndACancelledAddShrinksItBack)
         e.cmdCancel_Click();
     }));
     EXPECT_EQ(grid().Rows(), 11);
-    EXPECT_FALSE(window->problem_saved());  // Add marks the problem changed before the editor opens
+    EXPECT_TRUE(window->problem_saved());  // a cancelled Add changes nothing
 
     fill_rows(199);
     add_explicit(QStringLiteral("last"), QStringLiteral("1"));
@@ -276,7 +276,7 @@ TEST_F(NleEditorsTest, RemoveAsksAndAlwaysRenumbersAndAnalyses)
     dialogs.message_answers = {MsgResult::No};
     window->cmdRemove_Click();
     EXPECT_EQ(window->count_equations(), 3);
-    EXPECT_FALSE(window->problem_saved());
+    EXPECT_TRUE(window->problem_saved());  // No removes nothing
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text, "Are you sure you want to remove this equation ?");
     EXPECT_EQ(dialogs.messages[0].buttons, kes::MsgButtons::YesNo);

@@ -102,6 +102,7 @@ TEST_F(NleFileTest, OlderLayoutIsWrittenAfterItsQuestion)
 
     // Read back: no marker keeps the method, the range gives the bounds and the midpoint.
     window->cmbMethod->setCurrentIndex(2);
+    window->set_problem_saved(true);  // as if the method had been saved with the problem
     window->nles_open(true, path);
     EXPECT_EQ(window->cmbMethod->currentIndex(), 2);
     EXPECT_EQ(equations(), (QList<Row>{{"f(V) = V-b", " 0.07", ""}, {"b = 0.05", "n.a.", ""}}));

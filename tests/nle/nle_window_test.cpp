@@ -140,10 +140,12 @@ TEST_F(NleWindowTest, ChoosingAMethodDropsTheSuffixesUnlessItIsTheConstrainedSol
     EXPECT_FALSE(window->problem_saved());
 
     window->set_problem_saved(true);
-    choose(1);  // even the method already chosen is a change
     choose(1);
     EXPECT_FALSE(window->problem_saved());
     EXPECT_TRUE(window->mnuFileItem(1)->isEnabled());
+    window->set_problem_saved(true);
+    choose(1);  // the method it has, chosen again, changes nothing
+    EXPECT_TRUE(window->problem_saved());
     QStringList guesses;
     for (int i = 1; i <= 6; ++i) guesses << row(i).guess;
     // The walk stops at the first empty guess: row 6 keeps its suffix.
@@ -332,21 +334,21 @@ TEST_F(NleWindowTest, RecentFilesFollowOpeningAndSaving)
     EXPECT_EQ(window->mnuFileItem(9)->text(), kes::recent_file_caption(1, paths[0]));
     EXPECT_TRUE(window->mnuFileItem(13)->isVisible());
 
-    window->open_recent_file(11);  // C
+    window->open_recent_file(11);  // C goes first, the others move down
     QStringList listed;
     for (const auto& [key, path] : window->recent_files().files()) listed << path;
-    EXPECT_EQ(listed, (QStringList{paths[2], paths[1], paths[0], paths[3]}));
+    EXPECT_EQ(listed, (QStringList{paths[2], paths[0], paths[1], paths[3]}));
 
     window->set_problem_saved(false);
     dialogs.save_answers = {ScriptedDialogs::chosen(paths[4])};
     window->save_problem_as();  // E, a new file for the list
     listed.clear();
     for (const auto& [key, path] : window->recent_files().files()) listed << path;
-    EXPECT_EQ(listed, (QStringList{paths[4], paths[2], paths[1], paths[0]}));
+    EXPECT_EQ(listed, (QStringList{paths[4], paths[2], paths[0], paths[1]}));
 
-    // Closing writes the list; the next window reads it.
-    window->close();
+    // The list is stored as it changes; the next window reads it.
     EXPECT_EQ(kes::reg_read_string(kes::kRegistryRoot + "\\files_nle", "1"), paths[4]);
+    window->close();
     kes::frmNLE* next = new_window();
     next->mnuFile_Click();
     EXPECT_EQ(next->mnuFileItem(9)->text(), kes::recent_file_caption(1, paths[4]));

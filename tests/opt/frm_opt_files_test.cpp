@@ -217,7 +217,7 @@ TEST_F(FrmOptFiles, AFailedSaveKeepsTheOldFileTitlePathAndState)
     EXPECT_FALSE(w->problem_saved());
 }
 
-TEST_F(FrmOptFiles, RecentFilesKeepTheLastFourAndSwapARepeat)
+TEST_F(FrmOptFiles, RecentFilesKeepTheLastFourAndPutARepeatFirst)
 {
     QStringList paths;
     for (const char* name : {"A.kes", "B.kes", "C.kes", "D.kes", "E.kes"}) paths << write_temp_file(name, kSampleFile);
@@ -230,7 +230,7 @@ TEST_F(FrmOptFiles, RecentFilesKeepTheLastFourAndSwapARepeat)
     };
     EXPECT_EQ(listed(), QStringList({"E.kes", "D.kes", "C.kes", "B.kes"}));
     w->opt_open(true, paths[2]);
-    EXPECT_EQ(listed(), QStringList({"C.kes", "D.kes", "E.kes", "B.kes"}));
+    EXPECT_EQ(listed(), QStringList({"C.kes", "E.kes", "D.kes", "B.kes"}));
 
     w->mnuFile_Click();
     for (int item = 9; item <= 13; ++item) EXPECT_TRUE(w->mnuFileItem(item)->isVisible()) << item;
@@ -239,10 +239,10 @@ TEST_F(FrmOptFiles, RecentFilesKeepTheLastFourAndSwapARepeat)
     EXPECT_TRUE(w->mnuFileItem(9)->text().endsWith("/.../C.kes")) << w->mnuFileItem(9)->text().toStdString();
 
     // Choosing an item opens its file; a file deleted since does nothing.
-    w->mnuFileItem_Click(10);
+    w->mnuFileItem_Click(11);  // D.kes
     EXPECT_EQ(w->problem_path(), paths[3]);
-    ASSERT_TRUE(QFile::remove(paths[4]));
     w->mnuFile_Click();
+    ASSERT_TRUE(QFile::remove(paths[4]));
     w->mnuFileItem_Click(11);  // E.kes, now at key 3
     EXPECT_EQ(w->problem_path(), paths[3]);
     EXPECT_TRUE(dialogs.messages.empty());

@@ -359,12 +359,13 @@ TEST_F(FrmOpt, CutCopyAndClearActOnTheSelection)
     w->grdOPT->setColSel(1);
     w->mnuEditItem_Click(1);
     EXPECT_EQ(clipboard.contents, "a\tb\r\nc\td");
-    EXPECT_FALSE(w->problem_saved()) << "every Edit command counts as a change";
+    EXPECT_TRUE(w->problem_saved()) << "a copy changes nothing";
 
     w->mnuEditItem_Click(0);
     EXPECT_EQ(clipboard.contents, "a\tb\r\nc\td");
     EXPECT_EQ(row_texts(*w, 1), QStringList({"1", "", ""}));
     EXPECT_EQ(row_texts(*w, 2), QStringList({"2", "", ""}));
+    EXPECT_FALSE(w->problem_saved()) << "a cut does";
 
     put_problem(*w, "x", {{"a", "b"}, {"c", "d"}});
     select(*w, 2, 1);

@@ -3,7 +3,13 @@
 #include "platform/QtDialogs.h"
 #include "platform/ScriptedDialogs.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMessageBox>
 #include <QPrinter>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
 
 namespace {
 
@@ -45,6 +51,29 @@ TEST(MessageBoxButtons, DefaultButtonCountsFromOneAndFallsBackToTheFirst)
         EXPECT_EQ(kes::default_result(request), c.result)
             << static_cast<int>(c.buttons) << " default " << c.default_button;
     }
+}
+
+// The desktop draws a box's title beside the window's icon and its title-bar buttons; a box as
+// narrow as a short message would cut it ("Kestra... Guide").
+TEST(QtMessageBox, AShortMessageLeavesItsTitleBarRoomForTheWholeTitle)
+{
+    const QString title = QStringLiteral("Kestrane Guide");
+    int width = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        width = box->width();
+        box->button(QMessageBox::Ok)->click();
+    });
+    kes::MessageBoxRequest request;
+    request.text = QStringLiteral("x");
+    request.title = title;
+    request.icon = kes::MsgIcon::Exclamation;
+    kes::QtDialogs().message_box(request);
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int icon_and_buttons = 4 * QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + icon_and_buttons);
 }
 
 TEST(ScriptedDialogs, InstallsItselfAndRestoresThePrevious)

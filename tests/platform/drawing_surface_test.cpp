@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -106,6 +108,61 @@ TEST(PainterSurface, ReducedAndSpriteDrawingsAgreeWithTheFullOnesButForAntiAlias
         const QImage fast = painted(9000, 6000, ratio, draw);
         const QImage full = painted(9000, 6000, ratio, draw, true);
         EXPECT_LT(disagreement(fast, full), 0.05) << "ratio " << ratio;
+    }
+}
+
+// Many figures drawn at once leave the picture that drawing them one by one leaves, to the
+// last bit: figures with opaque and anti-aliased pixels, with none opaque, wider than 64 device
+// pixels; crowded and scattered in any order over a picture that is not plain, partly and
+// wholly off its edges.
+TEST(PainterSurface, FiguresDrawnAtOnceLeaveThePictureThatDrawingThemOneByOneLeaves)
+{
+    const std::vector<std::pair<const char*, kes::DrawingSurface::Figure>> figures = {
+        {"circle on white", [](kes::DrawingSurface& s, double x, double y) {
+             s.fill_rectangle(x - 33, y - 33, x + 33, y + 33, Qt::white);
+             s.circle(x, y, 47, QColor(0, 0, 128));
+         }},
+        {"cross, nothing opaque", [](kes::DrawingSurface& s, double x, double y) {
+             s.line(x - 40, y - 40, x + 40, y + 40, QColor(128, 0, 0));
+             s.line(x - 40, y + 40, x + 40, y - 40, QColor(128, 0, 0));
+         }},
+        {"wide ring", [](kes::DrawingSurface& s, double x, double y) {
+             s.fill_rectangle(x - 300, y - 40, x + 300, y + 40, QColor(255, 255, 0));
+             s.circle(x, y, 330, QColor(0, 128, 0));
+         }},
+    };
+    std::mt19937 random(11);
+    std::normal_distribution<double> spread(0, 150);
+    std::uniform_real_distribution<double> anywhere(-800, 6800);
+    std::vector<QPointF> centres;
+    for (int i = 0; i < 3000; ++i) centres.emplace_back(2000 + spread(random) + i % 7 * 20, 1500 + spread(random));
+    for (int i = 0; i < 400; ++i) centres.emplace_back(anywhere(random), anywhere(random) * 0.7);
+    for (int i = 0; i < 200; ++i) centres.emplace_back(30 * (i % 20), 4000 + 15 * (i / 20));  // across the left edge
+    for (int i = 0; i < 50; ++i) centres.emplace_back(40000, 40000);                          // far off
+    centres.emplace_back(centres.back());  // the same spot twice in a row
+    centres.emplace_back(centres.front());
+
+    for (const double ratio : {1.0, 2.0}) {
+        for (const int pen : {1, 3}) {
+            for (const auto& [name, figure] : figures) {
+                const auto background = [](kes::PainterSurface& s) {
+                    s.fill_rectangle(0, 0, 3000, 6000, QColor(200, 220, 255));
+                    s.set_pen_width(5);
+                    s.line(0, 0, 6000, 4000, QColor(255, 0, 255));
+                };
+                const QImage at_once = painted(6000, 4000, ratio, [&](kes::PainterSurface& s) {
+                    background(s);
+                    s.set_pen_width(pen);
+                    s.figures(5, 400, centres.data(), centres.size(), figure);
+                });
+                const QImage one_by_one = painted(6000, 4000, ratio, [&](kes::PainterSurface& s) {
+                    background(s);
+                    s.set_pen_width(pen);
+                    for (const QPointF& c : centres) s.figure(5, 400, c.x(), c.y(), figure);
+                });
+                EXPECT_TRUE(at_once == one_by_one) << name << ", pen " << pen << ", ratio " << ratio;
+            }
+        }
     }
 }
 

@@ -103,6 +103,19 @@ TEST_F(SettingsStoreTest, ReadsFilesWithAnyLineEnds)
     EXPECT_EQ(store.read("B", "z"), "3");
 }
 
+TEST_F(SettingsStoreTest, ARemovedValueLeavesTheFileAndTheOthersStay)
+{
+    kes::SettingsStore store;
+    for (const char* name : {"1", "2", "3"}) store.write("A", name, QLatin1String("path ") + name);
+    store.remove("A", "2");
+    store.remove("A", "4");  // none: nothing happens
+    store.remove("B", "1");
+    store.write("A", "3", "changed");  // found where it is after the removal
+    ASSERT_TRUE(store.save());
+    EXPECT_EQ(file_bytes(ini()), "[A]\n1=path 1\n3=changed\n\n");
+    EXPECT_EQ(kes::SettingsStore().read("A", "2"), "");
+}
+
 TEST_F(SettingsStoreTest, ReadsAFileWithAByteOrderMarkOrIn8BitText)
 {
     put_file(ini(), "\xEF\xBB\xBF[A]\nx=\xC2\xB0" "C\n");  // UTF-8 with a byte-order mark

@@ -106,7 +106,7 @@ TEST_F(RegressionTab, DegreeListFollowsTheFilledRowsAndTheOrigin)
     table({"x", "y", "z"}, {{"1", "2", "3", "4", "5", "6"}, {"1", "4", "9", "16", "25"}, {"1", "2"}});
     show_tab(1);
     EXPECT_EQ(items(part->lstPolDegree), (QStringList{" 1 Linear", " 2", " 3", " 4"}));
-    EXPECT_TRUE(part->lstPolDegree->item(0)->isSelected());
+    EXPECT_TRUE(part->lstPolDegree->isSelected(0));
     part->chkPolOrigin->click();
     EXPECT_EQ(items(part->lstPolDegree), (QStringList{" 1 Linear", " 2", " 3", " 4", " 5"}));
 
@@ -123,7 +123,11 @@ TEST_F(RegressionTab, DegreeListFollowsTheFilledRowsAndTheOrigin)
         grid->setTextMatrix(r, 2, QString::number(2 * r));
     }
     part->chkPolOrigin->click();  // off again
-    EXPECT_EQ(part->lstPolDegree->count(), grid->Rows() - 2);
+    QStringList degrees{" 1 Linear"};
+    for (int k = 2; k <= grid->Rows() - 2; ++k) degrees << " " + QString::number(k);
+    EXPECT_EQ(items(part->lstPolDegree), degrees);
+    EXPECT_EQ(part->lstPolDegree->selected_rows(), std::vector<int>{0});
+    EXPECT_EQ(part->lstPolDegree->currentRow(), 0);
 }
 
 TEST_F(RegressionTab, OneOutputAlwaysStaysChosenAndTheModelColumnListFollowsItsBox)

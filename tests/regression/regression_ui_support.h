@@ -91,6 +91,19 @@ protected:
         for (const int row : rows) list->item(row)->setSelected(true);
     }
 
+    static void select_only(kes::DegreeList* list, std::initializer_list<int> rows)
+    {
+        list->clearSelection();
+        for (const int row : rows) list->setSelected(row, true);
+    }
+
+    static QStringList items(const kes::DegreeList* list)
+    {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i) texts << list->model()->index(i, 0).data().toString();
+        return texts;
+    }
+
     static QStringList items(const QListWidget* list)
     {
         QStringList texts;

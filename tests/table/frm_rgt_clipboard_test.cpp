@@ -20,7 +20,7 @@ protected:
     }
 };
 
-TEST_F(FrmRgtClipboard, CopyPutsTheBlockAsTabbedLinesAndMarksTheTableChanged)
+TEST_F(FrmRgtClipboard, CopyPutsTheBlockAsTabbedLinesAndLeavesTheTableSaved)
 {
     frmRGT* w = new_window();
     put(*w, 1, 1, {{"1", "", "3"}, {"4", "5", "6"}});
@@ -28,7 +28,7 @@ TEST_F(FrmRgtClipboard, CopyPutsTheBlockAsTabbedLinesAndMarksTheTableChanged)
     select(*w, 2, 3, 1, 1);  // dragged up and to the left
     w->mnuEditItem_Click(1);
     EXPECT_EQ(clipboard.contents, "1\t\t3\r\n4\t5\t6");
-    EXPECT_FALSE(w->table_saved());
+    EXPECT_TRUE(w->table_saved());
     EXPECT_FALSE(w->regre_was_initialized());
 
     select(*w, 2, 2, 2, 2);

@@ -1,10 +1,15 @@
 #include "tests/table/table_test_support.h"
 
 #include "app/RegKeys.h"
+#include "app/basGeneral_Lib.h"
+#include "platform/TextFile.h"
 #include "table/TableFile.h"
+#include "table/TableFormulas.h"
 
 #include <QAction>
 #include <QLineEdit>
+
+#include <random>
 
 namespace {
 
@@ -120,6 +125,26 @@ TEST_F(TableFile, SecondLineGivesTheFarthestFilledRowAndColumn)
     frmRGT* empty = new_window();
     empty->write_table_file(temp_path("empty.kes"));
     EXPECT_EQ(file_bytes(temp_path("empty.kes")), "No Title \r\n0  0 \r\n\r\n*\r\n\r\n\r\n");
+}
+
+// Every text is written in UTF-8, whatever it holds; a TAB or a line break inside a text, which
+// would break the file's lines, is written as a blank.
+TEST_F(TableFile, TextsOfAnyCharactersAreWrittenInUtf8OnTheirOwnLines)
+{
+    kes::Grid grid;
+    grid.setRows(4);
+    grid.setCols(4);
+    const QString cells[2][3] = {{"a\tb", QString::fromUtf8("caf\xc3\xa9"), QString::fromUtf8("\xce\xa9")},
+                                 {"x\r\ny", "1.5", ""}};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c) grid.setTextMatrix(r + 1, c + 1, cells[r][c]);
+    grid.setTextMatrix(0, 1, QString::fromUtf8("\xc2\xb5m"));
+    grid.setTextMatrix(0, 2, "B");
+    grid.setTextMatrix(0, 3, "C");
+    const kes::TableFileExtras extras{QString::fromUtf8("T\xc3\xa9\tst"), "y = a\n", {"a=1", QString::fromUtf8("\xce\xb2=2")}};
+    EXPECT_EQ(kes::table_file_bytes(grid, {QString(), QString(), "A\t+1"}, extras),
+              QByteArray("T\xc3\xa9 st\r\n2  3 \r\n\xc2\xb5m\tB=A +1\tC\r\n"
+                         "a b\tcaf\xc3\xa9\t\xce\xa9\r\nx  y\t1.5\t\r\n*\r\ny = a \r\na=1\t\xce\xb2=2\r\n"));
 }
 
 TEST_F(TableFile, FilesThatAreNoTablesGoToTheGeneralOpenerAndChangeNothing)
@@ -240,6 +265,92 @@ TEST_F(TableFile, FortyThousandRowsSaveAndReopen)
     reopened->file_open(true, path);
     EXPECT_EQ(reopened->grdMain->Rows(), 40001);
     EXPECT_EQ(row_texts(*reopened, 40000, 0, 2), QStringList({"40000", "40000", "20000"}));
+}
+
+// The table a file gives, read by the plainest means: the whole text decoded, split into lines
+// and fields, the grid sized to the settings' 30 x 300 or the file's size, and every formula
+// cell that holds a number written with the window's digits.
+struct PlainTable {
+    QString title;
+    std::vector<QStringList> cells;  // rows of the grid, header and row numbers included
+    QStringList formulas;            // of columns 1 on
+};
+
+PlainTable read_plainly(const QByteArray& bytes, int digits)
+{
+    const QStringList lines = kes::split_lines(kes::decode_text(bytes));
+    PlainTable table{lines[0], {}, {}};
+    const QStringList header = lines[2].isEmpty() ? QStringList() : lines[2].split(u'\t');
+    std::vector<QStringList> data;
+    qsizetype next = 3;
+    for (; next < lines.size() && lines[next] != "*"; ++next) data.push_back(lines[next].split(u'\t'));
+    qsizetype width = header.size();
+    for (const QStringList& fields : data) width = std::max(width, fields.size());
+    const int rows = std::max(300, static_cast<int>(data.size()));
+    const int cols = std::max(30, static_cast<int>(width));
+    table.cells.assign(static_cast<std::size_t>(rows) + 1, QStringList(cols + 1, QString()));
+    for (int r = 1; r <= rows; ++r) table.cells[r][0] = QString("%1").arg(r, 2, 10, QChar(u'0'));
+    for (int c = 1; c <= cols; ++c) {
+        const QString field = header.value(c - 1);
+        const qsizetype equals = field.indexOf(u'=');
+        table.cells[0][c] = c <= header.size() ? (equals < 0 ? field : field.left(equals)) : QString("C%1").arg(c, 2, 10, QChar(u'0'));
+        table.formulas << (equals < 0 ? QString() : field.mid(equals + 1));
+    }
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        for (int j = 0; j < data[i].size(); ++j) {
+            QString cell = data[i][j];
+            if (!table.formulas[j].isEmpty() && kes::is_numeric_text(cell))
+                cell = kes::formula_cell_text(kes::leading_number(cell), digits);
+            table.cells[i + 1][j + 1] = cell;
+        }
+    }
+    return table;
+}
+
+// Files of every make the reader meets: numbers written every way (formula columns among them),
+// error texts and empty fields, lines shorter and longer than the header, any line end, other
+// characters as UTF-8 and as Windows-1252, a byte-order mark. The window holds what the plain
+// reading gives, cell for cell, with the window's digits.
+TEST_F(TableFile, EveryCellReadsAsThePlainReadingOfTheFileGivesIt)
+{
+    std::mt19937 random(41);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const QStringList fields = {"1.5", "-0.25", "150001.5", "1.0E+05", "1e-7", "+3", " 4 ", "1.50", "0", "-0",
+                                "12345678.123456789", "$Err!", "", "", "x", QString::fromUtf8("caf\xc3\xa9"),
+                                QString::fromUtf8("\xce\xa9 2"), "3.14159265358979", "0.1", "7."};
+    frmRGT* w = new_window();
+    for (int file = 0; file < 24; ++file) {
+        const bool windows_1252 = file % 6 == 5;
+        const char* const line_end = file % 3 == 0 ? "\r\n" : (file % 3 == 1 ? "\n" : "\r");
+        const int cols = 1 + pick(6);
+        const int rows = 1 + pick(file % 4 == 0 ? 400 : 40);
+        QStringList header;
+        for (int c = 1; c <= cols; ++c) header << QString("N%1").arg(c) + (pick(3) == 0 ? "=N1 * 2" : "");
+        QString text = QString("Title %1").arg(file) + (windows_1252 ? QString::fromUtf8(" \xc3\xa9") : "") + line_end;
+        text += QString("%1  %2 ").arg(rows).arg(cols) + line_end + header.join(u'\t') + line_end;
+        for (int r = 0; r < rows; ++r) {
+            QStringList line;
+            const int n = std::max(0, cols + pick(3) - 1);  // a field fewer, as many, or one more
+            for (int j = 0; j < n; ++j) line << fields[pick(static_cast<int>(fields.size()))];
+            text += line.join(u'\t') + line_end;
+        }
+        text += QString("*") + line_end + "y = a*x" + line_end + "a=1" + line_end;
+        QByteArray bytes = windows_1252 ? text.toLatin1() : text.toUtf8();
+        if (file % 8 == 7) bytes.prepend("\xef\xbb\xbf");
+        const int digits = file % 2 ? 10 : 8;
+        w->set_calc_num_digits(digits);
+        w->set_table_saved(true);
+        w->file_open(true, write_temp_file(QString("plain%1.kes").arg(file), bytes));
+
+        const PlainTable plain = read_plainly(bytes, digits);
+        ASSERT_TRUE(dialogs.messages.empty()) << file;
+        EXPECT_EQ(w->table_title(), plain.title) << file;
+        ASSERT_EQ(w->grdMain->Rows(), static_cast<int>(plain.cells.size())) << file;
+        ASSERT_EQ(w->grdMain->Cols(), plain.cells[0].size()) << file;
+        for (int r = 0; r < w->grdMain->Rows(); ++r)
+            ASSERT_EQ(row_texts(*w, r, 0, w->grdMain->Cols() - 1), plain.cells[r]) << "file " << file << " row " << r;
+        for (int c = 1; c < w->grdMain->Cols(); ++c) EXPECT_EQ(w->get_col_transpose_functions(c), plain.formulas[c - 1]) << c;
+    }
 }
 
 TEST_F(TableFile, TheSaveQuestionBeforeOpeningOrNewGoesOnOnlyWhenAllowed)
