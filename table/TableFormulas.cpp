@@ -26,24 +26,27 @@ constexpr char16_t kMarkerChar = u'\x01';
 // text, whose parenthesised form may parse otherwise.
 bool plain_number(QAnyStringView cell, double& value)
 {
-    // The text's characters as bytes (a character past ASCII makes it no number), blanks at its
-    // ends removed.
-    thread_local std::string bytes;
-    bytes.clear();
-    const bool ascii = cell.visit([](auto view) {
-        for (const auto c : view) {
-            unsigned code = 0;
-            if constexpr (std::is_same_v<std::decay_t<decltype(c)>, QChar> ||
-                          std::is_same_v<std::decay_t<decltype(c)>, QLatin1Char>)
-                code = c.unicode();
-            else
-                code = static_cast<unsigned char>(c);  // a byte of UTF-8
-            if (code > 127) return false;
-            bytes += static_cast<char>(code);
+    // The text as bytes: Latin-1 and UTF-8 as they are, UTF-16 narrowed with any character past
+    // ASCII made one that no number holds.
+    char stack[64];
+    std::string heap;
+    const std::string_view bytes = cell.visit([&](auto view) -> std::string_view {
+        if constexpr (std::is_same_v<decltype(view), QStringView>) {
+            const auto size = static_cast<std::size_t>(view.size());
+            char* out = stack;
+            if (size > sizeof stack) {
+                heap.resize(size);
+                out = heap.data();
+            }
+            for (std::size_t i = 0; i < size; ++i) {
+                const char16_t c = view[static_cast<qsizetype>(i)].unicode();
+                out[i] = c < 128 ? static_cast<char>(c) : '\x7f';
+            }
+            return {out, size};
+        } else {
+            return {reinterpret_cast<const char*>(view.data()), static_cast<std::size_t>(view.size())};
         }
-        return true;
     });
-    if (!ascii) return false;
     const std::size_t first = bytes.find_first_not_of(' ');
     if (first == std::string::npos) return false;
     const std::string_view t(bytes.data() + first, bytes.find_last_not_of(' ') + 1 - first);
