@@ -134,15 +134,15 @@ TEST_F(TableFormulas, TheStoreKeepsOrDropsItsEntriesWhenResized)
 // The prepared evaluations (a tree parsed once, numbers given by slot, rows evaluated in
 // columns) must give what the formulas' whole texts give, cell for cell, on tables made to trip
 // them: names inside other names, names that can hide in an exponent, empty and repeated names,
-// texts that bring names of their own, conditionals with undefined names in the branch not
-// taken, formulas and cells that draw from rand (in the same order), and tables long enough for
-// several blocks of the column form.
+// texts that bring names of their own or characters past Latin-1, conditionals with undefined
+// names in the branch not taken, formulas and cells that draw from rand (in the same order), and
+// tables long enough for several blocks of the column form.
 TEST_F(TableFormulas, PreparedEvaluationsGiveWhatWholeTextsGive)
 {
     const QStringList name_pool = {"A", "AB", "B", "x", "E", "e2", "", "A", "Bx", "C_1"};
     const QStringList cell_pool = {"",     "1",  "-2",  "2.5", "1e3", "-0", " 12 ", "abc", "B",
                                    "1,5",  "1e", "0",   ".5",  "5.",  "3E-2", "1e400", "(1)", "-1e-3",
-                                   "rand(1)", "7", "0.25", "-3", "42", "1.5"};
+                                   "rand(1)", "7", "0.25", "-3", "42", "1.5", "2\u20ac", "\u0661"};
     const QStringList formula_pool = {"A + B",        "AB * 2 - A",          "if A>1 then B else x",
                                       "x ^ 2",        "sqrt(B) / (A - 1)",   "E * 2 + e2",
                                       "A*AB*Bx",      "if x then C_1 else q", "-A ^ 2",
