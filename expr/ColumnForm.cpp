@@ -11,6 +11,14 @@ using namespace program_code;
 
 namespace {
 
+// Tells GCC that a loop's iterations are independent, so that it makes vector instructions of
+// the loop without testing first whether its arrays overlap.
+#if defined(__GNUC__) && !defined(__clang__)
+#define KES_INDEPENDENT_ITERATIONS _Pragma("GCC ivdep")
+#else
+#define KES_INDEPENDENT_ITERATIONS
+#endif
+
 // The roles three of the program's operations take in the column form.
 constexpr Op kSplit = op_JumpIfZero;
 constexpr Op kElse = op_Jump;
@@ -292,19 +300,19 @@ void ColumnForm::arithmetic(const Instruction& in, Arithmetic operation)
         if (a.varying && b.varying) {
             const double* const x = a.column + first;
             const double* const y = b.column + first;
-#pragma GCC ivdep
+KES_INDEPENDENT_ITERATIONS
             for (std::size_t i = 0; i < kGroup; ++i) {
                 group[i] = operation(x[i], y[i]);
             }
         } else if (a.varying) {
             const double* const x = a.column + first;
-#pragma GCC ivdep
+KES_INDEPENDENT_ITERATIONS
             for (std::size_t i = 0; i < kGroup; ++i) {
                 group[i] = operation(x[i], b.value);
             }
         } else {
             const double* const y = b.column + first;
-#pragma GCC ivdep
+KES_INDEPENDENT_ITERATIONS
             for (std::size_t i = 0; i < kGroup; ++i) {
                 group[i] = operation(a.value, y[i]);
             }
