@@ -9,6 +9,7 @@
 
 #include "app/NumberCellKeys.h"
 #include "app/SolutionCounters.h"
+#include "app/basGridHelpers.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "app/basSettings.h"
@@ -46,8 +47,10 @@ void RegressionPart::cmdEnterNLR_Click()
         dialog.cmbDepVar->setCurrentIndex(0);
         dialog.txtModel->clear();
     }
-    dialog.exec();
-    w_.set_table_saved(false);
+    const QString model_before = w_.txtNoneLinearModel->text();
+    const bool guesses_changed = changes_grid(*w_.grdNlrGuess, [&dialog] { dialog.exec(); });
+    // Cancelled, or the same model entered again with its guesses kept: nothing changed.
+    if (guesses_changed || w_.txtNoneLinearModel->text() != model_before) w_.set_table_saved(false);
 }
 
 void RegressionPart::build_grdNlrGuess(const QString& model, const QString& dep_var)

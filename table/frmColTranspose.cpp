@@ -188,6 +188,7 @@ bool frmColTranspose::evaluate_formula(int col, const QString& formula)
     }
     owner.set_col_transpose_functions(col, formula);
     owner.put_underlines_for_formula_column_captions();
+    owner.set_table_saved(false);
     return true;
 }
 
@@ -197,6 +198,7 @@ void frmColTranspose::cmdClear_Click()
     // While the typed text names no entry, no column is chosen.
     if (!owner_form_ || index < 0 || cmbCol->currentText() != cmbCol->itemText(index)) return;
     txtTranspose->clear();
+    if (!owner_form_->get_col_transpose_functions(index + 1).isEmpty()) owner_form_->set_table_saved(false);
     owner_form_->set_col_transpose_functions(index + 1, QString());
     owner_form_->put_underlines_for_formula_column_captions();
 }
@@ -207,6 +209,8 @@ void frmColTranspose::cmdClearMemory_Click()
         msg_box(QStringLiteral("All formulas for column transpose will be deleted. Do you want to continue ?"),
                 MsgIcon::Question, QLatin1String(kGuideTitle), MsgButtons::YesNo, 2);
     if (answer != MsgResult::Yes || !owner_form_) return;
+    for (int col = 1; col <= owner_form_->col_transpose_count(); ++col)
+        if (!owner_form_->get_col_transpose_functions(col).isEmpty()) owner_form_->set_table_saved(false);
     owner_form_->redim_col_transpose_functions(owner_form_->grdMain->Cols() - 1, false);
     owner_form_->put_underlines_for_formula_column_captions();
     txtTranspose->clear();

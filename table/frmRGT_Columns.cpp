@@ -136,10 +136,10 @@ void frmRGT::rename_current_column()
     const int col = grdMain->Col();
     const QString answer = dialogs().input_box(QStringLiteral("Enter column name."), QStringLiteral("KESTRANE"),
                                                grdMain->TextMatrix(0, col));
-    table_saved_ = false;
     analy_was_initialized_ = false;
     regre_was_initialized_ = false;
-    change_column_name(answer, col);
+    // A rename cancelled or refused leaves the table as it was.
+    if (change_column_name(answer, col)) table_saved_ = false;
 }
 
 bool frmRGT::change_column_name(const QString& new_name, int col)
@@ -174,7 +174,7 @@ bool frmRGT::change_column_name(const QString& new_name, int col)
 
 void frmRGT::open_column_dialog()
 {
-    table_saved_ = false;
+    // The dialog marks the table unsaved when it changes a formula or a name, not for looking.
     analy_was_initialized_ = false;
     regre_was_initialized_ = false;
     auto* dialog = new frmColTranspose(this);
