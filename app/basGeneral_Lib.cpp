@@ -9,6 +9,8 @@
 #include <QMdiSubWindow>
 #include <QWidget>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -39,17 +41,56 @@ struct Decimal {
 
 constexpr int kSignificantDigits = 15;
 
-// The 15 significant digits that the program shows of a double at most.
+// The 15 significant digits that the program shows of a double a > 0 at most: a rounded to 15
+// digits, into digits; returns the exponent of the first (a = d.ddd x 10^exponent). They are
+// read off a's shortest text that reads back where that is sure: a normal double V lies within
+// half a unit of its last binary place of that text S, which is at most 1.12 M units of the 17th
+// digit for the leading digits M.mmm (so below 12 units). With 15 digits or fewer S is V
+// rounded, and with 16 or 17, so is S rounded when its digits past the 15th are not within 12
+// units of a half (37 or less, or 63 or more). A subnormal double has fewer binary places; it,
+// and every S near a half, is rounded from its exact value.
+int fifteen_digits(double a, char (&digits)[kSignificantDigits])
+{
+    char buf[40];
+    auto result = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+    // "d.ddde+XX" or "de+XX"
+    const char* e = std::find(buf, result.ptr, 'e');
+    const auto shown = static_cast<int>(e - buf) - (e - buf > 1 ? 1 : 0);  // digits without the point
+    int tail = -1;  // the digits past the 15th, in units of the 17th
+    if (shown > kSignificantDigits) tail = (buf[kSignificantDigits + 1] - '0') * 10 + (shown > kSignificantDigits + 1 ? buf[kSignificantDigits + 2] - '0' : 0);
+    if (a < std::numeric_limits<double>::min() || (tail > 37 && tail < 63)) {
+        result = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, kSignificantDigits - 1);
+        e = std::find(buf, result.ptr, 'e');
+        tail = -1;
+    }
+    // buf holds "d.ddd" before e: the first digit, then those after the point.
+    int count = 0;
+    digits[count++] = buf[0];
+    for (const char* p = buf + 2; p < e && count < kSignificantDigits; ++p) digits[count++] = *p;
+    for (; count < kSignificantDigits; ++count) digits[count] = '0';
+    int exponent = 0;
+    std::from_chars(e + 2, result.ptr, exponent);
+    if (e[1] == '-') exponent = -exponent;
+    if (tail >= 63) {
+        int i = kSignificantDigits - 1;
+        for (; i >= 0 && digits[i] == '9'; --i) digits[i] = '0';
+        if (i >= 0) {
+            ++digits[i];
+        } else {
+            digits[0] = '1';
+            exponent += 1;
+        }
+    }
+    return exponent;
+}
+
 Decimal decimal_of(double a)
 {
     Decimal d;
     if (a == 0) return d;
-    char buf[64];
-    const auto result = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, kSignificantDigits - 1);
-    const std::string text(buf, result.ptr);  // "d.dddddddddddddde+XX"
-    const std::size_t e = text.find('e');
-    d.digits = text.substr(0, 1) + text.substr(2, e - 2);
-    d.exponent = std::stoi(text.substr(e + 1));
+    char digits[kSignificantDigits];
+    d.exponent = fifteen_digits(a, digits);
+    d.digits.assign(digits, kSignificantDigits);
     return d;
 }
 
@@ -83,6 +124,18 @@ void round_to_digits(Decimal& d, int keep)
 void strip_trailing_zeros(std::string& digits, std::size_t keep_at_least)
 {
     while (digits.size() > keep_at_least && digits.back() == '0') digits.pop_back();
+}
+
+// 10^k as std::pow gives it: looked up for the exponents the number formats compare with.
+double power_of_ten(int k)
+{
+    constexpr int kTabled = 64;
+    static const std::array<double, 2 * kTabled + 1> powers = [] {
+        std::array<double, 2 * kTabled + 1> table{};
+        for (int i = -kTabled; i <= kTabled; ++i) table[static_cast<std::size_t>(i + kTabled)] = std::pow(10.0, i);
+        return table;
+    }();
+    return std::abs(k) <= kTabled ? powers[static_cast<std::size_t>(k + kTabled)] : std::pow(10.0, k);
 }
 
 // ---- number patterns ----------------------------------------------------------------------
@@ -138,16 +191,16 @@ std::string fixed_text(double a, const Pattern& p, bool& is_zero)
     round_to_digits(d, d.exponent + 1 + p.frac_places);
     is_zero = d.is_zero();
 
-    std::string int_part;
-    for (int place = std::max(d.exponent, 0); place >= 0; --place) int_part += d.digit_at(place);
-    int_part.erase(0, int_part.find_first_not_of('0'));  // npos clears an all-zero part
-    if (static_cast<int>(int_part.size()) < p.int_zeros)
-        int_part.insert(0, static_cast<std::size_t>(p.int_zeros) - int_part.size(), '0');
-
-    std::string frac;
-    for (int place = -1; place >= -p.frac_places; --place) frac += d.digit_at(place);
-    strip_trailing_zeros(frac, static_cast<std::size_t>(p.frac_zeros));
-    return int_part + (p.point ? "." : "") + frac;
+    std::string text;  // most numbers' texts fit the string without a heap block
+    int place = std::max(d.exponent, 0);
+    while (place >= 0 && d.digit_at(place) == '0') --place;  // no leading zeros, nor a zero alone
+    if (place + 1 < p.int_zeros) text.append(static_cast<std::size_t>(p.int_zeros - (place + 1)), '0');
+    for (; place >= 0; --place) text += d.digit_at(place);
+    if (p.point) text += '.';
+    const std::size_t frac_at = text.size();
+    for (int frac_place = -1; frac_place >= -p.frac_places; --frac_place) text += d.digit_at(frac_place);
+    while (text.size() > frac_at + static_cast<std::size_t>(p.frac_zeros) && text.back() == '0') text.pop_back();
+    return text;
 }
 
 std::string exponent_text(double a, const Pattern& p, bool& is_zero)
@@ -157,23 +210,31 @@ std::string exponent_text(double a, const Pattern& p, bool& is_zero)
     round_to_digits(d, int_digits + p.frac_places);
     is_zero = d.is_zero();
 
-    std::string mantissa;
+    std::string text;  // most numbers' texts fit the string without a heap block
     int exponent = 0;
     if (is_zero) {
-        mantissa.assign(static_cast<std::size_t>(std::max(p.int_zeros, 1)), '0');
+        text.append(static_cast<std::size_t>(std::max(p.int_zeros, 1)), '0');
     } else {
-        for (int k = 0; k < int_digits; ++k) mantissa += d.digit_at(d.exponent - k);
+        for (int k = 0; k < int_digits; ++k) text += d.digit_at(d.exponent - k);
         exponent = d.exponent - (int_digits - 1);
     }
-    std::string frac;
-    for (int k = 0; k < p.frac_places; ++k) frac += is_zero ? '0' : d.digit_at(d.exponent - int_digits - k);
-    strip_trailing_zeros(frac, static_cast<std::size_t>(p.frac_zeros));
+    if (p.point) text += '.';
+    const std::size_t frac_at = text.size();
+    for (int k = 0; k < p.frac_places; ++k) text += is_zero ? '0' : d.digit_at(d.exponent - int_digits - k);
+    while (text.size() > frac_at + static_cast<std::size_t>(p.frac_zeros) && text.back() == '0') text.pop_back();
 
-    std::string exp_digits = std::to_string(std::abs(exponent));
-    if (static_cast<int>(exp_digits.size()) < p.exp_digits)
-        exp_digits.insert(0, static_cast<std::size_t>(p.exp_digits) - exp_digits.size(), '0');
-    const std::string exp_sign = exponent < 0 ? "-" : (p.exp_sign_always ? "+" : "");
-    return mantissa + (p.point ? "." : "") + frac + p.exp_char + exp_sign + exp_digits;
+    text += p.exp_char;
+    if (exponent < 0) {
+        text += '-';
+    } else if (p.exp_sign_always) {
+        text += '+';
+    }
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, std::abs(exponent));
+    const auto count = static_cast<int>(written.ptr - digits);
+    if (count < p.exp_digits) text.append(static_cast<std::size_t>(p.exp_digits - count), '0');
+    text.append(digits, written.ptr);
+    return text;
 }
 
 QString non_finite_text(double x)
@@ -183,9 +244,19 @@ QString non_finite_text(double x)
 }
 
 // The integer part (toward minus infinity) of the base-10 logarithm taken in single precision,
-// which decides the pattern of the fixed-point formats.
+// which decides the pattern of the fixed-point formats. Away from the powers of ten it is the
+// decimal exponent, which rounding the logarithm to single precision cannot change (its error is
+// far below the distance to the next whole number); near them the logarithm decides.
 int single_precision_log_floor(double a)
 {
+    int binary_exponent = 0;
+    std::frexp(a, &binary_exponent);
+    int e = static_cast<int>(std::floor((binary_exponent - 1) * 0.30102999566398120));
+    if (std::abs(e) < 60) {
+        while (power_of_ten(e + 1) <= a) ++e;
+        while (power_of_ten(e) > a) --e;
+        if (a >= power_of_ten(e) * (1 + 1e-4) && a <= power_of_ten(e + 1) * (1 - 1e-4)) return e;
+    }
     return static_cast<int>(std::floor(static_cast<float>(std::log10(a))));
 }
 
@@ -444,15 +515,10 @@ struct ShortDecimal {
 
 ShortDecimal short_decimal_of(double a)
 {
-    char buf[64];
-    const auto result = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, kSignificantDigits - 1);
     ShortDecimal g;
-    const char* p = buf;
-    g.d[g.count++] = *p++;
-    for (++p; *p != 'e'; ++p) g.d[g.count++] = *p;
-    const char* exponent = p + 1;
-    if (*exponent == '+') ++exponent;
-    std::from_chars(exponent, result.ptr, g.exponent);
+    char digits[kSignificantDigits];
+    g.exponent = fifteen_digits(a, digits);
+    for (const char digit : digits) g.d[g.count++] = digit;
     g.drop_trailing_zeros();
     return g;
 }
@@ -533,21 +599,30 @@ bool in_fixed_range(double a, int width)
     return low <= a && a <= high;
 }
 
+// format_number_digits without its sign and blanks.
+std::string number_digits_text(double x, int width)
+{
+    const double a = std::fabs(x);
+    if (!std::isfinite(x)) return non_finite_text(a).toStdString();
+    if (a == 0) return "0";
+    std::string text;
+    append_number_digits(short_decimal_of(a), a, width, in_fixed_range(a, width), text);
+    return text;
+}
+
 }  // namespace
 
 QString format_number_digits(double x, int width)
 {
-    const double a = std::fabs(x);
-    std::string text;
-    if (!std::isfinite(x)) {
-        text = non_finite_text(a).toStdString();
-    } else if (a == 0) {
-        text = "0";
-    } else {
-        append_number_digits(short_decimal_of(a), a, width, in_fixed_range(a, width), text);
-    }
+    const std::string text = number_digits_text(x, width);
     QString field = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
     return ((x < 0 ? u'-' : u' ') + field).leftJustified(width, u' ');
+}
+
+QString trimmed_number_digits(double x, int width)
+{
+    const std::string text = (x < 0 ? "-" : "") + number_digits_text(x, width);
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 bool plain_number_digits_text(QLatin1StringView text, int width, std::string& written)

@@ -62,6 +62,8 @@ QString format_number(double x);
 // A sign character ("-" or a blank), x in a pattern of about width significant places,
 // and trailing blanks. Callers trim it.
 QString format_number_digits(double x, int width);
+// format_number_digits without its blanks: "-" and the number when x is negative, else the number.
+QString trimmed_number_digits(double x, int width);
 
 // format_number_digits without its blanks for the number a text is, taken from the text's own
 // digits: a short way for the many number cells of a table read from a file. When text is a

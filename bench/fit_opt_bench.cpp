@@ -52,11 +52,14 @@ double misra1a_model(const double* a, double t)
     return a[0] * (1 - std::exp(-a[1] * t));
 }
 
-FitProblem exp_decay_problem()
+// The exponential over n points from t = 0 to 6, where the model evaluation over all the points
+// is the fit's cost.
+FitProblem exp_decay_problem(int n = 300)
 {
-    FitProblem p{"exp_decay_300", "a * exp(-b * t) + c", {"a", "b", "c"}, exp_decay_model, {}, {}, {2.0, 1.0, 0.0}};
-    for (int i = 0; i < 300; ++i) {
-        const double t = 0.02 * i;
+    FitProblem p{"exp_decay_" + std::to_string(n), "a * exp(-b * t) + c", {"a", "b", "c"}, exp_decay_model, {}, {},
+                 {2.0, 1.0, 0.0}};
+    for (int i = 0; i < n; ++i) {
+        const double t = (6.0 / n) * i;
         p.t.push_back(t);
         p.y.push_back(5.0 * std::exp(-0.4 * t) + 1.0 + 0.01 * std::sin(37.0 * t));  // fixed "noise"
     }
@@ -414,7 +417,7 @@ void add_evaluation_benchmarks(const MinProblem& p)
 
 void register_benchmarks()
 {
-    static const std::vector<FitProblem> fits{exp_decay_problem(), misra1a_problem()};
+    static const std::vector<FitProblem> fits{exp_decay_problem(), exp_decay_problem(100000), misra1a_problem()};
     for (const FitProblem& p : fits) {
         add("fit/" + p.name + "/kes_mrqmin", [&p] { return fit_mrqmin(p); });
         add("fit/" + p.name + "/kes_lm_fit", [&p] { return fit_lm(p); });
@@ -439,6 +442,8 @@ void register_benchmarks()
 const std::vector<std::pair<std::string, std::string>> kComparisons{
     {"fit/exp_decay_300/kes_mrqmin", "fit/exp_decay_300/gsl_nlinear_lm"},
     {"fit/exp_decay_300/kes_lm_fit", "fit/exp_decay_300/gsl_nlinear_lm"},
+    {"fit/exp_decay_100000/kes_mrqmin", "fit/exp_decay_100000/gsl_nlinear_lm"},
+    {"fit/exp_decay_100000/kes_lm_fit", "fit/exp_decay_100000/gsl_nlinear_lm"},
     {"fit/misra1a/kes_mrqmin", "fit/misra1a/gsl_nlinear_lm"},
     {"fit/misra1a/kes_lm_fit", "fit/misra1a/gsl_nlinear_lm"},
     {"min/rosenbrock_2/kes_cg", "min/rosenbrock_2/gsl_conjugate_pr"},
@@ -463,5 +468,11 @@ int main(int argc, char** argv)
         return 1;
 
     kes::bench::print_comparisons(reporter, kComparisons);
+    // Aim: L-M on the exponential of 10^5 points at most 1.5 times GSL's time.
+    const kes::bench::RunFigures* lm = reporter.find("fit/exp_decay_100000/kes_lm_fit");
+    const kes::bench::RunFigures* gsl = reporter.find("fit/exp_decay_100000/gsl_nlinear_lm");
+    if (lm && gsl)
+        std::printf("\nL-M, 10^5-point exponential: %.2f x GSL, aim 1.50  %s\n", lm->ns / gsl->ns,
+                    lm->ns <= 1.5 * gsl->ns ? "met" : "MISSED");
     return 0;
 }

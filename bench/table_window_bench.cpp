@@ -261,19 +261,20 @@ int main(int argc, char** argv)
     if (!kes::bench::run_benchmarks(argc, argv, reporter)) return 1;
 
     std::printf("\n%dx%d table, file %.1f MB\n", kDataRows, kDataCols, QFile(table_path()).size() / 1e6);
-    std::printf("%-28s %10s %10s\n", "work", "ms", "target ms");
+    std::printf("%-28s %10s %10s\n", "work", "ms", "aim ms");
     const struct {
         const char* name;
         double target_ms;  // 0: printed only
     } targets[] = {{"open", 500},        {"open/new_window", 500},       {"open/libcsv+from_chars", 0}, {"calc_digits", 300},
-                   {"calc_digits/whole_texts", 0}, {"evaluate", 500}, {"evaluate/whole_texts", 0},
+                   {"calc_digits/whole_texts", 0}, {"evaluate", 50}, {"evaluate/whole_texts", 0},
                    {"save", 300},        {"jump_to_end", 16},           {"paste_over_formulas/iterations:1", 0},
                    {"paste_growing", 500}};
     for (const auto& t : targets) {
         const kes::bench::RunFigures* figures = reporter.find(t.name);
         if (!figures) continue;
         if (t.target_ms > 0)
-            std::printf("%-28s %10.1f %10.0f\n", t.name, figures->ns / 1e6, t.target_ms);
+            std::printf("%-28s %10.1f %10.0f  %s\n", t.name, figures->ns / 1e6, t.target_ms,
+                        figures->ns / 1e6 <= t.target_ms ? "met" : "MISSED");
         else
             std::printf("%-28s %10.1f %10s\n", t.name, figures->ns / 1e6, "-");
     }

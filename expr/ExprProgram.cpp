@@ -6,33 +6,16 @@
 #include <unordered_map>
 #include <utility>
 
+#include "expr/ColumnForm.h"
 #include "expr/EvalOps.h"
+#include "expr/ProgramCode.h"
 #include "expr/RuntimeError.h"
 
 namespace kes {
 
 namespace {
 
-// The operations of a program: one per function and operator, then the program's own. Most come
-// in forms that take an operand from the register holding the previous instruction's result
-// (_acc for the only operand, _acc_a and _acc_b for the first and second) instead of memory, so
-// that a chain of dependent operations does not wait for each result to make the round trip
-// through memory. A form's code is its plain operation's plus 1 (_acc, _acc_a) or 2 (_acc_b).
-enum Op : int {
-#define KES_FUNCTION_OPS(code) op_##code, op_##code##_acc,
-#define KES_OPERATOR_OPS(code) op_##code, op_##code##_acc_a, op_##code##_acc_b,
-    KES_FUNCTION_CODES(KES_FUNCTION_OPS) KES_OPERATOR_CODES(KES_OPERATOR_OPS)
-#undef KES_FUNCTION_OPS
-#undef KES_OPERATOR_OPS
-    op_Square, op_Square_acc,                           // a ^ 2 with the exponent a constant 2
-    op_PowerWhole, op_PowerWhole_acc,                   // a ^ b with b a constant whole number
-    op_PowerFractional, op_PowerFractional_acc,         // a ^ b with b any other constant
-    op_Move, op_Move_acc,                               // result = a
-    op_JumpIfZero, op_JumpIfZero_acc,                   // go on at target when a is 0
-    op_Jump,                                            // go on at target
-    op_Missing,  // a variable the table does not hold: fails when reached
-    op_End,
-};
+using namespace program_code;
 
 Op op_for(NodeCode code)
 {
@@ -51,21 +34,6 @@ Op op_for(NodeCode code)
 // run then completes the values the tree walk would have given.
 struct Stopped {
     std::size_t at;  // index of the failing instruction
-};
-
-// What a refusal does when folding constants: the fold does not happen.
-struct FoldFailures {
-    bool failed = false;
-
-    double arithmetic(int) { return refuse(); }
-    double refused(const char*) { return refuse(); }
-    double refused_operands(const char*, const char*) { return refuse(); }
-    double raised(const RuntimeError&) { return refuse(); }
-    double refuse()
-    {
-        failed = true;
-        return 0.0;
-    }
 };
 
 // What a refusal does once a failure is recorded: nothing more is recorded and the node yields 0,
@@ -154,27 +122,18 @@ public:
         }
         emit(op_End, {}, {}, {}, 0);
         lay_out();
+        if (steps.size() == 1 && steps[0].slot < 0) {
+            program_.columns_ = ColumnForm::build(lines_, constants_, temp_count_, reads_[0]);
+        }
     }
 
 private:
-    enum class Kind { None, Slot, Constant, Temp, Output };
-    struct Ref {
-        Kind kind = Kind::None;
-        int index = 0;
-        bool operator==(const Ref&) const = default;
-    };
     // A node's value: where it is kept and, for a constant, the value itself.
     struct Value {
         Ref ref;
         bool constant = false;
         double number = 0.0;
     };
-    struct Pending {
-        Op op;
-        Ref a, b, result;
-        int target;  // jumps: index of the instruction to go on at
-    };
-
     // Refuses a sub-tree in which some node is reached twice or a child index is out of range,
     // branches that will never run included: the completion after a failure walks the tree.
     // Marks the nodes reached.
@@ -215,7 +174,7 @@ private:
         case 1: {
             const Value x = node(at.child1, nullptr);
             if (x.constant && at.code != NodeCode::Rand) {  // rand draws from the sequence each time
-                FoldFailures fold;
+                RefusalNote fold;
                 const double folded = eval_ops::apply_function(at.code, x.number, fold);
                 if (!fold.failed) {
                     return constant(folded);
@@ -230,7 +189,7 @@ private:
             const Value a = node(at.child1, nullptr);
             const Value b = node(at.child2, nullptr);
             if (a.constant && b.constant) {
-                FoldFailures fold;
+                RefusalNote fold;
                 const double folded = eval_ops::apply_operator(at.code, a.number, b.number, fold);
                 if (!fold.failed) {
                     return constant(folded);
@@ -283,9 +242,9 @@ private:
         const std::size_t test = emit(op_JumpIfZero, condition.ref, {}, {}, index);
         place(node(at.child2, &result), result, index);
         const std::size_t skip = emit(op_Jump, {}, {}, {}, index);
-        pending_[test].target = static_cast<int>(pending_.size());
+        lines_[test].target = static_cast<int>(lines_.size());
         place(node(at.child3, &result), result, index);
-        pending_[skip].target = static_cast<int>(pending_.size());
+        lines_[skip].target = static_cast<int>(lines_.size());
         return {result};
     }
 
@@ -338,13 +297,14 @@ private:
         const bool from_previous_b = !from_previous_a && takes_second_from_previous(op) &&
                                      previous_result_.kind != Kind::None && b == previous_result_;
         const int form = from_previous_a ? 1 : from_previous_b ? 2 : 0;
-        pending_.push_back({static_cast<Op>(op + form), a, b, result, 0});
+        lines_.push_back({op, a, b, result, 0});
+        forms_.push_back(form);
         program_.sites_.push_back({step_, index});
         // Control reaches the instruction after a jump from elsewhere: only what the code after
         // a conditional reads is left in the register on every path (each branch's last
         // instruction puts the conditional's value there).
         previous_result_ = result;
-        return pending_.size() - 1;
+        return lines_.size() - 1;
     }
 
     static bool takes_from_previous(Op op) { return op < op_Jump; }
@@ -375,13 +335,13 @@ private:
             }
         };
         const void* const* handlers = interpret(nullptr, nullptr);
-        program_.code_.resize(pending_.size());
-        for (std::size_t i = 0; i < pending_.size(); ++i) {
-            const Pending& p = pending_[i];
+        program_.code_.resize(lines_.size());
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            const Line& p = lines_[i];
             Instruction& instruction = program_.code_[i];
-            instruction.handler = handlers[p.op];
+            instruction.handler = handlers[p.op + forms_[i]];
             instruction.a = address(p.a);
-            if (p.op == op_Jump || p.op == op_JumpIfZero || p.op == op_JumpIfZero_acc) {
+            if (p.op == op_Jump || p.op == op_JumpIfZero) {
                 instruction.target = &program_.code_[static_cast<std::size_t>(p.target)];
             } else {
                 instruction.b = address(p.b);
@@ -412,7 +372,8 @@ private:
     std::vector<double> constants_;
     std::vector<int> free_temps_;
     int temp_count_ = 0;
-    std::vector<Pending> pending_;
+    std::vector<Line> lines_;  // the code in plain forms
+    std::vector<int> forms_;   // by line: what its plain operation's code is raised by
     Ref previous_result_;  // where the last instruction put its result, None when it has none
 };
 
@@ -436,6 +397,7 @@ ExprProgram& ExprProgram::operator=(ExprProgram&& other) noexcept
         parser_ = other.parser_;
         stamp_ = other.stamp_;
         table_ = other.table_;
+        columns_ = std::move(other.columns_);
         other.clear();
     }
     return *this;
@@ -470,7 +432,11 @@ void ExprProgram::clear()
     parser_ = nullptr;
     stamp_ = 0;
     table_ = nullptr;
+    columns_.reset();
 }
+
+ExprProgram::ExprProgram() = default;
+ExprProgram::~ExprProgram() = default;
 
 // ---- running ----
 
@@ -645,6 +611,12 @@ void ExprProgram::run(std::string& error_message)
     error_message_ = nullptr;
 }
 
+std::size_t ExprProgram::evaluate_columns(const std::vector<ColumnInput>& inputs, std::size_t first, std::size_t count,
+                                          double* out)
+{
+    return columns_ ? columns_->evaluate(table_, inputs, first, count, out) : first;
+}
+
 // The walk goes on after a failure: the nodes already entered (the failing node's ancestors)
 // complete with what their operands gave, every node entered afterwards gives 0, and so does
 // every later equation. Their values are what the steps receive.
@@ -706,6 +678,42 @@ double ExprProgram::finish(const StepInfo& step, int node, int failed_node) cons
 const double* ExprProgram::node_value(const StepInfo& step, int node) const
 {
     return node_values_[step.first_node_value + static_cast<std::size_t>(node)];
+}
+
+double evaluate_alone(ParseTree& tree, clsParse& parser, std::string& error_message, ExprProgram* program)
+{
+    // A calculation may run while a solve is in progress (between its progress updates); the
+    // solve's recorded failure must survive it.
+    const bool outer_reported = eval_error_reported;
+    const std::string outer_message = outer_reported ? eval_error_message : std::string();
+    eval_error_reported = false;
+    double value = 0.0;
+    if (program && program->bound_to(parser)) {
+        program->run(error_message);
+        value = program->value(0);
+    } else {
+        value = evaluate_tree(tree, 1, parser, error_message);
+    }
+    eval_error_reported = outer_reported;
+    if (outer_reported) {
+        eval_error_message = outer_message;
+    }
+    return value;
+}
+
+void evaluate_each_alone(ParseTree& tree, clsParse& parser, ExprProgram& program, const std::vector<ColumnInput>& inputs,
+                         std::size_t count, double* out, std::vector<bool>& ok)
+{
+    ok.assign(count, true);
+    program.evaluate_points(inputs, count, out, [&](std::size_t i) {
+        for (const ColumnInput& input : inputs) {
+            parser.set_slot_value(input.slot, input.values[i]);
+        }
+        std::string error_message;
+        out[i] = evaluate_alone(tree, parser, error_message, &program);
+        ok[i] = error_message.empty();
+        return true;
+    });
 }
 
 }  // namespace kes

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,15 @@
 #include "expr/clsParse.h"
 
 namespace kes {
+
+class ColumnForm;
+
+// A variable that takes a value of its own at each point where a program is evaluated over many
+// points: at point i its slot holds values[i].
+struct ColumnInput {
+    int slot;
+    const double* values;
+};
 
 // One equation of a program: its tree (root at node 1) and where its value goes.
 struct ProgramStep {
@@ -30,7 +40,8 @@ struct ProgramStep {
 
 class ExprProgram {
 public:
-    ExprProgram() = default;
+    ExprProgram();
+    ~ExprProgram();
     // Instructions point into the program's own registers: a copy would point into the original.
     // A move takes the registers along and leaves no program behind.
     ExprProgram(const ExprProgram&) = delete;
@@ -67,6 +78,42 @@ public:
     }
 
     int instruction_count() const { return static_cast<int>(code_.size()) - 1; }
+
+    // ---- column mode: one equation evaluated at many points ----
+    //
+    // A program of one step that stores into no slot and draws nothing from rand has a column
+    // form as well: it runs each instruction over a block of points at a time, the values in
+    // contiguous arrays, a sub-expression that is the same at every point computed once, and a
+    // conditional's branches each over the points that take it.
+    bool has_column_form() const { return columns_ != nullptr; }
+
+    // The step's value at points first..count-1 (the program bound to its table as for run()),
+    // each computed as run() computes it with no failure recorded: out[i] receives the value at point i, where each input's slot holds its
+    // values[i] (a later input of the same slot wins) and every other slot its value in the
+    // table. Records nothing, changes no slot and draws nothing. Stops before the first point at
+    // which the run would fail and returns it; count when none does. Without a column form no
+    // point is computed: it returns first.
+    std::size_t evaluate_columns(const std::vector<ColumnInput>& inputs, std::size_t first, std::size_t count,
+                                 double* out);
+
+    // The points 0..count-1 in order: those the column form computes go to out; each other one
+    // (one whose run fails, or any without a column form) is handed to at_point(i), which
+    // computes it as its caller computes one point and returns false to stop there. Returns the
+    // point it stopped at, count when it did not stop.
+    template <typename AtPoint>
+    std::size_t evaluate_points(const std::vector<ColumnInput>& inputs, std::size_t count, double* out,
+                                AtPoint at_point)
+    {
+        std::size_t i = 0;
+        while (i < count) {
+            i = evaluate_columns(inputs, i, count, out);
+            if (i == count || !at_point(i)) {
+                break;
+            }
+            ++i;
+        }
+        return i;
+    }
 
 private:
     struct Instruction {
@@ -117,6 +164,20 @@ private:
     std::uint64_t stamp_ = 0;
     const double* table_ = nullptr;
     std::string* error_message_ = nullptr;  // during a run
+    std::unique_ptr<ColumnForm> columns_;   // null without a column form
 };
+
+// The value of tree (root at node 1) as Solve_expression gives it: evaluated alone, an earlier
+// recorded failure neither stopping it nor being lost; a failure leaves its message in
+// error_message. With a program compiled from tree for parser, the program runs instead (the
+// same value and failure).
+double evaluate_alone(ParseTree& tree, clsParse& parser, std::string& error_message, ExprProgram* program = nullptr);
+
+// Every point 0..count-1 evaluated alone as evaluate_alone evaluates one, each input's slot
+// holding values[i] at point i: in columns where program can, else point after point with the
+// slots set. ok[i] tells whether point i succeeded, out[i] its value.
+void evaluate_each_alone(ParseTree& tree, clsParse& parser, ExprProgram& program,
+                         const std::vector<ColumnInput>& inputs, std::size_t count, double* out,
+                         std::vector<bool>& ok);
 
 }  // namespace kes

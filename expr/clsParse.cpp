@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "expr/ExprProgram.h"
+
 namespace kes {
 
 namespace {
@@ -39,16 +41,7 @@ void clsParse::Solve_expression(const std::string& expression, bool& ok,
         ok = false;
         return;
     }
-    // A calculation may run here while a solve is in progress (between its progress updates);
-    // its recorded failure must survive this evaluation.
-    const bool outer_reported = eval_error_reported;
-    const std::string outer_message = outer_reported ? eval_error_message : std::string();
-    eval_error_reported = false;
-    value = evaluate_tree(expression_nodes, 1, *this, error_message);
-    eval_error_reported = outer_reported;
-    if (outer_reported) {
-        eval_error_message = outer_message;
-    }
+    value = evaluate_alone(expression_nodes, *this, error_message);
     ok = error_message.empty();
 }
 

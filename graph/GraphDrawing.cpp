@@ -1,7 +1,9 @@
 #include "graph/GraphDrawing.h"
 
 #include "app/basGeneral_Lib.h"
+#include "expr/ExprProgram.h"
 #include "expr/RuntimeError.h"
+#include "expr/basParse.h"
 #include "expr/clsParse.h"
 
 #include <QPointF>
@@ -378,23 +380,42 @@ void plot_function_curve(const GraphState& state, DrawingSurface& pic, clsParse&
 {
     const PenReset reset(pic);
     pic.set_pen_width(pen_of(state.curve_width));
-    const std::string text = expression.toStdString();
     const QColor black = palette_color(0);
     const PointMapping mapping(state);
+
+    // The samples, evaluated as Solve_expression evaluates each: in columns, the expression
+    // parsed once; a text that does not parse fails at every sample.
+    constexpr int kSamples = 41;
+    std::vector<double> xs(kSamples);
+    for (int k = 0; k < kSamples; ++k) xs[static_cast<std::size_t>(k)] = state.x_min + (state.x_max - state.x_min) * (k / 40.0);
+    function_parser.modify_add_var_value("x", xs.back());
+    function_parser.modify_add_var_value("X", xs.back());
+    TokenList tokens;
+    tokenize(expression.toStdString(), tokens);
+    ParseTree tree;
+    std::string parse_error;
+    parse_tokens(1, tree, tokens, parse_error);
+    std::vector<double> values(kSamples);
+    std::vector<bool> ok(kSamples, false);
+    if (parse_error.empty()) {
+        ExprProgram program;
+        program.compile({{&tree, -1}}, function_parser);
+        const std::vector<ColumnInput> inputs{{function_parser.find_slot("x"), xs.data()},
+                                              {function_parser.find_slot("X"), xs.data()}};
+        evaluate_each_alone(tree, function_parser, program, inputs, kSamples, values.data(), ok);
+        // The variables keep the last sample's x, as when each sample set them in turn.
+        function_parser.modify_add_var_value("x", xs.back());
+        function_parser.modify_add_var_value("X", xs.back());
+    }
+
     bool pen_down = false;
     double previous_x = 0, previous_y = 0;
-    for (int k = 0; k <= 40; ++k) {
-        const double x = state.x_min + (state.x_max - state.x_min) * (k / 40.0);
-        function_parser.modify_add_var_value("x", x);
-        function_parser.modify_add_var_value("X", x);
-        bool ok = false;
-        std::string message;
-        double value = 0;
-        function_parser.Solve_expression(text, ok, message, value);
+    for (int k = 0; k < kSamples; ++k) {
+        const auto at = static_cast<std::size_t>(k);
         double sx = 0, sy = 0;
         // A sample that cannot be evaluated (ln 0, 1/0) is a gap like one out of range; the
         // samples after it are still drawn.
-        if (!ok || !mapping.place(x, value, sx, sy)) {
+        if (!ok[at] || !mapping.place(xs[at], values[at], sx, sy)) {
             pen_down = false;
             continue;
         }

@@ -5,6 +5,7 @@
 
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
+#include "expr/ExprProgram.h"
 #include "expr/RuntimeError.h"
 #include "expr/basParse.h"
 #include "graph/GraphRanges.h"
@@ -309,14 +310,21 @@ bool frmGraph::compute_derived_column(const std::string& expression, int n)
     const bool outer_reported = eval_error_reported;
     const std::string outer_message = eval_error_message;
     eval_error_reported = false;
-    bool ok = true;
-    for (int p = 1; p <= s_.n_points && ok; ++p) {
-        for (int col = 1; col <= n; ++col)
-            derived_curve_parser_.set_slot_value(column_slots[static_cast<std::size_t>(col)], s_.curve_data(col, p));
-        const double value = evaluate_tree(tree, 1, derived_curve_parser_, message);
-        ok = message.empty();
-        if (ok) s_.curve_data(n + 1, p) = value;
-    }
+    // The points are computed in columns, every column's values read where they lie; a point the
+    // column form does not compute is walked, and the first that fails ends the curve.
+    ExprProgram program;
+    program.compile({{&tree, -1}}, derived_curve_parser_);
+    std::vector<double> values(static_cast<std::size_t>(std::max(s_.n_points, 0)));
+    std::vector<ColumnInput> inputs;
+    for (int col = 1; col <= n && !values.empty(); ++col)
+        inputs.push_back({column_slots[static_cast<std::size_t>(col)], &s_.curve_data(col, 1)});
+    const std::size_t computed = program.evaluate_points(inputs, values.size(), values.data(), [&](std::size_t i) {
+        for (const ColumnInput& input : inputs) derived_curve_parser_.set_slot_value(input.slot, input.values[i]);
+        values[i] = evaluate_tree(tree, 1, derived_curve_parser_, message);
+        return message.empty();
+    });
+    for (std::size_t i = 0; i < computed; ++i) s_.curve_data(n + 1, static_cast<int>(i) + 1) = values[i];
+    const bool ok = computed == values.size();
     eval_error_reported = outer_reported;
     eval_error_message = outer_message;
     return ok;

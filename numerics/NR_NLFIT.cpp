@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "expr/basParse.h"
 #include "numerics/NR_Checked.h"
@@ -18,12 +19,17 @@ void lm_model(int i, const Mat& x, const Vec& p, double& value)
 void lm_sse(int ndata, const Vec& p, const Mat& x, const Vec& y, double& sse)
 {
     double sum = 0.0;
-    for (int i = 1; i <= ndata; ++i) {
-        double value = 0.0;
-        lm_model(i, x, p, value);
+    const auto add_point = [&](int i, double value) {
         const double r = value - y(i);
         sum = check_finite(sum + r * r);
-    }
+    };
+    nlr_model_points(
+        x, 1, ndata, p, {{}}, [&](int i, const double* values) { add_point(i, values[0]); },
+        [&](int i) {
+            double value = 0.0;
+            lm_model(i, x, p, value);
+            add_point(i, value);
+        });
     sse = sum;
 }
 
@@ -33,13 +39,37 @@ namespace {
 // point of every iteration.
 Vec shifted_params;
 
+double central_step(double pk)
+{
+    return pk == 0.0 ? 0.01 : 0.01 * pk;
+}
+
+double central_difference(double fplus, double fminus, double h)
+{
+    return check_finite((fplus - fminus) / 2.0 / h);
+}
+
+// The parameter vectors of lm_derivs and then lm_model at p: p with p(k) raised, p with p(k)
+// lowered, for each k in turn, and last p itself.
+std::vector<ParameterChange> shifted_parameters(int ma, const Vec& p)
+{
+    std::vector<ParameterChange> changes;
+    for (int k = 1; k <= ma; ++k) {
+        const double h = central_step(p(k));
+        changes.push_back({k, p(k) + h});
+        changes.push_back({k, p(k) - h});
+    }
+    changes.push_back({});
+    return changes;
+}
+
 }  // namespace
 
 void lm_derivs(int ma, int i, const Mat& x, const Vec& p, Vec& dyda)
 {
     shifted_params = p;
     for (int k = 1; k <= ma; ++k) {
-        const double h = p(k) == 0.0 ? 0.01 : 0.01 * p(k);
+        const double h = central_step(p(k));
         double fplus = 0.0;
         double fminus = 0.0;
         shifted_params(k) = p(k) + h;
@@ -47,30 +77,53 @@ void lm_derivs(int ma, int i, const Mat& x, const Vec& p, Vec& dyda)
         shifted_params(k) = p(k) - h;
         lm_model(i, x, shifted_params, fminus);
         shifted_params(k) = p(k);
-        dyda(k) = check_finite((fplus - fminus) / 2.0 / h);
+        dyda(k) = central_difference(fplus, fminus, h);
     }
 }
 
 void lm_normal_equations(int ma, int ndata, const Mat& x, const Vec& y, const Vec& p, Vec& g, Vec& s,
                          Mat& A, bool& ok)
 {
-    Vec dyda(0, ma);
     ok = true;
+    const auto m = static_cast<std::size_t>(ma);
+    // The steps and the derivatives at the point (from 1), and the sums over the points (A's upper
+    // triangle by rows, then g), kept apart from A and g until the last point.
+    std::vector<double> work(2 * (m + 1) + m * m + m, 0.0);
+    double* const steps = work.data();
+    double* const dyda = steps + m + 1;
+    double* const sums = dyda + m + 1;
+    double* const gradient = sums + m * m;
+    for (int k = 1; k <= ma; ++k)
+        steps[k] = central_step(p(k));
+    const auto add_point = [&](int i, double f) {
+        const double r = f - y(i);
+        for (std::size_t j = 1; j <= m; ++j) {
+            double* const row = sums + (j - 1) * m;
+            for (std::size_t k = j; k <= m; ++k)
+                row[k - 1] += dyda[k] * dyda[j];
+            gradient[j - 1] += dyda[j] * r;
+        }
+    };
+    Vec point_dyda(0, ma);
+    nlr_model_points(
+        x, 1, ndata, p, shifted_parameters(ma, p),
+        [&](int i, const double* values) {
+            for (std::size_t k = 1; k <= m; ++k)
+                dyda[k] = central_difference(values[2 * k - 2], values[2 * k - 1], steps[k]);
+            add_point(i, values[2 * m]);
+        },
+        [&](int i) {
+            lm_derivs(ma, i, x, p, point_dyda);
+            for (int k = 1; k <= ma; ++k)
+                dyda[static_cast<std::size_t>(k)] = point_dyda(k);
+            double f = 0.0;
+            lm_model(i, x, p, f);
+            add_point(i, f);
+        });
     for (int j = 1; j <= ma; ++j) {
         for (int k = j; k <= ma; ++k)
-            A(j, k) = 0.0;
-        g(j) = 0.0;
-    }
-    for (int i = 1; i <= ndata; ++i) {
-        lm_derivs(ma, i, x, p, dyda);
-        double f = 0.0;
-        lm_model(i, x, p, f);
-        const double r = f - y(i);
-        for (int j = 1; j <= ma; ++j) {
-            for (int k = j; k <= ma; ++k)
-                A(j, k) += dyda(k) * dyda(j);
-            g(j) += dyda(j) * r;
-        }
+            A(j, k) = sums[static_cast<std::size_t>(j - 1) * m + static_cast<std::size_t>(k - 1)];
+        g(j) = gradient[j - 1];
     }
     for (int j = 1; j <= ma; ++j) {
         // An overflow in a sum leaves an infinity (or NaN) behind, so one look at the end finds it.

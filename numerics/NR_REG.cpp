@@ -1,6 +1,7 @@
 #include "numerics/NR_REG.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -61,12 +62,47 @@ void resolve_model_slots()
     model_slots.stamp = nlr_parser.layout_stamp();
 }
 
-bool model_slots_current()
+[[gnu::always_inline]] inline bool model_slots_current()
 {
     return model_slots.usable && model_slots.stamp == nlr_parser.layout_stamp() &&
            static_cast<int>(model_slots.params.size()) == nlr_param_count + 1 &&
            static_cast<int>(model_slots.indeps.size()) == nlr_indep_count + 1;
 }
+
+// Sets the parameters a, with the change made, through the slots in their order (of two
+// parameters of one name the later holds).
+[[gnu::always_inline]] inline void set_parameter_slots(const Vec& a, const ParameterChange& change = {})
+{
+    for (int j = 1; j <= nlr_param_count; ++j)
+        nlr_parser.set_slot_value(model_slots.params[j], j == change.j ? change.value : a(j));
+}
+
+// Sets the parameters, then the independent variables of point i (a name that is both takes
+// the point's value), through the slots.
+[[gnu::always_inline]] inline void set_model_slots(const Mat& x, int i, const Vec& a,
+                                                   const ParameterChange& change = {})
+{
+    set_parameter_slots(a, change);
+    for (int k = 1; k <= nlr_indep_count; ++k)
+        nlr_parser.set_slot_value(model_slots.indeps[k], x(i, k));
+}
+
+// The compiled model, when the slots are current and the tree compiles (only one built by hand
+// cannot); null otherwise.
+[[gnu::always_inline]] inline ExprProgram* compiled_model()
+{
+    if (!model_slots_current())
+        return nullptr;
+    ExprProgram& program = model_slots.program;
+    return program.bound_to(nlr_parser) || program.compile({{&nlr_model_tree, -1}}, nlr_parser) ? &program : nullptr;
+}
+
+// Points evaluated together in columns: all their values are kept until they are used.
+constexpr int kColumnChunk = 1024;
+// Fewer points are evaluated one by one: setting up the columns would cost more than it saves.
+constexpr int kFewestColumnPoints = 32;
+
+bool by_points_only = false;
 
 // Working storage of one mrqmin fit, from its start call to its final call.
 struct MrqState {
@@ -122,38 +158,121 @@ void nlr_begin_fit()
 double nlr_model_value(const Mat& x, int i, const Vec& a)
 {
     if (model_slots_current()) {
-        for (int j = 1; j <= nlr_param_count; ++j)
-            nlr_parser.set_slot_value(model_slots.params[j], a(j));
-        for (int k = 1; k <= nlr_indep_count; ++k)
-            nlr_parser.set_slot_value(model_slots.indeps[k], x(i, k));
+        set_model_slots(x, i, a);
     } else {
         set_model_names(x, i, a);
         resolve_model_slots();
     }
     ++nlr_model_evaluations;
     std::string message;
-    if (model_slots_current()) {
-        // The program gives the tree walk's values and failures to the bit; a tree it refuses
-        // (only one built by hand can be) is walked.
-        ExprProgram& program = model_slots.program;
-        if (program.bound_to(nlr_parser) || program.compile({{&nlr_model_tree, -1}}, nlr_parser)) {
-            program.run(message);
-            return program.value(0);
-        }
+    // The program gives the tree walk's values and failures to the bit; a tree it refuses is
+    // walked.
+    if (ExprProgram* program = compiled_model()) {
+        program->run(message);
+        return program->value(0);
     }
     return evaluate_tree(nlr_model_tree, 1, nlr_parser, message);
 }
 
+void nlr_evaluate_by_points(bool on)
+{
+    by_points_only = on;
+}
+
+ModelColumns::ModelColumns(const Mat& x, int first, int last, const Vec& a, const std::vector<ParameterChange>& changes)
+    : x_(x), last_(last), a_(a), changes_(changes),
+      by_points_(last - first + 1 < kFewestColumnPoints || by_points_only || changes.empty())
+{
+    if (by_points_)
+        return;
+    const auto chunk = static_cast<std::size_t>(std::min(last - first + 1, kColumnChunk));
+    by_change_.resize(chunk * changes.size());
+    values_.resize(chunk * changes.size());
+    indeps_.assign(static_cast<std::size_t>(nlr_indep_count), std::vector<double>(chunk));
+}
+
+int ModelColumns::compute_from(int i)
+{
+    // While a failure is recorded every value is 0: the points go on one by one.
+    ExprProgram* program = by_points_ || eval_error_reported || i == stopped_at_ ? nullptr : compiled_model();
+    if (!program || !program->has_column_form())
+        return 0;
+    const int n = std::min(kColumnChunk, last_ - i + 1);
+    std::vector<ColumnInput> inputs;
+    for (int k = 1; k <= nlr_indep_count; ++k) {
+        std::vector<double>& column = indeps_[static_cast<std::size_t>(k - 1)];
+        for (int p = 0; p < n; ++p)
+            column[static_cast<std::size_t>(p)] = x_(i + p, k);
+        inputs.push_back({model_slots.indeps[k], column.data()});
+    }
+    // The points before the first where some value fails.
+    const std::size_t sets = changes_.size();
+    const std::size_t chunk = by_change_.size() / sets;
+    std::size_t ready = static_cast<std::size_t>(n);
+    for (std::size_t c = 0; c < sets; ++c) {
+        set_parameter_slots(a_, changes_[c]);
+        ready = program->evaluate_columns(inputs, 0, ready, by_change_.data() + c * chunk);
+    }
+    for (std::size_t p = 0; p < ready; ++p)
+        for (std::size_t c = 0; c < sets; ++c)
+            values_[p * sets + c] = by_change_[c * chunk + p];
+    nlr_model_evaluations += static_cast<long long>(sets * ready);
+    stopped_at_ = ready < static_cast<std::size_t>(n) ? i + static_cast<int>(ready) : 0;
+    return static_cast<int>(ready);
+}
+
+void ModelColumns::finish(bool last_in_columns) const
+{
+    if (last_in_columns)
+        set_model_slots(x_, last_, a_, changes_.back());
+}
+
+namespace {
+
+constexpr double kForwardStep = 1e-6;
+
+double forward_difference(double raised_value, double ymod)
+{
+    return check_finite((raised_value - ymod) / kForwardStep);
+}
+
+// The parameter vectors of nlr_model_derivs: a, then a with each parameter in turn raised by
+// the step.
+std::vector<ParameterChange> raised_parameters(const Vec& a)
+{
+    std::vector<ParameterChange> changes(1);
+    for (int j = 1; j <= nlr_param_count; ++j)
+        changes.push_back({j, a(j) + kForwardStep});
+    return changes;
+}
+
+// The central differences of nlr_model_jacobian: the step and its two ends for parameter a(j).
+struct CentralStep {
+    double upper;
+    double lower;
+};
+CentralStep central_step(const Vec& a, int j)
+{
+    const double h = a(j) == 0.0 ? 1e-5 : 1e-5 * std::fabs(a(j));
+    return {a(j) + h, a(j) - h};
+}
+
+double central_difference(double above, double below, const CentralStep& step)
+{
+    return check_finite((above - below) / (step.upper - step.lower));
+}
+
+}  // namespace
+
 void nlr_model_derivs(const Mat& x, int i, const Vec& a, double& ymod, Vec& dyda, int /*ma*/)
 {
-    constexpr double h = 1e-6;
     ymod = nlr_model_value(x, i, a);
     raised = a;
     for (int j = 1; j <= nlr_param_count; ++j) {
-        raised(j) = a(j) + h;
+        raised(j) = a(j) + kForwardStep;
         const double f = nlr_model_value(x, i, raised);
         raised(j) = a(j);
-        dyda(j) = check_finite((f - ymod) / h);
+        dyda(j) = forward_difference(f, ymod);
     }
 }
 
@@ -162,20 +281,22 @@ void nlr_model_jacobian(const Mat& x, int ndata, const Vec& a, Vec& f, Mat& jaco
     const int p = nlr_param_count;
     f.redim(ndata);
     jacobian.redim(ndata, p);
+    nlr_model_points(
+        x, 1, ndata, a, {{}}, [&](int i, const double* values) { f(i) = values[0]; },
+        [&](int i) { f(i) = nlr_model_value(x, i, a); });
     Vec shifted = a;
-    for (int i = 1; i <= ndata; ++i)
-        f(i) = nlr_model_value(x, i, a);
     for (int j = 1; j <= p; ++j) {
-        const double h = a(j) == 0.0 ? 1e-5 : 1e-5 * std::fabs(a(j));
-        const double upper = a(j) + h;
-        const double lower = a(j) - h;
-        for (int i = 1; i <= ndata; ++i) {
-            shifted(j) = upper;
-            const double above = nlr_model_value(x, i, shifted);
-            shifted(j) = lower;
-            const double below = nlr_model_value(x, i, shifted);
-            jacobian(i, j) = check_finite((above - below) / (upper - lower));
-        }
+        const CentralStep step = central_step(a, j);
+        nlr_model_points(
+            x, 1, ndata, a, {{j, step.upper}, {j, step.lower}},
+            [&](int i, const double* values) { jacobian(i, j) = central_difference(values[0], values[1], step); },
+            [&](int i) {
+                shifted(j) = step.upper;
+                const double above = nlr_model_value(x, i, shifted);
+                shifted(j) = step.lower;
+                const double below = nlr_model_value(x, i, shifted);
+                jacobian(i, j) = central_difference(above, below, step);
+            });
         shifted(j) = a(j);
     }
 }
@@ -191,9 +312,8 @@ void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a,
         beta(j) = 0.0;
     }
     chisq = 0.0;
-    for (int i = 1; i <= ndata; ++i) {
-        double ymod = 0.0;
-        nlr_model_derivs(x, i, a, ymod, dyda, ma);
+    double ymod = 0.0;
+    const auto add_point = [&](int i) {
         const double sig2i = checked_div(1.0, sig(i) * sig(i));
         const double dy = y(i) - ymod;
         int j = 0;
@@ -209,7 +329,19 @@ void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a,
             beta(j) += dy * wt;
         }
         chisq = check_finite(chisq + dy * dy * sig2i);
-    }
+    };
+    nlr_model_points(
+        x, 1, ndata, a, raised_parameters(a),
+        [&](int i, const double* values) {
+            ymod = values[0];
+            for (int j = 1; j <= nlr_param_count; ++j)
+                dyda(j) = forward_difference(values[j], ymod);
+            add_point(i);
+        },
+        [&](int i) {
+            nlr_model_derivs(x, i, a, ymod, dyda, ma);
+            add_point(i);
+        });
     // An overflow in a sum leaves an infinity (or NaN) behind, so one look at the end finds it.
     for (int j = 1; j <= mfit; ++j) {
         check_finite(beta(j));

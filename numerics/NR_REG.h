@@ -53,6 +53,82 @@ double nlr_model_value(const Mat& x, int i, const Vec& a);
 // Model evaluations since the program started (for benchmarks and tests).
 extern long long nlr_model_evaluations;
 
+// One parameter vector of a pass over the data: the pass's parameters a with parameter j set to
+// value, or a itself for j = 0.
+struct ParameterChange {
+    int j = 0;
+    double value = 0.0;
+};
+
+// The values of the model at the points of a pass for each of its parameter vectors, computed in
+// columns a chunk of points at a time (see nlr_model_points).
+class ModelColumns {
+public:
+    ModelColumns(const Mat& x, int first, int last, const Vec& a, const std::vector<ParameterChange>& changes);
+    ModelColumns(const ModelColumns&) = delete;
+    ModelColumns& operator=(const ModelColumns&) = delete;
+
+    // True when every point is to be evaluated one by one.
+    bool by_points() const { return by_points_; }
+    // Computes the values at the points from i on that columns can give: none when point i must be
+    // evaluated one value after the other. Returns how many.
+    int compute_from(int i);
+    // The values at the p-th point computed, one for each parameter vector in turn.
+    const double* values(int p) const { return values_.data() + static_cast<std::size_t>(p) * changes_.size(); }
+    // After the pass: the table holds what the last evaluation set, as after the evaluations one
+    // by one; last_in_columns tells whether the pass's last point was computed here.
+    void finish(bool last_in_columns) const;
+
+private:
+    const Mat& x_;
+    int last_;
+    const Vec& a_;
+    const std::vector<ParameterChange>& changes_;
+    bool by_points_;
+    int stopped_at_ = 0;  // the point where the last computation stopped, 0 for none
+    std::vector<double> by_change_;  // the chunk's values, one column per parameter vector
+    std::vector<double> values_;     // the same, one row per point
+    std::vector<std::vector<double>> indeps_;
+};
+
+// Each point i = first..last in turn, for a pass over the data that evaluates the model at every
+// point for each parameter vector of changes: either its values are computed in columns and
+// handed to use(i, values), values[c] the model at point i with the parameters of changes[c], or
+// the point is handed to at_point(i), which evaluates it one value after the other (with
+// nlr_model_value) as the pass did before. A point goes to at_point where columns cannot stand
+// for the values one after the other: the first point where one of its values fails (its
+// failure is recorded there) and every point while a failure is recorded, every point of a
+// model without a column form (one that draws from rand) or before the names are resolved, and
+// every point of a pass over a few points, for which columns would cost more than they save.
+// The points given to use are counted as evaluations and leave the table as their last
+// evaluation would.
+template <typename Use, typename AtPoint>
+void nlr_model_points(const Mat& x, int first, int last, const Vec& a, const std::vector<ParameterChange>& changes,
+                      Use use, AtPoint at_point)
+{
+    ModelColumns columns(x, first, last, a, changes);
+    if (columns.by_points()) {
+        for (int i = first; i <= last; ++i)
+            at_point(i);
+        return;
+    }
+    bool last_in_columns = false;
+    for (int i = first; i <= last;) {
+        const int ready = columns.compute_from(i);
+        for (int p = 0; p < ready; ++p)
+            use(i + p, columns.values(p));
+        i += ready;
+        last_in_columns = ready > 0;
+        if (ready == 0)
+            at_point(i++);
+    }
+    columns.finish(last_in_columns);
+}
+
+// Tests compare the passes in columns with the passes as they were: with true, every point of
+// every pass goes to at_point.
+void nlr_evaluate_by_points(bool on);
+
 // f(i) = the model at point i and jacobian(i, j) its derivative with respect to parameter
 // j = 1..nlr_param_count, for i = 1..ndata: central differences with the step 1e-5 |a(j)| (1e-5
 // where a(j) is 0), accurate to about ten digits whatever the parameters' sizes. The fitters'

@@ -9,6 +9,7 @@
 
 #include "app/NumberCellKeys.h"
 #include "app/SolutionCounters.h"
+#include "app/basGridHelpers.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "app/basSettings.h"
@@ -46,8 +47,10 @@ void RegressionPart::cmdEnterNLR_Click()
         dialog.cmbDepVar->setCurrentIndex(0);
         dialog.txtModel->clear();
     }
-    dialog.exec();
-    w_.set_table_saved(false);
+    const QString model_before = w_.txtNoneLinearModel->text();
+    const bool guesses_changed = changes_grid(*w_.grdNlrGuess, [&dialog] { dialog.exec(); });
+    // Cancelled, or the same model entered again with its guesses kept: nothing changed.
+    if (guesses_changed || w_.txtNoneLinearModel->text() != model_before) w_.set_table_saved(false);
 }
 
 void RegressionPart::build_grdNlrGuess(const QString& model, const QString& dep_var)
@@ -195,19 +198,7 @@ void RegressionPart::run_nonlinear_regression()
         return;
     }
 
-    // The fitted model at each point, through its shortest text as the table would show it.
-    Vec calculated(n);
-    model_parser_.remove_all_vars();
-    model_parser_.clear_memory();
-    for (int k = 1; k <= p; ++k) model_parser_.modify_add_var_value(nlr_param_names(k), fit.a(k));
-    for (int i = 1; i <= n; ++i) {
-        for (int k = 1; k <= m; ++k) model_parser_.modify_add_var_value(nlr_indep_names(k), x(i, k));
-        bool ok = false;
-        std::string message;
-        double value = 0.0;
-        model_parser_.Solve_expression(nlr_model_text, ok, message, value);
-        calculated(i) = ok ? leading_number(number_text(value)) : 0.0;
-    }
+    const Vec calculated = nlr_fitted_values(fit.a, x, n, model_parser_);
 
     if (chkGraph->isChecked())
         show_point_graph(y, calculated, n, QStringLiteral("Nonlinear Graph, Solution #") + count,

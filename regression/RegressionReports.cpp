@@ -7,7 +7,10 @@
 
 #include "app/basGeneral_Lib.h"
 #include "app/basReport.h"
+#include "expr/ExprProgram.h"
+#include "expr/basParse.h"
 #include "expr/clsParse.h"
+#include "numerics/NR_REG.h"
 
 namespace kes {
 
@@ -336,6 +339,43 @@ QStringList nlr_model_column_values(const QString& rounded_model, const QStringL
         values << (ok ? trim_blanks(format_number_digits(value, digits)) : QStringLiteral("$Err!"));
     }
     return values;
+}
+
+Vec nlr_fitted_values(const Vec& a, const Mat& x, int n, clsParse& parser)
+{
+    Vec fitted(n);
+    parser.remove_all_vars();
+    parser.clear_memory();
+    for (int k = 1; k <= nlr_param_count; ++k) parser.modify_add_var_value(nlr_param_names(k), a(k));
+    if (n < 1) return fitted;
+    // Every independent variable takes the last point's value, as when the points were set in
+    // turn; the points' own values come from their columns.
+    std::vector<std::vector<double>> columns(static_cast<std::size_t>(nlr_indep_count));
+    std::vector<ColumnInput> inputs;
+    for (int k = 1; k <= nlr_indep_count; ++k) {
+        std::vector<double>& column = columns[static_cast<std::size_t>(k - 1)];
+        for (int i = 1; i <= n; ++i) column.push_back(x(i, k));
+        parser.modify_add_var_value(nlr_indep_names(k), x(n, k));
+        inputs.push_back({parser.find_slot(trim_blanks(QString::fromStdString(nlr_indep_names(k))).toStdString()),
+                          column.data()});
+    }
+    TokenList tokens;
+    tokenize(nlr_model_text, tokens);
+    ParseTree tree;
+    std::string message;
+    parse_tokens(1, tree, tokens, message);
+    if (!message.empty()) return fitted;
+    ExprProgram program;
+    program.compile({{&tree, -1}}, parser);
+    std::vector<double> values(static_cast<std::size_t>(n));
+    std::vector<bool> ok;
+    evaluate_each_alone(tree, parser, program, inputs, values.size(), values.data(), ok);
+    for (const ColumnInput& input : inputs) parser.set_slot_value(input.slot, input.values[values.size() - 1]);
+    for (int i = 1; i <= n; ++i) {
+        const auto at = static_cast<std::size_t>(i - 1);
+        if (ok[at]) fitted(i) = leading_number(number_text(values[at]));
+    }
+    return fitted;
 }
 
 QString nlr_column_formula(const QString& model_text, const QStringList& param_names, const Vec& a)

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "expr/clsParse.h"
 #include "numerics/NR_Types.h"
 #include "regression/RegressionStatistics.h"
 
@@ -106,6 +107,12 @@ QString nlr_model_at_point(const QString& rounded_model, const QStringList& inde
 // own and written with the given number of digits, or "$Err!" where it cannot be evaluated.
 QStringList nlr_model_column_values(const QString& rounded_model, const QStringList& indep_names, const Mat& x, int n,
                                     int digits);
+
+// The model of the nonlinear-regression tables at the points 1..n with the parameters a, as the
+// graphs show it: each point evaluated alone in parser (emptied first, then holding the
+// parameters and the independent variables), through its shortest text; 0 where it cannot be
+// evaluated. The points are evaluated in columns; parser is left with the last point's values.
+Vec nlr_fitted_values(const Vec& a, const Mat& x, int n, clsParse& parser);
 
 // The model column's formula: each parameter replaced by "(" F(a) without its blanks ")".
 QString nlr_column_formula(const QString& model_text, const QStringList& param_names, const Vec& a);

@@ -145,11 +145,13 @@ void calc_nlr_statistics(const Mat& x, const Vec& y, const Vec& a, int n, int p,
     const double mean = sum / n;
     double sse = 0.0;
     double sst = 0.0;
-    for (int i = 1; i <= n; ++i) {
-        const double fitted = nlr_model_value(x, i, a);
+    const auto add_point = [&](int i, double fitted) {
         sse += (y(i) - fitted) * (y(i) - fitted);
         sst += (y(i) - mean) * (y(i) - mean);
-    }
+    };
+    nlr_model_points(
+        x, 1, n, a, {{}}, [&](int i, const double* values) { add_point(i, values[0]); },
+        [&](int i) { add_point(i, nlr_model_value(x, i, a)); });
     figures = figures_from_sums(check_finite(sse), check_finite(sst), n, p);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "expr/ExprProgram.h"
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
 
@@ -66,8 +67,15 @@ public:
     // contains own_name is not evaluated (OwnNameLeft).
     Result evaluate(const Grid& grid, int row, const QString& own_name = {});
 
+    // What evaluate gives for each row of grid (indexed by row), for the rows whose referenced
+    // cells are empty or plain numbers, worked out at once with the numbers evaluated in columns;
+    // nullopt for every row that must have its texts substituted, and for every row when the
+    // formula draws from rand, so that evaluate computes those in their turn among the rows.
+    std::vector<std::optional<Result>> evaluate_rows(const Grid& grid, const QString& own_name = {});
+
 private:
     Result evaluate_as_text(const Grid& grid, int row, const QString& own_name);
+    bool own_name_left(const QString& own_name);
 
     QString formula_;
     QStringList names_;
@@ -82,6 +90,7 @@ private:
     ParseTree tree_;
     clsParse slots_;             // one variable per referenced column
     std::vector<int> slot_of_;   // slot of referenced_[k]
+    ExprProgram program_;        // tree_ compiled for slots_, at the first evaluation by slots
     clsParse empty_;             // evaluates whole texts: no variables
 };
 

@@ -172,8 +172,12 @@ bool frmColTranspose::evaluate_formula(int col, const QString& formula)
 
     SubstitutedFormula prepared(formula, header_names(grid));
     const FormulaCache::Batch batch(owner.formula_cache());
+    // A row's own results change only that row's cells: every row's result can be worked out
+    // before the first is written.
+    const std::vector<std::optional<SubstitutedFormula::Result>> ahead = prepared.evaluate_rows(grid, name);
     for (int r = 1; r < grid.Rows(); ++r) {
-        const SubstitutedFormula::Result result = prepared.evaluate(grid, r, name);
+        const std::optional<SubstitutedFormula::Result>& known = ahead[static_cast<std::size_t>(r)];
+        const SubstitutedFormula::Result result = known ? *known : prepared.evaluate(grid, r, name);
         // A row with an empty reference, or whose text still names the column, keeps its cell.
         if (result.outcome == SubstitutedFormula::Outcome::Value) {
             grid.setTextMatrix(r, col, formula_cell_text(result.value, owner.calc_num_digits()));
@@ -184,6 +188,7 @@ bool frmColTranspose::evaluate_formula(int col, const QString& formula)
     }
     owner.set_col_transpose_functions(col, formula);
     owner.put_underlines_for_formula_column_captions();
+    owner.set_table_saved(false);
     return true;
 }
 
@@ -193,6 +198,7 @@ void frmColTranspose::cmdClear_Click()
     // While the typed text names no entry, no column is chosen.
     if (!owner_form_ || index < 0 || cmbCol->currentText() != cmbCol->itemText(index)) return;
     txtTranspose->clear();
+    if (!owner_form_->get_col_transpose_functions(index + 1).isEmpty()) owner_form_->set_table_saved(false);
     owner_form_->set_col_transpose_functions(index + 1, QString());
     owner_form_->put_underlines_for_formula_column_captions();
 }
@@ -203,6 +209,8 @@ void frmColTranspose::cmdClearMemory_Click()
         msg_box(QStringLiteral("All formulas for column transpose will be deleted. Do you want to continue ?"),
                 MsgIcon::Question, QLatin1String(kGuideTitle), MsgButtons::YesNo, 2);
     if (answer != MsgResult::Yes || !owner_form_) return;
+    for (int col = 1; col <= owner_form_->col_transpose_count(); ++col)
+        if (!owner_form_->get_col_transpose_functions(col).isEmpty()) owner_form_->set_table_saved(false);
     owner_form_->redim_col_transpose_functions(owner_form_->grdMain->Cols() - 1, false);
     owner_form_->put_underlines_for_formula_column_captions();
     txtTranspose->clear();

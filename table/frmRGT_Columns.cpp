@@ -78,8 +78,8 @@ void frmRGT::put_underlines_for_formula_column_captions()
 void frmRGT::check_other_transpose_columns(int cur_row, int cur_col)
 {
     for (int i = 1; i < grdMain->Cols(); ++i) {
-        if (i == cur_col) continue;
-        const QString formula = get_col_transpose_functions(i);
+        if (i == cur_col || i > col_transpose_count()) continue;
+        const QString& formula = col_transpose_functions_[static_cast<std::size_t>(i)];
         if (formula.isEmpty()) continue;
         const SubstitutedFormula::Result result = formulas_->get(i, formula, *grdMain).evaluate(*grdMain, cur_row);
         switch (result.outcome) {
@@ -136,10 +136,10 @@ void frmRGT::rename_current_column()
     const int col = grdMain->Col();
     const QString answer = dialogs().input_box(QStringLiteral("Enter column name."), QStringLiteral("KESTRANE"),
                                                grdMain->TextMatrix(0, col));
-    table_saved_ = false;
     analy_was_initialized_ = false;
     regre_was_initialized_ = false;
-    change_column_name(answer, col);
+    // A rename cancelled or refused leaves the table as it was.
+    if (change_column_name(answer, col)) table_saved_ = false;
 }
 
 bool frmRGT::change_column_name(const QString& new_name, int col)
@@ -174,7 +174,7 @@ bool frmRGT::change_column_name(const QString& new_name, int col)
 
 void frmRGT::open_column_dialog()
 {
-    table_saved_ = false;
+    // The dialog marks the table unsaved when it changes a formula or a name, not for looking.
     analy_was_initialized_ = false;
     regre_was_initialized_ = false;
     auto* dialog = new frmColTranspose(this);

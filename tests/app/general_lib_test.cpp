@@ -11,9 +11,11 @@
 #include <QWidget>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -163,7 +165,10 @@ TEST(FormatNumberDigits, TheShortWayWritesWhatThePatternFormatterWrites)
 {
     const std::vector<double> xs = numbers_to_write();
     for (int width = -1; width <= 24; ++width)
-        for (const double x : xs) ASSERT_EQ(kes::format_number_digits(x, width), number_digits_by_pattern(x, width)) << x << " width " << width;
+        for (const double x : xs) {
+            ASSERT_EQ(kes::format_number_digits(x, width), number_digits_by_pattern(x, width)) << x << " width " << width;
+            ASSERT_EQ(kes::trimmed_number_digits(x, width), number_digits_by_pattern(x, width).trimmed()) << x;
+        }
 }
 
 // Plain number texts are written from their own digits as the long way writes them: the texts
@@ -217,6 +222,28 @@ TEST(FormatNumberDigits, PlainNumberTextsAreWrittenFromTheirOwnDigitsAsTheLongWa
     }
 }
 
+// Numbers of every kind to read fifteen digits off: any double, round decimals, texts
+// of 15 and 16 digits, values at the powers of ten and beside them, and subnormals.
+std::vector<double> numbers_of_every_kind()
+{
+    std::mt19937_64 random(20240612);
+    std::vector<double> numbers;
+    for (int i = 0; i < 60000; ++i) {
+        const int k = static_cast<int>(random() % 80) - 40;
+        double x = 0;
+        switch (i % 6) {
+        case 0: x = std::ldexp(std::uniform_real_distribution<double>(0.5, 1)(random), static_cast<int>(random() % 2150) - 1075); break;
+        case 1: x = std::round(std::uniform_real_distribution<double>(-1e6, 1e6)(random)) / std::pow(10.0, random() % 12); break;
+        case 2: x = static_cast<double>(100000000000000LL + static_cast<long long>(random() % 900000000000000LL)) * std::pow(10.0, k); break;
+        case 3: x = static_cast<double>(1000000000000000LL + static_cast<long long>(random() % 9000000000000000LL)) * std::pow(10.0, k); break;
+        case 4: x = std::pow(10.0, k) * (1 + (random() % 2 ? 1 : -1) * std::ldexp(1.0, -static_cast<int>(random() % 53))); break;
+        default: x = std::nextafter(std::pow(10.0, k), random() % 2 ? 0.0 : 1e300); break;
+        }
+        numbers.push_back(random() % 2 ? -x : x);
+    }
+    return numbers;
+}
+
 // ---- pattern formatter ------------------------------------------------------------------
 
 TEST(FormatPattern, FixedAndExponentPatterns)
@@ -258,6 +285,25 @@ TEST(FormatPattern, FixedAndExponentPatterns)
     };
     for (const Case& c : cases)
         EXPECT_EQ(kes::format_pattern(c.x, QLatin1String(c.pattern)), QLatin1String(c.text)) << c.x << " " << c.pattern;
+}
+
+// Fifteen significant digits are the double rounded to fifteen decimal digits, which the C
+// library's printf gives as well.
+TEST(FormatPattern, FifteenDigitsAreTheDoubleRounded)
+{
+    for (const double x : numbers_of_every_kind()) {
+        if (x == 0 || !std::isfinite(x))
+            continue;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.14E", x);
+        const std::string printed(text);
+        const std::size_t e = printed.find('E');
+        const int exponent = std::stoi(printed.substr(e + 1));
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%sE%c%03d", printed.substr(0, e).c_str(), exponent < 0 ? '-' : '+',
+                      std::abs(exponent));
+        ASSERT_EQ(kes::format_pattern(x, QStringLiteral("0.00000000000000E+000")), QLatin1String(expected)) << x;
+    }
 }
 
 TEST(FormatPattern, MalformedPatternsAreRefused)

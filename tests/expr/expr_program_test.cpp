@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "expr/ColumnForm.h"
 #include "expr/ExprProgram.h"
 #include "expr/RandomSequence.h"
 #include "expr/basParse.h"
@@ -34,6 +35,8 @@ const std::vector<std::string> kNumbers = {"0", "1", "2", "3", "0.5", "1.5", "10
                                            "1e300", "1e-300", "0.25", "7"};
 // w is not in the table: reading it fails.
 const std::vector<std::string> kVariables = {"x", "y", "z", "x", "y", "z", "w"};
+const std::vector<std::string> kMildNumbers = {"1", "2", "3", "0.5", "1.5", "0.25", "7"};
+const std::vector<std::string> kMildVariables = {"x", "y", "z"};
 // Values the variables take, besides uniform ones.
 const std::vector<double> kPoints = {0.0, 1.0, -1.0, 2.0, 0.5, -0.5, 1e308, -1e308, 1e-308,
                                      3.7, -2.2, 1e10, 710.0, 171.0, -3.0};
@@ -72,12 +75,22 @@ public:
     }
 
     int pick(std::size_t n) { return static_cast<int>(std::uniform_int_distribution<std::size_t>(0, n - 1)(random_)); }
+    std::mt19937& random() { return random_; }
+    // Mild expressions have no leaf that fails wherever it is reached: no number at a domain
+    // limit and no variable missing from the table. Their failures come from the points.
+    void set_mild(bool mild) { mild_ = mild; }
 
 private:
-    std::string leaf(bool variables) { return pick(2) == 0 || !variables ? one_of(kNumbers) : one_of(kVariables); }
+    std::string leaf(bool variables)
+    {
+        if (pick(2) == 0 || !variables)
+            return one_of(mild_ ? kMildNumbers : kNumbers);
+        return one_of(mild_ ? kMildVariables : kVariables);
+    }
     const std::string& one_of(const std::vector<std::string>& words) { return words[pick(words.size())]; }
 
     std::mt19937 random_;
+    bool mild_ = false;
 };
 
 // Everything an evaluation leaves that anyone can see.
@@ -218,6 +231,199 @@ TEST_F(ProgramTest, GivesTheWalksValuesAndFailuresOnGeneratedExpressions)
         failing += expect_same({maker.make(1 + i % 5)}, {-1}, maker);
     // The points must reach failures often, or the comparison of failures would prove little.
     EXPECT_GT(failing, 1500);
+}
+
+// ---- column mode ----
+
+// Points for a column evaluation: ordinary ones, in (0.2, 0.9) where nearly every function is
+// defined or in (-4, 4), and at a few places anywhere among them the values that fail.
+std::vector<double> column_of_points(ExpressionMaker& maker, std::size_t count, bool narrow)
+{
+    std::uniform_real_distribution<double> ordinary = narrow ? std::uniform_real_distribution<double>(0.2, 0.9)
+                                                             : std::uniform_real_distribution<double>(-4, 4);
+    std::vector<double> values(count);
+    for (double& value : values)
+        value = ordinary(maker.random());
+    for (int hazards = maker.pick(5); hazards > 0; --hazards)
+        values[static_cast<std::size_t>(maker.pick(count))] = maker.point();
+    return values;
+}
+
+class ColumnModeTest : public ProgramTest {
+protected:
+    // The inputs of one evaluation: some of x, y and z vary from point to point, the others keep
+    // their table value; now and then a slot is given twice, the later input winning.
+    void make_inputs(ExpressionMaker& maker, std::size_t count)
+    {
+        columns.clear();
+        inputs.clear();
+        const bool narrow = maker.pick(3) != 0;
+        for (const char* name : {"x", "y", "z"}) {
+            table.modify_add_var_value(name, column_of_points(maker, 1, true)[0]);
+            const int repeats = maker.pick(4) == 0 ? 0 : maker.pick(8) == 0 ? 2 : 1;
+            for (int k = 0; k < repeats; ++k)
+                columns.push_back({table.find_slot(name), column_of_points(maker, count, narrow)});
+        }
+        for (const auto& [slot, values] : columns)
+            inputs.push_back({slot, values.data()});
+    }
+
+    void set_point(std::size_t i)
+    {
+        for (const kes::ColumnInput& input : inputs)
+            table.set_slot_value(input.slot, input.values[i]);
+    }
+
+    // The point-by-point loop the column mode stands for: a failure, once recorded, gives 0
+    // at every later point.
+    Outcome walk_points(ParseTree& tree, std::size_t count, bool reported_before)
+    {
+        start(reported_before);
+        Outcome outcome;
+        for (std::size_t i = 0; i < count; ++i) {
+            set_point(i);
+            outcome.values.push_back(std::bit_cast<std::uint64_t>(kes::evaluate_tree(tree, 1, table, outcome.message)));
+        }
+        return finish(outcome);
+    }
+
+    // The same loop with the points in columns: the first point the columns stop at is run (it
+    // fails there, and every later point gives 0), as a fitter's pass goes on one by one.
+    Outcome run_points(ExprProgram& program, std::size_t count, bool reported_before)
+    {
+        start(reported_before);
+        Outcome outcome;
+        std::vector<double> out(count, 0.0);
+        if (!kes::eval_error_reported) {
+            program.evaluate_points(inputs, count, out.data(), [&](std::size_t i) {
+                set_point(i);
+                program.run(outcome.message);
+                out[i] = program.value(0);
+                return !kes::eval_error_reported;
+            });
+        }
+        if (count > 0)
+            set_point(count - 1);
+        for (const double value : out)
+            outcome.values.push_back(std::bit_cast<std::uint64_t>(value));
+        return finish(outcome);
+    }
+
+    // Every point evaluated alone, as a table's formula cells are: by the walk, and by the
+    // column form with the walk taking each point the column form stops at.
+    std::vector<std::string> walk_each(ParseTree& tree, std::size_t count)
+    {
+        kes::reseed_rand(12345);
+        std::vector<std::string> results;
+        for (std::size_t i = 0; i < count; ++i) {
+            kes::eval_error_reported = false;
+            set_point(i);
+            std::string message;
+            const double value = kes::evaluate_tree(tree, 1, table, message);
+            results.push_back(message.empty() ? std::to_string(std::bit_cast<std::uint64_t>(value)) : message);
+        }
+        return results;
+    }
+
+    std::vector<std::string> columns_each(ExprProgram& program, ParseTree& tree, std::size_t count, int& stops,
+                                          int& late_stops)
+    {
+        kes::reseed_rand(12345);
+        std::vector<double> out(count);
+        std::vector<std::string> results(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t stop = program.evaluate_columns(inputs, i, count, out.data());
+            for (; i < stop; ++i)
+                results[i] = std::to_string(std::bit_cast<std::uint64_t>(out[i]));
+            if (i == count)
+                break;
+            ++stops;
+            late_stops += i >= kes::ColumnForm::kBlock;
+            kes::eval_error_reported = false;
+            set_point(i);
+            std::string message;
+            const double value = kes::evaluate_tree(tree, 1, table, message);
+            results[i] = message.empty() ? std::to_string(std::bit_cast<std::uint64_t>(value)) : message;
+        }
+        return results;
+    }
+
+    std::vector<std::pair<int, std::vector<double>>> columns;
+    std::vector<kes::ColumnInput> inputs;
+};
+
+// Blocks of points that span several blocks of the column form, with failures anywhere: the
+// values, the first failure and its message, the zeros after it, the slots left behind and the
+// draws from rand are those of the point-by-point loop; and where every point stands alone, the
+// column form computes the points the walk computes and stops exactly where the walk fails.
+TEST_F(ColumnModeTest, GivesThePointByPointValuesAndFailuresOnGeneratedExpressions)
+{
+    ExpressionMaker maker(20240612);
+    int with_column_form = 0;
+    int failing = 0;
+    int stops = 0;  // points the column form stopped at, each at a failure
+    int late_stops = 0;  // of them, those beyond the first block
+    int mid_failures = 0;  // the first failure after the first point
+    for (int i = 0; i < 3000; ++i) {
+        maker.set_mild(i % 2 == 1);
+        const std::string text = maker.make(1 + i % 5);
+        ParseTree tree;
+        if (!parse_text(text, tree).empty())
+            continue;
+        ExprProgram program;
+        ASSERT_TRUE(program.compile({{&tree, -1}}, table)) << text;
+        with_column_form += program.has_column_form();
+        const std::size_t count = 1 + static_cast<std::size_t>(maker.pick(700));
+        make_inputs(maker, count);
+        const bool reported_before = i % 10 == 0;
+        const std::vector<double> start_values = values();
+        const Outcome walked = walk_points(tree, count, reported_before);
+        restore(start_values);
+        const Outcome ran = run_points(program, count, reported_before);
+        ASSERT_EQ(ran, walked) << text << " over " << count << " points";
+        failing += walked.reported && !reported_before;
+
+        restore(start_values);
+        const std::vector<std::string> each = walk_each(tree, count);
+        ASSERT_EQ(columns_each(program, tree, count, stops, late_stops), each) << text;
+        const auto first_failure = std::find_if(each.begin(), each.end(), [](const std::string& result) {
+            return result.starts_with("Error");
+        });
+        mid_failures += first_failure != each.begin() && first_failure != each.end();
+    }
+    // Most expressions run in columns, and failures come often enough, and at enough places, to
+    // prove their rule.
+    EXPECT_GT(with_column_form, 2700);
+    EXPECT_GT(failing, 500);
+    EXPECT_GT(mid_failures, 100);
+    EXPECT_GT(stops, 100000);
+    EXPECT_GT(late_stops, 20000) << late_stops;
+}
+
+// A program with no column form (one that draws from rand, one of several steps, one storing
+// into a slot) computes no point in columns: every point is left to the caller.
+TEST_F(ColumnModeTest, LeavesProgramsWithoutAColumnFormToTheCaller)
+{
+    ParseTree drawing, plain;
+    ASSERT_EQ(parse_text("x + rand(1)", drawing), "");
+    ASSERT_EQ(parse_text("x * 2", plain), "");
+    ExprProgram with_rand, two_steps, storing;
+    ASSERT_TRUE(with_rand.compile({{&drawing, -1}}, table));
+    ASSERT_TRUE(two_steps.compile({{&plain, -1}, {&plain, -1}}, table));
+    ASSERT_TRUE(storing.compile({{&plain, table.find_slot("e1")}}, table));
+    const std::vector<double> xs = {1, 2, 3};
+    inputs = {{table.find_slot("x"), xs.data()}};
+    std::vector<double> out(3);
+    for (ExprProgram* program : {&with_rand, &two_steps, &storing}) {
+        EXPECT_FALSE(program->has_column_form());
+        EXPECT_EQ(program->evaluate_columns(inputs, 1, 3, out.data()), 1u);
+        std::vector<std::size_t> handed;
+        EXPECT_EQ(program->evaluate_points(inputs, 3, out.data(), [&](std::size_t i) {
+            handed.push_back(i);
+            return true;
+        }), 3u);
+        EXPECT_EQ(handed, (std::vector<std::size_t>{0, 1, 2}));
+    }
 }
 
 TEST_F(ProgramTest, GivesTheWalksValuesOnTreesOfNearlyTwoHundredNodes)

@@ -2,6 +2,8 @@
 
 #include "graph/GraphPicture.h"
 #include "platform/Twips.h"
+#include "expr/RandomSequence.h"
+#include "expr/clsParse.h"
 #include "tests/graph/graph_test_support.h"
 
 #include <QAction>
@@ -590,6 +592,45 @@ TEST_F(GraphCommands, ADerivedCurveThatFailsPartWayKeepsItsZerosAndTheOrdersAsWi
     // The window goes on working: the x list and a redraw.
     g->cmbX_Click();
     EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+// A derived curve is computed in columns: over several blocks of points it gives, point for
+// point, what each point evaluated in turn gives, stopping at the same first failure (beyond
+// the first block too), with rand drawn in the same order.
+TEST_F(GraphCommands, ADerivedCurveGivesWhatEachPointEvaluatedInTurnGives)
+{
+    const char* expressions[] = {"y1 / y2 + x",          "ln(x) + y1",           "1/(x - 650) + y2",
+                                 "sqrt(y1 - 40000)",     "if x > 300 then y1 / y2 else x", "exp(x + 50) - y1",
+                                 "rand(1) * x + y2",     "if x < 400 then y1 else 1/(x - 555)", "2"};
+    for (const char* expression : expressions) {
+        dialogs.messages.clear();
+        kes::frmGraph* g = started_graph(2, 700);
+        const kes::GraphState& s = g->state();
+        // Each point in turn, from the expression's text.
+        kes::reseed_rand(5);
+        kes::clsParse reference;
+        std::vector<double> expected(701, 0.0);
+        bool failed = false;
+        for (int p = 1; p <= 700 && !failed; ++p) {
+            reference.modify_add_var_value("x", s.curve_data(1, p));
+            reference.modify_add_var_value("y1", s.curve_data(2, p));
+            reference.modify_add_var_value("y2", s.curve_data(3, p));
+            bool ok = false;
+            std::string message;
+            reference.Solve_expression(expression, ok, message, expected[p]);
+            failed = !ok;
+            if (failed) expected[p] = 0;
+        }
+        const double next_draw = kes::rand_value(1);
+
+        kes::reseed_rand(5);
+        dialogs.input_answers = {"d", expression};
+        g->mnuCurvesItem_Click(10);
+        EXPECT_EQ(message_texts().size(), failed ? 1 : 0) << expression;
+        ASSERT_EQ(s.n_curves, 3) << expression;
+        for (int p = 1; p <= 700; ++p) ASSERT_EQ(s.curve_data(4, p), expected[p]) << expression << " at point " << p;
+        EXPECT_EQ(kes::rand_value(1), next_draw) << expression;
+    }
 }
 
 }  // namespace

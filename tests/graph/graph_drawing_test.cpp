@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/basGeneral_Lib.h"
+#include "expr/RandomSequence.h"
 #include "expr/RuntimeError.h"
 #include "expr/clsParse.h"
 #include "graph/GraphDrawing.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -475,6 +477,60 @@ TEST(FunctionCurves, FortyOneSamplesWithGapsWhereTheyFailOrLeaveTheRange)
         EXPECT_EQ(static_cast<int>(pic.of(Op::Line).size()), c.segments) << c.expression;
         for (const Call& call : pic.calls) EXPECT_EQ(call.color, QColor(0, 0, 0)) << c.expression;
         EXPECT_EQ(pic.pen_width(), 1);
+    }
+}
+
+// The samples are evaluated in columns: the curve is the one drawn from each sample evaluated
+// alone from the text, as it was, with rand drawn in the same order and x and X left at the
+// last sample.
+TEST(FunctionCurves, DrawWhatEachSampleEvaluatedAloneGives)
+{
+    const char* expressions[] = {"x^2 - X",       "ln(x)",          "1/(x - 1)",     "sqrt(x - 3) * x",
+                                 "if x > 5 then ln(x - 6) else 1/(x - 2)", "exp(x * 80)", "rand(1) * x",
+                                 "x + y",         "x +",            "fact(x)",       "psi(x - 4)", "3"};
+    for (const char* expression : expressions) {
+        kes::GraphState s = graph(1, 2);
+        s.x_min = 0, s.x_max = 10, s.y_min = -5, s.y_max = 20;
+        const kes::PointMapping mapping(s);
+        kes::reseed_rand(3);
+        // The samples drawn as the curve was drawn: a point where the pen comes down, a line
+        // from the sample before while it stays down.
+        std::vector<std::tuple<Op, double, double, double, double>> expected;
+        bool pen_down = false;
+        double previous_x = 0, previous_y = 0;
+        kes::clsParse reference;
+        for (int k = 0; k <= 40; ++k) {
+            const double x = s.x_min + (s.x_max - s.x_min) * (k / 40.0);
+            reference.modify_add_var_value("x", x);
+            reference.modify_add_var_value("X", x);
+            bool ok = false;
+            std::string message;
+            double value = 0, sx = 0, sy = 0;
+            reference.Solve_expression(expression, ok, message, value);
+            if (!ok || !mapping.place(x, value, sx, sy)) {
+                pen_down = false;
+                continue;
+            }
+            expected.emplace_back(pen_down ? Op::Line : Op::Point, pen_down ? previous_x : sx,
+                                  pen_down ? previous_y : sy, sx, sy);
+            pen_down = true;
+            previous_x = sx;
+            previous_y = sy;
+        }
+        const double next_draw = kes::rand_value(1);
+
+        kes::reseed_rand(3);
+        kes::clsParse parser;
+        kes::RecordingSurface pic(kWidth, kHeight);
+        kes::plot_function_curve(s, pic, parser, expression);
+        std::vector<std::tuple<Op, double, double, double, double>> drawn;
+        for (const Call& call : pic.calls)
+            if (call.op == Op::Line) drawn.emplace_back(call.op, call.x1, call.y1, call.x2, call.y2);
+            else if (call.op == Op::Point) drawn.emplace_back(call.op, call.x1, call.y1, call.x1, call.y1);
+        EXPECT_EQ(drawn, expected) << expression;
+        EXPECT_EQ(kes::rand_value(1), next_draw) << expression;
+        bool found = false;
+        EXPECT_EQ(parser.get_var("X", found), s.x_max) << expression;
     }
 }
 

@@ -1,9 +1,12 @@
 #include "tests/program/program_test_support.h"
 
 #include "platform/Grid.h"
+#include "table/frmColTranspose.h"
+#include "table/frmRGT.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <functional>
 
@@ -85,10 +88,26 @@ TEST_F(Examples, AnExampleJustLoadedStaysSavedUntilItIsChanged)
         {"data table", "REG",
          [](QWidget& w, int n) { as<kes::frmRGT>(w).mnuSamplesItem_Click(n == 1 ? 2 : 3); },
          [](Examples& t, QWidget& w) {
-             as<kes::frmRGT>(w).txtGridCell->setFocus();
+             auto& table = as<kes::frmRGT>(w);
+             table.txtGridCell->setFocus();
              t.type_key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
              t.type_key(Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
              t.type_key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+             // The column definition dialog looked at and closed, a rename cancelled, the
+             // nonlinear model dialog cancelled.
+             table.mnuColsItem(6)->trigger();
+             t.settle();
+             kes::frmColTranspose* dialog = nullptr;
+             for (QWidget* top : QApplication::topLevelWidgets())
+                 if (auto* shown = qobject_cast<kes::frmColTranspose*>(top); shown && shown->isVisible()) dialog = shown;
+             ASSERT_NE(dialog, nullptr);
+             press_escape_in(*dialog);
+             t.dialogs.input_answers.push_back(QString());
+             table.mnuColsItem(7)->trigger();
+             auto cancel = t.when_modal_shown(press_escape_in);
+             for (QPushButton* button : table.findChildren<QPushButton*>())
+                 if (button->text() == QLatin1String("Enter Model")) button->click();
+             EXPECT_FALSE(cancel->isActive());
          }},
     };
     for (const LookCase& c : cases) {

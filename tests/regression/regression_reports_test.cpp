@@ -5,9 +5,15 @@
 
 #include <QStringList>
 
+#include <string>
+#include <vector>
+
+#include "app/basGeneral_Lib.h"
 #include "app/basReport.h"
+#include "expr/clsParse.h"
 #include "platform/Clock.h"
 #include "regression/RegressionReports.h"
+#include "tests/numerics/NlrTestSupport.h"
 #include "tests/regression/regression_test_support.h"
 
 namespace {
@@ -281,6 +287,46 @@ TEST(ModelColumnFormulas, NonlinearValuesGoInAsOperands)
 
     EXPECT_EQ(kes::nlr_column_formula(QStringLiteral(" a*x^2 + b/x"), params, Vec{-2.5, 0.00012}).trimmed(),
               QStringLiteral("(-2.5)*x^2 + (1.2E-04)/x"));
+}
+
+// The graphs' fitted values are evaluated in columns: point for point what each point evaluated
+// alone from the model's text gives (a point that fails gives 0), over several blocks, with the
+// table left as the last point set it.
+TEST(FittedValues, GiveWhatEachPointEvaluatedAloneGives)
+{
+    for (const char* model : {"a * ln(t) + b * u", "if t > 0 then a * sqrt(t) else b / (u - 3)", "a * t + u"}) {
+        kes::testing::set_nlr_model(model, {"a", "b"}, {"t", "u"});
+        constexpr int n = 700;
+        Mat x(n, 2);
+        for (int i = 1; i <= n; ++i) {
+            x(i, 1) = (i % 97 == 0 ? -1.0 : 1.0) * 0.01 * i;  // every 97th t below zero
+            x(i, 2) = i % 5;
+        }
+        const Vec a{1.5, -0.25};
+        kes::clsParse parser;
+        const Vec fitted = kes::nlr_fitted_values(a, x, n, parser);
+
+        kes::clsParse reference;
+        reference.modify_add_var_value("a", a(1));
+        reference.modify_add_var_value("b", a(2));
+        for (int i = 1; i <= n; ++i) {
+            reference.modify_add_var_value("t", x(i, 1));
+            reference.modify_add_var_value("u", x(i, 2));
+            bool ok = false;
+            std::string message;
+            double value = 0;
+            reference.Solve_expression(model, ok, message, value);
+            ASSERT_EQ(fitted(i), ok ? kes::leading_number(kes::number_text(value)) : 0.0) << model << " at point " << i;
+        }
+        std::vector<std::string> names, expected_names;
+        parser.get_all_vars(names);
+        reference.get_all_vars(expected_names);
+        EXPECT_EQ(names, expected_names);
+        for (const char* name : {"a", "b", "t", "u"}) {
+            bool found = false;
+            EXPECT_EQ(parser.get_var(name, found), reference.get_var(name, found)) << name;
+        }
+    }
 }
 
 }  // namespace

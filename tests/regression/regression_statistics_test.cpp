@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "expr/RandomSequence.h"
+#include "expr/RuntimeError.h"
 #include "expr/basParse.h"
 #include "numerics/NR_LinReg.h"
 #include "numerics/NR_REG.h"
@@ -328,6 +332,62 @@ TEST(NonlinearFit, AModelFailingAtAPointProducesNothingButItsMessage)
     ASSERT_FALSE(fit.evaluation_failed);
     EXPECT_NEAR(fit.a(1), 1.0, 1e-5);
     EXPECT_NEAR(fit.a(2), 1.0, 1e-5);
+}
+
+// A whole fit, its statistics and its minimum check evaluate the model in columns: each gives, to
+// the bit, what it gave evaluating point after point, also where the model fails part-way through
+// the data (at the start or after steps) or draws from rand.
+TEST(NonlinearFit, GivesWhatItGaveEvaluatingPointByPoint)
+{
+    struct Case {
+        const char* model;
+        std::vector<double> start;
+        double t0, dt;  // t at point i is t0 + dt i
+    };
+    const Case cases[] = {
+        {"a * exp(-b * t) + c", {2, 1, 0}, 0, 0.003},
+        {"a * exp(-b * t) + c", {4, 0.7, 1}, 0, 0.003},        // starts at the answer
+        {"a * ln(b * t) + c", {1, 1, 0}, 3, -0.004},           // ln of 0 at point 750
+        {"a * sqrt(t - b) + c", {1, 0.5, 0}, 0.6, 0.001},      // fails once b passes the first t
+        {"a * t + b + rand(1) * c * 0", {1, 1, 1}, 0, 0.001},
+    };
+    constexpr int n = 1200;
+    for (const Case& c : cases) {
+        Mat x(n, 1);
+        Vec y(n);
+        for (int i = 1; i <= n; ++i) {
+            x(i, 1) = c.t0 + c.dt * i;
+            y(i) = 4 * std::exp(-0.7 * x(i, 1)) + 1 + 0.01 * std::sin(3.3 * i);
+        }
+        for (const kes::NlrMethod method : {kes::NlrMethod::mrqmin, kes::NlrMethod::lm}) {
+            std::vector<std::string> outcomes;
+            for (const bool by_points : {true, false}) {
+                kes::nlr_evaluate_by_points(by_points);
+                kes::testing::set_nlr_model(c.model, {"a", "b", "c"}, {"t"});
+                kes::reseed_rand(3);
+                std::string outcome;
+                const auto add = [&outcome](double value) {
+                    outcome += std::to_string(std::bit_cast<std::uint64_t>(value)) + ' ';
+                };
+                try {
+                    const kes::NlrFit fit =
+                        kes::fit_nonlinear_model(x, y, n, Vec{c.start[0], c.start[1], c.start[2]}, method, {});
+                    for (const Vec* v : {&fit.a, &fit.half_width})
+                        for (int j = 1; j <= v->hi(); ++j) add((*v)(j));
+                    for (const double value : {fit.chisq, fit.alamda, fit.figures.r2, fit.figures.r2adj,
+                                               fit.figures.rmsd, fit.figures.variance})
+                        add(value);
+                    outcome += std::to_string(fit.iterations) + ' ' + std::to_string(static_cast<int>(fit.stop)) + ' ' +
+                               std::to_string(fit.evaluation_failed) + ' ' + fit.evaluation_message;
+                } catch (const kes::RuntimeError& error) {
+                    outcome += "error " + std::to_string(error.number()) + ' ' + error.description();
+                }
+                outcomes.push_back(outcome + ' ' + std::to_string(kes::rand_value(1)));
+            }
+            kes::nlr_evaluate_by_points(false);
+            EXPECT_EQ(outcomes[1], outcomes[0]) << c.model << (method == kes::NlrMethod::lm ? " by L-M" : " by mrqmin");
+        }
+    }
 }
 
 TEST(NonlinearFit, AsManyPointsAsParameters)

@@ -103,7 +103,7 @@ TEST_F(FrmColTranspose, ANewColumnNameMustBeAUniqueVariableName)
         } else {
             EXPECT_TRUE(dialogs.messages.empty()) << c.answer;
         }
-        EXPECT_FALSE(w->table_saved());  // also after Cancel
+        EXPECT_EQ(w->table_saved(), QString(c.name) == "A") << c.answer;  // only a rename changes the table
         EXPECT_FALSE(w->regre_was_initialized());
     }
     // Every formula was rewritten for the new name, and comes back with a blank at each end.
@@ -125,9 +125,8 @@ TEST_F(FrmColTranspose, EvaluateComputesTheColumnInEveryFilledRowAndStoresTheFor
     EXPECT_EQ(d->lblColName->text(), "C03");
     EXPECT_EQ(d->chosen_column(), 3);
     EXPECT_TRUE(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_FALSE(w->table_saved());
+    EXPECT_TRUE(w->table_saved());  // opening the dialog changes nothing
 
-    w->set_table_saved(true);
     evaluate(*d, "C01 - (C01+2*C02)/2");
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(row_texts(*w, 1, 3, 4), QStringList({"1.", "10."}));  // the row's other formulas follow
@@ -135,7 +134,7 @@ TEST_F(FrmColTranspose, EvaluateComputesTheColumnInEveryFilledRowAndStoresTheFor
     EXPECT_EQ(row_texts(*w, 3, 3, 4), QStringList({"-3.", "-30."}));
     EXPECT_EQ(w->get_col_transpose_functions(3), "C01 - (C01+2*C02)/2");
     EXPECT_TRUE(marked(*w, 3));
-    EXPECT_TRUE(w->table_saved());  // Evaluate itself changes nothing of the saved state
+    EXPECT_FALSE(w->table_saved());
 }
 
 TEST_F(FrmColTranspose, EvaluateRefusesCircularAndUndefinedReferences)

@@ -1,5 +1,6 @@
 #include "tests/table/table_test_support.h"
 
+#include "expr/RandomSequence.h"
 #include "table/TableFormulas.h"
 
 #include <random>
@@ -130,19 +131,23 @@ TEST_F(TableFormulas, TheStoreKeepsOrDropsItsEntriesWhenResized)
     EXPECT_EQ(w->get_col_transpose_functions(2), "");
 }
 
-// The prepared evaluations (a tree parsed once, numbers given by slot) must give what the
-// formulas' whole texts give, cell for cell, on tables made to trip them: names inside other
-// names, names that can hide in an exponent, empty and repeated names, texts that bring names
-// of their own, conditionals with undefined names in the branch not taken.
+// The prepared evaluations (a tree parsed once, numbers given by slot, rows evaluated in
+// columns) must give what the formulas' whole texts give, cell for cell, on tables made to trip
+// them: names inside other names, names that can hide in an exponent, empty and repeated names,
+// texts that bring names of their own or characters past Latin-1, conditionals with undefined
+// names in the branch not taken, formulas and cells that draw from rand (in the same order), and
+// tables long enough for several blocks of the column form.
 TEST_F(TableFormulas, PreparedEvaluationsGiveWhatWholeTextsGive)
 {
     const QStringList name_pool = {"A", "AB", "B", "x", "E", "e2", "", "A", "Bx", "C_1"};
     const QStringList cell_pool = {"",     "1",  "-2",  "2.5", "1e3", "-0", " 12 ", "abc", "B",
-                                   "1,5",  "1e", "0",   ".5",  "5.",  "3E-2", "1e400", "(1)", "-1e-3"};
+                                   "1,5",  "1e", "0",   ".5",  "5.",  "3E-2", "1e400", "(1)", "-1e-3",
+                                   "rand(1)", "7", "0.25", "-3", "42", "1.5", "2\u20ac", "\u0661"};
     const QStringList formula_pool = {"A + B",        "AB * 2 - A",          "if A>1 then B else x",
                                       "x ^ 2",        "sqrt(B) / (A - 1)",   "E * 2 + e2",
                                       "A*AB*Bx",      "if x then C_1 else q", "-A ^ 2",
-                                      "ln(A)",        "B + Bx",              "1 / x"};
+                                      "ln(A)",        "B + Bx",              "1 / x",
+                                      "rand(1) * A",  "x + rand(1)",         "exp(A) - B / x"};
     std::mt19937 random(20240307);
     const auto pick = [&random](const QStringList& pool) {
         return pool[static_cast<int>(random() % static_cast<unsigned>(pool.size()))];
@@ -150,13 +155,17 @@ TEST_F(TableFormulas, PreparedEvaluationsGiveWhatWholeTextsGive)
 
     frmRGT* text_window = new_window();
     frmRGT* prepared_window = new_window();
-    for (int table = 0; table < 40; ++table) {
+    for (int table = 0; table < 48; ++table) {
         const int cols = 6;
-        const int rows = 8;
+        const int rows = table % 6 == 5 ? 600 : 8;
         QStringList names, formulas;
         for (int c = 0; c < cols; ++c) {
             names << pick(name_pool);
             formulas << (random() % 3 == 0 ? pick(formula_pool) : QString());
+        }
+        if (table % 8 == 3) {  // two columns that draw, whose draws interleave row by row
+            formulas[1] = "rand(1) * A";
+            formulas[4] = "x + rand(1)";
         }
         std::vector<QStringList> cells;
         for (int r = 0; r < rows; ++r) {
@@ -174,20 +183,29 @@ TEST_F(TableFormulas, PreparedEvaluationsGiveWhatWholeTextsGive)
             columns(*w, names, formulas);
             put(*w, 1, 1, cells);
             QList<QStringList> outcome;
+            kes::reseed_rand(11);
             for (int r = 1; r <= rows; ++r)
                 for (int c = 1; c <= cols; ++c) w->check_other_transpose_columns(r, c);
             for (int r = 1; r <= rows; ++r) outcome << row_texts(*w, r, 1, cols);
-            // The dialog's way: one formula over every row, refusing rows that still name it.
+            // The dialog's way: one formula over every row, refusing rows that still name it;
+            // row by row, and with the rows worked out ahead.
             kes::SubstitutedFormula prepared(formula_pool[table % formula_pool.size()], kes::header_names(*w->grdMain));
-            QStringList evaluated;
-            for (int r = 1; r <= rows; ++r) {
-                const auto result = prepared.evaluate(*w->grdMain, r, own_name);
-                evaluated << QString::number(static_cast<int>(result.outcome)) + u':' + QString::number(result.value, 'g', 17);
-            }
-            outcome << evaluated;
+            const auto text_of = [](const kes::SubstitutedFormula::Result& result) {
+                return QString::number(static_cast<int>(result.outcome)) + u':' + QString::number(result.value, 'g', 17);
+            };
+            QStringList by_rows, ahead;
+            kes::reseed_rand(12);
+            for (int r = 1; r <= rows; ++r) by_rows << text_of(prepared.evaluate(*w->grdMain, r, own_name));
+            kes::reseed_rand(12);
+            const auto known = prepared.evaluate_rows(*w->grdMain, own_name);
+            for (int r = 1; r <= rows; ++r)
+                ahead << text_of(known[r] ? *known[r] : prepared.evaluate(*w->grdMain, r, own_name));
+            outcome << by_rows << ahead;
             put(*w, 1, 1, cells);
+            kes::reseed_rand(13);
             w->recalculate_formula_columns();
             for (int r = 1; r <= rows; ++r) outcome << row_texts(*w, r, 1, cols);
+            outcome << QStringList{QString::number(kes::rand_value(1))};  // as many draws
             results << outcome;
         }
         ASSERT_EQ(results[0], results[1]) << "table " << table << ": names " << names.join(u',').toStdString()

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "expr/RandomSequence.h"
+#include "expr/RuntimeError.h"
+#include "numerics/NR_NLFIT.h"
+#include "numerics/NR_REG.h"
+#include "tests/numerics/NlrTestSupport.h"
+
+namespace kes {
+namespace {
+
+using testing::set_nlr_model;
+
+// Everything a pass over the data leaves that anyone can see, to the bit.
+struct Outcome {
+    std::vector<std::uint64_t> numbers;
+    bool reported = false;
+    std::string message;
+    int error = 0;  // the run-time error that ended the run, 0 for none
+    std::string error_text;
+    long long evaluations = 0;
+    std::vector<std::uint64_t> table;  // nlr_parser's values afterwards
+    std::uint64_t next_rand = 0;
+
+    void add(double value) { numbers.push_back(std::bit_cast<std::uint64_t>(value)); }
+    void add(const Vec& v)
+    {
+        for (int i = v.lo(); i <= v.hi(); ++i)
+            add(v(i));
+    }
+    void add(const Mat& m)
+    {
+        for (int i = 1; i <= m.rows(); ++i)
+            for (int j = 1; j <= m.cols(); ++j)
+                add(m(i, j));
+    }
+    bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o)
+{
+    return out << o.numbers.size() << " numbers, reported " << o.reported << " \"" << o.message << "\", error "
+               << o.error << " \"" << o.error_text << "\", " << o.evaluations << " evaluations";
+}
+
+struct Case {
+    std::string model;
+    std::vector<std::string> params;
+    std::vector<std::string> indeps;
+    std::vector<double> start;
+    std::function<double(int i, int k)> x;  // independent variable k at point i
+};
+
+constexpr int kPoints = 1500;  // several chunks and blocks of the column passes
+
+// The data: the independent variables as the case gives them, y a smooth function of the first.
+struct Data {
+    Mat x;
+    Vec y;
+};
+
+Data data_of(const Case& c)
+{
+    const int m = static_cast<int>(c.indeps.size());
+    Data d{Mat(kPoints, m), Vec(kPoints)};
+    for (int i = 1; i <= kPoints; ++i) {
+        for (int k = 1; k <= m; ++k)
+            d.x(i, k) = c.x(i, k);
+        d.y(i) = 2.0 + std::sin(0.01 * i) + 0.5 * d.x(i, 1);
+    }
+    return d;
+}
+
+// Runs one fitter step by step, catching the run-time error that ends it, and records it all.
+Outcome observe(const std::function<void(Outcome&)>& run)
+{
+    eval_error_reported = false;
+    eval_error_message.clear();
+    reseed_rand(7);
+    nlr_begin_fit();
+    Outcome out;
+    const long long before = nlr_model_evaluations;
+    try {
+        run(out);
+    } catch (const RuntimeError& error) {
+        out.error = error.number();
+        out.error_text = error.description();
+    }
+    out.reported = eval_error_reported;
+    out.message = eval_error_message;
+    // A pass that ends in an error need not have counted the evaluations after it.
+    out.evaluations = out.error == 0 ? nlr_model_evaluations - before : 0;
+    for (int slot = 0; slot < nlr_parser.count_variables() && out.error == 0; ++slot)
+        out.table.push_back(std::bit_cast<std::uint64_t>(nlr_parser.slot_value(slot)));
+    out.next_rand = std::bit_cast<std::uint64_t>(rand_value(1));
+    return out;
+}
+
+Outcome run_mrqmin(const Case& c, const Data& d)
+{
+    return observe([&](Outcome& out) {
+        const int ma = static_cast<int>(c.start.size());
+        Vec a(ma);
+        IVec ia(ma);
+        for (int j = 1; j <= ma; ++j) {
+            a(j) = c.start[static_cast<std::size_t>(j - 1)];
+            ia(j) = 1;
+        }
+        Vec sig(kPoints);
+        sig.fill(0.1);
+        Mat covar(ma, ma);
+        Mat alpha(ma, ma);
+        double chisq = 0.0;
+        double alamda = -1.0;
+        for (int step = 0; step < 6; ++step) {
+            mrqmin(d.x, d.y, sig, kPoints, a, ia, ma, covar, alpha, chisq, alamda);
+            out.add(a);
+            out.add(chisq);
+            out.add(alamda);
+        }
+        double zero = 0.0;
+        mrqmin(d.x, d.y, sig, kPoints, a, ia, ma, covar, alpha, chisq, zero);
+        out.add(covar);
+        out.add(alpha);
+    });
+}
+
+Outcome run_lm_fit(const Case& c, const Data& d)
+{
+    return observe([&](Outcome& out) {
+        const int ma = static_cast<int>(c.start.size());
+        Vec a(ma), hi(ma), lo(ma), pout(ma), perr(ma);
+        for (int j = 1; j <= ma; ++j) {
+            a(j) = c.start[static_cast<std::size_t>(j - 1)];
+            hi(j) = a(j) + 1 + 100 * std::fabs(a(j));
+            lo(j) = a(j) - 1 - 100 * std::fabs(a(j));
+        }
+        int iter = 0;
+        int maxiter = 40;
+        const LmEnd end = lm_fit(ma, kPoints, d.x, d.y, a, hi, lo, pout, perr, iter, maxiter);
+        out.add(pout);
+        out.add(perr);
+        out.add(iter);
+        out.add(static_cast<int>(end));
+    });
+}
+
+Outcome run_jacobian(const Case& c, const Data& d)
+{
+    return observe([&](Outcome& out) {
+        Vec a(static_cast<int>(c.start.size()));
+        for (int j = 1; j <= a.hi(); ++j)
+            a(j) = c.start[static_cast<std::size_t>(j - 1)];
+        Vec f;
+        Mat jacobian;
+        nlr_model_jacobian(d.x, kPoints, a, f, jacobian);
+        out.add(f);
+        out.add(jacobian);
+    });
+}
+
+// The fitters' passes over the data run in columns; each must leave exactly what it left when
+// every point was evaluated in turn: the fits step for step, their failures (the first point
+// where the model fails, its message, the zeros after it), the errors that end them, the
+// evaluations counted, the table and the draws from rand. The models fail part-way through
+// the data in every way the language can, or draw from rand, or give derivatives too large.
+TEST(NlrColumnsTest, FitsGiveWhatTheyGaveEvaluatingPointByPoint)
+{
+    const auto step = [](double first, double by) { return [=](int i, int) { return first + by * i; }; };
+    const std::vector<Case> cases = {
+        {"a * exp(-b * t) + c", {"a", "b", "c"}, {"t"}, {2, 1, 0}, step(0, 0.003)},
+        {"a * ln(b * t) + c", {"a", "b", "c"}, {"t"}, {1, 1, 0}, step(3, -0.004)},  // ln of 0 at point 750
+        {"a / (t - b)", {"a", "b"}, {"t"}, {1, 300.25}, step(0, 0.25)},            // t = b at point 1201
+        {"if t > b then sqrt(t - b) * a else a * t", {"a", "b"}, {"t"}, {1, 5}, step(0, 0.01)},
+        {"a * t + b + rand(1) * 0", {"a", "b"}, {"t"}, {1, 1}, step(0, 0.01)},
+        {"b * exp(a * t)", {"a", "b"}, {"t"}, {0.95, 1}, step(0, 0.5)},            // overflows near the end
+        {"a * t ^ b", {"a", "b"}, {"t"}, {1, 0.5}, step(2, -0.002)},               // t < 0 from point 1001
+        {"a * t + b * u", {"a", "b"}, {"t", "u"}, {1, 1}, [](int i, int k) { return k == 1 ? 0.01 * i : std::cos(i); }},
+        {"a * t", {"a", "t"}, {"t"}, {2, 3}, step(0, 0.01)},                       // a name both: the point's wins
+        {"a * 1e300 * t", {"a"}, {"t"}, {1}, step(0, 1)},                          // differences beyond doubles
+        {"a * w + b", {"a", "b"}, {"t"}, {1, 1}, step(0, 0.01)},                   // w is no variable
+    };
+    int failing = 0;
+    int ended_by_error = 0;
+    for (const Case& c : cases) {
+        const Data d = data_of(c);
+        for (const auto& run : {run_mrqmin, run_lm_fit, run_jacobian}) {
+            set_nlr_model(c.model, c.params, c.indeps);
+            nlr_evaluate_by_points(true);
+            const Outcome by_points = run(c, d);
+            nlr_evaluate_by_points(false);
+            set_nlr_model(c.model, c.params, c.indeps);
+            const Outcome in_columns = run(c, d);
+            EXPECT_EQ(in_columns, by_points) << c.model;
+            EXPECT_EQ(in_columns.numbers, by_points.numbers) << c.model;
+            failing += by_points.reported;
+            ended_by_error += by_points.error != 0;
+        }
+    }
+    // The comparison proves something only where failures come.
+    EXPECT_GE(failing, 12);
+    EXPECT_GE(ended_by_error, 2);
+}
+
+}  // namespace
+}  // namespace kes
