@@ -3,7 +3,9 @@
 // into that variable, as an explicit equation of a solver does. The equations are parsed, walked
 // with evaluate_tree one after the other and run as one ExprProgram, at two points, with and
 // without a failure recorded before: the values (bit for bit), the table afterwards, the message,
-// the shared error state and the next draw of rand must be the same both ways.
+// the shared error state and the next draw of rand must be the same both ways. A program with a
+// column form (one equation, stored nowhere, no rand) is also evaluated over hundreds of points
+// at once, against the walk at each point.
 #include "expr/ExprProgram.h"
 #include "expr/RandomSequence.h"
 #include "expr/basParse.h"
@@ -82,6 +84,77 @@ void set_values(kes::clsParse& table, const std::vector<double>& values)
     for (std::size_t i = 0; i < values.size(); ++i) table.set_slot_value(static_cast<int>(i), values[i]);
 }
 
+// ---- The column form
+
+// More points than one block of the column form holds, so that a block boundary is crossed.
+constexpr std::size_t kColumnPoints = 260;
+// The columns start again after each failing point, from a whole block, and the walk writes a
+// message at each: past this many failures the points are not worth their time.
+constexpr int kMaxFailuresFollowed = 8;
+
+// The equation at each point, walked alone: its value, and whether it failed.
+struct PointOutcome {
+    std::uint64_t value = 0;
+    bool failed = false;
+};
+
+// The column form of a one-equation program against the walk at many points: x and y take a value
+// of their own at each point (given twice for x when flags say so: the later values win), the
+// other variables keep the table's. The columns give the walk's value at every point up to the
+// first at which the walk fails, and stop there; they record nothing, change no slot and draw
+// nothing. evaluate_each_alone gives at every point what evaluate_alone gives.
+void check_columns(kes::ExprProgram& program, kes::ParseTree& tree, kes::clsParse& table,
+                   const std::vector<double>& point, std::uint8_t flags)
+{
+    std::vector<double> xs(kColumnPoints), other_xs(kColumnPoints), ys(kColumnPoints);
+    for (std::size_t i = 0; i < kColumnPoints; ++i) {
+        xs[i] = point[i % point.size()] + static_cast<double>(i / point.size()) * 0.25;
+        other_xs[i] = point[(i + 1) % point.size()] - static_cast<double>(i) / 16;
+        ys[i] = point[(i + 2) % point.size()] * (1 + static_cast<double>(i % 7) / 8);
+    }
+    const int x = table.find_slot("x");
+    const int y = table.find_slot("y");
+    std::vector<kes::ColumnInput> inputs{{x, xs.data()}, {y, ys.data()}};
+    if (flags & 4U) inputs.push_back({x, other_xs.data()});
+    const std::vector<double>& x_values = flags & 4U ? other_xs : xs;
+
+    // The walk, up to the failure past those followed.
+    set_values(table, point);
+    std::vector<PointOutcome> walked;
+    int failures = 0;
+    for (std::size_t i = 0; i < kColumnPoints && failures <= kMaxFailuresFollowed; ++i) {
+        table.set_slot_value(x, x_values[i]);
+        table.set_slot_value(y, ys[i]);
+        kes::eval_error_reported = false;
+        std::string message;
+        const double value = kes::evaluate_tree(tree, 1, table, message);
+        walked.push_back({std::bit_cast<std::uint64_t>(value), kes::eval_error_reported});
+        failures += kes::eval_error_reported;
+    }
+
+    set_values(table, point);
+    kes::eval_error_reported = false;
+    kes::eval_error_message.clear();
+    std::vector<double> out(kColumnPoints);
+    for (std::size_t first = 0; first < walked.size();) {
+        const std::size_t stop = program.evaluate_columns(inputs, first, kColumnPoints, out.data());
+        for (std::size_t i = first; i < std::min(stop, walked.size()); ++i)
+            KES_CONTRACT(!walked[i].failed && std::bit_cast<std::uint64_t>(out[i]) == walked[i].value);
+        if (stop < walked.size()) KES_CONTRACT(walked[stop].failed);
+        first = stop + 1;
+    }
+    KES_CONTRACT(!kes::eval_error_reported && kes::eval_error_message.empty());
+    for (std::size_t slot = 0; slot < point.size(); ++slot)
+        KES_CONTRACT(std::bit_cast<std::uint64_t>(table.slot_value(static_cast<int>(slot))) ==
+                     std::bit_cast<std::uint64_t>(point[slot]));
+
+    if (walked.size() < kColumnPoints) return;
+    std::vector<bool> ok;
+    kes::evaluate_each_alone(tree, table, program, inputs, kColumnPoints, out.data(), ok);
+    for (std::size_t i = 0; i < kColumnPoints; ++i)
+        KES_CONTRACT(ok[i] == !walked[i].failed && std::bit_cast<std::uint64_t>(out[i]) == walked[i].value);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -142,6 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         KES_CONTRACT(ran == walked);
     }
+    if (program.has_column_form()) check_columns(program, trees.front(), table, point, flags);
     kes::eval_error_reported = false;
     kes::eval_error_message.clear();
     return 0;
