@@ -8,7 +8,7 @@
 // "units", "const", "ant") shows that tool alone, the main window hidden; anything else shows the
 // main window, and a line that names a document (whole, or inside one pair of double quotes)
 // opens it in a window or says why not, while a line that names none opens nothing and says
-// nothing. Main returns 0 and no window is left asking.
+// "File not found: " with the whole path, and an empty one does nothing. Main returns 0.
 #include "app/ProgramWindows.h"
 #include "app/basMain_Kes.h"
 #include "app/frmMDIKestrane.h"
@@ -111,8 +111,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         KES_CONTRACT(main_window->isVisible());
         const bool quoted = line.size() >= 2 && line.startsWith(u'"') && line.endsWith(u'"');
         const QString path = quoted ? line.mid(1, line.size() - 2) : line;
-        const bool answered = !main_window->mdiArea->subWindowList().isEmpty() || !dialogs->messages.empty();
-        KES_CONTRACT(answered == names_document(path));
+        const bool opened = !main_window->mdiArea->subWindowList().isEmpty();
+        if (line.isEmpty()) {
+            KES_CONTRACT(!opened && dialogs->messages.empty());
+        } else if (names_document(path)) {
+            KES_CONTRACT(opened || !dialogs->messages.empty());
+        } else {
+            KES_CONTRACT(!opened && dialogs->messages.size() == 1);
+            KES_CONTRACT(dialogs->messages.front().text ==
+                         QStringLiteral("File not found: ") + QFileInfo(path).absoluteFilePath());
+        }
     }
     close_every_window();
     QDir::setCurrent(working_folder);
