@@ -3,9 +3,9 @@
 //
 // StiffLu factors and solves the stiff steps' matrices with work only where they can hold
 // anything but zeros. Its solutions must equal those of the dense Crout decomposition with partial
-// pivoting and implicit row scaling and its substitution, on whatever matrix and right-hand side:
-// zeros of either sign, ties between pivots, singular columns, rows of zeros, NaN and overflow,
-// with the same errors.
+// pivoting and implicit row scaling written out below, solved by the library's lubksb, on whatever
+// matrix and right-hand side: zeros of either sign, ties between pivots, singular columns, rows of
+// zeros, NaN and overflow, with the same errors.
 //
 // pzextr walks the extrapolation tableau one variable at a time, all columns in turn, where the
 // plain form goes column by column over all variables.
@@ -93,29 +93,6 @@ void plain_ludcmp(Mat& a, int n, IVec& indx)
     }
 }
 
-void plain_lubksb(const Mat& a, int n, const IVec& indx, Vec& b)
-{
-    int ii = 0;
-    for (int i = 1; i <= n; ++i) {
-        const int ip = indx(i);
-        double sum = b(ip);
-        b(ip) = b(i);
-        if (ii != 0) {
-            for (int j = ii; j < i; ++j)
-                sum -= a(i, j) * b(j);
-        } else if (sum != 0.0) {
-            ii = i;
-        }
-        b(i) = kes::check_finite(sum);
-    }
-    for (int i = n; i >= 1; --i) {
-        double sum = b(i);
-        for (int j = i + 1; j <= n; ++j)
-            sum -= a(i, j) * b(j);
-        b(i) = kes::checked_div(sum, a(i, i));
-    }
-}
-
 // ---- comparison ----
 
 // The error a call raises: its number, and for the numerical error its message; "" when none.
@@ -157,7 +134,7 @@ void expect_identical(kes::StiffLu& lu, const Mat& dfdy, int n, double scale, do
     for (const Vec& b : rhs) {
         Vec plain = b;
         Vec fast = b;
-        const std::string plain_solve_error = raised([&] { plain_lubksb(a, n, indx, plain); });
+        const std::string plain_solve_error = raised([&] { kes::lubksb(a, n, indx, plain); });
         const std::string fast_solve_error = raised([&] { lu.solve(fast); });
         ASSERT_EQ(fast_solve_error, plain_solve_error);
         if (!plain_solve_error.empty()) {
