@@ -3,9 +3,11 @@
 #include "app/MenuItems.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QWidget>
 
@@ -74,6 +76,7 @@ protected:
     {
         if (event->type() == QEvent::ShortcutOverride) return claim(receiver, *static_cast<QKeyEvent*>(event));
         if (event->type() == QEvent::KeyPress) return run_before_control(receiver, *static_cast<QKeyEvent*>(event));
+        if (event->type() == QEvent::MouseButtonPress) keep_focus_off_menu_bar(receiver);
         return false;
     }
 
@@ -117,7 +120,24 @@ private:
         return probe.isAccepted() && !reached_window_;
     }
 
+    // A click on a window's menu bar opens a menu and leaves the focus where the user worked, as
+    // the desktop does. The window takes the focus of clicks on what takes none (see
+    // give_own_shortcuts_priority), and Qt gives it before the widget under the mouse sees the
+    // press; the desktop's press reaches the top-level window first, so the focus is noted there.
+    void keep_focus_off_menu_bar(QObject* receiver)
+    {
+        if (receiver->isWindowType()) {
+            focus_before_press_ = QApplication::focusWidget();
+            return;
+        }
+        auto* bar = qobject_cast<QMenuBar*>(receiver);
+        QWidget* window = bar ? commands_window_of(bar) : nullptr;
+        if (!window || QApplication::focusWidget() != window || !focus_before_press_) return;
+        if (window->isAncestorOf(focus_before_press_)) focus_before_press_->setFocus(Qt::MouseFocusReason);
+    }
+
     bool reached_window_ = false;
+    QPointer<QWidget> focus_before_press_;
 };
 
 }  // namespace

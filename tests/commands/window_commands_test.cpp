@@ -457,6 +457,40 @@ TEST_P(WindowCommandsTest, TheMainWindowsSaveButtonSavesTheActiveWindow)
     }
 }
 
+// A menu opened with the mouse and closed again, by the Escape key (twice: the first leaves the
+// menu bar selected) or by a second click on its title, leaves the focus where the user worked:
+// the arrow keys and typing go on into the grid.
+TEST_P(WindowCommandsTest, AMenuOpenedWithTheMouseAndClosedLeavesTheFocusWhereItWas)
+{
+    QMainWindow* window = open_window();
+    ASSERT_NE(window, nullptr);
+    QMenuBar* bar = window->menuBar();
+    for (const bool by_escape : {true, false}) {
+        SCOPED_TRACE(by_escape ? "closed by Escape" : "closed by a second click");
+        click_into(*window);
+        QWidget* worked_on = QApplication::focusWidget();
+        ASSERT_NE(worked_on, nullptr);
+        for (QAction* top : bar->actions()) {
+            if (!top->menu() || !top->isVisible() || !top->isEnabled()) continue;
+            SCOPED_TRACE(top->text().toStdString());
+            const QPoint title = bar->actionGeometry(top).center();
+            click(bar, title);
+            ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+            if (by_escape) {
+                QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+                QCoreApplication::processEvents();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            } else {
+                click(bar, title);
+            }
+            QCoreApplication::processEvents();
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+            EXPECT_EQ(QApplication::focusWidget(), worked_on) << "focus on "
+                << (QApplication::focusWidget() ? described(QApplication::focusWidget()).toStdString() : "nothing");
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryDocumentWindow, WindowCommandsTest, ::testing::Range(0, 6),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(window_kinds().at(static_cast<std::size_t>(info.param)).name);
