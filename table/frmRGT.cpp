@@ -4,6 +4,7 @@
 #include "app/ChildShortcuts.h"
 #include "app/Pictures.h"
 #include "app/ProblemFiles.h"
+#include "app/ProblemWindow.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
@@ -419,6 +420,13 @@ void frmRGT::number_rows(int first, int last)
         for (int k = 0; k < length; ++k) digits[k] = reversed[length - 1 - k];
         return QStringView(digits, length);
     });
+    // The layout's width shows row numbers of up to three digits; a file, a paste or the Row menu
+    // may give the table more rows, and the column grows to show the largest number whole.
+    constexpr int kLayoutRowDigits = 3;
+    const QString largest = grdMain->TextMatrix(grdMain->Rows() - 1, 0);
+    grdMain->setColWidth(0, largest.size() <= kLayoutRowDigits
+                                ? kRowNumberWidth
+                                : col_width_for_header(*grdMain, largest, kRowNumberWidth));
 }
 
 void frmRGT::clear_all_cells()

@@ -152,6 +152,39 @@ TEST_F(FrmRgt, RowsAreInsertedAndDeletedAtTheCurrentRowAndRenumbered)
     EXPECT_EQ(w->grdMain->Rows(), 2);
 }
 
+// The row-number column shows the largest row number whole, however many rows a file, a paste or
+// the Row menu gives the table; a short table keeps the layout's width.
+TEST_F(FrmRgt, TheRowNumberColumnShowsTheLargestRowNumberWhole)
+{
+    frmRGT* w = new_window();
+    const auto last_number_fits = [w] {
+        const kes::Grid& grid = *w->grdMain;
+        const QString last = grid.TextMatrix(grid.Rows() - 1, 0);
+        return kes::twips_to_pixels(grid.ColWidth(0), grid.logicalDpiX()) >=
+               grid.fontMetrics().horizontalAdvance(last) + 6;  // the cell's margins
+    };
+    EXPECT_EQ(w->grdMain->ColWidth(0), 460);
+    EXPECT_TRUE(last_number_fits());  // 300
+    for (const int rows : {99999, 100000, 1000}) {
+        SCOPED_TRACE(rows);
+        w->init_grid(3, rows);
+        EXPECT_EQ(w->grdMain->TextMatrix(rows, 0), QString::number(rows));
+        EXPECT_TRUE(last_number_fits());
+    }
+    w->mnuRowsItem_Click(3);  // a row inserted: 1001
+    EXPECT_TRUE(last_number_fits());
+    put(*w, 1, 1, {{"1"}});
+    w->init_grid(3, 10);
+    EXPECT_EQ(w->grdMain->ColWidth(0), 460);
+
+    w->grdMain->setRow(9);
+    w->grdMain->setCol(1);
+    clipboard.contents = QStringLiteral("1\r\n").repeated(99995);
+    w->mnuEditItem_Click(2);  // the paste grows the table to 100003 rows
+    EXPECT_EQ(w->grdMain->Rows(), 100004);
+    EXPECT_TRUE(last_number_fits());
+}
+
 TEST_F(FrmRgt, ClosingAnUnsavedTableAsksAndGoesOnOnlyWhenAllowed)
 {
     frmRGT* w = new_window();
