@@ -147,11 +147,17 @@ frmCal::frmCal(QWidget* parent)
     tabMore->hide();
     // In today's fonts the strip's controls need more than the design's widths: the window never
     // gets narrower than they need, so none is drawn over another.
-    const int strip_width = layout()->minimumSize().width();
-    setMinimumSize(std::max(twips_to_pixels(kMinWidth), strip_width), twips_to_pixels(kMinHeight));
-    resize(std::max(twips_to_pixels(7200), strip_width), twips_to_pixels(kStartHeight));
     tabMore->setCurrentIndex(0);
     init_lists();
+    // So does the hidden panel's: More shows its pages whole, the rules' longest line and every
+    // function name included.
+    lstFuncs->setMinimumWidth(lstFuncs->sizeHintForColumn(0) + 2 * lstFuncs->frameWidth() +
+                              lstFuncs->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    const QMargins margins = layout()->contentsMargins();
+    const int strip_width = std::max(layout()->minimumSize().width(),
+                                     tabMore->minimumSizeHint().width() + margins.left() + margins.right());
+    setMinimumSize(std::max(twips_to_pixels(kMinWidth), strip_width), twips_to_pixels(kMinHeight));
+    resize(std::max(twips_to_pixels(7200), strip_width), twips_to_pixels(kStartHeight));
     current_format_ = cmbformat->currentText();
     // Connected only now: filling the lists is no change of the expression.
     connect(txtExpression, &QTextEdit::textChanged, this, &frmCal::txtExpression_Change);

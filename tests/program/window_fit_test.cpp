@@ -4,12 +4,14 @@
 #include "deq/frmDeqDE.h"
 #include "nle/frmNleNE.h"
 #include "table/frmColTranspose.h"
+#include "tools/frmCal.h"
 #include "platform/Grid.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -73,8 +75,9 @@ QStringList faults_of(QWidget& window)
         const auto* label = qobject_cast<QLabel*>(w);
         const auto* button = qobject_cast<QAbstractButton*>(w);
         const auto* list = qobject_cast<QComboBox*>(w);
+        const auto* list_box = qobject_cast<QListWidget*>(w);
         auto* grid = qobject_cast<kes::Grid*>(w);
-        if (!label && !button && !list && !grid) continue;
+        if (!label && !button && !list && !list_box && !grid) continue;
         const QRect place(w->mapTo(&window, QPoint(0, 0)), w->size());
         if (!inside.contains(place)) faults << name + QStringLiteral(" lies outside the window");
         if (label && !label->wordWrap() && label->pixmap().isNull() && !label->text().isEmpty() &&
@@ -89,6 +92,8 @@ QStringList faults_of(QWidget& window)
         }
         if (list && list->width() < list->sizeHint().width())
             faults << QStringLiteral("list showing \"%1\" is cut").arg(list->currentText());
+        if (list_box && list_box->viewport()->width() < list_box->sizeHintForColumn(0))
+            faults << QStringLiteral("list box cuts its entries");
         if (grid) {
             const QRect shown = cells_view(*grid)->viewport()->geometry().translated(cells_view(*grid)->pos());
             const int rows = std::min(kUsefulRows, grid->Rows() - 1);
@@ -155,6 +160,18 @@ TEST_F(WindowFit, EveryWindowOpensShowingItsControlsWholeAndNoneOverTheMainMenu)
          child},
         {"optimization", [](WindowFit& t) { t.press_toolbar_button("OPT"); }, child},
         {"calculator", [](WindowFit& t) { t.press_toolbar_button("Calculate"); }, shown("frmCal")},
+        {"calculator's history, variables, options and rules",
+         [&shown](WindowFit& t) {
+             auto* cal = static_cast<kes::frmCal*>(shown("frmCal")(t));
+             cal->chkMore->click();
+             for (int page = 0; page < cal->tabMore->count(); ++page) {
+                 SCOPED_TRACE(cal->tabMore->tabText(page).toStdString());
+                 cal->tabMore->setCurrentIndex(page);
+                 t.settle();
+                 EXPECT_EQ(faults_of(*cal), QStringList());
+             }
+         },
+         shown("frmCal")},
         {"unit converter", [](WindowFit& t) { t.press_toolbar_button("Units"); }, shown("frmUni")},
         {"constants", [](WindowFit& t) { t.press_toolbar_button("Const"); }, shown("frmConstant")},
         {"Antoine equation", [](WindowFit& t) { t.main_window->mnuFileItem(8)->trigger(); }, shown("frmAnt")},
