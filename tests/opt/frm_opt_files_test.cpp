@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTextBlock>
@@ -74,6 +75,38 @@ TEST_F(FrmOptFiles, SavedProblemsReopenAsTheyWere)
     // Save without a change writes nothing.
     reopened->save_problem();
     EXPECT_EQ(dialogs.saves.size(), 1u);
+}
+
+// What is typed into the cell editor belongs to the problem the window's commands see, whether
+// or not the editor was closed first: the Save key and File > Save As from the menu write it.
+TEST_F(FrmOptFiles, TheCellEditorsTextIsSavedWhileTheEditorIsStillOpen)
+{
+    kes::frmOPT* w = sample_window();
+    const QString path = temp_path("edited.kes");
+    dialogs.save_answers.push_back(ScriptedDialogs::chosen(path));
+    w->save_problem_as();
+    ASSERT_TRUE(w->problem_saved());
+
+    const auto type_row = [w](int row, const QString& text) {
+        select(*w, row, 1);
+        w->grdOPT->setFocus();
+        type(w->grdOPT->focusProxy(), text.left(1));
+        type(w->txtGridCell, text.mid(1));
+        ASSERT_TRUE(w->editing());
+    };
+    type_row(5, "w(0) = 1");
+    kes::test::press_key(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier, "\x13");
+    EXPECT_TRUE(file_bytes(path).contains("\r\nw(0) = 1 #\r\n"));
+    EXPECT_EQ(dialogs.saves.size(), 1u);
+    EXPECT_FALSE(w->editing());
+    EXPECT_TRUE(w->problem_saved());
+
+    type_row(6, "v(0) = 2");
+    const QString other = temp_path("other.kes");
+    dialogs.save_answers.push_back(ScriptedDialogs::chosen(other));
+    emit w->mnuFile->aboutToShow();
+    w->mnuFileItem(2)->trigger();
+    EXPECT_TRUE(file_bytes(other).contains("\r\nv(0) = 2 #\r\n"));
 }
 
 TEST_F(FrmOptFiles, AnUntitledProblemIsSavedAndStaysNoTitle)
