@@ -9,10 +9,12 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QStyle>
 
@@ -75,7 +77,12 @@ void leave_room_for_title(QMessageBox& box, const QString& title)
 
 void configure(QFileDialog& dialog, const FileDialogRequest& request, const QStringList& filters)
 {
-    dialog.setWindowTitle(request.title);
+    // A dialog without a title of its own is titled as the desktop titles one, rather than with
+    // the program's name.
+    const bool saving = dialog.acceptMode() == QFileDialog::AcceptSave;
+    dialog.setWindowTitle(!request.title.isEmpty() ? request.title
+                          : saving                 ? QStringLiteral("Save As")
+                                                   : QStringLiteral("Open"));
     dialog.setNameFilters(filters);
     if (request.filter_index >= 1 && request.filter_index <= filters.size())
         dialog.selectNameFilter(filters.at(request.filter_index - 1));
@@ -143,10 +150,17 @@ MsgResult QtDialogs::message_box(const MessageBoxRequest& request)
 
 QString QtDialogs::input_box(const QString& prompt, const QString& title, const QString& default_text)
 {
-    bool accepted = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), title, qt_display_text(prompt), QLineEdit::Normal,
-                                               default_text, &accepted);
-    return accepted ? text : QString();
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(qt_display_text(prompt));
+    dialog.setTextValue(default_text);
+    // The proposed text (a problem's title) shows whole, up to most of the screen's width.
+    if (auto* box = dialog.findChild<QLineEdit*>()) {
+        constexpr int kTextMargins = 16;  // the box's frame, its text margins and the caret
+        const int needed = box->fontMetrics().horizontalAdvance(default_text) + kTextMargins;
+        box->setMinimumWidth(std::min(needed, box->screen()->availableGeometry().width() * 3 / 4));
+    }
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 
 FileDialogResult QtDialogs::open_file(const FileDialogRequest& request)

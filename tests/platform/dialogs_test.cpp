@@ -4,6 +4,9 @@
 #include "platform/ScriptedDialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QPrinter>
@@ -74,6 +77,49 @@ TEST(QtMessageBox, AShortMessageLeavesItsTitleBarRoomForTheWholeTitle)
     bold.setBold(true);
     const int icon_and_buttons = 4 * QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
     EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + icon_and_buttons);
+}
+
+// The text an input box proposes (a problem's title) shows whole, not scrolled out of its box.
+TEST(QtInputBox, TheProposedTextShowsWhole)
+{
+    const QString proposed = QStringLiteral("Example 2 - Baseball Trajectory in New York");
+    int room = 0;
+    int needed = 0;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        const QLineEdit* box = dialog->findChild<QLineEdit*>();
+        ASSERT_NE(box, nullptr);
+        room = box->width();
+        needed = box->fontMetrics().horizontalAdvance(proposed) + 8;  // frame and text margins
+        dialog->accept();
+    });
+    EXPECT_EQ(kes::QtDialogs().input_box(QStringLiteral("Enter problem title."), QStringLiteral("Kestrane"), proposed),
+              proposed);
+    EXPECT_GE(room, needed);
+}
+
+// A file dialog without a title of its own is titled as the desktop titles one, not with the
+// program's name.
+TEST(QtFileDialogs, ADialogWithoutATitleIsCalledOpenOrSaveAs)
+{
+    QStringList titles;
+    const auto note_and_cancel = [&titles] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(qobject_cast<QFileDialog*>(dialog), nullptr);
+        titles << dialog->windowTitle();
+        dialog->close();
+    };
+    kes::FileDialogRequest request;
+    request.filter = QStringLiteral("Rich text (*.rtf)|*.rtf");
+    QTimer::singleShot(0, note_and_cancel);
+    EXPECT_TRUE(kes::QtDialogs().save_file(request).cancelled);
+    QTimer::singleShot(0, note_and_cancel);
+    EXPECT_TRUE(kes::QtDialogs().open_file(request).cancelled);
+    request.title = QStringLiteral("Open Table file");
+    QTimer::singleShot(0, note_and_cancel);
+    kes::QtDialogs().open_file(request);
+    EXPECT_EQ(titles, QStringList({"Save As", "Open", "Open Table file"}));
 }
 
 TEST(ScriptedDialogs, InstallsItselfAndRestoresThePrevious)
