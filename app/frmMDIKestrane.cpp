@@ -36,7 +36,6 @@
 #include <cmath>
 #include <limits>
 
-// Resources of a static library are registered by hand, outside any namespace.
 namespace kes {
 
 namespace {
