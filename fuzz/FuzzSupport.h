@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/basGeneral_Lib.h"
 #include "app/basSettings.h"
 #include "app/frmMDIKestrane.h"
 #include "platform/ScriptedDialogs.h"
+#include "expr/RuntimeError.h"
 #include "platform/TextFile.h"
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 // A broken promise of a header is a finding like a crash: it is reported and the run stops.
 #define KES_CONTRACT(condition)                                                                       \
@@ -47,6 +50,16 @@ inline ScriptedDialogs& window_harness_dialogs()
         return new ScriptedDialogs;
     }();
     return *dialogs;
+}
+
+// The number a text begins with, as leading_number reads it; none beyond the range of numbers.
+inline std::optional<double> leading_number_in_range(const QString& text)
+{
+    try {
+        return leading_number(text);
+    } catch (const RuntimeError&) {
+        return std::nullopt;
+    }
 }
 
 // The main window, shown, with the window kinds register_kinds registers: made on the first call.

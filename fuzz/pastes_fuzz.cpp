@@ -12,7 +12,6 @@
 // numbers, an optimization row text holding "#").
 #include "app/basGeneral_Lib.h"
 #include "app/basGridHelpers.h"
-#include "expr/RuntimeError.h"
 #include "fuzz/FuzzSupport.h"
 #include "leq/LeqProblemFile.h"
 #include "leq/frmLEQ.h"
@@ -32,7 +31,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -171,16 +169,6 @@ void paste_into_table(kes::ScriptedDialogs& dialogs, int start, int reach)
 
 // ---- The linear equations' coefficients
 
-// The number a cell's text begins with; none beyond the range of numbers.
-std::optional<double> number_of(const QString& text)
-{
-    try {
-        return kes::leading_number(text);
-    } catch (const kes::RuntimeError&) {
-        return std::nullopt;
-    }
-}
-
 void paste_into_coefficients(kes::ScriptedDialogs& dialogs, int start, int reach)
 {
     static kes::frmLEQ* leq = new kes::frmLEQ;
@@ -201,7 +189,7 @@ void paste_into_coefficients(kes::ScriptedDialogs& dialogs, int start, int reach
     dialogs.messages.clear();
     const bool saved = leq->save_problem_as();
     if (std::any_of(p.after.begin() + 1, p.after.end(), [](const QStringList& row) {
-            return std::any_of(row.begin() + 1, row.end(), [](const QString& text) { return !number_of(text); });
+            return std::any_of(row.begin() + 1, row.end(), [](const QString& text) { return !kes::fuzz::leading_number_in_range(text); });
         })) {
         KES_CONTRACT(!saved && dialogs.messages.size() == 1 && !QFile::exists(saved_path));
         return;
@@ -214,7 +202,7 @@ void paste_into_coefficients(kes::ScriptedDialogs& dialogs, int start, int reach
         std::fprintf(stderr, "Saved problem refused: %s\n", refusal.what());
         KES_CONTRACT(!"a saved linear problem opens again");
     }
-    const auto as_read = [&p](int r, int c) { return kes::number_text(*number_of(cell(p.after, r, c))); };
+    const auto as_read = [&p](int r, int c) { return kes::number_text(*kes::fuzz::leading_number_in_range(cell(p.after, r, c))); };
     KES_CONTRACT(problem.n == n);
     for (int r = 1; r <= n; ++r) {
         for (int c = 1; c <= n; ++c) KES_CONTRACT(problem.rows.at(r - 1).at(c - 1) == as_read(r, c));
