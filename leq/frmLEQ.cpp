@@ -60,8 +60,6 @@ constexpr int kEnterTitle = 5, kFillZeros = 6, kVariableName = 7;
 constexpr int kSolve = 1, kClear = 2;
 // Help menu indexes.
 constexpr int kContents = 0, kSampleProblem = 1, kAbout = 2;
-// mnuEditCoeffMatrixItem and grid_clipboard share their codes; only Copy leaves the cells alone.
-constexpr int kCopy = 1;
 
 QString failure_text(const std::exception& failure)
 {
@@ -401,8 +399,8 @@ void frmLEQ::mnuEdit_Click()
 
 void frmLEQ::mnuEditCoeffMatrixItem_Click(int index)
 {
-    grid_clipboard(*grdMatrix, index);
-    if (index != kCopy) problem_saved_ = false;
+    // A copy, a paste refused for its size or a clear of empty cells leaves the system as it was.
+    if (changes_grid(*grdMatrix, [&] { grid_clipboard(*grdMatrix, index); })) problem_saved_ = false;
     fit_columns_to_texts();
 }
 

@@ -193,9 +193,15 @@ TEST_F(LeqWindow, VariableNamesAreCheckedAndTheItemIsOfferedOnlyForOneUnknownsCo
     }
 }
 
-// Every command that changes the system marks it unsaved, so that closing asks about it.
+// Every command that changes the system marks it unsaved, so that closing asks about it; one
+// that leaves every cell as it was (a paste refused for its size, a clear of empty cells) does
+// not.
 TEST_F(LeqWindow, EditCommandsThatChangeTheSystemMarkItUnsaved)
 {
+    const auto on_empty_cell = [](kes::frmLEQ& l) {
+        l.grdMatrix->setRow(2);
+        l.grdMatrix->setCol(2);
+    };
     const struct {
         const char* what;
         std::function<void(kes::frmLEQ&, ScriptedDialogs&)> run;
@@ -205,6 +211,24 @@ TEST_F(LeqWindow, EditCommandsThatChangeTheSystemMarkItUnsaved)
         {"cut", [](kes::frmLEQ& l, ScriptedDialogs&) { l.mnuEditCoeffMatrixItem_Click(0); }, true},
         {"paste", [](kes::frmLEQ& l, ScriptedDialogs&) { l.mnuEditCoeffMatrixItem_Click(2); }, true},
         {"clear", [](kes::frmLEQ& l, ScriptedDialogs&) { l.mnuEditCoeffMatrixItem_Click(3); }, true},
+        {"paste too wide for the grid",
+         [this](kes::frmLEQ& l, ScriptedDialogs&) {
+             clipboard.contents = "9\t8\t7\t6";
+             l.mnuEditCoeffMatrixItem_Click(2);
+         },
+         false},
+        {"cut of an empty cell",
+         [&](kes::frmLEQ& l, ScriptedDialogs&) {
+             on_empty_cell(l);
+             l.mnuEditCoeffMatrixItem_Click(0);
+         },
+         false},
+        {"clear of an empty cell",
+         [&](kes::frmLEQ& l, ScriptedDialogs&) {
+             on_empty_cell(l);
+             l.mnuEditCoeffMatrixItem_Click(3);
+         },
+         false},
         {"fill with zeros", [](kes::frmLEQ& l, ScriptedDialogs&) { l.mnuEditItem_Click(6); }, true},
         {"rename",
          [](kes::frmLEQ& l, ScriptedDialogs& d) {
