@@ -154,10 +154,9 @@ TEST_F(LeqFile, LoadingReadsNumbersInTheirGeneralForm)
     }
 }
 
-// A file that does not load changes nothing that was saved: its reason is told, the title and the
-// path stay, the grid is emptied and marked saved without a second question, and a later Save
-// cannot write over the previous file.
-TEST_F(LeqFile, ADamagedFileIsToldAndLosesNothingSaved)
+// A file that does not load changes nothing: its reason is told, and the window keeps the problem
+// it held, unsaved changes included, with its title, path and saved state.
+TEST_F(LeqFile, ADamagedFileIsToldAndChangesNothing)
 {
     const struct {
         const char* what;
@@ -180,6 +179,7 @@ TEST_F(LeqFile, ADamagedFileIsToldAndLosesNothingSaved)
         leq->leq_open(true, good);
         leq->grdMatrix->setTextMatrix(1, 1, "42");
         leq->mnuEditCoeffMatrixItem_Click(3);  // unsaved now
+        const QString before = cells(*leq);
         dialogs.messages.clear();
         dialogs.message_answers.push_back(MsgResult::No);  // do not save the change
         leq->leq_open(true, write_temp_file("bad.kes", c.file));
@@ -190,12 +190,11 @@ TEST_F(LeqFile, ADamagedFileIsToldAndLosesNothingSaved)
         EXPECT_EQ(dialogs.messages.back().icon, kes::MsgIcon::Critical);
         EXPECT_EQ(leq->problem_title(), "T") << c.what;
         EXPECT_EQ(leq->problem_path(), good) << c.what;
-        EXPECT_EQ(cells(*leq), "||/||") << c.what;
+        EXPECT_EQ(cells(*leq), before) << c.what;
         EXPECT_EQ(headers(*leq), "x1|x2|beta") << c.what;
-        EXPECT_TRUE(leq->problem_saved()) << c.what;
-        leq->mnuFileItem_Click(1);
+        EXPECT_FALSE(leq->problem_saved()) << c.what;
         EXPECT_EQ(file_bytes(good), kCurrentFile) << c.what;
-        leq->close();
+        discard(leq);
     }
 }
 
