@@ -69,15 +69,20 @@ QString variable_format_message(const QString& name)
                           "a..z, 0..9, or underscore");
 }
 
-QString equation_row_fault(const QString& row)
+QString syntax_fault(const QString& expression)
 {
     static const clsParse no_table;
     int count = 0;
     std::vector<std::string> names;
     bool ok = false;
     std::string message;
-    check_syntax(right_hand_side(row).toStdString(), count, names, ok, message, no_table, false);
-    if (!ok) return QString::fromStdString(message);
+    check_syntax(expression.toStdString(), count, names, ok, message, no_table, false);
+    return ok ? QString() : QString::fromStdString(message);
+}
+
+QString equation_row_fault(const QString& row)
+{
+    if (QString fault = syntax_fault(right_hand_side(row)); !fault.isEmpty()) return fault;
     const QString name = defined_variable(row);
     return is_valid_variable_name(name.toStdString()) ? QString() : variable_format_message(name);
 }

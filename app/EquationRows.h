@@ -45,6 +45,10 @@ QString independent_variable(const QString& row);
 // The editors' refusal of a name that is no valid variable name.
 QString variable_format_message(const QString& name);
 
+// The syntax checker's refusal of an expression read without a variable table ("Syntax Error: "
+// and the reason); empty for an expression that reads well.
+QString syntax_fault(const QString& expression);
+
 // Why the row cannot be solved as written, in the words its editor would refuse it with: the
 // syntax error of its expression, else the name it defines that is no variable name. Empty for
 // a row that reads well.

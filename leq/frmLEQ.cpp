@@ -399,7 +399,7 @@ void frmLEQ::mnuEdit_Click()
 
 void frmLEQ::mnuEditCoeffMatrixItem_Click(int index)
 {
-    // A copy, a paste refused for its size or a clear of empty cells leaves the system as it was.
+    // A refused paste, or a cut or clear of empty cells, leaves the problem as it was.
     if (changes_grid(*grdMatrix, [&] { grid_clipboard(*grdMatrix, index); })) problem_saved_ = false;
     fit_columns_to_texts();
 }

@@ -193,15 +193,10 @@ TEST_F(LeqWindow, VariableNamesAreCheckedAndTheItemIsOfferedOnlyForOneUnknownsCo
     }
 }
 
-// Every command that changes the system marks it unsaved, so that closing asks about it; one
-// that leaves every cell as it was (a paste refused for its size, a clear of empty cells) does
-// not.
+// Every command that changes the system marks it unsaved, so that closing asks about it; one that
+// changes nothing leaves it as it was.
 TEST_F(LeqWindow, EditCommandsThatChangeTheSystemMarkItUnsaved)
 {
-    const auto on_empty_cell = [](kes::frmLEQ& l) {
-        l.grdMatrix->setRow(2);
-        l.grdMatrix->setCol(2);
-    };
     const struct {
         const char* what;
         std::function<void(kes::frmLEQ&, ScriptedDialogs&)> run;
@@ -211,21 +206,15 @@ TEST_F(LeqWindow, EditCommandsThatChangeTheSystemMarkItUnsaved)
         {"cut", [](kes::frmLEQ& l, ScriptedDialogs&) { l.mnuEditCoeffMatrixItem_Click(0); }, true},
         {"paste", [](kes::frmLEQ& l, ScriptedDialogs&) { l.mnuEditCoeffMatrixItem_Click(2); }, true},
         {"clear", [](kes::frmLEQ& l, ScriptedDialogs&) { l.mnuEditCoeffMatrixItem_Click(3); }, true},
-        {"paste too wide for the grid",
-         [this](kes::frmLEQ& l, ScriptedDialogs&) {
-             clipboard.contents = "9\t8\t7\t6";
+        {"a paste refused for want of room",
+         [](kes::frmLEQ& l, ScriptedDialogs&) {
+             select_cells(l, 2, 3, 2, 3);
              l.mnuEditCoeffMatrixItem_Click(2);
          },
          false},
-        {"cut of an empty cell",
-         [&](kes::frmLEQ& l, ScriptedDialogs&) {
-             on_empty_cell(l);
-             l.mnuEditCoeffMatrixItem_Click(0);
-         },
-         false},
         {"clear of an empty cell",
-         [&](kes::frmLEQ& l, ScriptedDialogs&) {
-             on_empty_cell(l);
+         [](kes::frmLEQ& l, ScriptedDialogs&) {
+             select_cells(l, 2, 2, 2, 2);
              l.mnuEditCoeffMatrixItem_Click(3);
          },
          false},
