@@ -96,6 +96,23 @@ TEST_F(LeqFile, TheTitleLineIsTheWindowsOwnTitleOrNoTitle)
     EXPECT_TRUE(file_bytes(temp_path("mine.kes")).startsWith("T\r\n1\r\n"));
 }
 
+// A title that a paste gave a line break would split the title line and the file would not read
+// back: the break is written as a blank.
+TEST_F(LeqFile, ALineBreakInTheTitleIsWrittenAsABlank)
+{
+    kes::frmLEQ* leq = leq_with({{"1", "0", "1"}, {"0", "1", "2"}});
+    dialogs.input_answers.push_back("Beams\r\nand columns");
+    leq->mnuEditItem_Click(5);
+    const QString path = temp_path("beams.kes");
+    dialogs.save_answers.push_back(ScriptedDialogs::chosen(path));
+    ASSERT_TRUE(leq->save_problem_as());
+    EXPECT_TRUE(file_bytes(path).startsWith("Beams  and columns\r\n1\r\n"));
+    kes::frmLEQ* reopened = new_leq();
+    reopened->leq_open(true, path);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(cells(*reopened), "1|0|1/0|1|2");
+}
+
 TEST_F(LeqFile, SaveWritesOnlyAnUnsavedProblemAndIsOfferedOnlyThen)
 {
     kes::frmLEQ* leq = two_by_two_titled_T();
