@@ -55,9 +55,10 @@ QString syntax_fault(const QString& expression);
 QString equation_row_fault(const QString& row);
 
 // The row each value line of a problem file (an initial guess or value, "name(0)=value") gives
-// its value to: the row whose variable the line names, when that row has no value from the file
-// yet; else the row in the line's own place, or the first row still without a value when that
-// one has its value. row_names are the rows' variables, line_names the names the lines give
+// its value to: the row whose variable the line names, unless an earlier line naming it took it;
+// else the row in the line's own place, or the first row still without a value when that one
+// has its value. Named rows are given first, so a line never takes by place a row that a later
+// line names. row_names are the rows' variables, line_names the names the lines give
 // (empty where a line gives none); -1 for a line left over when every row has its value.
 std::vector<int> rows_of_value_lines(const QStringList& row_names, const QStringList& line_names);
 
