@@ -166,14 +166,10 @@ void frmOPT::build_controls()
 
 void frmOPT::build_menus()
 {
-    // The commands see what is typed in the cell editor: opening a menu, or pressing an item's key
-    // (which runs its menus' drop-down handlers first), writes the editor's text into its cell
-    // before the menu's own handler sets the items' states.
+    // Opening a menu, or pressing an item's key (which runs its menus' drop-down handlers first),
+    // finishes the cell edit before the menu's own handler sets the items' states.
     for (QMenu* menu : {mnuFile, mnuEdit, mnuSolution, mnuWindow, mnuHelp})
-        connect(menu, &QMenu::aboutToShow, this, [this] {
-            bool written = false;
-            end_cell_edit(written);
-        });
+        connect(menu, &QMenu::aboutToShow, this, &frmOPT::finish_cell_edit);
     const auto file = [this](int index) { mnuFileItem_Click(index); };
     add_menu_item(this, mnuFile, file_items_, 0, QStringLiteral("&Open"), file, QKeySequence(Qt::CTRL | Qt::Key_O));
     add_menu_item(this, mnuFile, file_items_, 1, QStringLiteral("&Save"), file, QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -292,6 +288,7 @@ void frmOPT::Form_Resize()
 
 bool frmOPT::Form_QueryUnload()
 {
+    finish_cell_edit();
     return may_drop_unsaved(QStringLiteral("Problem not saved. Do you wish to save it now ?"));
 }
 

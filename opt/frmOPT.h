@@ -189,6 +189,9 @@ private:
     // Rows 1 .. 199 of the grid.
     std::vector<OptGridRow> grid_rows() const;
     void place_editor();
+    // Writes what is typed in an open cell editor into its cell before a command or the closing
+    // looks at the problem.
+    void finish_cell_edit();
     void paste_clipboard_text();
     // The light, the Solve button and the Solve menu item: green and offered, or red and not.
     void show_solvable(bool solvable);

@@ -139,6 +139,12 @@ void frmOPT::txtGridCell_LostFocus()
     end_cell_edit(ok);
 }
 
+void frmOPT::finish_cell_edit()
+{
+    bool written = false;
+    end_cell_edit(written);
+}
+
 void frmOPT::end_cell_edit(bool& ok)
 {
     ok = false;

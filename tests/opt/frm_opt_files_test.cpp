@@ -107,6 +107,14 @@ TEST_F(FrmOptFiles, TheCellEditorsTextIsSavedWhileTheEditorIsStillOpen)
     emit w->mnuFile->aboutToShow();
     w->mnuFileItem(2)->trigger();
     EXPECT_TRUE(file_bytes(other).contains("\r\nv(0) = 2 #\r\n"));
+
+    // Closed by its close box, the window asks about the typing it holds.
+    type_row(7, "u(0) = 3");
+    dialogs.message_answers.push_back(kes::MsgResult::Cancel);
+    EXPECT_FALSE(w->close());
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_EQ(dialogs.messages.back().text, "Problem not saved. Do you wish to save it now ?");
+    EXPECT_EQ(w->grdOPT->TextMatrix(7, 1), "u(0) = 3");
 }
 
 TEST_F(FrmOptFiles, AnUntitledProblemIsSavedAndStaysNoTitle)
