@@ -5,6 +5,7 @@
 #include "nle/frmNleNE.h"
 #include "table/frmColTranspose.h"
 #include "tools/frmCal.h"
+#include "tools/frmUni.h"
 #include "platform/Grid.h"
 
 #include <QAbstractButton>
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTableView>
 
 #include <algorithm>
@@ -147,6 +149,26 @@ TEST_F(WindowFit, EveryWindowOpensShowingItsControlsWholeAndNoneOverTheMainMenu)
          child},
         {"the same with its first stored example",
          [](WindowFit& t) { t.active<kes::frmRGT>()->mnuSamplesItem_Click(2); }, child},
+        {"the same on every regression, analysis and graph page",
+         [](WindowFit& t) {
+             auto* table = t.active<kes::frmRGT>();
+             for (int tab = 1; tab < table->sstMainTable->count(); ++tab) {
+                 table->sstMainTable->setCurrentIndex(tab);
+                 t.settle();
+                 QTabWidget* inner = nullptr;
+                 for (QTabWidget* pages : table->sstMainTable->widget(tab)->findChildren<QTabWidget*>()) inner = pages;
+                 for (int page = 0; page < (inner ? inner->count() : 1); ++page) {
+                     if (inner) inner->setCurrentIndex(page);
+                     t.settle();
+                     SCOPED_TRACE(QStringLiteral("%1 %2").arg(table->sstMainTable->tabText(tab),
+                                                              inner ? inner->tabText(page) : QString())
+                                      .toStdString());
+                     EXPECT_EQ(faults_of(*table), QStringList());
+                 }
+             }
+             table->sstMainTable->setCurrentIndex(0);
+         },
+         child},
         {"data table of an integration's results",
          [](WindowFit& t) {
              kes::install_numerics_hooks();
@@ -173,6 +195,9 @@ TEST_F(WindowFit, EveryWindowOpensShowingItsControlsWholeAndNoneOverTheMainMenu)
          },
          shown("frmCal")},
         {"unit converter", [](WindowFit& t) { t.press_toolbar_button("Units"); }, shown("frmUni")},
+        {"unit converter with its history",
+         [&shown](WindowFit& t) { static_cast<kes::frmUni*>(shown("frmUni")(t))->chkHistory->click(); },
+         shown("frmUni")},
         {"constants", [](WindowFit& t) { t.press_toolbar_button("Const"); }, shown("frmConstant")},
         {"Antoine equation", [](WindowFit& t) { t.main_window->mnuFileItem(8)->trigger(); }, shown("frmAnt")},
         {"settings", [](WindowFit& t) { t.press_toolbar_button("Setup"); }, shown("frmInitials")},
