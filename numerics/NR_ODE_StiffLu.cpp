@@ -12,7 +12,6 @@ namespace kes {
 
 namespace {
 
-constexpr double kTinyPivot = 1e-30;  // stands in for a zero pivot, as in ludcmp
 constexpr int kNone = -1;
 constexpr int kPivoted = -2;
 
