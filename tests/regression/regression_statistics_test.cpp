@@ -239,10 +239,12 @@ TEST(NonlinearFigures, NistSetsReachTheCertifiedValuesOrSayTheyDidNot)
 
 TEST(NonlinearFigures, TheMinimumCheckTellsAMinimumFromAPointBesideIt)
 {
-    // Exact data of 5 exp(-0.3 t): the true parameters pass, a point 1e-4 off does not.
+    // Exact data of 5 exp(-0.3 t): the true parameters pass, and so does a point off by less
+    // than any digit a fit reports; a point 1e-4 off does not.
     const kes::testing::NlrData decay = kes::testing::exponential_decay_problem();
     kes::nlr_begin_fit();
     EXPECT_TRUE(kes::nlr_at_minimum(decay.x, decay.y, decay.ndata, Vec{5, 0.3}));
+    EXPECT_TRUE(kes::nlr_at_minimum(decay.x, decay.y, decay.ndata, Vec{5, 0.3 * (1 + 1e-7)}));
     EXPECT_FALSE(kes::nlr_at_minimum(decay.x, decay.y, decay.ndata, Vec{5, 0.30003}));
 
     // sqrt(a) x fitted to zeros has its minimum at a = 0, where the differences reach sqrt of a
