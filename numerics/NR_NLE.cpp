@@ -576,7 +576,7 @@ void broydn(Vec& x, int n, int& check, double MAXITS, double EPS, double TOLF, d
             }
             // Q t, summed along the rows of qt.
             qt_t.assign(static_cast<std::size_t>(n), 0.0);
-            add_row_products(qt_t.data(), &t(1), &qt(1, 1), qt.cols(), n, n);
+            add_row_products(qt_t.data(), t.elements(n), qt.row_begin(1), qt.cols(), n, n);
             bool skip = true;
             for (int i = 1; i <= n; ++i) {
                 w(i) = check_finite(nle_fvec(i) - fvcold(i) - qt_t[static_cast<std::size_t>(i - 1)]);
@@ -619,7 +619,7 @@ void broydn(Vec& x, int n, int& check, double MAXITS, double EPS, double TOLF, d
         // update's rotations change only the diagonal and the entry below it. Their terms would
         // add nothing to the sums, unless an element of Q' f were not finite; then the first sum
         // (i = n) would not be finite either, which the test up front stands for.
-        check_finite_run(&g(1), n);
+        check_finite_run(g.elements(n), n);
         for (int i = n; i >= 1; --i) {
             double sum = 0.0;
             const int last = i < n ? i + 1 : n;
