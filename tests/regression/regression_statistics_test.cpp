@@ -409,6 +409,20 @@ TEST(NonlinearFit, AsManyPointsAsParameters)
     EXPECT_EQ(fit.figures.variance, 1e99);
 }
 
+TEST(NonlinearFit, GuessesWhoseSumOfSquaresOverflowsRaiseTheOverflow)
+{
+    // At the guesses themselves the sum of squares is beyond the range of numbers: there is no
+    // point to show, and either method raises the overflow error, never an error of a fit that
+    // was never set up.
+    const kes::testing::NlrData data = kes::testing::nlr_data({1, 2, 3, 4}, {3, 5, 7, 9});
+    for (const kes::NlrMethod method : {kes::NlrMethod::mrqmin, kes::NlrMethod::lm}) {
+        kes::testing::set_nlr_model("a * x", {"a"}, {"x"});
+        EXPECT_EQ(error_number([&] { kes::fit_nonlinear_model(data.x, data.y, data.ndata, Vec{1e200}, method, {}); }),
+                  6)
+            << (method == kes::NlrMethod::lm ? "L-M" : "mrqmin");
+    }
+}
+
 TEST(NonlinearFit, IterationCountsAgainstTheirLimits)
 {
     // With a zero tolerance the stop test of mrqmin can only end on the limit (chi-square of
