@@ -642,6 +642,12 @@ OptEndJudgement check_point(const Vec& start, const Vec& x, int n)
         const double rounding = 16 * eps * std::max({std::fabs(f), std::fabs(f_up), std::fabs(f_down)});
         if (f_up < f - rounding && f_down < f - rounding)
             return {OptEnd::not_a_minimum, j};
+        // Not lower on either side: the minimum along the variable lies within the step, as
+        // closely as these differences can place it. Where the target's size is 0 (a minimum of
+        // 0 that the run did not fall to), no slope would pass the test below: the differences'
+        // own truncation is already above it.
+        if (f_up >= f && f_down >= f)
+            continue;
         // |f_up - f_down| / (up - down) * scale against kSlopeTolerance * size, beyond rounding.
         const double allowed = kSlopeTolerance * size * (up - down) / scale + rounding;
         const double excess = std::fabs(f_up - f_down) / allowed;

@@ -129,10 +129,11 @@ struct OptEndJudgement {
 // Judges where a minimiser stopped: code is cg_qn_minimize's error code or what dfpmin returned,
 // start(1..n) the initial guesses and x(1..n) the point returned. A failure the method reports
 // stands. Otherwise the point is checked on its own, by central differences over a step of
-// cbrt(eps) times max(|x(j)|, 1) along each variable: it has converged only when each derivative
-// times max(|x(j)|, 1) is at most 1e-4 of the target's size (the larger of |F(x)| and how far F
-// fell from the start), beyond rounding, and the target does not fall on both sides. The
-// evaluator's failure state is left as it was found.
+// cbrt(eps) times max(|x(j)|, 1) along each variable: it has converged only when along each
+// variable the target does not fall on both sides, and either falls on neither side or has a
+// derivative that times max(|x(j)|, 1) is at most 1e-4 of the target's size (the larger of |F(x)|
+// and how far F fell from the start), beyond rounding. The evaluator's failure state is left as it
+// was found.
 OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n);
 
 }  // namespace kes

@@ -36,6 +36,10 @@ TEST(OptEndTest, ThePointIsCheckedOnItsOwn)
         {"minimum found from elsewhere", "(x - 1)^2 + 1e6*(y + 2)^2", {{"x", 0.0}, {"y", 0.0}}, Vec{1.0, -2.0},
          OptEnd::converged, 0},
         {"start already the minimum", "x^2 + y^2 + 4", {{"x", 0.0}, {"y", 0.0}}, Vec{0.0, 0.0}, OptEnd::converged, 0},
+        // The target is 0 there and fell nothing: it rises on both sides of the point along each
+        // variable, however little, and that is all a minimum can show.
+        {"start already a minimum of 0", "(exp(x) - 1)^2 + (y - 0.3)^2", {{"x", 0.0}, {"y", 0.3}}, Vec{0.0, 0.3},
+         OptEnd::converged, 0},
         {"minimum of a flat quartic", "(x - 1)^4", {{"x", 0.0}}, Vec{1.0005}, OptEnd::converged, 0},
         // dF/ds = 2 (e^s - 2) e^s = 0.936 at s = 0.79374.
         {"short of the minimum", "(exp(s) - 2)^2 + 1", {{"s", 0.0}}, Vec{0.79374}, OptEnd::still_sloping, 1},
