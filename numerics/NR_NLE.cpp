@@ -251,9 +251,7 @@ bool eval_nle_explicit(const Vec& x, Vec& values)
 {
     if (!eval_layout_current() || !eval_layout.program.bound_to(nle_parser))
         return false;
-    const bool outer_reported = eval_error_reported;
-    const std::string outer_message = eval_error_message;
-    eval_error_reported = false;
+    const SideEvaluation side;
     std::string message;
     for (int i = 1; i <= nle_eq_count; ++i)
         nle_parser.set_slot_value(eval_layout.unknown_slots[i], x(i));
@@ -262,8 +260,6 @@ bool eval_nle_explicit(const Vec& x, Vec& values)
     if (evaluated)
         for (int j = 1; j <= nle_explicit_count; ++j)
             values(j) = eval_layout.program.value(j - 1);
-    eval_error_reported = outer_reported;
-    eval_error_message = outer_message;
     return evaluated;
 }
 

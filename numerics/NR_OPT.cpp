@@ -677,13 +677,8 @@ OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n)
     case kCgNotDownhill: return {OptEnd::search_vector_failed};
     default: break;
     }
-    const bool outer_reported = eval_error_reported;
-    const std::string outer_message = eval_error_message;
-    eval_error_reported = false;
-    const OptEndJudgement judgement = check_point(start, x, n);
-    eval_error_reported = outer_reported;
-    eval_error_message = outer_message;
-    return judgement;
+    const SideEvaluation side;
+    return check_point(start, x, n);
 }
 
 }  // namespace kes

@@ -71,6 +71,17 @@ TEST(OptEndTest, ThePointIsCheckedOnItsOwn)
                                             {kCgNotDownhill, OptEnd::search_vector_failed},
                                             {kOptNoMinimum, OptEnd::no_minimum}};
     for (const auto& [code, end] : codes) EXPECT_EQ(judge_opt_end(code, Vec{0.0}, Vec{ln2}, 1).end, end) << code;
+
+    // A failure the run recorded before is neither in the check's way nor lost to the check's own.
+    ASSERT_TRUE(prepare_opt_problem("sqrt(x)", {{"x", 4.0}}));
+    eval_error_reported = true;
+    eval_error_message = "the run's";
+    EXPECT_EQ(judge_opt_end(kCgConverged, Vec{9.0}, Vec{4.0}, 1).end, OptEnd::still_sloping);
+    EXPECT_EQ(judge_opt_end(kCgConverged, Vec{4.0}, Vec{0.0}, 1).end, OptEnd::unverifiable);
+    EXPECT_TRUE(eval_error_reported);
+    EXPECT_EQ(eval_error_message, "the run's");
+    eval_error_reported = false;
+    eval_error_message.clear();
 }
 
 // A target that falls without bound stops every method at the first point beyond the limits,
