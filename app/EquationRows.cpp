@@ -69,15 +69,20 @@ QString variable_format_message(const QString& name)
                           "a..z, 0..9, or underscore");
 }
 
-QString equation_row_fault(const QString& row)
+QString syntax_fault(const QString& expression)
 {
     static const clsParse no_table;
     int count = 0;
     std::vector<std::string> names;
     bool ok = false;
     std::string message;
-    check_syntax(right_hand_side(row).toStdString(), count, names, ok, message, no_table, false);
-    if (!ok) return QString::fromStdString(message);
+    check_syntax(expression.toStdString(), count, names, ok, message, no_table, false);
+    return ok ? QString() : QString::fromStdString(message);
+}
+
+QString equation_row_fault(const QString& row)
+{
+    if (QString fault = syntax_fault(right_hand_side(row)); !fault.isEmpty()) return fault;
     const QString name = defined_variable(row);
     return is_valid_variable_name(name.toStdString()) ? QString() : variable_format_message(name);
 }
@@ -86,15 +91,28 @@ std::vector<int> rows_of_value_lines(const QStringList& row_names, const QString
 {
     std::vector<int> rows(static_cast<std::size_t>(line_names.size()), -1);
     std::vector<bool> given(static_cast<std::size_t>(row_names.size()), false);
+    const auto give = [&](qsizetype line, qsizetype row) {
+        rows[static_cast<std::size_t>(line)] = static_cast<int>(row);
+        given[static_cast<std::size_t>(row)] = true;
+    };
+    // Every line that names a row takes it first, so that no line before it takes it by place.
+    for (qsizetype k = 0; k < line_names.size(); ++k)
+        for (qsizetype r = 0; r < row_names.size() && !line_names.at(k).isEmpty(); ++r)
+            if (!given[static_cast<std::size_t>(r)] && row_names.at(r) == line_names.at(k)) {
+                give(k, r);
+                break;
+            }
     for (qsizetype k = 0; k < line_names.size(); ++k) {
-        int row = -1;
-        for (qsizetype r = 0; r < row_names.size() && row < 0 && !line_names.at(k).isEmpty(); ++r)
-            if (!given[static_cast<std::size_t>(r)] && row_names.at(r) == line_names.at(k)) row = static_cast<int>(r);
-        if (row < 0 && k < row_names.size() && !given[static_cast<std::size_t>(k)]) row = static_cast<int>(k);
-        for (qsizetype r = 0; r < row_names.size() && row < 0; ++r)
-            if (!given[static_cast<std::size_t>(r)]) row = static_cast<int>(r);
-        rows[static_cast<std::size_t>(k)] = row;
-        if (row >= 0) given[static_cast<std::size_t>(row)] = true;
+        if (rows[static_cast<std::size_t>(k)] >= 0) continue;
+        if (k < row_names.size() && !given[static_cast<std::size_t>(k)]) {
+            give(k, k);
+            continue;
+        }
+        for (qsizetype r = 0; r < row_names.size(); ++r)
+            if (!given[static_cast<std::size_t>(r)]) {
+                give(k, r);
+                break;
+            }
     }
     return rows;
 }

@@ -45,15 +45,20 @@ QString independent_variable(const QString& row);
 // The editors' refusal of a name that is no valid variable name.
 QString variable_format_message(const QString& name);
 
+// The syntax checker's refusal of an expression read without a variable table ("Syntax Error: "
+// and the reason); empty for an expression that reads well.
+QString syntax_fault(const QString& expression);
+
 // Why the row cannot be solved as written, in the words its editor would refuse it with: the
 // syntax error of its expression, else the name it defines that is no variable name. Empty for
 // a row that reads well.
 QString equation_row_fault(const QString& row);
 
 // The row each value line of a problem file (an initial guess or value, "name(0)=value") gives
-// its value to: the row whose variable the line names, when that row has no value from the file
-// yet; else the row in the line's own place, or the first row still without a value when that
-// one has its value. row_names are the rows' variables, line_names the names the lines give
+// its value to: the row whose variable the line names, unless an earlier line naming it took it;
+// else the row in the line's own place, or the first row still without a value when that one
+// has its value. Named rows are given first, so a line never takes by place a row that a later
+// line names. row_names are the rows' variables, line_names the names the lines give
 // (empty where a line gives none); -1 for a line left over when every row has its value.
 std::vector<int> rows_of_value_lines(const QStringList& row_names, const QStringList& line_names);
 

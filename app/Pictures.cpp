@@ -6,6 +6,7 @@
 
 #include <utility>
 
+// Resources of a static library are registered by hand, outside any namespace.
 static void register_pictures() { Q_INIT_RESOURCE(kestrane); }
 
 namespace kes {

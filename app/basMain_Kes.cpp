@@ -1,5 +1,6 @@
 #include "app/basMain_Kes.h"
 
+#include "app/EquationRows.h"
 #include "app/RegKeys.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
@@ -7,8 +8,6 @@
 #include "app/frmMDIKestrane.h"
 #include "app/frmStartup.h"
 #include "expr/RuntimeError.h"
-#include "expr/basParse.h"
-#include "expr/clsParse.h"
 #include "kes_version.h"
 #include "numerics/NR_Hooks.h"
 #include "platform/AlwaysOnTop.h"
@@ -417,13 +416,7 @@ bool is_optimization_problem(const QStringList& lines)
     const QString& target = lines.at(1);
     if (target.contains(u'=') || is_numeric_text(target)) return false;
     if (lines.size() > 2 && !lines.at(2).contains(u'=')) return false;
-    static const clsParse no_table;
-    int count = 0;
-    std::vector<std::string> names;
-    bool ok = false;
-    std::string message;
-    check_syntax(target.toStdString(), count, names, ok, message, no_table, false);
-    return ok;
+    return syntax_fault(target).isEmpty();
 }
 
 bool is_table_size_line(const QString& line)

@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
+#include "platform/ScreenArea.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
 
@@ -35,7 +36,6 @@
 #include <cmath>
 #include <limits>
 
-// Resources of a static library are registered by hand, outside any namespace.
 namespace kes {
 
 namespace {
@@ -350,11 +350,7 @@ QRect onto_a_screen(const QRect& rectangle)
     }
     // Wholly off every screen: moved, not resized, so that it lies on the nearest one as far as
     // it fits, its top-left corner always on it.
-    const QRect area = nearest->availableGeometry();
-    QRect moved = rectangle;
-    moved.moveLeft(std::clamp(rectangle.left(), area.left(), std::max(area.left(), area.right() - rectangle.width() + 1)));
-    moved.moveTop(std::clamp(rectangle.top(), area.top(), std::max(area.top(), area.bottom() - rectangle.height() + 1)));
-    return moved;
+    return moved_into_area(rectangle, nearest->availableGeometry());
 }
 
 void frmMDIKestrane::MDIForm_Load()
@@ -676,9 +672,8 @@ void frmMDIKestrane::fit_into_area(QMdiSubWindow* frame) const
     if (area.isEmpty()) return;
     const QSize fitted = frame->size().boundedTo(area);
     if (fitted != frame->size()) frame->resize(fitted);
-    const int left = std::clamp(frame->x(), 0, std::max(0, area.width() - fitted.width()));
-    const int top = std::clamp(frame->y(), 0, std::max(0, area.height() - fitted.height()));
-    if (QPoint(left, top) != frame->pos()) frame->move(left, top);
+    const QPoint place = moved_into_area(QRect(frame->pos(), fitted), QRect(QPoint(), area)).topLeft();
+    if (place != frame->pos()) frame->move(place);
 }
 
 void frmMDIKestrane::place_new_window(QWidget& window) const
@@ -712,8 +707,7 @@ void frmMDIKestrane::place_new_window(QWidget& window) const
         }
     }
     if (frame.intersects(menus)) frame.moveTop(menus.bottom() + 1);
-    frame.moveLeft(std::clamp(frame.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - frame.width())));
-    frame.moveTop(std::clamp(frame.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - frame.height())));
+    frame = moved_into_area(frame, screen);
     // A window not framed yet is placed by its inside: the desktop then puts the title bar above.
     window.move(framed ? frame.topLeft() : frame.topLeft() + QPoint(0, title_bar));
 }

@@ -89,4 +89,17 @@ inline void print_comparisons(const RecordingReporter& reporter,
     }
 }
 
+// The closing line of an aim on the ratio of two benchmarks of the same run, ours over theirs at
+// most `aim`: the ratio, the aim, and "met" or "MISSED". Nothing when either did not run.
+inline void print_ratio_aim(const RecordingReporter& reporter, const char* label, const std::string& ours,
+                            const std::string& theirs, const char* their_name, double aim)
+{
+    const RunFigures* a = reporter.find(ours);
+    const RunFigures* b = reporter.find(theirs);
+    if (!a || !b)
+        return;
+    const double ratio = a->ns / b->ns;
+    std::printf("\n%s: %.2f x %s, aim %.2f  %s\n", label, ratio, their_name, aim, ratio <= aim ? "met" : "MISSED");
+}
+
 }  // namespace kes::bench

@@ -16,8 +16,8 @@ inline const QString kBigTableFormula = QStringLiteral("C01 * 2 + C02");
 // The text of a plain cell (columns 1 to 9).
 inline QString big_table_cell(int row, int col) { return QString::number(row * 0.5 + col * 1e-3, 'f', 4); }
 
-// The value of the formula column's cell of a row.
-inline double big_table_formula_value(int row) { return row * 1.0 + 2e-3 + row * 0.5; }
+// The value of the formula column's cell of a row: C01 * 2 + C02.
+inline double big_table_formula_value(int row) { return (row * 0.5 + 1e-3) * 2 + (row * 0.5 + 2e-3); }
 
 // Writes the file; false when it cannot be written.
 inline bool write_big_table(const QString& path)

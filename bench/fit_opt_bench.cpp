@@ -468,11 +468,7 @@ int main(int argc, char** argv)
         return 1;
 
     kes::bench::print_comparisons(reporter, kComparisons);
-    // Aim: L-M on the exponential of 10^5 points at most 1.5 times GSL's time.
-    const kes::bench::RunFigures* lm = reporter.find("fit/exp_decay_100000/kes_lm_fit");
-    const kes::bench::RunFigures* gsl = reporter.find("fit/exp_decay_100000/gsl_nlinear_lm");
-    if (lm && gsl)
-        std::printf("\nL-M, 10^5-point exponential: %.2f x GSL, aim 1.50  %s\n", lm->ns / gsl->ns,
-                    lm->ns <= 1.5 * gsl->ns ? "met" : "MISSED");
+    kes::bench::print_ratio_aim(reporter, "L-M, 10^5-point exponential", "fit/exp_decay_100000/kes_lm_fit",
+                                "fit/exp_decay_100000/gsl_nlinear_lm", "GSL", 1.5);
     return 0;
 }

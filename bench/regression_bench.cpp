@@ -378,11 +378,7 @@ int main(int argc, char** argv)
         return 1;
 
     kes::bench::print_comparisons(reporter, kComparisons);
-    // Aim: L-M on the exponential of 10^5 points at most 1.5 times GSL's time.
-    const kes::bench::RunFigures* lm = reporter.find("exponential/kes_lm_fit");
-    const kes::bench::RunFigures* gsl = reporter.find("exponential/gsl_nlinear");
-    if (lm && gsl)
-        std::printf("\nL-M, 10^5-point exponential: %.2f x GSL, aim 1.50  %s\n", lm->ns / gsl->ns,
-                    lm->ns <= 1.5 * gsl->ns ? "met" : "MISSED");
+    kes::bench::print_ratio_aim(reporter, "L-M, 10^5-point exponential", "exponential/kes_lm_fit",
+                                "exponential/gsl_nlinear", "GSL", 1.5);
     return 0;
 }

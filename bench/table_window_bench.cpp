@@ -278,13 +278,17 @@ int main(int argc, char** argv)
         else
             std::printf("%-28s %10.1f %10s\n", t.name, figures->ns / 1e6, "-");
     }
-    // Opening beside the floor of any reader of the same bytes, measured in this run.
+    // Opening beside the floor of any reader of the same bytes, measured in this run: at most
+    // twice its time.
+    constexpr double kOpenAimRatio = 2.0;
     if (const kes::bench::RunFigures* floor = reporter.find("open/libcsv+from_chars")) {
         std::printf("\n%-28s %10s %12s %8s %8s\n", "opening", "ms", "libcsv ms", "ratio", "aim");
         for (const char* name : {"open", "open/new_window"})
-            if (const kes::bench::RunFigures* open = reporter.find(name))
-                std::printf("%-28s %10.1f %12.1f %8.2f %8s\n", name, open->ns / 1e6, floor->ns / 1e6,
-                            open->ns / floor->ns, "<= 2");
+            if (const kes::bench::RunFigures* open = reporter.find(name)) {
+                const double ratio = open->ns / floor->ns;
+                std::printf("%-28s %10.1f %12.1f %8.2f %8.1f  %s\n", name, open->ns / 1e6, floor->ns / 1e6, ratio,
+                            kOpenAimRatio, ratio <= kOpenAimRatio ? "met" : "MISSED");
+            }
     }
     return 0;
 }

@@ -5,7 +5,6 @@
 #include "app/basMain_Kes.h"
 #include "deq/frmDEQ.h"
 #include "expr/basParse.h"
-#include "expr/clsParse.h"
 #include "platform/Grid.h"
 
 #include <QHBoxLayout>
@@ -13,9 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <string>
-#include <vector>
 
 namespace kes {
 
@@ -85,14 +81,9 @@ void DeqEquationDialog::refuse(const QString& message) { guide_message(message, 
 
 bool DeqEquationDialog::expression_accepted(const QString& expression)
 {
-    int var_count = 0;
-    std::vector<std::string> var_names;
-    bool ok = false;
-    std::string error_message;
-    const clsParse no_variables;
-    check_syntax(expression.toStdString(), var_count, var_names, ok, error_message, no_variables, false);
-    if (!ok) refuse(QString::fromStdString(error_message));
-    return ok;
+    const QString fault = syntax_fault(expression);
+    if (!fault.isEmpty()) refuse(fault);
+    return fault.isEmpty();
 }
 
 bool DeqEquationDialog::name_accepted(const QString& name)

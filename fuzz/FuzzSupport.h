@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/basGeneral_Lib.h"
 #include "app/basSettings.h"
 #include "app/frmMDIKestrane.h"
 #include "platform/ScriptedDialogs.h"
+#include "expr/RuntimeError.h"
+#include "platform/TextFile.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -12,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 // A broken promise of a header is a finding like a crash: it is reported and the run stops.
 #define KES_CONTRACT(condition)                                                                       \
@@ -48,6 +52,16 @@ inline ScriptedDialogs& window_harness_dialogs()
     return *dialogs;
 }
 
+// The number a text begins with, as leading_number reads it; none beyond the range of numbers.
+inline std::optional<double> leading_number_in_range(const QString& text)
+{
+    try {
+        return leading_number(text);
+    } catch (const RuntimeError&) {
+        return std::nullopt;
+    }
+}
+
 // The main window, shown, with the window kinds register_kinds registers: made on the first call.
 inline frmMDIKestrane& shown_main_window(void (*register_kinds)())
 {
@@ -62,14 +76,17 @@ inline frmMDIKestrane& shown_main_window(void (*register_kinds)())
     return *main_window;
 }
 
-// A path of that name in the harness's own temporary folder, in memory where the system has a
-// memory file system: a save syncs its file to disk, which would cost more than the run.
-inline QString temp_file_path(const QString& name)
+// The harness's own temporary folder, in memory where the system has a memory file system: a
+// save syncs its file to disk, which would cost more than the run.
+inline QString temp_folder()
 {
     static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/kes_fuzz-XXXXXX")
                                                                         : QDir::tempPath() + QStringLiteral("/kes_fuzz-XXXXXX"));
-    return dir.path() + u'/' + name;
+    return dir.path();
 }
+
+// A path of that name in the temporary folder.
+inline QString temp_file_path(const QString& name) { return temp_folder() + u'/' + name; }
 
 // The file of that name in the temporary folder, holding the bytes.
 inline QString written_file(const QString& name, const QByteArray& bytes)
@@ -79,6 +96,24 @@ inline QString written_file(const QString& name, const QByteArray& bytes)
     KES_CONTRACT(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
     return path;
+}
+
+// The path of that name in the temporary folder, with no file there yet, given as the answer to
+// the next save dialog: what the next Save As writes lands there.
+inline QString answer_next_save(ScriptedDialogs& dialogs, const QString& name)
+{
+    const QString path = temp_file_path(name);
+    QFile::remove(path);
+    dialogs.save_answers.push_back(ScriptedDialogs::chosen(path));
+    return path;
+}
+
+// The bytes of a file the harness's own work wrote: it must be there to read.
+inline QByteArray written_bytes(const QString& path)
+{
+    QByteArray bytes;
+    KES_CONTRACT(read_file_bytes(path, bytes));
+    return bytes;
 }
 
 }  // namespace kes::fuzz

@@ -49,10 +49,9 @@ void start_once()
     if (started) return;
     started = true;
     kes::fuzz::window_harness_dialogs();
-    const QString folder = kes::fuzz::temp_file_path(QString()).chopped(1);
     // The settings file of every start in the harness's folder; the tools read the program's own
     // data files.
-    qputenv("XDG_CONFIG_HOME", (folder + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", kes::fuzz::temp_file_path(QStringLiteral("config")).toUtf8());
     kes::set_program_folder(QStringLiteral(KES_DATA_FOLDER));
     for (const Document& document : kDocuments)
         kes::fuzz::written_file(QString::fromUtf8(document.name), QByteArray(document.bytes));
@@ -91,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The documents' folder is the working folder while the program starts, and only then:
     // libFuzzer reads and writes its own files by the paths it was given.
     const QString working_folder = QDir::currentPath();
-    QDir::setCurrent(kes::fuzz::temp_file_path(QString()));
+    QDir::setCurrent(kes::fuzz::temp_folder());
     dialogs->messages.clear();
     KES_CONTRACT(kes::Main(arguments, kes::EventLoop::Skip) == 0);
     const QString line = arguments.join(u' ');

@@ -174,20 +174,17 @@ struct TableState {
 void check_table_saved(kes::frmRGT& table, const kes::TableFileContent& content, int grid_cols)
 {
     kes::ScriptedDialogs* dialogs = &kes::fuzz::window_harness_dialogs();
-    const QString saved_path = kes::fuzz::temp_file_path(QStringLiteral("saved.kes"));
-    QFile::remove(saved_path);
-    dialogs->save_answers.push_back(kes::ScriptedDialogs::chosen(saved_path));
+    const QString saved_path = kes::fuzz::answer_next_save(*dialogs, QStringLiteral("saved.kes"));
     table.save_table_as();
     KES_CONTRACT(dialogs->save_answers.empty() && table.table_path() == saved_path && table.table_saved());
-    QFile saved(saved_path);
-    KES_CONTRACT(saved.open(QIODevice::ReadOnly));
+    const QByteArray saved = kes::fuzz::written_bytes(saved_path);
     kes::TableFileContent again;
     QString fault;
     int last_row = 0;
     int last_col = 0;
     kes::used_block(*table.grdMain, last_row, last_col);
     if (last_row == 0) return;  // no filled cell: written as "0  0 ", which names no table
-    KES_CONTRACT(kes::read_table_file(saved.readAll(), grid_cols, again, fault) == kes::TableFileRead::Table);
+    KES_CONTRACT(kes::read_table_file(saved, grid_cols, again, fault) == kes::TableFileRead::Table);
     KES_CONTRACT(again.rows() <= content.rows());
     for (int col = 1; col <= last_col; ++col) {
         const bool formula_column = !content.formulas.value(col - 1).isEmpty();

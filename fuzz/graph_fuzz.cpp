@@ -14,7 +14,6 @@
 #include "graph/frmGraph.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -114,10 +113,8 @@ void check_takeable(const kes::GraphFileContents& f, qsizetype file_size)
 kes::GraphFileContents saved_and_read(kes::frmGraph& window, const QString& path)
 {
     KES_CONTRACT(window.save_graph_file(path));
-    QFile file(path);
-    KES_CONTRACT(file.open(QIODevice::ReadOnly));
     try {
-        return kes::read_graph_file(file.readAll());
+        return kes::read_graph_file(kes::fuzz::written_bytes(path));
     } catch (const kes::RuntimeError& failure) {
         std::fprintf(stderr, "Saved graph not read back: %s\n", failure.description().c_str());
         KES_CONTRACT(!"a saved graph reads back");

@@ -12,7 +12,6 @@
 // numbers, an optimization row text holding "#").
 #include "app/basGeneral_Lib.h"
 #include "app/basGridHelpers.h"
-#include "expr/RuntimeError.h"
 #include "fuzz/FuzzSupport.h"
 #include "leq/LeqProblemFile.h"
 #include "leq/frmLEQ.h"
@@ -32,7 +31,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -88,19 +86,17 @@ void check_fields(const Cells& after, const kes::PastedBlock& pasted, int row, i
         }
 }
 
-QString saved_path() { return kes::fuzz::temp_file_path(QStringLiteral("pasted.kes")); }
-
-QString saved_text()
+QString choose_file_to_save(kes::ScriptedDialogs& dialogs)
 {
-    QString text;
-    KES_CONTRACT(kes::read_text_file(saved_path(), text));
-    return text;
+    return kes::fuzz::answer_next_save(dialogs, QStringLiteral("pasted.kes"));
 }
 
-void choose_file_to_save(kes::ScriptedDialogs& dialogs)
+// The lines of the file a save wrote.
+QStringList saved_lines(const QString& path)
 {
-    QFile::remove(saved_path());
-    dialogs.save_answers.push_back(kes::ScriptedDialogs::chosen(saved_path()));
+    QString text;
+    KES_CONTRACT(kes::read_text_file(path, text));
+    return kes::split_lines(text);
 }
 
 // One paste: the grid's cells before and after it, the block it pasted, and the selection's top
@@ -157,7 +153,7 @@ void paste_into_table(kes::ScriptedDialogs& dialogs, int start, int reach)
     }
 
     // Saved and read back: the filled block's cells as the grid holds them.
-    choose_file_to_save(dialogs);
+    const QString saved_path = choose_file_to_save(dialogs);
     table->save_table_as();
     int last_row = 0;
     int last_col = 0;
@@ -165,25 +161,13 @@ void paste_into_table(kes::ScriptedDialogs& dialogs, int start, int reach)
     if (last_row == 0) return;
     kes::TableFileContent content;
     QString fault;
-    QFile saved(saved_path());
-    KES_CONTRACT(saved.open(QIODevice::ReadOnly));
-    KES_CONTRACT(kes::read_table_file(saved.readAll(), 2, content, fault) == kes::TableFileRead::Table);
+    KES_CONTRACT(kes::read_table_file(kes::fuzz::written_bytes(saved_path), 2, content, fault) == kes::TableFileRead::Table);
     KES_CONTRACT(content.rows() == last_row && content.width() >= last_col);
     for (int r = 1; r <= last_row; ++r)
         for (int c = 1; c <= last_col; ++c) KES_CONTRACT(content.field(r, c) == cell(p.after, r, c));
 }
 
 // ---- The linear equations' coefficients
-
-// The number a cell's text begins with; none beyond the range of numbers.
-std::optional<double> number_of(const QString& text)
-{
-    try {
-        return kes::leading_number(text);
-    } catch (const kes::RuntimeError&) {
-        return std::nullopt;
-    }
-}
 
 void paste_into_coefficients(kes::ScriptedDialogs& dialogs, int start, int reach)
 {
@@ -201,24 +185,24 @@ void paste_into_coefficients(kes::ScriptedDialogs& dialogs, int start, int reach
     // Saved and opened again: the same coefficients and constants, each read by its leading number
     // as Solve reads it (an empty cell is 0). A number beyond the range of numbers, which would
     // make the file unreadable, is refused with its place, and nothing is written.
-    choose_file_to_save(dialogs);
+    const QString saved_path = choose_file_to_save(dialogs);
     dialogs.messages.clear();
     const bool saved = leq->save_problem_as();
     if (std::any_of(p.after.begin() + 1, p.after.end(), [](const QStringList& row) {
-            return std::any_of(row.begin() + 1, row.end(), [](const QString& text) { return !number_of(text); });
+            return std::any_of(row.begin() + 1, row.end(), [](const QString& text) { return !kes::fuzz::leading_number_in_range(text); });
         })) {
-        KES_CONTRACT(!saved && dialogs.messages.size() == 1 && !QFile::exists(saved_path()));
+        KES_CONTRACT(!saved && dialogs.messages.size() == 1 && !QFile::exists(saved_path));
         return;
     }
     KES_CONTRACT(saved);
     kes::LeqProblemFile problem;
     try {
-        problem = kes::read_leq_file(kes::split_lines(saved_text()));
+        problem = kes::read_leq_file(saved_lines(saved_path));
     } catch (const kes::LeqFileError& refusal) {
         std::fprintf(stderr, "Saved problem refused: %s\n", refusal.what());
         KES_CONTRACT(!"a saved linear problem opens again");
     }
-    const auto as_read = [&p](int r, int c) { return kes::number_text(*number_of(cell(p.after, r, c))); };
+    const auto as_read = [&p](int r, int c) { return kes::number_text(*kes::fuzz::leading_number_in_range(cell(p.after, r, c))); };
     KES_CONTRACT(problem.n == n);
     for (int r = 1; r <= n; ++r) {
         for (int c = 1; c <= n; ++c) KES_CONTRACT(problem.rows.at(r - 1).at(c - 1) == as_read(r, c));
@@ -249,16 +233,16 @@ void paste_into_optimization(kes::ScriptedDialogs& dialogs, int start, int reach
     for (int r = 1; r < static_cast<int>(p.after.size()); ++r)
         grid_rows.push_back({cell(p.after, r, 0), cell(p.after, r, 1), cell(p.after, r, 2)});
     const std::vector<kes::OptGridRow> rows = kes::opt_problem_rows(grid_rows);
-    choose_file_to_save(dialogs);
+    const QString saved_path = choose_file_to_save(dialogs);
     dialogs.messages.clear();
     opt->save_problem_as();
     if (kes::opt_rows_not_writable(rows)) {
-        KES_CONTRACT(dialogs.messages.size() == 1 && !QFile::exists(saved_path()));
+        KES_CONTRACT(dialogs.messages.size() == 1 && !QFile::exists(saved_path));
         return;
     }
     kes::OptFileProblem problem;
     QString fault;
-    KES_CONTRACT(kes::read_opt_problem(kes::split_lines(saved_text()), problem, fault));
+    KES_CONTRACT(kes::read_opt_problem(saved_lines(saved_path), problem, fault));
     KES_CONTRACT(problem.rows.size() == rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
         KES_CONTRACT(problem.rows[i].text == rows[i].text && problem.rows[i].comment == rows[i].comment);

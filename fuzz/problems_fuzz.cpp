@@ -24,8 +24,6 @@
 #include "opt/frmOPT.h"
 #include "platform/TextFile.h"
 
-#include <QFile>
-
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -215,18 +213,15 @@ void check_window_saves(int kind, const QByteArray& bytes)
 {
     kes::ScriptedDialogs* dialogs = &kes::fuzz::window_harness_dialogs();
     const QString path = kes::fuzz::written_file(QStringLiteral("problem.kes"), bytes);
-    const QString saved_path = kes::fuzz::temp_file_path(QStringLiteral("saved.kes"));
-    QFile::remove(saved_path);
     const ProblemWindow window = problem_window(kind);
     window.open(path);
     dialogs->messages.clear();
-    dialogs->save_answers.push_back(kes::ScriptedDialogs::chosen(saved_path));
+    const QString saved_path = kes::fuzz::answer_next_save(*dialogs, QStringLiteral("saved.kes"));
     window.save_as();
     KES_CONTRACT(dialogs->save_answers.empty());
     for (const kes::MessageBoxRequest& message : dialogs->messages)
         KES_CONTRACT(!message.text.startsWith(QLatin1String("Error while trying to save file.")));
-    QFile saved(saved_path);
-    KES_CONTRACT(saved.open(QIODevice::ReadOnly) && saved.size() > 0);
+    KES_CONTRACT(!kes::fuzz::written_bytes(saved_path).isEmpty());
     dialogs->messages.clear();
 }
 

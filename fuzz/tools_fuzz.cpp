@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 || size > 16384) return 0;
     kes::ScriptedDialogs* dialogs = &kes::fuzz::window_harness_dialogs();
     static const bool folder_set = [] {
-        kes::set_program_folder(kes::fuzz::temp_file_path(QString()).chopped(1));
+        kes::set_program_folder(kes::fuzz::temp_folder());
         return true;
     }();
     (void)folder_set;

@@ -38,9 +38,11 @@ void append_number(QByteArray& out, double value)
     out.append(buffer, result.ptr - buffer);
 }
 
+// A text as one line: a line break inside it (a paste can put one in a title or a name) is
+// written as a blank, so that every later line stays where the reader looks for it.
 void append_line(QByteArray& out, const QString& text)
 {
-    out += text.toUtf8();
+    out += one_line(text).toUtf8();
     out += "\r\n";
 }
 

@@ -47,7 +47,8 @@ struct GraphFileContents {
 
 // The file of the window's state; window_height and window_width are the window's outer size in
 // twips, first_line the marker line with the program's version tag. Names and visibility flags the
-// state does not hold (a window that holds no graph yet) are written empty and False.
+// state does not hold (a window that holds no graph yet) are written empty and False; a line
+// break inside a text is written as a blank.
 QByteArray graph_file_bytes(const GraphState& state, double window_height, double window_width,
                             const QString& first_line);
 

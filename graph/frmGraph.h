@@ -93,9 +93,6 @@ public:
                                      int n_points, int n_curves, const std::vector<bool>& visible, int n_functions,
                                      const std::vector<QString>& functions, bool scatter_connected, bool draw_points);
 
-    // True once a start-up has failed: the window is closing and takes no further part.
-    bool startup_failed() const { return startup_failed_; }
-
     // The window's state: what is drawn and saved. Its commands change it; tests read it and may
     // set it up directly.
     const GraphState& state() const { return s_; }
@@ -275,7 +272,7 @@ private:
     clsParse derived_curve_parser_;
     bool layout_started_ = false;
     bool shown_settled_ = false;
-    bool startup_failed_ = false;
+    bool startup_failed_ = false;  // a start-up failed: the window is closing and takes no further part
     bool in_x_fallback_ = false;
     QSize laid_out_size_;  // the client size the controls were last placed for
     int defer_drawing_ = 0;  // while above 0, redraws only note that one is due

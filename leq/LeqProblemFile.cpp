@@ -2,6 +2,7 @@
 
 #include "app/basGeneral_Lib.h"
 #include "expr/RuntimeError.h"
+#include "platform/TextFile.h"
 
 namespace kes {
 
@@ -88,7 +89,7 @@ std::optional<QString> leq_problem_not_writable(const LeqProblemFile& problem)
 
 QByteArray leq_file_bytes(const LeqProblemFile& problem, LeqLayout layout)
 {
-    QString text = problem.title + kLineEnd + number_text(problem.n - 1) + kLineEnd;
+    QString text = one_line(problem.title) + kLineEnd + number_text(problem.n - 1) + kLineEnd;
     if (layout == LeqLayout::Current)
         text += kVarNamesPrefix + problem.var_names.value_or(QStringList()).join(u',') + kLineEnd;
     for (const QStringList& row : problem.rows) text += tab_ended(row) + kLineEnd;

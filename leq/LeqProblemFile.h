@@ -33,8 +33,8 @@ enum class LeqLayout { Current, Version4 };
 
 inline const QString kVarNamesPrefix = QStringLiteral("varsnames==");
 
-// The file's bytes (UTF-8). The texts are written as they stand; var_names is joined with ","
-// after its prefix (the current layout only, which needs it).
+// The file's bytes (UTF-8). The texts are written as they stand, a line break in the title as a
+// blank; var_names is joined with "," after its prefix (the current layout only, which needs it).
 QByteArray leq_file_bytes(const LeqProblemFile& problem, LeqLayout layout);
 
 // Why the problem cannot be written as a file that reads back, or none when it can: a coefficient

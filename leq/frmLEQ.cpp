@@ -60,8 +60,6 @@ constexpr int kEnterTitle = 5, kFillZeros = 6, kVariableName = 7;
 constexpr int kSolve = 1, kClear = 2;
 // Help menu indexes.
 constexpr int kContents = 0, kSampleProblem = 1, kAbout = 2;
-// mnuEditCoeffMatrixItem and grid_clipboard share their codes; only Copy leaves the cells alone.
-constexpr int kCopy = 1;
 
 QString failure_text(const std::exception& failure)
 {
@@ -401,8 +399,8 @@ void frmLEQ::mnuEdit_Click()
 
 void frmLEQ::mnuEditCoeffMatrixItem_Click(int index)
 {
-    grid_clipboard(*grdMatrix, index);
-    if (index != kCopy) problem_saved_ = false;
+    // A refused paste, or a cut or clear of empty cells, leaves the problem as it was.
+    if (changes_grid(*grdMatrix, [&] { grid_clipboard(*grdMatrix, index); })) problem_saved_ = false;
     fit_columns_to_texts();
 }
 
@@ -577,9 +575,11 @@ void frmLEQ::leq_open(bool use_given_name, const QString& path)
     const QString file = *chosen;
     if (!use_given_name) last_file_name_ = file;
 
+    // All of the file is read and checked before the window changes: a file that fails leaves the
+    // problem, its title, path and saved state as they were.
     QString text;
     if (!read_text_file(file, text)) {
-        open_failed(QStringLiteral("The file ") + file + QStringLiteral(" could not be read."));
+        tell_open_failed(QStringLiteral("The file ") + file + QStringLiteral(" could not be read."));
         return;
     }
     const QStringList lines = split_lines(text);
@@ -591,7 +591,7 @@ void frmLEQ::leq_open(bool use_given_name, const QString& path)
     try {
         problem = read_leq_file(lines);
     } catch (const LeqFileError& fault) {
-        open_failed(QString::fromUtf8(fault.what()));
+        tell_open_failed(QString::fromUtf8(fault.what()));
         return;
     }
     apply_problem_file(problem);
@@ -599,13 +599,6 @@ void frmLEQ::leq_open(bool use_given_name, const QString& path)
     problem_saved_ = true;
     update_status_panels();
     add_recent_file(file);
-}
-
-void frmLEQ::open_failed(const QString& reason)
-{
-    clean_grid();
-    problem_saved_ = true;
-    tell_open_failed(reason);
 }
 
 void frmLEQ::apply_problem_file(const LeqProblemFile& problem)

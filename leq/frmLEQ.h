@@ -141,9 +141,6 @@ private:
     void Form_Resize();
 
     bool write_problem(const QString& path, LeqLayout layout);
-    // A file that did not load: the grid emptied (no question: the file's fault must not be
-    // saved over the previous file) and the reason told.
-    void open_failed(const QString& reason);
     void apply_problem_file(const LeqProblemFile& problem);
     // Every column at least as wide as its widest text (the layout's width at the least), so that
     // no cell cuts its number.

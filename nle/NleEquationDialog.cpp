@@ -4,7 +4,6 @@
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "expr/basParse.h"
-#include "expr/clsParse.h"
 #include "nle/NleProblem.h"
 #include "nle/frmNLE.h"
 #include "platform/Grid.h"
@@ -15,8 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <vector>
 
 namespace kes {
 
@@ -100,14 +97,9 @@ void NleEquationDialog::Form_Unload()
 
 bool NleEquationDialog::syntax_ok() const
 {
-    int count = 0;
-    std::vector<std::string> names;
-    bool ok = false;
-    std::string message;
-    const clsParse no_table;
-    check_syntax(expression_box()->text().toStdString(), count, names, ok, message, no_table, false);
-    if (!ok) guide_message(QString::fromStdString(message));
-    return ok;
+    const QString fault = syntax_fault(expression_box()->text());
+    if (!fault.isEmpty()) guide_message(fault);
+    return fault.isEmpty();
 }
 
 bool NleEquationDialog::name_format_ok(const QString& name)

@@ -4,6 +4,7 @@
 #include "app/basGeneral_Lib.h"
 #include "expr/RuntimeError.h"
 #include "expr/basParse.h"
+#include "platform/TextFile.h"
 
 namespace kes {
 
@@ -141,7 +142,9 @@ QByteArray nle_file_bytes(const NleProblemFile& problem, NleFileLayout layout)
     }
 
     QString text;
-    const auto line = [&text](const QString& content) { text += content + QLatin1String("\r\n"); };
+    // A line break inside a text (a paste can put one in a title or a comment) is written as a
+    // blank, so that every line stays the line the reader takes it for.
+    const auto line = [&text](const QString& content) { text += one_line(content) + QLatin1String("\r\n"); };
     line(current ? problem.title + kMarker + QString::number(problem.method) : problem.title);
     for (const auto* rows : {&implicit_rows, &explicit_rows})
         for (const NleRow* row : *rows) line(current ? row->equation + QLatin1String(" #") + row->comment : row->equation);

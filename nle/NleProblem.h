@@ -80,7 +80,8 @@ struct NleProblemFile {
 };
 
 // The file's bytes: the implicit rows, then the explicit ones, then one range line for a single
-// implicit equation or one guess line per implicit row; every line ends in CR LF.
+// implicit equation or one guess line per implicit row; every line ends in CR LF, and a line
+// break inside a text is written as a blank.
 QByteArray nle_file_bytes(const NleProblemFile& problem, NleFileLayout layout);
 
 // Whether a file whose second line this is holds a nonlinear problem: the line begins with

@@ -1,11 +1,11 @@
 #include "platform/AlwaysOnTop.h"
 
+#include "platform/ScreenArea.h"
+
 #include <QMargins>
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
-
-#include <algorithm>
 
 namespace kes {
 
@@ -48,11 +48,7 @@ void show_always_on_top_over(QWidget& window, const QWidget* owner)
         const QMargins frame = frame_margins(*owner);
         QRect outer = QRect(QPoint(), window.size()).marginsAdded(frame);
         outer.moveCenter(QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size()).center());
-        if (const QScreen* screen = owner->screen()) {
-            const QRect area = screen->availableGeometry();
-            outer.moveLeft(std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() - outer.width() + 1)));
-            outer.moveTop(std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() - outer.height() + 1)));
-        }
+        if (const QScreen* screen = owner->screen()) outer = moved_into_area(outer, screen->availableGeometry());
         window.move(outer.topLeft());  // a window's position is that of its frame
     }
     put_always_on_top(window, true);

@@ -8,13 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <string>
-#include <vector>
-
+#include "app/EquationRows.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
-#include "expr/basParse.h"
-#include "expr/clsParse.h"
 #include "platform/Twips.h"
 #include "regression/NlrModel.h"
 #include "table/frmRGT.h"
@@ -60,16 +56,11 @@ frmREGnlr::frmREGnlr(QWidget* parent)
 void frmREGnlr::cmdDone_Click()
 {
     const QString model = normalize_spaces(txtModel->text());
-    int var_count = 0;
-    std::vector<std::string> var_names;
-    bool ok = true;
-    std::string message;
-    const clsParse no_table;
-    check_syntax(model.toStdString(), var_count, var_names, ok, message, no_table, false);
-    if (!ok) {
-        guide_message(QString::fromStdString(message));
+    if (const QString fault = syntax_fault(model); !fault.isEmpty()) {
+        guide_message(fault);
         return;
     }
+    bool ok = true;
     validate_model(true, ok);
     if (!ok) return;
     txtModel->setText(model);

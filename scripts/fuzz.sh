@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs one libFuzzer target for a number of seconds: scripts/fuzz.sh TARGET SECONDS [JOBS]
+# Runs one libFuzzer target for a number of seconds: scripts/fuzz.sh TARGET SECONDS
 # TARGET is one of the fuzz/*_fuzz.cpp names (the README's Fuzzing section lists them). The
 # targets are built with clang, ASan and UBSan in ./build-fuzz (never part of the normal build or
 # CI). The corpus grows in ./build-fuzz/corpus/TARGET; a finding is written to

@@ -241,8 +241,8 @@ public:
     void refresh_recent_files_menu();
     void open_recent_file(int index);
 
-    // Edit, Format and Align: 0 cut, 1 copy, 2 paste, 3 clear.
-    void grid_edit(int action);
+    // Edit, Format and Align: 0 cut, 1 copy, 2 paste, 3 clear. True when a cell's text changed.
+    bool grid_edit(int action);
     // Rewrites the selected cells that read as numbers in the number pattern.
     void format_selection(const QString& pattern);
 
@@ -336,7 +336,8 @@ private:
     void add_columns();
     void rename_current_column();
     void open_column_dialog();
-    void paste_into_grid();
+    // True when a cell's text changed; a paste refused for its size changes none.
+    bool paste_into_grid();
     void ask_calc_digits();
     void choose_cell_font();
     void choose_cell_color(bool back);

@@ -63,8 +63,8 @@ void frmRGT::mnuEditItem_Click(int index)
     case kCopy:
     case kPaste:
     case kClear:
-        if (index != kCopy) table_saved_ = false;  // a copy leaves the table as it is
-        grid_edit(index);
+        // A copy, a paste refused for its size or emptying empty cells leaves the table as it is.
+        if (grid_edit(index)) table_saved_ = false;
         invalidate_tab_setup(true);
         break;
     case 5: {
@@ -86,9 +86,17 @@ void frmRGT::mnuEditItem_Click(int index)
     reload_editor();
 }
 
-void frmRGT::grid_edit(int action)
+bool frmRGT::grid_edit(int action)
 {
-    if (action < kCut || action > kClear) return;
+    if (action < kCut || action > kClear) return false;
+    bool changed = false;
+    // Empties a data cell; a formula cell keeps its text.
+    const auto empty_data_cell = [&](int r, int c) {
+        if (column_has_formula(c)) return;
+        changed = changed || !grdMain->textView(r, c).isEmpty();
+        grdMain->setTextMatrix(r, c, QString());
+        check_other_transpose_columns(r, c);
+    };
     const int row = grdMain->Row(), col = grdMain->Col();
     const int row_sel = grdMain->RowSel(), col_sel = grdMain->ColSel();
     const FormulaCache::Batch batch(*formulas_);
@@ -105,30 +113,23 @@ void frmRGT::grid_edit(int action)
             for (int r = block.top; r <= block.bottom; ++r) {
                 for (int c = block.left; c <= block.right; ++c) {
                     text += grdMain->TextMatrix(r, c);
-                    if (!column_has_formula(c)) {
-                        grdMain->setTextMatrix(r, c, QString());
-                        check_other_transpose_columns(r, c);
-                    }
+                    empty_data_cell(r, c);
                     if (c < block.right) text += u'\t';
                 }
                 if (r < block.bottom) text += QStringLiteral("\r\n");
             }
             clipboard().set_text(text);
         } else if (action == kClear) {
-            for (int r = block.top; r <= block.bottom; ++r) {
-                for (int c = block.left; c <= block.right; ++c) {
-                    if (column_has_formula(c)) continue;
-                    grdMain->setTextMatrix(r, c, QString());
-                    check_other_transpose_columns(r, c);
-                }
-            }
+            for (int r = block.top; r <= block.bottom; ++r)
+                for (int c = block.left; c <= block.right; ++c) empty_data_cell(r, c);
         } else {
-            paste_into_grid();
+            changed = paste_into_grid();
         }
     } catch (const std::exception&) {
         select(*grdMain, row, col, row_sel, col_sel);
         tell_illegal_edit_command();
     }
+    return changed;
 }
 
 // The clipboard's text laid out as a block from the selection's top-left corner: TAB ends a
@@ -136,7 +137,7 @@ void frmRGT::grid_edit(int action)
 // are left as they are. A block that reaches past the table's last row or column makes the table
 // grow to hold it, as a table file does; one that would make the table larger than a table may
 // be is refused whole, with its size.
-void frmRGT::paste_into_grid()
+bool frmRGT::paste_into_grid()
 {
     const Block block = normalised_selection(*grdMain);
     const PastedBlock pasted(clipboard().text());
@@ -154,10 +155,11 @@ void frmRGT::paste_into_grid()
                           .arg(count_of(grown_rows, row_word), count_of(grown_cols, column_word))
                           .arg(kMaxTableCells),
                       MsgIcon::Exclamation);
-        return;
+        return false;
     }
     ensure_table_size(static_cast<int>(last_row), static_cast<int>(last_col));
 
+    bool changed = false;
     bool invalid_data = false;
     bool formula_cells = false;
     int row = block.top, col = block.left;
@@ -171,10 +173,12 @@ void frmRGT::paste_into_grid()
             QString text = (last_field ? field : trim_blanks_view(field)).toString();
             // A field that is no number is told of wherever it was aimed, a formula cell included.
             if (!last_field && !field.isEmpty() && !is_numeric_text(text)) invalid_data = true;
-            if (!column_has_formula(col))
+            if (!column_has_formula(col)) {
+                changed = changed || grdMain->textView(row, col) != text;
                 grdMain->setTextMatrix(row, col, std::move(text));
-            else if (!last_field)
+            } else if (!last_field) {
                 formula_cells = true;
+            }
             check_other_transpose_columns(row, col);
         }
     }
@@ -187,6 +191,7 @@ void frmRGT::paste_into_grid()
                       MsgIcon::Exclamation);
     grdMain->setRowSel(row);
     grdMain->setColSel(col);
+    return changed;
 }
 
 // ---- Format menu ------------------------------------------------------------------------------

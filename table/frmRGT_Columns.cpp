@@ -2,6 +2,7 @@
 
 #include "table/frmRGT.h"
 
+#include "app/ProblemWindow.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "expr/basParse.h"
@@ -169,6 +170,7 @@ bool frmRGT::change_column_name(const QString& new_name, int col)
             set_col_transpose_functions(c, replace_whole_word(formula, old_name, new_name));
     }
     grdMain->setTextMatrix(0, col, new_name);
+    grdMain->setColWidth(col, col_width_for_header(*grdMain, new_name, grdMain->ColWidth(col)));
     return true;
 }
 

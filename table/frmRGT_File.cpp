@@ -2,6 +2,7 @@
 
 #include "table/frmRGT.h"
 
+#include "app/ProblemWindow.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "app/basSettings.h"
@@ -134,6 +135,7 @@ void frmRGT::load_table_content(TableFileContent& content)
     for (qsizetype i = 0; i < content.names.size(); ++i) {
         const int col = static_cast<int>(i) + 1;
         grdMain->setTextMatrix(0, col, content.names.at(i));
+        grdMain->setColWidth(col, col_width_for_header(*grdMain, content.names.at(i), kDataColWidth));
         set_col_transpose_functions(col, content.formulas.at(i));
     }
     for (int col = 1; col < grdMain->Cols(); ++col) {

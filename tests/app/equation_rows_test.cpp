@@ -65,6 +65,8 @@ TEST(EquationRows, ValueLinesFindTheirRowsByNameElseByPlace)
         {"a name twice goes to each of its rows in turn", {"a", "a"}, {"a", "a"}, {0, 1}},
         {"no name or an unknown one: its own place, or the first row left", {"x", "y", "z"}, {"z", "", "q"}, {2, 1, 0}},
         {"lines beyond the rows fit none", {"x"}, {"x", "y"}, {0, -1}},
+        {"a row a later line names is kept for that line", {"x", "y"}, {"q", "x"}, {1, 0}},
+        {"a name given twice takes one row, the other line its place", {"x", "y"}, {"x", "x"}, {0, 1}},
     };
     for (const auto& c : cases) EXPECT_EQ(kes::rows_of_value_lines(c.rows, c.lines), c.targets) << c.what;
 }

@@ -167,6 +167,23 @@ TEST(GraphFile, NamesAndExpressionsHoldingCommasComeBack)
     EXPECT_EQ(kes::text_list({"", "x", "y1", "y2"}, 1, 3), "x,y1,y2");
 }
 
+// A text that a paste gave a line break (a title, a curve's name) would split its line and the
+// file would not read back: the break is written as a blank.
+TEST(GraphFile, LineBreaksInTextsAreWrittenAsBlanks)
+{
+    kes::GraphState s = small_graph();
+    s.graph_caption = "Test\r\nrun";
+    s.graph_title = "Pressure\ndrop";
+    s.graph_subtitle = "along\rthe pipe";
+    s.curve_names[3] = "y\n2";
+    const kes::GraphFileContents f = kes::read_graph_file(kes::graph_file_bytes(s, 6000, 9000, kFirstLine));
+    EXPECT_EQ(f.caption, "Test  run");
+    EXPECT_EQ(f.title, "Pressure drop");
+    EXPECT_EQ(f.subtitle, "along the pipe");
+    EXPECT_EQ(f.names[3], "y 2");
+    EXPECT_EQ(f.data(3, 2), 2.5);
+}
+
 TEST(GraphFile, DamagedFilesRaiseTheirFailureWithoutSizingAnythingFromTheCounts)
 {
     const QStringList good = file_lines(small_graph());

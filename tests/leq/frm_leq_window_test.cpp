@@ -193,7 +193,8 @@ TEST_F(LeqWindow, VariableNamesAreCheckedAndTheItemIsOfferedOnlyForOneUnknownsCo
     }
 }
 
-// Every command that changes the system marks it unsaved, so that closing asks about it.
+// Every command that changes the system marks it unsaved, so that closing asks about it; one that
+// changes nothing leaves it as it was.
 TEST_F(LeqWindow, EditCommandsThatChangeTheSystemMarkItUnsaved)
 {
     const struct {
@@ -205,6 +206,18 @@ TEST_F(LeqWindow, EditCommandsThatChangeTheSystemMarkItUnsaved)
         {"cut", [](kes::frmLEQ& l, ScriptedDialogs&) { l.mnuEditCoeffMatrixItem_Click(0); }, true},
         {"paste", [](kes::frmLEQ& l, ScriptedDialogs&) { l.mnuEditCoeffMatrixItem_Click(2); }, true},
         {"clear", [](kes::frmLEQ& l, ScriptedDialogs&) { l.mnuEditCoeffMatrixItem_Click(3); }, true},
+        {"a paste refused for want of room",
+         [](kes::frmLEQ& l, ScriptedDialogs&) {
+             select_cells(l, 2, 3, 2, 3);
+             l.mnuEditCoeffMatrixItem_Click(2);
+         },
+         false},
+        {"clear of an empty cell",
+         [](kes::frmLEQ& l, ScriptedDialogs&) {
+             select_cells(l, 2, 2, 2, 2);
+             l.mnuEditCoeffMatrixItem_Click(3);
+         },
+         false},
         {"fill with zeros", [](kes::frmLEQ& l, ScriptedDialogs&) { l.mnuEditItem_Click(6); }, true},
         {"rename",
          [](kes::frmLEQ& l, ScriptedDialogs& d) {

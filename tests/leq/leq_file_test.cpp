@@ -96,6 +96,23 @@ TEST_F(LeqFile, TheTitleLineIsTheWindowsOwnTitleOrNoTitle)
     EXPECT_TRUE(file_bytes(temp_path("mine.kes")).startsWith("T\r\n1\r\n"));
 }
 
+// A title that a paste gave a line break would split the title line and the file would not read
+// back: the break is written as a blank.
+TEST_F(LeqFile, ALineBreakInTheTitleIsWrittenAsABlank)
+{
+    kes::frmLEQ* leq = leq_with({{"1", "0", "1"}, {"0", "1", "2"}});
+    dialogs.input_answers.push_back("Beams\r\nand columns");
+    leq->mnuEditItem_Click(5);
+    const QString path = temp_path("beams.kes");
+    dialogs.save_answers.push_back(ScriptedDialogs::chosen(path));
+    ASSERT_TRUE(leq->save_problem_as());
+    EXPECT_TRUE(file_bytes(path).startsWith("Beams  and columns\r\n1\r\n"));
+    kes::frmLEQ* reopened = new_leq();
+    reopened->leq_open(true, path);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(cells(*reopened), "1|0|1/0|1|2");
+}
+
 TEST_F(LeqFile, SaveWritesOnlyAnUnsavedProblemAndIsOfferedOnlyThen)
 {
     kes::frmLEQ* leq = two_by_two_titled_T();
@@ -154,10 +171,9 @@ TEST_F(LeqFile, LoadingReadsNumbersInTheirGeneralForm)
     }
 }
 
-// A file that does not load changes nothing that was saved: its reason is told, the title and the
-// path stay, the grid is emptied and marked saved without a second question, and a later Save
-// cannot write over the previous file.
-TEST_F(LeqFile, ADamagedFileIsToldAndLosesNothingSaved)
+// A file that does not load changes nothing: its reason is told, and the window keeps the problem
+// it held, unsaved changes included, with its title, path and saved state.
+TEST_F(LeqFile, ADamagedFileIsToldAndChangesNothing)
 {
     const struct {
         const char* what;
@@ -180,6 +196,7 @@ TEST_F(LeqFile, ADamagedFileIsToldAndLosesNothingSaved)
         leq->leq_open(true, good);
         leq->grdMatrix->setTextMatrix(1, 1, "42");
         leq->mnuEditCoeffMatrixItem_Click(3);  // unsaved now
+        const QString before = cells(*leq);
         dialogs.messages.clear();
         dialogs.message_answers.push_back(MsgResult::No);  // do not save the change
         leq->leq_open(true, write_temp_file("bad.kes", c.file));
@@ -190,12 +207,11 @@ TEST_F(LeqFile, ADamagedFileIsToldAndLosesNothingSaved)
         EXPECT_EQ(dialogs.messages.back().icon, kes::MsgIcon::Critical);
         EXPECT_EQ(leq->problem_title(), "T") << c.what;
         EXPECT_EQ(leq->problem_path(), good) << c.what;
-        EXPECT_EQ(cells(*leq), "||/||") << c.what;
+        EXPECT_EQ(cells(*leq), before) << c.what;
         EXPECT_EQ(headers(*leq), "x1|x2|beta") << c.what;
-        EXPECT_TRUE(leq->problem_saved()) << c.what;
-        leq->mnuFileItem_Click(1);
+        EXPECT_FALSE(leq->problem_saved()) << c.what;
         EXPECT_EQ(file_bytes(good), kCurrentFile) << c.what;
-        leq->close();
+        discard(leq);
     }
 }
 

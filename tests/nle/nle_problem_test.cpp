@@ -97,6 +97,22 @@ TEST(NleProblemFile, CurrentLayoutWritesImplicitThenExplicitRowsThenGuessLines)
               "y(0)=2 ap\r\n");
 }
 
+// A title or comment that a paste gave a line break would split its line and the file would read
+// back as another problem: the break is written as a blank, as the other problem files do.
+TEST(NleProblemFile, LineBreaksInTextsAreWrittenAsBlanks)
+{
+    NleProblemFile problem;
+    problem.title = QStringLiteral("Two\r\ntanks");
+    problem.method = 0;
+    problem.rows = {{"f(x) = x - 1", "1", "first\nline"}, {"f(y) = y - 2", "2", "to\rsee"}};
+    EXPECT_EQ(kes::nle_file_bytes(problem, NleFileLayout::Current),
+              "Two  tanks |KESVER05_0\r\n"
+              "f(x) = x - 1 #first line\r\n"
+              "f(y) = y - 2 #to see\r\n"
+              "x(0)=1\r\n"
+              "y(0)=2\r\n");
+}
+
 TEST(NleProblemFile, ASingleImplicitEquationWritesItsRangeAndReadsBackTheMidpoint)
 {
     NleProblemFile problem;

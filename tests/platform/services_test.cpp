@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
+#include "platform/ScreenArea.h"
 #include "platform/ScriptedDialogs.h"
 #include "platform/Twips.h"
 #include "tests/platform/test_support.h"
@@ -43,6 +44,26 @@ TEST(Twips, FifteenPerPixelAt96Dpi)
     EXPECT_EQ(kes::twips_to_pixels(25, 144), 2);  // 2.5 pixels: halves go to the even neighbour
     EXPECT_EQ(kes::twips_to_pixels(35, 144), 4);
     EXPECT_GT(kes::screen_logical_dpi(), 0);
+}
+
+TEST(ScreenArea, AWindowIsMovedIntoTheAreaAsFarAsItFitsNeverResized)
+{
+    const QRect area(100, 50, 800, 600);  // right 899, bottom 649
+    const struct {
+        const char* what;
+        QRect window;
+        QPoint placed;
+    } cases[] = {
+        {"inside: left alone", {200, 100, 300, 200}, {200, 100}},
+        {"past the right and bottom edges", {850, 600, 300, 200}, {600, 450}},
+        {"past the left and top edges", {-500, -40, 300, 200}, {100, 50}},
+        {"larger than the area: its top-left corner in it", {600, 400, 1000, 700}, {100, 50}},
+    };
+    for (const auto& c : cases) {
+        const QRect moved = kes::moved_into_area(c.window, area);
+        EXPECT_EQ(moved.topLeft(), c.placed) << c.what;
+        EXPECT_EQ(moved.size(), c.window.size()) << c.what;
+    }
 }
 
 TEST(MsgBox, UsesTheApplicationTitleUnlessGivenOne)

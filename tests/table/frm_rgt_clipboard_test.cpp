@@ -125,7 +125,9 @@ TEST_F(FrmRgtClipboard, APasteBeyondTheTableMakesItGrowToHoldTheWholeBlock)
 
     // Beyond the cells a table may hold nothing is written, and the box says the sizes.
     const QString too_long = QStringLiteral("7\n").repeated(600000);
+    w->set_table_saved(true);
     paste(*w, too_long);
+    EXPECT_TRUE(w->table_saved()) << "nothing was pasted";
     EXPECT_EQ(w->grdMain->Rows(), 3002);
     EXPECT_EQ(w->grdMain->TextMatrix(2, 1), "1");
     ASSERT_EQ(dialogs.messages.size(), 1u);
@@ -150,6 +152,15 @@ TEST_F(FrmRgtClipboard, CutAndClearEmptyOnlyDataCellsAndRecomputeTheirRows)
     w->mnuEditItem_Click(3);
     EXPECT_EQ(row_texts(*w, 2, 1, 3), QStringList({"", "", ""}));
     EXPECT_EQ(clipboard.contents, "1\t\tx");  // Clear leaves the clipboard alone
+    EXPECT_FALSE(w->table_saved());
+
+    // Emptying cells that are empty already, or pasting the texts the cells hold, changes nothing.
+    w->set_table_saved(true);
+    for (const int command : {0, 3, 2}) {
+        select(*w, 1, 1, 2, 3);
+        w->mnuEditItem_Click(command);
+        EXPECT_TRUE(w->table_saved()) << command;
+    }
 }
 
 TEST_F(FrmRgtClipboard, CalcDigitsAcceptsEightToTwentyTwoAndRecomputesInEveryCase)

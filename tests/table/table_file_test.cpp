@@ -3,6 +3,7 @@
 #include "app/RegKeys.h"
 #include "app/basGeneral_Lib.h"
 #include "platform/TextFile.h"
+#include "platform/Twips.h"
 #include "table/TableFile.h"
 #include "table/TableFormulas.h"
 
@@ -446,6 +447,28 @@ TEST_F(TableFile, TheModelIsHandedToTheRegressionPartAfterItsGuesses)
     EXPECT_EQ(w->grdNlrGuess->Rows(), 1);
     EXPECT_EQ(w->txtNoneLinearModel->text(), "");
     EXPECT_FALSE(w->regre_was_initialized());
+}
+
+// A column shows its whole name, whether a file or a rename gave it: its width grows to the name,
+// and a short name keeps the table's width.
+TEST_F(TableFile, ColumnsShowTheirWholeNames)
+{
+    const QString long_name = "feed_temperature_in_kelvin";
+    const auto shows_whole = [](const frmRGT& w, int col) {
+        const kes::Grid& grid = *w.grdMain;
+        return kes::twips_to_pixels(grid.ColWidth(col)) > grid.fontMetrics().horizontalAdvance(grid.TextMatrix(0, col));
+    };
+    frmRGT* w = new_window();
+    w->file_open(true, write_temp_file("names.kes", ("T\r\n1  2 \r\n" + long_name + "\tB\r\n1\t2\r\n").toUtf8()));
+    ASSERT_EQ(w->grdMain->TextMatrix(0, 1), long_name);
+    EXPECT_TRUE(shows_whole(*w, 1));
+    EXPECT_EQ(w->grdMain->ColWidth(2), frmRGT::kDataColWidth);
+
+    w->grdMain->setCol(2);
+    dialogs.input_answers.push_back(long_name + "_2");
+    w->mnuColsItem_Click(7);
+    ASSERT_EQ(w->grdMain->TextMatrix(0, 2), long_name + "_2");
+    EXPECT_TRUE(shows_whole(*w, 2));
 }
 
 }  // namespace
