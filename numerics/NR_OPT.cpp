@@ -314,10 +314,12 @@ private:
     void evaluate()
     {
         opt_func_grad(n_, x_, f_, g_);
-        if (evaluations_++ == 0)
+        if (evaluations_++ == 0) {
+            x_start_ = x_;
             f_start_ = f_;
-        else
-            ran_away_ = opt_running_away(x_, n_, f_, f_start_);
+        } else {
+            ran_away_ = opt_running_away(x_, x_start_, n_, f_, f_start_);
+        }
         if (f_ < best_f_) {
             best_f_ = f_;
             best_x_ = x_;
@@ -360,6 +362,7 @@ private:
     double dg1_ = 0.0; // slope of the new direction
     double gsq_ = 0.0;
     int evaluations_ = 0;
+    Vec x_start_;
     double f_start_ = 0.0;
     bool ran_away_ = false;
     double best_f_ = HUGE_VAL;
@@ -591,12 +594,12 @@ void Conmin::bfgs_direction()
 
 }  // namespace
 
-bool opt_running_away(const Vec& x, int n, double f, double f_start)
+bool opt_running_away(const Vec& x, const Vec& start, int n, double f, double f_start)
 {
     if (!std::isfinite(f) || f < -kOptRunawayLimit * std::max(std::fabs(f_start), 1.0))
         return true;
     for (int i = 1; i <= n; ++i)
-        if (!(std::fabs(x(i)) <= kOptRunawayLimit))
+        if (!(std::fabs(x(i)) <= kOptRunawayLimit * std::max(std::fabs(start(i)), 1.0)))
             return true;
     return false;
 }

@@ -84,14 +84,14 @@ constexpr int kCgLineSearchFailed = 2;
 constexpr int kCgNotDownhill = 3;
 constexpr int kOptNoMinimum = 4;  // stopped where the target runs away (opt_running_away)
 
-// A minimisation has no minimum to find once a point it moves to lies beyond this magnitude in a
-// coordinate, or its target falls below minus this times the target's size at the start (at
-// least 1).
+// A minimisation has no minimum to find once a point it moves to lies beyond this many times the
+// start's size in a coordinate (its magnitude there, at least 1), or its target falls below minus
+// this times the target's size at the start (at least 1).
 constexpr double kOptRunawayLimit = 1e15;
 
-// Whether the point x(1..n), where the target is f, shows the run running away from a start
-// where the target was f_start: by kOptRunawayLimit, or a target that is not finite.
-bool opt_running_away(const Vec& x, int n, double f, double f_start);
+// Whether the point x(1..n), where the target is f, shows the run running away from its start
+// start(1..n), where the target was f_start: by kOptRunawayLimit, or a target that is not finite.
+bool opt_running_away(const Vec& x, const Vec& start, int n, double f, double f_start);
 
 // Minimises the target from x(1..n): method 1 conjugate gradient with Beale restarts, method 2
 // BFGS with a packed inverse Hessian; both with a cubic-fit line search. eps is the convergence

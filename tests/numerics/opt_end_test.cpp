@@ -105,21 +105,36 @@ TEST(OptEndTest, ARunawayTargetStopsTheRun)
         else
             cg_qn_minimize(c.method, 1, 1e-9, 100, code, iterations, f, opt_initial_values);
         EXPECT_EQ(code, kOptNoMinimum);
-        EXPECT_TRUE(opt_running_away(opt_point(), 1, f, f_start));
+        EXPECT_TRUE(opt_running_away(opt_point(), Vec{1.0}, 1, f, f_start));
         EXPECT_EQ(f, opt_func(opt_point())) << "the value belongs to the point returned";
     }
 }
 
 TEST(OptEndTest, RunningAway)
 {
-    EXPECT_FALSE(opt_running_away(Vec{1e15, -1e15}, 2, -1e15, 0.5));
-    EXPECT_TRUE(opt_running_away(Vec{1.0000001e15, 0}, 2, 0, 0));
-    EXPECT_TRUE(opt_running_away(Vec{0, 0}, 2, -1.0000001e15, 0.5));
-    // The fall is measured against the target's size at the start.
-    EXPECT_FALSE(opt_running_away(Vec{0, 0}, 2, -1e17, -200));
-    EXPECT_TRUE(opt_running_away(Vec{0, 0}, 2, -2.0000001e17, -200));
-    EXPECT_TRUE(opt_running_away(Vec{0, 0}, 2, -HUGE_VAL, 0));
-    EXPECT_TRUE(opt_running_away(Vec{NAN, 0}, 2, 0, 0));
+    const Vec origin{0, 0};
+    EXPECT_FALSE(opt_running_away(Vec{1e15, -1e15}, origin, 2, -1e15, 0.5));
+    EXPECT_TRUE(opt_running_away(Vec{1.0000001e15, 0}, origin, 2, 0, 0));
+    EXPECT_TRUE(opt_running_away(Vec{0, 0}, origin, 2, -1.0000001e15, 0.5));
+    // The fall is measured against the target's size at the start, and so is each coordinate.
+    EXPECT_FALSE(opt_running_away(Vec{0, 0}, origin, 2, -1e17, -200));
+    EXPECT_TRUE(opt_running_away(Vec{0, 0}, origin, 2, -2.0000001e17, -200));
+    EXPECT_FALSE(opt_running_away(Vec{6e23, 0}, Vec{-5e23, 0}, 2, 0, 0));
+    EXPECT_TRUE(opt_running_away(Vec{5.0000001e38, 0}, Vec{-5e23, 0}, 2, 0, 0));
+    EXPECT_TRUE(opt_running_away(Vec{0, 0}, origin, 2, -HUGE_VAL, 0));
+    EXPECT_TRUE(opt_running_away(Vec{NAN, 0}, origin, 2, 0, 0));
+}
+
+// A start far beyond the limit in size is no sign of a run running away: each coordinate is
+// measured against its own start.
+TEST(OptEndTest, AStartBeyondTheLimitIsNoRunaway)
+{
+    ASSERT_TRUE(prepare_opt_problem("(x - 3)^2 + 1", {{"x", 1e16}}));
+    int iterations = 0;
+    double f = 0;
+    EXPECT_EQ(dfpmin(opt_initial_values, 1, 1e-9, iterations, f), kCgConverged);
+    EXPECT_NEAR(opt_point()(1), 3.0, 1e-6);
+    EXPECT_NEAR(f, 1.0, 1e-12);
 }
 
 // Differences past 1e30 still give a derivative: none at all would leave the last point's value.
