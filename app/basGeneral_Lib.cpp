@@ -425,6 +425,15 @@ Decimal readable_decimal_of(double a)
 
 }  // namespace
 
+std::optional<double> leading_number_in_range(const QString& text)
+{
+    try {
+        return leading_number(text);
+    } catch (const RuntimeError&) {
+        return std::nullopt;
+    }
+}
+
 double strict_number(const QString& text)
 {
     if (!is_numeric_text(text)) throw RuntimeError(RuntimeError::kTypeMismatch, "Type mismatch");

@@ -5,6 +5,7 @@
 #include <QStringView>
 #include <QVariant>
 
+#include <optional>
 #include <string>
 
 namespace kes {
@@ -21,6 +22,9 @@ namespace kes {
 // begin with a number reads as 0. A number beyond the range of a double raises
 // RuntimeError(kOverflow); one too small to represent reads as 0.
 double leading_number(const QString& text);
+
+// leading_number's value, or none where that raises (a number beyond the range of a double).
+std::optional<double> leading_number_in_range(const QString& text);
 
 // True when the whole text, blanks around it allowed, is one number: an optional sign,
 // digits with at most one ".", an optional exponent (E or e, an optional sign, digits). The

@@ -5,7 +5,6 @@
 #include "app/basMain_Kes.h"
 #include "app/basSettings.h"
 #include "app/frmMDIKestrane.h"
-#include "expr/RuntimeError.h"
 #include "platform/Twips.h"
 
 #include <QCloseEvent>
@@ -125,11 +124,7 @@ void set_image(QTreeWidgetItem& node, const QString& image)
 // limits, so it reads as an infinity rather than failing.
 double entered_number(const QString& text)
 {
-    try {
-        return leading_number(text);
-    } catch (const RuntimeError&) {
-        return std::numeric_limits<double>::infinity();
-    }
+    return leading_number_in_range(text).value_or(std::numeric_limits<double>::infinity());
 }
 
 void out_of_limits(const QString& key)

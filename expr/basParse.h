@@ -137,6 +137,25 @@ bool any_variable(const ParseTree& nodes, int node, const Pred& pred)
 extern bool eval_error_reported;
 extern std::string eval_error_message;
 
+// An evaluation made beside a run in progress (a check of its answer, a value for its report)
+// starts with no failure recorded and leaves the run's own as it found it: while an object of
+// this class lives, the failure state is the side evaluation's; it comes back when it ends.
+class SideEvaluation {
+public:
+    SideEvaluation() : reported_(eval_error_reported), message_(eval_error_message) { eval_error_reported = false; }
+    ~SideEvaluation()
+    {
+        eval_error_reported = reported_;
+        eval_error_message = message_;
+    }
+    SideEvaluation(const SideEvaluation&) = delete;
+    SideEvaluation& operator=(const SideEvaluation&) = delete;
+
+private:
+    bool reported_;
+    std::string message_;
+};
+
 // The value of the sub-tree at node against the variables of parser. A failure is recorded in
 // error_message and the shared state above (first failure only) and yields 0; nothing is thrown.
 // The tree is written to: variable leaves cache their slot in parser's table.

@@ -4,7 +4,6 @@
 #include "app/basSettings.h"
 #include "app/frmMDIKestrane.h"
 #include "platform/ScriptedDialogs.h"
-#include "expr/RuntimeError.h"
 #include "platform/TextFile.h"
 
 #include <QApplication>
@@ -50,16 +49,6 @@ inline ScriptedDialogs& window_harness_dialogs()
         return new ScriptedDialogs;
     }();
     return *dialogs;
-}
-
-// The number a text begins with, as leading_number reads it; none beyond the range of numbers.
-inline std::optional<double> leading_number_in_range(const QString& text)
-{
-    try {
-        return leading_number(text);
-    } catch (const RuntimeError&) {
-        return std::nullopt;
-    }
 }
 
 // The main window, shown, with the window kinds register_kinds registers: made on the first call.

@@ -144,7 +144,7 @@ void check_table_formulas(const QStringList& lines, int digits)
 
 // A data cell's number; one beyond the range of a double stands as 0 here, where only the values
 // the model is evaluated at matter.
-double number_of(const QString& text) { return kes::fuzz::leading_number_in_range(text).value_or(0); }
+double number_of(const QString& text) { return kes::leading_number_in_range(text).value_or(0); }
 
 void check_regression_model(const QStringList& lines)
 {

@@ -189,7 +189,7 @@ void paste_into_coefficients(kes::ScriptedDialogs& dialogs, int start, int reach
     dialogs.messages.clear();
     const bool saved = leq->save_problem_as();
     if (std::any_of(p.after.begin() + 1, p.after.end(), [](const QStringList& row) {
-            return std::any_of(row.begin() + 1, row.end(), [](const QString& text) { return !kes::fuzz::leading_number_in_range(text); });
+            return std::any_of(row.begin() + 1, row.end(), [](const QString& text) { return !kes::leading_number_in_range(text); });
         })) {
         KES_CONTRACT(!saved && dialogs.messages.size() == 1 && !QFile::exists(saved_path));
         return;
@@ -202,7 +202,7 @@ void paste_into_coefficients(kes::ScriptedDialogs& dialogs, int start, int reach
         std::fprintf(stderr, "Saved problem refused: %s\n", refusal.what());
         KES_CONTRACT(!"a saved linear problem opens again");
     }
-    const auto as_read = [&p](int r, int c) { return kes::number_text(*kes::fuzz::leading_number_in_range(cell(p.after, r, c))); };
+    const auto as_read = [&p](int r, int c) { return kes::number_text(*kes::leading_number_in_range(cell(p.after, r, c))); };
     KES_CONTRACT(problem.n == n);
     for (int r = 1; r <= n; ++r) {
         for (int c = 1; c <= n; ++c) KES_CONTRACT(problem.rows.at(r - 1).at(c - 1) == as_read(r, c));

@@ -307,9 +307,7 @@ bool frmGraph::compute_derived_column(const std::string& expression, int n)
 
     // As for any evaluation made between the steps of a solve, the solve's recorded failure is
     // kept and comes back afterwards.
-    const bool outer_reported = eval_error_reported;
-    const std::string outer_message = eval_error_message;
-    eval_error_reported = false;
+    const SideEvaluation side;
     // The points are computed in columns, every column's values read where they lie; a point the
     // column form does not compute is walked, and the first that fails ends the curve.
     ExprProgram program;
@@ -324,10 +322,7 @@ bool frmGraph::compute_derived_column(const std::string& expression, int n)
         return message.empty();
     });
     for (std::size_t i = 0; i < computed; ++i) s_.curve_data(n + 1, static_cast<int>(i) + 1) = values[i];
-    const bool ok = computed == values.size();
-    eval_error_reported = outer_reported;
-    eval_error_message = outer_message;
-    return ok;
+    return computed == values.size();
 }
 
 }  // namespace kes

@@ -1,7 +1,6 @@
 #include "leq/LeqProblemFile.h"
 
 #include "app/basGeneral_Lib.h"
-#include "expr/RuntimeError.h"
 #include "platform/TextFile.h"
 
 namespace kes {
@@ -41,11 +40,8 @@ private:
 // The general text of the field's leading number; none beyond the range of numbers.
 std::optional<QString> general_number_text(const QString& field)
 {
-    try {
-        return number_text(leading_number(field));
-    } catch (const RuntimeError&) {
-        return std::nullopt;
-    }
+    const std::optional<double> value = leading_number_in_range(field);
+    return value ? std::optional<QString>(number_text(*value)) : std::nullopt;
 }
 
 // The first n fields of a line, each the general text of its leading number.

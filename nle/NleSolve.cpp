@@ -158,9 +158,7 @@ MethodRun run_method(int method, const MethodSettings& s, int n)
 // fails) when the vector is empty.
 std::vector<double> equation_sizes(Vec& x, const Vec& fvec, int n)
 {
-    const bool outer_reported = eval_error_reported;
-    const std::string outer_message = eval_error_message;
-    eval_error_reported = false;
+    const SideEvaluation side;
     Mat jacobian(n, n);
     std::vector<double> sizes;
     const Vec point = x;  // a failure may leave one unknown moved
@@ -178,8 +176,6 @@ std::vector<double> equation_sizes(Vec& x, const Vec& fvec, int n)
         sizes.clear();
         x = point;
     }
-    eval_error_reported = outer_reported;
-    eval_error_message = outer_message;
     return sizes;
 }
 

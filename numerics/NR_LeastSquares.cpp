@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "expr/CheckedArithmetic.h"
+#include "numerics/NR_Checked.h"
 
 namespace kes {
 
@@ -394,14 +394,10 @@ private:
         scale_.resize(at(c));
         for (int j = 0; j < c; ++j) {
             double* column = qr_.column(j);
+            check_finite_run(column, n_);
             double largest = 0.0;
-            bool finite = true;
-            for (int i = 0; i < n_; ++i) {
-                finite = finite && std::isfinite(column[i]);
+            for (int i = 0; i < n_; ++i)
                 largest = std::max(largest, std::fabs(column[i]));
-            }
-            if (!finite)
-                raise_overflow();
             scale_[at(j)] = power_of_two_scale(largest);
             const double inverse = 1.0 / scale_[at(j)];  // exact: a power of two
             for (int i = 0; i < n_; ++i)

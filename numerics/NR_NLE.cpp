@@ -251,9 +251,7 @@ bool eval_nle_explicit(const Vec& x, Vec& values)
 {
     if (!eval_layout_current() || !eval_layout.program.bound_to(nle_parser))
         return false;
-    const bool outer_reported = eval_error_reported;
-    const std::string outer_message = eval_error_message;
-    eval_error_reported = false;
+    const SideEvaluation side;
     std::string message;
     for (int i = 1; i <= nle_eq_count; ++i)
         nle_parser.set_slot_value(eval_layout.unknown_slots[i], x(i));
@@ -262,8 +260,6 @@ bool eval_nle_explicit(const Vec& x, Vec& values)
     if (evaluated)
         for (int j = 1; j <= nle_explicit_count; ++j)
             values(j) = eval_layout.program.value(j - 1);
-    eval_error_reported = outer_reported;
-    eval_error_message = outer_message;
     return evaluated;
 }
 
@@ -576,7 +572,7 @@ void broydn(Vec& x, int n, int& check, double MAXITS, double EPS, double TOLF, d
             }
             // Q t, summed along the rows of qt.
             qt_t.assign(static_cast<std::size_t>(n), 0.0);
-            add_row_products(qt_t.data(), &t(1), &qt(1, 1), qt.cols(), n, n);
+            add_row_products(qt_t.data(), t.elements(n), qt.row_begin(1), qt.cols(), n, n);
             bool skip = true;
             for (int i = 1; i <= n; ++i) {
                 w(i) = check_finite(nle_fvec(i) - fvcold(i) - qt_t[static_cast<std::size_t>(i - 1)]);
@@ -619,7 +615,7 @@ void broydn(Vec& x, int n, int& check, double MAXITS, double EPS, double TOLF, d
         // update's rotations change only the diagonal and the entry below it. Their terms would
         // add nothing to the sums, unless an element of Q' f were not finite; then the first sum
         // (i = n) would not be finite either, which the test up front stands for.
-        check_finite_run(&g(1), n);
+        check_finite_run(g.elements(n), n);
         for (int i = n; i >= 1; --i) {
             double sum = 0.0;
             const int last = i < n ? i + 1 : n;

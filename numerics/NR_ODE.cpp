@@ -321,12 +321,8 @@ void derivs(double x, const Vec& y, Vec& dydx)
     // Every integration step makes several calls: the vectors are checked once, then walked by
     // raw pointers.
     const int n = deq_count;
-    if (n > 0) {
-        static_cast<void>(y(n));
-        static_cast<void>(dydx(n));
-    }
-    const double* const values = n > 0 ? &y(1) : nullptr;
-    double* const rates = n > 0 ? &dydx(1) : nullptr;
+    const double* const values = y.elements(n);
+    double* const rates = dydx.elements(n);
     double* const table = ode_parser.slot_values();
     const int* const var_slots = slots.var_slots.data() + 1;
     for (int i = 0; i < n; ++i)

@@ -67,17 +67,6 @@ Vec ros_err;
 Vec simpr_del;
 Vec simpr_ytemp;
 
-// The elements 1..n of v, read and written without a check each once the last is checked.
-inline double* elements(Vec& v, int n)
-{
-    return n < 1 ? nullptr : (static_cast<void>(v(n)), &v(1));
-}
-
-inline const double* elements(const Vec& v, int n)
-{
-    return n < 1 ? nullptr : (static_cast<void>(v(n)), &v(1));
-}
-
 // simpr on the Jacobian step_lu was given. It runs nstep + 1 substitutions for every
 // decomposition, in the innermost loop of the extrapolation, so its vectors are walked by raw
 // pointers.
@@ -86,12 +75,12 @@ void semi_implicit_midpoint(const Vec& y, const Vec& dydx, const Vec& dfdx, int 
 {
     fit_work(simpr_del, n);
     fit_work(simpr_ytemp, n);
-    const double* const y0 = elements(y, n);
-    const double* const f0 = elements(dydx, n);
-    const double* const ft = elements(dfdx, n);
-    double* const out = elements(yout, n);
-    double* const del = elements(simpr_del, n);
-    double* const ytemp = elements(simpr_ytemp, n);
+    const double* const y0 = y.elements(n);
+    const double* const f0 = dydx.elements(n);
+    const double* const ft = dfdx.elements(n);
+    double* const out = yout.elements(n);
+    double* const del = simpr_del.elements(n);
+    double* const ytemp = simpr_ytemp.elements(n);
 
     const double h = htot / nstep;
     step_lu.factor(-h, 1.0);  // I - h dfdy

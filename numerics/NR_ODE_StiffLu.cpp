@@ -12,7 +12,6 @@ namespace kes {
 
 namespace {
 
-constexpr double kTinyPivot = 1e-30;  // stands in for a zero pivot, as in ludcmp
 constexpr int kNone = -1;
 constexpr int kPivoted = -2;
 
@@ -286,8 +285,7 @@ void StiffLu::solve(Vec& b)
     const int n = n_;
     if (n == 0)
         return;
-    static_cast<void>(b(n));
-    double* const x = &b(1);
+    double* const x = b.elements(n);
     if (full_rows_) {
         // Rows without zeros to leave out: every sum has all its terms, as lubksb's.
         substitute<true>(x);
@@ -361,7 +359,7 @@ void StiffLu::solve_in_full(Vec& b)
         ludcmp(full_, n, full_indx_, parity);
         full_ready_ = true;
     }
-    std::copy(rhs_.begin(), rhs_.begin() + n, &b(1));
+    std::copy(rhs_.begin(), rhs_.begin() + n, b.elements(n));
     lubksb(full_, n, full_indx_, b);
 }
 

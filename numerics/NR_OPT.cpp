@@ -314,10 +314,12 @@ private:
     void evaluate()
     {
         opt_func_grad(n_, x_, f_, g_);
-        if (evaluations_++ == 0)
+        if (evaluations_++ == 0) {
+            x_start_ = x_;
             f_start_ = f_;
-        else
-            ran_away_ = opt_running_away(x_, n_, f_, f_start_);
+        } else {
+            ran_away_ = opt_running_away(x_, x_start_, n_, f_, f_start_);
+        }
         if (f_ < best_f_) {
             best_f_ = f_;
             best_x_ = x_;
@@ -360,6 +362,7 @@ private:
     double dg1_ = 0.0; // slope of the new direction
     double gsq_ = 0.0;
     int evaluations_ = 0;
+    Vec x_start_;
     double f_start_ = 0.0;
     bool ran_away_ = false;
     double best_f_ = HUGE_VAL;
@@ -591,12 +594,12 @@ void Conmin::bfgs_direction()
 
 }  // namespace
 
-bool opt_running_away(const Vec& x, int n, double f, double f_start)
+bool opt_running_away(const Vec& x, const Vec& start, int n, double f, double f_start)
 {
     if (!std::isfinite(f) || f < -kOptRunawayLimit * std::max(std::fabs(f_start), 1.0))
         return true;
     for (int i = 1; i <= n; ++i)
-        if (!(std::fabs(x(i)) <= kOptRunawayLimit))
+        if (!(std::fabs(x(i)) <= kOptRunawayLimit * std::max(std::fabs(start(i)), 1.0)))
             return true;
     return false;
 }
@@ -642,6 +645,12 @@ OptEndJudgement check_point(const Vec& start, const Vec& x, int n)
         const double rounding = 16 * eps * std::max({std::fabs(f), std::fabs(f_up), std::fabs(f_down)});
         if (f_up < f - rounding && f_down < f - rounding)
             return {OptEnd::not_a_minimum, j};
+        // Not lower on either side: the minimum along the variable lies within the step, as
+        // closely as these differences can place it. Where the target's size is 0 (a minimum of
+        // 0 that the run did not fall to), no slope would pass the test below: the differences'
+        // own truncation is already above it.
+        if (f_up >= f && f_down >= f)
+            continue;
         // |f_up - f_down| / (up - down) * scale against kSlopeTolerance * size, beyond rounding.
         const double allowed = kSlopeTolerance * size * (up - down) / scale + rounding;
         const double excess = std::fabs(f_up - f_down) / allowed;
@@ -671,13 +680,8 @@ OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n)
     case kCgNotDownhill: return {OptEnd::search_vector_failed};
     default: break;
     }
-    const bool outer_reported = eval_error_reported;
-    const std::string outer_message = eval_error_message;
-    eval_error_reported = false;
-    const OptEndJudgement judgement = check_point(start, x, n);
-    eval_error_reported = outer_reported;
-    eval_error_message = outer_message;
-    return judgement;
+    const SideEvaluation side;
+    return check_point(start, x, n);
 }
 
 }  // namespace kes

@@ -84,14 +84,14 @@ constexpr int kCgLineSearchFailed = 2;
 constexpr int kCgNotDownhill = 3;
 constexpr int kOptNoMinimum = 4;  // stopped where the target runs away (opt_running_away)
 
-// A minimisation has no minimum to find once a point it moves to lies beyond this magnitude in a
-// coordinate, or its target falls below minus this times the target's size at the start (at
-// least 1).
+// A minimisation has no minimum to find once a point it moves to lies beyond this many times the
+// start's size in a coordinate (its magnitude there, at least 1), or its target falls below minus
+// this times the target's size at the start (at least 1).
 constexpr double kOptRunawayLimit = 1e15;
 
-// Whether the point x(1..n), where the target is f, shows the run running away from a start
-// where the target was f_start: by kOptRunawayLimit, or a target that is not finite.
-bool opt_running_away(const Vec& x, int n, double f, double f_start);
+// Whether the point x(1..n), where the target is f, shows the run running away from its start
+// start(1..n), where the target was f_start: by kOptRunawayLimit, or a target that is not finite.
+bool opt_running_away(const Vec& x, const Vec& start, int n, double f, double f_start);
 
 // Minimises the target from x(1..n): method 1 conjugate gradient with Beale restarts, method 2
 // BFGS with a packed inverse Hessian; both with a cubic-fit line search. eps is the convergence
@@ -129,10 +129,11 @@ struct OptEndJudgement {
 // Judges where a minimiser stopped: code is cg_qn_minimize's error code or what dfpmin returned,
 // start(1..n) the initial guesses and x(1..n) the point returned. A failure the method reports
 // stands. Otherwise the point is checked on its own, by central differences over a step of
-// cbrt(eps) times max(|x(j)|, 1) along each variable: it has converged only when each derivative
-// times max(|x(j)|, 1) is at most 1e-4 of the target's size (the larger of |F(x)| and how far F
-// fell from the start), beyond rounding, and the target does not fall on both sides. The
-// evaluator's failure state is left as it was found.
+// cbrt(eps) times max(|x(j)|, 1) along each variable: it has converged only when along each
+// variable the target does not fall on both sides, and either falls on neither side or has a
+// derivative that times max(|x(j)|, 1) is at most 1e-4 of the target's size (the larger of |F(x)|
+// and how far F fell from the start), beyond rounding. The evaluator's failure state is left as it
+// was found.
 OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n);
 
 }  // namespace kes

@@ -32,6 +32,7 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
     Vec xi(n);
     Mat hessin(n, n);
 
+    const Vec start = p;
     double fp = dfp_func(p);
     const double f_start = fp;
     dfp_dfunc(p, g);
@@ -46,7 +47,7 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
         iter = its;
         int check = 0;
         lnsrch(n, p, fp, g, xi, pnew, fret, stpmax, check, objective);
-        if (opt_running_away(pnew, n, fret, f_start)) {
+        if (opt_running_away(pnew, start, n, fret, f_start)) {
             for (int i = 1; i <= n; ++i)
                 p(i) = pnew(i);
             return kOptNoMinimum;

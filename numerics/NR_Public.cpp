@@ -95,7 +95,6 @@ Vec crout_row_scale;
 CroutOutcome crout_decompose(Mat& a, int n, IVec& indx, double& d, std::optional<double> pivot_tolerance,
                              PivotScaling scaling)
 {
-    constexpr double kTinyPivot = 1e-30;
     d = 1.0;
 
     // Implicit scaling: each row is weighed by its largest element when choosing pivots.

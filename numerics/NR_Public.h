@@ -67,6 +67,10 @@ bool compile_system(ExprProgram& program, bool& refused, const std::vector<Parse
                     const std::vector<int>& explicit_slots, int m, const std::vector<ParseTree>& trees, int n,
                     clsParse& parser);
 
+// What stands in for an exactly zero pivot in ludcmp, and in the stiff steps' factorisation
+// (NR_ODE_StiffLu.h), which must give ludcmp's factors.
+inline constexpr double kTinyPivot = 1e-30;
+
 // The Crout decomposition behind ludcmp, the matrix inverse and determinant and the constrained
 // solver's linear solve.
 enum class CroutOutcome { factored, zero_row, small_pivot };

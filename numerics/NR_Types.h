@@ -31,6 +31,10 @@ public:
 
     T& operator()(int i) { return data_[offset(i)]; }
     const T& operator()(int i) const { return data_[offset(i)]; }
+    // Elements 1..n, contiguous, for loops that walk them without a check each: 1 and n are
+    // checked once here (error 9 outside the bounds); null for n < 1.
+    T* elements(int n) { return n < 1 ? nullptr : (static_cast<void>(operator()(n)), &operator()(1)); }
+    const T* elements(int n) const { return n < 1 ? nullptr : (static_cast<void>(operator()(n)), &operator()(1)); }
 
     int lo() const { return lo_; }
     int hi() const { return lo_ + size() - 1; }

@@ -46,14 +46,7 @@ bool allowed_in_row_text(int c)
 }
 
 // The number a row-number cell holds; a text that is no number reads as 0.
-double row_number_in(const QString& text)
-{
-    try {
-        return leading_number(text);
-    } catch (const RuntimeError&) {
-        return 0.0;
-    }
-}
+double row_number_in(const QString& text) { return leading_number_in_range(text).value_or(0.0); }
 
 }  // namespace
 

@@ -221,9 +221,12 @@ void fit_by_mrqmin(const Mat& x, const Vec& y, int n, int p, const NlrSettings& 
     fit.max_iterations = settings.maxiter;
     double chisq = 0.0;
     double alamda = -1.0;
-    int iterations = 0;
+    // The first call sets the fit up at the guesses. An overflow there leaves no accepted point
+    // and nothing set up to take the covariance from: it is raised as it stands.
+    int iterations = 1;
+    mrqmin(x, y, sig, n, fit.a, ia, p, covar, alpha, chisq, alamda);
     try {
-        for (int start = 1; start <= 3; ++start) {
+        for (int start = 2; start <= 3; ++start) {
             ++iterations;
             mrqmin(x, y, sig, n, fit.a, ia, p, covar, alpha, chisq, alamda);
         }

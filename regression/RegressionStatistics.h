@@ -113,7 +113,7 @@ struct NlrFit {
 
 // True when a(1..p) is a minimum of the sum of squared residuals to the digits that matter: the
 // Gauss-Newton step from a, by derivatives of its own (central differences, not the fitters'),
-// moves no parameter by more than 1e-6 of its size (or of its standard error, where that is
+// moves no parameter by more than 1e-5 of its size (or of its standard error, where that is
 // larger). A method may stop short of the minimum by its own test, and its own derivatives may
 // be too coarse to tell; this check is made on its answer.
 bool nlr_at_minimum(const Mat& x, const Vec& y, int n, const Vec& a);

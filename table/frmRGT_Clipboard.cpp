@@ -7,7 +7,6 @@
 #include "app/basGeneral_Lib.h"
 #include "app/basGridHelpers.h"
 #include "app/basMain_Kes.h"
-#include "expr/RuntimeError.h"
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
 #include "platform/Grid.h"
@@ -249,14 +248,10 @@ void frmRGT::ask_calc_digits()
         QStringLiteral("Enter number of digits to represent calculated values. ") + u'\r' + range,
         QStringLiteral("KESTRANE"), QString::number(calc_num_digits_));
     if (!answer.isEmpty()) {
-        bool in_range = false;
-        try {
-            const double n = leading_number(answer);
-            in_range = n >= kMinDigits && n <= kMaxDigits;
-            if (in_range) calc_num_digits_ = static_cast<int>(round_half_even(n));
-        } catch (const RuntimeError&) {
-            // A number too large for a Double lies outside the interval as well.
-        }
+        // A number too large for a Double lies outside the interval as well.
+        const std::optional<double> n = leading_number_in_range(answer);
+        const bool in_range = n && *n >= kMinDigits && *n <= kMaxDigits;
+        if (in_range) calc_num_digits_ = static_cast<int>(round_half_even(*n));
         if (!in_range) guide_message(QStringLiteral("Numer of digits must be in the interval: ") + range);
     }
     recalculate_formula_columns();  // in every case, a refused or cancelled answer included

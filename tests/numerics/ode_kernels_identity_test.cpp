@@ -1,11 +1,11 @@
 // The integrators' kernels that were rewritten for speed must give, to the bit, what the plain
-// procedures written out below give.
+// procedures they replace give.
 //
 // StiffLu factors and solves the stiff steps' matrices with work only where they can hold
-// anything but zeros. Its solutions must equal those of the dense Crout decomposition with partial
-// pivoting and implicit row scaling written out below, solved by the library's lubksb, on whatever
-// matrix and right-hand side: zeros of either sign, ties between pivots, singular columns, rows of
-// zeros, NaN and overflow, with the same errors.
+// anything but zeros. Its solutions must equal those of the library's dense ludcmp and lubksb,
+// which the stiff steps used before, on whatever matrix and right-hand side: zeros of either
+// sign, ties between pivots, singular columns, rows of zeros, NaN and overflow, with the same
+// errors. The other plain procedures are written out below.
 //
 // pzextr walks the extrapolation tableau one variable at a time, all columns in turn, where the
 // plain form goes column by column over all variables.
@@ -26,7 +26,6 @@
 #include <utility>
 #include <vector>
 
-#include "expr/CheckedArithmetic.h"
 #include "expr/RandomSequence.h"
 #include "expr/RuntimeError.h"
 #include "expr/basParse.h"
@@ -43,55 +42,6 @@ using kes::IVec;
 using kes::Mat;
 using kes::Vec;
 using kes::testing::first_bit_difference;
-
-// ---- the plain procedure ----
-
-void plain_ludcmp(Mat& a, int n, IVec& indx)
-{
-    Vec vv(n);
-    for (int i = 1; i <= n; ++i) {
-        double big = 0.0;
-        for (int j = 1; j <= n; ++j)
-            if (std::fabs(a(i, j)) > big)
-                big = std::fabs(a(i, j));
-        if (big == 0.0)
-            kes::nrerror("LUDCMP: Singular matrix in routine ludcmp");
-        vv(i) = kes::checked_div(1.0, big);
-    }
-    for (int j = 1; j <= n; ++j) {
-        for (int i = 1; i < j; ++i) {
-            double sum = a(i, j);
-            for (int k = 1; k < i; ++k)
-                sum -= a(i, k) * a(k, j);
-            a(i, j) = kes::check_finite(sum);
-        }
-        double big = 0.0;
-        int imax = j;
-        for (int i = j; i <= n; ++i) {
-            double sum = a(i, j);
-            for (int k = 1; k < j; ++k)
-                sum -= a(i, k) * a(k, j);
-            a(i, j) = kes::check_finite(sum);
-            if (vv(i) * std::fabs(sum) >= big) {
-                big = vv(i) * std::fabs(sum);
-                imax = i;
-            }
-        }
-        if (imax != j) {
-            for (int k = 1; k <= n; ++k)
-                std::swap(a(imax, k), a(j, k));
-            vv(imax) = vv(j);
-        }
-        indx(j) = imax;
-        if (a(j, j) == 0.0)
-            a(j, j) = 1e-30;
-        if (j != n) {
-            const double inverse_pivot = kes::checked_div(1.0, a(j, j));
-            for (int i = j + 1; i <= n; ++i)
-                a(i, j) = kes::check_finite(a(i, j) * inverse_pivot);
-        }
-    }
-}
 
 // ---- comparison ----
 
@@ -124,7 +74,8 @@ void expect_identical(kes::StiffLu& lu, const Mat& dfdy, int n, double scale, do
         a(i, i) += diagonal;
     }
     IVec indx(n);
-    const std::string plain_error = raised([&] { plain_ludcmp(a, n, indx); });
+    double parity = 0.0;
+    const std::string plain_error = raised([&] { kes::ludcmp(a, n, indx, parity); });
     const std::string fast_error = raised([&] { lu.factor(scale, diagonal); });
     ASSERT_EQ(fast_error, plain_error);
     if (!plain_error.empty()) {
@@ -446,6 +397,8 @@ TEST(JacobianIdentity, GroupedColumnsEqualOneEvaluationPerColumn)
             const std::int64_t before = kes::ode_derivs_count;
             kes::jacobn(x, y, fast_dfdx, kept, n, envelope);
             EXPECT_EQ(first_bit_difference(kept, plain), "") << "call " << call;
+            // Only a call that went by groups knows where the matrix holds zeros.
+            EXPECT_EQ(envelope.known, c.grouped) << "call " << call;
             if (envelope.known) {
                 for (int i = 1; i <= n; ++i)
                     for (int j = 1; j <= n; ++j)

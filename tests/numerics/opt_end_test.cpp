@@ -36,6 +36,10 @@ TEST(OptEndTest, ThePointIsCheckedOnItsOwn)
         {"minimum found from elsewhere", "(x - 1)^2 + 1e6*(y + 2)^2", {{"x", 0.0}, {"y", 0.0}}, Vec{1.0, -2.0},
          OptEnd::converged, 0},
         {"start already the minimum", "x^2 + y^2 + 4", {{"x", 0.0}, {"y", 0.0}}, Vec{0.0, 0.0}, OptEnd::converged, 0},
+        // The target is 0 there and fell nothing: it rises on both sides of the point along each
+        // variable, however little, and that is all a minimum can show.
+        {"start already a minimum of 0", "(exp(x) - 1)^2 + (y - 0.3)^2", {{"x", 0.0}, {"y", 0.3}}, Vec{0.0, 0.3},
+         OptEnd::converged, 0},
         {"minimum of a flat quartic", "(x - 1)^4", {{"x", 0.0}}, Vec{1.0005}, OptEnd::converged, 0},
         // dF/ds = 2 (e^s - 2) e^s = 0.936 at s = 0.79374.
         {"short of the minimum", "(exp(s) - 2)^2 + 1", {{"s", 0.0}}, Vec{0.79374}, OptEnd::still_sloping, 1},
@@ -67,6 +71,17 @@ TEST(OptEndTest, ThePointIsCheckedOnItsOwn)
                                             {kCgNotDownhill, OptEnd::search_vector_failed},
                                             {kOptNoMinimum, OptEnd::no_minimum}};
     for (const auto& [code, end] : codes) EXPECT_EQ(judge_opt_end(code, Vec{0.0}, Vec{ln2}, 1).end, end) << code;
+
+    // A failure the run recorded before is neither in the check's way nor lost to the check's own.
+    ASSERT_TRUE(prepare_opt_problem("sqrt(x)", {{"x", 4.0}}));
+    eval_error_reported = true;
+    eval_error_message = "the run's";
+    EXPECT_EQ(judge_opt_end(kCgConverged, Vec{9.0}, Vec{4.0}, 1).end, OptEnd::still_sloping);
+    EXPECT_EQ(judge_opt_end(kCgConverged, Vec{4.0}, Vec{0.0}, 1).end, OptEnd::unverifiable);
+    EXPECT_TRUE(eval_error_reported);
+    EXPECT_EQ(eval_error_message, "the run's");
+    eval_error_reported = false;
+    eval_error_message.clear();
 }
 
 // A target that falls without bound stops every method at the first point beyond the limits,
@@ -90,21 +105,36 @@ TEST(OptEndTest, ARunawayTargetStopsTheRun)
         else
             cg_qn_minimize(c.method, 1, 1e-9, 100, code, iterations, f, opt_initial_values);
         EXPECT_EQ(code, kOptNoMinimum);
-        EXPECT_TRUE(opt_running_away(opt_point(), 1, f, f_start));
+        EXPECT_TRUE(opt_running_away(opt_point(), Vec{1.0}, 1, f, f_start));
         EXPECT_EQ(f, opt_func(opt_point())) << "the value belongs to the point returned";
     }
 }
 
 TEST(OptEndTest, RunningAway)
 {
-    EXPECT_FALSE(opt_running_away(Vec{1e15, -1e15}, 2, -1e15, 0.5));
-    EXPECT_TRUE(opt_running_away(Vec{1.0000001e15, 0}, 2, 0, 0));
-    EXPECT_TRUE(opt_running_away(Vec{0, 0}, 2, -1.0000001e15, 0.5));
-    // The fall is measured against the target's size at the start.
-    EXPECT_FALSE(opt_running_away(Vec{0, 0}, 2, -1e17, -200));
-    EXPECT_TRUE(opt_running_away(Vec{0, 0}, 2, -2.0000001e17, -200));
-    EXPECT_TRUE(opt_running_away(Vec{0, 0}, 2, -HUGE_VAL, 0));
-    EXPECT_TRUE(opt_running_away(Vec{NAN, 0}, 2, 0, 0));
+    const Vec origin{0, 0};
+    EXPECT_FALSE(opt_running_away(Vec{1e15, -1e15}, origin, 2, -1e15, 0.5));
+    EXPECT_TRUE(opt_running_away(Vec{1.0000001e15, 0}, origin, 2, 0, 0));
+    EXPECT_TRUE(opt_running_away(Vec{0, 0}, origin, 2, -1.0000001e15, 0.5));
+    // The fall is measured against the target's size at the start, and so is each coordinate.
+    EXPECT_FALSE(opt_running_away(Vec{0, 0}, origin, 2, -1e17, -200));
+    EXPECT_TRUE(opt_running_away(Vec{0, 0}, origin, 2, -2.0000001e17, -200));
+    EXPECT_FALSE(opt_running_away(Vec{6e23, 0}, Vec{-5e23, 0}, 2, 0, 0));
+    EXPECT_TRUE(opt_running_away(Vec{5.0000001e38, 0}, Vec{-5e23, 0}, 2, 0, 0));
+    EXPECT_TRUE(opt_running_away(Vec{0, 0}, origin, 2, -HUGE_VAL, 0));
+    EXPECT_TRUE(opt_running_away(Vec{NAN, 0}, origin, 2, 0, 0));
+}
+
+// A start far beyond the limit in size is no sign of a run running away: each coordinate is
+// measured against its own start.
+TEST(OptEndTest, AStartBeyondTheLimitIsNoRunaway)
+{
+    ASSERT_TRUE(prepare_opt_problem("(x - 3)^2 + 1", {{"x", 1e16}}));
+    int iterations = 0;
+    double f = 0;
+    EXPECT_EQ(dfpmin(opt_initial_values, 1, 1e-9, iterations, f), kCgConverged);
+    EXPECT_NEAR(opt_point()(1), 3.0, 1e-6);
+    EXPECT_NEAR(f, 1.0, 1e-12);
 }
 
 // Differences past 1e30 still give a derivative: none at all would leave the last point's value.

@@ -43,6 +43,17 @@ TEST(Vec, AccessOutsideTheBoundsRaisesSubscriptOutOfRange)
     }
 }
 
+TEST(Vec, ElementsOneToNAreARunCheckedAtItsEnds)
+{
+    Vec v{1.0, 2.0, 3.0};
+    EXPECT_EQ(v.elements(3), &v(1));
+    EXPECT_EQ(v.elements(3)[2], 3.0);
+    EXPECT_EQ(v.elements(0), nullptr);
+    EXPECT_EQ(error_number([&] { (void)v.elements(4); }), 9);
+    const Vec from_two(2, 5);
+    EXPECT_EQ(error_number([&] { (void)from_two.elements(3); }), 9);
+}
+
 TEST(Vec, ElementZeroExistsWhenDeclaredFromZero)
 {
     Vec v(0, 2);

@@ -189,24 +189,27 @@ TEST(NonlinearFigures, Misra1aAgainstTheCertifiedValuesByBothMethods)
 
 // NIST's nonlinear sets from both published starts, by both methods at the default settings: a
 // fit either converges to the certified values (4 digits in every parameter) or says that it did
-// not. Where the table says so, it must converge. mrqmin's forward differences with their
-// absolute step cannot resolve Hahn1's small parameters, and it does not reach Misra1a's and
-// Eckerle4's minima from their far starts within its limit; L-M's own test stops it short of
-// Thurber's, Rat43's and Eckerle4's minima (3 to 5 digits).
+// not, and why. mrqmin's forward differences with their absolute step cannot resolve Hahn1's
+// small parameters, and it does not reach Misra1a's and Eckerle4's minima from their far starts
+// within its limit; L-M's own test stops it short of Thurber's, Rat43's and Eckerle4's minima
+// (3 to 5 digits), or it finds no step that lowers the sum of squares before them.
 TEST(NonlinearFigures, NistSetsReachTheCertifiedValuesOrSayTheyDidNot)
 {
+    using enum kes::NlrStop;
     const char* const rational = "(b1 + b2*x + b3*x^2 + b4*x^3) / (1 + b5*x + b6*x^2 + b7*x^3)";
     const struct {
         const char* file;
         const char* model;
         int parameters;
-        bool converges[2][2];  // [method: mrqmin, L-M][start 1, start 2]
+        kes::NlrStop ends[2][2];  // [method: mrqmin, L-M][start 1, start 2]
     } sets[] = {
-        {"nist_misra1a.txt", "b1*(1 - exp(-b2*x))", 2, {{false, true}, {true, true}}},
-        {"nist_thurber.txt", rational, 7, {{true, true}, {false, false}}},
-        {"nist_rat43.txt", "b1 / ((1 + exp(b2 - b3*x))^(1/b4))", 4, {{true, true}, {false, false}}},
-        {"nist_eckerle4.txt", "(b1/b2) * exp(-0.5*((x - b3)/b2)^2)", 3, {{false, true}, {false, false}}},
-        {"nist_hahn1.txt", rational, 7, {{false, false}, {true, true}}},
+        {"nist_misra1a.txt", "b1*(1 - exp(-b2*x))", 2, {{iteration_limit, converged}, {converged, converged}}},
+        {"nist_thurber.txt", rational, 7, {{converged, converged}, {not_at_minimum, no_progress}}},
+        {"nist_rat43.txt", "b1 / ((1 + exp(b2 - b3*x))^(1/b4))", 4,
+         {{converged, converged}, {not_at_minimum, not_at_minimum}}},
+        {"nist_eckerle4.txt", "(b1/b2) * exp(-0.5*((x - b3)/b2)^2)", 3,
+         {{iteration_limit, converged}, {not_at_minimum, no_progress}}},
+        {"nist_hahn1.txt", rational, 7, {{iteration_limit, iteration_limit}, {converged, converged}}},
     };
     for (const auto& set : sets) {
         const kes::testing::NistNonlinear nist = kes::testing::load_nist_nonlinear(set.file, set.parameters);
@@ -224,9 +227,7 @@ TEST(NonlinearFigures, NistSetsReachTheCertifiedValuesOrSayTheyDidNot)
                     a(j) = guesses.at(static_cast<std::size_t>(j - 1));
                 const kes::NlrFit fit = kes::fit_nonlinear_model(nist.data.x, nist.data.y, nist.data.ndata, a, method, {});
                 ASSERT_FALSE(fit.evaluation_failed) << fit.evaluation_message;
-                if (set.converges[method == kes::NlrMethod::lm][start]) {
-                    EXPECT_TRUE(fit.converged()) << "stop " << static_cast<int>(fit.stop);
-                }
+                EXPECT_EQ(fit.stop, set.ends[method == kes::NlrMethod::lm][start]);
                 if (!fit.converged())
                     continue;
                 for (int j = 1; j <= set.parameters; ++j)
@@ -239,10 +240,12 @@ TEST(NonlinearFigures, NistSetsReachTheCertifiedValuesOrSayTheyDidNot)
 
 TEST(NonlinearFigures, TheMinimumCheckTellsAMinimumFromAPointBesideIt)
 {
-    // Exact data of 5 exp(-0.3 t): the true parameters pass, a point 1e-4 off does not.
+    // Exact data of 5 exp(-0.3 t): the true parameters pass, and so does a point off by less
+    // than any digit a fit reports; a point 1e-4 off does not.
     const kes::testing::NlrData decay = kes::testing::exponential_decay_problem();
     kes::nlr_begin_fit();
     EXPECT_TRUE(kes::nlr_at_minimum(decay.x, decay.y, decay.ndata, Vec{5, 0.3}));
+    EXPECT_TRUE(kes::nlr_at_minimum(decay.x, decay.y, decay.ndata, Vec{5, 0.3 * (1 + 1e-7)}));
     EXPECT_FALSE(kes::nlr_at_minimum(decay.x, decay.y, decay.ndata, Vec{5, 0.30003}));
 
     // sqrt(a) x fitted to zeros has its minimum at a = 0, where the differences reach sqrt of a
@@ -404,6 +407,20 @@ TEST(NonlinearFit, AsManyPointsAsParameters)
     EXPECT_EQ(fit.half_width, (Vec{0, 0}));
     EXPECT_EQ(fit.figures.r2adj, 0.0);
     EXPECT_EQ(fit.figures.variance, 1e99);
+}
+
+TEST(NonlinearFit, GuessesWhoseSumOfSquaresOverflowsRaiseTheOverflow)
+{
+    // At the guesses themselves the sum of squares is beyond the range of numbers: there is no
+    // point to show, and either method raises the overflow error, never an error of a fit that
+    // was never set up.
+    const kes::testing::NlrData data = kes::testing::nlr_data({1, 2, 3, 4}, {3, 5, 7, 9});
+    for (const kes::NlrMethod method : {kes::NlrMethod::mrqmin, kes::NlrMethod::lm}) {
+        kes::testing::set_nlr_model("a * x", {"a"}, {"x"});
+        EXPECT_EQ(error_number([&] { kes::fit_nonlinear_model(data.x, data.y, data.ndata, Vec{1e200}, method, {}); }),
+                  6)
+            << (method == kes::NlrMethod::lm ? "L-M" : "mrqmin");
+    }
 }
 
 TEST(NonlinearFit, IterationCountsAgainstTheirLimits)
