@@ -18,6 +18,7 @@
 #include "platform/KeyCodes.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
+#include "table/CellTextGauge.h"
 #include "table/TableFormulas.h"
 #include "table/frmColTranspose.h"
 
