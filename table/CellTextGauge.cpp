@@ -15,25 +15,14 @@ CellTextGauge::CellTextGauge(const QFont& font) : font_(font), metrics_(font)
     }
 }
 
-int CellTextGauge::width(QAnyStringView text) const
+int CellTextGauge::width_of_other(const QString& text) const
 {
-    return text.visit([this](auto view) {
-        using View = decltype(view);
-        if constexpr (std::is_same_v<View, QLatin1StringView>) {
-            int sum = 0;
-            for (const char c : view) sum += advance_[static_cast<unsigned char>(c)];
-            return sum;
-        } else if constexpr (std::is_same_v<View, QStringView>) {
-            int sum = 0;
-            for (const QChar c : view) {
-                if (c.unicode() > 255) return metrics_.horizontalAdvance(view.toString());
-                sum += advance_[c.unicode()];
-            }
-            return sum;
-        } else {
-            return metrics_.horizontalAdvance(view.toString());
-        }
-    });
+    int sum = 0;
+    for (const QChar c : text) {
+        if (c.unicode() > 255) return metrics_.horizontalAdvance(text);
+        sum += advance_[c.unicode()];
+    }
+    return sum;
 }
 
 }  // namespace kes

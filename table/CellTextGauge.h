@@ -3,8 +3,11 @@
 #include <QAnyStringView>
 #include <QFont>
 #include <QFontMetrics>
+#include <QLatin1StringView>
+#include <QString>
 
 #include <array>
+#include <type_traits>
 
 namespace kes {
 
@@ -16,11 +19,24 @@ public:
     explicit CellTextGauge(const QFont& font);
 
     const QFont& font() const { return font_; }
-    int width(QAnyStringView text) const;
+    int width(QAnyStringView text) const
+    {
+        return text.visit([this](auto view) {
+            if constexpr (std::is_same_v<decltype(view), QLatin1StringView>) {
+                int sum = 0;
+                for (const char c : view) sum += advance_[static_cast<unsigned char>(c)];
+                return sum;
+            } else {
+                return width_of_other(view.toString());
+            }
+        });
+    }
     // No text of length characters is wider than this.
     int most_for_length(qsizetype length) const { return static_cast<int>(length) * widest_; }
 
 private:
+    int width_of_other(const QString& text) const;
+
     QFont font_;
     QFontMetrics metrics_;
     std::array<int, 256> advance_{};

@@ -267,8 +267,10 @@ public:
     void load_sample_table(int n);
 
     // A cell never shows part of its text as if it were all of it (a cut "1.000E+300" reads
-    // "1.000E+30"): whatever writes cells widens their columns to the widest text. Columns never
-    // narrow here. Every column, columns first..last, or column col for one new text.
+    // "1.000E+30"): the table's own writes (formats, formula values, pastes, typed cells, the
+    // regression's model column) widen their columns to the widest text, and a text still too
+    // long for its cell (an opened file's) ends in "...". Columns never narrow here. Every
+    // column, columns first..last, or column col for one new text.
     void widen_columns_for_texts();
     void widen_columns_for_texts(int first, int last);
     void widen_column_for_text(int col, QAnyStringView text);

@@ -150,7 +150,6 @@ void frmRGT::load_table_content(TableFileContent& content)
             if (const std::optional<QString> text = formula_cell_text_of(grdMain->textView(row, col), calc_num_digits_))
                 grdMain->setTextMatrix(row, col, *text);
     }
-    widen_columns_for_texts();
     load_regression_part(content);
     put_underlines_for_formula_column_captions();
 }

@@ -1,5 +1,6 @@
 #include "tests/table/table_test_support.h"
 
+#include <QAbstractItemView>
 #include <QLineEdit>
 
 #include <functional>
@@ -270,6 +271,11 @@ TEST_F(FrmRgtClipboard, ColumnsGrowToShowEveryNumberWrittenIntoThemWhole)
         EXPECT_EQ(w->grdMain->TextMatrix(c.row, c.col), c.text) << c.label;
         EXPECT_EQ(shows_whole(*w, c.col), QString()) << c.label;
     }
+    // Where a text is still too long (a file's), the cell marks the cut.
+    frmRGT* w = new_window();
+    const QList<QAbstractItemView*> views = w->grdMain->findChildren<QAbstractItemView*>();
+    ASSERT_FALSE(views.isEmpty());
+    for (const QAbstractItemView* view : views) EXPECT_EQ(view->textElideMode(), Qt::ElideRight);
 }
 
 TEST_F(FrmRgtClipboard, FontsGoToTheCurrentCellColoursAndAlignmentToTheSelection)
