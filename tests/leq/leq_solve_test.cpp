@@ -181,7 +181,8 @@ TEST_F(LeqSolve, DependentEquationsAreNotSolved)
         }
         EXPECT_TRUE(dialogs.messages.empty());
         ASSERT_EQ(static_cast<int>(reports().size()), reports_before + 1);
-        const QString rtf = reports().last()->txtSolution->rtf_text();
+        // The solution section only: an equation such as "x2 = 1" looks like a solution line.
+        const QString rtf = reports().last()->txtSolution->rtf_text().section(QStringLiteral("LEQ REPORT"), 0, 0);
         auto line = solution_line.globalMatch(rtf);
         std::size_t shown = 0;
         for (; line.hasNext(); ++shown) {

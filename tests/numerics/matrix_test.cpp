@@ -63,9 +63,15 @@ TEST(MatrixRank, Table)
         {"zeros", {{0, 0}, {0, 0}}, 0},
         {"single element", {{5}}, 1},
         {"single row", {{0, 0, 3}}, 1},
-        // The relative threshold: a remainder below 1e-4 of the amount subtracted is cancelled.
-        {"remainder 1e-5 cancelled", {{1, 1}, {1, 1.00001}}, 1},
-        {"remainder 1e-3 kept", {{1, 1}, {1, 1.001}}, 2},
+        // Only dependence to working precision lowers the rank: a remainder of 1e-5, or 1e-10,
+        // is a determinant of that size, shown beside the rank.
+        {"remainder 1e-5 kept", {{1, 1}, {1, 1.00001}}, 2},
+        {"remainder 1e-10 kept", {{1, 1}, {1, 1 + 1e-10}}, 2},
+        {"remainder of rounding", {{1, 2, 3}, {4, 5, 6}, {0.1, 0.2, 0.3}}, 2},
+        // Rows and columns are judged by their own size.
+        {"rows 20 decades apart", {{1e20, 1e20}, {1, 2}}, 2},
+        {"dependent rows 40 decades apart", {{1e20, 2e20}, {1e-20, 2e-20}}, 1},
+        {"3 x 2 with a small column", {{1, 1e-30}, {2, 3e-30}, {4, 5e-30}}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
