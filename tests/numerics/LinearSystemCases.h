@@ -51,6 +51,18 @@ inline LinearSystemCase hilbert_case(int n)
     return c;
 }
 
+// The Hilbert matrix of order 12 is regular, but its condition number, about 1.6e16, is beyond
+// the reciprocal of the double's precision: to working precision it is singular, and so are
+// its systems.
+inline LinearSystemCase hilbert_singular_to_working_precision()
+{
+    LinearSystemCase c = hilbert_case(12);
+    c.what = "Hilbert matrix of order 12";
+    c.singular = true;
+    c.solution.clear();
+    return c;
+}
+
 // Rows 1 to 3 share each case; the fourth makes it regular, dependent (row 1 + row 2) with a
 // constant that fits, or dependent with one that contradicts. The regular solution is
 // (1, -2, 3, 0.5), worked out by hand for each constant.
@@ -68,6 +80,7 @@ inline std::vector<LinearSystemCase> linear_system_cases()
          false,
          {1e13, 5e12, 2.5e12}},
         hilbert_case(8),
+        hilbert_singular_to_working_precision(),
         // Regular systems whose coefficients span 15 to 40 decades: a pivot is small only against
         // the row (and the unknown's column) it stands in. Their solutions, to the double
         // coefficients, differ from the ones given by far less than 1e-12.
