@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "numerics/NR_LinReg.h"
-#include "numerics/NR_Public.h"
 
 namespace kes {
 
@@ -204,34 +203,45 @@ ScaledLU scaled_lu(const Mat& a, int rows, int cols)
     for (int i = 1; i <= rows; ++i)
         w[i] = &f.lu(i, 1);
 
-    // The first largest magnitude in row-by-row order among rows and columns from k on.
-    auto largest_left = [&](int k, int& prow, int& pcol) {
-        double big = -1.0;
-        for (int i = k; i <= rows; ++i) {
-            for (int j = k; j <= cols; ++j) {
-                if (std::fabs(w[i][j - 1]) > big) {
-                    big = std::fabs(w[i][j - 1]);
-                    prow = i;
-                    pcol = j;
-                }
+    // Each row's first largest magnitude among the columns from k on, found while the row is in
+    // the cache from its update; the pivot is the first largest of these in row order, that is
+    // the first largest element in row-by-row order.
+    struct Candidate {
+        double magnitude = 0.0;
+        int col = 0;
+    };
+    std::vector<Candidate> candidate(static_cast<std::size_t>(rows) + 1);
+    auto find_candidate = [&](int i, int k) {
+        Candidate best{-1.0, k};
+        const double* row = w[i];
+        for (int j = k; j <= cols; ++j) {
+            if (std::fabs(row[j - 1]) > best.magnitude) {
+                best.magnitude = std::fabs(row[j - 1]);
+                best.col = j;
             }
         }
-        return big;
+        candidate[i] = best;
     };
+    for (int i = 1; i <= rows; ++i)
+        find_candidate(i, 1);
 
     const int steps = std::min(rows, cols);
     const double negligible = std::max(rows, cols) * std::numeric_limits<double>::epsilon();
     double largest_pivot = 0.0;
     for (int k = 1; k <= steps; ++k) {
         int prow = k;
-        int pcol = k;
-        const double big = largest_left(k, prow, pcol);
+        for (int i = k + 1; i <= rows; ++i)
+            if (candidate[i].magnitude > candidate[prow].magnitude)
+                prow = i;
+        const double big = candidate[prow].magnitude;
+        const int pcol = candidate[prow].col;
         largest_pivot = std::max(largest_pivot, big);
         if (big == 0.0 || big <= negligible * largest_pivot)
             break;
 
         if (prow != k) {
             std::swap_ranges(w[prow], w[prow] + cols, w[k]);
+            std::swap(candidate[prow], candidate[k]);
             std::swap(f.row_of(prow), f.row_of(k));
             f.parity = -f.parity;
         }
@@ -254,6 +264,7 @@ ScaledLU scaled_lu(const Mat& a, int rows, int cols)
             if (l != 0.0)
                 for (int j = k + 1; j <= cols; ++j)
                     row[j - 1] -= l * pivot_row[j - 1];
+            find_candidate(i, k + 1);
         }
     }
     return f;

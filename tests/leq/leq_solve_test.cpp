@@ -234,11 +234,10 @@ TEST_F(LeqSolve, IllConditionedSolutionsSayHowManyDigitsMayBeLost)
         // The last solution line, then the warning or the blank line before the report section.
         const qsizetype from = rtf.indexOf(QStringLiteral(R"(\par )"), rtf.indexOf(QStringLiteral("}x%1 = ").arg(n))) + 5;
         const QString between = rtf.mid(from, rtf.indexOf(QStringLiteral(R"({\b\cf1\f5\fs20\ul LEQ REPORT})")) - from);
-        if (c.warning)
-            EXPECT_EQ(between, QStringLiteral(R"({\cf7{\b Warning:} ill-conditioned matrix ()") +
-                                   QLatin1String(c.warning) + QStringLiteral(R"(}\par \par )"));
-        else
-            EXPECT_EQ(between, QStringLiteral(R"(\par )"));
+        const QString expected = c.warning ? QStringLiteral(R"({\cf7{\b Warning:} ill-conditioned matrix ()") +
+                                                 QLatin1String(c.warning) + QStringLiteral(R"(}\par \par )")
+                                           : QStringLiteral(R"(\par )");
+        EXPECT_EQ(between, expected);
     }
 }
 

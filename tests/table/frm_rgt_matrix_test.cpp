@@ -248,7 +248,9 @@ TEST_F(FrmRgtMatrix, RankDeterminantInverseAndWarningAgree)
         ASSERT_TRUE(explore.endsWith(end));
         const QString after_columns =
             explore.section(QStringLiteral("Columns  = %1\\par ").arg(kes::format_number(n)), 1).chopped(end.size());
-        if (!c.tail.isEmpty()) EXPECT_EQ(after_columns, c.tail);
+        if (!c.tail.isEmpty()) {
+            EXPECT_EQ(after_columns, c.tail);
+        }
         const QRegularExpressionMatch rank = QRegularExpression(R"(Rank \[A\] = +(\d+))").match(explore);
         EXPECT_EQ(rank.captured(1).toInt() == n, c.regular);
         EXPECT_EQ(explore.contains("Deter[A] = "), c.regular);
