@@ -129,7 +129,7 @@ void frmRGT::solve_matrix(int index)
     if (index < 1 || index > 6 || ((index == 1 || index >= 5) ? !a_stored : !b_stored)) return;
     const QString a_block = matrix_block(QStringLiteral("{\\b\\cf6 [A] }"), matrix_a_, a_rows_, a_cols_);
     QString error;
-    QString warning;  // the inverse's conditioning
+    QString warning;  // the conditioning of Explore A's determinant and of the inverse
     QString body;
     Mat c;
     switch (index) {
@@ -140,7 +140,6 @@ void frmRGT::solve_matrix(int index)
         double trace = 0;
         QString determinant;
         QString note;
-        QString warning;
         if (a_rows_ != a_cols_) {
             note = QStringLiteral("Number of rows is not equal to number of columns in A matrix.");
         } else {
