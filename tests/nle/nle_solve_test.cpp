@@ -600,12 +600,13 @@ TEST_F(NleSolve, SystemsWithoutARootAreNotReportedAsConverged)
 
 TEST_F(NleSolve, APointIsShownAsARootOnlyWhereANewtonStepConfirmsIt)
 {
-    // No root: each leaves residuals near 1e-5 that a tolerance 1000 times TOLF passed, or
-    // residuals below TOLF where the function only flattens out (exp(-x) at 17) or the solver
-    // runs away from a pole (1/(x - 1) at -1.7e7). Roots: those where the Jacobian is singular
-    // (convergence is only linear, the residual just below TOLF), and one whose terms of 1e10
-    // leave residuals far above TOLF where its unknowns are right to nine digits (safenewt's
-    // 3.9), and above TOLF even at the closest double to its root 1/3.
+    // No root: the lifted ones end at a minimum of |f| whose residuals, near 1e-5, are small but
+    // cannot fall; exp(-x) ends where it has fallen below TOLF (at 17), and fastnewt runs from the
+    // pole of 1/(x - 1) out to -1.7e7, where it has too: small residuals, but Newton steps that
+    // do not shrink. Roots: those where the Jacobian is singular (convergence is only linear, the
+    // residual just below TOLF), and one whose terms of 1e10 leave residuals far above TOLF where
+    // its unknowns are right to nine digits (safenewt's 3.9), and above TOLF even at the closest
+    // double to its root 1/3.
     const std::vector<Method> systems = {fastnewt, safenewt, safebroydn, constrained};
     const std::vector<Method> single = {fastnewt, safenewt, safebroydn};
     const auto powell = [](const QString& lift) {
@@ -622,7 +623,9 @@ TEST_F(NleSolve, APointIsShownAsARootOnlyWhereANewtonStepConfirmsIt)
         std::vector<double> roots;  // the solution, or the roots found; empty: none
         double tolerance;
     } cases[] = {
-        {"circle lifted above zero", {{"f(x1) = x1^2 + x2^2 + 0.00001", "1"}, {"f(x2) = x1 - x2", "0.5"}}, systems, {}, {}, {}, 0},
+        {"circle lifted above zero",
+         {{"f(x1) = x1^2 + x2^2 + 0.00001", "1"}, {"f(x2) = x1 - x2", "0.5"}},
+         systems, {}, {}, {}, 0},
         {"Powell singular lifted by 1e-6", powell(" + 1e-6"), systems, {}, {}, {}, 0},
         {"x^2 + 1e-5", {{"f(x) = x^2 + 0.00001", "0.5"}}, single, "-1", "1", {}, 0},
         {"(x - 1)^2 + 1e-5", {{"f(x) = (x - 1)^2 + 0.00001", "0.5"}}, single, "0", "2", {}, 0},
@@ -665,7 +668,7 @@ TEST_F(NleSolve, APointIsShownAsARootOnlyWhereANewtonStepConfirmsIt)
                 if (search) {
                     EXPECT_TRUE(values.empty());
                 }
-                // The box says so too, after the report.
+                // The box says so too.
                 EXPECT_EQ(dialogs.messages.size(), 1u);
                 if (dialogs.messages.size() != 1) continue;
                 EXPECT_EQ(dialogs.messages[0].title, "Kestrane Guide");

@@ -142,5 +142,7 @@ TEST(NleRootCheck, TellsRootsFromPointsWhereTheResidualsAreMerelySmall)
             EXPECT_EQ(kes::nle_values(i), x(i));
             EXPECT_EQ(f(i), before(i));
         }
+        kes::eval_error_reported = false;
+        kes::eval_error_message.clear();
     }
 }
