@@ -963,7 +963,9 @@ OptEndJudgement PointCheck::run()
 OptMarch opt_march(const Vec& x, double f, const Vec& d, int n, const Vec& start, double f_start)
 {
     const SideEvaluation side;
-    OptMarch march{x, f};
+    OptMarch march{Vec(n), f};
+    for (int i = 1; i <= n; ++i)
+        march.lowest(i) = x(i);
     Vec point(n);
     double t = 1.0;
     // Past 2^200 steps every coordinate that moves has run away from any start that is a number.
@@ -972,7 +974,7 @@ OptMarch opt_march(const Vec& x, double f, const Vec& d, int n, const Vec& start
             point(i) = x(i) + t * d(i);
         const double value = opt_func(point);
         ++march.evaluations;
-        if (eval_error_reported || std::isnan(value) || !below(value, march.f_lowest))
+        if (eval_error_reported || std::isnan(value) || !(value == -HUGE_VAL || below(value, march.f_lowest)))
             break;
         march.lowest = point;
         march.f_lowest = value;
@@ -1008,7 +1010,7 @@ OptOutcome minimise_and_judge(const OptMinimiser& minimiser, const Vec& start, V
             return outcome;
         outcome.judgement = judge_opt_end(outcome.code, start, x, n);
         const OptEndJudgement& j = outcome.judgement;
-        if (j.end != OptEnd::not_a_minimum || j.lower.size() != n || outcome.restarts == kOptMaxRestarts)
+        if (j.end != OptEnd::not_a_minimum || j.lower.size() == 0 || outcome.restarts == kOptMaxRestarts)
             return outcome;
         ++outcome.restarts;
         for (int k = 1; k <= n; ++k)
