@@ -263,6 +263,10 @@ QString deq_failure_guide(int method, const QString& stored, const QString& inde
     if (method == kStiff && too_many_steps)
         return QStringLiteral("The integration needed more steps than the STIFF method allows") + end + u'\r' +
                QStringLiteral("Try the STIFFBS method, or ") + looser("Stiff") + u'.';
+    if (method == kStiff && (stored == QLatin1String("STIFF: exceeded MAXTRY in stiff") ||
+                             stored == QLatin1String("STIFF: stepsize not significant in stiff")))
+        return QStringLiteral("The integration found no step that the STIFF method accepts") + end + u'\r' +
+               QStringLiteral("Try the STIFFBS method, or ") + looser("Stiff") + u'.';
     if (method == kStiffBs && too_many_steps)
         return QStringLiteral("The integration needed more steps than the STIFFBS method allows") + end + u'\r' +
                QStringLiteral("Try ") + looser("Stiff-BS") + QStringLiteral(", or a shorter interval.");

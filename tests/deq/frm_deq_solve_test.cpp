@@ -484,7 +484,11 @@ TEST_F(DeqSolve, RunningOutOfStepsSaysWhatToTry)
         {kes::kStiffBs, "ODEINT_BSST: Too many steps in routine odeint",
          "The integration needed more steps than the STIFFBS method allows and stopped before x = 5.\rTry a looser "
          "tolerance " + setup + "Stiff-BS in File > Setup), or a shorter interval."},
-        {kes::kStiff, "STIFF: exceeded MAXTRY in stiff", ""},
+        {kes::kStiff, "STIFF: exceeded MAXTRY in stiff",
+         "The integration found no step that the STIFF method accepts and stopped before x = 5.\rTry the STIFFBS "
+         "method, or a looser tolerance " + setup + "Stiff in File > Setup)."},
+        {kes::kStiff, "LUDCMP: Singular matrix in routine ludcmp", ""},
+        {kes::kRkf45, "ODEINT_BS: Too many steps in routine odeint", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(kes::deq_failure_guide(c.method, QLatin1String(c.stored), "x", 5), c.text) << c.stored;
