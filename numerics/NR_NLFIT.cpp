@@ -39,45 +39,23 @@ namespace {
 // point of every iteration.
 Vec shifted_params;
 
-double central_step(double pk)
-{
-    return pk == 0.0 ? 0.01 : 0.01 * pk;
-}
-
-double central_difference(double fplus, double fminus, double h)
-{
-    return check_finite((fplus - fminus) / 2.0 / h);
-}
-
-// The parameter vectors of lm_derivs and then lm_model at p: p with p(k) raised, p with p(k)
-// lowered, for each k in turn, and last p itself.
-std::vector<ParameterChange> shifted_parameters(int ma, const Vec& p)
-{
-    std::vector<ParameterChange> changes;
-    for (int k = 1; k <= ma; ++k) {
-        const double h = central_step(p(k));
-        changes.push_back({k, p(k) + h});
-        changes.push_back({k, p(k) - h});
-    }
-    changes.push_back({});
-    return changes;
-}
-
 }  // namespace
 
 void lm_derivs(int ma, int i, const Mat& x, const Vec& p, Vec& dyda)
 {
     shifted_params = p;
     for (int k = 1; k <= ma; ++k) {
-        const double h = central_step(p(k));
+        const double h = nlr_derivative_step(k, p(k));
+        const double upper = p(k) + h;
+        const double lower = p(k) - h;
         double fplus = 0.0;
         double fminus = 0.0;
-        shifted_params(k) = p(k) + h;
+        shifted_params(k) = upper;
         lm_model(i, x, shifted_params, fplus);
-        shifted_params(k) = p(k) - h;
+        shifted_params(k) = lower;
         lm_model(i, x, shifted_params, fminus);
         shifted_params(k) = p(k);
-        dyda(k) = central_difference(fplus, fminus, h);
+        dyda(k) = check_finite((fplus - fminus) / (upper - lower));
     }
 }
 
@@ -85,41 +63,22 @@ void lm_normal_equations(int ma, int ndata, const Mat& x, const Vec& y, const Ve
                          Mat& A, bool& ok)
 {
     ok = true;
+    const NlrJacobian& model = nlr_jacobian(x, ndata, p);
     const auto m = static_cast<std::size_t>(ma);
-    // The steps and the derivatives at the point (from 1), and the sums over the points (A's upper
-    // triangle by rows, then g), kept apart from A and g until the last point.
-    std::vector<double> work(2 * (m + 1) + m * m + m, 0.0);
-    double* const steps = work.data();
-    double* const dyda = steps + m + 1;
-    double* const sums = dyda + m + 1;
-    double* const gradient = sums + m * m;
-    for (int k = 1; k <= ma; ++k)
-        steps[k] = central_step(p(k));
-    const auto add_point = [&](int i, double f) {
-        const double r = f - y(i);
+    // The sums over the points (A's upper triangle by rows, then g), kept apart from A and g until
+    // the last point.
+    std::vector<double> sums(m * m + m, 0.0);
+    double* const gradient = sums.data() + m * m;
+    for (int i = 1; i <= ndata; ++i) {
+        const double r = model.f(i) - y(i);
         for (std::size_t j = 1; j <= m; ++j) {
-            double* const row = sums + (j - 1) * m;
+            const double dj = model.jacobian(i, static_cast<int>(j));
+            double* const row = sums.data() + (j - 1) * m;
             for (std::size_t k = j; k <= m; ++k)
-                row[k - 1] += dyda[k] * dyda[j];
-            gradient[j - 1] += dyda[j] * r;
+                row[k - 1] += model.jacobian(i, static_cast<int>(k)) * dj;
+            gradient[j - 1] += dj * r;
         }
-    };
-    Vec point_dyda(0, ma);
-    nlr_model_points(
-        x, 1, ndata, p, shifted_parameters(ma, p),
-        [&](int i, const double* values) {
-            for (std::size_t k = 1; k <= m; ++k)
-                dyda[k] = central_difference(values[2 * k - 2], values[2 * k - 1], steps[k]);
-            add_point(i, values[2 * m]);
-        },
-        [&](int i) {
-            lm_derivs(ma, i, x, p, point_dyda);
-            for (int k = 1; k <= ma; ++k)
-                dyda[static_cast<std::size_t>(k)] = point_dyda(k);
-            double f = 0.0;
-            lm_model(i, x, p, f);
-            add_point(i, f);
-        });
+    }
     for (int j = 1; j <= ma; ++j) {
         for (int k = j; k <= ma; ++k)
             A(j, k) = sums[static_cast<std::size_t>(j - 1) * m + static_cast<std::size_t>(k - 1)];
@@ -259,14 +218,14 @@ void lm_converged(int ma, const Vec& pnew, const Vec& pold, double sse_new, doub
 }
 
 LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const Vec& hi, const Vec& lo,
-             Vec& pout, Vec& perr, int& iter, int& maxiter)
+             Vec& pout, Vec& perr, int& iter, int& maxiter, const LmCheck& at_minimum)
 {
     if (maxiter < 40)
         maxiter = 40;
     constexpr double lambda_max = 1e6;
     double lambda = 0.01;
     iter = 0;
-    nlr_begin_fit();
+    nlr_begin_fit(a);
 
     Vec p(0, ma);
     Vec pold(0, ma);
@@ -317,6 +276,10 @@ LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const 
             lambda = check_finite(lambda * 10.0);
         }
         lm_converged(ma, p, pold, sse, sse_old, not_converged);
+        // Its own test can pass just outside the caller's check of a minimum: then the fit goes
+        // on from there.
+        if (improved && !not_converged && at_minimum && !at_minimum(p))
+            not_converged = true;
     } while (iter != maxiter && improved && not_converged);
 
     const LmEnd end = !improved ? LmEnd::no_improvement : not_converged ? LmEnd::iteration_limit : LmEnd::converged;

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -104,6 +106,33 @@ constexpr int kFewestColumnPoints = 32;
 
 bool by_points_only = false;
 
+// Each parameter's typical size (1..), the size of its guess as the fit began; empty when the fit
+// began without guesses.
+std::vector<double> typical_sizes;
+
+// The last Jacobian and what it was computed for. Bumping the generation (a new fit, a new model)
+// forgets it.
+struct JacobianKeep {
+    NlrJacobian value;
+    bool valid = false;
+    std::uint64_t generation = 0;
+    const Mat* x = nullptr;
+    const double* x_data = nullptr;  // the storage x had then: a matrix given new values has new storage
+    int ndata = 0;
+    std::vector<double> a;  // the parameters 1..nlr_param_count
+};
+JacobianKeep jacobian_keep;
+std::uint64_t fit_generation = 1;
+
+void forget_fit_state()
+{
+    ++fit_generation;
+    jacobian_keep.valid = false;
+}
+
+// mrqcof's derivatives: false for mrqmin's own forward differences.
+bool mrq_accurate = false;
+
 // Working storage of one mrqmin fit, from its start call to its final call.
 struct MrqState {
     Vec atry;
@@ -142,6 +171,8 @@ bool set_nlr_tables(const std::string& model, const std::vector<std::string>& pa
     nlr_model_tree = ParseTree();
     nlr_parser.clear_memory();
     model_slots = ModelSlots();  // the compiled program belongs to the tree being replaced
+    typical_sizes.clear();
+    forget_fit_state();
     TokenList tokens;
     tokenize(model, tokens);
     message.clear();
@@ -153,6 +184,25 @@ void nlr_begin_fit()
 {
     nlr_parser.remove_all_vars();
     model_slots = ModelSlots();
+    typical_sizes.clear();
+    forget_fit_state();
+}
+
+void nlr_begin_fit(const Vec& guesses)
+{
+    nlr_begin_fit();
+    typical_sizes.assign(static_cast<std::size_t>(guesses.hi() + 1), 0.0);
+    for (int j = std::max(1, guesses.lo()); j <= guesses.hi(); ++j)
+        typical_sizes[static_cast<std::size_t>(j)] = std::fabs(guesses(j));
+}
+
+double nlr_derivative_step(int j, double aj)
+{
+    static const double root = std::cbrt(std::numeric_limits<double>::epsilon());
+    double size = std::fabs(aj);
+    if (j >= 1 && static_cast<std::size_t>(j) < typical_sizes.size())
+        size = std::max(size, typical_sizes[static_cast<std::size_t>(j)]);
+    return size > 0.0 && std::isfinite(size) ? root * size : root;
 }
 
 double nlr_model_value(const Mat& x, int i, const Vec& a)
@@ -246,20 +296,32 @@ std::vector<ParameterChange> raised_parameters(const Vec& a)
     return changes;
 }
 
-// The central differences of nlr_model_jacobian: the step and its two ends for parameter a(j).
+// The central differences of nlr_jacobian: the two ends of the step for parameter a(j).
 struct CentralStep {
     double upper;
     double lower;
 };
 CentralStep central_step(const Vec& a, int j)
 {
-    const double h = a(j) == 0.0 ? 1e-5 : 1e-5 * std::fabs(a(j));
+    const double h = nlr_derivative_step(j, a(j));
     return {a(j) + h, a(j) - h};
 }
 
 double central_difference(double above, double below, const CentralStep& step)
 {
     return check_finite((above - below) / (step.upper - step.lower));
+}
+
+bool jacobian_kept_for(const Mat& x, int ndata, const Vec& a)
+{
+    const JacobianKeep& k = jacobian_keep;
+    if (!k.valid || eval_error_reported || k.generation != fit_generation || k.x != &x || k.ndata != ndata ||
+        k.x_data != (x.rows() > 0 ? x.row_begin(x.row_lo()) : nullptr) || k.value.jacobian.cols() != nlr_param_count)
+        return false;
+    for (int j = 1; j <= nlr_param_count; ++j)
+        if (std::bit_cast<std::uint64_t>(a(j)) != std::bit_cast<std::uint64_t>(k.a[static_cast<std::size_t>(j)]))
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -276,29 +338,70 @@ void nlr_model_derivs(const Mat& x, int i, const Vec& a, double& ymod, Vec& dyda
     }
 }
 
-void nlr_model_jacobian(const Mat& x, int ndata, const Vec& a, Vec& f, Mat& jacobian)
+const NlrJacobian& nlr_jacobian(const Mat& x, int ndata, const Vec& a)
 {
+    JacobianKeep& keep = jacobian_keep;
+    if (jacobian_kept_for(x, ndata, a))
+        return keep.value;
+    keep.valid = false;
     const int p = nlr_param_count;
-    f.redim(ndata);
-    jacobian.redim(ndata, p);
-    nlr_model_points(
-        x, 1, ndata, a, {{}}, [&](int i, const double* values) { f(i) = values[0]; },
-        [&](int i) { f(i) = nlr_model_value(x, i, a); });
-    Vec shifted = a;
+    Vec& f = keep.value.f;
+    Mat& jacobian = keep.value.jacobian;
+    fit_work(f, ndata);
+    fit_work(jacobian, ndata, p);
+    // One pass: the model at a, then at each parameter raised and lowered in turn.
+    std::vector<CentralStep> steps(static_cast<std::size_t>(p + 1));
+    std::vector<ParameterChange> changes(1);
     for (int j = 1; j <= p; ++j) {
         const CentralStep step = central_step(a, j);
-        nlr_model_points(
-            x, 1, ndata, a, {{j, step.upper}, {j, step.lower}},
-            [&](int i, const double* values) { jacobian(i, j) = central_difference(values[0], values[1], step); },
-            [&](int i) {
+        steps[static_cast<std::size_t>(j)] = step;
+        changes.push_back({j, step.upper});
+        changes.push_back({j, step.lower});
+    }
+    Vec shifted = a;
+    nlr_model_points(
+        x, 1, ndata, a, changes,
+        [&](int i, const double* values) {
+            f(i) = values[0];
+            for (int j = 1; j <= p; ++j)
+                jacobian(i, j) = central_difference(values[2 * j - 1], values[2 * j], steps[static_cast<std::size_t>(j)]);
+        },
+        [&](int i) {
+            f(i) = nlr_model_value(x, i, a);
+            for (int j = 1; j <= p; ++j) {
+                const CentralStep& step = steps[static_cast<std::size_t>(j)];
                 shifted(j) = step.upper;
                 const double above = nlr_model_value(x, i, shifted);
                 shifted(j) = step.lower;
                 const double below = nlr_model_value(x, i, shifted);
+                shifted(j) = a(j);
                 jacobian(i, j) = central_difference(above, below, step);
-            });
-        shifted(j) = a(j);
+            }
+        });
+    // Values that an evaluation failure turned into zeros are not kept.
+    if (!eval_error_reported) {
+        keep.valid = true;
+        keep.generation = fit_generation;
+        keep.x = &x;
+        keep.x_data = x.rows() > 0 ? x.row_begin(x.row_lo()) : nullptr;
+        keep.ndata = ndata;
+        keep.a.assign(static_cast<std::size_t>(p + 1), 0.0);
+        for (int j = 1; j <= p; ++j)
+            keep.a[static_cast<std::size_t>(j)] = a(j);
     }
+    return keep.value;
+}
+
+void nlr_model_jacobian(const Mat& x, int ndata, const Vec& a, Vec& f, Mat& jacobian)
+{
+    const NlrJacobian& j = nlr_jacobian(x, ndata, a);
+    f = j.f;
+    jacobian = j.jacobian;
+}
+
+void mrqmin_accurate_derivatives(bool on)
+{
+    mrq_accurate = on;
 }
 
 void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a, const IVec& ia,
@@ -330,18 +433,28 @@ void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a,
         }
         chisq = check_finite(chisq + dy * dy * sig2i);
     };
-    nlr_model_points(
-        x, 1, ndata, a, raised_parameters(a),
-        [&](int i, const double* values) {
-            ymod = values[0];
-            for (int j = 1; j <= nlr_param_count; ++j)
-                dyda(j) = forward_difference(values[j], ymod);
+    if (mrq_accurate) {
+        const NlrJacobian& j = nlr_jacobian(x, ndata, a);
+        for (int i = 1; i <= ndata; ++i) {
+            ymod = j.f(i);
+            for (int l = 1; l <= nlr_param_count; ++l)
+                dyda(l) = j.jacobian(i, l);
             add_point(i);
-        },
-        [&](int i) {
-            nlr_model_derivs(x, i, a, ymod, dyda, ma);
-            add_point(i);
-        });
+        }
+    } else {
+        nlr_model_points(
+            x, 1, ndata, a, raised_parameters(a),
+            [&](int i, const double* values) {
+                ymod = values[0];
+                for (int j = 1; j <= nlr_param_count; ++j)
+                    dyda(j) = forward_difference(values[j], ymod);
+                add_point(i);
+            },
+            [&](int i) {
+                nlr_model_derivs(x, i, a, ymod, dyda, ma);
+                add_point(i);
+            });
+    }
     // An overflow in a sum leaves an infinity (or NaN) behind, so one look at the end finds it.
     for (int j = 1; j <= mfit; ++j) {
         check_finite(beta(j));
@@ -354,7 +467,7 @@ void mrqmin(const Mat& x, const Vec& y, const Vec& sig, int ndata, Vec& a, const
             Mat& covar, Mat& alpha, double& chisq, double& alamda)
 {
     if (alamda < 0.0) {
-        nlr_begin_fit();
+        nlr_begin_fit(a);
         mrq.atry.redim(ma);
         mrq.beta.redim(ma);
         mrq.da.redim(ma);
@@ -402,6 +515,13 @@ void mrqmin(const Mat& x, const Vec& y, const Vec& sig, int ndata, Vec& a, const
         alamda = check_finite(alamda * 10.0);
         chisq = mrq.ochisq;
     }
+}
+
+void mrqmin_refresh(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a, const IVec& ia, int ma,
+                    Mat& alpha, double& chisq)
+{
+    mrqcof(x, y, sig, ndata, a, ia, ma, alpha, mrq.beta, chisq);
+    mrq.ochisq = chisq;
 }
 
 void gaussj(Mat& a, int n, Mat& b, int m)

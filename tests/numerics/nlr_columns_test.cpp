@@ -104,7 +104,9 @@ Outcome observe(const std::function<void(Outcome&)>& run)
     return out;
 }
 
-Outcome run_mrqmin(const Case& c, const Data& d)
+// mrqmin with its own forward differences, or switched to accurate derivatives after its start
+// call (as the regression tab switches it where its stop fails the minimum check).
+Outcome run_mrqmin_with(const Case& c, const Data& d, bool accurate)
 {
     return observe([&](Outcome& out) {
         const int ma = static_cast<int>(c.start.size());
@@ -120,17 +122,36 @@ Outcome run_mrqmin(const Case& c, const Data& d)
         Mat alpha(ma, ma);
         double chisq = 0.0;
         double alamda = -1.0;
+        struct Off {
+            ~Off() { mrqmin_accurate_derivatives(false); }
+        } off;
         for (int step = 0; step < 6; ++step) {
             mrqmin(d.x, d.y, sig, kPoints, a, ia, ma, covar, alpha, chisq, alamda);
             out.add(a);
             out.add(chisq);
             out.add(alamda);
+            if (step == 0 && accurate) {
+                mrqmin_accurate_derivatives(true);
+                mrqmin_refresh(d.x, d.y, sig, kPoints, a, ia, ma, alpha, chisq);
+                out.add(alpha);
+                out.add(chisq);
+            }
         }
         double zero = 0.0;
         mrqmin(d.x, d.y, sig, kPoints, a, ia, ma, covar, alpha, chisq, zero);
         out.add(covar);
         out.add(alpha);
     });
+}
+
+Outcome run_mrqmin(const Case& c, const Data& d)
+{
+    return run_mrqmin_with(c, d, false);
+}
+
+Outcome run_mrqmin_accurate(const Case& c, const Data& d)
+{
+    return run_mrqmin_with(c, d, true);
 }
 
 Outcome run_lm_fit(const Case& c, const Data& d)
@@ -192,7 +213,7 @@ TEST(NlrColumnsTest, FitsGiveWhatTheyGaveEvaluatingPointByPoint)
     int ended_by_error = 0;
     for (const Case& c : cases) {
         const Data d = data_of(c);
-        for (const auto& run : {run_mrqmin, run_lm_fit, run_jacobian}) {
+        for (const auto& run : {run_mrqmin, run_mrqmin_accurate, run_lm_fit, run_jacobian}) {
             set_nlr_model(c.model, c.params, c.indeps);
             nlr_evaluate_by_points(true);
             const Outcome by_points = run(c, d);
