@@ -18,18 +18,15 @@ void lm_model(int i, const Mat& x, const Vec& p, double& value)
 
 void lm_sse(int ndata, const Vec& p, const Mat& x, const Vec& y, double& sse)
 {
+    // The values are kept: at a trial point that is accepted, the next Jacobian starts from them.
+    const Vec& values = nlr_model_values(x, ndata, p);
+    const double* const f = values.elements(ndata);
+    const double* const ys = y.elements(ndata);
     double sum = 0.0;
-    const auto add_point = [&](int i, double value) {
-        const double r = value - y(i);
+    for (int i = 0; i < ndata; ++i) {
+        const double r = f[i] - ys[i];
         sum = check_finite(sum + r * r);
-    };
-    nlr_model_points(
-        x, 1, ndata, p, {{}}, [&](int i, const double* values) { add_point(i, values[0]); },
-        [&](int i) {
-            double value = 0.0;
-            lm_model(i, x, p, value);
-            add_point(i, value);
-        });
+    }
     sse = sum;
 }
 
@@ -59,6 +56,36 @@ void lm_derivs(int ma, int i, const Mat& x, const Vec& p, Vec& dyda)
     }
 }
 
+namespace {
+
+// The sums of lm_normal_equations for M parameters, held in registers over the points: the same
+// products added in the same order as the general loop, so the same sums to the bit.
+template <int M>
+void add_normal_sums(int ndata, const double* f, const double* ys, const double* rows, std::size_t width,
+                     double* sums)
+{
+    double a[M][M] = {};
+    double g[M] = {};
+    for (int i = 0; i < ndata; ++i) {
+        const double r = f[i] - ys[i];
+        const double* const d = rows + static_cast<std::size_t>(i) * width;
+#pragma GCC unroll 8
+        for (int j = 0; j < M; ++j) {
+#pragma GCC unroll 8
+            for (int k = j; k < M; ++k)
+                a[j][k] += d[k] * d[j];
+            g[j] += d[j] * r;
+        }
+    }
+    for (int j = 0; j < M; ++j) {
+        for (int k = j; k < M; ++k)
+            sums[j * M + k] = a[j][k];
+        sums[M * M + j] = g[j];
+    }
+}
+
+}  // namespace
+
 void lm_normal_equations(int ma, int ndata, const Mat& x, const Vec& y, const Vec& p, Vec& g, Vec& s,
                          Mat& A, bool& ok)
 {
@@ -69,14 +96,30 @@ void lm_normal_equations(int ma, int ndata, const Mat& x, const Vec& y, const Ve
     // the last point.
     std::vector<double> sums(m * m + m, 0.0);
     double* const gradient = sums.data() + m * m;
-    for (int i = 1; i <= ndata; ++i) {
-        const double r = model.f(i) - y(i);
-        for (std::size_t j = 1; j <= m; ++j) {
-            const double dj = model.jacobian(i, static_cast<int>(j));
-            double* const row = sums.data() + (j - 1) * m;
-            for (std::size_t k = j; k <= m; ++k)
-                row[k - 1] += model.jacobian(i, static_cast<int>(k)) * dj;
-            gradient[j - 1] += dj * r;
+    if (ndata > 0 && ma > 0) {
+        (void)model.jacobian(ndata, ma);  // the rows are read whole below
+        const double* const f = model.f.elements(ndata);
+        const double* const ys = y.elements(ndata);
+        const auto width = static_cast<std::size_t>(model.jacobian.cols());
+        const double* const rows = model.jacobian.row_begin(1);
+        switch (ma) {
+        case 1: add_normal_sums<1>(ndata, f, ys, rows, width, sums.data()); break;
+        case 2: add_normal_sums<2>(ndata, f, ys, rows, width, sums.data()); break;
+        case 3: add_normal_sums<3>(ndata, f, ys, rows, width, sums.data()); break;
+        case 4: add_normal_sums<4>(ndata, f, ys, rows, width, sums.data()); break;
+        case 5: add_normal_sums<5>(ndata, f, ys, rows, width, sums.data()); break;
+        default:
+            for (int i = 0; i < ndata; ++i) {
+                const double r = f[i] - ys[i];
+                const double* const d = rows + static_cast<std::size_t>(i) * width;
+                for (std::size_t j = 0; j < m; ++j) {
+                    const double dj = d[j];
+                    double* const row = sums.data() + j * m;
+                    for (std::size_t k = j; k < m; ++k)
+                        row[k] += d[k] * dj;
+                    gradient[j] += dj * r;
+                }
+            }
         }
     }
     for (int j = 1; j <= ma; ++j) {

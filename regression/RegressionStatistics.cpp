@@ -147,13 +147,12 @@ void calc_nlr_statistics(const Mat& x, const Vec& y, const Vec& a, int n, int p,
     const double mean = sum / n;
     double sse = 0.0;
     double sst = 0.0;
-    const auto add_point = [&](int i, double fitted) {
-        sse += (y(i) - fitted) * (y(i) - fitted);
+    // The values at a fit's answer are mostly kept from its last pass.
+    const Vec& fitted = nlr_model_values(x, n, a);
+    for (int i = 1; i <= n; ++i) {
+        sse += (y(i) - fitted(i)) * (y(i) - fitted(i));
         sst += (y(i) - mean) * (y(i) - mean);
-    };
-    nlr_model_points(
-        x, 1, n, a, {{}}, [&](int i, const double* values) { add_point(i, values[0]); },
-        [&](int i) { add_point(i, nlr_model_value(x, i, a)); });
+    }
     figures = figures_from_sums(check_finite(sse), check_finite(sst), n, p);
 }
 
@@ -185,7 +184,8 @@ NlrMinimumCheck nlr_minimum_check(const Mat& x, const Vec& y, int n, const Vec& 
         eval_error_message.clear();
         return check;
     }
-    Vec residuals(n);
+    static Vec residuals;  // kept from check to check: a fit's data are as many points each time
+    fit_work(residuals, n);
     double sse = 0.0;
     for (int i = 1; i <= n; ++i) {
         residuals(i) = y(i) - model->f(i);
