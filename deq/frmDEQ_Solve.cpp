@@ -340,10 +340,9 @@ void frmDEQ::show_run_failure(const DeqRunRecord& record, std::exception_ptr fai
                             ? deq_failure_guide(method, stored, record.indep_text, record.x_final)
                             : QString();
         if (guide.isEmpty() && number == RuntimeError::kUserError) {
-            // A setting that must be positive says so itself; any other stop may pass by another method.
             if (is_circular_definition(description))
                 guide = told_failure_text(QStringLiteral("The solve"), description, circular_definition_advice());
-            else
+            else  // a setting that must be positive says so itself; any other stop another method may pass
                 guide = told_failure_text(QStringLiteral("The ") + record.method_text + QStringLiteral(" integration"),
                                           description,
                                           description.endsWith(QLatin1String("must be greater than 0."))

@@ -442,7 +442,8 @@ void show_solve_failure(const std::exception& failure, const QString& method_tex
     if (is_overflow(failure)) {
         show_evaluation_failure(overflow_failure_text(QStringLiteral(
                                     "The solve went beyond the range of numbers: the equations or the method's steps "
-                                    "grew too large on the way. Try initial guesses nearer the solution.")),
+                                    "grew too large on the way. Try initial guesses nearer the solution, or equations "
+                                    "scaled to smaller values.")),
                                 false);
         return;
     }

@@ -290,7 +290,7 @@ void frmOPT::show_solve_failure(const RuntimeError& failure)
     if (is_overflow(failure)) {
         msg_box(overflow_failure_text(QStringLiteral("The minimisation went beyond the range of numbers: the target or "
                                                      "the method's steps grew too large on the way. Try initial values "
-                                                     "nearer the minimum.")),
+                                                     "nearer the minimum, or a target scaled to smaller values.")),
                 MsgIcon::Critical, QStringLiteral("Expression evaluation error"));
         return;
     }

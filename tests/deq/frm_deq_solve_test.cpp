@@ -416,7 +416,8 @@ TEST_F(DeqSolve, FailuresShowTheirOwnMessageAndLeaveTheProblemAndScreenAsTheyWer
         const char* title;
     } cases[] = {
         {"circular", {{"d(y)/d(t) = a", "1", ""}, {"a = b", "n.a.", ""}, {"b = a", "n.a.", ""}},
-         "Internal Error trapped (8888)\rCircular definition of explicit variables not allowed.Variable: aExpression: b",
+         "The solve stopped: Circular definition of explicit variables not allowed.Variable: aExpression: b\rDefine "
+         "each explicit variable without using itself, directly or through the other explicit equations.",
          false, "Kestrane Guide"},
         // Not a numerical error: its own description, not the stored numerical message.
         {"overflow", {{"d(y)/d(t) = -y", "1e999", ""}}, "Internal Error trapped (6)\rOverflow", false, "Kestrane Guide"},
