@@ -2,7 +2,6 @@
 
 #include "app/frmInitials.h"
 #include "expr/RuntimeError.h"
-#include "numerics/NR_Public.h"
 
 namespace kes {
 
@@ -10,7 +9,9 @@ std::optional<QString> told_failure_message(const std::exception& failure)
 {
     const auto* error = dynamic_cast<const RuntimeError*>(&failure);
     if (!error || error->number() != RuntimeError::kUserError) return std::nullopt;
-    return QString::fromStdString(nr_error_message.empty() ? error->description() : nr_error_message);
+    // nrerror raises its message as the description too; an 8888 raised elsewhere carries its text
+    // only there, while nr_error_message may still hold an older run's.
+    return QString::fromStdString(error->description());
 }
 
 QString told_failure_text(const QString& what, const QString& message, const QString& advice)

@@ -13,8 +13,8 @@ namespace kes {
 // method's told failure, not a fault of the program: the window's box says what stopped, gives the
 // method's own message and what to try. Every window that runs a method builds its box with these.
 
-// The method's own message when the failure is the numerical error: nr_error_message, or the
-// error's description when it was raised without storing one. Nothing for any other failure.
+// The method's own message when the failure is the numerical error (its description, which for
+// nrerror is the message it stored in nr_error_message). Nothing for any other failure.
 std::optional<QString> told_failure_message(const std::exception& failure);
 
 // The box's text: "<what> stopped: <message>", then what to try on a line of its own when there is

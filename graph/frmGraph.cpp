@@ -2,6 +2,7 @@
 
 #include "app/ChildActivation.h"
 #include "app/ChildShortcuts.h"
+#include "app/ToldFailure.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
@@ -343,6 +344,11 @@ void frmGraph::startup_failure(const std::exception& failure)
     // The window goes without a question: there is no graph in it to lose.
     startup_failed_ = true;
     close();
+    // A refusal meant for the user (every x value the same) is told as it stands, not as a fault.
+    if (const std::optional<QString> told = told_failure_message(failure)) {
+        guide_message(*told);
+        return;
+    }
     guide_message(QStringLiteral("Internal Error trapped. \r%1 (%2). ")
                       .arg(failure_description(failure))
                       .arg(failure_number(failure)));
@@ -409,7 +415,8 @@ void frmGraph::choose_x_column()
             choose_x_column();
             in_x_fallback_ = false;
         }
-        guide_message(QStringLiteral("Internal Error trapped. \r%1").arg(failure_description(failure)));
+        const std::optional<QString> told = told_failure_message(failure);
+        guide_message(told ? *told : QStringLiteral("Internal Error trapped. \r%1").arg(failure_description(failure)));
     }
 }
 

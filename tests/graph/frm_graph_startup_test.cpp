@@ -116,7 +116,7 @@ TEST_F(GraphStartUp, FailuresAreShownAndLeaveNoWindowAndAskNothing)
          [&](kes::frmGraph* g) {
              g->scatter_graph_form_startup(one_curve, kes::Vec{2, 2, 2}, 3, 1, "c", "x", {"", "y"}, 0, {""}, true, true);
          },
-         "Internal Error trapped. \rGraph cannot be plotted when all x values are the same. (8888). "},
+         "Graph cannot be plotted when all x values are the same."},
         {"250 curves",
          [&](kes::frmGraph* g) {
              g->scatter_graph_form_startup(kes::Mat(250, 3), x, 3, 250, "c", "x", std::vector<QString>(251), 0, {""},
@@ -422,7 +422,7 @@ TEST_F(GraphStartUp, AFileWhoseGraphCannotStartLeavesNoWindow)
     EXPECT_EQ(graphs().size(), 1);
     EXPECT_EQ(main_window->mdiArea->subWindowList().size(), 1);
     EXPECT_EQ(message_texts(),
-              QStringList{"Internal Error trapped. \rGraph cannot be plotted when all x values are the same. (8888). "});
+              QStringList{"Graph cannot be plotted when all x values are the same."});
 }
 
 TEST_F(GraphStartUp, SaveWritesOnlyWhatIsUnsavedAndAsksForANameOnce)
