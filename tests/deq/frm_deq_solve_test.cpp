@@ -461,7 +461,7 @@ TEST_F(DeqSolve, RunningOutOfStepsSaysWhatToTry)
     w->cmbMethod->setCurrentIndex(kes::kStiff);
     solve(w);
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    const QString setup = "(a larger \"Indep variable accuracy\" under DEQ > ";
+    const QString setup = "(a larger \"Indep variable accuracy\" under Ordinary differential equations > ";
     EXPECT_EQ(dialogs.messages[0].text,
               "The integration needed more steps than the STIFF method allows and stopped before t = 1000.\r"
               "Try the STIFFBS method, or a looser tolerance " + setup + "Stiff in File > Setup).");
