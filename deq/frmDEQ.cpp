@@ -432,6 +432,9 @@ void frmDEQ::clear_problem()
     if (!may_drop_unsaved(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
     reset_problem_fields();
     problem_saved_ = true;
+    // The empty problem is a new one: its Save must not write over the cleared problem's file.
+    problem_path_.clear();
+    update_status_panels();
 }
 
 void frmDEQ::reset_problem_fields()

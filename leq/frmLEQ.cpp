@@ -373,7 +373,10 @@ LeqSystemText frmLEQ::system_text() const
 void frmLEQ::cmbNumEq_Click()
 {
     const int n = static_cast<int>(leading_number(cmbNumEq->currentText()));
-    if (n >= kMinEquations) init_grids(n);
+    if (n < kMinEquations) return;
+    // Another number of equations is another problem for the file (its size and its cells).
+    if (n != equation_count()) problem_saved_ = false;
+    init_grids(n);
 }
 
 void frmLEQ::grdMatrix_KeyPress(int& key_ascii)
@@ -540,6 +543,9 @@ void frmLEQ::clear_problem()
     if (!may_drop_unsaved(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
     clean_grid();
     problem_saved_ = true;
+    // The empty problem is a new one: its Save must not write over the cleared problem's file.
+    problem_path_.clear();
+    update_status_panels();
 }
 
 // ---- File menu, problem files and recent files

@@ -304,6 +304,12 @@ bool frmOPT::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::KeyPress:
         if (watched == txtGridCell) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+                !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                txtGridCell_Tab(key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier));
+                return true;
+            }
             int key_ascii = typed_char(static_cast<QKeyEvent*>(event));
             if (key_ascii != 0) {
                 txtGridCell_KeyPress(key_ascii);

@@ -73,6 +73,11 @@ bool frmRGT::new_table()
     clear_all_cells();
     put_underlines_for_formula_column_captions();
     invalidate_tab_setup(true);  // the tabs show columns of a table that is gone
+    // The empty table is a new one: nothing to save yet, and no file, so that its Save must not
+    // write over the earlier table's file.
+    table_path_.clear();
+    table_saved_ = true;
+    update_status_panels();
     return true;
 }
 

@@ -327,27 +327,32 @@ TEST_F(FrmOpt, MoveExchangesRowTextsAndCommentsOnly)
         {"from an empty cell", 3, 1, 1, {"1", "x(0) = 1", "first"}, {"2", "a = 2", "second"}, 3, 1},
     };
     for (const Case& c : cases) {
+        w->set_problem_saved(true);
+        const QStringList before{row_texts(*w, 1).join('|'), row_texts(*w, 2).join('|')};
         select(*w, c.row, c.col);
         w->cmdUpDwn_Click(c.index);
         EXPECT_EQ(row_texts(*w, 1), c.row1) << c.what;
         EXPECT_EQ(row_texts(*w, 2), c.row2) << c.what;
         EXPECT_EQ(w->grdOPT->Row(), c.current_row) << c.what;
         EXPECT_EQ(w->grdOPT->Col(), c.current_col) << c.what;
+        // The file keeps the order: a move is a change, a refused one is none.
+        const bool moved = before != QStringList{row_texts(*w, 1).join('|'), row_texts(*w, 2).join('|')};
+        EXPECT_EQ(w->problem_saved(), !moved) << c.what;
     }
-    EXPECT_TRUE(w->problem_saved());
 
-    // A pasted row has no number: Move down stops on that number's cell, where no typing can
-    // open the editor.
+    // A pasted row has no number: Move down stops on that number's cell, where typing edits the
+    // row's text.
     w->grdOPT->setTextMatrix(3, 1, "b = 1");
     select(*w, 2, 1);
     w->cmdUpDwn_Click(0);
     EXPECT_EQ(w->grdOPT->Row(), 3);
     EXPECT_EQ(w->grdOPT->Col(), 0);
     EXPECT_EQ(w->grdOPT->TextMatrix(2, 1), "a = 2");
-    int key = 'b';
+    int key = '0';
     w->grdOPT_KeyPress(key);
-    EXPECT_FALSE(w->editing());
-    EXPECT_EQ(w->grdOPT->TextMatrix(3, 0), "");
+    ASSERT_TRUE(w->editing());
+    EXPECT_EQ(w->grdOPT->Col(), 1);
+    EXPECT_EQ(w->txtGridCell->text(), "b = 10");
 }
 
 TEST_F(FrmOpt, CutCopyAndClearActOnTheSelection)

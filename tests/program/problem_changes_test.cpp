@@ -1,0 +1,254 @@
+// What counts as a change of a problem, and which file a window's Save writes to, the same in
+// every problem window: the keys as the keyboard sends them, the commands as their menu items run
+// them.
+
+#include "tests/program/program_test_support.h"
+
+#include "app/ProblemWindow.h"
+#include "deq/frmDEQ.h"
+#include "leq/frmLEQ.h"
+#include "nle/frmNLE.h"
+#include "opt/frmOPT.h"
+#include "platform/Grid.h"
+#include "table/frmRGT.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest/QTest>
+
+#include <functional>
+
+namespace {
+
+using kes::test::file_bytes;
+
+template <typename Window>
+Window& as(QWidget& w)
+{
+    return static_cast<Window&>(w);
+}
+
+// A problem window kind: its toolbar button, a file of its kind with two rows, how the window
+// opens a file itself, the command that empties it (Program > Clear, or the table's File > New),
+// and its title command, the one change every kind has.
+struct Kind {
+    const char* button;
+    QByteArray file;
+    std::function<void(QWidget&, const QString&)> open;
+    std::function<QAction*(QWidget&)> clear_item;
+    std::function<QAction*(QWidget&)> title_item;
+};
+
+std::vector<Kind> kinds()
+{
+    return {
+        {"NLE", "Pair |KESVER05_1\r\na = 1 #\r\nb = 2 #\r\n",
+         [](QWidget& w, const QString& path) { as<kes::frmNLE>(w).nles_open(true, path); },
+         [](QWidget& w) { return as<kes::frmNLE>(w).mnuSolutionItem(2); },
+         [](QWidget& w) { return as<kes::frmNLE>(w).mnuEditItem(1); }},
+        {"DEQ", "Pair |KESVER05_0\r\nd(y)/d(t) = -y #\r\nd(z)/d(t) = -z #\r\nt(0)=0\r\ny(0)=1\r\nz(0)=2\r\nt(f)=1\r\n",
+         [](QWidget& w, const QString& path) { as<kes::frmDEQ>(w).open_deq(true, path); },
+         [](QWidget& w) { return as<kes::frmDEQ>(w).mnuSolutionItem(2); },
+         [](QWidget& w) { return as<kes::frmDEQ>(w).mnuEditItem(1); }},
+        {"LEQ", "Pair\r\n1\r\nvarsnames==x,y,\r\n1\t1\t\r\n1\t-1\t\r\n2\t0\t\r\r\n",
+         [](QWidget& w, const QString& path) { as<kes::frmLEQ>(w).leq_open(true, path); },
+         [](QWidget& w) { return as<kes::frmLEQ>(w).mnuSolutionItem(2); },
+         [](QWidget& w) { return as<kes::frmLEQ>(w).mnuEditItem(5); }},
+        {"REG", "Table\r\n2  2 \r\nx\ty\r\n1\t2\r\n3\t4\r\n*\r\n\r\n\r\n",
+         [](QWidget& w, const QString& path) { as<kes::frmRGT>(w).file_open(true, path); },
+         [](QWidget& w) { return as<kes::frmRGT>(w).mnuFileItem(0); },
+         [](QWidget& w) { return as<kes::frmRGT>(w).mnuEditItem(6); }},
+        {"OPT", "Pair\r\n(x-1)^2 + h\r\nx(0) = 2 #\r\nh = 3 #\r\n",
+         [](QWidget& w, const QString& path) { as<kes::frmOPT>(w).opt_open(true, path); },
+         [](QWidget& w) { return as<kes::frmOPT>(w).mnuSolutionItem(2); },
+         [](QWidget& w) { return as<kes::frmOPT>(w).mnuEditItem(5); }},
+    };
+}
+
+// A click of the left button on the cell, delivered as the desktop delivers it: to the window,
+// which hands it to whatever lies there.
+void click_cell(kes::Grid& grid, int row, int col)
+{
+    QWidget* window = grid.window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      grid.mapTo(window, grid.cellRect(row, col).center()));
+    QApplication::processEvents();
+}
+
+class ProblemChanges : public ProgramTest {
+public:
+    // A new window of the kind, holding the kind's file as opened from it.
+    QWidget* window_with_file(const Kind& kind, const QString& path)
+    {
+        press_toolbar_button(QLatin1String(kind.button));
+        QWidget* w = main_window->active_child();
+        if (!w) return nullptr;
+        kind.open(*w, path);
+        settle();
+        return w;
+    }
+
+    void press_ctrl_s() { type_key(Qt::Key_S, Qt::ControlModifier, QStringLiteral("\x13")); }
+
+    // Types the text into whatever has the focus, one key a character (plain ASCII: a key's code
+    // is its upper-case character).
+    void type_text(const QString& text)
+    {
+        for (const QChar c : text) type_key(c.toUpper().unicode(), Qt::NoModifier, QString(c));
+    }
+    void press_enter() { type_key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")); }
+    void press_tab() { type_key(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t")); }
+    void press_shift_tab() { type_key(Qt::Key_Backtab, Qt::ShiftModifier); }
+
+    static bool saved(QWidget& w)
+    {
+        if (auto* table = qobject_cast<kes::frmRGT*>(&w)) return table->table_saved();
+        return as<kes::ProblemWindow>(w).problem_saved();
+    }
+};
+
+// After Clear (the table: New) the window has no file: the status bar says so, and the next Save
+// of the new problem asks for a name instead of writing over the file the cleared problem came
+// from.
+TEST_F(ProblemChanges, ClearLeavesTheWindowWithoutAFile)
+{
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.button);
+        const QString path = write_temp_file(QStringLiteral("%1.kes").arg(QLatin1String(kind.button)), kind.file);
+        QWidget* w = window_with_file(kind, path);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(saved(*w));
+        EXPECT_EQ(main_window->status_panel(1), QStringLiteral("%1.kes ").arg(QLatin1String(kind.button)));
+
+        kind.clear_item(*w)->trigger();
+        settle();
+        EXPECT_TRUE(saved(*w)) << "an empty problem has nothing to save";
+        EXPECT_EQ(main_window->status_panel(1), "No File  ");
+
+        // The new problem: a change, then Ctrl+S.
+        dialogs.input_answers.push_back(QStringLiteral("Another problem"));
+        kind.title_item(*w)->trigger();
+        settle();
+        ASSERT_FALSE(saved(*w));
+        dialogs.saves.clear();
+        press_ctrl_s();
+        EXPECT_EQ(dialogs.saves.size(), 1u) << "Save asks for a name";
+        EXPECT_EQ(file_bytes(path), kind.file) << "the cleared problem's file is left alone";
+
+    }
+}
+
+// Moving a row changes the problem its file stores: the window asks about it on closing, and
+// Ctrl+S writes the new order.
+TEST_F(ProblemChanges, MovingARowIsAChange)
+{
+    const struct {
+        const char* button;
+        kes::Grid* (*grid)(QWidget&);
+        QPushButton* (*move_up)(QWidget&);
+        const char* first;   // the rows in the file, before
+        const char* second;
+    } cases[] = {
+        {"NLE", [](QWidget& w) { return as<kes::frmNLE>(w).grdRoots; },
+         [](QWidget& w) { return as<kes::frmNLE>(w).cmdUpDwn[1]; }, "a = 1", "b = 2"},
+        {"DEQ", [](QWidget& w) { return as<kes::frmDEQ>(w).grdDiffEq; },
+         [](QWidget& w) { return as<kes::frmDEQ>(w).cmdUpDwn[1]; }, "d(y)/d(t) = -y", "d(z)/d(t) = -z"},
+        {"OPT", [](QWidget& w) { return as<kes::frmOPT>(w).grdOPT; },
+         [](QWidget& w) { return as<kes::frmOPT>(w).cmdUpDwn[1]; }, "x(0) = 2", "h = 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        const Kind* kind = nullptr;
+        const std::vector<Kind> all = kinds();
+        for (const Kind& k : all)
+            if (QLatin1String(k.button) == QLatin1String(c.button)) kind = &k;
+        ASSERT_NE(kind, nullptr);
+        const QString path = write_temp_file(QStringLiteral("move %1.kes").arg(QLatin1String(c.button)), kind->file);
+        QWidget* w = window_with_file(*kind, path);
+        ASSERT_NE(w, nullptr);
+        kes::Grid& grid = *c.grid(*w);
+        ASSERT_EQ(grid.TextMatrix(2, 1).trimmed(), QLatin1String(c.second));
+        grid.setRow(2);
+        grid.setCol(1);
+        c.move_up(*w)->click();
+        settle();
+        ASSERT_EQ(grid.TextMatrix(1, 1).trimmed(), QLatin1String(c.second));
+        EXPECT_FALSE(saved(*w));
+
+        press_ctrl_s();
+        const QByteArray written = file_bytes(path);
+        EXPECT_LT(written.indexOf(c.second), written.indexOf(c.first)) << written.toStdString();
+        EXPECT_TRUE(saved(*w));
+
+        // Moved again and closed: the closing asks.
+        grid.setRow(2);
+        grid.setCol(1);
+        c.move_up(*w)->click();
+        settle();
+        dialogs.messages.clear();
+        dialogs.message_answers.push_back(kes::MsgResult::No);
+        w->close();
+        settle();
+        EXPECT_EQ(dialogs.messages.size(), 1u);
+    }
+}
+
+// Tab and Shift+Tab go from cell to cell in the coefficient grid: what is typed next lands in the
+// grid, not in another control.
+TEST_F(ProblemChanges, TabMovesFromCellToCellInTheLinearEquationsGrid)
+{
+    press_toolbar_button(QStringLiteral("LEQ"));
+    auto* leq = active<kes::frmLEQ>();
+    ASSERT_NE(leq, nullptr);
+    click_cell(*leq->grdMatrix, 1, 1);
+    type_text(QStringLiteral("4"));
+    press_tab();
+    type_text(QStringLiteral("5"));
+    press_tab();
+    type_text(QStringLiteral("6"));
+    press_shift_tab();
+    type_text(QStringLiteral("7"));
+    EXPECT_EQ(leq->grdMatrix->TextMatrix(1, 1), "4");
+    EXPECT_EQ(leq->grdMatrix->TextMatrix(1, 2), "57");
+    EXPECT_EQ(leq->grdMatrix->TextMatrix(1, 3), "6");
+    EXPECT_EQ(leq->cmbNumEq->currentText(), " 5");
+    EXPECT_EQ(QApplication::focusWidget(), leq->grdMatrix->focusProxy());
+}
+
+// Rows are filled from the top: a row typed below an empty one goes to the first empty row
+// instead of being dropped. Tab in the cell editor writes the cell and moves on as in the grid.
+TEST_F(ProblemChanges, TypedOptimizationRowsAreKept)
+{
+    press_toolbar_button(QStringLiteral("OPT"));
+    auto* opt = active<kes::frmOPT>();
+    ASSERT_NE(opt, nullptr);
+    kes::Grid& grid = *opt->grdOPT;
+    click_cell(grid, 1, 1);
+    type_text(QStringLiteral("x(0) = 0"));
+    press_enter();
+    type_key(Qt::Key_Down);
+    ASSERT_EQ(grid.Row(), 3);
+    type_text(QStringLiteral("y(0) = 0"));
+    press_enter();
+    EXPECT_EQ(grid.TextMatrix(1, 1), "x(0) = 0");
+    EXPECT_EQ(grid.TextMatrix(2, 1), "y(0) = 0");
+    EXPECT_EQ(grid.TextMatrix(3, 1), "");
+    EXPECT_EQ(grid.Row(), 3);
+
+    type_text(QStringLiteral("z(0) = 1"));
+    press_tab();
+    type_text(QStringLiteral("start"));
+    press_tab();
+    EXPECT_EQ(grid.TextMatrix(3, 1), "z(0) = 1");
+    EXPECT_EQ(grid.TextMatrix(3, 2), "start");
+    EXPECT_EQ(grid.Row(), 4);
+    EXPECT_EQ(grid.Col(), 1);
+    EXPECT_FALSE(opt->editing());
+    EXPECT_EQ(QApplication::focusWidget(), grid.focusProxy());
+    press_shift_tab();
+    EXPECT_EQ(grid.Row(), 3);
+    EXPECT_EQ(grid.Col(), 2);
+}
+
+}  // namespace
