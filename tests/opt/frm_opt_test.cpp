@@ -263,6 +263,47 @@ TEST_F(FrmOpt, ARefusedTextKeepsTheEditorOpenAndIsToldOnce)
     EXPECT_EQ(row_texts(*w, 2), QStringList({"2", "y = 2", ""}));
 }
 
+// A pasted row the checker refuses can be opened and left again: Escape (and a command, or a
+// click elsewhere) closes an editor that holds the cell's own text without checking it, so no
+// box is shown and the command runs.
+TEST_F(FrmOpt, AnEditorHoldingItsCellsOwnTextClosesWithoutTheCheck)
+{
+    kes::frmOPT* w = window_with(kSampleTarget, kSampleRows);
+    clipboard.set_text("z = 1 # c");
+    select(*w, 5, 1);
+    w->mnuEditItem_Click(2);
+    ASSERT_EQ(w->grdOPT->TextMatrix(5, 1), "z = 1 # c");
+    w->grdOPT->setFocus();
+    dialogs.messages.clear();
+
+    kes::test::press_key(grid_keys(*w), Qt::Key_F4);
+    ASSERT_TRUE(w->editing());
+    kes::test::press_key(w->txtGridCell, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    EXPECT_FALSE(w->editing());
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().text.toStdString();
+    EXPECT_EQ(w->grdOPT->TextMatrix(5, 1), "z = 1 # c");
+
+    // Opened again, a command's key runs the command.
+    kes::test::press_key(grid_keys(*w), Qt::Key_F4);
+    ASSERT_TRUE(w->editing());
+    dialogs.print_answers.push_back(temp_path("rows.pdf"));
+    kes::test::press_key(w->txtGridCell, Qt::Key_P, Qt::ControlModifier, "\x10");
+    EXPECT_EQ(dialogs.prints.size(), 1u);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_FALSE(w->editing());
+
+    // Changed, the text is checked as before: refused, the editor stays with it.
+    kes::test::press_key(grid_keys(*w), Qt::Key_F4);
+    type(w->txtGridCell, "d");
+    kes::test::press_key(w->txtGridCell, Qt::Key_Return, Qt::NoModifier, "\r");
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(w->editing());
+    kes::test::press_key(w->txtGridCell, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    kes::test::press_key(w->txtGridCell, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    EXPECT_FALSE(w->editing());
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
 TEST_F(FrmOpt, RemoveDeletesTheRowAndRenumbers)
 {
     kes::frmOPT* w = loaded_window_with("x + a + b", {{"x(0) = 1", "one"}, {"a = 2"}, {"b = 3"}, {"c = 4"}});
