@@ -28,6 +28,13 @@ FileDialogResult ask_problem_file_to_save(const QString& current_path);
 void tell_open_failed(const QString& description);
 void tell_save_failed(const QString& description);
 
+// A file that ends before what its own lines promise (its counts, its equations' guesses) opens
+// with what it holds, unsaved, so that a Save cannot pass for the file's own content: says so,
+// naming the file and what_it_holds ("it holds 2 of the 5 rows ..."). what is "problem" or
+// "table".
+void tell_file_ends_early(const QString& path, const QString& what_it_holds,
+                          const QString& what = QStringLiteral("problem"));
+
 // Before a problem with unsaved changes is dropped: asks whether to save it first (Yes, No,
 // Cancel). True to go on: after No, or after Yes once save() reports the problem saved; a
 // cancelled Save As or a failed write keeps the problem, as Cancel does.

@@ -251,4 +251,65 @@ TEST_F(ProblemChanges, TypedOptimizationRowsAreKept)
     EXPECT_EQ(grid.Col(), 2);
 }
 
+// A file that ends before what its own lines promise opens with what it holds and a message that
+// says what that is, and the problem stays unsaved: a Save is the user's, not the file's own.
+TEST_F(ProblemChanges, AFileCutShortOpensWithAMessageAndStaysUnsaved)
+{
+    const struct {
+        const char* button;
+        QByteArray file;
+        const char* holds;
+        std::function<QString(QWidget&)> read;  // a sign of what was taken from the file
+        const char* read_text;
+    } cases[] = {
+        {"NLE", "Pair |KESVER05_1\r\nf(x) = x - y #\r\nf(y) = y - 1 #\r\nx(0)=3\r\n",
+         "it gives the initial guesses of 1 of its 2 nonlinear equations. What it holds is shown, and the problem is "
+         "marked unsaved.",
+         [](QWidget& w) { return as<kes::frmNLE>(w).grdRoots->TextMatrix(1, 2); }, "3"},
+        {"NLE", "Root |KESVER05_1\r\nf(x) = x - 1 #\r\n",
+         "it gives no search range for its nonlinear equation. What it holds is shown, and the problem is marked "
+         "unsaved.",
+         [](QWidget& w) { return as<kes::frmNLE>(w).grdRoots->TextMatrix(1, 1); }, "f(x) = x - 1 "},
+        {"NLE", "Root |KESVER05_1\r\nf(x) = x - 1 #\r\nx(min)=0\r\n",
+         "it gives the lower search bound but not the upper one. What it holds is shown, and the problem is marked "
+         "unsaved.",
+         [](QWidget& w) { return as<kes::frmNLE>(w).grdRoots->TextMatrix(1, 1); }, "f(x) = x - 1 "},
+        {"DEQ", "Pair |KESVER05_0\r\nd(y)/d(t) = -y #\r\nd(z)/d(t) = -z #\r\nt(0)=0\r\ny(0)=1\r\n",
+         "it holds 2 of the 4 lines that give the integration interval and the initial values. What it holds is "
+         "shown, and the problem is marked unsaved.",
+         [](QWidget& w) { return as<kes::frmDEQ>(w).grdDiffEq->TextMatrix(1, 2); }, "1"},
+        {"REG", "Table\r\n3  2 \r\nx\ty\r\n1\t2\r\n",
+         "it holds 1 of the 3 rows its second line gives. What it holds is shown, and the table is marked unsaved.",
+         [](QWidget& w) { return as<kes::frmRGT>(w).grdMain->TextMatrix(1, 2); }, "2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QString path = write_temp_file(QStringLiteral("cut.kes"), c.file);
+        dialogs.messages.clear();
+        Kind kind;
+        for (const Kind& k : kinds())
+            if (QLatin1String(k.button) == QLatin1String(c.button)) kind = k;
+        QWidget* w = window_with_file(kind, path);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("The file cut.kes ends early: ") + c.holds);
+        EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Exclamation);
+        EXPECT_EQ(c.read(*w), c.read_text);
+        EXPECT_FALSE(saved(*w));
+        EXPECT_EQ(main_window->status_panel(1), "cut.kes ");
+        w->deleteLater();
+        settle();
+    }
+
+    // A whole file opens saved and without a word.
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.button);
+        dialogs.messages.clear();
+        QWidget* w = window_with_file(kind, write_temp_file(QStringLiteral("whole.kes"), kind.file));
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(dialogs.messages.empty());
+        EXPECT_TRUE(saved(*w));
+    }
+}
+
 }  // namespace
