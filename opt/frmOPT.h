@@ -219,8 +219,9 @@ private:
     bool editing_ = false;
     bool validating_ = false;  // the editor's check is showing its refusal
     QString traffic_light_;
-    // The syntax error that ended the last analysis, or empty; Solve then shows it, since the
-    // red light alone does not say why.
+    // Why the last analysed problem cannot be solved (the syntax error that ended the analysis,
+    // or what it found missing), or empty; Solve then shows it, since the red light alone does
+    // not say why.
     QString analysis_failure_;
 
     MenuItems file_items_;

@@ -353,7 +353,7 @@ TEST_F(FrmOptSolve, TheLightIsGreenOnlyForAProblemThatCanBeSolved)
     put_problem(*w, "(x - 1)^2", {{"x = -1.2"}, {""}});
     EXPECT_EQ(w->traffic_light(), "traffic_red");
     EXPECT_FALSE(w->cmdRun->isVisible());
-    EXPECT_FALSE(w->mnuSolutionItem(1)->isEnabled());
+    EXPECT_TRUE(w->mnuSolutionItem(1)->isEnabled()) << "a red light's Solve (F5) says why";
     EXPECT_EQ(w->stbOPT_panel(1), "Initialized Target Variables: 0 ");
     EXPECT_EQ(w->stbOPT_panel(3), "No initial value: write it as x(0) = -1.2");
     EXPECT_EQ(solve(*w), "");

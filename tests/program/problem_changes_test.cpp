@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest/QTest>
 
@@ -309,6 +310,70 @@ TEST_F(ProblemChanges, AFileCutShortOpensWithAMessageAndStaysUnsaved)
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(dialogs.messages.empty());
         EXPECT_TRUE(saved(*w));
+    }
+}
+
+// F5 on a red light says why the problem cannot be solved, in a box, whatever the status bar's
+// panel shows of it; the problem windows alike.
+TEST_F(ProblemChanges, F5OnARedLightSaysWhy)
+{
+    const auto nle = [](const QString& equation, const QString& guess) {
+        return [=](QWidget& w) {
+            auto& window = as<kes::frmNLE>(w);
+            window.grdRoots->setTextMatrix(1, 1, equation);
+            window.grdRoots->setTextMatrix(1, 2, guess);
+            window.update_num_vars();
+        };
+    };
+    const auto deq = [](const QString& equation, const QString& start, const QString& end) {
+        return [=](QWidget& w) {
+            auto& window = as<kes::frmDEQ>(w);
+            window.grdDiffEq->setTextMatrix(1, 1, equation);
+            window.grdDiffEq->setTextMatrix(1, 2, QStringLiteral("1"));
+            window.txtIndVar->setText(QStringLiteral("t"));
+            window.txtInitVal->setText(start);
+            window.txtFinalVal->setText(end);
+            window.update_num_vars();
+        };
+    };
+    const auto opt = [](const QString& target, const QStringList& rows) {
+        return [=](QWidget& w) {
+            auto& window = as<kes::frmOPT>(w);
+            window.txtTarget->setPlainText(target);
+            for (int r = 1; r <= rows.size(); ++r) {
+                window.grdOPT->setTextMatrix(r, 0, QString::number(r));
+                window.grdOPT->setTextMatrix(r, 1, rows.at(r - 1));
+            }
+            window.update_num_vars(false);
+        };
+    };
+    const struct {
+        const char* button;
+        std::function<void(QWidget&)> fill;
+        const char* message;
+    } cases[] = {
+        {"NLE", nle("f(x) = x - 1", "1"), "Lower boundary guess for NLE is not a valid number."},
+        {"NLE", nle("f(x) = x - k", "1"), "The variable k is used but not defined."},
+        {"DEQ", deq("d(y)/d(t) = -y", "0", ""), "Final integration data variable is empty or is not numeric"},
+        {"DEQ", deq("d(y)/d(t) = -k*y", "0", "1"), "Differential equation # 1\rSyntax Error: variable name not defined 'k'"},
+        {"DEQ", deq("d(t)/d(t) = 1", "0", "1"), "The independent variable t is also defined as an implicit variable."},
+        {"OPT", opt("(x - 1)^2 + k", {"x(0) = 2"}), "Target function error.\rSyntax Error: variable name not defined 'k'"},
+        {"OPT", opt("(x - 1)^2", {"x = 2"}), "No initial value: write it as x(0) = 2"},
+        {"OPT", opt("(x - 1)^2", {"x(0) = 2", "x = 3"}),
+         "The variable x is given an initial value and defined by an equation too."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        press_toolbar_button(QLatin1String(c.button));
+        QWidget* w = main_window->active_child();
+        ASSERT_NE(w, nullptr);
+        c.fill(*w);
+        dialogs.messages.clear();
+        type_key(Qt::Key_F5);
+        EXPECT_EQ(kes::test::message_texts(dialogs), QStringList{c.message});
+        as<kes::ProblemWindow>(*w).set_problem_saved(true);
+        w->close();
+        settle();
     }
 }
 
