@@ -46,7 +46,7 @@ const QString kNoSolution =
 QString head(const QString& title)
 {
     return QStringLiteral(R"({\b\cf2\f5\fs24\ul KESTRANE Results}\par {\cf2\f5\fs20\b )") + title +
-           QStringLiteral(R"(}{\cf2\f5\fs16\ 03-07-2024,   Rev%1.%2.%3 }\par \par )")
+           QStringLiteral(R"(}{\cf2\f5\fs16  03-07-2024,   Rev%1.%2.%3 }\par \par )")
                .arg(kes::kVersionMajor)
                .arg(kes::kVersionMinor)
                .arg(kes::kVersionRevision);
