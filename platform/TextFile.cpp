@@ -1,10 +1,13 @@
 #include "platform/TextFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace kes {
 
@@ -22,16 +25,19 @@ TextDecoder::TextDecoder(QByteArray bytes) : bytes_(std::move(bytes)) {}
 
 bool TextDecoder::decode_some(qsizetype budget)
 {
-    const qsizetype size = bytes_.size();
+    // Read through a const reference: the bytes are usually shared with the caller's copy, and
+    // the non-const operator[] would copy all of them before the first character is decoded.
+    const QByteArray& bytes = bytes_;
+    const qsizetype size = bytes.size();
     qsizetype end = std::min(size, pos_ + std::max<qsizetype>(budget, 1));
     if (windows_1252_) {
         text_.reserve(size);
-        for (; pos_ < end; ++pos_) text_ += QChar(windows_1252_char(static_cast<unsigned char>(bytes_[pos_])));
+        for (; pos_ < end; ++pos_) text_ += QChar(windows_1252_char(static_cast<unsigned char>(bytes[pos_])));
         return pos_ == size;
     }
     // A slice never ends inside a character: it ends before the byte that starts the character,
     // or after the character when that is where the slice starts.
-    const auto continues = [&](qsizetype i) { return i < size && (static_cast<unsigned char>(bytes_[i]) & 0xC0) == 0x80; };
+    const auto continues = [&](qsizetype i) { return i < size && (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80; };
     qsizetype cut = end;
     while (cut > pos_ && continues(cut)) --cut;
     if (cut > pos_)
@@ -44,10 +50,10 @@ bool TextDecoder::decode_some(qsizetype budget)
                                  : QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
     QStringDecoder utf8(QStringDecoder::Utf8, flags);
     if (pos_ == 0 && end == size) {
-        text_ = utf8(bytes_);  // all at once, without a copy
+        text_ = utf8(bytes);  // all at once, without a copy
     } else {
         text_.reserve(size);
-        text_ += utf8(QByteArrayView(bytes_).sliced(pos_, end - pos_));
+        text_ += utf8(QByteArrayView(bytes).sliced(pos_, end - pos_));
     }
     if (utf8.hasError()) {
         windows_1252_ = true;
@@ -85,9 +91,23 @@ QString without_final_line_end(QString text)
 
 bool is_ascii(QByteArrayView bytes)
 {
-    unsigned char any = 0;
-    for (const char c : bytes) any |= static_cast<unsigned char>(c);
-    return any < 0x80;
+    // Eight bytes at a time: a file of megabytes is looked through in a blink.
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    std::uint64_t any = 0;
+    for (; end - p >= 32; p += 32) {
+        std::uint64_t words[4];
+        std::memcpy(words, p, sizeof words);
+        any |= words[0] | words[1] | words[2] | words[3];
+    }
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        any |= word;
+    }
+    for (; p < end; ++p) any |= static_cast<unsigned char>(*p);
+    return (any & kHighBits) == 0;
 }
 
 QStringList split_lines(const QString& text)
@@ -131,6 +151,8 @@ QString one_line(QString text)
 bool read_file_bytes(const QString& path, QByteArray& bytes)
 {
     bytes.clear();
+    // A pipe would hold the program until something wrote to it; a folder has no bytes.
+    if (!QFileInfo(path).isFile()) return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     bytes = file.readAll();
@@ -142,6 +164,7 @@ bool read_file_bytes(const QString& path, QByteArray& bytes)
 bool read_file_head(const QString& path, qint64 max_bytes, QByteArray& bytes)
 {
     bytes.clear();
+    if (!QFileInfo(path).isFile()) return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     bytes = file.read(max_bytes);

@@ -65,11 +65,12 @@ QString one_line(QString text);
 // The whole file at path, decoded. False, with text left empty, when it cannot be read.
 bool read_text_file(const QString& path, QString& text);
 
-// The whole file at path as it is. False, with bytes left empty, when it cannot be read.
+// The whole file at path as it is. False, with bytes left empty, when it cannot be read or is no
+// regular file (a folder, a pipe, a device).
 bool read_file_bytes(const QString& path, QByteArray& bytes);
 
 // The first max_bytes bytes of the file at path (all of a shorter file). False, with bytes left
-// empty, when it cannot be read.
+// empty, when it cannot be read or is no regular file.
 bool read_file_head(const QString& path, qint64 max_bytes, QByteArray& bytes);
 
 // Writes bytes to a temporary file beside path and renames it over path only when everything

@@ -2,6 +2,7 @@
 
 #include "table/frmRGT.h"
 
+#include "app/ProblemFiles.h"
 #include "app/ProblemWindow.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
@@ -110,6 +111,10 @@ void frmRGT::file_open(bool use_given_name, const QString& path)
             return;
         case TableFileRead::Failed:
             open_failed(fault);
+            return;
+        }
+        if (const std::optional<QString> refusal = title_line_refusal(content.title)) {
+            open_failed(*refusal);
             return;
         }
     }
