@@ -76,7 +76,10 @@ TEST_F(OpenRefusals, EachFileOpensOrIsRefusedWithWhatIsWrongWithIt)
             EXPECT_TRUE(opt->problem_title().isEmpty()) << "the window keeps its own problem";
         } else if (c.message.isEmpty()) {
             const auto* nle = active<kes::frmNLE>();
-            ASSERT_NE(nle, nullptr);
+            if (!nle) {
+                ADD_FAILURE() << "no nonlinear equations window";
+                continue;
+            }
             EXPECT_EQ(nle->problem_path, c.path);
             EXPECT_EQ(nle->problem_title.trimmed(), "Constant");
             EXPECT_EQ(nle->grdRoots->TextMatrix(1, 1).trimmed(), "x = 3");
