@@ -14,6 +14,7 @@
 #include "platform/BusyCursor.h"
 #include "platform/MsgBox.h"
 #include "platform/RichTextReader.h"
+#include "platform/RichTextView.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextFile.h"
 
@@ -272,16 +273,31 @@ bool read_recognition_text(const QString& path, QString& text)
     return true;
 }
 
-// The text recognition reads of a file named as a report: only its start, as much as tells a
-// graph's first line and the beginning of an RTF document. A report may be megabytes, which the
-// report window decodes as it reads them.
-QString recognition_text(const QByteArray& bytes)
+// How many characters recognition reads of a file named as a report, whose bytes begin with
+// bytes: as many as tell a graph's first line and the beginning of an RTF document.
+qsizetype report_recognition_count(const QByteArray& bytes)
 {
     const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     qsizetype leading_blanks = 0;
     while (leading_blanks < bytes.size() && blank(bytes[leading_blanks])) ++leading_blanks;
     constexpr qsizetype kRtfMark = 5;  // "{\rtf"
-    return decoded_start(bytes, std::max(graph_file_first_line().size() + 2, leading_blanks + kRtfMark));
+    return std::max(graph_file_first_line().size() + 2, leading_blanks + kRtfMark);
+}
+
+// What open_file reads of a file named as a report: as much as the report window shows at once,
+// all of a small report (a report of megabytes is read by its window as it shows it), and the
+// text recognition reads. All of the file when its start does not tell what its first
+// characters decode to (other characters than ASCII there).
+bool read_report_start(const QString& path, QByteArray& bytes, QString& text)
+{
+    constexpr qint64 kStartBytes = RichTextView::kMaxRtfReadAtOnce + 1;
+    if (!read_file_head(path, kStartBytes, bytes)) return false;
+    const qsizetype count = report_recognition_count(bytes);
+    if (bytes.size() == kStartBytes && (count >= bytes.size() || !is_ascii(QByteArrayView(bytes).first(count))) &&
+        !read_file_bytes(path, bytes))
+        return false;
+    text = decoded_start(bytes, report_recognition_count(bytes));
+    return true;
 }
 
 // The lines recognition looks at: three, or of a file named as a report only the first.
@@ -480,7 +496,7 @@ void open_file(const QString& path)
     }
     paths_being_opened().append(path);
     try {
-        QByteArray bytes;  // all of a report, which its window shows
+        QByteArray bytes;  // a report's start (all of a small one), which its window shows
         QString text;
         DocumentKind kind = DocumentKind::Unreadable;
         {
@@ -488,9 +504,8 @@ void open_file(const QString& path)
             bool read = false;
             if (!named_as_report(path)) {
                 read = read_recognition_text(path, text);
-            } else if (read_file_bytes(path, bytes)) {
-                read = true;
-                text = recognition_text(bytes);
+            } else {
+                read = read_report_start(path, bytes, text);
             }
             if (read) kind = recognise_document(path, recognition_lines(path, text));
         }

@@ -154,8 +154,18 @@ bool read_file_bytes(const QString& path, QByteArray& bytes)
     // A pipe would hold the program until something wrote to it; a folder has no bytes.
     if (!QFileInfo(path).isFile()) return false;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    bytes = file.readAll();
+    // Unbuffered, into bytes of the file's size: a file of megabytes is copied once, from the
+    // system straight into bytes.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+    bytes.resize(file.size());
+    qint64 got = 0;
+    while (got < bytes.size()) {
+        const qint64 read = file.read(bytes.data() + got, bytes.size() - got);
+        if (read <= 0) break;
+        got += read;
+    }
+    bytes.truncate(got);
+    if (got == file.size() && file.error() == QFileDevice::NoError) bytes += file.readAll();  // grown meanwhile
     if (file.error() == QFileDevice::NoError) return true;
     bytes.clear();
     return false;
