@@ -159,8 +159,10 @@ public:
     {
         // A file that can no longer be read shows what was read of it.
         all_read_ = !file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !file_.seek(bytes_.size());
-        if (!all_read_)
+        if (!all_read_) {
             bytes_.reserve(std::max(file_.size(), bytes_.size()));
+            prefer_large_pages(bytes_.data(), bytes_.capacity());
+        }
         ascii_ = is_ascii(bytes_);
     }
 
@@ -196,6 +198,15 @@ private:
     void read_bytes(qsizetype count)
     {
         const qsizetype at = bytes_.size();
+        // Within the room made for the file's size: growing bytes of megabytes would copy them,
+        // only for a file that grew while it was read.
+        if (bytes_.capacity() > at) {
+            count = std::min(count, bytes_.capacity() - at);
+        } else if (file_.pos() >= file_.size()) {
+            all_read_ = true;
+            file_.close();
+            return;
+        }
         bytes_.resize(at + count);
         const qint64 read = file_.read(bytes_.data() + at, count);
         bytes_.resize(at + std::max<qint64>(read, 0));

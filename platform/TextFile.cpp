@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace kes {
 
 char16_t windows_1252_char(unsigned char byte)
@@ -148,6 +152,21 @@ QString one_line(QString text)
     return text;
 }
 
+void prefer_large_pages(void* data, qsizetype size)
+{
+#ifdef __linux__
+    constexpr std::uintptr_t kLargePage = 2 * 1024 * 1024;
+    constexpr std::uintptr_t kPage = 4096;
+    if (size < static_cast<qsizetype>(2 * kLargePage)) return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + static_cast<std::uintptr_t>(size)) & ~(kPage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // advice only
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
 bool read_file_bytes(const QString& path, QByteArray& bytes)
 {
     bytes.clear();
@@ -158,6 +177,7 @@ bool read_file_bytes(const QString& path, QByteArray& bytes)
     // system straight into bytes.
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
     bytes.resize(file.size());
+    prefer_large_pages(bytes.data(), bytes.size());
     qint64 got = 0;
     while (got < bytes.size()) {
         const qint64 read = file.read(bytes.data() + got, bytes.size() - got);

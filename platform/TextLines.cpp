@@ -1,5 +1,6 @@
 #include "platform/TextLines.h"
 
+#include "platform/TextFile.h"
 #include "platform/Twips.h"
 
 #include <algorithm>
@@ -32,6 +33,7 @@ TextLines::TextLines() : tab_distance_(kDefaultTabTwips * screen_logical_dpi() /
 void TextLines::reserve(qsizetype characters, bool styled)
 {
     text_.reserve(characters);
+    prefer_large_pages(text_.data(), text_.capacity() * qsizetype{sizeof(QChar)});
     // A line of a report takes a few characters at least, and a style run some control words.
     const auto estimate = static_cast<std::size_t>(characters / 8 + 1);
     starts_.reserve(estimate);
