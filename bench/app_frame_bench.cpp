@@ -5,10 +5,10 @@
 // the memory the process then holds:
 //   StartToMainWindowShown   the program started as the user starts it, without a document
 //                            (this program again, playing the program: every window registered
-//                            as the program registers them), until the main window has painted
-//   BareQtMainWindowShown    the peer: a bare Qt main window (a menu bar and a status bar, so
-//                            it loads fonts as any window with text does), a program of its own
-//                            (app_frame_bare_window), in the same run
+//                            as the program registers them), until the main window has painted,
+//                            each time right after its peer: a bare Qt main window (a menu bar and
+//                            a status bar, so it loads fonts as any window with text does), a
+//                            program of its own (app_frame_bare_window)
 //   CommandLineToTableShown  the program started with a 10^5 x 10 table file on its command line,
 //                            until the table window has painted
 // Aims: the program's start at most 1.5 times the bare window's time and 1.3 times its idle
@@ -196,17 +196,35 @@ void time_start(benchmark::State& state, const QString& program_path, const QStr
     state.counters["peak_MB"] = peak_kb / 1024;
 }
 
+// The program's start and the bare Qt main window's, one after the other in each iteration, so
+// that both meet the same load of the machine: the time is the program's, and the counters give
+// the bare window's time and both processes' memory, and the ratios of the two.
 void BM_StartToMainWindowShown(benchmark::State& state)
 {
-    time_start(state, QCoreApplication::applicationFilePath(), {QString::fromLatin1(kStartAlone)});
+    const QString bare_window = QCoreApplication::applicationDirPath() + QStringLiteral("/app_frame_bare_window");
+    double ours_s = 0, bare_s = 0, ours_kb = 0, bare_kb = 0;
+    for (auto _ : state) {
+        double seconds = 0, resident = 0, peak = 0, bare_seconds = 0, bare_resident = 0;
+        if (!time_until_shown(bare_window, {}, bare_seconds, bare_resident, peak) ||
+            !time_until_shown(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kStartAlone)}, seconds,
+                              resident, peak)) {
+            state.SkipWithError("a window was not shown");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        ours_s += seconds;
+        bare_s += bare_seconds;
+        ours_kb += resident;
+        bare_kb += bare_resident;
+    }
+    const double n = std::max<double>(1, static_cast<double>(state.iterations()));
+    state.counters["bare_ms"] = bare_s / n * 1e3;
+    state.counters["time_ratio"] = bare_s > 0 ? ours_s / bare_s : 0;
+    state.counters["resident_MB"] = ours_kb / 1024 / n;
+    state.counters["bare_resident_MB"] = bare_kb / 1024 / n;
+    state.counters["memory_ratio"] = bare_kb > 0 ? ours_kb / bare_kb : 0;
 }
 BENCHMARK(BM_StartToMainWindowShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_BareQtMainWindowShown(benchmark::State& state)
-{
-    time_start(state, QCoreApplication::applicationDirPath() + QStringLiteral("/app_frame_bare_window"), {});
-}
-BENCHMARK(BM_BareQtMainWindowShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_CommandLineToTableShown(benchmark::State& state)
 {
@@ -243,15 +261,14 @@ int main(int argc, char** argv)
         std::printf("%-52s %12.1f %10.0f  %s\n%-52s %12.1f %10s\n", "table shown: resident (MB)",
                     shown->counter("resident_MB"), 130.0, met(shown->counter("resident_MB") <= 130.0),
                     "table shown: peak resident (MB)", shown->counter("peak_MB"), "-");
-    const std::string ours = "BM_StartToMainWindowShown/iterations:5/manual_time";
-    const std::string bare = "BM_BareQtMainWindowShown/iterations:5/manual_time";
-    kes::bench::print_ratio_aim(reporter, "start to main window shown", ours, bare, "a bare Qt main window", 1.5);
-    const auto* a = reporter.find(ours);
-    const auto* b = reporter.find(bare);
-    if (a && b) {
-        const double ratio = a->counter("resident_MB") / b->counter("resident_MB");
+    if (const auto* start = reporter.find("BM_StartToMainWindowShown/iterations:5/manual_time")) {
+        const double time_ratio = start->counter("time_ratio");
+        const double memory_ratio = start->counter("memory_ratio");
+        std::printf("\nstart to main window shown: %.1f ms, %.2f x a bare Qt main window (%.1f ms), aim %.2f  %s\n",
+                    start->ns / 1e6, time_ratio, start->counter("bare_ms"), 1.5, met(time_ratio <= 1.5));
         std::printf("idle memory after start: %.1f MB, %.2f x a bare Qt main window (%.1f MB), aim %.2f  %s\n",
-                    a->counter("resident_MB"), ratio, b->counter("resident_MB"), 1.3, met(ratio <= 1.3));
+                    start->counter("resident_MB"), memory_ratio, start->counter("bare_resident_MB"), 1.3,
+                    met(memory_ratio <= 1.3));
     }
     return 0;
 }
