@@ -34,6 +34,14 @@ FileDialogResult ask_problem_file_to_save(const QString& current_path)
     return dialogs().save_file(request);
 }
 
+std::optional<QString> title_line_refusal(const QString& title)
+{
+    if (title.size() <= kMaxTitleLength) return std::nullopt;
+    return QStringLiteral("the title on the first line is %1 characters long, more than the %2 a title may have")
+        .arg(title.size())
+        .arg(kMaxTitleLength);
+}
+
 void tell_open_failed(const QString& description)
 {
     guide_message(QStringLiteral("Error while trying to open file.") + u'\r' + description);

@@ -24,6 +24,14 @@ std::optional<QString> problem_file_to_open(bool use_given_name, const QString& 
 // current_path and asking before an existing file is replaced.
 FileDialogResult ask_problem_file_to_save(const QString& current_path);
 
+// The most characters the title box takes. A file's title line longer than this is refused on
+// opening: a title that no box can show or take back is a damaged file, not a title.
+inline constexpr int kMaxTitleLength = 32767;
+
+// Why a title read from a file is refused ("the title on the first line is N characters long,
+// more than the M a title may have"), or none.
+std::optional<QString> title_line_refusal(const QString& title);
+
 // "Error while trying to open file." or "... save file.", a line break and the description.
 void tell_open_failed(const QString& description);
 void tell_save_failed(const QString& description);

@@ -254,7 +254,7 @@ void register_report_window_kind()
         auto* report = qobject_cast<frmSolution*>(window);
         if (!report) return;
         report->update_prog_sol(true, path, QStringLiteral("KESTRANE Report "));
-        report->txtSolution->set_file_text(bytes, rich_text);  // plain text in Courier New
+        report->txtSolution->set_file_text(path, bytes, rich_text);  // plain text in Courier New
     };
     register_window_kind(WindowKind::Solution, std::move(entry));
 }

@@ -118,6 +118,10 @@ void frmRGT::file_open(bool use_given_name, const QString& path)
             open_failed(fault);
             return;
         }
+        if (const std::optional<QString> refusal = title_line_refusal(content.title)) {
+            open_failed(*refusal);
+            return;
+        }
     }
 
     if (!saved_or_allowed_to_drop(kNotSavedQuestion)) return;
