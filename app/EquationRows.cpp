@@ -87,6 +87,39 @@ QString equation_row_fault(const QString& row)
     return is_valid_variable_name(name.toStdString()) ? QString() : variable_format_message(name);
 }
 
+std::optional<double> start_value_number(const QString& text)
+{
+    if (!is_numeric_text(text)) return std::nullopt;
+    return leading_number_in_range(text);
+}
+
+QString number_fault(const QString& text)
+{
+    const QString shown = QLatin1Char('<') + trim_blanks(text) + QLatin1Char('>');
+    // A number that is whole but too large (is_numeric_text refuses it too) says so, since it
+    // reads as a number to the one who typed it.
+    if (!leading_number_in_range(text)) return shown + QStringLiteral(" is beyond the range of numbers.");
+    return shown + QStringLiteral(" is not a valid number.");
+}
+
+QString field_number_refusal(const QString& sentence, const QString& text)
+{
+    return trim_blanks(text).isEmpty() ? sentence : sentence + u'\r' + number_fault(text);
+}
+
+QString initial_value_refusal(const QString& name, const QString& value_text)
+{
+    return QStringLiteral("Initialization value for <") + name + QStringLiteral("> must be a valid number.\r") +
+           number_fault(value_text);
+}
+
+QString equation_initial_value_refusal(const QString& equation_number, const QString& name,
+                                       const QString& value_text)
+{
+    return QStringLiteral("Error in Equation ") + equation_number + QStringLiteral(".\r") +
+           initial_value_refusal(name, value_text);
+}
+
 std::vector<int> rows_of_value_lines(const QStringList& row_names, const QStringList& line_names)
 {
     std::vector<int> rows(static_cast<std::size_t>(line_names.size()), -1);

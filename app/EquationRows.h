@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <optional>
 #include <vector>
 
 namespace kes {
@@ -53,6 +54,31 @@ QString syntax_fault(const QString& expression);
 // syntax error of its expression, else the name it defines that is no variable name. Empty for
 // a row that reads well.
 QString equation_row_fault(const QString& row);
+
+// ---- Start values: the initial guesses and initial values that Solve starts from
+
+// The number a start value's text is, as the variable analyses check it and Solve reads it: the
+// whole text one number (blanks around it allowed) within the range of numbers; a number too
+// small to represent is 0. None for a word, a number with more after it, or a number beyond the
+// range of numbers: Solve cannot start from such a text, and must not start from 0 instead.
+std::optional<double> start_value_number(const QString& text);
+
+// Why a text is no number Solve can read: "<abc> is not a valid number." or "<1e999> is beyond
+// the range of numbers." (the text without blanks at its ends).
+QString number_fault(const QString& text);
+
+// The refusal of a field that must hold a number (a search bound, an end of an interval): the
+// sentence, then, when the field holds text, number_fault of that text on a line of its own.
+QString field_number_refusal(const QString& sentence, const QString& text);
+
+// The refusal of the start value of the variable name, in every problem window's words:
+// "Initialization value for <x> must be a valid number.\r" and number_fault of the value.
+QString initial_value_refusal(const QString& name, const QString& value_text);
+
+// The same as the variable analyses and Solve (F5) say it, naming the equation by its number:
+// "Error in Equation 2.\r" and initial_value_refusal.
+QString equation_initial_value_refusal(const QString& equation_number, const QString& name,
+                                       const QString& value_text);
 
 // The row each value line of a problem file (an initial guess or value, "name(0)=value") gives
 // its value to: the row whose variable the line names, unless an earlier line naming it took it;

@@ -42,6 +42,25 @@ QString name_list_message(const QString& one, const QString& several, const QStr
     return (names.size() == 1 ? one : several) + names.join(QStringLiteral(", ")) + u' ';
 }
 
+// The first initial value of a differential row among the scanned rows that Solve cannot start
+// from, in the words of every problem window; empty when there is none.
+QString first_initial_value_fault(const DeqProblemText& problem, const QStringList& scanned)
+{
+    for (qsizetype k = 0; k < scanned.size(); ++k) {
+        const QString& row = scanned.at(k);
+        const QString cell = problem.values.value(k);
+        if (equation_row_kind(row) != EquationRowKind::Differential || deq_initial_value(cell)) continue;
+        return equation_initial_value_refusal(QString::number(k + 1), defined_variable(row), cell);
+    }
+    return {};
+}
+
+// Why the interval is too long or too short to be integrated, as the fields' check says it.
+QString interval_length_refusal(const DeqProblemText& problem)
+{
+    return deq_interval_length_refusal(interval_value(problem.initial_value), interval_value(problem.final_value));
+}
+
 QString panel3_message(const DeqProblemText& problem, const DeqAnalysis& a, const QString& indep)
 {
     if (!a.undefined_names.isEmpty())
@@ -50,6 +69,7 @@ QString panel3_message(const DeqProblemText& problem, const DeqAnalysis& a, cons
     if (!a.multiply_defined_names.isEmpty())
         return name_list_message(QStringLiteral("Variable defined more than once: "),
                                  QStringLiteral("Variables defined more than once: "), a.multiply_defined_names);
+    if (!a.value_fault.isEmpty()) return QString(a.value_fault).replace(u'\r', u' ');
     const int equations = a.differential_count + a.explicit_count;
     if (a.total != equations + 1) {
         if (a.differential_names.contains(indep))
@@ -67,6 +87,8 @@ QString panel3_message(const DeqProblemText& problem, const DeqAnalysis& a, cons
         return QStringLiteral("Warning: Final value of the integration variable must be greater than the initial value");
     if (!valid_name(problem.indep_var))
         return QStringLiteral("Warning: Independent variable symbol is not a valid variable name");
+    if (const QString length = interval_length_refusal(problem); !length.isEmpty())
+        return QStringLiteral("Warning: ") + length.chopped(1);  // without its period, as the other warnings
     return {};
 }
 
@@ -76,6 +98,7 @@ QString refusal_of(const DeqProblemText& problem, DeqAnalysis& a, const QString&
         return (list.size() == 1 ? QLatin1String(one) : QLatin1String(many)).arg(list.join(QLatin1String(", ")));
     };
     if (!a.row_fault.isEmpty()) return a.row_fault;
+    if (!a.value_fault.isEmpty()) return a.value_fault;
     if (!a.undefined_names.isEmpty()) {
         a.run_says_it = true;
         return names(a.undefined_names, "The variable %1 is used but not defined.",
@@ -89,6 +112,8 @@ QString refusal_of(const DeqProblemText& problem, DeqAnalysis& a, const QString&
         a.run_says_it = true;
         return fields;
     }
+    if (!final_after_initial(problem))
+        return QStringLiteral("Final value of the integration variable must be greater than the initial value.");
     if (a.differential_names.contains(indep))
         return QStringLiteral("The independent variable %1 is also defined as an implicit variable.").arg(indep);
     if (a.explicit_names.contains(indep))
@@ -156,15 +181,26 @@ DeqAnalysis analyse_deq_problem(const DeqProblemText& problem)
         if (definitions.value(name) > 1 && !a.multiply_defined_names.contains(name)) a.multiply_defined_names << name;
 
     a.interval_good = is_numeric_text(problem.initial_value) && is_numeric_text(problem.final_value) &&
-                      final_after_initial(problem) && valid_name(problem.indep_var);
+                      final_after_initial(problem) && valid_name(problem.indep_var) &&
+                      interval_length_refusal(problem).isEmpty();
+    // An initial value Solve cannot read (a file can bring one) leaves a problem that cannot be
+    // solved as it stands: Solve would start from 0 or stop inside the run instead.
+    a.value_fault = first_initial_value_fault(problem, scanned);
     const int equations = a.differential_count + a.explicit_count;
     a.solvable = a.multiply_defined_names.isEmpty() && a.undefined_names.isEmpty() && a.total == equations + 1 &&
-                 equations != 0 && a.interval_good;
+                 equations != 0 && a.interval_good && a.value_fault.isEmpty();
     a.panel3 = panel3_message(problem, a, indep);
     for (qsizetype k = 0; !a.solvable && a.row_fault.isEmpty() && k < scanned.size(); ++k)
         a.row_fault = equation_row_fault(scanned.at(k));
     if (!a.solvable && equations > 0) a.refusal = refusal_of(problem, a, indep);
     return a;
+}
+
+std::optional<double> deq_initial_value(const QString& cell)
+{
+    const QString text = trim_blanks(cell);
+    if (text.isEmpty() || text == QLatin1String("n.a.")) return 0.0;
+    return start_value_number(text);
 }
 
 QString deq_variable_listing(const DeqProblemText& problem, const DeqAnalysis& a)

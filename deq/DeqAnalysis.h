@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace kes {
 
 // What the variable analysis of a differential equations problem reads: the equation column of
@@ -12,6 +14,7 @@ struct DeqProblemText {
     QString indep_var;
     QString initial_value;
     QString final_value;
+    QStringList values;  // the initial-value column of the rows; missing ones count as empty
 };
 
 // One analysis, rebuilt from scratch at every change. Only the rows up to the first empty one
@@ -32,6 +35,9 @@ struct DeqAnalysis {
     // Without the green light: the first row that its editor would refuse, in the editor's words;
     // Solve shows it, since the light alone does not say why.
     QString row_fault;
+    // The first differential row's initial value that Solve cannot read, naming its equation and
+    // the value; empty when every one reads.
+    QString value_fault;
     // Without the green light, for a problem that is not empty: why Solve cannot run, as a whole
     // sentence (row_fault when there is one, else the undefined or twice defined variables, the
     // independent variable's and interval's fields, or the count of variables), so that Solve
@@ -44,6 +50,11 @@ struct DeqAnalysis {
 };
 
 DeqAnalysis analyse_deq_problem(const DeqProblemText& problem);
+
+// The number a differential row's initial-value cell gives Solve: 0 for an empty cell or "n.a."
+// (the mark of an explicit row, which a row changed into a differential one keeps), otherwise
+// the number the whole text is, within the range of numbers. None for any other text.
+std::optional<double> deq_initial_value(const QString& cell);
 
 // The analysis written out as a rich-text body (no header, no closing) for the message window.
 // User text in it is escaped.

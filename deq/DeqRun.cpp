@@ -1,5 +1,6 @@
 #include "deq/DeqRun.h"
 
+#include "app/EquationRows.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basReport.h"
 #include "app/frmInitials.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kes {
 
@@ -65,10 +67,30 @@ QString deq_field_check_message(const QString& indep_var, const QString& initial
     if (!is_valid_variable_name(indep_var.toStdString()))
         return QStringLiteral("Independent variable field '") + indep_var +
                QStringLiteral("' contains invalid variable name");
-    if (!is_numeric_text(initial_value))
-        return QStringLiteral("Initial integration data variable is empty or is not numeric");
-    if (!is_numeric_text(final_value))
-        return QStringLiteral("Final integration data variable is empty or is not numeric");
+    const std::optional<double> x1 = start_value_number(initial_value);
+    if (!x1)
+        return field_number_refusal(QStringLiteral("Initial integration data variable is empty or is not numeric"),
+                                    initial_value);
+    const std::optional<double> x2 = start_value_number(final_value);
+    if (!x2)
+        return field_number_refusal(QStringLiteral("Final integration data variable is empty or is not numeric"),
+                                    final_value);
+    return deq_interval_length_refusal(*x1, *x2);
+}
+
+QString deq_interval_length_refusal(double x1, double x2)
+{
+    if (!(x2 > x1)) return {};
+    const QString interval =
+        QStringLiteral("The integration interval from ") + number_text(x1) + QStringLiteral(" to ") + number_text(x2);
+    // The output points and the steps are parts of the interval's length, which must itself be
+    // a number: an infinite one would never be covered.
+    const double length = x2 - x1;
+    if (!std::isfinite(length))
+        return interval + QStringLiteral(" is too long: its length is beyond the range of numbers.");
+    // Parts of a length this close to 0 are no longer numbers a step can be divided by.
+    if (length / kMostPoints < std::numeric_limits<double>::min())
+        return interval + QStringLiteral(" is too short: its length is too close to 0 to be divided into steps.");
     return {};
 }
 

@@ -19,8 +19,13 @@ namespace kes {
 
 // The refusal of the independent-variable and interval fields, as typed; empty when they pass.
 // The first failing check decides: empty name, invalid name (not trimmed), initial value, final
-// value.
+// value (a value that is text is named), an interval too long or too short to be integrated.
 QString deq_field_check_message(const QString& indep_var, const QString& initial_value, const QString& final_value);
+
+// The refusal of an interval from x1 up to x2 whose length is beyond the range of numbers, or so
+// close to 0 that its parts (the output spacing, the steps) are not; empty for any other, and for
+// an interval that does not go up.
+QString deq_interval_length_refusal(double x1, double x2);
 
 // The methods, by their index in the window's list.
 enum DeqMethod { kRkf45 = 0, kRkf56 = 1, kBulirschStoer = 2, kStiff = 3, kStiffBs = 4 };

@@ -455,7 +455,11 @@ DeqProblemText frmDEQ::problem_text() const
 {
     DeqProblemText text;
     text.rows.reserve(grdDiffEq->Rows() - 1);
-    for (int row = 1; row < grdDiffEq->Rows(); ++row) text.rows << grdDiffEq->TextMatrix(row, 1);
+    text.values.reserve(grdDiffEq->Rows() - 1);
+    for (int row = 1; row < grdDiffEq->Rows(); ++row) {
+        text.rows << grdDiffEq->TextMatrix(row, 1);
+        text.values << grdDiffEq->TextMatrix(row, 2);
+    }
     text.indep_var = txtIndVar->text();
     text.initial_value = txtInitVal->text();
     text.final_value = txtFinalVal->text();

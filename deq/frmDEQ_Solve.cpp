@@ -14,6 +14,7 @@
 #include "app/basSettings.h"
 #include "app/frmMDIKestrane.h"
 #include "app/frmSolution.h"
+#include "deq/DeqAnalysis.h"
 #include "deq/DeqResultWindows.h"
 #include "expr/RuntimeError.h"
 #include "expr/basParse.h"
@@ -236,7 +237,13 @@ void frmDEQ::parse_diff_row(QString& name, QString& expression, double& initial_
     const QString equation = grdDiffEq->TextMatrix(row, 1);
     name = defined_variable(equation);
     expression = right_hand_side(equation);
-    initial_value = leading_number(grdDiffEq->TextMatrix(row, 2));
+    // The variable analysis refuses a value that does not read, so Solve never starts from one.
+    const QString cell = grdDiffEq->TextMatrix(row, 2);
+    const std::optional<double> value = deq_initial_value(cell);
+    if (!value)
+        throw RuntimeError(RuntimeError::kTypeMismatch,
+                           equation_initial_value_refusal(grdDiffEq->TextMatrix(row, 0), name, cell).toStdString());
+    initial_value = *value;
 }
 
 void frmDEQ::run_deq(const DeqRunRecord& record)

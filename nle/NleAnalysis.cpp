@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kes {
 
@@ -43,7 +44,49 @@ QString name_lines(const QStringList& names)
 
 QString warning(const char* text) { return QStringLiteral("{\\cf7{\\b Warning:} %1}\\par ").arg(QLatin1String(text)); }
 
+// The first guess of an implicit row among the rows read that Solve cannot start from, in the
+// words of every problem window; empty when there is none.
+QString first_guess_fault(const QStringList& equations, int rows_read, const QStringList& guesses)
+{
+    for (int k = 0; k < rows_read && k < equations.size(); ++k) {
+        const QString& equation = equations.at(k);
+        if (!is_implicit_row(equation) || nle_guess_value(guesses.value(k))) continue;
+        return equation_initial_value_refusal(QString::number(k + 1), nle_defined_name(equation), guesses.value(k));
+    }
+    return {};
+}
+
+// A refusal on one status-bar line.
+QString one_line(QString text) { return text.replace(u'\r', u' '); }
+
 }  // namespace
+
+std::optional<double> nle_guess_value(const QString& guess)
+{
+    QString number = trim_blanks(guess);
+    if (number.isEmpty()) return 0.0;
+    if (number.endsWith(QLatin1String("ap")))
+        number.chop(2);
+    else if (number.endsWith(u'p'))
+        number.chop(1);
+    return start_value_number(number);
+}
+
+QString nle_bounds_refusal(const QString& lower_text, const QString& upper_text)
+{
+    const std::optional<double> lower = start_value_number(lower_text);
+    if (!lower)
+        return field_number_refusal(QStringLiteral("Lower boundary guess for NLE is not a valid number."), lower_text);
+    const std::optional<double> upper = start_value_number(upper_text);
+    if (!upper)
+        return field_number_refusal(QStringLiteral("Upper boundary guess for NLE is not a valid number."), upper_text);
+    if (*lower == *upper) return QStringLiteral("Upper boundary guess is equall to Lower boundary guess.");
+    // The scan steps by a part of the width, which must itself be a number.
+    if (!std::isfinite(*upper - *lower))
+        return QStringLiteral("The range from the lower to the upper boundary guess is too wide to be searched: its "
+                              "width is beyond the range of numbers.");
+    return {};
+}
 
 NleVariables collect_nle_variables(const QStringList& equations)
 {
@@ -96,7 +139,8 @@ QStringList names_defined_twice(const NleVariables& variables)
     return twice;
 }
 
-NleAnalysis analyse_nle_problem(const QStringList& equations, const QString& lower_text, const QString& upper_text)
+NleAnalysis analyse_nle_problem(const QStringList& equations, const QString& lower_text, const QString& upper_text,
+                                const QStringList& guesses)
 {
     NleAnalysis a;
     a.variables = collect_nle_variables(equations);
@@ -110,9 +154,13 @@ NleAnalysis analyse_nle_problem(const QStringList& equations, const QString& low
         a.upper = lenient_number(upper_text);
     }
     // A lower bound above the upper one passes: the range search takes the bounds either way.
-    const bool bounds_ok = !a.single || (bounds_are_numbers && a.lower != a.upper);
+    const QString bounds_refusal = a.single ? nle_bounds_refusal(lower_text, upper_text) : QString();
+    // A guess Solve cannot read (a file can bring one) leaves a problem that cannot be solved as
+    // it stands: Solve would start from 0 or stop inside the solve instead.
+    const QString guess_fault = first_guess_fault(equations, v.implicit_count + v.explicit_count, guesses);
     a.solvable = v.implicit_count + v.explicit_count > 0 &&
-                 v.all_names.size() == v.distinct_implicit + v.explicit_count && v.undefined.isEmpty() && bounds_ok;
+                 v.all_names.size() == v.distinct_implicit + v.explicit_count && v.undefined.isEmpty() &&
+                 bounds_refusal.isEmpty() && guess_fault.isEmpty();
 
     for (qsizetype k = 0; !a.solvable && a.row_fault.isEmpty() && k < equations.size(); ++k)
         if (!equations.at(k).isEmpty()) a.row_fault = equation_row_fault(equations.at(k));
@@ -123,18 +171,16 @@ NleAnalysis analyse_nle_problem(const QStringList& equations, const QString& low
         };
         if (!a.row_fault.isEmpty())
             a.refusal = a.row_fault;
+        else if (!guess_fault.isEmpty())
+            a.refusal = guess_fault;
         else if (!v.undefined.isEmpty())
             a.refusal = names(v.undefined, "The variable %1 is used but not defined.",
                               "The variables %1 are used but not defined.");
         else if (!twice.isEmpty())
             a.refusal = names(twice, "The variable %1 is defined more than once.",
                               "The variables %1 are defined more than once.");
-        else if ((a.bounds_refused = a.single && !is_numeric_text(lower_text)))
-            a.refusal = QStringLiteral("Lower boundary guess for NLE is not a valid number.");
-        else if ((a.bounds_refused = a.single && !is_numeric_text(upper_text)))
-            a.refusal = QStringLiteral("Upper boundary guess for NLE is not a valid number.");
-        else if ((a.bounds_refused = a.single && a.lower == a.upper))
-            a.refusal = QStringLiteral("Upper boundary guess is equall to Lower boundary guess.");
+        else if ((a.bounds_refused = !bounds_refusal.isEmpty()))
+            a.refusal = bounds_refusal;
         else
             a.refusal = QStringLiteral("The equations do not define as many variables as they use: show the list of "
                                        "variables to see which.");
@@ -149,10 +195,14 @@ NleAnalysis analyse_nle_problem(const QStringList& equations, const QString& low
         a.panel3 = (twice.size() == 1 ? QStringLiteral("Variable defined more than once: ")
                                       : QStringLiteral("Variables defined more than once: ")) +
                    twice.join(QLatin1String(", ")) + u' ';
+    } else if (!guess_fault.isEmpty()) {
+        a.panel3 = one_line(guess_fault);
     } else if (a.single && !bounds_are_numbers) {
         a.panel3 = QStringLiteral("Warning: Lower/upper boundary guess is not a valid number");
     } else if (a.single && a.lower == a.upper) {
         a.panel3 = QStringLiteral("Warning: Lower/upper boundary guess are equall or not ascending");
+    } else if (!bounds_refusal.isEmpty()) {
+        a.panel3 = QStringLiteral("Warning: Lower/upper boundary guess are too far apart to be searched");
     }
     return a;
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace kes {
 
 // The variable analysis of a nonlinear problem: which variables its implicit equations define
@@ -53,7 +55,20 @@ struct NleAnalysis {
     double upper = 0;
 };
 
-NleAnalysis analyse_nle_problem(const QStringList& equations, const QString& lower_text, const QString& upper_text);
+// guesses are the guess cells of the same grid rows (missing ones count as empty).
+NleAnalysis analyse_nle_problem(const QStringList& equations, const QString& lower_text, const QString& upper_text,
+                                const QStringList& guesses = {});
+
+// The number Solve starts an implicit equation from, read from its guess cell: an empty cell is
+// 0; otherwise the text before a constraint suffix at its end ("p" or "ap", blanks before it
+// allowed) must be a number within the range of numbers. None for any other text.
+std::optional<double> nle_guess_value(const QString& guess);
+
+// Why the search range of a single implicit equation cannot be searched, as the analysis and the
+// range search say it: a bound that is no number (naming a bound that holds text), equal bounds,
+// or bounds so far apart that the width of the range is beyond the range of numbers. Empty when
+// the range can be searched; a lower bound above the upper one can.
+QString nle_bounds_refusal(const QString& lower_text, const QString& upper_text);
 
 // The variable list as a rich-text body: the implicit, explicit and undefined names under
 // their headings, then the warnings that apply.

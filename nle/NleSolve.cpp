@@ -10,6 +10,7 @@
 #include "expr/RuntimeError.h"
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
+#include "nle/NleAnalysis.h"
 #include "nle/NleReport.h"
 #include "numerics/NR_CNLE.h"
 #include "numerics/NR_NLE.h"
@@ -503,22 +504,8 @@ NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser)
     result.upper = lenient_number(input.upper_text);
     const double lower = result.lower;
     const double upper = result.upper;
-    if (!is_numeric_text(input.lower_text)) {
-        guide_message(QStringLiteral("Lower boundary guess for NLE is not a valid number."));
-        return result;
-    }
-    if (!is_numeric_text(input.upper_text)) {
-        guide_message(QStringLiteral("Upper boundary guess for NLE is not a valid number."));
-        return result;
-    }
-    if (lower == upper) {
-        guide_message(QStringLiteral("Upper boundary guess is equall to Lower boundary guess."));
-        return result;
-    }
-    // The scan steps by a 167th of the width, which must itself be a number.
-    if (!std::isfinite(upper - lower)) {
-        guide_message(QStringLiteral("The range from the lower to the upper boundary guess is too wide to be searched: "
-                                     "its width is beyond the range of numbers."));
+    if (const QString refusal = nle_bounds_refusal(input.lower_text, input.upper_text); !refusal.isEmpty()) {
+        guide_message(refusal);
         return result;
     }
     if (!prepare_tables()) return result;

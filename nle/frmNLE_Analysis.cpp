@@ -17,20 +17,23 @@ namespace kes {
 
 namespace {
 
-QStringList equation_texts(const Grid& grid)
+// Column col of rows 1, 2, ...: the equations (1) or the guesses (2).
+QStringList column_texts(const Grid& grid, int col)
 {
-    QStringList equations;
-    equations.reserve(grid.Rows());
-    for (int i = 1; i < grid.Rows(); ++i) equations << grid.TextMatrix(i, 1);
-    return equations;
+    QStringList texts;
+    texts.reserve(grid.Rows());
+    for (int i = 1; i < grid.Rows(); ++i) texts << grid.TextMatrix(i, col);
+    return texts;
 }
+
+QStringList equation_texts(const Grid& grid) { return column_texts(grid, 1); }
 
 }  // namespace
 
 void frmNLE::update_num_vars()
 {
-    const NleAnalysis a =
-        analyse_nle_problem(equation_texts(*grdRoots), txtnle_min_ini_guess->text(), txtnle_max_ini_guess->text());
+    const NleAnalysis a = analyse_nle_problem(equation_texts(*grdRoots), txtnle_min_ini_guess->text(),
+                                              txtnle_max_ini_guess->text(), column_texts(*grdRoots, 2));
     set_traffic_light(a.solvable);
     // A red light keeps Solve offered, so that F5 can say what is wrong: the panel that names it
     // may be too narrow to show it whole. Search bounds are checked by the range search itself,

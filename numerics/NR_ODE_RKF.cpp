@@ -99,6 +99,12 @@ void rkf_integrate(const FehlbergPair& pair, int n, double& x1, double x2, doubl
     const double tol20 = tetol / 20.0;
     const double step_cap = 0.8 * std::fabs(ode_dxsav);
     bool lands = false;  // h is the step that ends exactly at x2
+    // An interval shorter than the first step is one step long: the step would otherwise go past
+    // x2 and end the integration there.
+    if (std::fabs(h) >= std::fabs(x2 - x1)) {
+        h = x2 - x1;
+        lands = true;
+    }
 
     eval_derivs(x, y, dydx);
     store_point(x, y);

@@ -1,5 +1,6 @@
 #include "opt/OptAnalysis.h"
 
+#include "app/EquationRows.h"
 #include "app/basGeneral_Lib.h"
 #include "expr/RuntimeError.h"
 #include "expr/basParse.h"
@@ -78,12 +79,10 @@ std::optional<QString> compared_variable(const QString& bare)
 }
 
 // Why the initialisation row text cannot be taken: its value (the text after its first "=") is
-// not a number.
-QString initial_value_refusal(const QString& text)
+// not a number Solve can read.
+QString row_initial_value_refusal(const QString& text)
 {
-    const QString name = trim_blanks(text.left(text.indexOf(u'(')));
-    return QStringLiteral("Initialization value for <") + name + QStringLiteral("> must be a valid number.\r<") +
-           after_equals(text) + QStringLiteral("> is not a valid number.");
+    return initial_value_refusal(trim_blanks(text.left(text.indexOf(u'('))), after_equals(text));
 }
 
 QString no_equals_message()
@@ -136,7 +135,7 @@ OptAnalysis analyse_opt_problem(const std::vector<OptGridRow>& rows, const QStri
             const QString bare = strip_whitespace(row.text);
             if (!opt_initial_value(bare.mid(bare.indexOf(kInitialisationMark) + kInitialisationMark.size()))) {
                 a.failure = QStringLiteral("Error in Equation ") + row.number + QStringLiteral(".\r") +
-                            initial_value_refusal(row.text);
+                            row_initial_value_refusal(row.text);
                 return a;
             }
             initialised.add(*variable);
@@ -270,14 +269,12 @@ std::optional<QString> refuse_opt_equation(const QString& text, const std::vecto
         return std::nullopt;
     }
     if (opt_initial_value(after_equals(text))) return std::nullopt;
-    return initial_value_refusal(text);
+    return row_initial_value_refusal(text);
 }
 
 std::optional<double> opt_initial_value(const QString& value)
 {
-    const QString bare = strip_whitespace(value);
-    if (!is_numeric_text(bare)) return std::nullopt;
-    return leading_number(bare);
+    return start_value_number(strip_whitespace(value));
 }
 
 }  // namespace kes

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 TEST(EquationRows, RowsSplitIntoKindNameIndependentAndRightHandSide)
@@ -69,6 +71,37 @@ TEST(EquationRows, ValueLinesFindTheirRowsByNameElseByPlace)
         {"a name given twice takes one row, the other line its place", {"x", "y"}, {"x", "x"}, {0, 1}},
     };
     for (const auto& c : cases) EXPECT_EQ(kes::rows_of_value_lines(c.rows, c.lines), c.targets) << c.what;
+}
+
+// A start value reads only when the whole text is one number Solve can hold; the refusal names
+// the value and says whether it is no number or too large a one.
+TEST(EquationRows, StartValuesReadAsWholeNumbersWithinRange)
+{
+    const struct {
+        const char* text;
+        std::optional<double> value;
+        const char* fault;  // of a text that does not read
+    } cases[] = {
+        {"2.5", 2.5, ""},
+        {"  -1.5e-3 ", -0.0015, ""},
+        {"1e-999", 0.0, ""},  // too small to represent: 0
+        {"1.7976931348623157e308", 1.7976931348623157e308, ""},
+        {"1e999", std::nullopt, "<1e999> is beyond the range of numbers."},
+        {"-2e400", std::nullopt, "<-2e400> is beyond the range of numbers."},
+        {" abc ", std::nullopt, "<abc> is not a valid number."},
+        {"12abc", std::nullopt, "<12abc> is not a valid number."},
+        {"1 2", std::nullopt, "<1 2> is not a valid number."},
+        {"", std::nullopt, "<> is not a valid number."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kes::start_value_number(c.text), c.value) << c.text;
+        if (!c.value) EXPECT_EQ(kes::number_fault(c.text), c.fault) << c.text;
+    }
+    EXPECT_EQ(kes::equation_initial_value_refusal("3", "y", "1e999"),
+              "Error in Equation 3.\rInitialization value for <y> must be a valid number.\r"
+              "<1e999> is beyond the range of numbers.");
+    EXPECT_EQ(kes::field_number_refusal("Bound is not a number.", "x"), "Bound is not a number.\r<x> is not a valid number.");
+    EXPECT_EQ(kes::field_number_refusal("Bound is not a number.", " "), "Bound is not a number.");
 }
 
 }  // namespace

@@ -146,10 +146,10 @@ TEST_F(DeqSolve, FieldChecksComeFirstThenARunNeedsADifferentialEquation)
          "Kestrane Guide"},
         {"t", "", "1", "Initial integration data variable is empty or is not numeric", MsgIcon::Critical,
          "Kestrane Guide"},
-        {"t", "1a", "", "Initial integration data variable is empty or is not numeric", MsgIcon::Critical,
-         "Kestrane Guide"},
-        {"t", "0", "ten", "Final integration data variable is empty or is not numeric", MsgIcon::Critical,
-         "Kestrane Guide"},
+        {"t", "1a", "", "Initial integration data variable is empty or is not numeric\r<1a> is not a valid number.",
+         MsgIcon::Critical, "Kestrane Guide"},
+        {"t", "0", "ten", "Final integration data variable is empty or is not numeric\r<ten> is not a valid number.",
+         MsgIcon::Critical, "Kestrane Guide"},
         {"t", " 0 ", "1e1", "No differential equations have been entered. Solution aborted.", MsgIcon::Exclamation,
          "Kestrane Guide Guide"},
     };
@@ -419,8 +419,12 @@ TEST_F(DeqSolve, FailuresShowTheirOwnMessageAndLeaveTheProblemAndScreenAsTheyWer
          "The solve stopped: Circular definition of explicit variables not allowed.Variable: aExpression: b\rDefine "
          "each explicit variable without using itself, directly or through the other explicit equations.",
          false, "Kestrane Guide"},
-        // Not a numerical error: its own description, not the stored numerical message.
-        {"overflow", {{"d(y)/d(t) = -y", "1e999", ""}}, "Internal Error trapped (6)\rOverflow", false, "Kestrane Guide"},
+        // Not a numerical error: its own description, not the stored numerical message. (Only a run
+        // that the variable analysis has not checked meets a start value it cannot read.)
+        {"unchecked", {{"d(y)/d(t) = -y", "1e999", ""}},
+         "Internal Error trapped (13)\rError in Equation 1.\rInitialization value for <y> must be a valid number.\r"
+         "<1e999> is beyond the range of numbers.",
+         false, "Kestrane Guide"},
         {"evaluation", {{"d(y)/d(t) = 1/(y-y)", "1", ""}}, "", true, "Expression evaluation error"},
         {"check", {{"d(y)/d(t) = q*y", "1", ""}}, "Differential equation # 1\r", true, "Kestrane Guide"},
     };
@@ -431,7 +435,10 @@ TEST_F(DeqSolve, FailuresShowTheirOwnMessageAndLeaveTheProblemAndScreenAsTheyWer
         const QStringList before = equations(*w);
         dialogs.messages.clear();
         kes::nr_error_message = "Calculations aborted.";  // left by an earlier run
-        solve(w);
+        if (c.label == std::string("unchecked"))
+            w->solve_deq();
+        else
+            solve(w);
         ASSERT_EQ(dialogs.messages.size(), 1u) << c.label;
         const kes::MessageBoxRequest& box = dialogs.messages[0];
         if (c.prefix_only)

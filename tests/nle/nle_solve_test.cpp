@@ -372,7 +372,7 @@ TEST_F(NleSolve, BoundsAreCheckedBeforeTheSearch)
     const struct Case {
         QString lower, upper, message;
     } cases[] = {
-        {"abc", "10", "Lower boundary guess for NLE is not a valid number."},
+        {"abc", "10", "Lower boundary guess for NLE is not a valid number.\r<abc> is not a valid number."},
         {"0", "", "Upper boundary guess for NLE is not a valid number."},
         {"2.5", "2.50", "Upper boundary guess is equall to Lower boundary guess."},
     };

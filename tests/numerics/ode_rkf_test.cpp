@@ -97,4 +97,18 @@ TEST(RkfDrivers, EmptyIntervalIsADivisionByZero)
             << method_name(m);
 }
 
+TEST(RkfDrivers, AnIntervalShorterThanTheFirstStepEndsAtItsEnd)
+{
+    // y' = -y from 1: y = exp(-x). The first step (1e-6) is longer than each interval.
+    prepare_problem({{"y", "-y"}});
+    for (Method m : {Method::rkf45, Method::rkf56})
+        for (const double x2 : {1e-8, 1e-300}) {
+            SCOPED_TRACE(std::string(method_name(m)) + " to " + std::to_string(x2));
+            const auto r = kes::testing::integrate(m, kes::Vec{1.0}, 0.0, x2);
+            EXPECT_EQ(r.x_end, x2);
+            EXPECT_EQ(kes::ode_xp(kes::ode_kount), x2);
+            EXPECT_NEAR(r.y(1), std::exp(-x2), 1e-15);
+        }
+}
+
 }  // namespace

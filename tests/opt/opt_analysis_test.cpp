@@ -142,7 +142,7 @@ TEST(OptAnalysis, AnEditedRowIsRefusedWithItsReason)
         {"not a number", {}, 1, "x(0) = abc",
          "Initialization value for <x> must be a valid number.\r<abc> is not a valid number."},
         {"beyond the range of a double", {}, 1, "x(0) = 1e400",
-         "Initialization value for <x> must be a valid number.\r<1e400> is not a valid number."},
+         "Initialization value for <x> must be a valid number.\r<1e400> is beyond the range of numbers."},
         {"blanks inside a number are read as Solve reads them", {}, 1, "x(0) = - 2.5e-3", std::nullopt},
         {"the left of = of an explicit row is not examined", {}, 1, "2 y = 3", std::nullopt},
     };
