@@ -231,6 +231,18 @@ namespace {
 // Regression on the powers first_power .. first_power + p - 1 of xy(i, 1). The powers are
 // successive products in extended precision, each rounded once to double: as close as pow (well
 // within a unit in the last place for any degree the data can carry) at a fraction of its cost.
+// Observations y(1..n) that are all the same number are fitted exactly by a design with a
+// column of ones (column 1) alone: that coefficient is their value and the others are 0. The
+// factorisation gives the same to within rounding, which would show as a slope of 1e-32.
+void fit_equal_observations_exactly(const Vec& y, int n, Vec& coef)
+{
+    for (int i = 2; i <= n; ++i)
+        if (y(i) != y(1))
+            return;
+    coef.fill(0.0);
+    coef(1) = y(1);
+}
+
 bool fit_powers(const Mat& xy, int n, int first_power, int p, Vec& coef, Vec& inverse_normal_diagonal)
 {
     Mat x(n, p);
@@ -246,7 +258,11 @@ bool fit_powers(const Mat& xy, int n, int first_power, int p, Vec& coef, Vec& in
         }
         y(i) = xy(i, 2);
     }
-    return least_squares(x, y, n, p, coef, inverse_normal_diagonal);
+    if (!least_squares(x, y, n, p, coef, inverse_normal_diagonal))
+        return false;
+    if (first_power == 0)
+        fit_equal_observations_exactly(y, n, coef);
+    return true;
 }
 
 }  // namespace
@@ -265,7 +281,10 @@ double design_power(double x, int power)
 bool mlinreg(Mat& x, const Vec& y, int n, int m, Vec& b, Vec& inverse_normal_diagonal)
 {
     x.redim_preserve(x.row_hi(), m + 1);
-    return least_squares(x, y, n, m + 1, b, inverse_normal_diagonal);
+    if (!least_squares(x, y, n, m + 1, b, inverse_normal_diagonal))
+        return false;
+    fit_equal_observations_exactly(y, n, b);
+    return true;
 }
 
 bool mlinreg_origin(Mat& x, const Vec& y, int n, int m, Vec& b, Vec& inverse_normal_diagonal)

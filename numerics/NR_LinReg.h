@@ -44,7 +44,9 @@ double design_power(double x, int power);
 // inverse_normal_diagonal the diagonal of (X'X)^-1, from which the statistics take each
 // coefficient's variance. False, with both left as they were, when the design is numerically
 // rank deficient (a column that the others reproduce to within rounding: two equal independent
-// columns, a polynomial degree at or above the number of distinct x).
+// columns, a polynomial degree at or above the number of distinct x). With the constant term,
+// observations that are all equal are fitted exactly: the constant is their value, the other
+// coefficients 0.
 //
 // x(1..n, 1..m+1) with column 1 all ones; b(1..m+1) receives a0 and the m coefficients. x keeps
 // its rows and values and gets exactly m + 1 columns.

@@ -97,6 +97,16 @@ double interpolate_linear(const Vec& x, const Vec& y, int n, double xv)
 void ratint(const Vec& xa, const Vec& ya, int n, double x, double& y, double& dy)
 {
     constexpr double kTiny = 1e-25;  // keeps a zero ordinate from making the first column singular
+    // Level ordinates are their own interpolant: every difference of the tableau is 0 (or, for a
+    // level of 0, kTiny's trace).
+    bool level = true;
+    for (int i = 2; i <= n && level; ++i)
+        level = ya(i) == ya(1);
+    if (level) {
+        y = ya(1);
+        dy = 0.0;
+        return;
+    }
     Vec c(n);
     Vec d(n);
     int ns = 1;
@@ -176,7 +186,9 @@ double splint(const Vec& xa, const Vec& ya, const Vec& y2a, int n, double x)
         nrerror("Bad xa input to routine splint");
     const double a = (xa(khi) - x) / h;
     const double b = (x - xa(klo)) / h;
-    return check_finite(a * ya(klo) + b * ya(khi) +
+    // The chord as ya(klo) plus a part of the rise (a = 1 - b, which a + b meets only to within
+    // rounding): level data give their level exactly, so their difference quotient is 0.
+    return check_finite(ya(klo) + b * (ya(khi) - ya(klo)) +
                         ((a * a * a - a) * y2a(klo) + (b * b * b - b) * y2a(khi)) * h * h / 6.0);
 }
 
@@ -247,6 +259,8 @@ double lagrange_derivative(int m, const Vec& x, const Vec& y, int n, double xv)
         ++k;
     int s = k - 1;
     s = std::max(1, std::min(s, n - m));
+    // The basis slopes add up to 0, so the ordinates are taken relative to the first: level data
+    // give 0 exactly, and an offset adds no rounding.
     double derivative = 0.0;
     for (int i = 0; i <= m; ++i) {
         // The derivative of the i-th basis polynomial at xv: the sum over l of the products in
@@ -264,7 +278,7 @@ double lagrange_derivative(int m, const Vec& x, const Vec& y, int n, double xv)
             }
             basis_slope += term;
         }
-        derivative += basis_slope * y(s + i);
+        derivative += basis_slope * (y(s + i) - y(s));
     }
     return check_finite(derivative);
 }

@@ -63,11 +63,15 @@ QString coefficient_table(int first_index, const Vec& values, const Vec& half_wi
     return table + u'}' + kPar;
 }
 
+// R^2 and R^2adj as the reports show them: F(v), or why there is no value.
+QString r2_text(const FitFigures& f) { return f.r2_defined() ? F(f.r2) : QLatin1String(kUndefinedR2); }
+QString r2adj_text(const FitFigures& f) { return f.r2adj_defined() ? F(f.r2adj) : QLatin1String(kUndefinedR2); }
+
 // "R^2 =" followed by the given blanks, then R^2adj, Rmsd and Variance, each after a tab.
 QString figure_lines(const QString& r2_label, const FitFigures& f)
 {
     const QString tab = QStringLiteral("\\tab ");
-    return r2_label + tab + F(f.r2) + kPar + QStringLiteral(" R^2adj = ") + tab + F(f.r2adj) + kPar +
+    return r2_label + tab + r2_text(f) + kPar + QStringLiteral(" R^2adj = ") + tab + r2adj_text(f) + kPar +
            QStringLiteral(" Rmsd = ") + tab + F(f.rmsd) + kPar + QStringLiteral(" Variance = ") + tab +
            F(f.variance) + kPar;
 }
@@ -273,13 +277,13 @@ QString nlr_report_body(const NlrReportInput& in, const NlrFit& fit)
     }
     body += kPar;
 
-    const auto figure = [](const char* label, double value) {
-        return QStringLiteral("{\\f6\\fs18  %1}").arg(QLatin1String(label)) + QStringLiteral(" = ") + F(value) + kPar;
+    const auto figure = [](const char* label, const QString& value) {
+        return QStringLiteral("{\\f6\\fs18  %1}").arg(QLatin1String(label)) + QStringLiteral(" = ") + value + kPar;
     };
-    body += QStringLiteral("{\\cf1  Precision }") + kPar + figure("R^2      ", fit.figures.r2) +
-            figure("R^2adj   ", fit.figures.r2adj) + figure("Rmsd     ", fit.figures.rmsd) +
-            figure("Variance ", fit.figures.variance);
-    if (mrqmin) body += figure("Chi-Sq   ", fit.chisq) + figure("Alamda   ", fit.alamda);
+    body += QStringLiteral("{\\cf1  Precision }") + kPar + figure("R^2      ", r2_text(fit.figures)) +
+            figure("R^2adj   ", r2adj_text(fit.figures)) + figure("Rmsd     ", F(fit.figures.rmsd)) +
+            figure("Variance ", F(fit.figures.variance));
+    if (mrqmin) body += figure("Chi-Sq   ", F(fit.chisq)) + figure("Alamda   ", F(fit.alamda));
     body += kPar;
 
     const auto count = [](const char* label, int value) {

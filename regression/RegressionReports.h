@@ -18,6 +18,9 @@
 
 namespace kes {
 
+// What the reports show for R^2 (and R^2adj) of y values that do not vary.
+inline constexpr const char* kUndefinedR2 = "undefined: the y values do not vary";
+
 // ---- Linear and polynomial regression ----------------------------------------------------
 
 // The analytical integral and derivative sections of a polynomial block, with the limits and the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "expr/CheckedArithmetic.h"
@@ -39,16 +40,30 @@ namespace {
 // leaves: far below the digits a fit reports.
 constexpr double kNegligibleStep = 1e-5;
 
-// R^2, R^2adj, Variance and Rmsd from the sums, for n observations and p parameters.
-FitFigures figures_from_sums(double sse, double sst, int n, int p)
+// True when the observations y(1), ..., y(n) are all the same number.
+template <typename Observation>
+bool all_equal(int n, Observation y)
+{
+    for (int i = 2; i <= n; ++i)
+        if (y(i) != y(1))
+            return false;
+    return true;
+}
+
+// R^2, R^2adj, Variance and Rmsd from the sums, for n observations and p parameters; y_equal when
+// the observations are all the same (their SST, about a mean rounded in its last digit, need not
+// be exactly 0 then, and R^2 from it would be noise).
+FitFigures figures_from_sums(double sse, double sst, int n, int p, bool y_equal)
 {
     FitFigures f;
-    f.r2 = 1.0 - checked_div(sse, sst);
+    f.y_constant = y_equal || sst == 0.0;
+    const double undefined = std::numeric_limits<double>::quiet_NaN();
+    f.r2 = f.y_constant ? undefined : 1.0 - checked_div(sse, sst);
     if (n == p) {
         f.r2adj = 0.0;
         f.variance = kNoDegreeOfFreedomVariance;
     } else {
-        f.r2adj = 1.0 - checked_div((1.0 - f.r2) * (n - 1), n - p);
+        f.r2adj = f.y_constant ? undefined : 1.0 - checked_div((1.0 - f.r2) * (n - 1), n - p);
         f.variance = checked_div(sse, n - p);
     }
     f.rmsd = checked_div(checked_sqrt(sse), n);
@@ -93,7 +108,8 @@ void fit_least_squares(const Mat& data, int degree, const Vec& coefficients, con
         sse += residual * residual;
         sst += (data(i, 2) - mean) * (data(i, 2) - mean);
     }
-    figures = figures_from_sums(check_finite(static_cast<double>(sse)), check_finite(sst), n, m);
+    const bool y_equal = all_equal(n, [&data](int i) { return data(i, 2); });
+    figures = figures_from_sums(check_finite(static_cast<double>(sse)), check_finite(sst), n, m, y_equal);
 
     half_widths.redim(m);
     for (int k = 1; k <= m; ++k)
@@ -131,7 +147,7 @@ void calc_mlr_confidence(const Mat& x, const Vec& y, int m, const Vec& b, const 
         sse += residual * residual;
         sst += (y(r) - mean) * (y(r) - mean);
     }
-    figures = figures_from_sums(check_finite(static_cast<double>(sse)), check_finite(sst), n, p);
+    figures = figures_from_sums(check_finite(static_cast<double>(sse)), check_finite(sst), n, p, all_equal(n, [&y](int i) { return y(i); }));
 
     half_widths.redim(p);
     for (int k = 1; k <= p; ++k)
@@ -153,7 +169,7 @@ void calc_nlr_statistics(const Mat& x, const Vec& y, const Vec& a, int n, int p,
         sse += (y(i) - fitted(i)) * (y(i) - fitted(i));
         sst += (y(i) - mean) * (y(i) - mean);
     }
-    figures = figures_from_sums(check_finite(sse), check_finite(sst), n, p);
+    figures = figures_from_sums(check_finite(sse), check_finite(sst), n, p, all_equal(n, [&y](int i) { return y(i); }));
 }
 
 void calc_nlr_confidence(const Mat& /*x*/, const Vec& /*y*/, const Vec& /*a*/, int n, int p, Vec& half_width,

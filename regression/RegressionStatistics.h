@@ -6,9 +6,10 @@
 //
 // The figures of a fit with n observations and p parameters (df = n - p):
 //   mean y, SSE = sum of (y - yfit)^2, SST = sum of (y - mean)^2 (about the mean also without
-//   the free parameter), R^2 = 1 - SSE / SST (all y equal: division by zero, error 11);
-//   df = 0: R^2adj = 0 and Variance = 1e99; otherwise R^2adj = 1 - (1 - R^2)(n - 1) / df and
-//   Variance = SSE / df; Rmsd = sqrt(SSE) / n, the root of the sum divided by n;
+//   the free parameter), R^2 = 1 - SSE / SST; df = 0: R^2adj = 0 and Variance = 1e99; otherwise
+//   R^2adj = 1 - (1 - R^2)(n - 1) / df and Variance = SSE / df; Rmsd = sqrt(SSE) / n, the root of
+//   the sum divided by n. When the y values do not vary (SST = 0), R^2 and R^2adj (with df > 0)
+//   are undefined: the figures say so instead of dividing by 0;
 //   the 95 % half-width of parameter k is Td(df) sqrt(|Variance|) sqrt(|C(k, k)|), C the inverse
 //   normal matrix (linear models, from the fit's triangular factor) or the covariance of the fit
 //   (nonlinear).
@@ -30,6 +31,13 @@ struct FitFigures {
     double r2adj = 0.0;
     double rmsd = 0.0;
     double variance = 0.0;
+    // The y values do not vary (all equal, or too close for the squares of their deviations to
+    // be numbers): R^2, the share of their variation the model explains, is undefined and so is
+    // R^2adj from it (both NaN then, R^2adj 0 still without a degree of freedom). Such y values
+    // are fitted exactly by any model that holds a constant.
+    bool y_constant = false;
+    bool r2_defined() const { return !y_constant; }
+    bool r2adj_defined() const { return !y_constant || r2adj == 0.0; }
 };
 
 // Variance returned for a fit without a degree of freedom.
@@ -155,8 +163,8 @@ bool nlr_at_minimum(const Mat& x, const Vec& y, int n, const Vec& a);
 // says so in the same way (kNlrOverflowMessage), except an overflow in mrqmin's arithmetic at a
 // trial point after its start, which ends the fit as not converged where it stood; so does an
 // L-M fit that reaches a point where the model does not depend on a parameter (lm_fit's message).
-// Other failures are raised: mrqmin's singular curvature (the library's numerical error), 11 for
-// all y equal, 9 beyond 60 names.
+// Other failures are raised: mrqmin's singular curvature (the library's numerical error), 9
+// beyond 60 names. Equal y values are fitted like any others; their figures say what is undefined.
 NlrFit fit_nonlinear_model(const Mat& x, const Vec& y, int n, const Vec& guesses, NlrMethod method,
                            const NlrSettings& settings);
 

@@ -122,6 +122,21 @@ TEST(Interpolation, RatintPoleIsANumericalError)
     EXPECT_EQ(kes::nr_error_message, "Error in routine ratint");
 }
 
+// Level ordinates make every difference of the tableau 0: the interpolant is their level, not a
+// pole.
+TEST(Interpolation, LevelOrdinatesAreNoPole)
+{
+    for (const double level : {0.0, 0.1, -3e10}) {
+        const Vec x{-2, -1, 1, 2};
+        const Vec y{level, level, level, level};
+        double value = 1;
+        double error = 1;
+        kes::ratint(x, y, 4, 0.0, value, error);
+        EXPECT_EQ(value, level);
+        EXPECT_EQ(error, 0.0);
+    }
+}
+
 TEST(Spline, RelaxationAndEliminationGiveTheSameNaturalSpline)
 {
     // The derivative and integral of the relaxation's spline against the tridiagonal spline's
@@ -213,6 +228,29 @@ TEST(Differentiation, TheThreeMethodsOnACubic)
     // The natural spline bends differently near the ends; inside it follows the cubic closely.
     EXPECT_NEAR(r.spline, cubic_slope(1.2), 0.05);
     EXPECT_NEAR(r.standard, r.spline, 1e-4);
+}
+
+// Adding a constant to the ordinates changes the Lagrange and spline slopes by no more than its
+// own rounding, and level data have the slope 0 exactly by every method (the difference quotient
+// of the spline gave rounding over 1e-10 before: -3.8E+04 for a level of 3E+10).
+TEST(Differentiation, LevelDataHaveNoSlopeAndAnOffsetChangesNone)
+{
+    const std::vector<double> xs{0, 0.5, 1, 1.5, 2, 2.5, 3};
+    const Points p = sample(xs, cubic);
+    const Points lifted = sample(xs, [](double x) { return 1e8 + cubic(x); });
+    for (const double xv : {0.2, 1.2, 2.9}) {
+        const kes::DifferentiationResults r = kes::differentiate_all(p.x, p.y, p.n, xv);
+        const kes::DifferentiationResults shifted = kes::differentiate_all(lifted.x, lifted.y, lifted.n, xv);
+        EXPECT_NEAR(shifted.lagrange, r.lagrange, 1e-6) << xv;
+        EXPECT_NEAR(shifted.spline, r.spline, 1e-6) << xv;
+        for (const double level : {0.1, 1e8, 3e10}) {
+            const Points flat = sample(xs, [level](double) { return level; });
+            const kes::DifferentiationResults d = kes::differentiate_all(flat.x, flat.y, flat.n, xv);
+            EXPECT_EQ(d.standard, 0.0) << xv << " " << level;
+            EXPECT_EQ(d.lagrange, 0.0) << xv << " " << level;
+            EXPECT_EQ(d.spline, 0.0) << xv << " " << level;
+        }
+    }
 }
 
 TEST(Integration, BoundsInEitherOrderAndEqual)

@@ -189,6 +189,48 @@ TEST_F(AnalysisTab, ARoutineThatStopsIsToldWithItsOwnMessageAndWhatToTry)
                                            "other bounds."});
 }
 
+// y values that do not vary: every method of every page gives the constant, its slope 0 or its
+// area, and the methods agree, whatever rounding leaves of a derivative of 0. (Rational
+// interpolation took the level tableau for a pole, and the spread divided rounding by rounding.)
+TEST_F(AnalysisTab, LevelDataAreInterpolatedDifferentiatedAndIntegratedByEveryMethodInAgreement)
+{
+    for (const QString level : {QStringLiteral("0.1"), QStringLiteral("3E+10")}) {
+        SCOPED_TRACE(level.toStdString());
+        window->sstMainTable->setCurrentIndex(0);
+        window->invalidate_tab_setup(true);
+        analysis_table({"0.3", "1.1", "2", "2.7", "4.1", "5.3"}, QStringList(6, level));
+        const double c = level.toDouble();
+        const struct {
+            int page;
+            QLineEdit* value;  // where the page takes its point or lower bound
+            QComboBox* method;
+            QLineEdit* result;
+            double expected;
+        } pages[] = {
+            {0, part->txtIndepVal, part->cmbInterpolationMethod, part->txtDepVal, c},
+            {1, part->txtIndepVarValue, part->cmbDifferentiationMethod, part->txtDiffResult, 0.0},
+            {2, part->txtLowInteg, part->cmbIntegrationMethod, part->txtIntegResult, c * (4.5 - 0.5)},
+        };
+        part->txtHighInteg->setText(QStringLiteral("4.5"));
+        for (const auto& page : pages) {
+            for (const QString at : {QStringLiteral("0.5"), QStringLiteral("2")}) {
+                SCOPED_TRACE(QStringLiteral("page %1 at %2").arg(page.page).arg(at).toStdString());
+                page.value->setText(at);
+                double expected = page.expected;
+                if (page.page == 2) expected = c * (4.5 - at.toDouble());
+                for (int method = 0; method < 3; ++method) {
+                    page.method->setCurrentIndex(method);
+                    solve_page(page.page);
+                    EXPECT_EQ(message_texts(), QStringList{});
+                    EXPECT_EQ(page.result->text(), kes::format_number(expected)) << "method " << method;
+                    EXPECT_EQ(part->lblDev->text(), QStringLiteral("Dev = 0.00%"));
+                    EXPECT_FALSE(part->lblWarning->isVisible());
+                }
+            }
+        }
+    }
+}
+
 TEST_F(AnalysisTab, ScatterGraphOfTheChosenColumns)
 {
     table({"x", "y", "z"}, {{"1", "2", "3", "4"}, {"1", "4", "9"}, {"2", "3", "4", "5"}});

@@ -34,22 +34,6 @@ protected:
         part->sstReg->setCurrentIndex(2);
     }
 
-    // Enters the model through the dialog.
-    void enter_model(const QString& dependent, const QString& model)
-    {
-        ASSERT_TRUE(with_dialog<frmREGnlr>([this] { part->cmdEnterNLR_Click(); }, [&](frmREGnlr& d) {
-            d.cmbDepVar->setCurrentText(dependent);
-            d.txtModel->setText(model);
-            d.cmdDone_Click();
-            EXPECT_FALSE(d.isVisible()) << message_texts().join(u'|').toStdString();
-        }));
-    }
-
-    void guesses(const QStringList& texts)
-    {
-        for (int r = 1; r < window->grdNlrGuess->Rows(); ++r) window->grdNlrGuess->setTextMatrix(r, 1, texts.value(r - 1));
-    }
-
     QStringList grid_rows() const
     {
         QStringList rows;

@@ -403,15 +403,64 @@ TEST(Figures, NoDegreeOfFreedomAndPerfectFits)
     EXPECT_EQ(half_widths, (Vec{0, 0}));
 }
 
-TEST(Figures, EqualObservationsAreADivisionByZero)
+// Observations that do not vary are fitted exactly; R^2 (and R^2adj from it) is undefined and says
+// so, whatever rounding leaves of their sum of squares about the mean. The other figures stand.
+TEST(Figures, EqualObservationsLeaveRSquaredUndefined)
 {
+    const auto expect_undefined = [](const FitFigures& f, bool degrees_of_freedom) {
+        EXPECT_TRUE(f.y_constant);
+        EXPECT_FALSE(f.r2_defined());
+        EXPECT_TRUE(std::isnan(f.r2));
+        EXPECT_EQ(f.r2adj_defined(), !degrees_of_freedom);
+        EXPECT_EQ(f.rmsd, 0.0);
+        EXPECT_EQ(f.variance, degrees_of_freedom ? 0.0 : 1e99);
+    };
     FitFigures f;
     Vec half_widths;
-    const Mat flat{{1, 5}, {2, 5}, {3, 5}};
-    EXPECT_EQ(error_number([&] { kes::fit_least_squares(flat, 1, Vec{5, 0}, Vec{7.0 / 3, 0.5}, 3, true, f, half_widths); }), 11);
-    const Mat x{{1, 1}, {1, 2}, {1, 3}};
-    EXPECT_EQ(error_number([&] { kes::calc_mlr_confidence(x, Vec{5, 5, 5}, 1, Vec{5, 0}, Vec{7.0 / 3, 0.5}, 3, true, f, half_widths); }),
-              11);
+    // 0.1 three times: its mean, summed in thirds, is not exactly 0.1.
+    const Mat flat{{1, 0.1}, {2, 0.1}, {3, 0.1}};
+    Vec coefficients;
+    Vec inverse_normal_diagonal;
+    ASSERT_TRUE(kes::polyreg(flat, 3, 1, coefficients, inverse_normal_diagonal));
+    EXPECT_EQ(coefficients, (Vec{0.1, 0}));
+    kes::fit_least_squares(flat, 1, coefficients, inverse_normal_diagonal, 3, true, f, half_widths);
+    expect_undefined(f, true);
+    EXPECT_EQ(half_widths, (Vec{0, 0}));
+    // Without a degree of freedom R^2adj keeps its 0.
+    kes::fit_least_squares(flat, 2, Vec{0.1, 0, 0}, Vec{1, 1, 1}, 3, true, f, half_widths);
+    expect_undefined(f, false);
+
+    Mat x{{1, 1, 0}, {1, 2, 3}, {1, 3, 1}, {1, 4, 5}};
+    const Vec y{5, 5, 5, 5};
+    Vec b;
+    ASSERT_TRUE(kes::mlinreg(x, y, 4, 2, b, inverse_normal_diagonal));
+    EXPECT_EQ(b, (Vec{5, 0, 0}));
+    kes::calc_mlr_confidence(x, y, 2, b, inverse_normal_diagonal, 4, true, f, half_widths);
+    expect_undefined(f, true);
+
+    // The nonlinear figures at a model that gives the constant.
+    const kes::testing::NlrData data = kes::testing::nlr_data({1, 2, 3, 4}, {-2, -2, -2, -2});
+    kes::testing::set_nlr_model("a + b*x", {"a", "b"}, {"x"});
+    kes::nlr_begin_fit();
+    kes::calc_nlr_statistics(data.x, data.y, Vec{-2, 0}, data.ndata, 2, f);
+    expect_undefined(f, true);
+    // Either method fits it from guesses away from it and says what is undefined.
+    for (const kes::NlrMethod method : {kes::NlrMethod::mrqmin, kes::NlrMethod::lm}) {
+        SCOPED_TRACE(static_cast<int>(method));
+        kes::testing::set_nlr_model("a + b*x", {"a", "b"}, {"x"});
+        const kes::NlrFit fit = kes::fit_nonlinear_model(data.x, data.y, data.ndata, Vec{1, 1}, method, {});
+        EXPECT_TRUE(fit.converged());
+        EXPECT_FALSE(fit.evaluation_failed) << fit.evaluation_message;
+        EXPECT_NEAR(fit.a(1), -2, 1e-9);
+        EXPECT_NEAR(fit.a(2), 0, 1e-9);
+        EXPECT_TRUE(fit.figures.y_constant);
+    }
+
+    // Through the origin the constant is no part of the model: the residuals stay.
+    const Mat level{{1, 2}, {2, 2}};
+    kes::fit_least_squares(level, 1, Vec{1.2}, Vec{0.2}, 2, false, f, half_widths);
+    EXPECT_FALSE(f.r2_defined());
+    EXPECT_GT(f.variance, 0.0);
 }
 
 TEST(PolynomialValue, RisingPowersWithAndWithoutTheFreeParameter)

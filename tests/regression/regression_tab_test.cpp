@@ -11,6 +11,7 @@
 #include <QTabWidget>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "app/basGeneral_Lib.h"
@@ -538,20 +539,85 @@ TEST_F(RegressionTab, RunFailuresShowTheirOwnCauseOnly)
     EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Critical);
     EXPECT_TRUE(reports().isEmpty());
 
-    // All y equal: a division by zero.
-    dialogs.messages.clear();
-    table({"u", "v", "y"}, {{"1", "2", "3", "4"}, {"0", "3", "1", "5"}, {"5", "5", "5", "5"}});
-    window->cmdSolve_Click();
-    EXPECT_EQ(message_texts(), QStringList{"Internal Error trapped (11 Division by zero)\r"});
-
     // A used cell that is not a number.
     dialogs.messages.clear();
+    table({"u", "v", "y"}, {{"1", "2", "3", "4"}, {"0", "3", "1", "5"}, {"5", "6", "8", "9"}});
     window->grdMain->setTextMatrix(2, 2, QStringLiteral("$Err!"));
     window->cmdSolve_Click();
     EXPECT_EQ(message_texts(), QStringList{"Row 2 of column 'v' holds \"$Err!\", which is not a number: the "
                                            "regression cannot be run."});
     EXPECT_EQ(dialogs.messages.at(0).icon, kes::MsgIcon::Exclamation);
     EXPECT_TRUE(reports().isEmpty());
+}
+
+// All y values equal: every kind of regression fits them exactly (the constant, no slope) and
+// reports it; R^2 and R^2adj, the share of the y values' variation that the model explains, say
+// that they are undefined instead of dividing by the zero variation.
+TEST_F(RegressionTab, EqualYValuesAreFitExactlyByEveryKindAndTheUndefinedFiguresSaySo)
+{
+    const QString undefined = QStringLiteral("undefined: the y values do not vary");
+    const struct Kind {
+        const char* what;
+        int page;
+        std::function<void()> choose;
+        QStringList zero_coefficients;  // the rows of the report's coefficient table that must read 0
+        bool degrees_of_freedom = true;
+    } kinds[] = {
+        {"linear", 0, [this] { select_only(part->lstPolDegree, {0}); }, {"a1"}},
+        {"polynomial", 0, [this] { select_only(part->lstPolDegree, {1}); }, {"a1", "a2"}},
+        {"multiple", 1,
+         [this] {
+             part->cmbMLDepVar->setCurrentText(QStringLiteral("y"));
+             part->cmbMLDepVar_Click();
+             for (int i = 0; i < part->lstMLIndepVars->count(); ++i)
+                 part->lstMLIndepVars->item(i)->setSelected(part->lstMLIndepVars->item(i)->text() != "m");
+         },
+         {"a1", "a2"}},
+        {"nonlinear", 2,
+         [this] {
+             enter_model(QStringLiteral("y"), QStringLiteral("a + b*x"));
+             guesses({"1", "1"});
+         },
+         {}},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        kes::test::delete_top_level_windows();
+        window = new kes::frmRGT;
+        window->show();
+        QCoreApplication::processEvents();
+        part = dynamic_cast<kes::RegressionPart*>(window->regression_tabs());
+        // 0.1 throughout: its mean, summed in parts, is not exactly 0.1, so the sum of squares
+        // about it need not be exactly 0 either.
+        table({"x", "v", "y", "m"},
+              {{"1", "2", "3", "4", "5"}, {"0", "3", "1", "5", "2"}, {"0.1", "0.1", "0.1", "0.1", "0.1"}, {}});
+        show_tab(1);
+        part->sstReg->setCurrentIndex(kind.page);
+        if (kind.page == 0) {
+            part->cmbPolDepVar->setCurrentText(QStringLiteral("y"));
+            part->cmbPolIndepVar->setCurrentText(QStringLiteral("x"));
+        }
+        kind.choose();
+        // Every output but the residual graph: its x values are the observed y values, all the
+        // same, which no graph can span.
+        ask_every_output(QStringLiteral("m"));
+        part->chkResiduals->setChecked(false);
+        dialogs.messages.clear();
+        window->cmdSolve_Click();
+        EXPECT_EQ(message_texts(), QStringList{});
+        if (reports().size() != 1) {
+            ADD_FAILURE() << reports().size() << " reports";
+            continue;
+        }
+        const QString rtf = reports().first()->txtSolution->rtf_text();
+        EXPECT_EQ(rtf.count(undefined), 2) << rtf.toStdString();  // R^2 and R^2adj
+        EXPECT_FALSE(rtf.contains(QStringLiteral("NOTE")));         // a nonlinear fit converged
+        for (const QString& row : kind.zero_coefficients)
+            EXPECT_TRUE(rtf.contains(u' ' + row + QString(11 - row.size(), u' ') + kes::format_number(0)))
+                << row.toStdString();
+        // The model column gives the y values back.
+        EXPECT_EQ(column(4, 5), QStringList(5, QStringLiteral("0.1")));
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateTime>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -28,6 +29,7 @@
 #include "platform/RichTextView.h"
 #include "platform/ScriptedDialogs.h"
 #include "regression/RegressionPart.h"
+#include "regression/frmREGnlr.h"
 #include "table/frmRGT.h"
 #include "tests/platform/test_support.h"
 #include "tests/regression/regression_test_support.h"
@@ -82,6 +84,23 @@ protected:
         part->chkResiduals->setChecked(true);
         part->chkAddModelCol->setChecked(true);
         part->cmbModelCol->setCurrentText(model_column);
+    }
+
+    // Enters the nonlinear model through the dialog.
+    void enter_model(const QString& dependent, const QString& model)
+    {
+        ASSERT_TRUE(with_dialog<kes::frmREGnlr>([this] { part->cmdEnterNLR_Click(); }, [&](kes::frmREGnlr& d) {
+            d.cmbDepVar->setCurrentText(dependent);
+            d.txtModel->setText(model);
+            d.cmdDone_Click();
+            EXPECT_FALSE(d.isVisible()) << message_texts().join(u'|').toStdString();
+        }));
+    }
+
+    // The initial guesses of the nonlinear model's parameters, from the first.
+    void guesses(const QStringList& texts)
+    {
+        for (int r = 1; r < window->grdNlrGuess->Rows(); ++r) window->grdNlrGuess->setTextMatrix(r, 1, texts.value(r - 1));
     }
 
     // Selects exactly the given rows of a multi-select list.
