@@ -120,6 +120,12 @@ QString equation_initial_value_refusal(const QString& equation_number, const QSt
            initial_value_refusal(name, value_text);
 }
 
+QString equation_initial_value_panel(const QString& equation_number, const QString& what, const QString& value_text)
+{
+    return QStringLiteral("Equation ") + equation_number + QStringLiteral(": the ") + what + u' ' +
+           number_fault(value_text);
+}
+
 std::vector<int> rows_of_value_lines(const QStringList& row_names, const QStringList& line_names)
 {
     std::vector<int> rows(static_cast<std::size_t>(line_names.size()), -1);

@@ -80,6 +80,10 @@ QString initial_value_refusal(const QString& name, const QString& value_text);
 QString equation_initial_value_refusal(const QString& equation_number, const QString& name,
                                        const QString& value_text);
 
+// The same on one status-bar line, where it must be short: "Equation 2: the initial value <abc>
+// is not a valid number." (what: "initial value", "initial guess").
+QString equation_initial_value_panel(const QString& equation_number, const QString& what, const QString& value_text);
+
 // The row each value line of a problem file (an initial guess or value, "name(0)=value") gives
 // its value to: the row whose variable the line names, unless an earlier line naming it took it;
 // else the row in the line's own place, or the first row still without a value when that one

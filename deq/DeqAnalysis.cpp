@@ -43,16 +43,19 @@ QString name_list_message(const QString& one, const QString& several, const QStr
 }
 
 // The first initial value of a differential row among the scanned rows that Solve cannot start
-// from, in the words of every problem window; empty when there is none.
-QString first_initial_value_fault(const DeqProblemText& problem, const QStringList& scanned)
+// from: what Solve (F5) says, in the words of every problem window, and what the status bar
+// says. Both empty when there is none.
+void find_initial_value_fault(const DeqProblemText& problem, const QStringList& scanned, DeqAnalysis& a)
 {
     for (qsizetype k = 0; k < scanned.size(); ++k) {
         const QString& row = scanned.at(k);
         const QString cell = problem.values.value(k);
         if (equation_row_kind(row) != EquationRowKind::Differential || deq_initial_value(cell)) continue;
-        return equation_initial_value_refusal(QString::number(k + 1), defined_variable(row), cell);
+        const QString number = QString::number(k + 1);
+        a.value_fault = equation_initial_value_refusal(number, defined_variable(row), cell);
+        a.value_fault_panel = equation_initial_value_panel(number, QStringLiteral("initial value"), cell);
+        return;
     }
-    return {};
 }
 
 // Why the interval is too long or too short to be integrated, as the fields' check says it.
@@ -69,7 +72,7 @@ QString panel3_message(const DeqProblemText& problem, const DeqAnalysis& a, cons
     if (!a.multiply_defined_names.isEmpty())
         return name_list_message(QStringLiteral("Variable defined more than once: "),
                                  QStringLiteral("Variables defined more than once: "), a.multiply_defined_names);
-    if (!a.value_fault.isEmpty()) return QString(a.value_fault).replace(u'\r', u' ');
+    if (!a.value_fault.isEmpty()) return a.value_fault_panel;
     const int equations = a.differential_count + a.explicit_count;
     if (a.total != equations + 1) {
         if (a.differential_names.contains(indep))
@@ -185,7 +188,7 @@ DeqAnalysis analyse_deq_problem(const DeqProblemText& problem)
                       interval_length_refusal(problem).isEmpty();
     // An initial value Solve cannot read (a file can bring one) leaves a problem that cannot be
     // solved as it stands: Solve would start from 0 or stop inside the run instead.
-    a.value_fault = first_initial_value_fault(problem, scanned);
+    find_initial_value_fault(problem, scanned, a);
     const int equations = a.differential_count + a.explicit_count;
     a.solvable = a.multiply_defined_names.isEmpty() && a.undefined_names.isEmpty() && a.total == equations + 1 &&
                  equations != 0 && a.interval_good && a.value_fault.isEmpty();

@@ -38,6 +38,7 @@ struct DeqAnalysis {
     // The first differential row's initial value that Solve cannot read, naming its equation and
     // the value; empty when every one reads.
     QString value_fault;
+    QString value_fault_panel;  // the same on the status bar's one line
     // Without the green light, for a problem that is not empty: why Solve cannot run, as a whole
     // sentence (row_fault when there is one, else the undefined or twice defined variables, the
     // independent variable's and interval's fields, or the count of variables), so that Solve

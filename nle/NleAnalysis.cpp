@@ -44,20 +44,24 @@ QString name_lines(const QStringList& names)
 
 QString warning(const char* text) { return QStringLiteral("{\\cf7{\\b Warning:} %1}\\par ").arg(QLatin1String(text)); }
 
-// The first guess of an implicit row among the rows read that Solve cannot start from, in the
-// words of every problem window; empty when there is none.
-QString first_guess_fault(const QStringList& equations, int rows_read, const QStringList& guesses)
+// The first guess of an implicit row among the rows read that Solve cannot start from: what Solve
+// (F5) says of it, in the words of every problem window, and what the status bar says. Empty
+// when there is none.
+struct GuessFault {
+    QString refusal;
+    QString panel;
+};
+GuessFault first_guess_fault(const QStringList& equations, int rows_read, const QStringList& guesses)
 {
     for (int k = 0; k < rows_read && k < equations.size(); ++k) {
         const QString& equation = equations.at(k);
         if (!is_implicit_row(equation) || nle_guess_value(guesses.value(k))) continue;
-        return equation_initial_value_refusal(QString::number(k + 1), nle_defined_name(equation), guesses.value(k));
+        const QString number = QString::number(k + 1);
+        return {equation_initial_value_refusal(number, nle_defined_name(equation), guesses.value(k)),
+                equation_initial_value_panel(number, QStringLiteral("initial guess"), guesses.value(k))};
     }
     return {};
 }
-
-// A refusal on one status-bar line.
-QString one_line(QString text) { return text.replace(u'\r', u' '); }
 
 }  // namespace
 
@@ -157,7 +161,8 @@ NleAnalysis analyse_nle_problem(const QStringList& equations, const QString& low
     const QString bounds_refusal = a.single ? nle_bounds_refusal(lower_text, upper_text) : QString();
     // A guess Solve cannot read (a file can bring one) leaves a problem that cannot be solved as
     // it stands: Solve would start from 0 or stop inside the solve instead.
-    const QString guess_fault = first_guess_fault(equations, v.implicit_count + v.explicit_count, guesses);
+    const GuessFault guess = first_guess_fault(equations, v.implicit_count + v.explicit_count, guesses);
+    const QString& guess_fault = guess.refusal;
     a.solvable = v.implicit_count + v.explicit_count > 0 &&
                  v.all_names.size() == v.distinct_implicit + v.explicit_count && v.undefined.isEmpty() &&
                  bounds_refusal.isEmpty() && guess_fault.isEmpty();
@@ -196,7 +201,7 @@ NleAnalysis analyse_nle_problem(const QStringList& equations, const QString& low
                                       : QStringLiteral("Variables defined more than once: ")) +
                    twice.join(QLatin1String(", ")) + u' ';
     } else if (!guess_fault.isEmpty()) {
-        a.panel3 = one_line(guess_fault);
+        a.panel3 = guess.panel;
     } else if (a.single && !bounds_are_numbers) {
         a.panel3 = QStringLiteral("Warning: Lower/upper boundary guess is not a valid number");
     } else if (a.single && a.lower == a.upper) {

@@ -110,11 +110,13 @@ TEST_F(UnreadableValues, AreRefusedAtTheCheckWhileValuesSolveReadsWellSolve)
         const char* button;
         Fill fill;
         QString refusal;  // what F5 says; empty where the problem solves
-        QString panel;    // what the status bar says, where it differs from the refusal on one line
+        QString panel;    // what the status bar says; empty where it says nothing
     } cases[] = {
-        {"NLE", nle_guess("abc"), guess_fault + "<abc> is not a valid number.", {}},
-        {"NLE", nle_guess("1e999"), guess_fault + "<1e999" + beyond, {}},
-        {"NLE", nle_guess("3 apples"), guess_fault + "<3 apples> is not a valid number.", {}},
+        {"NLE", nle_guess("abc"), guess_fault + "<abc> is not a valid number.",
+         "Equation 1: the initial guess <abc> is not a valid number."},
+        {"NLE", nle_guess("1e999"), guess_fault + "<1e999" + beyond, "Equation 1: the initial guess <1e999" + beyond},
+        {"NLE", nle_guess("3 apples"), guess_fault + "<3 apples> is not a valid number.",
+         "Equation 1: the initial guess <3 apples> is not a valid number."},
         {"NLE", nle_guess("1e-999"), {}, {}},
         {"NLE", nle_guess("1.5 p"), {}, {}},
         {"NLE", nle_guess("2 ap"), {}, {}},
@@ -128,8 +130,9 @@ TEST_F(UnreadableValues, AreRefusedAtTheCheckWhileValuesSolveReadsWellSolve)
          "Warning: Lower/upper boundary guess are too far apart to be searched"},
         {"NLE", nle_range("1e-999", "1"), {}, {}},
         {"NLE", nle_range("0", "1e-320"), {}, {}},
-        {"DEQ", deq("1e999"), start_fault + "<1e999" + beyond, {}},
-        {"DEQ", deq("abc"), start_fault + "<abc> is not a valid number.", {}},
+        {"DEQ", deq("1e999"), start_fault + "<1e999" + beyond, "Equation 2: the initial value <1e999" + beyond},
+        {"DEQ", deq("abc"), start_fault + "<abc> is not a valid number.",
+         "Equation 2: the initial value <abc> is not a valid number."},
         {"DEQ", deq("1e-999"), {}, {}},
         {"DEQ", deq(""), {}, {}},
         {"DEQ", deq("n.a."), {}, {}},
@@ -166,7 +169,7 @@ TEST_F(UnreadableValues, AreRefusedAtTheCheckWhileValuesSolveReadsWellSolve)
         EXPECT_EQ(light(*w), c.refusal.isEmpty() ? "traffic_green" : "traffic_red");
         // The optimization window's status bar keeps what its last complete analysis showed.
         if (QLatin1String(c.button) != QLatin1String("OPT"))
-            EXPECT_EQ(panel3(*w), c.panel.isEmpty() ? QString(c.refusal).replace(u'\r', u' ') : c.panel);
+            EXPECT_EQ(panel3(*w), c.panel);
         const int reports = kes::count_forms_named(QStringLiteral("frmSolution"));
         dialogs.messages.clear();
         type_key(Qt::Key_F5);
