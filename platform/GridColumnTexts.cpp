@@ -1,14 +1,16 @@
 #include "platform/GridColumnTexts.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace kes {
 
 namespace {
 
-constexpr std::uint64_t kStartMask = (std::uint64_t{1} << 40) - 1;
 constexpr std::size_t kLongPrefix = sizeof(std::uint64_t);
 // Below this many unused bytes a column is never compacted: typing stays cheap.
 constexpr std::size_t kLeastUnusedToCompact = 4096;
@@ -20,34 +22,18 @@ bool is_latin1(QStringView text)
 
 }  // namespace
 
-GridColumnTexts::Text GridColumnTexts::text_at(int row) const
+GridColumnTexts::Text GridColumnTexts::long_text_at(Cell cell) const
 {
-    if (row < 0 || row >= rows()) return {};
-    const Cell cell = cells_[static_cast<std::size_t>(row)];
-    if (cell == 0) return {};
-    std::size_t start = cell & kStartMask;
-    std::size_t length = cell >> kLengthShift;
-    if (length == kLongLength) {
-        std::uint64_t long_length = 0;
-        std::memcpy(&long_length, bytes_.data() + start, kLongPrefix);
-        length = long_length;
-        start += kLongPrefix;
-    }
-    return {bytes_.data() + start, length, ((cell >> kWideBit) & 1) != 0};
+    const std::size_t start = cell & kStartMask;
+    std::uint64_t long_length = 0;
+    std::memcpy(&long_length, data_ + start, kLongPrefix);
+    return {data_ + start + kLongPrefix, static_cast<std::size_t>(long_length), ((cell >> kWideBit) & 1) != 0};
 }
 
 std::size_t GridColumnTexts::footprint(const Text& text, Cell cell)
 {
     const bool is_long = (cell >> kLengthShift) == kLongLength;
     return text.length * (text.wide ? 2 : 1) + (is_long ? kLongPrefix : 0);
-}
-
-QAnyStringView GridColumnTexts::view(int row) const
-{
-    const Text t = text_at(row);
-    if (!t.data) return {};
-    if (t.wide) return QStringView(reinterpret_cast<const char16_t*>(t.data), static_cast<qsizetype>(t.length));
-    return QLatin1StringView(t.data, static_cast<qsizetype>(t.length));
 }
 
 QString GridColumnTexts::text(int row) const
@@ -90,8 +76,91 @@ void GridColumnTexts::set(int row, QLatin1StringView text)
 
 bool GridColumnTexts::points_into(const char* data) const
 {
-    return !bytes_.isEmpty() && data >= bytes_.constData() && data < bytes_.constData() + bytes_.size();
+    return size_ > 0 && data >= data_ && data < data_ + size_;
 }
+
+// ---- the buffer -------------------------------------------------------------------------------
+
+GridColumnTexts::GridColumnTexts(const GridColumnTexts& other) : cells_(other.cells_), unused_(other.unused_)
+{
+    if (other.size_ == 0) return;
+    grow_to(other.size_);
+    std::memcpy(data_, other.data_, other.size_);
+    size_ = other.size_;
+}
+
+GridColumnTexts& GridColumnTexts::operator=(const GridColumnTexts& other)
+{
+    if (this != &other) *this = GridColumnTexts(other);
+    return *this;
+}
+
+GridColumnTexts::GridColumnTexts(GridColumnTexts&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      cells_(std::move(other.cells_)),
+      unused_(std::exchange(other.unused_, 0))
+{
+    other.cells_.clear();
+}
+
+GridColumnTexts& GridColumnTexts::operator=(GridColumnTexts&& other) noexcept
+{
+    if (this == &other) return *this;
+    release();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    cells_ = std::move(other.cells_);
+    other.cells_.clear();
+    unused_ = std::exchange(other.unused_, 0);
+    return *this;
+}
+
+GridColumnTexts::~GridColumnTexts() { std::free(data_); }
+
+void GridColumnTexts::grow_to(std::size_t capacity)
+{
+    if (capacity <= capacity_) return;
+    // realloc moves a large block by remapping its pages: growing copies nothing then.
+    void* grown = std::realloc(data_, capacity);
+    if (!grown) throw std::bad_alloc();
+    data_ = static_cast<char*>(grown);
+    capacity_ = capacity;
+}
+
+void GridColumnTexts::release()
+{
+    std::free(data_);
+    data_ = nullptr;
+    size_ = 0;
+    capacity_ = 0;
+    unused_ = 0;
+}
+
+void GridColumnTexts::reserve(int rows, std::size_t text_bytes)
+{
+    if (rows > 0) cells_.reserve(static_cast<std::size_t>(rows));
+    grow_to(size_ + text_bytes);
+}
+
+void GridColumnTexts::squeeze()
+{
+    if (capacity_ == size_) return;
+    if (size_ == 0) {
+        std::free(data_);
+        data_ = nullptr;
+        capacity_ = 0;
+        return;
+    }
+    if (void* kept = std::realloc(data_, size_)) {
+        data_ = static_cast<char*>(kept);
+        capacity_ = size_;
+    }
+}
+
+// ---- writing ----------------------------------------------------------------------------------
 
 template <typename Write>
 void GridColumnTexts::store(int row, std::size_t length, bool wide, Write write)
@@ -112,14 +181,17 @@ void GridColumnTexts::store(int row, std::size_t length, bool wide, Write write)
         start = old_start;
         unused_ += old_footprint - needed;
     } else {
-        start = static_cast<std::size_t>(bytes_.size());
+        start = size_;
         const bool padded = wide && start % 2 != 0;  // UTF-16 code units are read in place
         if (padded) ++start;
         if (start + needed > kStartMask) throw std::length_error("grid column beyond its size");
-        bytes_.resize(static_cast<qsizetype>(start + needed));
+        // Room grows by half again at least, so a column written a text at a time is copied a
+        // few times, not at every text.
+        if (start + needed > capacity_) grow_to(std::max(start + needed, capacity_ + capacity_ / 2 + 64));
+        size_ = start + needed;
         unused_ += old_footprint + (padded ? 1 : 0);
     }
-    char* to = bytes_.data() + start;
+    char* to = data_ + start;
     if (is_long) {
         const std::uint64_t long_length = length;
         std::memcpy(to, &long_length, kLongPrefix);
@@ -145,9 +217,8 @@ void GridColumnTexts::drop_trailing_empty_rows()
     while (!cells_.empty() && cells_.back() == 0) cells_.pop_back();
     if (cells_.empty()) {
         // Nothing left: the column gives all it held back.
-        bytes_ = QByteArray();
+        release();
         std::vector<Cell>().swap(cells_);
-        unused_ = 0;
     }
 }
 
@@ -177,13 +248,15 @@ void GridColumnTexts::truncate(int rows_kept)
 
 void GridColumnTexts::compact_when_half_unused()
 {
-    if (unused_ > kLeastUnusedToCompact && unused_ > static_cast<std::size_t>(bytes_.size()) / 2) compact();
+    if (unused_ > kLeastUnusedToCompact && unused_ > size_ / 2) compact();
 }
 
 void GridColumnTexts::compact()
 {
-    QByteArray packed;
-    packed.reserve(static_cast<qsizetype>(static_cast<std::size_t>(bytes_.size()) - unused_ + cells_.size()));
+    const std::size_t in_use = size_ - unused_;
+    char* packed = static_cast<char*>(std::malloc(std::max<std::size_t>(in_use + cells_.size(), 1)));
+    if (!packed) throw std::bad_alloc();
+    std::size_t at = 0;
     std::size_t padding = 0;
     for (std::size_t r = 0; r < cells_.size(); ++r) {
         Cell& cell = cells_[r];
@@ -191,16 +264,18 @@ void GridColumnTexts::compact()
         const Text t = text_at(static_cast<int>(r));
         const std::size_t size = footprint(t, cell);
         const std::size_t old_start = cell & kStartMask;
-        std::size_t start = static_cast<std::size_t>(packed.size());
-        if (t.wide && start % 2 != 0) {
-            packed.append('\0');
+        if (t.wide && at % 2 != 0) {
+            packed[at++] = '\0';
             ++padding;
-            ++start;
         }
-        packed.append(bytes_.constData() + old_start, static_cast<qsizetype>(size));
-        cell = (cell & ~kStartMask) | start;
+        std::memcpy(packed + at, data_ + old_start, size);
+        cell = (cell & ~kStartMask) | at;
+        at += size;
     }
-    bytes_.swap(packed);
+    std::free(data_);
+    data_ = packed;
+    size_ = at;
+    capacity_ = std::max<std::size_t>(in_use + cells_.size(), 1);
     unused_ = padding;
 }
 

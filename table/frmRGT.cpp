@@ -412,20 +412,34 @@ void frmRGT::init_grid(int cols, int rows)
 void frmRGT::number_rows(int first, int last)
 {
     if (last < first) return;
-    // "#00" written into a buffer of its own: numbers already in place cost no memory.
-    char16_t digits[16];
-    grdMain->setTextBlock(first, 0, last - first + 1, 1, [&digits, first](int i, int) {
-        int number = first + i;
+    // "#00". Rows the grid has just gained (its last one still unnumbered) are numbered in a
+    // column built apart and handed over whole; numbers already in place are rewritten where
+    // they stand, which costs no memory.
+    const auto number_text = [](int number, char (&digits)[16]) {
+        char reversed[16];
         int length = 0;
-        char16_t reversed[16];
         do {
-            reversed[length++] = static_cast<char16_t>(u'0' + number % 10);
+            reversed[length++] = static_cast<char>('0' + number % 10);
             number /= 10;
         } while (number > 0);
-        if (length == 1) reversed[length++] = u'0';
+        if (length == 1) reversed[length++] = '0';
         for (int k = 0; k < length; ++k) digits[k] = reversed[length - 1 - k];
-        return QStringView(digits, length);
-    });
+        return QLatin1StringView(digits, length);
+    };
+    char digits[16];
+    if (last == grdMain->Rows() - 1 && grdMain->textView(last, 0).isEmpty()) {
+        GridColumnTexts numbers;
+        numbers.reserve(last + 1, static_cast<std::size_t>(last - first + 1) * number_text(last, digits).size());
+        for (int row = first; row <= last; ++row) numbers.append(row, number_text(row, digits));
+        grdMain->setColumnTexts(0, first, std::move(numbers));
+    } else {
+        char16_t wide[16];
+        grdMain->setTextBlock(first, 0, last - first + 1, 1, [&](int i, int) {
+            const QLatin1StringView text = number_text(first + i, digits);
+            for (qsizetype k = 0; k < text.size(); ++k) wide[k] = static_cast<char16_t>(text[k].unicode());
+            return QStringView(wide, text.size());
+        });
+    }
     // The layout's width shows row numbers of up to three digits; a file, a paste or the Row menu
     // may give the table more rows, and the column grows to show the largest number whole.
     constexpr int kLayoutRowDigits = 3;

@@ -435,12 +435,27 @@ TEST(GridTexts, EveryWriteReadsBackAsThePlainModelHoldsIt)
         }
         case 5: {  // a whole column from a row down, built apart
             const int c = pick(cols), first = pick(rows), filled = pick(rows + 1);
+            // Built by set, or as a reader builds one: appended a row after the other into room
+            // made beforehand (too little at times), Latin-1 texts only, some rows left out.
             kes::GridColumnTexts column;
+            const bool appended = pick(2) != 0;
+            if (appended) column.reserve(pick(filled + 1), static_cast<std::size_t>(pick(200)));
             for (int r = 0; r < filled; ++r) {
-                const QString text = any_text();
-                column.set(r, QStringView(text));
+                QString text = any_text();
+                if (appended) {
+                    if (pick(4) == 0) {
+                        if (r >= first) expected[r][c] = QString();
+                        continue;
+                    }
+                    const QByteArray latin1 = text.toLatin1();
+                    text = QString::fromLatin1(latin1);
+                    column.append(r, QLatin1StringView(latin1));
+                } else {
+                    column.set(r, QStringView(text));
+                }
                 if (r >= first) expected[r][c] = text;
             }
+            if (appended && pick(2)) column.squeeze();
             for (int r = std::max(first, filled); r < rows; ++r) expected[r][c] = QString();
             grid.setColumnTexts(c, first, std::move(column));
             break;
