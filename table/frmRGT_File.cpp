@@ -172,8 +172,11 @@ void frmRGT::load_table_content(TableFileContent& content)
 void frmRGT::load_regression_part(const TableFileContent& content)
 {
     if (!content.has_model_part) return;
-    initialize_regression();
     const QString model = content.model.value_or(QString());
+    // The regression tab's lists are filled when the tab is first shown (its set-up flag is
+    // clear); only a model to analyse needs the table's column names now.
+    const bool has_model = !trim_blanks(model).isEmpty();
+    if (has_model) initialize_regression();
     txtNoneLinearModel->setText(model);
     // An empty guesses line lists no parameter.
     const QStringList guesses =
@@ -187,9 +190,10 @@ void frmRGT::load_regression_part(const TableFileContent& content)
         grdNlrGuess->setTextMatrix(row, 1, equals < 0 ? QString() : guess.mid(equals + 1));
     }
     const qsizetype equals = model.indexOf(u'=');
+    if (!has_model) return;
     if (equals >= 0)
         build_grdNlrGuess(model.mid(equals + 1), model.left(equals));
-    else if (!trim_blanks(model).isEmpty())
+    else
         build_grdNlrGuess(model, QString());
 }
 
