@@ -65,6 +65,18 @@ void set_up_view(QTableView& view, QAbstractItemModel* model)
     }
 }
 
+// A header of the scrolled table: an area as large as the fixed lines, covered by the panes
+// that show them. Its size is set from them; working a size out of the sections' texts (the
+// texts of the first and last hundred rows, each time the rows change) would go for nothing.
+class GridTableHeader : public QHeaderView {
+public:
+    GridTableHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent)
+    {
+        setSectionsClickable(true);  // as a table's own headers are
+    }
+    QSize sizeHint() const override { return minimumSize(); }
+};
+
 }  // namespace
 
 // The scrolled cells; its header areas are sized to the fixed rows and columns and covered by
@@ -73,6 +85,8 @@ class GridTable : public QTableView {
 public:
     explicit GridTable(Grid& grid) : QTableView(&grid), grid_(grid)
     {
+        setHorizontalHeader(new GridTableHeader(Qt::Horizontal, this));
+        setVerticalHeader(new GridTableHeader(Qt::Vertical, this));
         set_up_view(*this, grid.model_);
         setCornerButtonEnabled(false);
     }

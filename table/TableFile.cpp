@@ -124,7 +124,11 @@ TableFileRead read_table_file(const QByteArray& bytes, int grid_cols, TableFileC
     // A file of numbers is ASCII and read as it is; any other is decoded as every text file is
     // and read from its UTF-8.
     const bool ascii = is_ascii(bytes);
-    const QByteArray utf8 = ascii ? bytes : decode_text(bytes).toUtf8();
+    // The columns refer to their texts where they lie in these bytes, which they share: bytes
+    // that are not the array's own (raw data) are copied first.
+    const QByteArray utf8 = !ascii ? decode_text(bytes).toUtf8()
+                            : bytes.capacity() > 0 || bytes.isEmpty() ? bytes
+                                                                      : QByteArray(bytes.constData(), bytes.size());
     LineReader lines(utf8);
     QByteArrayView title, size, header;
     // The first three lines are read before the file is judged: a shorter file is a failed read,
@@ -157,9 +161,10 @@ TableFileRead read_table_file(const QByteArray& bytes, int grid_cols, TableFileC
     std::vector<char> is_formula(static_cast<std::size_t>(content.formulas.size()), 0);
     for (qsizetype j = 0; j < content.formulas.size(); ++j)
         is_formula[static_cast<std::size_t>(j)] = formula_digits > 0 && !content.formulas.at(j).isEmpty();
-    // Room for every column's rows and about its share of the texts, made once: columns that grow
-    // a row at a time would be copied again and again, and fresh memory is dear.
-    // Columns beyond those the header names (or the first line holds) grow as they fill.
+    // Room for every column's rows, made once in one block: columns that grow a row at a time
+    // would be copied again and again, and fresh memory is dear. The texts stay in the file's
+    // bytes; only those the reading changes take room of their own. Columns beyond those the
+    // header names (or the first line holds) grow as they fill.
     const QByteArrayView data = lines.rest();
     const int rows_expected = static_cast<int>(std::min<qsizetype>(count_lines(data), kMaxTableCells));
     qsizetype columns_expected = content.names.size();
@@ -168,7 +173,10 @@ TableFileRead read_table_file(const QByteArray& bytes, int grid_cols, TableFileC
         QByteArrayView first_line;
         if (first.next(first_line)) columns_expected = for_each_field(first_line, [](int, QByteArrayView) {});
     }
-    const auto share = static_cast<std::size_t>(data.size() / std::max<qsizetype>(columns_expected, 1));
+    const std::shared_ptr<GridCellsBlock> block =
+        rows_expected > 1 && columns_expected > 0
+            ? GridCellsBlock::make(static_cast<std::size_t>(columns_expected) * static_cast<std::size_t>(rows_expected + 1))
+            : nullptr;
     std::string written;
     QByteArrayView line;
     bool starred = false;
@@ -185,8 +193,10 @@ TableFileRead read_table_file(const QByteArray& bytes, int grid_cols, TableFileC
             if (at >= content.columns.size()) {
                 const std::size_t first_new = content.columns.size();
                 content.columns.resize(at + 1);
-                for (std::size_t k = first_new; k <= at && static_cast<qsizetype>(k) < columns_expected; ++k)
-                    content.columns[k].reserve(rows_expected + 1, share);
+                for (std::size_t k = first_new; k <= at; ++k) {
+                    content.columns[k].share_bytes(utf8);
+                    if (static_cast<qsizetype>(k) < columns_expected) content.columns[k].reserve(rows_expected + 1, 0, block);
+                }
             }
             GridColumnTexts& column = content.columns[at];
             const bool formula = at < is_formula.size() && is_formula[at];
@@ -195,7 +205,9 @@ TableFileRead read_table_file(const QByteArray& bytes, int grid_cols, TableFileC
                 if (!formula) {
                     column.append(row, text);
                 } else if (plain_number_digits_text(text, formula_digits, written)) {
-                    column.append(row, QLatin1StringView(written.data(), static_cast<qsizetype>(written.size())));
+                    // A cell that already shows the number as the window would stays in the bytes.
+                    const QLatin1StringView shown(written.data(), static_cast<qsizetype>(written.size()));
+                    column.append(row, shown == text ? text : shown);
                 } else {
                     const std::optional<QString> shown = formula_cell_text_of(text, formula_digits);
                     if (shown)

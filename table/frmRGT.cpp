@@ -429,8 +429,22 @@ void frmRGT::number_rows(int first, int last)
     char digits[16];
     if (last == grdMain->Rows() - 1 && grdMain->textView(last, 0).isEmpty()) {
         GridColumnTexts numbers;
-        numbers.reserve(last + 1, static_cast<std::size_t>(last - first + 1) * number_text(last, digits).size());
-        for (int row = first; row <= last; ++row) numbers.append(row, number_text(row, digits));
+        numbers.reserve(last + 1, static_cast<std::size_t>(last - first + 1) * number_text(last, digits).size(),
+                        GridCellsBlock::make(static_cast<std::size_t>(last) + 1));
+        // The digits of one number, counted up from the next: most rows change only the last.
+        QLatin1StringView text = number_text(first, digits);
+        int length = static_cast<int>(text.size());
+        for (int row = first; row <= last; ++row) {
+            numbers.append(row, QLatin1StringView(digits, length));
+            int k = length - 1;
+            while (k >= 0 && digits[k] == '9') digits[k--] = '0';
+            if (k >= 0) {
+                ++digits[k];
+            } else {
+                digits[0] = '1';
+                digits[length++] = '0';
+            }
+        }
         grdMain->setColumnTexts(0, first, std::move(numbers));
     } else {
         char16_t wide[16];
