@@ -337,7 +337,9 @@ TEST_F(TableFile, EveryCellReadsAsThePlainReadingOfTheFileGivesIt)
             QStringList line;
             const int n = std::max(0, cols + pick(3) - 1);  // a field fewer, as many, or one more
             for (int j = 0; j < n; ++j) line << fields[pick(static_cast<int>(fields.size()))];
-            text += line.join(u'\t') + line_end;
+            // Some files mix their line ends.
+            const char* const ends[] = {"\r\n", "\n", "\r"};
+            text += line.join(u'\t') + (file % 4 == 2 ? ends[pick(3)] : line_end);
         }
         text += QString("*") + line_end + "y = a*x" + line_end + "a=1" + line_end;
         QByteArray bytes = windows_1252 ? text.toLatin1() : text.toUtf8();
