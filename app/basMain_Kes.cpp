@@ -1,6 +1,7 @@
 #include "app/basMain_Kes.h"
 
 #include "app/EquationRows.h"
+#include "app/ProblemFiles.h"
 #include "app/RegKeys.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
