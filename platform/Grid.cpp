@@ -134,7 +134,7 @@ public:
     GridPane(Grid& grid, bool fixed_rows, bool fixed_cols)
         : QTableView(grid.table_), shows_fixed_rows(fixed_rows), shows_fixed_cols(fixed_cols), grid_(grid)
     {
-        set_up_view(*this, grid.model_);
+        set_up_view(*this, fixed_rows ? static_cast<QAbstractItemModel*>(grid.fixed_rows_model_) : grid.model_);
         horizontalHeader()->hide();
         verticalHeader()->hide();
         setFocusPolicy(Qt::NoFocus);
@@ -169,6 +169,7 @@ private:
 Grid::Grid(QWidget* parent) : QWidget(parent)
 {
     model_ = new GridModel(this);
+    fixed_rows_model_ = new GridFixedRowsModel(*model_, this);
     table_ = new GridTable(*this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -197,6 +198,7 @@ Grid::Grid(QWidget* parent) : QWidget(parent)
 
     model_->set_rows(2);
     model_->set_cols(2);
+    fixed_rows_model_->set_rows(fixed_rows_);
     row_height_.assign(2, default_row_height_);
     col_width_.assign(2, kDefaultColWidth);
     apply_row(0);
@@ -249,6 +251,7 @@ void Grid::setFixedRows(int rows)
     if (rows < 0 || rows > Rows()) invalid("Invalid FixedRows value");
     const int changed = std::max(rows, fixed_rows_);
     fixed_rows_ = rows;
+    fixed_rows_model_->set_rows(rows);
     for (int r = 0; r < changed; ++r) apply_row(r);
     layout_panes();
     sync_selection();
@@ -604,7 +607,7 @@ void Grid::repaint_requested()
     } else {
         for (const auto& [row, col] : cells_to_repaint_) {
             QTableView* view = view_for(row, col);
-            view->viewport()->update(view->visualRect(model_->index(row, col)));  // clipped to what shows
+            view->viewport()->update(view->visualRect(view->model()->index(row, col)));  // clipped to what shows
         }
     }
     cells_to_repaint_.clear();

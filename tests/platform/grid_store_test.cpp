@@ -352,6 +352,20 @@ TEST(GridStore, WritesRepaintTheCellsInSightOnly)
     for (int r = 1; r < grid.Rows(); ++r) grid.setTextMatrix(r, 1, QString::number(r));
     settle();
     EXPECT_TRUE(log.covers(viewport->rect()));
+
+    // A fixed cell: the pane that shows it repaints it.
+    const QRect header = grid.cellRect(0, 2);
+    QAbstractScrollArea* pane = nullptr;
+    for (QAbstractScrollArea* view : grid.findChildren<QAbstractScrollArea*>())
+        if (view != grid.focusProxy() && view->isVisible() &&
+            QRect(view->mapTo(&grid, QPoint(0, 0)), view->size()).contains(header.center()))
+            pane = view;
+    ASSERT_NE(pane, nullptr);
+    PaintLog pane_log(pane->viewport());
+    grid.setTextMatrix(0, 2, "name");
+    settle();
+    EXPECT_TRUE(pane_log.covers(QRect(pane->viewport()->mapFrom(&grid, header.topLeft()), header.size())));
+    EXPECT_EQ(grid.TextMatrix(0, 2), "name");
 }
 
 // ---- the column store ------------------------------------------------------------------------
