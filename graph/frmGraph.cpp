@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -340,12 +341,15 @@ void frmGraph::drawn_once(const std::function<void()>& steps)
 
 void frmGraph::startup_failure(const std::exception& failure)
 {
-    // The window goes without a question: there is no graph in it to lose.
+    // The window goes without a question: there is no graph in it to lose. The box comes first:
+    // its event loop (before the program's main loop starts, the first loop of all) would carry
+    // out the delete that closing puts off, while this window's start-up is still on the stack.
+    // Closed last, the window is deleted only after the caller has returned.
     startup_failed_ = true;
-    close();
     guide_message(QStringLiteral("Internal Error trapped. \r%1 (%2). ")
                       .arg(failure_description(failure))
                       .arg(failure_number(failure)));
+    close();
 }
 
 // ---- Choice of the x column
@@ -512,6 +516,7 @@ void frmGraph::redraw_graph() { render(true); }
 
 void frmGraph::render(bool mark_unsaved)
 {
+    if (startup_failed_) return;  // half started and going away: nothing sound to draw
     if (defer_drawing_ > 0) {
         if (mark_unsaved) s_.graph_saved = false;
         draw_pending_ = true;
@@ -696,9 +701,9 @@ void register_graph_window_kind()
     WindowKindEntry entry;
     entry.create = [] { return new frmGraph; };
     entry.load = [](QWidget* window, const QString& path) {
-        auto* graph = qobject_cast<frmGraph*>(window);
+        const QPointer<frmGraph> graph = qobject_cast<frmGraph*>(window);
         if (!graph) return;
-        if (graph->file_open(path)) return;
+        if (graph->file_open(path) || !graph) return;
         // A file that cannot be read, or whose graph cannot start, leaves nothing behind: neither
         // the window nor its frame.
         if (auto* frame = qobject_cast<QMdiSubWindow*>(graph->parentWidget()))
