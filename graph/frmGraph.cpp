@@ -671,13 +671,16 @@ void frmGraph::set_window_size_twips(int width, int height)
 {
     // Never larger than the room that shows it: a window of any other size would be drawn at a
     // size nobody sees (and a damaged file could ask for a picture beyond any memory).
+    // Nor smaller than its frame can be made by hand: title bar and menus stay whole.
     QSize size(std::max(1, twips_to_pixels(width)), std::max(1, twips_to_pixels(height)));
     if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        size = size.expandedTo(frame->minimumSizeHint());
         if (const QMdiArea* area = frame->mdiArea(); area && !area->viewport()->size().isEmpty())
             size = size.boundedTo(area->viewport()->size());
         frame->resize(size);
         return;
     }
+    size = size.expandedTo(minimumSizeHint());
     if (const QScreen* screen = this->screen()) size = size.boundedTo(screen->availableSize());
     resize(size - (frameGeometry().size() - this->size()));
 }
