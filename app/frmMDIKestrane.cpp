@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -404,6 +405,10 @@ void frmMDIKestrane::closeEvent(QCloseEvent* event)
 
 bool frmMDIKestrane::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Resize && watched == mdiArea->viewport()) {
+        const QSize area = static_cast<QResizeEvent*>(event)->size();
+        for (QMdiSubWindow* frame : mdiArea->subWindowList()) limit_to_area(frame, area);
+    }
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto* window = static_cast<QWidget*>(watched);
         const Qt::WindowType type = window->windowType();
@@ -640,6 +645,15 @@ void frmMDIKestrane::add_child(QWidget* window)
     if (frame_of(window)) return;
     QMdiSubWindow* frame = mdiArea->addSubWindow(window);
     window->installEventFilter(new FrameCloser(frame));
+    limit_to_area(frame, mdiArea->viewport()->size());
+}
+
+// No child window grows beyond the window area, whatever makes it grow (its own layout, a graph
+// file's size, the user's hand): a larger one would reach past the edges, out of sight.
+void frmMDIKestrane::limit_to_area(QMdiSubWindow* frame, const QSize& area) const
+{
+    if (area.isEmpty()) return;
+    frame->setMaximumSize(area.expandedTo(frame->minimumSizeHint()));
 }
 
 void frmMDIKestrane::show_window(QWidget* window)

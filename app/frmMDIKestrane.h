@@ -151,6 +151,7 @@ private:
     void update_clock_and_locks();
     QMdiSubWindow* frame_of(QWidget* window) const;
     void fit_into_area(QMdiSubWindow* frame) const;
+    void limit_to_area(QMdiSubWindow* frame, const QSize& area) const;
     // A window beside the main window (a tool, the settings, a dialog), as it is first shown: a
     // dialog centred over its window, a window without a place of its own at the top right of the
     // window area, clear of the others opened there. Whichever would cover the menu or the toolbar

@@ -543,8 +543,11 @@ void frmRGT::Form_Resize()
         if ((tab == 1 || tab == 2) && !inner.isEmpty() && outer_width < inner.width() + 800 + inner.left())
             width = inner.width() + 1800 + inner.left();
         if (height != outer_height || width != outer_width) {
+            const QSize before = frame->size();
             frame->resize(twips_to_pixels(width), twips_to_pixels(height));
-            return;  // the resize comes back here
+            // The resize comes back here; a window that may not grow (the window area is full)
+            // is laid out as it is.
+            if (frame->size() != before) return;
         }
     }
     const QWidget* panel = centralWidget();
