@@ -10,6 +10,7 @@
 #include "expr/RuntimeError.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/ElidedLabel.h"
 #include "platform/Help.h"
 #include "platform/ScreenArea.h"
 #include "platform/SettingsStore.h"
@@ -221,7 +222,7 @@ void frmMDIKestrane::build_status_bar()
     QStatusBar* StbMDI = statusBar();
     const char* const design_texts[] = {"No File", "No Title", "", "", "CAPS", "NUM"};
     for (int i = 0; i < 6; ++i) {
-        panels_[i] = new QLabel(QLatin1String(design_texts[i]), StbMDI);
+        panels_[i] = new ElidedLabel(QLatin1String(design_texts[i]), StbMDI);  // a long title is cut, whole on hover
         panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panels_[i]->setMargin(1);
     }

@@ -15,6 +15,7 @@
 #include "app/frmMDIKestrane.h"
 #include "expr/clsParse.h"
 #include "platform/Dialogs.h"
+#include "platform/ElidedLabel.h"
 #include "platform/Grid.h"
 #include "platform/Help.h"
 #include "platform/Twips.h"
@@ -169,7 +170,7 @@ void frmNLE::build_controls()
     stbNLE->setParent(client_);
     stbNLE->setSizeGripEnabled(false);
     for (int i = 0; i < 3; ++i) {
-        panels_[i] = new QLabel(stbNLE);
+        panels_[i] = new ElidedLabel(stbNLE);  // a long warning is cut, whole on hover
         panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panels_[i]->setMinimumWidth(twips_to_pixels(2200));
         stbNLE->addWidget(panels_[i], i == 2 ? 1 : 0);

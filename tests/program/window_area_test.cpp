@@ -5,9 +5,16 @@
 
 #include "deq/frmDEQ.h"
 #include "graph/frmGraph.h"
+#include "platform/ElidedLabel.h"
+#include "platform/Grid.h"
 #include "table/frmRGT.h"
 
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QToolTip>
 
 #include <functional>
 
@@ -83,6 +90,73 @@ TEST_F(WindowArea, EveryNewChildWindowOpensWithinTheArea)
         EXPECT_EQ(frames_outside_the_area(), QStringList());
         main_window->close_all();
         settle();
+    }
+}
+
+// A status panel shows its whole text, or cuts it with "…" and shows the whole of it when the
+// mouse rests on the panel: at the differential window's opening size its warnings are longer
+// than its panel. The same for every window with status panels, the main window's included.
+TEST_F(WindowArea, StatusPanelsShowTheirWholeTextOrItsBeginningAndTheWholeOnHover)
+{
+    const QString long_text =
+        QStringLiteral("Undefined Variables: a_long_name, another_long_name, a_third_long_name, the_last_one ");
+    const struct {
+        const char* what;
+        std::function<QWidget*(WindowArea&)> open;  // the window with its panels filled
+    } windows[] = {
+        {"differential equations without an initial value",
+         [](WindowArea& t) -> QWidget* {
+             t.press_toolbar_button("DEQ");
+             auto* deq = t.active<kes::frmDEQ>();
+             deq->grdDiffEq->setTextMatrix(1, 1, QStringLiteral("d(y)/d(t) = -y"));
+             deq->grdDiffEq->setTextMatrix(1, 2, QStringLiteral("1"));
+             deq->txtFinalVal->setText(QStringLiteral("10"));
+             deq->update_num_vars();
+             EXPECT_EQ(deq->stbDEQ_panel(3), "Warning: Initial integration value is empty or is not numeric");
+             return deq;
+         }},
+        {"nonlinear equations", [&long_text](WindowArea& t) -> QWidget* {
+             t.press_toolbar_button("NLE");
+             for (QLabel* panel : t.main_window->active_child()->findChild<QStatusBar*>()->findChildren<QLabel*>())
+                 panel->setText(long_text);
+             return t.main_window->active_child();
+         }},
+        {"optimization", [&long_text](WindowArea& t) -> QWidget* {
+             t.press_toolbar_button("OPT");
+             for (QLabel* panel : t.main_window->active_child()->findChild<QStatusBar*>()->findChildren<QLabel*>())
+                 panel->setText(long_text);
+             return t.main_window->active_child();
+         }},
+        {"the main window with a long title", [&long_text](WindowArea& t) -> QWidget* {
+             t.main_window->set_status_panel(2, long_text + long_text + long_text);
+             return t.main_window;
+         }},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.what);
+        QWidget* window = w.open(*this);
+        settle();
+        ASSERT_NE(window, nullptr);
+        for (const QStatusBar* bar : window->findChildren<QStatusBar*>()) {
+            if (bar->window() != window->window() || !bar->isVisible()) continue;
+            for (QLabel* panel : bar->findChildren<QLabel*>()) {
+                if (!panel->isVisible() || panel->text().isEmpty()) continue;
+                SCOPED_TRACE(panel->text().toStdString());
+                const int room = panel->contentsRect().width() - 2 * panel->margin();
+                if (panel->fontMetrics().horizontalAdvance(panel->text()) <= room) continue;  // whole
+                const auto* cut = qobject_cast<kes::ElidedLabel*>(panel);
+                if (!cut) {
+                    ADD_FAILURE() << "the panel cuts its text off";
+                    continue;
+                }
+                EXPECT_TRUE(cut->shown_text().endsWith(QChar(0x2026)));
+                EXPECT_TRUE(panel->text().startsWith(cut->shown_text().chopped(1)));
+                QHelpEvent hover(QEvent::ToolTip, panel->rect().center(), panel->mapToGlobal(panel->rect().center()));
+                QCoreApplication::sendEvent(panel, &hover);
+                EXPECT_EQ(QToolTip::text(), panel->text());
+                QToolTip::hideText();
+            }
+        }
     }
 }
 
