@@ -30,6 +30,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -336,11 +337,18 @@ QRect onto_a_screen(const QRect& rectangle)
 {
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (screens.isEmpty()) return rectangle;
+    // The title bar above the rectangle, where the mouse takes hold of the window: its lower half
+    // on a screen for a good grip's width (or its whole width when the window is narrower).
+    constexpr int kGrip = 120;
+    const int title_bar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const QRect grip(rectangle.left(), rectangle.top() - title_bar / 2, rectangle.width(), title_bar / 2);
     const QScreen* nearest = screens.front();
     qint64 nearest_distance = std::numeric_limits<qint64>::max();
     for (const QScreen* screen : screens) {
         const QRect area = screen->availableGeometry();
-        if (area.intersects(rectangle)) return rectangle;  // at least partly on this screen
+        const QRect reachable = grip & area;
+        if (reachable.height() == grip.height() && reachable.width() >= std::min(rectangle.width(), kGrip))
+            return rectangle;
         // How far the rectangle's centre lies outside the screen's area.
         const QPoint centre = rectangle.center();
         const qint64 dx = std::max({area.left() - centre.x(), centre.x() - area.right(), 0});
@@ -350,9 +358,9 @@ QRect onto_a_screen(const QRect& rectangle)
             nearest = screen;
         }
     }
-    // Wholly off every screen: moved, not resized, so that it lies on the nearest one as far as
-    // it fits, its top-left corner always on it.
-    return moved_into_area(rectangle, nearest->availableGeometry());
+    // Out of reach: moved, not resized, so that it lies on the nearest screen as far as it fits,
+    // its title bar always on it.
+    return moved_into_area(rectangle, nearest->availableGeometry().adjusted(0, title_bar, 0, 0));
 }
 
 void frmMDIKestrane::MDIForm_Load()

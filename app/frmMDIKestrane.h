@@ -39,9 +39,10 @@ inline constexpr PlacementValue kPlacementValues[] = {
     {"Window State", &WindowPlacement::state},
 };
 
-// The rectangle itself when it lies at least partly on a screen; otherwise moved onto the
-// screen nearest to it (its available area), so a placement saved on a screen that is gone
-// comes back into view.
+// The rectangle (a window's inside) itself when the title bar above it lies on a screen within
+// reach of the mouse (on the screen's available area for at least a grip's width); otherwise
+// moved onto the screen nearest to it, title bar included, so a placement saved on a screen that
+// is gone, or damaged, comes back into view.
 QRect onto_a_screen(const QRect& rectangle);
 
 // The program's one main window. Problem, report and graph windows open inside its window area;
