@@ -164,10 +164,20 @@ private:
     void show_default_window(WindowKind kind);
     void show_new_window(WindowKind kind);
     bool within_limits_for(WindowKind kind);
-    // The open, not minimised children one above the other, or side by side.
+    // The shown, not minimised children, the active one last; maximised ones set back to normal.
+    QList<QMdiSubWindow*> windows_to_arrange() const;
+    // The open, not minimised children one above the other, or side by side, in as many lines as
+    // leave each its least size; cascaded when the area cannot hold them so.
     void tile(bool one_above_the_other);
-    // Minimised children lined up along the bottom.
-    void arrange_icons();
+    // Each a title bar lower and further right than the one before, and over it.
+    void cascade();
+    void cascade_in(const QRect& room, const QList<QMdiSubWindow*>& windows);
+    // The icons arranged, and the window area above them.
+    QRect room_above_icons();
+    // Minimised children lined up along the bottom, over the other windows; the height of the
+    // band they take (0 with none).
+    int arrange_icons();
+    void raise_icons();
 
     MenuItems file_items_;
     MenuItems new_items_;

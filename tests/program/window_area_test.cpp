@@ -5,14 +5,18 @@
 
 #include "deq/frmDEQ.h"
 #include "graph/frmGraph.h"
+#include "nle/frmNLE.h"
 #include "platform/ElidedLabel.h"
 #include "platform/Grid.h"
 #include "table/frmRGT.h"
 
+#include <QComboBox>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegion>
+#include <QStyle>
 #include <QStatusBar>
 #include <QToolTip>
 
@@ -155,6 +159,58 @@ TEST_F(WindowArea, StatusPanelsShowTheirWholeTextOrItsBeginningAndTheWholeOnHove
                 QCoreApplication::sendEvent(panel, &hover);
                 EXPECT_EQ(QToolTip::text(), panel->text());
                 QToolTip::hideText();
+            }
+        }
+    }
+}
+
+// After Tile, Cascade or Arrange Icons every window's title bar and every icon of a minimised
+// window can be seen and reached: nothing lies over them, and each lies within the area. No
+// window is made smaller than it can be, so that none paints over itself (the nonlinear window's
+// status bar over its controls), also in the small area of a screen at twice the pixel ratio.
+TEST_F(WindowArea, AfterEachArrangementEveryTitleBarAndIconCanBeSeenAndReached)
+{
+    for (const char* button : {"NLE", "LEQ", "DEQ", "REG", "OPT", "NLE", "DEQ"}) press_toolbar_button(button);
+    const QList<QMdiSubWindow*> frames = main_window->mdiArea->subWindowList(QMdiArea::CreationOrder);
+    frames[1]->showMinimized();
+    frames[4]->showMinimized();
+    main_window->mdiArea->setActiveSubWindow(frames[2]);  // one in the middle is active
+    settle();
+    const int title_bar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frames[0]);
+    const struct {
+        const char* what;
+        int code;
+    } arrangements[] = {{"tile horizontally", 1}, {"tile vertically", 2}, {"cascade", 0}, {"arrange icons", 3}};
+    for (const bool small : {false, true}) {
+        if (small) make_area_small();
+        for (const auto& arrangement : arrangements) {
+            SCOPED_TRACE(std::string(arrangement.what) + (small ? ", small area" : ""));
+            main_window->arrange(arrangement.code);
+            settle();
+            const QList<QMdiSubWindow*> stacked = main_window->mdiArea->subWindowList(QMdiArea::StackingOrder);
+            for (qsizetype i = 0; i < stacked.size(); ++i) {
+                const QMdiSubWindow* frame = stacked[i];
+                const QString name = QLatin1String(frame->widget()->metaObject()->className());
+                // What must stay in sight: an icon whole, a window's title bar at its left end.
+                const QRect needed = frame->isMinimized()
+                                         ? frame->geometry()
+                                         : QRect(frame->pos(), QSize(std::min(frame->width(), 120), title_bar));
+                EXPECT_TRUE(area().contains(needed)) << name.toStdString() << " reaches out of the area";
+                QRegion uncovered(needed);
+                for (qsizetype above = i + 1; above < stacked.size(); ++above) uncovered -= stacked[above]->geometry();
+                EXPECT_EQ(uncovered, QRegion(needed)) << name.toStdString() << " is covered at " << needed.x() << ","
+                                                      << needed.y() << " " << needed.width() << "x" << needed.height();
+                if (arrangement.code != 3 && !frame->isMinimized()) {
+                    EXPECT_GE(frame->width(), frame->minimumSizeHint().width()) << name.toStdString();
+                    EXPECT_GE(frame->height(), frame->minimumSizeHint().height()) << name.toStdString();
+                }
+            }
+            // The nonlinear windows' status bars stay below their controls.
+            for (QMdiSubWindow* frame : frames) {
+                auto* nle = qobject_cast<kes::frmNLE*>(frame->widget());
+                if (!nle || frame->isMinimized()) continue;
+                for (QWidget* control : {static_cast<QWidget*>(nle->cmdNewRoot), static_cast<QWidget*>(nle->cmbMethod)})
+                    EXPECT_FALSE(nle->stbNLE->geometry().intersects(control->geometry())) << "status bar over controls";
             }
         }
     }
