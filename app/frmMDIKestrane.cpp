@@ -223,7 +223,9 @@ void frmMDIKestrane::build_status_bar()
     QStatusBar* StbMDI = statusBar();
     const char* const design_texts[] = {"No File", "No Title", "", "", "CAPS", "NUM"};
     for (int i = 0; i < 6; ++i) {
-        panels_[i] = new ElidedLabel(QLatin1String(design_texts[i]), StbMDI);  // a long title is cut, whole on hover
+        // A long title is cut, and shows whole on hover.
+        panels_[i] = i == 1 ? new ElidedLabel(QLatin1String(design_texts[i]), StbMDI)
+                            : new QLabel(QLatin1String(design_texts[i]), StbMDI);
         panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panels_[i]->setMargin(1);
     }

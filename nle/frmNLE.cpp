@@ -170,7 +170,8 @@ void frmNLE::build_controls()
     stbNLE->setParent(client_);
     stbNLE->setSizeGripEnabled(false);
     for (int i = 0; i < 3; ++i) {
-        panels_[i] = new ElidedLabel(stbNLE);  // a long warning is cut, whole on hover
+        // The counts show whole; a long warning is cut, and shows whole on hover.
+        panels_[i] = i == 2 ? new ElidedLabel(stbNLE) : new QLabel(stbNLE);
         panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panels_[i]->setMinimumWidth(twips_to_pixels(2200));
         stbNLE->addWidget(panels_[i], i == 2 ? 1 : 0);

@@ -144,7 +144,8 @@ void frmOPT::build_controls()
     grdOPT->move(0, twips_to_pixels(kGridTop));
 
     for (int i = 0; i < kPanels; ++i) {
-        panels_[static_cast<std::size_t>(i)] = new ElidedLabel;  // a long warning is cut, whole on hover
+        // The counts show whole; a long warning is cut, and shows whole on hover.
+        panels_[static_cast<std::size_t>(i)] = i == kPanels - 1 ? new ElidedLabel : new QLabel;
         stbOPT->addWidget(panels_[static_cast<std::size_t>(i)], i == kPanels - 1 ? 3 : 1);
     }
     setStatusBar(stbOPT);

@@ -121,14 +121,14 @@ TEST_F(WindowArea, StatusPanelsShowTheirWholeTextOrItsBeginningAndTheWholeOnHove
          }},
         {"nonlinear equations", [&long_text](WindowArea& t) -> QWidget* {
              t.press_toolbar_button("NLE");
-             for (QLabel* panel : t.main_window->active_child()->findChild<QStatusBar*>()->findChildren<QLabel*>())
-                 panel->setText(long_text);
+             // The panel of the window's messages, after its counts.
+             t.main_window->active_child()->findChild<QStatusBar*>()->findChildren<QLabel*>().back()->setText(long_text);
              return t.main_window->active_child();
          }},
         {"optimization", [&long_text](WindowArea& t) -> QWidget* {
              t.press_toolbar_button("OPT");
-             for (QLabel* panel : t.main_window->active_child()->findChild<QStatusBar*>()->findChildren<QLabel*>())
-                 panel->setText(long_text);
+             // The panel of the window's messages, after its counts.
+             t.main_window->active_child()->findChild<QStatusBar*>()->findChildren<QLabel*>().back()->setText(long_text);
              return t.main_window->active_child();
          }},
         {"the main window with a long title", [&long_text](WindowArea& t) -> QWidget* {
