@@ -243,21 +243,18 @@ QString non_finite_text(double x)
     return x < 0 ? QStringLiteral("-Inf") : QStringLiteral("Inf");
 }
 
-// The integer part (toward minus infinity) of the base-10 logarithm taken in single precision,
-// which decides the pattern of the fixed-point formats. Away from the powers of ten it is the
-// decimal exponent, which rounding the logarithm to single precision cannot change (its error is
-// far below the distance to the next whole number); near them the logarithm decides.
-int single_precision_log_floor(double a)
+// The decimal exponent of a > 0, the integer part of its base-10 logarithm, which decides the
+// pattern of the fixed-point formats. It is found by comparing a with the powers of ten, never
+// from a rounded logarithm: a logarithm rounded to single precision takes 99.99999 for a number
+// of three digits before the point, and the pattern then writes it with a leading zero.
+int decimal_exponent(double a)
 {
     int binary_exponent = 0;
     std::frexp(a, &binary_exponent);
     int e = static_cast<int>(std::floor((binary_exponent - 1) * 0.30102999566398120));
-    if (std::abs(e) < 60) {
-        while (power_of_ten(e + 1) <= a) ++e;
-        while (power_of_ten(e) > a) --e;
-        if (a >= power_of_ten(e) * (1 + 1e-4) && a <= power_of_ten(e + 1) * (1 - 1e-4)) return e;
-    }
-    return static_cast<int>(std::floor(static_cast<float>(std::log10(a))));
+    while (power_of_ten(e + 1) <= a) ++e;
+    while (e > std::numeric_limits<double>::min_exponent10 - 20 && power_of_ten(e) > a) --e;
+    return e;
 }
 
 int checked_int(double value)
@@ -440,27 +437,60 @@ double strict_number(const QString& text)
     return leading_number(text);
 }
 
+namespace {
+
+// A number's significant digits (d[0] at the place 10^exponent, no trailing zeros) laid out as
+// the general text: fixed from 0.0001 up to 15 digits before the point, otherwise the exponent
+// form with at least two exponent digits.
+std::string general_layout(const std::string& digits, int exponent, bool negative)
+{
+    std::string out = negative ? "-" : "";
+    const auto digit_at = [&](int place) {
+        const int index = exponent - place;
+        return index >= 0 && index < static_cast<int>(digits.size()) ? digits[static_cast<std::size_t>(index)] : '0';
+    };
+    if (exponent >= kSignificantDigits || exponent < -4) {
+        out += digits.substr(0, 1);
+        if (digits.size() > 1) out += "." + digits.substr(1);
+        const std::string exp = std::to_string(std::abs(exponent));
+        out += std::string("E") + (exponent < 0 ? "-" : "+") + (exp.size() < 2 ? "0" : "") + exp;
+    } else {
+        for (int place = std::max(exponent, 0); place >= 0; --place) out += digit_at(place);
+        const int last_place = exponent - static_cast<int>(digits.size()) + 1;
+        if (last_place < 0) {
+            out += '.';
+            for (int place = -1; place >= last_place; --place) out += digit_at(place);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 QString number_text(double x)
 {
     if (!std::isfinite(x)) return non_finite_text(x);
     if (x == 0) return QStringLiteral("0");
     Decimal d = readable_decimal_of(std::fabs(x));
     strip_trailing_zeros(d.digits, 1);
-    std::string out = x < 0 ? "-" : "";
-    if (d.exponent >= kSignificantDigits || d.exponent < -4) {
-        out += d.digits.substr(0, 1);
-        if (d.digits.size() > 1) out += "." + d.digits.substr(1);
-        const std::string exp = std::to_string(std::abs(d.exponent));
-        out += std::string("E") + (d.exponent < 0 ? "-" : "+") + (exp.size() < 2 ? "0" : "") + exp;
-    } else {
-        for (int place = std::max(d.exponent, 0); place >= 0; --place) out += d.digit_at(place);
-        const int last_place = d.exponent - static_cast<int>(d.digits.size()) + 1;
-        if (last_place < 0) {
-            out += '.';
-            for (int place = -1; place >= last_place; --place) out += d.digit_at(place);
-        }
-    }
-    return QString::fromStdString(out);
+    return QString::fromStdString(general_layout(d.digits, d.exponent, x < 0));
+}
+
+QString full_number_text(double x)
+{
+    if (!std::isfinite(x)) return non_finite_text(x);
+    if (x == 0) return QStringLiteral("0");
+    // The shortest digits that read back as x: "d.ddde+XX" or "de-XX".
+    char buf[40];
+    const auto result = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific);
+    const char* e = std::find(buf, result.ptr, 'e');
+    std::string digits(1, buf[0]);
+    if (e - buf > 2) digits.append(static_cast<const char*>(buf + 2), e);
+    strip_trailing_zeros(digits, 1);
+    int exponent = 0;
+    std::from_chars(e + 2, result.ptr, exponent);
+    if (e[1] == '-') exponent = -exponent;
+    return QString::fromStdString(general_layout(digits, exponent, x < 0));
 }
 
 QString number_text_with_blank(double x)
@@ -494,7 +524,7 @@ QString format_number(double x)
         if (text.size() > 9) text = format_pattern(a, QStringLiteral("0.0#E+00"));
     } else {
         static const char* const fixed[] = {"0.#######", "00.######", "000.#####", "0000.####", "00000.###"};
-        const int d = std::clamp(single_precision_log_floor(a), 0, 4);
+        const int d = std::clamp(decimal_exponent(a), 0, 4);
         text = format_pattern(a, QLatin1String(fixed[d]));
         if (text.endsWith(u'.')) text = get_field(text, 1, QStringLiteral("."));
     }
@@ -568,7 +598,7 @@ void append_number_digits(ShortDecimal g, double a, int width, bool fixed, std::
 {
     if (fixed) {
         // "0...0." with n + 1 zeros (at least one), then the places as "#"
-        const int n = single_precision_log_floor(a);
+        const int n = decimal_exponent(a);
         const int int_zeros = 1 + std::max(n, 0);
         const int places = std::max(a <= 1 ? width - 2 : width - 3 - n, 0);
         round_short(g, g.exponent + 1 + places);

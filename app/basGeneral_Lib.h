@@ -43,6 +43,11 @@ double strict_number(const QString& text);
 // two exponent digits for magnitudes from 1E+15 up or below 0.0001 ("1E-07", "1.5E+20").
 QString number_text(double x);
 
+// The shortest text that reads back as exactly the same double, laid out as number_text lays
+// out its digits (up to 17 of them): "1000001.5", "0.30000000000000004", "-2E-300". For values
+// the program proposes in input boxes, where accepting the proposal must not change the number.
+QString full_number_text(double x);
+
 // number_text with a leading blank for a number that is not negative (" 2.5", "-2.5").
 QString number_text_with_blank(double x);
 

@@ -108,4 +108,9 @@ QString elapsed_time_line(const QDateTime& start, const QDateTime& end, ElapsedL
            QLatin1String(rtf_line_end);
 }
 
+QString rtf_warning_line(const QString& text)
+{
+    return QLatin1String(R"({\cf7{\b Warning:} )") + rtf_escape(text) + u'}' + QLatin1String(rtf_line_end);
+}
+
 }  // namespace kes

@@ -71,4 +71,8 @@ QString widen_heading(const QString& header, QLatin1String heading, int extra);
 // Returns the empty text when `rule` is NoLine and the end is not later than the start.
 QString elapsed_time_line(const QDateTime& start, const QDateTime& end, ElapsedLabel label, SameSecond rule);
 
+// A warning of a report on a line of its own, in red after a bold "Warning:": for a result shown
+// with a reservation (a conditioning that costs most of its digits). The text is escaped here.
+QString rtf_warning_line(const QString& text);
+
 }  // namespace kes

@@ -468,7 +468,9 @@ int main(int argc, char** argv)
         return 1;
 
     kes::bench::print_comparisons(reporter, kComparisons);
+    kes::bench::print_ratio_aim(reporter, "mrqmin, 10^5-point exponential", "fit/exp_decay_100000/kes_mrqmin",
+                                "fit/exp_decay_100000/gsl_nlinear_lm", "GSL", 1.0);
     kes::bench::print_ratio_aim(reporter, "L-M, 10^5-point exponential", "fit/exp_decay_100000/kes_lm_fit",
-                                "fit/exp_decay_100000/gsl_nlinear_lm", "GSL", 1.5);
+                                "fit/exp_decay_100000/gsl_nlinear_lm", "GSL", 1.0);
     return 0;
 }

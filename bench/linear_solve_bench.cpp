@@ -1,7 +1,9 @@
-// The dense linear solve behind the linear equations window (gaussj_solve: the solution and the
-// inverse) at the window's largest system and at a large one, beside GSL's LU decomposition with
-// its solve and inverse (the same two outputs) and LAPACK's dgesv (the solution only). Every
-// program solves the same random system; the closing table gives our time against each.
+// The dense linear solves at the linear equations window's largest system and at a large one:
+// gaussj_solve (the solution and the inverse, for the Newton solvers and the regressions) beside
+// GSL's LU decomposition with its solve and inverse (the same two outputs), and the window's own
+// solve (scaled_lu: equilibration, complete pivoting, the solution and the condition estimate)
+// beside LAPACK's dgesv (the solution only). Every program solves the same random system; the
+// closing table gives our time against each.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,7 @@
 
 #include "bench/bench_support.h"
 #include "numerics/NR_LinReg.h"
+#include "numerics/NR_Matrix.h"
 
 #ifdef KES_HAVE_GSL
 #include <gsl/gsl_linalg.h>
@@ -75,6 +78,25 @@ void BM_gaussj_solve(benchmark::State& state)
         benchmark::DoNotOptimize(b(1));
     }
     if (singular != 0)
+        state.SkipWithError("singular");
+}
+
+void BM_scaled_lu_solve(benchmark::State& state)
+{
+    const System& s = system_of(static_cast<int>(state.range(0)));
+    kes::Mat a(s.n, s.n);
+    kes::Vec b(s.n);
+    load(s, a, b);
+    bool regular = true;
+    for (auto _ : state) {
+        kes::Vec x = b;
+        const kes::ScaledLU f = kes::scaled_lu(a, s.n, s.n);
+        regular = f.regular();
+        kes::scaled_lu_solve(f, x);
+        benchmark::DoNotOptimize(kes::scaled_lu_condition(f));
+        benchmark::DoNotOptimize(x(1));
+    }
+    if (!regular)
         state.SkipWithError("singular");
 }
 
@@ -161,6 +183,7 @@ void register_benchmarks()
 {
     for (const int n : kSizes) {
         benchmark::RegisterBenchmark("gaussj_solve", BM_gaussj_solve)->Arg(n)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("scaled_lu_solve", BM_scaled_lu_solve)->Arg(n)->Unit(benchmark::kMillisecond);
 #ifdef KES_HAVE_GSL
         benchmark::RegisterBenchmark("gsl_lu_solve_invert", BM_gsl_lu_solve_invert)
             ->Arg(n)
@@ -183,9 +206,12 @@ int main(int argc, char** argv)
         return 1;
 
     std::printf("\n%-26s %-30s %12s %12s %9s\n", "ours", "against", "ours (ms)", "theirs (ms)", "ratio");
+    const std::pair<const char*, const char*> pairs[] = {{"gaussj_solve/", "gsl_lu_solve_invert/"},
+                                                         {"gaussj_solve/", "lapacke_dgesv/"},
+                                                         {"scaled_lu_solve/", "lapacke_dgesv/"}};
     for (const int n : kSizes) {
-        const std::string ours = "gaussj_solve/" + std::to_string(n);
-        for (const char* theirs_name : {"gsl_lu_solve_invert/", "lapacke_dgesv/"}) {
+        for (const auto& [ours_name, theirs_name] : pairs) {
+            const std::string ours = ours_name + std::to_string(n);
             const std::string theirs = theirs_name + std::to_string(n);
             const auto* a = reporter.find(ours);
             const auto* b = reporter.find(theirs);

@@ -5,12 +5,12 @@
 //   search: one equation at the end of a chain of 199 explicit equations, searched over a range
 //           that holds six roots.
 // "numerics" fills the problem tables directly and runs what the solve runs of the library:
-// ordering, compilation, then the solver (system) or the 167 samples and the bracket solves
-// (search). "window" is the Solve command's own path from the grid up to the report text; the
-// difference is the window's own work (grid to tables, settings, explicit values, graph data),
-// aimed at under 10 % of the numerics. The report text and the report window's display are
-// timed apart, and the report's tables at several sizes, to show the text grows linearly with
-// its rows.
+// ordering, compilation, then the solver and the check of the point it reached (system) or the
+// 167 samples and the bracket solves with their checks (search). "window" is the Solve
+// command's own path from the grid up to the report text; the difference is the window's own
+// work (grid to tables, settings, explicit values, graph data), aimed at under 10 % of the
+// numerics. The report text and the report window's display are timed apart, and the report's
+// tables at several sizes, to show the text grows linearly with its rows.
 
 #include <benchmark/benchmark.h>
 
@@ -149,6 +149,8 @@ int numerics_system(const Problem& p)
     if (!prepare(p)) return -1;
     int check = 0;
     kes::newt(kes::nle_values, kes::nle_eq_count, check, 150, 1e-7, 1e-7, 1e-7);
+    // Every solve checks the point it reached by Newton steps.
+    benchmark::DoNotOptimize(kes::nle_root_check(kes::nle_values, kes::nle_eq_count, kes::nle_fvec, 1e-7, check == 0));
     return 0;
 }
 
@@ -171,6 +173,7 @@ int numerics_search(const Problem& p)
         kes::nle_values(1) = kSearchLower + (i + 0.5) * span / kes::kScanPoints;
         int check = 0;
         kes::newt(kes::nle_values, 1, check, 150, 1e-7, 1e-7, 1e-7);
+        benchmark::DoNotOptimize(kes::nle_root_check(kes::nle_values, 1, kes::nle_fvec, 1e-7, check == 0));
         ++brackets;
     }
     return brackets;

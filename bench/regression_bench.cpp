@@ -378,7 +378,12 @@ int main(int argc, char** argv)
         return 1;
 
     kes::bench::print_comparisons(reporter, kComparisons);
+    // Each fit as the tab runs it, its minimum check and figures included, at most as long as GSL's
+    // fit alone. SciPy's curve_fit (method "lm") on the same exponential is no dependency of the
+    // build: its figure, where it could be measured, stands in the README's benchmark notes.
+    kes::bench::print_ratio_aim(reporter, "mrqmin, 10^5-point exponential", "exponential/kes_mrqmin",
+                                "exponential/gsl_nlinear", "GSL", 1.0);
     kes::bench::print_ratio_aim(reporter, "L-M, 10^5-point exponential", "exponential/kes_lm_fit",
-                                "exponential/gsl_nlinear", "GSL", 1.5);
+                                "exponential/gsl_nlinear", "GSL", 1.0);
     return 0;
 }

@@ -127,4 +127,10 @@ DeqResultGraph deq_result_graph(const DeqRunRecord& record);
 QString deq_report_body(const DeqRunRecord& record, const std::vector<VarSummary>& summary,
                         const DeqRunFigures& figures);
 
+// What a run that the integrator of `method` ended with the numerical message `stored` tells the
+// user, when that message means the method could not go on (more steps than it allows, a step
+// below BS's minimum, no step STIFF accepts) rather than a fault: what happened, where the
+// interval ends (indep = x_final) and what to try, on two lines. Empty for any other message.
+QString deq_failure_guide(int method, const QString& stored, const QString& indep, double x_final);
+
 }  // namespace kes

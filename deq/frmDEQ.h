@@ -208,7 +208,7 @@ private:
     void show_results(const DeqRunRecord& record, const DeqRunFigures& figures);
     void show_result_table(const DeqRunRecord& record);
     // The failure's box, or for an abort the abort dialog with its offer to restart with STIFF.
-    void show_run_failure(int method, std::exception_ptr failure);
+    void show_run_failure(const DeqRunRecord& record, std::exception_ptr failure);
 
     // The equation texts of rows 1 .. Rows - 1 and the three boxes, for the analysis.
     DeqProblemText problem_text() const;

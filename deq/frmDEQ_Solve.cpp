@@ -199,7 +199,7 @@ void frmDEQ::solve_deq()
         }
     }
     // After the guard: the abort dialog may start a new run.
-    if (failure) show_run_failure(record.method, failure);
+    if (failure) show_run_failure(record, failure);
 }
 
 DeqRunRecord frmDEQ::take_run_record() const
@@ -313,8 +313,9 @@ void frmDEQ::run_deq(const DeqRunRecord& record)
     show_results(record, figures);
 }
 
-void frmDEQ::show_run_failure(int method, std::exception_ptr failure)
+void frmDEQ::show_run_failure(const DeqRunRecord& record, std::exception_ptr failure)
 {
+    const int method = record.method;
     const QString stored = QString::fromStdString(nr_error_message);
     int number = 0;
     QString description;
@@ -332,7 +333,12 @@ void frmDEQ::show_run_failure(int method, std::exception_ptr failure)
         description = QString::fromLatin1(RuntimeError::arithmetic_description(0));
     }
     if (number != RuntimeError::kUserError || stored != kAborted) {
-        guide_message(QStringLiteral("Internal Error trapped (%1)\r%2").arg(number).arg(description));
+        // A method that could not go on is no fault of the program: say so, and what to try.
+        const QString guide = number == RuntimeError::kUserError
+                                  ? deq_failure_guide(method, stored, record.indep_text, record.x_final)
+                                  : QString();
+        guide_message(guide.isEmpty() ? QStringLiteral("Internal Error trapped (%1)\r%2").arg(number).arg(description)
+                                      : guide);
         return;
     }
     guide_message(kAborted, MsgIcon::Exclamation);

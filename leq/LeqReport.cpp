@@ -61,7 +61,7 @@ QString equation_text(const QStringList& names, const QStringList& row)
 }
 
 QString leq_report_body(const LeqSystemText& system, const Vec& x, const QString& head, const QDateTime& start,
-                        const QDateTime& end, const QString& data_file)
+                        const QDateTime& end, const QString& data_file, const QString& warning)
 {
     const int n = system.n();
     QString body = head;
@@ -70,6 +70,7 @@ QString leq_report_body(const LeqSystemText& system, const Vec& x, const QString
     for (int i = 1; i <= n; ++i)
         body += QStringLiteral(R"({\cf3  [%1] })").arg(i) + rtf_escape(system.names.at(i - 1)) + QStringLiteral(" = ") +
                 format_number(x(i)) + kParEnd;
+    if (!warning.isEmpty()) body += rtf_warning_line(warning);
     body += kParEnd;
 
     body += QStringLiteral(R"({\b\cf1\f5\fs20\ul LEQ REPORT})") + kParEnd + kParEnd;

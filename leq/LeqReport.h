@@ -26,12 +26,13 @@ struct LeqSystemText {
 QString equation_text(const QStringList& names, const QStringList& row);
 
 // The rich-text body of the solution report (the document without the shared header and the
-// closing): head, the solution x(1..n) under "LEQ SOLUTION", then "LEQ REPORT" with the table of
+// closing): head, the solution x(1..n) under "LEQ SOLUTION" followed by the conditioning
+// warning when there is one (the text after "Warning:"), then "LEQ REPORT" with the table of
 // coefficients and constants, the equations written out for up to 6 equations, the number of
 // equations, the elapsed time when the clock moved between start and end, and the data file
 // when there is one. User texts are escaped.
 QString leq_report_body(const LeqSystemText& system, const Vec& x, const QString& head, const QDateTime& start,
-                        const QDateTime& end, const QString& data_file);
+                        const QDateTime& end, const QString& data_file, const QString& warning = QString());
 
 // The printed problem, line by line: the first line in the printer's own font, the others in a
 // fixed-pitch font. A blank title or path gives no line of its own; every equation is written out.

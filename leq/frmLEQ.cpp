@@ -19,7 +19,7 @@
 #include "expr/RuntimeError.h"
 #include "expr/basParse.h"
 #include "numerics/NR_Hooks.h"
-#include "numerics/NR_LinReg.h"
+#include "numerics/NR_Matrix.h"
 #include "platform/BusyCursor.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -522,17 +522,25 @@ void frmLEQ::solve_and_report()
         for (int j = 1; j <= n; ++j) a(i, j) = leading_number(system.rows.at(i - 1).at(j - 1));
         x(i) = leading_number(system.rows.at(i - 1).at(n));
     }
-    int singular = 0;
-    gaussj_solve(n, a, x, singular, ZeroPivot::negligible);
+    // Singular means dependent to working precision, each equation judged by its own size (the
+    // matrix menu's rule); a regular system whose conditioning costs most of the digits is
+    // solved and says so.
+    const ScaledLU factors = scaled_lu(a, n, n);
+    double condition = 0;
+    if (factors.regular()) {
+        scaled_lu_solve(factors, x);
+        condition = scaled_lu_condition(factors);
+    }
     const QDateTime end = clock().now();
-    if (singular == 1) {
+    if (!factors.regular()) {
         guide_message(QStringLiteral("Error, Singular Matrix enetered !\r"
                                      "The system has no unique solution: its equations are dependent, at "
                                      "least to the precision of their numbers."));
         return;
     }
     show_report(QStringLiteral("Linear Equations Solution #%1").arg(leq_solution_count),
-                rtf_document(leq_report_body(system, x, head, start, end, problem_path_)));
+                rtf_document(leq_report_body(system, x, head, start, end, problem_path_,
+                                             QString::fromStdString(conditioning_warning(condition)))));
 }
 
 void frmLEQ::clear_problem()

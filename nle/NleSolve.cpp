@@ -30,9 +30,6 @@ constexpr int kConstrained = 3;
 constexpr double kRootResidualLimit = 0.1;
 // A system whose residual sum is above this has not converged.
 constexpr double kSystemResidualLimit = 10;
-// A solver may stop with check 0 where the step vanishes far from any root; a residual this many
-// times its own tolerance shows it did.
-constexpr double kToleranceFactor = 1000;
 
 // The tables hold UTF-8; rows are nearly always plain ASCII, which is copied straight across.
 std::string to_std(QStringView text)
@@ -114,24 +111,22 @@ struct MethodRun {
 };
 
 // Calls the chosen method's solver on nle_values(1..n); nle_fvec(1..n) then holds the residuals
-// at the point it returned. newt and broydn tell through check where they stopped, but check 1
-// also comes where round-off stalls them beside a root: their point is judged by its residuals
-// alone.
+// at the point it returned.
 MethodRun run_method(int method, const MethodSettings& s, int n)
 {
     MethodRun run;
     switch (method) {
-    case 0: run.end = {mnewt(nle_values, n, s.tolx, s.tolf, s.iterations), s.tolf}; break;
+    case 0: run.end = {!mnewt(nle_values, n, s.tolx, s.tolf, s.iterations), true, s.tolf}; break;
     case 1: {
         int check = 0;
         newt(nle_values, n, check, s.maxits, s.tolf, s.tolmin, s.tolx);
-        run.end = {true, s.tolf};
+        run.end = {false, check == 0, s.tolf};
         break;
     }
     case 2: {
         int check = 0;
         broydn(nle_values, n, check, s.maxits, s.eps, s.tolf, s.tolx, s.tolmin);
-        run.end = {true, s.tolf};
+        run.end = {false, check == 0, s.tolf};
         break;
     }
     case kConstrained: {
@@ -141,42 +136,17 @@ MethodRun run_method(int method, const MethodSettings& s, int n)
         Vec fvec(n);
         cnle(n, nle_values, nle_constraint_flags, tol, s.iterations, fvec, run.status, run.iterations);
         nle_fvec = fvec;
-        // Its failures are told by its status; the residual test judges the point it returned.
-        run.end = {true, tol};
+        // Any status but success is a failure, whatever the residuals at the point it left.
+        const bool converged = run.status == kCnleConverged;
+        run.end = {!converged, converged, tol};
         break;
     }
     default:
         nle_fvec.redim(n);
-        run.end = {false, 0};
+        run.end = {true, false, 0};
         break;
     }
     return run;
-}
-
-// The size of each equation at x: the change a relative step of the unknowns makes in it,
-// sum |df(i)/dx(j)| |x(j)|, and at least 1. None can be told (an evaluation or the derivative
-// fails) when the vector is empty.
-std::vector<double> equation_sizes(Vec& x, const Vec& fvec, int n)
-{
-    const SideEvaluation side;
-    Mat jacobian(n, n);
-    std::vector<double> sizes;
-    const Vec point = x;  // a failure may leave one unknown moved
-    try {
-        fdjac(n, x, fvec, jacobian);
-        if (!eval_error_reported) {
-            sizes.assign(static_cast<std::size_t>(n) + 1, 1.0);
-            for (int i = 1; i <= n; ++i) {
-                double size = 0;
-                for (int j = 1; j <= n; ++j) size += std::fabs(jacobian(i, j)) * std::fabs(x(j));
-                if (std::isfinite(size) && size > 1) sizes[static_cast<std::size_t>(i)] = size;
-            }
-        }
-    } catch (const RuntimeError&) {
-        sizes.clear();
-        x = point;
-    }
-    return sizes;
 }
 
 // A failure the solver raised while working on one bracket of the range search: that candidate
@@ -195,19 +165,26 @@ bool is_solver_failure(const RuntimeError& error)
 // Opposite signs, as a negative product would say without its underflow or overflow.
 bool opposite_signs(double a, double b) { return (a < 0 && b > 0) || (a > 0 && b < 0); }
 
-QString cnle_status_sentence(int status)
+// What a status of the constrained solver other than success says; "" for any other status.
+QString cnle_status_text(int status)
 {
     switch (status) {
-    case kCnleImproperInput: return QStringLiteral(R"({\b  Error: Improper parameters input })");
-    case kCnleInfeasibleStart:
-        return QStringLiteral(R"({\b  Error: Initial estimate of solution does not satisfy constraints })");
-    case kCnleTooManyIterations:
-        return QStringLiteral(R"({\b  Error: Number of iterations greater than allowed in settings})");
-    case kCnleDthetaAtMinimum: return QStringLiteral(R"({\b  Error: DTHETA has reached a minimal value})");
-    case kCnleNoProgress:
-        return QStringLiteral(R"({\b  Error: Iteration is not making progress or is diverging })");
+    case kCnleImproperInput: return QStringLiteral("Improper parameters input");
+    case kCnleInfeasibleStart: return QStringLiteral("Initial estimate of solution does not satisfy constraints");
+    case kCnleTooManyIterations: return QStringLiteral("Number of iterations greater than allowed in settings");
+    case kCnleDthetaAtMinimum: return QStringLiteral("DTHETA has reached a minimal value");
+    case kCnleNoProgress: return QStringLiteral("Iteration is not making progress or is diverging");
     default: return {};
     }
+}
+
+// The report's sentence for that status; three of them end with a blank.
+QString cnle_status_sentence(int status)
+{
+    const QString text = cnle_status_text(status);
+    if (text.isEmpty()) return {};
+    const bool blank = status == kCnleImproperInput || status == kCnleInfeasibleStart || status == kCnleNoProgress;
+    return QStringLiteral(R"({\b  Error: )") + text + (blank ? QStringLiteral(" }") : QStringLiteral("}"));
 }
 
 QString condition_text(int flag)
@@ -377,30 +354,20 @@ Residuals residuals_of(const Vec& fvec, int n)
     return r;
 }
 
-Residuals residuals_at(Vec& x, const Vec& fvec, int n, double tolerance)
+NleEnd judge_solver_end(const SolverEnd& end, const Vec& x, const Vec& fvec, int n)
 {
-    Residuals r = residuals_of(fvec, n);
-    if (!std::isfinite(r.sum) || r.largest <= kToleranceFactor * tolerance) return r;
-    // Terms of 1e5 leave a residual far above an absolute tolerance where the unknowns are right
-    // to their last digits: each residual is measured against its equation's size.
-    const std::vector<double> sizes = equation_sizes(x, fvec, n);
-    if (sizes.empty()) return r;
-    r.largest = 0;
-    for (int i = 1; i <= n; ++i) {
-        const double a = std::fabs(fvec(i)) / sizes[static_cast<std::size_t>(i)];
-        if (!(a <= r.largest)) r.largest = a;
+    if (end.failed) return NleEnd::solver_failed;
+    switch (nle_root_check(x, n, fvec, end.tolerance, end.clean)) {
+    case NleRootCheck::root: return NleEnd::root;
+    case NleRootCheck::no_root: return NleEnd::no_root;
+    case NleRootCheck::runs_away: return NleEnd::runs_away;
+    case NleRootCheck::unverifiable: return NleEnd::unverifiable;
     }
-    return r;
+    return NleEnd::unverifiable;
 }
 
-bool found_root(const SolverEnd& end, const Residuals& residuals)
-{
-    return end.stopped_at_root && std::isfinite(residuals.sum) &&
-           residuals.largest <= kToleranceFactor * end.tolerance;
-}
-
-RootVerdict judge_root(double r, const SolverEnd& end, const Residuals& residuals,
-                       const std::vector<double>& accepted, double scan_interval)
+RootVerdict judge_root(double r, NleEnd end, double residual_sum, const std::vector<double>& accepted,
+                       double scan_interval)
 {
     if (!std::isfinite(r)) return RootVerdict::NoRoot;
     for (const double s : accepted) {
@@ -412,13 +379,35 @@ RootVerdict judge_root(double r, const SolverEnd& end, const Residuals& residual
         const double q = r / s;
         if (q > 0.99 && q < 1.01) return RootVerdict::Duplicate;
     }
-    if (!found_root(end, residuals) || !(residuals.sum <= kRootResidualLimit)) return RootVerdict::NoRoot;
+    if (end != NleEnd::root || !(residual_sum <= kRootResidualLimit)) return RootVerdict::NoRoot;
     return RootVerdict::Accepted;
 }
 
-bool system_converged(const SolverEnd& end, const Residuals& residuals)
+bool system_converged(NleEnd end, double residual_sum)
 {
-    return !(residuals.sum > kSystemResidualLimit) && found_root(end, residuals);
+    return end == NleEnd::root && !(residual_sum > kSystemResidualLimit);
+}
+
+QString nle_end_reason(NleEnd end, int method, int status, double residual_limit)
+{
+    switch (end) {
+    case NleEnd::root: return {};
+    case NleEnd::solver_failed:
+        if (method == kConstrained) return QStringLiteral("The method stopped: ") + cnle_status_text(status) + u'.';
+        return QStringLiteral("The method used up its trials before it settled.");
+    case NleEnd::no_root:
+        return QStringLiteral("A Newton step from the point reached leaves residuals at or above the tolerance: it is no "
+                              "root, and the equations may have none near it.");
+    case NleEnd::runs_away:
+        return QStringLiteral("The residuals at the point reached are small, but the Newton steps from it do not "
+                              "shrink: the equations flatten out there or fall away beside a pole, and it is no root.");
+    case NleEnd::unverifiable:
+        return QStringLiteral("The equations cannot be evaluated beside the point reached, or no Newton step can be "
+                              "formed there, so it cannot be confirmed as a root.");
+    case NleEnd::residuals_too_large:
+        return QStringLiteral("The residuals at the point reached add up to more than %1.").arg(residual_limit);
+    }
+    return {};
 }
 
 // ---- Failures
@@ -549,8 +538,13 @@ NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser)
             return;
         }
         const double r = nle_values(1);
-        const Residuals residuals = residuals_at(nle_values, nle_fvec, 1, run.end.tolerance);
-        if (judge_root(r, run.end, residuals, accepted, scan_interval) != RootVerdict::Accepted) return;
+        const NleEnd end = judge_solver_end(run.end, nle_values, nle_fvec, 1);
+        const double residual_sum = residuals_of(nle_fvec, 1).sum;
+        if (fallback)
+            result.fallback_end = end == NleEnd::root && !(residual_sum <= kRootResidualLimit)
+                                      ? NleEnd::residuals_too_large
+                                      : end;
+        if (judge_root(r, end, residual_sum, accepted, scan_interval) != RootVerdict::Accepted) return;
         accepted.push_back(r);
         NleSearchResult::Root root{r, nle_fvec(1), {}};
         x(1) = r;
@@ -658,6 +652,12 @@ NleSolveOutcome single_equation_search(const NleSolveInput& input, clsParse& win
     if (!result.completed) return outcome;
     outcome.report = nle_search_report(input, result);
     if (input.graph) outcome.graph = nle_search_graph(result);
+    if (result.roots.empty()) {
+        outcome.notice = QStringLiteral("No solution was found.\r");
+        const QString reason = nle_end_reason(result.fallback_end, input.method, 0, kRootResidualLimit);
+        if (!reason.isEmpty()) outcome.notice += reason + u'\r';
+        outcome.notice += QStringLiteral("Give better first estimates and try again.");
+    }
     return outcome;
 }
 
@@ -690,7 +690,9 @@ NleSystemResult nle_system_solve(const NleSolveInput& input, clsParse& window_pa
         show_evaluation_failure(QString::fromStdString(eval_error_message), false);
         return result;
     }
-    result.converged = system_converged(run.end, residuals_at(nle_values, nle_fvec, n, run.end.tolerance));
+    result.verdict = judge_solver_end(run.end, nle_values, nle_fvec, n);
+    result.converged = system_converged(result.verdict, residuals_of(nle_fvec, n).sum);
+    if (!result.converged && result.verdict == NleEnd::root) result.verdict = NleEnd::residuals_too_large;
     result.status = run.status;
     result.iterations = run.iterations;
     for (int k = 1; k <= n; ++k) {
@@ -744,7 +746,12 @@ NleSolveOutcome system_solution(const NleSolveInput& input, clsParse& window_par
 {
     const NleSystemResult result = nle_system_solve(input, window_parser);
     NleSolveOutcome outcome;
-    if (result.completed) outcome.report = nle_system_report(input, result);
+    if (!result.completed) return outcome;
+    outcome.report = nle_system_report(input, result);
+    if (!result.converged)
+        outcome.notice = QStringLiteral("The solution did not converge.\r") +
+                         nle_end_reason(result.verdict, input.method, result.status, kSystemResidualLimit) +
+                         QStringLiteral("\rThe report shows the last point reached, not a solution.");
     return outcome;
 }
 

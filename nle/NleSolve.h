@@ -62,6 +62,8 @@ struct NleSolveOutcome {
     // The search bounds as read from their boxes (range search only), kept by the window.
     std::optional<double> lower;
     std::optional<double> upper;
+    // A box to show after the report (and graph): why no solution is shown; "" when one is.
+    QString notice;
 };
 
 inline constexpr int kScanPoints = 167;
@@ -72,6 +74,16 @@ NleSolveOutcome explicit_only_solution(const NleSolveInput& input, clsParse& win
 // nle_system_solve) followed by its report (nle_search_report, nle_system_report).
 NleSolveOutcome single_equation_search(const NleSolveInput& input, clsParse& window_parser);
 NleSolveOutcome system_solution(const NleSolveInput& input, clsParse& window_parser);
+
+// What a solver's point is taken for: a root, or why it is not shown as one.
+enum class NleEnd {
+    root,
+    solver_failed,  // the method says it did not converge
+    no_root,        // a Newton step from it cannot bring the residuals down (nle_root_check)
+    runs_away,      // its residuals are small, but the Newton steps from it do not shrink
+    unverifiable,   // it cannot be checked, and the method's own residual test did not pass
+    residuals_too_large,  // above the limit of the path: 10 summed for a system, 0.1 in a search
+};
 
 // What the range search found. Its report and graph are written from this and from the problem
 // tables as the search left them.
@@ -88,6 +100,8 @@ struct NleSearchResult {
         Vec explicit_values;
     };
     std::vector<Root> roots;  // in order of acceptance
+    // Why the fallback's point, solved from the guess when the scan found no root, was refused.
+    NleEnd fallback_end = NleEnd::root;
     Vec xs;                   // the scan: points 1..167 and f there
     Vec fs;
     QDateTime start;  // the bracket solving
@@ -104,7 +118,8 @@ struct NleSystemResult {
     std::vector<ImplicitValues> implicit_rows;
     Vec explicit_values;
     bool converged = false;
-    int status = 0;  // the constrained solver's
+    NleEnd verdict = NleEnd::root;  // why it did not converge, when it did not
+    int status = 0;                 // the constrained solver's
     int iterations = 0;
     QDateTime start;
     QDateTime end;
@@ -155,44 +170,43 @@ private:
 
 // ---- What a solver's return says
 
-// How a solver ended: whether it stopped where its own tests say it may have found a root (mnewt
-// met one of its tests; newt, broydn and the constrained solver are judged by their residuals
-// alone) and the method's own residual tolerance.
+// How a solver ended.
 struct SolverEnd {
-    bool stopped_at_root = true;
-    double tolerance = 0;
+    // mnewt's trials ran out, or the constrained solver's status is not success: its point is
+    // no solution, whatever its residuals.
+    bool failed = false;
+    // Its own tests ended it without a flag of failure: newt's and broydn's check is 0 (1 says
+    // it stopped at a minimum of |f| that may be no root).
+    bool clean = true;
+    double tolerance = 0;  // the method's residual tolerance
 };
 
-// The sum of |f(1..n)| and the largest residual, each measured against its equation's size (at
-// least 1, so that a residual below 1 is measured as it stands).
+// The verdict on the point x(1..n), with residuals fvec(1..n), that a solver returned: failed
+// when the solver says so, else what nle_root_check finds with the method's tolerance. The
+// evaluator's failure state and nle_fvec are left as they were.
+NleEnd judge_solver_end(const SolverEnd& end, const Vec& x, const Vec& fvec, int n);
+
+// The sum of |f(1..n)| and the largest of them.
 struct Residuals {
     double sum = 0;
     double largest = 0;
 };
-// Each residual as it stands.
 Residuals residuals_of(const Vec& fvec, int n);
-// The residuals fvec(1..n) at x. When one is above 1000 times the tolerance, each is measured
-// against the change a relative step of the unknowns makes in its equation,
-// sum |df(i)/dx(j)| |x(j)| (at least 1): an equation of large terms is solved to its last digits
-// with a residual far above an absolute tolerance. x is moved and put back; the evaluator's
-// failure state stays as it was.
-Residuals residuals_at(Vec& x, const Vec& fvec, int n, double tolerance);
-
-// A root: the solver stopped where its tests allow, the residuals are finite and none is above
-// 1000 times the method's tolerance (a vanishing step far from any root also ends newt and
-// broydn, and newt's minimum of |f| away from a root ends it too).
-bool found_root(const SolverEnd& end, const Residuals& residuals);
 
 // The range search's judgement of a solver's result r, given the roots accepted so far and the
 // scan interval. A result is a duplicate of an earlier root s when both are 0, or when they lie
 // within one scan interval and r / s is strictly between 0.99 and 1.01; otherwise it is a root
-// when found_root holds and the residual sum is at most 0.1.
+// when its verdict is root and its residual sum is at most 0.1.
 enum class RootVerdict { Accepted, Duplicate, NoRoot };
-RootVerdict judge_root(double r, const SolverEnd& end, const Residuals& residuals,
-                       const std::vector<double>& accepted, double scan_interval);
+RootVerdict judge_root(double r, NleEnd end, double residual_sum, const std::vector<double>& accepted,
+                       double scan_interval);
 
-// A system's solution is reported as not converged when the residual sum is above 10 or no root
-// was found.
-bool system_converged(const SolverEnd& end, const Residuals& residuals);
+// A system's point is a solution when its verdict is root and its residual sum is at most 10.
+bool system_converged(NleEnd end, double residual_sum);
+
+// Why a point is not shown as a solution, as a sentence for the user; "" for a root. method and
+// status tell which method stopped and, for the constrained one, how; residual_limit is the
+// path's limit on the residual sum.
+QString nle_end_reason(NleEnd end, int method, int status, double residual_limit);
 
 }  // namespace kes

@@ -113,11 +113,13 @@ void frmNLE::show_solution(const NleSolveOutcome& outcome)
 {
     if (outcome.report.isEmpty()) return;
     show_report(QStringLiteral("Nonlinear Equations Solution #%1").arg(nle_solution_count), outcome.report);
-    if (!outcome.graph) return;
-    const NleGraphHandOver& g = *outcome.graph;
-    show_new_graph_window()->scatter_graph_form_startup(g.y_values, g.x_values, g.n_points, g.n_curves, g.caption,
-                                                        g.x_name, g.y_names, g.n_functions, g.functions,
-                                                        g.scatter_connected, g.draw_points);
+    if (outcome.graph) {
+        const NleGraphHandOver& g = *outcome.graph;
+        show_new_graph_window()->scatter_graph_form_startup(g.y_values, g.x_values, g.n_points, g.n_curves, g.caption,
+                                                            g.x_name, g.y_names, g.n_functions, g.functions,
+                                                            g.scatter_connected, g.draw_points);
+    }
+    if (!outcome.notice.isEmpty()) guide_message(outcome.notice, MsgIcon::Exclamation);
 }
 
 }  // namespace kes

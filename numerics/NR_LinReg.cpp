@@ -67,7 +67,7 @@ RowPivot row_pivot(const double* row, const std::vector<int>& columns)
 
 }  // namespace
 
-GaussJordanOutcome gauss_jordan(int n, Mat& a, Mat& b, int m, ZeroPivot zero_pivot)
+GaussJordanOutcome gauss_jordan(int n, Mat& a, Mat& b, int m)
 {
     // The work runs on raw rows: every index below stays within 1..n (1..m), which the checked
     // corner accesses establish once, so the inner loops go without per-element checks. The
@@ -93,18 +93,6 @@ GaussJordanOutcome gauss_jordan(int n, Mat& a, Mat& b, int m, ZeroPivot zero_piv
     std::vector<int> free_columns;  // not yet pivot columns, ascending, so the scan order is kept
     std::vector<int> next_free;
     std::vector<RowPivot> candidate(static_cast<std::size_t>(n) + 1);
-    // Full pivoting keeps the multipliers of the rows still to be pivoted at most 1, so the
-    // rounding the elimination leaves in a pivot stays below n eps times the largest coefficient:
-    // a pivot that small is what is left of a dependent row.
-    double negligible = 0.0;
-    if (zero_pivot == ZeroPivot::negligible) {
-        double largest = 0.0;
-        for (int i = 1; i <= n; ++i)
-            for (int l = 0; l < n; ++l)
-                largest = std::max(largest, std::fabs(arow[i][l]));
-        negligible = n * std::numeric_limits<double>::epsilon() * largest;
-    }
-
     for (int i = 1; i <= n; ++i) {
         // Full pivoting: the largest element among unused rows and columns; on equal magnitudes
         // the last one in row-by-row order wins, so a block of zeros still yields a position.
@@ -146,7 +134,7 @@ GaussJordanOutcome gauss_jordan(int n, Mat& a, Mat& b, int m, ZeroPivot zero_piv
         indxc(i) = icol;
         double* pivot_a = arow[icol];
         double* pivot_b = brow[icol];
-        if (std::fabs(pivot_a[icol - 1]) <= negligible)
+        if (pivot_a[icol - 1] == 0.0)
             return GaussJordanOutcome::zero_pivot;
 
         // Setting the pivot to 1 before scaling leaves 1/pivot in its place, which builds the
@@ -186,11 +174,11 @@ GaussJordanOutcome gauss_jordan(int n, Mat& a, Mat& b, int m, ZeroPivot zero_piv
     return GaussJordanOutcome::solved;
 }
 
-void gaussj_solve(int n, Mat& a, Vec& b, int& singular, ZeroPivot zero_pivot)
+void gaussj_solve(int n, Mat& a, Vec& b, int& singular)
 {
     singular = 0;
     Mat rhs = column_of(b, n);
-    const GaussJordanOutcome outcome = gauss_jordan(n, a, rhs, 1, zero_pivot);
+    const GaussJordanOutcome outcome = gauss_jordan(n, a, rhs, 1);
     for (int i = 1; i <= n; ++i)
         b(i) = rhs(i, 1);
     if (outcome != GaussJordanOutcome::solved)

@@ -4,24 +4,19 @@
 
 namespace kes {
 
-// Which pivot counts as zero: only an exact zero, or also a negligible one, of magnitude at most
-// n eps times the largest coefficient of the matrix as given. Under the second rule a matrix that
-// is singular to working precision (its rows dependent up to the rounding of their coefficients)
-// is singular; the linear equations window and the matrix menu's inverse and determinant judge
-// by it.
-enum class ZeroPivot { exact, negligible };
-
 // Gauss-Jordan elimination with full pivoting on a(1..n, 1..n) and the right-hand-side columns
 // 1..m of b, in place: on success a holds the inverse and b the solutions. On a singular matrix
 // it stops where it finds it (a and b then hold partly eliminated values) and tells why: a pivot
-// column that would be used twice, or a pivot that counts as zero. It raises nothing of its own.
+// column that would be used twice, or an exactly zero pivot. It raises nothing of its own (but
+// the overflow error). A nearly singular matrix is not detected: scaled_lu (numerics/NR_Matrix.h)
+// judges a matrix to working precision.
 enum class GaussJordanOutcome { solved, pivot_column_reused, zero_pivot };
-GaussJordanOutcome gauss_jordan(int n, Mat& a, Mat& b, int m, ZeroPivot zero_pivot = ZeroPivot::exact);
+GaussJordanOutcome gauss_jordan(int n, Mat& a, Mat& b, int m);
 
 // Solves a x = b for one right-hand side: a becomes its inverse, b the solution, singular 0; or
 // singular 1 with a and b holding partly eliminated values. Callers who want just the inverse
 // pass b of zeros.
-void gaussj_solve(int n, Mat& a, Vec& b, int& singular, ZeroPivot zero_pivot = ZeroPivot::exact);
+void gaussj_solve(int n, Mat& a, Vec& b, int& singular);
 
 // target(i, j) = source(i, j) for i = 1..source.row_hi(), j = 1..source.col_hi(); the target
 // must already cover those indexes.

@@ -71,8 +71,11 @@ LineSearchOutcome lnsrch(int n, const Vec& xold, double fold, const Vec& g, Vec&
 
         double tmplam;
         if (alam == 1.0) {
-            // First backtrack: minimiser of the quadratic through fold, slope and f.
-            tmplam = checked_div(-slope, 2.0 * (f - fold - slope));
+            // First backtrack: minimiser of the quadratic through fold, slope and f. A model
+            // without curvature (f on the line through fold with the slope, which only a
+            // direction that does not lead downhill can give) has none: the step is halved.
+            const double curvature = f - fold - slope;
+            tmplam = curvature == 0.0 ? 0.5 : checked_div(-slope, 2.0 * curvature);
         } else {
             // Later backtracks: minimiser of the cubic through the last two trials.
             const double rhs1 = f - fold - alam * slope;
@@ -82,7 +85,7 @@ LineSearchOutcome lnsrch(int n, const Vec& xold, double fold, const Vec& g, Vec&
             const double b = checked_div(-alam2 * rhs1 / (alam * alam) + alam * rhs2 / (alam2 * alam2),
                                          alam - alam2);
             if (a == 0.0) {
-                tmplam = checked_div(-slope, 2.0 * b);
+                tmplam = b == 0.0 ? 0.5 * alam : checked_div(-slope, 2.0 * b);
             } else {
                 const double disc = check_finite(b * b - 3.0 * a * slope);
                 if (disc < 0.0)

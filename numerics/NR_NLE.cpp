@@ -3,8 +3,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "expr/ExprProgram.h"
+#include "expr/RuntimeError.h"
 #include "numerics/ExplicitOrdering.h"
 #include "numerics/NR_Checked.h"
 #include "numerics/NR_Hooks.h"
@@ -397,6 +399,128 @@ bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial)
     // The last step moved x away from the point the residuals were computed at.
     eval_nle(x, nle_fvec);
     return step_test_met;
+}
+
+// ---- Checking a root ----
+
+namespace {
+
+// A residual within this many units in the last place of its equation's terms is at round-off.
+constexpr double kRoundoffResidual = 1000 * std::numeric_limits<double>::epsilon();
+// A Newton step below this, relative to max(|x(i)|, 1), is small: the solvers' own step tolerance
+// by default, and the scale below which a step is mostly round-off.
+constexpr double kSmallStep = 1e-7;
+// The Newton steps from a point near a root shrink at least by this ratio (by (m - 1) / m at a
+// root of multiplicity m, m up to 10); beside an asymptote they stay as large, beside a pole
+// they grow.
+constexpr double kShrinking = 0.9;
+
+// The Newton step d from x, where f is fvec, with a forward-difference Jacobian: J d = -f, or,
+// when J is singular, the regularised least-squares step (J'J + mu I) d = -J'f with mu far below
+// J'J's size, which leaves out the directions J does not move. size(i), when asked for, receives
+// the size of equation i's terms at x, sum |J(i, j)| |x(j)|. False when f cannot be evaluated
+// beside x or no finite step can be formed.
+bool newton_step_from(const Vec& x, int n, const Vec& fvec, Vec& d, Vec* size)
+{
+    Vec point = x;
+    Mat jacobian(n, n);
+    eval_error_reported = false;
+    fdjac(n, point, fvec, jacobian);
+    if (eval_error_reported)
+        return false;
+    if (size != nullptr) {
+        size->redim(n);
+        for (int i = 1; i <= n; ++i) {
+            double sum = 0.0;
+            for (int j = 1; j <= n; ++j)
+                sum += std::fabs(jacobian(i, j)) * std::fabs(x(j));
+            (*size)(i) = sum;
+        }
+    }
+    Mat a = jacobian;
+    for (int i = 1; i <= n; ++i)
+        d(i) = -fvec(i);
+    int singular = 0;
+    gaussj_solve(n, a, d, singular);
+    if (singular != 0) {
+        Mat normal(n, n);
+        double largest = 0.0;
+        for (int i = 1; i <= n; ++i) {
+            double rhs = 0.0;
+            for (int k = 1; k <= n; ++k)
+                rhs -= jacobian(k, i) * fvec(k);
+            d(i) = rhs;
+            for (int j = 1; j <= n; ++j) {
+                double sum = 0.0;
+                for (int k = 1; k <= n; ++k)
+                    sum += jacobian(k, i) * jacobian(k, j);
+                normal(i, j) = sum;
+            }
+            largest = dmax(largest, normal(i, i));
+        }
+        const double mu = largest > 0.0 ? 1e-10 * largest : 1.0;
+        for (int i = 1; i <= n; ++i)
+            normal(i, i) += mu;
+        gaussj_solve(n, normal, d, singular);
+        if (singular != 0)
+            return false;
+    }
+    for (int i = 1; i <= n; ++i)
+        if (!std::isfinite(d(i)))
+            return false;
+    return true;
+}
+
+// The largest |d(i)| / max(|x(i)|, 1).
+double scaled_step(const Vec& d, const Vec& x, int n)
+{
+    double largest = 0.0;
+    for (int i = 1; i <= n; ++i)
+        largest = dmax(largest, std::fabs(d(i)) / dmax(std::fabs(x(i)), 1.0));
+    return largest;
+}
+
+}  // namespace
+
+NleRootCheck nle_root_check(const Vec& x, int n, const Vec& fvec, double tolf, bool stopped_cleanly)
+{
+    bool own_test = stopped_cleanly;
+    for (int i = 1; i <= n; ++i) {
+        if (!std::isfinite(x(i)) || !std::isfinite(fvec(i)))
+            return NleRootCheck::no_root;
+        if (!(std::fabs(fvec(i)) < tolf))
+            own_test = false;
+    }
+    // Where nothing can be checked, the method's own test stands.
+    const NleRootCheck unchecked = own_test ? NleRootCheck::root : NleRootCheck::unverifiable;
+    const SideEvaluation side;
+    try {
+        Vec step(n);
+        Vec size;
+        if (!newton_step_from(x, n, fvec, step, &size))
+            return unchecked;
+        Vec next(n);
+        for (int i = 1; i <= n; ++i)
+            next(i) = check_finite(x(i) + step(i));
+        Vec fnext(n);
+        eval_error_reported = false;
+        eval_nle(next, fnext);
+        if (eval_error_reported)
+            return unchecked;
+        if (!own_test)
+            for (int i = 1; i <= n; ++i)
+                if (!(std::fabs(fnext(i)) < dmax(tolf, kRoundoffResidual * size(i))))
+                    return NleRootCheck::no_root;
+        const double first = scaled_step(step, x, n);
+        if (first < kSmallStep)
+            return NleRootCheck::root;
+        Vec second(n);
+        if (!newton_step_from(next, n, fnext, second, nullptr))
+            return unchecked;
+        return scaled_step(second, x, n) <= kShrinking * first ? NleRootCheck::root : NleRootCheck::runs_away;
+    } catch (const RuntimeError&) {
+        return unchecked;
+    }
 }
 
 // ---- Broyden's method ----

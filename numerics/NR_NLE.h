@@ -108,6 +108,41 @@ void newt(Vec& x, int n, int& check, double MAXITS, double TOLF, double TOLMIN, 
 // no solution, whatever its residuals.
 bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial);
 
+// ---- Checking a root ----
+
+// What the point a solver returned turns out to be.
+enum class NleRootCheck {
+    root,
+    // A Newton step from it leaves a residual at or above the tolerance: a minimum of |f| away
+    // from any root (where the residuals are small, but cannot fall).
+    no_root,
+    // Its residuals are small, but the Newton steps from it do not shrink: f only flattens out
+    // towards an asymptote, or falls away beside a pole.
+    runs_away,
+    // f cannot be evaluated beside it or no step can be formed there, and the method's own
+    // residual test did not pass.
+    unverifiable,
+};
+
+// Checks x(1..n), where the residuals are fvec(1..n), as a root of the problem with the method's
+// residual tolerance tolf. stopped_cleanly: the method ended on its own tests without a flag of
+// failure (newt's and broydn's check 0, the constrained solver's status 0, mnewt's trials not
+// run out); its own test then passes when every |fvec(i)| < tolf.
+//
+// The point is a root when its own test passed, or when one Newton step from it, with a
+// forward-difference Jacobian, brings every residual below tolf (or within round-off of its
+// equation's terms, sum |df(i)/dx(j)| |x(j)|, which a tolerance in absolute terms may lie below);
+// and besides, the step is small: below 1e-7 of max(|x(i)|, 1) in every unknown, or at most 0.9
+// times the size of the Newton step taken after it. A regular root passes at once; one where the
+// Jacobian is singular is approached linearly, with steps that halve (x^2 = 0) or shrink by
+// (m - 1) / m at a root of multiplicity m; a rootless minimum of |f| keeps its residual after the
+// step, and an asymptote or a pole gives steps that stay as large or grow. Where the Jacobian is
+// singular the step is the smallest that minimises the linearised residuals.
+//
+// x and fvec are not changed, nor are nle_fvec and the evaluator's failure state; the equations
+// are evaluated about 2 (n + 1) times.
+NleRootCheck nle_root_check(const Vec& x, int n, const Vec& fvec, double tolf, bool stopped_cleanly);
+
 // ---- Broyden's method ----
 
 // Globally convergent Broyden method ("safebroydn"): a QR factorisation of the Jacobian, formed

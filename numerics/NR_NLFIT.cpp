@@ -18,18 +18,15 @@ void lm_model(int i, const Mat& x, const Vec& p, double& value)
 
 void lm_sse(int ndata, const Vec& p, const Mat& x, const Vec& y, double& sse)
 {
+    // The values are kept: at a trial point that is accepted, the next Jacobian starts from them.
+    const Vec& values = nlr_model_values(x, ndata, p);
+    const double* const f = values.elements(ndata);
+    const double* const ys = y.elements(ndata);
     double sum = 0.0;
-    const auto add_point = [&](int i, double value) {
-        const double r = value - y(i);
+    for (int i = 0; i < ndata; ++i) {
+        const double r = f[i] - ys[i];
         sum = check_finite(sum + r * r);
-    };
-    nlr_model_points(
-        x, 1, ndata, p, {{}}, [&](int i, const double* values) { add_point(i, values[0]); },
-        [&](int i) {
-            double value = 0.0;
-            lm_model(i, x, p, value);
-            add_point(i, value);
-        });
+    }
     sse = sum;
 }
 
@@ -39,87 +36,92 @@ namespace {
 // point of every iteration.
 Vec shifted_params;
 
-double central_step(double pk)
-{
-    return pk == 0.0 ? 0.01 : 0.01 * pk;
-}
-
-double central_difference(double fplus, double fminus, double h)
-{
-    return check_finite((fplus - fminus) / 2.0 / h);
-}
-
-// The parameter vectors of lm_derivs and then lm_model at p: p with p(k) raised, p with p(k)
-// lowered, for each k in turn, and last p itself.
-std::vector<ParameterChange> shifted_parameters(int ma, const Vec& p)
-{
-    std::vector<ParameterChange> changes;
-    for (int k = 1; k <= ma; ++k) {
-        const double h = central_step(p(k));
-        changes.push_back({k, p(k) + h});
-        changes.push_back({k, p(k) - h});
-    }
-    changes.push_back({});
-    return changes;
-}
-
 }  // namespace
 
 void lm_derivs(int ma, int i, const Mat& x, const Vec& p, Vec& dyda)
 {
     shifted_params = p;
     for (int k = 1; k <= ma; ++k) {
-        const double h = central_step(p(k));
+        const double h = nlr_derivative_step(k, p(k));
+        const double upper = p(k) + h;
+        const double lower = p(k) - h;
         double fplus = 0.0;
         double fminus = 0.0;
-        shifted_params(k) = p(k) + h;
+        shifted_params(k) = upper;
         lm_model(i, x, shifted_params, fplus);
-        shifted_params(k) = p(k) - h;
+        shifted_params(k) = lower;
         lm_model(i, x, shifted_params, fminus);
         shifted_params(k) = p(k);
-        dyda(k) = central_difference(fplus, fminus, h);
+        dyda(k) = check_finite((fplus - fminus) / (upper - lower));
     }
 }
+
+namespace {
+
+// The sums of lm_normal_equations for M parameters, held in registers over the points: the same
+// products added in the same order as the general loop, so the same sums to the bit.
+template <int M>
+void add_normal_sums(int ndata, const double* f, const double* ys, const double* rows, std::size_t width,
+                     double* sums)
+{
+    double a[M][M] = {};
+    double g[M] = {};
+    for (int i = 0; i < ndata; ++i) {
+        const double r = f[i] - ys[i];
+        const double* const d = rows + static_cast<std::size_t>(i) * width;
+#pragma GCC unroll 8
+        for (int j = 0; j < M; ++j) {
+#pragma GCC unroll 8
+            for (int k = j; k < M; ++k)
+                a[j][k] += d[k] * d[j];
+            g[j] += d[j] * r;
+        }
+    }
+    for (int j = 0; j < M; ++j) {
+        for (int k = j; k < M; ++k)
+            sums[j * M + k] = a[j][k];
+        sums[M * M + j] = g[j];
+    }
+}
+
+}  // namespace
 
 void lm_normal_equations(int ma, int ndata, const Mat& x, const Vec& y, const Vec& p, Vec& g, Vec& s,
                          Mat& A, bool& ok)
 {
     ok = true;
+    const NlrJacobian& model = nlr_jacobian(x, ndata, p);
     const auto m = static_cast<std::size_t>(ma);
-    // The steps and the derivatives at the point (from 1), and the sums over the points (A's upper
-    // triangle by rows, then g), kept apart from A and g until the last point.
-    std::vector<double> work(2 * (m + 1) + m * m + m, 0.0);
-    double* const steps = work.data();
-    double* const dyda = steps + m + 1;
-    double* const sums = dyda + m + 1;
-    double* const gradient = sums + m * m;
-    for (int k = 1; k <= ma; ++k)
-        steps[k] = central_step(p(k));
-    const auto add_point = [&](int i, double f) {
-        const double r = f - y(i);
-        for (std::size_t j = 1; j <= m; ++j) {
-            double* const row = sums + (j - 1) * m;
-            for (std::size_t k = j; k <= m; ++k)
-                row[k - 1] += dyda[k] * dyda[j];
-            gradient[j - 1] += dyda[j] * r;
+    // The sums over the points (A's upper triangle by rows, then g), kept apart from A and g until
+    // the last point.
+    std::vector<double> sums(m * m + m, 0.0);
+    double* const gradient = sums.data() + m * m;
+    if (ndata > 0 && ma > 0) {
+        (void)model.jacobian(ndata, ma);  // the rows are read whole below
+        const double* const f = model.f.elements(ndata);
+        const double* const ys = y.elements(ndata);
+        const auto width = static_cast<std::size_t>(model.jacobian.cols());
+        const double* const rows = model.jacobian.row_begin(1);
+        switch (ma) {
+        case 1: add_normal_sums<1>(ndata, f, ys, rows, width, sums.data()); break;
+        case 2: add_normal_sums<2>(ndata, f, ys, rows, width, sums.data()); break;
+        case 3: add_normal_sums<3>(ndata, f, ys, rows, width, sums.data()); break;
+        case 4: add_normal_sums<4>(ndata, f, ys, rows, width, sums.data()); break;
+        case 5: add_normal_sums<5>(ndata, f, ys, rows, width, sums.data()); break;
+        default:
+            for (int i = 0; i < ndata; ++i) {
+                const double r = f[i] - ys[i];
+                const double* const d = rows + static_cast<std::size_t>(i) * width;
+                for (std::size_t j = 0; j < m; ++j) {
+                    const double dj = d[j];
+                    double* const row = sums.data() + j * m;
+                    for (std::size_t k = j; k < m; ++k)
+                        row[k] += d[k] * dj;
+                    gradient[j] += dj * r;
+                }
+            }
         }
-    };
-    Vec point_dyda(0, ma);
-    nlr_model_points(
-        x, 1, ndata, p, shifted_parameters(ma, p),
-        [&](int i, const double* values) {
-            for (std::size_t k = 1; k <= m; ++k)
-                dyda[k] = central_difference(values[2 * k - 2], values[2 * k - 1], steps[k]);
-            add_point(i, values[2 * m]);
-        },
-        [&](int i) {
-            lm_derivs(ma, i, x, p, point_dyda);
-            for (int k = 1; k <= ma; ++k)
-                dyda[static_cast<std::size_t>(k)] = point_dyda(k);
-            double f = 0.0;
-            lm_model(i, x, p, f);
-            add_point(i, f);
-        });
+    }
     for (int j = 1; j <= ma; ++j) {
         for (int k = j; k <= ma; ++k)
             A(j, k) = sums[static_cast<std::size_t>(j - 1) * m + static_cast<std::size_t>(k - 1)];
@@ -259,14 +261,14 @@ void lm_converged(int ma, const Vec& pnew, const Vec& pold, double sse_new, doub
 }
 
 LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const Vec& hi, const Vec& lo,
-             Vec& pout, Vec& perr, int& iter, int& maxiter)
+             Vec& pout, Vec& perr, int& iter, int& maxiter, const LmCheck& at_minimum)
 {
     if (maxiter < 40)
         maxiter = 40;
     constexpr double lambda_max = 1e6;
     double lambda = 0.01;
     iter = 0;
-    nlr_begin_fit();
+    nlr_begin_fit(a);
 
     Vec p(0, ma);
     Vec pold(0, ma);
@@ -317,6 +319,10 @@ LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const 
             lambda = check_finite(lambda * 10.0);
         }
         lm_converged(ma, p, pold, sse, sse_old, not_converged);
+        // Its own test can pass just outside the caller's check of a minimum: then the fit goes
+        // on from there.
+        if (improved && !not_converged && at_minimum && !at_minimum(p))
+            not_converged = true;
     } while (iter != maxiter && improved && not_converged);
 
     const LmEnd end = !improved ? LmEnd::no_improvement : not_converged ? LmEnd::iteration_limit : LmEnd::converged;

@@ -5,6 +5,8 @@
 // unit diagonal and decomposed by a one-sided Jacobi method, trial points kept inside a box.
 // The model is the one of the nonlinear-regression tables (numerics/NR_REG.h).
 
+#include <functional>
+
 #include "numerics/NR_Types.h"
 
 namespace kes {
@@ -22,9 +24,14 @@ namespace kes {
 // 0, the fit stops where it is without that error, and the caller must look at the flag.
 // The result tells how the fit ended: by its convergence test, by the iteration limit, or because
 // no trial step inside the box lowered the sum of squares up to the largest damping.
+// at_minimum, when given, is the caller's check of a minimum: a point where the convergence test
+// passes but the check does not is no end, and the iterations go on from it (within the limit).
+// The derivatives are those of nlr_jacobian, whose last Jacobian (at pout, when the fit converged)
+// the check can use again.
 enum class LmEnd { converged, iteration_limit, no_improvement };
+using LmCheck = std::function<bool(const Vec& p)>;
 LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const Vec& hi, const Vec& lo,
-             Vec& pout, Vec& perr, int& iter, int& maxiter);
+             Vec& pout, Vec& perr, int& iter, int& maxiter, const LmCheck& at_minimum = {});
 
 // value = the model at point i with the parameters p.
 void lm_model(int i, const Mat& x, const Vec& p, double& value);
@@ -33,11 +40,13 @@ void lm_model(int i, const Mat& x, const Vec& p, double& value);
 void lm_sse(int ndata, const Vec& p, const Mat& x, const Vec& y, double& sse);
 
 // dyda(k) = central-difference derivative of the model at point i with respect to p(k), with
-// the step 0.01 * p(k) (0.01 when p(k) is 0).
+// the step of nlr_derivative_step (relative, the cube root of the machine epsilon): a step of a
+// few digits, as 0.01 p(k), leaves the derivatives an error that moves the point where the
+// gradient vanishes off the minimum by more than a fit may stop short of it.
 void lm_derivs(int ma, int i, const Mat& x, const Vec& p, Vec& dyda);
 
 // The normal matrix A = J'J, the gradient g = J'r (r = model - data) and the scales
-// s(j) = sqrt(A(j, j)); ok is false when some s(j) is 0.
+// s(j) = sqrt(A(j, j)), J the Jacobian of nlr_jacobian; ok is false when some s(j) is 0.
 void lm_normal_equations(int ma, int ndata, const Mat& x, const Vec& y, const Vec& p, Vec& g, Vec& s,
                          Mat& A, bool& ok);
 

@@ -345,6 +345,7 @@ private:
     int minimise(int& iterations);
     void conjugate_direction();
     void bfgs_direction();
+    static double cubic_step(double ap, double fp, double dp, double alpha, double f, double dal);
     static double safeguard(double at, double ap, double alpha, double dal, double dp);
 
     const int method_;
@@ -439,11 +440,7 @@ int Conmin::minimise(int& iterations)
                     (method_ != 1 || ifun - ncalls > 1 || slope_ratio <= eps_))
                     break;
                 // Cubic through the last two trial steps, with their values and slopes.
-                const double u1 = dp + dal - checked_div(3.0 * (fp - f_), ap - alpha);
-                double u2 = check_finite(u1 * u1 - dp * dal);
-                u2 = std::sqrt(u2 < 0.0 ? 0.0 : u2);
-                double at = alpha - checked_div((alpha - ap) * (dal + u2 - u1), dal - dp + 2.0 * u2);
-                at = safeguard(check_finite(at), ap, alpha, dal, dp);
+                const double at = safeguard(cubic_step(ap, fp, dp, alpha, f_, dal), ap, alpha, dal, dp);
                 ap = alpha;
                 fp = f_;
                 dp = dal;
@@ -462,18 +459,40 @@ int Conmin::minimise(int& iterations)
                 conjugate_direction();
             else
                 bfgs_direction();
-            if (dg1_ > 0.0)
+            // Level counts as uphill: a slope of 0 would also divide the next step by 0.
+            if (dg1_ >= 0.0)
                 return kCgNotDownhill;
             rsw_ = false;
         }
     }
 }
 
+// The minimiser of the cubic through the trial steps ap and alpha with their values fp, f and
+// slopes dp, dal. Where the two trials cannot define one (the same step, or values and slopes
+// that leave its denominator 0, as where a step too small to move x gives the same value and
+// slope twice) or it is no number, -1: a step the safeguard always replaces, by the middle of a
+// bracket or by a step twice as long or half as long.
+double Conmin::cubic_step(double ap, double fp, double dp, double alpha, double f, double dal)
+{
+    constexpr double none = -1.0;
+    if (ap == alpha)
+        return none;
+    const double u1 = dp + dal - 3.0 * (fp - f) / (ap - alpha);
+    double u2 = u1 * u1 - dp * dal;
+    u2 = std::sqrt(u2 < 0.0 ? 0.0 : u2);
+    const double denominator = dal - dp + 2.0 * u2;
+    if (denominator == 0.0)
+        return none;
+    const double at = alpha - (alpha - ap) * (dal + u2 - u1) / denominator;
+    return std::isfinite(at) ? at : none;
+}
+
 double Conmin::safeguard(double at, double ap, double alpha, double dal, double dp)
 {
     const double lo = dmin(ap, alpha);
     const double hi = dmax(ap, alpha);
-    if (checked_div(dal, dp) <= 0.0) {
+    // The slopes at the two steps differ in sign (or one is 0): the minimum is bracketed.
+    if ((dal <= 0.0 && dp >= 0.0) || (dal >= 0.0 && dp <= 0.0)) {
         // The minimum is bracketed: stay well inside the bracket.
         if (at < 1.01 * lo || at > 0.99 * hi)
             at = (ap + alpha) * 0.5;
@@ -548,7 +567,7 @@ void Conmin::conjugate_direction()
     for (int i = 1; i <= n_; ++i)
         s(i) = xs(i);
     dg1_ = sum([&](int i) { return s(i) * g_(i); });
-    if (dg1_ > 0.0)
+    if (dg1_ >= 0.0)
         return;
     if (nrst_ == n_)
         nrst_ = 0;
@@ -614,62 +633,358 @@ void cg_qn_minimize(int method, int n, double eps, int maxiter, int& error_code,
 
 namespace {
 
+constexpr double kEps = std::numeric_limits<double>::epsilon();
 // A derivative times max(|x(j)|, 1) up to this fraction of the target's size is no slope.
 constexpr double kSlopeTolerance = 1e-4;
+// A fall along a direction the target falls on one side only, up to this fraction of the target's
+// size, is what a method's own stopping test leaves beside a minimum; a larger one is a fall the
+// method missed.
+constexpr double kFallTolerance = 1e-8;
 
-// The point's own check, with the evaluator's failure state clear on entry.
-OptEndJudgement check_point(const Vec& start, const Vec& x, int n)
+// value lies below than by more than the rounding of numbers of their size.
+bool below(double value, double than)
 {
-    constexpr double eps = std::numeric_limits<double>::epsilon();
-    const double step = std::cbrt(eps);  // balances the differences' truncation and rounding
-    Vec point = x;
-    const double f = opt_func(point);
-    const double fall = opt_func(start) - f;
+    return value < than - 16 * kEps * std::max(std::fabs(value), std::fabs(than));
+}
+
+// The eigenvalue of least value of the symmetric a(1..n, 1..n) (destroyed) and a unit eigenvector
+// of it, by cyclic Jacobi rotations.
+double least_eigenpair(Mat& a, int n, Vec& vector)
+{
+    Mat v(n, n);
+    for (int i = 1; i <= n; ++i)
+        v(i, i) = 1.0;
+    for (int sweep = 0; sweep < 60; ++sweep) {
+        double off = 0.0;
+        double diagonal = 0.0;
+        for (int p = 1; p <= n; ++p) {
+            diagonal += a(p, p) * a(p, p);
+            for (int q = p + 1; q <= n; ++q)
+                off += a(p, q) * a(p, q);
+        }
+        if (!(off > kEps * kEps * diagonal))
+            break;
+        for (int p = 1; p < n; ++p) {
+            for (int q = p + 1; q <= n; ++q) {
+                const double apq = a(p, q);
+                if (apq == 0.0)
+                    continue;
+                // The rotation that zeroes a(p, q): t = tan(phi), the smaller root of
+                // t^2 + 2 theta t - 1 = 0.
+                const double theta = (a(q, q) - a(p, p)) / (2.0 * apq);
+                const double t = std::fabs(theta) > 1e150
+                                     ? 0.5 / theta
+                                     : std::copysign(1.0, theta) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+                const double c = 1.0 / std::sqrt(t * t + 1.0);
+                const double s = t * c;
+                for (int k = 1; k <= n; ++k) {
+                    const double akp = a(k, p);
+                    const double akq = a(k, q);
+                    a(k, p) = c * akp - s * akq;
+                    a(k, q) = s * akp + c * akq;
+                }
+                for (int k = 1; k <= n; ++k) {
+                    const double apk = a(p, k);
+                    const double aqk = a(q, k);
+                    a(p, k) = c * apk - s * aqk;
+                    a(q, k) = s * apk + c * aqk;
+                }
+                for (int k = 1; k <= n; ++k) {
+                    const double vkp = v(k, p);
+                    const double vkq = v(k, q);
+                    v(k, p) = c * vkp - s * vkq;
+                    v(k, q) = s * vkp + c * vkq;
+                }
+            }
+        }
+    }
+    int least = 1;
+    for (int i = 2; i <= n; ++i)
+        if (a(i, i) < a(least, least))
+            least = i;
+    vector.redim(n);
+    for (int k = 1; k <= n; ++k)
+        vector(k) = v(k, least);
+    return a(least, least);
+}
+
+// The check of the point a method returned, with the evaluator's failure state clear on entry.
+// Directions are given in units of each variable's probe step h(j) = cbrt(eps) max(|x(j)|, 1).
+class PointCheck {
+public:
+    PointCheck(const Vec& start, const Vec& x, int n) : start_(start), x_(x), n_(n), h_(n), point_(x) {}
+
+    OptEndJudgement run();
+
+private:
+    // A direction in which the target falls on one side of the point, oriented to that side:
+    // sign times the probe direction.
+    struct Fall {
+        int probe;  // into probes_
+        double sign;
+        double fall;  // at the probe step
+    };
+    // A probe direction: a variable, a pair of them, or (variable 0) least_.
+    struct Probe {
+        int first;
+        int second;
+        double second_sign;
+    };
+
+    Vec direction_of(const Probe& probe) const
+    {
+        if (probe.first == 0)
+            return least_;
+        Vec d = unit(probe.first);
+        if (probe.second > 0)
+            d(probe.second) = probe.second_sign;
+        return d;
+    }
+
+    // The target at x + t direction (in probe steps); failed_ tells of an evaluation failure.
+    double along(const Vec& direction, double t)
+    {
+        for (int j = 1; j <= n_; ++j)
+            point_(j) = x_(j) + t * direction(j) * h_(j);
+        const double value = opt_func(point_);
+        failed_ = failed_ || eval_error_reported;
+        return value;
+    }
+
+    Vec unit(int j, double sign = 1.0) const
+    {
+        Vec d(n_);
+        d(j) = sign;
+        return d;
+    }
+
+    // Judges the target's values on both sides of the point along a probe direction. True when it
+    // falls on both sides: judgement_ is then the verdict. A fall on one side only is added to
+    // falls_.
+    bool judge_probe(const Probe& probe, double f_plus, double f_minus);
+    // The verdict for a fall from the point along direction (oriented to the lower side), whose
+    // first probe step reaches value f_first: follows it in doubling steps.
+    OptEndJudgement descent(const Vec& direction, bool both_sides);
+    OptEndJudgement unverifiable(const Vec& direction) const;
+
+    const Vec& start_;
+    const Vec& x_;
+    const int n_;
+    Vec h_;
+    Vec point_;
+    double f_ = 0.0;
+    double f_start_ = 0.0;
+    double size_ = 0.0;
+    bool failed_ = false;
+    std::vector<Probe> probes_;
+    std::vector<Fall> falls_;
+    Vec least_;  // the direction of least curvature
+    OptEndJudgement judgement_;
+};
+
+int leading_variable(const Vec& direction)
+{
+    int lead = 1;
+    for (int j = 2; j <= direction.size(); ++j)
+        if (std::fabs(direction(j)) > std::fabs(direction(lead)))
+            lead = j;
+    return lead;
+}
+
+OptEndJudgement PointCheck::unverifiable(const Vec& direction) const
+{
+    return {OptEnd::unverifiable, leading_variable(direction)};
+}
+
+bool PointCheck::judge_probe(const Probe& probe, double f_plus, double f_minus)
+{
+    const bool falls_plus = below(f_plus, f_);
+    const bool falls_minus = below(f_minus, f_);
+    if (falls_plus && falls_minus) {
+        Vec lower_side = direction_of(probe);
+        if (f_minus < f_plus)
+            for (int j = 1; j <= n_; ++j)
+                lower_side(j) = -lower_side(j);
+        judgement_ = descent(lower_side, true);
+        return true;
+    }
+    if (falls_plus || falls_minus) {
+        probes_.push_back(probe);
+        const int index = static_cast<int>(probes_.size()) - 1;
+        if (falls_plus)
+            falls_.push_back({index, 1.0, f_ - f_plus});
+        if (falls_minus)
+            falls_.push_back({index, -1.0, f_ - f_minus});
+    }
+    return false;
+}
+
+OptEndJudgement PointCheck::descent(const Vec& direction, bool both_sides)
+{
+    Vec step(n_);
+    for (int j = 1; j <= n_; ++j)
+        step(j) = direction(j) * h_(j);
+    const OptMarch march = opt_march(x_, f_, step, n_, start_, f_start_);
+    OptEndJudgement judgement{OptEnd::not_a_minimum, leading_variable(direction)};
+    judgement.direction = direction;
+    judgement.both_sides = both_sides;
+    judgement.without_bound = march.without_bound;
+    judgement.lower_value = march.f_lowest;
+    if (!march.without_bound && below(march.f_lowest, f_))
+        judgement.lower = march.lowest;
+    return judgement;
+}
+
+OptEndJudgement PointCheck::run()
+{
+    const double step = std::cbrt(kEps);  // balances the differences' truncation and rounding
+    f_ = opt_func(point_);
+    f_start_ = opt_func(start_);
     if (eval_error_reported)
         return {OptEnd::unverifiable};
-    const double size = std::max(std::fabs(f), std::fabs(fall));
+    size_ = std::max(std::fabs(f_), std::fabs(f_start_ - f_));
+    for (int j = 1; j <= n_; ++j)
+        h_(j) = step * std::max(std::fabs(x_(j)), 1.0);
 
+    // Along each variable.
+    Vec up(n_);
+    Vec down(n_);
     OptEndJudgement steepest;
     double steepest_excess = 0.0;
-    for (int j = 1; j <= n; ++j) {
-        const double scale = std::max(std::fabs(x(j)), 1.0);
-        const double up = x(j) + step * scale;
-        const double down = x(j) - step * scale;
-        point(j) = up;
-        const double f_up = opt_func(point);
-        point(j) = down;
-        const double f_down = opt_func(point);
-        point(j) = x(j);
-        if (eval_error_reported)
-            return {OptEnd::unverifiable, j};
-        const double rounding = 16 * eps * std::max({std::fabs(f), std::fabs(f_up), std::fabs(f_down)});
-        if (f_up < f - rounding && f_down < f - rounding)
-            return {OptEnd::not_a_minimum, j};
+    for (int j = 1; j <= n_; ++j) {
+        const Vec axis = unit(j);
+        up(j) = along(axis, 1.0);
+        down(j) = along(axis, -1.0);
+        if (failed_)
+            return unverifiable(axis);
+        if (judge_probe({j, 0, 0.0}, up(j), down(j)))
+            return judgement_;
         // Not lower on either side: the minimum along the variable lies within the step, as
         // closely as these differences can place it. Where the target's size is 0 (a minimum of
         // 0 that the run did not fall to), no slope would pass the test below: the differences'
         // own truncation is already above it.
-        if (f_up >= f && f_down >= f)
+        if (up(j) >= f_ && down(j) >= f_)
             continue;
-        // |f_up - f_down| / (up - down) * scale against kSlopeTolerance * size, beyond rounding.
-        const double allowed = kSlopeTolerance * size * (up - down) / scale + rounding;
-        const double excess = std::fabs(f_up - f_down) / allowed;
+        // |up - down| / (2 h) * scale against kSlopeTolerance * size, beyond rounding.
+        const double scale = std::max(std::fabs(x_(j)), 1.0);
+        const double rounding = 16 * kEps * std::max({std::fabs(f_), std::fabs(up(j)), std::fabs(down(j))});
+        const double allowed = kSlopeTolerance * size_ * 2.0 * h_(j) / scale + rounding;
+        const double excess = std::fabs(up(j) - down(j)) / allowed;
         if (excess > 1.0 && excess > steepest_excess) {
             steepest_excess = excess;
-            steepest = {OptEnd::still_sloping, j, (f_up - f_down) / (up - down)};
+            steepest = {OptEnd::still_sloping, j, (up(j) - down(j)) / (2.0 * h_(j))};
         }
     }
+
+    // Along each pair of variables, together and opposed; with the single variables these give
+    // the second differences of the target in probe steps.
+    Mat second(n_, n_);
+    for (int j = 1; j <= n_; ++j)
+        second(j, j) = up(j) + down(j) - 2.0 * f_;
+    for (int i = 1; i < n_; ++i) {
+        for (int j = i + 1; j <= n_; ++j) {
+            for (const double sign : {1.0, -1.0}) {
+                Vec pair = unit(i);
+                pair(j) = sign;
+                const double f_plus = along(pair, 1.0);
+                const double f_minus = along(pair, -1.0);
+                if (failed_)
+                    return unverifiable(pair);
+                if (judge_probe({i, j, sign}, f_plus, f_minus))
+                    return judgement_;
+                second(i, j) += sign * (f_plus + f_minus) / 4.0;
+            }
+            second(j, i) = second(i, j);
+        }
+    }
+
+    // Along the direction of least curvature, when it curves down beyond the rounding of the
+    // differences (a saddle can rise along every variable and every pair of them).
+    if (n_ >= 2) {
+        double largest = std::fabs(f_);
+        for (int j = 1; j <= n_; ++j)
+            largest = std::max({largest, std::fabs(up(j)), std::fabs(down(j))});
+        const double curvature = least_eigenpair(second, n_, least_);
+        if (curvature < -64.0 * n_ * kEps * largest) {
+            const double lead = std::fabs(least_(leading_variable(least_)));
+            for (int j = 1; j <= n_; ++j)
+                least_(j) /= lead;
+            const double f_plus = along(least_, 1.0);
+            const double f_minus = along(least_, -1.0);
+            if (failed_)
+                return unverifiable(least_);
+            if (judge_probe({0, 0, 0.0}, f_plus, f_minus))
+                return judgement_;
+        }
+    }
+
     if (steepest.end == OptEnd::still_sloping) {
         bool moved = false;
-        for (int j = 1; j <= n; ++j)
-            moved = moved || x(j) != start(j);
+        for (int j = 1; j <= n_; ++j)
+            moved = moved || x_(j) != start_(j);
         if (!moved)
             steepest.end = OptEnd::no_progress;
+        return steepest;
     }
-    return steepest;
+
+    // Where the target falls on one side only, the point may lie a little beside a minimum, as
+    // any method's stopping test leaves it, or at a point where the target only levels out before
+    // falling on (x^3 at 0). Following each fall tells them apart; the steepest first, within a
+    // budget of evaluations as large as the pairs' probes.
+    std::stable_sort(falls_.begin(), falls_.end(), [](const Fall& a, const Fall& b) { return a.fall > b.fall; });
+    long budget = 2L * n_ * (n_ - 1) + 100;
+    const double significant = kFallTolerance * size_;
+    for (const Fall& fall : falls_) {
+        if (budget <= 0)
+            break;
+        Vec direction = direction_of(probes_[static_cast<std::size_t>(fall.probe)]);
+        Vec step_vector(n_);
+        for (int j = 1; j <= n_; ++j) {
+            direction(j) *= fall.sign;
+            step_vector(j) = direction(j) * h_(j);
+        }
+        const OptMarch march = opt_march(x_, f_, step_vector, n_, start_, f_start_);
+        budget -= march.evaluations;
+        if (march.without_bound || below(march.f_lowest, f_ - significant)) {
+            OptEndJudgement judgement{OptEnd::not_a_minimum, leading_variable(direction)};
+            judgement.direction = direction;
+            judgement.without_bound = march.without_bound;
+            judgement.lower_value = march.f_lowest;
+            if (!march.without_bound)
+                judgement.lower = march.lowest;
+            return judgement;
+        }
+    }
+    return {};
 }
 
 }  // namespace
+
+OptMarch opt_march(const Vec& x, double f, const Vec& d, int n, const Vec& start, double f_start)
+{
+    const SideEvaluation side;
+    OptMarch march{Vec(n), f};
+    for (int i = 1; i <= n; ++i)
+        march.lowest(i) = x(i);
+    Vec point(n);
+    double t = 1.0;
+    // Past 2^200 steps every coordinate that moves has run away from any start that is a number.
+    for (int k = 0; k < 200; ++k, t *= 2.0) {
+        for (int i = 1; i <= n; ++i)
+            point(i) = x(i) + t * d(i);
+        const double value = opt_func(point);
+        ++march.evaluations;
+        if (eval_error_reported || std::isnan(value) || !(value == -HUGE_VAL || below(value, march.f_lowest)))
+            break;
+        march.lowest = point;
+        march.f_lowest = value;
+        if (opt_running_away(point, start, n, value, f_start)) {
+            march.without_bound = true;
+            break;
+        }
+    }
+    return march;
+}
 
 OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n)
 {
@@ -681,7 +996,26 @@ OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n)
     default: break;
     }
     const SideEvaluation side;
-    return check_point(start, x, n);
+    return PointCheck(start, x, n).run();
+}
+
+OptOutcome minimise_and_judge(const OptMinimiser& minimiser, const Vec& start, Vec& x, int n)
+{
+    OptOutcome outcome;
+    for (;;) {
+        int iterations = 0;
+        outcome.code = minimiser(x, iterations, outcome.f);
+        outcome.iterations += iterations;
+        if (eval_error_reported)
+            return outcome;
+        outcome.judgement = judge_opt_end(outcome.code, start, x, n);
+        const OptEndJudgement& j = outcome.judgement;
+        if (j.end != OptEnd::not_a_minimum || j.lower.size() == 0 || outcome.restarts == kOptMaxRestarts)
+            return outcome;
+        ++outcome.restarts;
+        for (int k = 1; k <= n; ++k)
+            x(k) = j.lower(k);
+    }
 }
 
 }  // namespace kes

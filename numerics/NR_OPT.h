@@ -7,6 +7,7 @@
 // opt_initial_values as the point and opt_var_count as n. The tables must not change between
 // opt_compile and the end of the minimiser.
 
+#include <functional>
 #include <string>
 
 #include "expr/basParse.h"
@@ -116,24 +117,81 @@ enum class OptEnd {
     search_vector_failed,
     no_progress,           // the method returned its start, where the target still slopes
     still_sloping,         // the method stopped where the target still slopes
-    not_a_minimum,         // the target falls on both sides of the point along a variable
+    not_a_minimum,         // the target is lower beside the point: a saddle, a maximum, a fall missed
     unverifiable,          // the target cannot be evaluated beside the point
 };
 
 struct OptEndJudgement {
+    OptEndJudgement(OptEnd end_ = OptEnd::converged, int variable_ = 0, double derivative_ = 0)
+        : end(end_), variable(variable_), derivative(derivative_)
+    {
+    }
+
     OptEnd end = OptEnd::converged;
-    int variable = 0;       // the decision variable of still_sloping and not_a_minimum
+    int variable = 0;       // the decision variable of still_sloping, of not_a_minimum the one that
+                            // leads its direction
     double derivative = 0;  // the target's derivative along it, for still_sloping
+    // not_a_minimum: the direction the target falls in from the point, one coefficient per
+    // decision variable (1..n, the largest of magnitude 1) in units of each variable's probe step
+    // (the same relative step for all); both_sides when it falls the opposite way too (a saddle or a
+    // maximum); without_bound when the fall went on as far as a runaway (opt_running_away).
+    Vec direction;
+    bool both_sides = false;
+    bool without_bound = false;
+    // not_a_minimum, unless without_bound: the lowest point found along the direction and the target
+    // there, a point to go on from.
+    Vec lower;
+    double lower_value = 0;
 };
 
 // Judges where a minimiser stopped: code is cg_qn_minimize's error code or what dfpmin returned,
 // start(1..n) the initial guesses and x(1..n) the point returned. A failure the method reports
-// stands. Otherwise the point is checked on its own, by central differences over a step of
-// cbrt(eps) times max(|x(j)|, 1) along each variable: it has converged only when along each
-// variable the target does not fall on both sides, and either falls on neither side or has a
-// derivative that times max(|x(j)|, 1) is at most 1e-4 of the target's size (the larger of |F(x)|
-// and how far F fell from the start), beyond rounding. The evaluator's failure state is left as it
-// was found.
+// stands. Otherwise the point is checked on its own, with a step of cbrt(eps) times
+// max(|x(j)|, 1) for each variable: along each variable, along each pair of variables together and
+// opposed (a saddle can rise along every single variable), and along the direction of least
+// curvature of the second differences these make, when it curves down. It is no minimum when the
+// target falls beyond rounding on both sides of it in any of these directions, or on one side in a
+// direction along which the target, followed in doubling steps, falls by more than 1e-8 of the
+// target's size (the larger of |F(x)| and how far F fell from the start) or without bound. It has
+// converged when no such fall is found and, along each variable, the target either does not fall
+// or has a derivative that times max(|x(j)|, 1) is at most 1e-4 of the target's size, beyond
+// rounding. The evaluator's failure state is left as it was found.
 OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n);
+
+// The target along a ray: from x, where it is f, the points x + d, x + 2d, x + 4d, ... for as
+// long as each is lower than the one before beyond rounding. lowest is the last of them (x itself
+// when the first is not lower) and f_lowest the target there; without_bound when the walk reached a
+// point where the run from start (where the target was f_start) runs away (opt_running_away). A
+// failure to evaluate ends the walk before that point; the evaluator's failure state is left as it
+// was found.
+struct OptMarch {
+    Vec lowest;
+    double f_lowest = 0;
+    bool without_bound = false;
+    int evaluations = 0;
+};
+OptMarch opt_march(const Vec& x, double f, const Vec& d, int n, const Vec& start, double f_start);
+
+// One run of a minimiser from x(1..n) in place: returns its code (cg_qn_minimize's error code, or
+// dfpmin's result) and sets the iterations it made and the target at the point it returns.
+using OptMinimiser = std::function<int(Vec& x, int& iterations, double& f)>;
+
+// How many times a minimisation goes on from a lower point beside a point that was no minimum.
+constexpr int kOptMaxRestarts = 5;
+
+struct OptOutcome {
+    int code = kCgConverged;  // of the last run
+    int iterations = 0;       // over every run
+    double f = 0;             // the target at x
+    int restarts = 0;
+    OptEndJudgement judgement;
+};
+
+// Minimises from x(1..n) in place by minimiser and judges the point it returns (judge_opt_end,
+// against the initial guesses start). When the judgement finds a lower point beside it that does
+// not run away, the minimiser goes on from there, up to kOptMaxRestarts times; a saddle the method
+// stopped at is so left for the minimum beyond it. An evaluation failure of a run ends it at once,
+// unjudged: the caller reports the failure.
+OptOutcome minimise_and_judge(const OptMinimiser& minimiser, const Vec& start, Vec& x, int n);
 
 }  // namespace kes

@@ -104,6 +104,17 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
             xi(i) = check_finite(step);
         }
     }
+    // The step bound keeps every step within 100 times the start's size, so a target without a
+    // minimum takes the run no further than that: it ends here, not by running away. Followed
+    // on along the next direction in doubling steps, such a target keeps falling as far as a
+    // runaway, as the other methods find it.
+    const OptMarch march = opt_march(p, fp, xi, n, start, f_start);
+    if (march.without_bound) {
+        for (int i = 1; i <= n; ++i)
+            p(i) = march.lowest(i);
+        fret = march.f_lowest;
+        return kOptNoMinimum;
+    }
     nrerror("too many iterations in dfpmin");
 }
 

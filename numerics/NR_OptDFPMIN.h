@@ -21,9 +21,10 @@ void dfp_dfunc(Vec& x, Vec& g);
 // step to a point where the target runs away (opt_running_away) ends the run there with
 // kOptNoMinimum. The
 // inverse Hessian is updated only where the step shows positive curvature, so it stays positive
-// definite and every direction leads downhill. More than 200 iterations raise the numerical
-// error "too many iterations in dfpmin"; the line search may raise "LNSRCH: Roundoff problem in
-// lnsrch.".
+// definite and every direction leads downhill. After 200 iterations the run follows its next
+// direction in doubling steps (opt_march): where the target falls as far as a runaway, it ends
+// there with kOptNoMinimum; otherwise it raises the numerical error "too many iterations in
+// dfpmin". The line search may raise "LNSRCH: Roundoff problem in lnsrch.".
 int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret);
 
 }  // namespace kes

@@ -37,9 +37,12 @@ bool set_nlr_tables(const std::string& model, const std::vector<std::string>& pa
                     const std::vector<std::string>& indeps, std::string& message);
 
 // Starts a fit: empties nlr_parser's table and forgets the variable slots (and the compiled model)
-// resolved for it.
-// mrqmin (start call) and lm_fit call it themselves.
+// resolved for it, and the Jacobian kept from an earlier fit. Given the guesses, it takes each
+// one's size as its parameter's typical size for the derivative steps (see nlr_derivative_step);
+// without, the steps go by the parameters' values alone.
+// mrqmin (start call) and lm_fit call it themselves, with their guesses.
 void nlr_begin_fit();
+void nlr_begin_fit(const Vec& guesses);
 
 // The model value at data point i: every parameter name j = 1..nlr_param_count is set to a(j)
 // and every independent variable k = 1..nlr_indep_count to x(i, k) (in that order, creating the
@@ -71,10 +74,13 @@ public:
     // True when every point is to be evaluated one by one.
     bool by_points() const { return by_points_; }
     // Computes the values at the points from i on that columns can give: none when point i must be
-    // evaluated one value after the other. Returns how many.
-    int compute_from(int i);
+    // evaluated one value after the other. Returns how many. With by_point false they are left
+    // in columns only (see column), without the copy one row per point that values reads.
+    int compute_from(int i, bool by_point = true);
     // The values at the p-th point computed, one for each parameter vector in turn.
-    const double* values(int p) const { return values_.data() + static_cast<std::size_t>(p) * changes_.size(); }
+    const double* values(int p) const { return values_ + static_cast<std::size_t>(p) * changes_.size(); }
+    // The values of the points computed for the parameter vector changes[c], point after point.
+    const double* column(int c) const { return by_change_ + static_cast<std::size_t>(c) * chunk_; }
     // After the pass: the table holds what the last evaluation set, as after the evaluations one
     // by one; last_in_columns tells whether the pass's last point was computed here.
     void finish(bool last_in_columns) const;
@@ -86,9 +92,13 @@ private:
     const std::vector<ParameterChange>& changes_;
     bool by_points_;
     int stopped_at_ = 0;  // the point where the last computation stopped, 0 for none
-    std::vector<double> by_change_;  // the chunk's values, one column per parameter vector
-    std::vector<double> values_;     // the same, one row per point
-    std::vector<std::vector<double>> indeps_;
+    // The chunk's values, one column per parameter vector, the same one row per point, and the
+    // independent variables' columns: storage of the module, kept from pass to pass (a pass runs
+    // at a time) so that no pass allocates and clears it anew.
+    std::size_t chunk_ = 0;
+    double* by_change_ = nullptr;
+    double* values_ = nullptr;
+    double* indeps_ = nullptr;
 };
 
 // Each point i = first..last in turn, for a pass over the data that evaluates the model at every
@@ -125,14 +135,76 @@ void nlr_model_points(const Mat& x, int first, int last, const Vec& a, const std
     columns.finish(last_in_columns);
 }
 
+// The same pass, with the values computed in columns handed over a run of points at a time:
+// use(i, count, columns) for the points i..i + count - 1, columns.column(c)[k] the model at point
+// i + k with the parameters of changes[c]. The points go to at_point as for nlr_model_points.
+template <typename Use, typename AtPoint>
+void nlr_model_blocks(const Mat& x, int first, int last, const Vec& a, const std::vector<ParameterChange>& changes,
+                      Use use, AtPoint at_point)
+{
+    ModelColumns columns(x, first, last, a, changes);
+    if (columns.by_points()) {
+        for (int i = first; i <= last; ++i)
+            at_point(i);
+        return;
+    }
+    bool last_in_columns = false;
+    for (int i = first; i <= last;) {
+        const int ready = columns.compute_from(i, false);
+        if (ready > 0)
+            use(i, ready, static_cast<const ModelColumns&>(columns));
+        i += ready;
+        last_in_columns = ready > 0;
+        if (ready == 0)
+            at_point(i++);
+    }
+    columns.finish(last_in_columns);
+}
+
 // Tests compare the passes in columns with the passes as they were: with true, every point of
 // every pass goes to at_point.
 void nlr_evaluate_by_points(bool on);
 
-// f(i) = the model at point i and jacobian(i, j) its derivative with respect to parameter
-// j = 1..nlr_param_count, for i = 1..ndata: central differences with the step 1e-5 |a(j)| (1e-5
-// where a(j) is 0), accurate to about ten digits whatever the parameters' sizes. The fitters'
-// answers are checked against these derivatives. f and jacobian are sized here.
+// The model's values at the points 1..ndata for the parameters a, computed in one pass. The last
+// ones are kept as the Jacobian is (with which they are shared): the values at a trial point that
+// a fitter accepts serve its next Jacobian there, and the values at the answer its figures. The
+// reference is valid until the next call of this or nlr_jacobian. A model that draws from rand is
+// evaluated anew every time.
+const Vec& nlr_model_values(const Mat& x, int ndata, const Vec& a);
+
+// True when the model is affine in parameter j (a sum of terms in which it is at most a factor,
+// or a divisor's dividend): a forward difference is then as exact as a central one, and the
+// Jacobian takes its column with one evaluation a point instead of two.
+bool nlr_model_linear_in(int j);
+
+// The step of the central differences for parameter j at the value aj: the cube root of the
+// machine epsilon times the larger of |aj| and the parameter's typical size (the size of its guess
+// as the fit began), or the root itself where both are 0. It balances the differences' error
+// (the step squared) against the rounding of the model values (epsilon over the step), which
+// leaves each derivative about ten digits whatever the parameter's size; the typical size keeps
+// a parameter that passes near 0 from a step that rounding swamps.
+double nlr_derivative_step(int j, double aj);
+
+// The model and its derivatives at the points 1..ndata for the parameters a: f(i) the model at
+// point i, jacobian(i, j) its central difference with respect to parameter j = 1..nlr_param_count
+// (the step of nlr_derivative_step, divided by the distance between its two ends as they are
+// represented), or its forward difference where the model is affine in the parameter
+// (nlr_model_linear_in). Everything that judges or measures a fit differentiates through here: L-M's
+// normal equations, mrqmin's steps once it works with accurate derivatives, the minimum check
+// and the covariance.
+struct NlrJacobian {
+    Vec f;
+    Mat jacobian;
+};
+
+// The Jacobian at a, computed in one pass over the data (in columns where the model has them).
+// The last one is kept: asked again at the same parameters of the same fit, with the same data
+// and no evaluation failure recorded in between, it is returned as it stands, so that a fitter's
+// last Jacobian serves the check and the covariance at its answer. The reference is valid until
+// the next call.
+const NlrJacobian& nlr_jacobian(const Mat& x, int ndata, const Vec& a);
+
+// The same, copied into f and jacobian (sized here).
 void nlr_model_jacobian(const Mat& x, int ndata, const Vec& a, Vec& f, Mat& jacobian);
 
 // ---- Levenberg-Marquardt iteration ----
@@ -155,6 +227,17 @@ void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a,
 // 1e-6) with respect to parameter j = 1..nlr_param_count. ma is not used. Afterwards the table
 // holds the last parameter raised by the step.
 void nlr_model_derivs(const Mat& x, int i, const Vec& a, double& ymod, Vec& dyda, int ma);
+
+// The derivatives of mrqcof: off (as every fit starts), mrqmin's own forward differences of
+// nlr_model_derivs; on, the central differences of nlr_jacobian. The regression tab turns them on
+// when mrqmin stops where its minimum check finds a step still to go: the forward differences'
+// own error can hold the iteration just outside the check.
+void mrqmin_accurate_derivatives(bool on);
+
+// Between the calls of a fit: alpha, beta and chi-square formed again at a (the fit's best point)
+// with the derivatives now in force, so that the next step starts from them; the damping stays.
+void mrqmin_refresh(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a, const IVec& ia, int ma,
+                    Mat& alpha, double& chisq);
 
 // Gauss-Jordan elimination with full pivoting: a(1..n, 1..n) becomes its inverse and the columns
 // 1..m of b the solutions. A singular matrix raises "GAUSSJ: Singular Matrix-1" (a pivot column

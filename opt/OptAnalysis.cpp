@@ -77,6 +77,15 @@ std::optional<QString> compared_variable(const QString& bare)
     return std::nullopt;
 }
 
+// Why the initialisation row text cannot be taken: its value (the text after its first "=") is
+// not a number.
+QString initial_value_refusal(const QString& text)
+{
+    const QString name = trim_blanks(text.left(text.indexOf(u'(')));
+    return QStringLiteral("Initialization value for <") + name + QStringLiteral("> must be a valid number.\r<") +
+           after_equals(text) + QStringLiteral("> is not a valid number.");
+}
+
 QString no_equals_message()
 {
     return QStringLiteral("No \"=\" sign entered. \r"
@@ -122,6 +131,14 @@ OptAnalysis analyse_opt_problem(const std::vector<OptGridRow>& rows, const QStri
         if (!variable) continue;  // no "=": it defines nothing and uses nothing
         defined.insert(*variable);
         if (is_initialisation_row(row.text)) {
+            // A value Solve cannot read (a file or a paste can bring one) leaves a problem that
+            // cannot be solved as it stands.
+            const QString bare = strip_whitespace(row.text);
+            if (!opt_initial_value(bare.mid(bare.indexOf(kInitialisationMark) + kInitialisationMark.size()))) {
+                a.failure = QStringLiteral("Error in Equation ") + row.number + QStringLiteral(".\r") +
+                            initial_value_refusal(row.text);
+                return a;
+            }
             initialised.add(*variable);
             continue;
         }
@@ -252,11 +269,8 @@ std::optional<QString> refuse_opt_equation(const QString& text, const std::vecto
         if (!check.ok) return check.message;
         return std::nullopt;
     }
-    const QString value = after_equals(text);
-    if (opt_initial_value(value)) return std::nullopt;
-    const QString name = trim_blanks(text.left(text.indexOf(u'(')));
-    return QStringLiteral("Initialization value for <") + name + QStringLiteral("> must be a valid number.\r<") +
-           value + QStringLiteral("> is not a valid number.");
+    if (opt_initial_value(after_equals(text))) return std::nullopt;
+    return initial_value_refusal(text);
 }
 
 std::optional<double> opt_initial_value(const QString& value)

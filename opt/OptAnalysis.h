@@ -33,8 +33,9 @@ std::optional<QString> opt_row_variable(const QString& text);
 
 // One variable analysis of the problem, rebuilt from scratch after every change.
 struct OptAnalysis {
-    // False when an explicit right-hand side or the target failed its syntax check; failure
-    // then holds the text to show and nothing else is filled in.
+    // False when an explicit right-hand side or the target failed its syntax check, or an
+    // initial value is not a number; failure then holds the text to show and nothing else is
+    // filled in.
     bool checked = false;
     QString failure;
 

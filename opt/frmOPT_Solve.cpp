@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace kes {
@@ -51,6 +52,24 @@ CgQnSettings settings_of(int method)
 // The report's name columns are eight characters wide, or as wide as their longest name.
 constexpr int kLeastNameWidth = 8;
 
+// A direction the target was probed in, as a sum of the decision variables: "x1 - x2", "-t",
+// "x + 0.5 y + z". Each coefficient counts steps of the same relative size in its variable.
+QString direction_text(const Vec& direction)
+{
+    QString text;
+    for (int k = 1; k <= direction.size(); ++k) {
+        const double c = direction(k);
+        if (std::fabs(c) < 1e-3) continue;
+        if (text.isEmpty())
+            text += c < 0 ? QStringLiteral("-") : QString();
+        else
+            text += c < 0 ? QStringLiteral(" - ") : QStringLiteral(" + ");
+        if (std::fabs(std::fabs(c) - 1.0) > 5e-4) text += QString::number(std::fabs(c), 'g', 3) + u' ';
+        text += QString::fromStdString(opt_var_names(k));
+    }
+    return text;
+}
+
 // Why a run did not converge, as its report and box say it; empty for a run that converged.
 QString end_reason(const OptEndJudgement& judgement)
 {
@@ -70,9 +89,17 @@ QString end_reason(const OptEndJudgement& judgement)
         return QStringLiteral("The method made no progress from the initial guesses, where the target still slopes ") +
                slope() + u'.';
     case OptEnd::still_sloping: return QStringLiteral("The target still slopes at the last point ") + slope() + u'.';
-    case OptEnd::not_a_minimum:
-        return QStringLiteral("The target falls on both sides of the last point along ") + name() +
-               QStringLiteral(": it is not a minimum.");
+    case OptEnd::not_a_minimum: {
+        const QString along = direction_text(judgement.direction);
+        if (judgement.without_bound)
+            return QStringLiteral("The target falls without bound from the last point along ") + along +
+                   QStringLiteral(": it is not a minimum, and the target function seems to have no minimum.");
+        if (judgement.both_sides)
+            return QStringLiteral("The target falls on both sides of the last point along ") + along +
+                   QStringLiteral(": it is not a minimum.");
+        return QStringLiteral("The target falls from the last point along ") + along + QStringLiteral(", to F = ") +
+               trim_blanks(format_number(judgement.lower_value)) + QStringLiteral(": it is not a minimum.");
+    }
     case OptEnd::unverifiable:
         return QStringLiteral("The target cannot be evaluated beside the last point, so it cannot be confirmed as a "
                               "minimum.");
@@ -128,19 +155,27 @@ void frmOPT::solve_opt()
 
         const int method = cmbMethod->currentIndex();
         const CgQnSettings settings = settings_of(method);
-        int error_code = 0;
-        int iterations = 0;
-        double f_min = 0.0;
+        const double eps = variant_to_double(settings.eps);
+        const int maxiter = variant_to_int(settings.maxiter);
+        const int n = opt_var_count;
+        const OptMinimiser minimiser = [method, eps, maxiter, n](Vec& x, int& iterations, double& f) {
+            if (method == Dfpmin) return dfpmin(x, n, 1e-9, iterations, f);
+            int code = kCgConverged;
+            cg_qn_minimize(method == ConjugateGradient ? 1 : 2, n, eps, maxiter, code, iterations, f, x);
+            return code;
+        };
+        Vec initial(opt_var_count);
+        for (int k = 1; k <= opt_var_count; ++k) initial(k) = guesses[static_cast<std::size_t>(k - 1)];
+        OptOutcome outcome;
         QDateTime start;
         QDateTime end;
         {
             const BusyCursor busy;
             start = clock().now();
-            if (method == Dfpmin)
-                error_code = dfpmin(opt_initial_values, opt_var_count, 1e-9, iterations, f_min);
-            else
-                cg_qn_minimize(method == ConjugateGradient ? 1 : 2, opt_var_count, variant_to_double(settings.eps),
-                               variant_to_int(settings.maxiter), error_code, iterations, f_min, opt_initial_values);
+            // A point is shown as the optimum only when the method converged and the point passes
+            // its own check; otherwise as the last point reached, with the reason. A saddle the
+            // method stopped at is left for the lower point the check found beside it.
+            outcome = minimise_and_judge(minimiser, initial, opt_initial_values, opt_var_count);
             end = clock().now();
         }
         if (eval_error_reported) {
@@ -148,12 +183,9 @@ void frmOPT::solve_opt()
                     QStringLiteral("Expression evaluation error"));
             return;
         }
-
-        // A point is shown as the optimum only when the method converged and the point passes
-        // its own check; otherwise as the last point reached, with the reason.
-        Vec initial(opt_var_count);
-        for (int k = 1; k <= opt_var_count; ++k) initial(k) = guesses[static_cast<std::size_t>(k - 1)];
-        const QString reason = end_reason(judge_opt_end(error_code, initial, opt_initial_values, opt_var_count));
+        const int iterations = outcome.iterations;
+        const double f_min = outcome.f;
+        const QString reason = end_reason(outcome.judgement);
         const bool converged = reason.isEmpty();
         const QString value_head = converged ? QStringLiteral("Opt value") : QStringLiteral("Last value");
 
@@ -213,6 +245,10 @@ void frmOPT::solve_opt()
         body += QStringLiteral(" degrees of freedom: %1").arg(opt_var_count) + P;
         body += QStringLiteral(" number of explicit equations: %1").arg(opt_explicit_count) + P;
         body += QStringLiteral(" number of iterations : %1").arg(iterations) + P;
+        if (outcome.restarts > 0)
+            body += QStringLiteral(" restarts from a lower point beside a point that was not a minimum: %1")
+                        .arg(outcome.restarts) +
+                    P;
         body += QStringLiteral(" end of the run: ") +
                 (converged ? QStringLiteral("converged") : QStringLiteral("not converged")) + P;
         if (!problem_path_.isEmpty()) body += QStringLiteral(" Data file: ") + rtf_escape(problem_path_) + P;

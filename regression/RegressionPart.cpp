@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "app/ComputationGuard.h"
 #include "app/ProblemWindow.h"
@@ -24,6 +25,7 @@
 #include "graph/frmGraph.h"
 #include "numerics/NR_Public.h"
 #include "platform/Grid.h"
+#include "platform/MsgBox.h"
 #include "platform/Twips.h"
 #include "regression/NlrModel.h"
 
@@ -380,7 +382,7 @@ int RegressionPart::filled_rows(const std::vector<int>& columns) const
 
 // ---- Filling the regression tab -------------------------------------------------------------
 
-void RegressionPart::initialize_regression()
+void RegressionPart::fill_regression_column_lists()
 {
     const int cols = w_.grdMain->Cols();
     analysis_columns.clear();
@@ -401,6 +403,11 @@ void RegressionPart::initialize_regression()
     lstMLIndepVars->addItems(analysis_columns);
     cmbPolDepVar->addItems(analysis_columns);
     cmbPolIndepVar->addItems(analysis_columns);
+}
+
+void RegressionPart::initialize_regression()
+{
+    fill_regression_column_lists();
 
     // The second numeric column is y and the first x; setting an entry runs its click handler.
     if (cmbMLDepVar->count() >= 2) choose(cmbMLDepVar, 1, &RegressionPart::cmbMLDepVar_Click, this);
@@ -539,19 +546,67 @@ void RegressionPart::run_regression()
             guide_message(QStringLiteral("Invalid data entry : ") + u'\r' + message, MsgIcon::Exclamation);
             return;
         }
+        if (chkAddModelCol->isChecked() && !may_write_model_column()) return;
         ++reg_solution_count;
+        model_column_written_ = 0;
         switch (sstReg->currentIndex()) {
         case 0: run_polynomial_regression(); break;
         case 1: run_multiple_linear_regression(); break;
         case 2: run_nonlinear_regression(); break;
         default: break;
         }
+    } catch (const CellNotNumber& failure) {
+        guide_message(failure.message(QStringLiteral("the regression cannot be run")), MsgIcon::Exclamation);
     } catch (const std::exception& failure) {
         QString description;
         const int number = failure_number(failure, description);
         guide_message(QStringLiteral("Internal Error trapped (%1 ").arg(number) + description + u')' + u'\r' +
                       QString::fromStdString(nr_error_message));
     }
+    // A model column written, also by a run that failed after it, is data from now on.
+    if (model_column_written_ != 0) refresh_after_model_column(std::exchange(model_column_written_, 0));
+}
+
+bool RegressionPart::may_write_model_column() const
+{
+    const int target = first_column_named(cmbModelCol->currentText());
+    if (target == 0) return true;  // the input check has refused it
+    bool holds_data = !w_.get_col_transpose_functions(target).isEmpty();
+    for (int row = 1; row < w_.grdMain->Rows() && !holds_data; ++row)
+        holds_data = !w_.grdMain->textView(row, target).isEmpty();
+    if (!holds_data) return true;
+    return msg_box(QStringLiteral("Column '") + cell(0, target) + QStringLiteral("' holds data. Write the model over it?"),
+                   MsgIcon::Question, QStringLiteral("Kestrane Guide"), MsgButtons::YesNo, 2) == MsgResult::Yes;
+}
+
+void RegressionPart::refresh_after_model_column(int written)
+{
+    // The choices on the pages stay; the column written joins the data columns and leaves the
+    // places a model may go, and the next place proposed is the next one to its right.
+    const QString pol_dep = cmbPolDepVar->currentText();
+    const QString pol_indep = cmbPolIndepVar->currentText();
+    const QString ml_dep = cmbMLDepVar->currentText();
+    QStringList ml_selected;
+    for (const QListWidgetItem* item : lstMLIndepVars->selectedItems()) ml_selected << item->text();
+    fill_regression_column_lists();
+
+    cmbPolDepVar->setCurrentIndex(std::max(0, cmbPolDepVar->findText(pol_dep)));
+    cmbPolIndepVar->setCurrentIndex(std::max(0, cmbPolIndepVar->findText(pol_indep)));
+    cmbMLDepVar->setCurrentIndex(std::max(0, cmbMLDepVar->findText(ml_dep)));
+    lstMLIndepVars->clear();
+    for (int i = 0; i < cmbMLDepVar->count(); ++i)
+        if (cmbMLDepVar->itemText(i) != cmbMLDepVar->currentText()) lstMLIndepVars->addItem(cmbMLDepVar->itemText(i));
+    for (int i = 0; i < lstMLIndepVars->count(); ++i)
+        lstMLIndepVars->item(i)->setSelected(ml_selected.contains(lstMLIndepVars->item(i)->text()));
+
+    int next = 0;
+    for (int i = 0; i < cmbModelCol->count(); ++i) {
+        if (first_column_named(cmbModelCol->itemText(i)) > written) {
+            next = i;
+            break;
+        }
+    }
+    cmbModelCol->setCurrentIndex(cmbModelCol->count() > 0 ? next : -1);
 }
 
 void RegressionPart::validate_regression_input(QString& message, bool& ok) const
@@ -625,8 +680,23 @@ void RegressionPart::write_model_column(const QStringList& values, const QString
                              [&values](int i, int) { return QStringView(values[i]); });
     w_.set_col_transpose_functions(target, formula);
     w_.put_underlines_for_formula_column_captions();
+    w_.widen_columns_for_texts(target, target);
     w_.set_table_saved(false);
     w_.set_analy_was_initialized(false);  // its lists and points may hold the column's old cells
+    model_column_written_ = target;
+}
+
+QString RegressionPart::CellNotNumber::message(const QString& consequence) const
+{
+    return QStringLiteral("Row %1 of column '").arg(row) + column + QStringLiteral("' holds \"") + text +
+           QStringLiteral("\", which is not a number: ") + consequence + u'.';
+}
+
+double RegressionPart::number_in_cell(int row, int col) const
+{
+    const QString text = cell(row, col);
+    if (!is_numeric_text(text)) throw CellNotNumber(row, cell(0, col), text);
+    return leading_number(text);
 }
 
 void RegressionPart::show_graph(const Mat& y_values, const Vec& x_values, int n_points, int n_curves,

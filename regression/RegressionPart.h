@@ -15,6 +15,7 @@
 #include <exception>
 #include <vector>
 
+#include "expr/RuntimeError.h"
 #include "expr/clsParse.h"
 #include "numerics/NR_Types.h"
 #include "regression/DegreeList.h"
@@ -163,12 +164,33 @@ private:
     int last_column_named(const QString& name) const;
     // The cell's text; "" beyond the table.
     QString cell(int row, int col) const;
+    // A cell among the rows a run reads whose text is no number ("$Err!" of a formula column):
+    // a type mismatch that knows its place, so the box can name it.
+    struct CellNotNumber : RuntimeError {
+        CellNotNumber(int row_, const QString& column_, const QString& text_)
+            : RuntimeError(kTypeMismatch, "Type mismatch"), row(row_), column(column_), text(text_) {}
+        // "Row r of column 'c' holds "text", which is not a number: " and the consequence.
+        QString message(const QString& consequence) const;
+        int row;
+        QString column;
+        QString text;
+    };
+    // The number in the cell; CellNotNumber when its text is not one.
+    double number_in_cell(int row, int col) const;
     bool is_numeric_column(int col) const;
     // Rows 1, 2, ... while every given column's cell is filled, up to the table's last row.
     int filled_rows(const std::vector<int>& columns) const;
     // Writes the model's values (rows 1..n) and formula into the chosen model column and marks
     // the table changed.
     void write_model_column(const QStringList& values, const QString& formula);
+    // The column lists of the regression tab, the model column's places and column_names, from
+    // the table; no entry chosen.
+    void fill_regression_column_lists();
+    // True when the chosen model column may be written: it holds nothing, or the user says yes.
+    bool may_write_model_column() const;
+    // After a run wrote the model into column `written`: the lists again, the choices kept, and
+    // the next place for a model proposed.
+    void refresh_after_model_column(int written);
     // A new graph window with the data; ticks 0 keeps the window's own count, an empty label
     // format its own pattern.
     void show_graph(const Mat& y_values, const Vec& x_values, int n_points, int n_curves, const QString& caption,
@@ -197,6 +219,7 @@ private:
 
     frmRGT& w_;
     clsParse model_parser_;  // checks the model's syntax, evaluates it for graphs and model column
+    int model_column_written_ = 0;  // the column a run has written its model into, or 0
     int analysis_x_col_ = 0;  // kept between loads when a chosen name matches no column
     int analysis_y_col_ = 0;
 };

@@ -23,7 +23,8 @@ namespace kes {
 
 namespace {
 
-QString trimmed_number(double x) { return format_number(x).trimmed(); }
+// A value proposed in a box: all of it, so that Solve with the proposal works on that very number.
+QString proposed_number(double x) { return full_number_text(x); }
 
 }  // namespace
 
@@ -96,11 +97,11 @@ void RegressionPart::refresh_analysis_labels()
     lblDFDX->setText(QStringLiteral("d (") + y + QStringLiteral(") / d ") + x);
     lblFDX->setText(y + QStringLiteral(" d ") + x);
     // The middle row of the table (the first when there is only one), then the first and last.
-    const QString middle = trimmed_number(analysis_x(std::max(1, analysis_n / 2)));
+    const QString middle = proposed_number(analysis_x(std::max(1, analysis_n / 2)));
     txtIndepVal->setText(middle);
     txtIndepVarValue->setText(middle);
-    txtLowInteg->setText(trimmed_number(analysis_x(1)));
-    txtHighInteg->setText(trimmed_number(analysis_x(analysis_n)));
+    txtLowInteg->setText(proposed_number(analysis_x(1)));
+    txtHighInteg->setText(proposed_number(analysis_x(analysis_n)));
     for (QLineEdit* result : {txtDiffResult, txtDepVal, txtIntegResult}) result->clear();
 }
 
@@ -156,6 +157,11 @@ void RegressionPart::run_analysis()
         }
     }
     try {
+        // The points were read by their leading numbers: a filled cell that is no number
+        // ("$Err!") would count as 0 without a word.
+        for (int row = 1; row <= analysis_n; ++row)
+            for (const int col : {analysis_x_col_, analysis_y_col_})
+                if (!cell(row, col).isEmpty()) number_in_cell(row, col);
         double repeated = 0.0;
         if (find_duplicate_x(analysis_x, analysis_n, repeated)) {
             guide_message(QStringLiteral("Duplicate values not allowed in x vector (") + number_text(repeated) +
@@ -169,6 +175,8 @@ void RegressionPart::run_analysis()
         case 2: run_integration(); break;
         default: break;
         }
+    } catch (const CellNotNumber& failure) {
+        guide_message(failure.message(QStringLiteral("the analysis cannot be run")), MsgIcon::Exclamation);
     } catch (const std::exception& failure) {
         show_analysis_failure(failure);
     }
@@ -226,6 +234,12 @@ void RegressionPart::run_integration()
     const double b = leading_number(txtHighInteg->text());
     if (!x_in_data_range(analysis_x, analysis_n, a) || !x_in_data_range(analysis_x, analysis_n, b)) {
         guide_message(QStringLiteral("Integration range must be inside the range where x data is available."));
+        return;
+    }
+    // Over no interval there is nothing to integrate: equal bounds are most likely a slip, or
+    // bounds written short of their digits.
+    if (a == b) {
+        guide_message(QStringLiteral("The integration bounds are equal: enter two different bounds."));
         return;
     }
     // Each result is shown as it comes, so a later method's failure leaves the earlier ones.
@@ -305,15 +319,17 @@ void RegressionPart::plot_scatter_graph()
     const int n = filled_rows(used);
     nr_error_message.clear();
     try {
-        // Only numbers can be drawn: a cell such as "$Err!" stops the plot with the cell's failure.
+        // Only numbers can be drawn: a cell such as "$Err!" stops the plot, and the box names it.
         Vec x(n);
         Mat y(ny, n);
         for (int i = 1; i <= n; ++i) {
-            x(i) = strict_number(cell(i, x_col));
-            for (int k = 1; k <= ny; ++k) y(k, i) = strict_number(cell(i, y_cols[static_cast<std::size_t>(k - 1)]));
+            x(i) = number_in_cell(i, x_col);
+            for (int k = 1; k <= ny; ++k) y(k, i) = number_in_cell(i, y_cols[static_cast<std::size_t>(k - 1)]);
         }
         show_graph(y, x, n, ny, QStringLiteral("Scatter points graph"), x_name, y_names, QString(),
                    chkConnected->isChecked(), chkDraw_points->isChecked());
+    } catch (const CellNotNumber& failure) {
+        guide_message(failure.message(QStringLiteral("the graph cannot be drawn")), MsgIcon::Exclamation);
     } catch (const std::exception& failure) {
         show_analysis_failure(failure);
     }

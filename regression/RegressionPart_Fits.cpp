@@ -42,10 +42,12 @@ void RegressionPart::run_polynomial_regression()
     const int y_col = last_column_named(y_name);
     const int x_col = last_column_named(x_name);
     const int n = filled_rows({x_col, y_col});
+    // A cell that holds no number ("$Err!") stops the run with its place, rather than counting
+    // as 0.
     Mat xy(n, 2);
     for (int k = 1; k <= n; ++k) {
-        xy(k, 1) = leading_number(cell(k, x_col));
-        xy(k, 2) = leading_number(cell(k, y_col));
+        xy(k, 1) = number_in_cell(k, x_col);
+        xy(k, 2) = number_in_cell(k, y_col);
     }
     Vec x_values(n);
     Mat y_values(1, n);
@@ -152,9 +154,9 @@ void RegressionPart::run_multiple_linear_regression()
     Mat x(n, p);
     Vec y(n);
     for (int r = 1; r <= n; ++r) {
-        y(r) = strict_number(cell(r, y_col));
+        y(r) = number_in_cell(r, y_col);
         if (free_parameter) x(r, 1) = 1.0;
-        for (int j = 1; j <= m; ++j) x(r, first + j - 1) = strict_number(cell(r, x_cols[static_cast<std::size_t>(j - 1)]));
+        for (int j = 1; j <= m; ++j) x(r, first + j - 1) = number_in_cell(r, x_cols[static_cast<std::size_t>(j - 1)]);
     }
     Vec b(p);
     Vec inverse_normal_diagonal(p);

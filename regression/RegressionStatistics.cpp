@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
 #include "expr/CheckedArithmetic.h"
 #include "expr/RuntimeError.h"
@@ -10,6 +11,7 @@
 #include "numerics/NR_LeastSquares.h"
 #include "numerics/NR_LinReg.h"
 #include "numerics/NR_NLFIT.h"
+#include "numerics/NR_Public.h"
 #include "numerics/NR_REG.h"
 
 namespace kes {
@@ -145,13 +147,12 @@ void calc_nlr_statistics(const Mat& x, const Vec& y, const Vec& a, int n, int p,
     const double mean = sum / n;
     double sse = 0.0;
     double sst = 0.0;
-    const auto add_point = [&](int i, double fitted) {
-        sse += (y(i) - fitted) * (y(i) - fitted);
+    // The values at a fit's answer are mostly kept from its last pass.
+    const Vec& fitted = nlr_model_values(x, n, a);
+    for (int i = 1; i <= n; ++i) {
+        sse += (y(i) - fitted(i)) * (y(i) - fitted(i));
         sst += (y(i) - mean) * (y(i) - mean);
-    };
-    nlr_model_points(
-        x, 1, n, a, {{}}, [&](int i, const double* values) { add_point(i, values[0]); },
-        [&](int i) { add_point(i, nlr_model_value(x, i, a)); });
+    }
     figures = figures_from_sums(check_finite(sse), check_finite(sst), n, p);
 }
 
@@ -163,43 +164,51 @@ void calc_nlr_confidence(const Mat& /*x*/, const Vec& /*y*/, const Vec& /*a*/, i
         half_width(k) = Td(n - p) * checked_sqrt(checked_div(covar(k, k) * chisq, n - p));
 }
 
-bool nlr_at_minimum(const Mat& x, const Vec& y, int n, const Vec& a)
+NlrMinimumCheck nlr_minimum_check(const Mat& x, const Vec& y, int n, const Vec& a)
 {
-    const int p = a.size();
-    Vec f;
-    Mat jacobian;
+    NlrMinimumCheck check;
+    const int p = a.hi();  // parameters 1..p (a fitter's own vectors may start at 0)
     const bool failed_before = eval_error_reported;
+    const NlrJacobian* model = nullptr;
     try {
-        nlr_model_jacobian(x, n, a, f, jacobian);
+        model = &nlr_jacobian(x, n, a);
     } catch (const RuntimeError& error) {
-        if (error.number() != 6)
+        if (error.number() != RuntimeError::kOverflow)
             throw;
-        return false;  // derivatives beyond the range of numbers: nothing to check by
+        return check;  // derivatives beyond the range of numbers: nothing to check by
     }
     // A model that fails beside a (a domain boundary within the differences' reach) cannot be
     // checked there; that failure is the check's, not the fit's.
     if (eval_error_reported && !failed_before) {
         eval_error_reported = false;
         eval_error_message.clear();
-        return false;
+        return check;
     }
-    Vec residuals(n);
+    static Vec residuals;  // kept from check to check: a fit's data are as many points each time
+    fit_work(residuals, n);
     double sse = 0.0;
     for (int i = 1; i <= n; ++i) {
-        residuals(i) = y(i) - f(i);
+        residuals(i) = y(i) - model->f(i);
         sse += residuals(i) * residuals(i);
     }
     Vec step;
-    Vec inverse_normal_diagonal;
-    if (!least_squares(jacobian, residuals, n, p, step, inverse_normal_diagonal))
-        return false;  // the parameters are not determined at a
+    if (!least_squares(model->jacobian, residuals, n, p, step, check.inverse_normal_diagonal))
+        return check;  // the parameters are not determined at a
+    check.determined = true;
+    check.sse = check_finite(sse);
     const double variance = n > p ? sse / (n - p) : 0.0;
+    check.at_minimum = true;
     for (int j = 1; j <= p; ++j) {
-        const double standard_error = std::sqrt(variance * inverse_normal_diagonal(j));
+        const double standard_error = std::sqrt(variance * check.inverse_normal_diagonal(j));
         if (!(std::fabs(step(j)) <= kNegligibleStep * std::max(std::fabs(a(j)), standard_error)))
-            return false;
+            check.at_minimum = false;
     }
-    return true;
+    return check;
+}
+
+bool nlr_at_minimum(const Mat& x, const Vec& y, int n, const Vec& a)
+{
+    return nlr_minimum_check(x, y, n, a).at_minimum;
 }
 
 namespace {
@@ -207,9 +216,30 @@ namespace {
 // A damping at which mrqmin's steps no longer change chi-square: it has stalled.
 constexpr double kUselessDamping = 1e10;
 
+// The half-widths of a converged fit from the check at its answer: Td(n - p) times the square
+// root of C(k, k) SSE / (n - p), as mrqmin's covariance gives them but from the accurate
+// Jacobian's factorisation instead of differences of a few digits in normal equations.
+void half_widths_from_check(const NlrMinimumCheck& check, int n, int p, NlrFit& fit)
+{
+    Mat covar(p, p);
+    for (int k = 1; k <= p; ++k)
+        covar(k, k) = check.inverse_normal_diagonal(k);
+    calc_nlr_confidence(Mat(), Vec(), fit.a, n, p, fit.half_width, covar, check.sse);
+}
+
+// mrqmin's derivatives are set back to its own when the fit ends, however it ends.
+struct MrqminDerivatives {
+    MrqminDerivatives() { mrqmin_accurate_derivatives(false); }
+    ~MrqminDerivatives() { mrqmin_accurate_derivatives(false); }
+    MrqminDerivatives(const MrqminDerivatives&) = delete;
+    MrqminDerivatives& operator=(const MrqminDerivatives&) = delete;
+};
+
 // Drives mrqmin: three start steps, then steps until one is accepted with a relative decrease of
 // chi-square below tol at a minimum (or chi-square is below 1e-20), or the limits end the run;
-// then the covariance.
+// then the covariance. Where its own test passes and the check does not, its forward
+// differences may hold it just outside the check: it goes on from there with accurate
+// derivatives.
 void fit_by_mrqmin(const Mat& x, const Vec& y, int n, int p, const NlrSettings& settings, NlrFit& fit)
 {
     Vec sig(n);
@@ -219,6 +249,9 @@ void fit_by_mrqmin(const Mat& x, const Vec& y, int n, int p, const NlrSettings& 
     Mat covar(p, p);
     Mat alpha(p, p);
     fit.max_iterations = settings.maxiter;
+    const MrqminDerivatives derivatives;
+    bool accurate = false;
+    NlrMinimumCheck check;
     double chisq = 0.0;
     double alamda = -1.0;
     // The first call sets the fit up at the guesses. An overflow there leaves no accepted point
@@ -238,23 +271,37 @@ void fit_by_mrqmin(const Mat& x, const Vec& y, int n, int p, const NlrSettings& 
             // A rejected step leaves chi-square as it was and raises the damping: it says nothing
             // about convergence.
             const bool accepted = alamda < alamda_before;
-            if (chisq < 1e-20 ||
-                (accepted && chisq_before - chisq < settings.tol * chisq && nlr_at_minimum(x, y, n, fit.a))) {
+            if (chisq < 1e-20) {
                 fit.stop = NlrStop::converged;
+                check = nlr_minimum_check(x, y, n, fit.a);
                 break;
+            }
+            if (accepted && chisq_before - chisq < settings.tol * chisq) {
+                check = nlr_minimum_check(x, y, n, fit.a);
+                if (check.at_minimum) {
+                    fit.stop = NlrStop::converged;
+                    break;
+                }
+                if (!accurate) {
+                    accurate = true;
+                    mrqmin_accurate_derivatives(true);
+                    mrqmin_refresh(x, y, sig, n, fit.a, ia, p, alpha, chisq);
+                }
             }
             if (iterations > fit.max_iterations) {
                 fit.stop = NlrStop::iteration_limit;
                 break;
             }
             if (alamda > kUselessDamping) {
-                fit.stop = NlrStop::no_progress;
+                // No step lowers chi-square: at a minimum that is the end it should be.
+                check = nlr_minimum_check(x, y, n, fit.a);
+                fit.stop = check.at_minimum ? NlrStop::converged : NlrStop::no_progress;
                 break;
             }
         }
     } catch (const RuntimeError& error) {
         // A trial point whose chi-square overflows; the parameters stay at the last accepted one.
-        if (error.number() != 6 || eval_error_reported)
+        if (error.number() != RuntimeError::kOverflow || eval_error_reported)
             throw;
         fit.stop = NlrStop::overflow;
     }
@@ -265,7 +312,10 @@ void fit_by_mrqmin(const Mat& x, const Vec& y, int n, int p, const NlrSettings& 
     fit.chisq = chisq;
     fit.alamda = alamda;
     calc_nlr_statistics(x, y, fit.a, n, p, fit.figures);
-    calc_nlr_confidence(x, y, fit.a, n, p, fit.half_width, covar, chisq);
+    if (fit.converged() && check.determined)
+        half_widths_from_check(check, n, p, fit);
+    else
+        calc_nlr_confidence(x, y, fit.a, n, p, fit.half_width, covar, chisq);
 }
 
 void fit_by_lm(const Mat& x, const Vec& y, int n, int p, const NlrSettings& settings, NlrFit& fit)
@@ -279,18 +329,50 @@ void fit_by_lm(const Mat& x, const Vec& y, int n, int p, const NlrSettings& sett
     fit.max_iterations = settings.lm_maxiter;
     Vec fitted(p);
     Vec std_err(p);
-    const LmEnd end = lm_fit(p, n, x, y, fit.a, upper, lower, fitted, std_err, fit.iterations, fit.max_iterations);
-    fit.a = fitted;
-    fit.half_width.redim(p);
-    for (int k = 1; k <= p; ++k)
-        fit.half_width(k) = Td(n - p) * std_err(k);
-    switch (end) {
-    case LmEnd::converged:
-        fit.stop = eval_error_reported || nlr_at_minimum(x, y, n, fit.a) ? NlrStop::converged : NlrStop::not_at_minimum;
-        break;
-    case LmEnd::iteration_limit: fit.stop = NlrStop::iteration_limit; break;
-    case LmEnd::no_improvement: fit.stop = NlrStop::no_progress; break;
+    NlrMinimumCheck check;  // the last check made, at the last point its own test passed
+    const auto at_minimum = [&](const Vec& a) {
+        // After an evaluation failure every value is 0: that failure is the fit's answer.
+        if (eval_error_reported)
+            return true;
+        check = nlr_minimum_check(x, y, n, a);
+        return check.at_minimum;
+    };
+    LmEnd end = LmEnd::no_improvement;
+    try {
+        end = lm_fit(p, n, x, y, fit.a, upper, lower, fitted, std_err, fit.iterations, fit.max_iterations, at_minimum);
+    } catch (const RuntimeError& error) {
+        // Its one numerical error: the fit reached a point where the model does not depend on a
+        // parameter (from guesses far off, a term that no longer counts beside the rounding of
+        // the others). That is told as the end of this fit, not as a fault of the program.
+        if (error.number() != RuntimeError::kUserError)
+            throw;
+        fit.evaluation_failed = true;
+        fit.evaluation_message = nr_error_message;
+        fit.a = fitted;
+        return;
     }
+    fit.a = fitted;
+    switch (end) {
+    case LmEnd::converged: fit.stop = NlrStop::converged; break;
+    case LmEnd::iteration_limit: fit.stop = NlrStop::iteration_limit; break;
+    case LmEnd::no_improvement:
+        // No step lowers the sum of squares: at a minimum that is the end it should be.
+        fit.stop = !eval_error_reported && at_minimum(fit.a) ? NlrStop::converged : NlrStop::no_progress;
+        break;
+    }
+    fit.half_width.redim(p);
+    if (fit.converged() && check.determined && n > p) {
+        half_widths_from_check(check, n, p, fit);
+    } else {
+        for (int k = 1; k <= p; ++k)
+            fit.half_width(k) = Td(n - p) * std_err(k);
+    }
+}
+
+// An evaluation failure that is the model's values growing beyond the range of numbers.
+bool is_overflow_message(const std::string& message)
+{
+    return message.rfind("Error " + std::to_string(RuntimeError::kOverflow) + ":", 0) == 0;
 }
 
 }  // namespace
@@ -303,19 +385,23 @@ NlrFit fit_nonlinear_model(const Mat& x, const Vec& y, int n, const Vec& guesses
     fit.a = guesses;
     eval_error_reported = false;
     eval_error_message.clear();
+    bool overflowed = false;
     try {
         if (method == NlrMethod::mrqmin)
             fit_by_mrqmin(x, y, n, p, settings, fit);
         else
             fit_by_lm(x, y, n, p, settings, fit);
-        calc_nlr_statistics(x, y, fit.a, n, p, fit.figures);
-    } catch (const RuntimeError&) {
-        if (!eval_error_reported)
+        if (!fit.evaluation_failed)
+            calc_nlr_statistics(x, y, fit.a, n, p, fit.figures);
+    } catch (const RuntimeError& error) {
+        if (!eval_error_reported && error.number() != RuntimeError::kOverflow)
             throw;
+        overflowed = !eval_error_reported;
     }
-    if (eval_error_reported) {
+    if (eval_error_reported || overflowed) {
         fit.evaluation_failed = true;
-        fit.evaluation_message = eval_error_message;
+        fit.evaluation_message =
+            overflowed || is_overflow_message(eval_error_message) ? std::string(kNlrOverflowMessage) : eval_error_message;
     }
     return fit;
 }

@@ -105,34 +105,64 @@ struct NlrFit {
     FitFigures figures;      // at the fitted parameters
     NlrStop stop = NlrStop::converged;
     bool converged() const { return stop == NlrStop::converged; }
-    // The model could not be evaluated at some point during the fit: nothing of it is usable,
-    // and the message says why.
+    // The model could not be evaluated at some point during the fit, it overflowed, or (L-M) the
+    // fit reached a point where the model does not depend on a parameter: nothing of it is
+    // usable, and the message says why.
     bool evaluation_failed = false;
     std::string evaluation_message;
 };
 
-// True when a(1..p) is a minimum of the sum of squared residuals to the digits that matter: the
-// Gauss-Newton step from a, by derivatives of its own (central differences, not the fitters'),
-// moves no parameter by more than 1e-5 of its size (or of its standard error, where that is
-// larger). A method may stop short of the minimum by its own test, and its own derivatives may
-// be too coarse to tell; this check is made on its answer.
+// The check of a fit's answer a(1..p), and what it leaves for the covariance there.
+struct NlrMinimumCheck {
+    // a is a minimum of the sum of squared residuals to the digits that matter: the Gauss-Newton
+    // step from a, by the accurate derivatives of nlr_jacobian and an orthogonal factorisation of
+    // the Jacobian, moves no parameter by more than 1e-5 of its size (or of its standard error,
+    // where that is larger).
+    bool at_minimum = false;
+    // The Jacobian determines the parameters at a; only then are the two below set.
+    bool determined = false;
+    Vec inverse_normal_diagonal;  // the diagonal of (J'J)^-1, from the factorisation
+    double sse = 0.0;             // the sum of squared residuals at a
+};
+
+// A method may stop short of the minimum by its own test, and its own derivatives may be too
+// coarse to tell; this check is made on its answer. The derivatives are those the fitters use
+// where they must be accurate (the Jacobian at a fitter's last point serves again). A model that
+// fails beside a, within the differences' reach, cannot be checked there: that failure is the
+// check's own and is cleared again.
+NlrMinimumCheck nlr_minimum_check(const Mat& x, const Vec& y, int n, const Vec& a);
 bool nlr_at_minimum(const Mat& x, const Vec& y, int n, const Vec& a);
 
 // Fits the parameters, starting from guesses(1..p), to y(1..n) at the points x(1..n, 1..m), and
-// computes the figures and half-widths, by mrqmin (sig 0.1 at every point, driven step by step,
-// then the covariance at the end) or by lm_fit (search box a +/- (1 + 100 |a|) around each guess,
-// half-width Td(n - p) times its standard error).
-// mrqmin converges only on an accepted step that lowers chi-square by less than tol relative
-// (or below 1e-20), at a point that passes nlr_at_minimum; it stops without converging when the
-// iterations pass the limit, the damping grows beyond any use, or chi-square overflows. lm_fit
-// converges when its own test says so and its point passes nlr_at_minimum. The result's stop
-// tells which; a fit that did not converge keeps the values it reached.
+// computes the figures and half-widths, by mrqmin (sig 0.1 at every point, driven step by step)
+// or by lm_fit (search box a +/- (1 + 100 |a|) around each guess).
+// mrqmin converges on an accepted step that lowers chi-square by less than tol relative at a
+// point that passes the minimum check (or when chi-square falls below 1e-20); where its own test
+// passes and the check does not, it goes on with accurate derivatives. It stops without
+// converging when the iterations pass the limit, the damping grows beyond any use at a point
+// that fails the check, or chi-square overflows. lm_fit converges where its own test and the
+// check both pass (it goes on where only its own does), or where no step lowers the sum of
+// squares at a point that passes the check. The result's stop tells which; a fit that did not
+// converge keeps the values it reached.
+// The half-widths of a converged fit are Td(n - p) sqrt(SSE / (n - p) C(k, k)), C the inverse
+// normal matrix of the check's factorisation of the accurate Jacobian (n = p: L-M reports 0,
+// mrqmin divides by zero); a fit that did not converge keeps its method's own (mrqmin's
+// covariance, lm_fit's standard errors).
 // The shared evaluation-error state is cleared first and looked at after the fit and figures:
 // when the model failed at some point the result says so instead (a failure the library raised
 // afterwards, from the zeros the failed model gave, is then not the cause and is not passed on).
-// Other failures are raised: the library's numerical errors, 11 for all y equal, 9 beyond 60
-// names.
+// A fit that overflows, in the model or in the fitting arithmetic, from the guesses or on its way,
+// says so in the same way (kNlrOverflowMessage), except an overflow in mrqmin's arithmetic at a
+// trial point after its start, which ends the fit as not converged where it stood; so does an
+// L-M fit that reaches a point where the model does not depend on a parameter (lm_fit's message).
+// Other failures are raised: mrqmin's singular curvature (the library's numerical error), 11 for
+// all y equal, 9 beyond 60 names.
 NlrFit fit_nonlinear_model(const Mat& x, const Vec& y, int n, const Vec& guesses, NlrMethod method,
                            const NlrSettings& settings);
+
+// What a fit that overflowed says instead of a result.
+inline constexpr const char* kNlrOverflowMessage =
+    "The model overflowed from these initial guesses: its values grew beyond the range of numbers during the fit. "
+    "Try initial guesses nearer the solution.";
 
 }  // namespace kes

@@ -187,6 +187,7 @@ bool frmColTranspose::evaluate_formula(int col, const QString& formula)
         }
     }
     owner.set_col_transpose_functions(col, formula);
+    owner.widen_columns_for_texts(col, col);
     owner.put_underlines_for_formula_column_captions();
     owner.set_table_saved(false);
     return true;

@@ -18,9 +18,11 @@
 #include "platform/KeyCodes.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
+#include "table/CellTextGauge.h"
 #include "table/TableFormulas.h"
 #include "table/frmColTranspose.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -211,6 +213,10 @@ void frmRGT::build_controls()
     const int margin = twips_to_pixels(20);
     table_layout->setContentsMargins(margin, margin, margin, margin);
     table_layout->addWidget(grdMain);
+    // The table widens a column for the texts it writes; a text still too long for its cell (a
+    // file's, a cell in a larger font) ends in "..." rather than being cut where the column ends,
+    // where a cut number would read as another number.
+    for (QAbstractItemView* view : grdMain->findChildren<QAbstractItemView*>()) view->setTextElideMode(Qt::ElideRight);
     sstMainTable->move(0, twips_to_pixels(kStripHeight));
 
     // The regression part shows these on its tab; until then they only carry the model.

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
+#include <QAnyStringView>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,7 @@ class QTabWidget;
 
 namespace kes {
 
+class CellTextGauge;
 class Grid;
 class frmRGT;
 class FormulaCache;
@@ -263,9 +265,15 @@ public:
     // Examples.
     void make_random_sample();
     void load_sample_table(int n);
-    // Widens every column that is too narrow for a text it holds, so that an example's numbers
-    // show whole.
+
+    // A cell never shows part of its text as if it were all of it (a cut "1.000E+300" reads
+    // "1.000E+30"): the table's own writes (formats, formula values, pastes, typed cells, the
+    // regression's model column) widen their columns to the widest text, and a text still too
+    // long for its cell (an opened file's) ends in "...". Columns never narrow here. Every
+    // column, columns first..last, or column col for one new text.
     void widen_columns_for_texts();
+    void widen_columns_for_texts(int first, int last);
+    void widen_column_for_text(int col, QAnyStringView text);
 
     // ---- Event handlers
     void Form_Activate();
@@ -375,6 +383,8 @@ private:
     int a_rows_ = 0, a_cols_ = 0, b_rows_ = 0, b_cols_ = 0, c_rows_ = 0, c_cols_ = 0;
 
     std::unique_ptr<FormulaCache> formulas_;
+    // Widths of texts in the grid's font, for widen_column_for_text.
+    std::unique_ptr<CellTextGauge> gauge_;
     std::unique_ptr<RegressionTabs> regression_;
     std::array<QWidget*, 4> pages_{};
 

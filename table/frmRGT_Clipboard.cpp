@@ -174,6 +174,7 @@ bool frmRGT::paste_into_grid()
             if (!last_field && !field.isEmpty() && !is_numeric_text(text)) invalid_data = true;
             if (!column_has_formula(col)) {
                 changed = changed || grdMain->textView(row, col) != text;
+                widen_column_for_text(col, text);
                 grdMain->setTextMatrix(row, col, std::move(text));
             } else if (!last_field) {
                 formula_cells = true;
@@ -263,7 +264,10 @@ void frmRGT::format_selection(const QString& pattern)
     for (int r = block.top; r <= block.bottom; ++r) {
         for (int c = block.left; c <= block.right; ++c) {
             const QString text = grdMain->TextMatrix(r, c);
-            if (is_numeric_text(text)) grdMain->setTextMatrix(r, c, format_pattern(leading_number(text), pattern));
+            if (!is_numeric_text(text)) continue;
+            const QString formatted = format_pattern(leading_number(text), pattern);
+            widen_column_for_text(c, formatted);
+            grdMain->setTextMatrix(r, c, formatted);
         }
     }
     reload_editor();

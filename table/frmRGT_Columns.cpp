@@ -8,6 +8,8 @@
 #include "expr/basParse.h"
 #include "platform/Dialogs.h"
 #include "platform/Grid.h"
+#include "platform/Twips.h"
+#include "table/CellTextGauge.h"
 #include "table/TableFormulas.h"
 #include "table/frmColTranspose.h"
 
@@ -15,12 +17,14 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kes {
 
 namespace {
 
 const QColor kFormulaHeaderColor(0, 0, 128);
+constexpr int kCellPadding = 10;  // pixels beside a cell's text, both sides together
 
 }  // namespace
 
@@ -85,9 +89,12 @@ void frmRGT::check_other_transpose_columns(int cur_row, int cur_col)
         const SubstitutedFormula::Result result = formulas_->get(i, formula, *grdMain).evaluate(*grdMain, cur_row);
         switch (result.outcome) {
         case SubstitutedFormula::Outcome::EmptyReference: grdMain->setTextMatrix(cur_row, i, QString()); break;
-        case SubstitutedFormula::Outcome::Value:
-            grdMain->setTextMatrix(cur_row, i, formula_cell_text(result.value, calc_num_digits_));
+        case SubstitutedFormula::Outcome::Value: {
+            const QString text = formula_cell_text(result.value, calc_num_digits_);
+            widen_column_for_text(i, text);
+            grdMain->setTextMatrix(cur_row, i, text);
             break;
+        }
         default: grdMain->setTextMatrix(cur_row, i, kFormulaErrorText); break;
         }
     }
@@ -96,7 +103,55 @@ void frmRGT::check_other_transpose_columns(int cur_row, int cur_col)
 void frmRGT::recalculate_formula_columns()
 {
     recalculate_formula_cells(*grdMain, col_transpose_functions_, calc_num_digits_);
+    // More digits make longer texts.
+    for (int c = 1; c < grdMain->Cols(); ++c)
+        if (column_has_formula(c)) widen_columns_for_texts(c, c);
     reload_editor();
+}
+
+// ---- Column widths for the texts --------------------------------------------------------------
+
+namespace {
+
+// The pixels available for text in column col of the grid, and the width in twips that makes
+// text of the given pixels fit.
+int text_room(const Grid& grid, int col)
+{
+    return twips_to_pixels(grid.ColWidth(col), grid.logicalDpiX()) - kCellPadding;
+}
+
+int col_width_for(const Grid& grid, int text_pixels)
+{
+    return static_cast<int>(std::ceil((text_pixels + kCellPadding) * kTwipsPerInch / grid.logicalDpiX()));
+}
+
+}  // namespace
+
+void frmRGT::widen_columns_for_texts() { widen_columns_for_texts(1, grdMain->Cols() - 1); }
+
+void frmRGT::widen_columns_for_texts(int first, int last)
+{
+    if (!gauge_ || gauge_->font() != grdMain->font()) gauge_ = std::make_unique<CellTextGauge>(grdMain->font());
+    for (int col = std::max(first, 1); col <= std::min(last, grdMain->Cols() - 1); ++col) {
+        if (grdMain->ColWidth(col) == 0) continue;  // a hidden column stays hidden
+        const int room = text_room(*grdMain, col);
+        int widest = room;
+        for (int row = 0; row < grdMain->Rows(); ++row) {
+            const QAnyStringView text = grdMain->textView(row, col);
+            if (gauge_->most_for_length(text.size()) > widest) widest = std::max(widest, gauge_->width(text));
+        }
+        if (widest > room) grdMain->setColWidth(col, col_width_for(*grdMain, widest));
+    }
+}
+
+void frmRGT::widen_column_for_text(int col, QAnyStringView text)
+{
+    if (col < 1 || col >= grdMain->Cols() || grdMain->ColWidth(col) == 0) return;
+    if (!gauge_ || gauge_->font() != grdMain->font()) gauge_ = std::make_unique<CellTextGauge>(grdMain->font());
+    const int room = text_room(*grdMain, col);
+    if (gauge_->most_for_length(text.size()) <= room) return;
+    const int pixels = gauge_->width(text);
+    if (pixels > room) grdMain->setColWidth(col, col_width_for(*grdMain, pixels));
 }
 
 // ---- Column menu ------------------------------------------------------------------------------

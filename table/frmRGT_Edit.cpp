@@ -211,6 +211,7 @@ void frmRGT::accept_edit()
         // A number beyond the range of a double: nothing is written.
         guide_message(QString::fromStdString(failure.description()));
     }
+    widen_column_for_text(grdMain->Col(), grdMain->Text());
     check_other_transpose_columns(grdMain->Row(), grdMain->Col());
     end_edit();
 }

@@ -15,7 +15,10 @@
 #include "table/TableFile.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <exception>
+#include <optional>
 
 namespace kes {
 
@@ -39,6 +42,29 @@ QString matrix_block(const QString& heading, const Mat& m, int rows, int cols)
         text += kPar;
     }
     return text + kPar;
+}
+
+// The determinant in the report's number field. One beyond the range of a double (the product of
+// many small or large pivots) is written from its decimal mantissa and power in format_number's
+// exponent pattern, with as many exponent digits as it needs, rather than lost as 0 or an
+// overflow.
+QString determinant_text(const ScaledLU& factors)
+{
+    if (const std::optional<double> value = determinant_value(factors)) return format_number(*value);
+    const DecimalPower d = scaled_lu_determinant(factors);
+    const auto written = [&](const QString& pattern) {
+        QString mantissa = format_pattern(std::fabs(d.mantissa), pattern);
+        long long exponent = d.exponent;
+        if (mantissa.startsWith(QStringLiteral("10"))) {  // 9.9996 rounded up
+            mantissa = format_pattern(1.0, pattern);
+            ++exponent;
+        }
+        return mantissa + u'E' + (exponent < 0 ? u'-' : u'+') +
+               QString::number(std::llabs(exponent)).rightJustified(2, u'0');
+    };
+    QString text = written(QStringLiteral("0.0##"));
+    if (text.size() > 9) text = written(QStringLiteral("0.0#"));
+    return (d.mantissa < 0 ? u'-' : u' ') + text.leftJustified(9, u' ');
 }
 
 }  // namespace
@@ -103,34 +129,36 @@ void frmRGT::solve_matrix(int index)
     if (index < 1 || index > 6 || ((index == 1 || index >= 5) ? !a_stored : !b_stored)) return;
     const QString a_block = matrix_block(QStringLiteral("{\\b\\cf6 [A] }"), matrix_a_, a_rows_, a_cols_);
     QString error;
+    QString warning;  // the conditioning of Explore A's determinant and of the inverse
     QString body;
     Mat c;
     switch (index) {
     case 1: {
-        int rank = 0;
-        matrix_rank(matrix_a_, a_rows_, a_cols_, rank);
+        // Rank, singularity, determinant and the conditioning warning come from one
+        // factorisation, so they never contradict each other.
+        const ScaledLU factors = scaled_lu(matrix_a_, a_rows_, a_cols_);
         double trace = 0;
-        double det = 0;
+        QString determinant;
         QString note;
         if (a_rows_ != a_cols_) {
             note = QStringLiteral("Number of rows is not equal to number of columns in A matrix.");
         } else {
-            int singular = 0;
-            Mat copy = matrix_a_;
-            matrix_determinant(a_cols_, copy, det, singular);
             matrix_trace(a_cols_, matrix_a_, trace);
-            if (singular == 1) {
+            if (factors.regular()) {
+                determinant = determinant_text(factors);
+                warning = QString::fromStdString(conditioning_warning(scaled_lu_condition(factors)));
+            } else {
                 note = QStringLiteral("Singular matrix.");
-                det = 0;
             }
         }
         body = a_block;
         body += QStringLiteral("Rows     = ") + format_number(a_rows_) + kPar;
         body += QStringLiteral("Columns  = ") + format_number(a_cols_) + kPar;
-        if (rank != 0) body += QStringLiteral("Rank [A] = ") + format_number(rank) + kPar;
+        if (factors.rank != 0) body += QStringLiteral("Rank [A] = ") + format_number(factors.rank) + kPar;
         if (trace != 0) body += QStringLiteral("Trace[A] = ") + format_number(trace) + kPar;
-        if (det != 0) body += QStringLiteral("Deter[A] = ") + format_number(det) + kPar;
+        if (!determinant.isEmpty()) body += QStringLiteral("Deter[A] = ") + determinant + kPar;
         if (!note.isEmpty()) body += kPar + note + kPar;
+        if (!warning.isEmpty()) body += kPar + rtf_warning_line(warning);
         break;
     }
     case 2:
@@ -160,13 +188,14 @@ void frmRGT::solve_matrix(int index)
         break;
     case 6: {
         c.redim(a_rows_, a_cols_);
-        int singular = 0;
-        if (a_cols_ == a_rows_) {
-            Mat copy = matrix_a_;
-            matrix_inverse(a_cols_, copy, c, singular);
-        }
-        if (singular == 1 || a_cols_ != a_rows_)
+        // Singular by the rule of Explore A and the linear equations window.
+        const ScaledLU factors = a_cols_ == a_rows_ ? scaled_lu(matrix_a_, a_rows_, a_cols_) : ScaledLU{};
+        if (a_cols_ == a_rows_ && factors.regular()) {
+            scaled_lu_inverse(factors, c);
+            warning = QString::fromStdString(conditioning_warning(scaled_lu_condition(factors)));
+        } else {
             error = QStringLiteral("Singular matrix or number of columns different than the number of rows.");
+        }
         break;
     }
     default: break;
@@ -185,6 +214,7 @@ void frmRGT::solve_matrix(int index)
         const QString c_block = matrix_block(QStringLiteral("{\\b\\cf6 ") + QLatin1String(headings[index]) + u'}',
                                              matrix_c_, c_rows_, c_cols_);
         body = a_block + (index <= 4 ? b_block : QString()) + c_block;
+        if (!warning.isEmpty()) body += rtf_warning_line(warning);
     }
     const QString report = report_head(ReportHeadForm::MatrixCalculations, QString()) +
                            QStringLiteral("{\\b\\cf1\\f5\\fs20\\ul Matrix calculation }") + kPar + kPar +

@@ -78,12 +78,6 @@ void frmRGT::make_random_sample()
     reload_editor();
 }
 
-void frmRGT::widen_columns_for_texts()
-{
-    for (int col = 1; col < grdMain->Cols(); ++col)
-        grdMain->setColWidth(col, col_width_for_texts(*grdMain, col, grdMain->ColWidth(col)));
-}
-
 void frmRGT::load_sample_table(int n)
 {
     const QStringList lines = sample_table_lines(n);

@@ -5,6 +5,8 @@
 #include "platform/MsgBox.h"
 #include "platform/TextFile.h"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace kes {
@@ -49,7 +51,14 @@ std::vector<UnitEntry> unit_entries_from_lines(const QStringList& lines)
 
 double convert_unit_value(double x, const UnitEntry& from, const UnitEntry& to)
 {
-    return (x / from.factor + from.offset) * to.factor - to.offset * to.factor;
+    const double base = x / from.factor + from.offset;
+    const double result = base * to.factor - to.offset * to.factor;
+    // An affine conversion subtracts offsets: a result that is zero in decimal (32 F in C) comes
+    // out as the round-off of its terms, some 1E-14. A result below 1E-13 of the largest term is
+    // that round-off, and is 0.
+    const double largest =
+        std::max({std::fabs(x / from.factor), std::fabs(from.offset), std::fabs(to.offset)}) * std::fabs(to.factor);
+    return std::fabs(result) < 1e-13 * largest ? 0.0 : result;
 }
 
 std::vector<ConstantEntry> constant_entries_from_lines(const QStringList& lines)

@@ -31,7 +31,8 @@ struct UnitEntry {
 // out.
 std::vector<UnitEntry> unit_entries_from_lines(const QStringList& lines);
 
-// x in the unit `from` expressed in the unit `to`, through the base value of their category.
+// x in the unit `from` expressed in the unit `to`, through the base value of their category. A
+// result below 1E-13 of the largest term of the sum is the round-off of the offsets and is 0.
 double convert_unit_value(double x, const UnitEntry& from, const UnitEntry& to);
 
 // ---- Constants: ": category" lines, then "description | value" lines ----------------------

@@ -36,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kes {
 
@@ -75,6 +76,17 @@ QString history_markup(const QString& expression)
 
 // The history document around a body of entries: Courier New (font 6) throughout.
 QString history_document(const QString& body) { return rtf_document(QStringLiteral("\\f6 ") + body); }
+
+// The answer in the chosen format. A fixed format ("#0.##", "0.000") would write a number from
+// 1E+15 up with all its hundreds of digits, and one below 1E-08 as 0 without its sign: those are
+// shown in the exponent form instead.
+QString answer_text(double value, const QString& format)
+{
+    const double a = std::fabs(value);
+    const bool fixed = !format.contains(u'E') && !format.contains(u'e');
+    if (fixed && a != 0 && std::isfinite(a) && (a >= 1e15 || a < 1e-8)) return number_text(value);
+    return format_pattern(value, format);
+}
 
 // A variable line is the name, " = " and the value's text.
 QString name_part(const QString& line) { return line.section(u'=', 0, 0).trimmed(); }
@@ -315,8 +327,10 @@ bool frmCal::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (typed == 3 && (watched == txtHistory || watched == txtAnswer)) {
-        clipboard().set_text(watched == txtHistory ? with_crlf_line_ends(txtHistory->selected_text())
-                                                   : txtAnswer->selectedText());
+        // Nothing selected, nothing copied: the clipboard keeps what it holds.
+        const QString selected = watched == txtHistory ? with_crlf_line_ends(txtHistory->selected_text())
+                                                       : txtAnswer->selectedText();
+        if (!selected.isEmpty()) clipboard().set_text(selected);
         return true;
     }
     return false;
@@ -359,13 +373,26 @@ void frmCal::calculate()
     double value = 0;
     calc_parser_.Solve_expression(expression.toStdString(), ok, message, value);
     if (!ok) {
-        msg_box(QString::fromStdString(message), MsgIcon::Critical, QStringLiteral("Expression Parsing Error"));
+        // The box names the stage that failed: reading the expression, or working it out.
+        msg_box(QString::fromStdString(message), MsgIcon::Critical,
+                parses(expression) ? QStringLiteral("Expression evaluation error")
+                                   : QStringLiteral("Expression Parsing Error"));
         return;
     }
-    txtAnswer->setText(format_pattern(value, current_format_));
+    txtAnswer->setText(answer_text(value, current_format_));
     append_history(text, txtAnswer->text());
     expression_changed_ = false;
     if (!name.isEmpty()) store_variable(name, value);
+}
+
+bool frmCal::parses(const QString& expression)
+{
+    TokenList tokens;
+    ParseTree tree;
+    std::string message;
+    tokenize(expression.toStdString(), tokens);
+    parse_tokens(1, tree, tokens, message);
+    return message.empty();
 }
 
 bool frmCal::check_expression(const QString& expression)
@@ -394,7 +421,7 @@ void frmCal::store_variable(const QString& name, double value)
         }
     }
     if (!calc_parser_.Add_new_var(key, value)) {
-        msg_box(QStringLiteral("Variable not added."), MsgIcon::Critical, QStringLiteral("Expression Parsing Error"));
+        msg_box(QStringLiteral("Variable not added."), MsgIcon::Critical, QStringLiteral("Kestrane Guide"));
         return;
     }
     lstVars->addItem(name + QStringLiteral(" = ") + format_number(value));
@@ -461,8 +488,13 @@ void frmCal::cmdModifyVar_Click()
     QListWidgetItem* line = selected_line(*lstVars);
     if (!line) return;
     const QString name = name_part(line->text());
+    // The list shows the value in ten characters; the box proposes all of it, so that OK without
+    // a change leaves the variable as it is.
+    bool found = false;
+    const double current = calc_parser_.get_var(name.toStdString(), found);
     const QString reply = dialogs().input_box(QStringLiteral("Enter new value for ") + name,
-                                              QStringLiteral("Modify Variable Value"), value_part(line->text()));
+                                              QStringLiteral("Modify Variable Value"),
+                                              found ? full_number_text(current) : value_part(line->text()));
     if (reply.isEmpty() || !is_numeric_text(reply)) return;
 
     const double value = leading_number(reply);
@@ -474,7 +506,7 @@ void frmCal::cmdModifyVar_Click()
     // which shows the history from its body again, without this note.
     QString history = txtHistory->plain_text();
     if (!history.isEmpty()) history += QStringLiteral("\r\n");
-    history += name + QStringLiteral("\r\n        = ") + format_pattern(value, current_format_);
+    history += name + QStringLiteral("\r\n        = ") + answer_text(value, current_format_);
     txtHistory->set_plain_text(history);
     history_shows_body_ = false;
     expression_changed_ = true;
@@ -496,7 +528,14 @@ void frmCal::lstFuncs_DblClick()
     txtExpression->setFocus();
 }
 
-void frmCal::cmdCopy_Click() { clipboard().set_text(with_crlf_line_ends(txtHistory->selected_text())); }
+void frmCal::cmdCopy_Click()
+{
+    // With nothing chosen in the history the button copies the answer, rather than emptying the
+    // clipboard.
+    QString text = with_crlf_line_ends(txtHistory->selected_text());
+    if (text.isEmpty()) text = txtAnswer->text().trimmed();
+    if (!text.isEmpty()) clipboard().set_text(text);
+}
 
 void frmCal::cmdCopyAll_Click() { clipboard().set_text(with_crlf_line_ends(txtHistory->plain_text())); }
 

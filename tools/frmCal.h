@@ -90,6 +90,8 @@ private:
     void init_lists();
 
     void calculate();
+    // True when the expression tokenizes and parses (a failure after that is one of evaluation).
+    static bool parses(const QString& expression);
     bool check_expression(const QString& expression);
     void store_variable(const QString& name, double value);
     void append_history(const QString& expression_text, const QString& answer_text);

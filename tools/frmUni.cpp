@@ -190,7 +190,9 @@ bool frmUni::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if (is_copy_key(event)) {
-        clipboard().set_text(watched == txtResult ? txtResult->selectedText() : selected_plain_text(*txtResults));
+        // Nothing selected, nothing copied: the clipboard keeps what it holds.
+        const QString selected = watched == txtResult ? txtResult->selectedText() : selected_plain_text(*txtResults);
+        if (!selected.isEmpty()) clipboard().set_text(selected);
         return true;
     }
     return false;
@@ -280,7 +282,14 @@ void frmUni::chkHistory_Click()
     move_caret_to_end(*txtResults);
 }
 
-void frmUni::cmdCopy_Click() { clipboard().set_text(selected_plain_text(*txtResults)); }
+void frmUni::cmdCopy_Click()
+{
+    // With nothing chosen in the history the button copies the result, rather than emptying the
+    // clipboard.
+    QString text = selected_plain_text(*txtResults);
+    if (text.isEmpty()) text = txtResult->text().trimmed();
+    if (!text.isEmpty()) clipboard().set_text(text);
+}
 
 void frmUni::cmdCopyAll_Click() { clipboard().set_text(with_crlf_line_ends(txtResults->toPlainText())); }
 

@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <stdexcept>
@@ -44,6 +46,10 @@ TEST(FormatNumber, MagnitudeBranchesCarriesAndTies)
         {1234.56789, " 1234.5679"},           // d = 3
         {-1234.56785, "-1234.5679"},          // a decimal tie rounds away from zero
         {9876.54321, " 9876.5432"},
+        {99.99999, " 99.99999 "},             // just below a power of ten: no leading zero
+        {999.9999, " 999.9999 "},
+        {9.9999999, " 9.9999999"},
+        {0.99999999, " 1        "},
         {10000, " 10000    "},                // 10000 itself is fixed
         {9999.99999, " 10000    "},           // rounds up into the next power of ten
         {0.001, " 0.001    "},                // 0.001 itself is fixed
@@ -109,6 +115,9 @@ TEST(FormatNumberDigits, WidthsTenAndSeven)
         {0.001, 7, "0.001"},
         {0.000999, 7, "1.0E-03"},
         {3.14159, 7, "3.1416"},
+        {99.99999, 10, "99.99999"},    // just below a power of ten: no leading zero
+        {999.99999, 10, "999.99999"},
+        {99.999999999, 10, "100."},
     };
     for (const Case& c : cases) {
         const QString text = kes::format_number_digits(c.x, c.width);
@@ -129,7 +138,10 @@ QString number_digits_by_pattern(double x, int width)
     } else if (a == 0) {
         text = "0";
     } else if (std::pow(10.0, -m) <= a && a <= std::pow(10.0, m)) {
-        const int n = static_cast<int>(std::floor(static_cast<float>(std::log10(a))));
+        // The decimal exponent, read off the number's digits written out in full.
+        char digits[64];
+        std::snprintf(digits, sizeof digits, "%.25e", a);
+        const int n = std::atoi(std::strchr(digits, 'e') + 1);
         const int places = a <= 1 ? width - 2 : width - 3 - n;
         text = kes::format_pattern(a, QString(1 + std::max(n, 0), u'0') + u'.' + QString(std::max(places, 0), u'#'));
     } else {
@@ -354,6 +366,40 @@ TEST(NumberText, ShortestTextUpToFifteenDigits)
     EXPECT_EQ(kes::number_text_with_blank(2.5), " 2.5");
     EXPECT_EQ(kes::number_text_with_blank(0), " 0");
     EXPECT_EQ(kes::number_text_with_blank(-2.5), "-2.5");
+}
+
+TEST(NumberText, TheFullTextIsTheShortestThatReadsBackAsTheSameNumber)
+{
+    struct Case {
+        double x;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0"},
+        {-0.0, "0"},
+        {1000000, "1000000"},
+        {1000001.5, "1000001.5"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1.0 / 3, "0.3333333333333333"},
+        {-2.5, "-2.5"},
+        {0.0001, "0.0001"},
+        {1e-7, "1E-07"},
+        {-2e-300, "-2E-300"},
+        {1e15, "1E+15"},
+        {123456789012345678.0, "1.2345678901234568E+17"},
+        {999999999999999, "999999999999999"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(kes::full_number_text(c.x), QLatin1String(c.text)) << c.x;
+
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 2000; ++i) {
+        double x = 0;
+        do {
+            const std::uint64_t bits = random();
+            std::memcpy(&x, &bits, sizeof x);
+        } while (!std::isfinite(x));
+        ASSERT_EQ(kes::leading_number(kes::full_number_text(x)), x) << kes::full_number_text(x).toStdString();
+    }
 }
 
 TEST(NumberText, ReadsBackThroughTheLeadingNumber)

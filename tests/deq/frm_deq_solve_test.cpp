@@ -451,6 +451,49 @@ TEST_F(DeqSolve, FailuresShowTheirOwnMessageAndLeaveTheProblemAndScreenAsTheyWer
     }
 }
 
+// An integration that runs out of steps says so and what to try, not that the program failed.
+TEST_F(DeqSolve, RunningOutOfStepsSaysWhatToTry)
+{
+    // Van der Pol with mu = 100 over six relaxation cycles: beyond STIFF's steps.
+    kes::frmDEQ* w = solve_window({{"d(y1)/d(t) = y2", "2", ""}, {"d(y2)/d(t) = 100*(1-y1^2)*y2 - y1", "0", ""}},
+                                  "0", "1000");
+    w->cmbMethod->setCurrentIndex(kes::kStiff);
+    solve(w);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    const QString setup = "(a larger \"Indep variable accuracy\" under DEQ > ";
+    EXPECT_EQ(dialogs.messages[0].text,
+              "The integration needed more steps than the STIFF method allows and stopped before t = 1000.\r"
+              "Try the STIFFBS method, or a looser tolerance " + setup + "Stiff in File > Setup).");
+    EXPECT_EQ(dialogs.messages[0].title, "Kestrane Guide");
+    EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Critical);
+    EXPECT_TRUE(reports().empty());
+    expect_idle(w);
+
+    // Each method that can run out of steps has its advice; other failures keep their own box.
+    const struct {
+        int method;
+        const char* stored;
+        QString text;
+    } cases[] = {
+        {kes::kBulirschStoer, "ODEINT_BS: Too many steps in routine odeint",
+         "The integration needed more steps than the BS method allows and stopped before x = 5.\rThe problem may be "
+         "stiff: try the STIFF or STIFFBS method, or a looser tolerance " + setup + "BS in File > Setup)."},
+        {kes::kBulirschStoer, "ODEINT_BS: Step size too small in odeint",
+         "The integration needed a step below the smallest the BS method allows and stopped before x = 5.\rThe "
+         "problem may be stiff: try the STIFF or STIFFBS method, or a looser tolerance " + setup + "BS in File > Setup)."},
+        {kes::kStiffBs, "ODEINT_BSST: Too many steps in routine odeint",
+         "The integration needed more steps than the STIFFBS method allows and stopped before x = 5.\rTry a looser "
+         "tolerance " + setup + "Stiff-BS in File > Setup), or a shorter interval."},
+        {kes::kStiff, "STIFF: exceeded MAXTRY in stiff",
+         "The integration found no step that the STIFF method accepts and stopped before x = 5.\rTry the STIFFBS "
+         "method, or a looser tolerance " + setup + "Stiff in File > Setup)."},
+        {kes::kStiff, "LUDCMP: Singular matrix in routine ludcmp", ""},
+        {kes::kRkf45, "ODEINT_BS: Too many steps in routine odeint", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kes::deq_failure_guide(c.method, QLatin1String(c.stored), "x", 5), c.text) << c.stored;
+}
+
 TEST_F(DeqSolve, WhileARunGoesOnSolveIsRefusedEverywhereAndItsWindowStaysOpen)
 {
     kes::frmDEQ* running = solve_window(kDecay);

@@ -181,7 +181,8 @@ TEST_F(LeqSolve, DependentEquationsAreNotSolved)
         }
         EXPECT_TRUE(dialogs.messages.empty());
         ASSERT_EQ(static_cast<int>(reports().size()), reports_before + 1);
-        const QString rtf = reports().last()->txtSolution->rtf_text();
+        // The solution section only: an equation such as "x2 = 1" looks like a solution line.
+        const QString rtf = reports().last()->txtSolution->rtf_text().section(QStringLiteral("LEQ REPORT"), 0, 0);
         auto line = solution_line.globalMatch(rtf);
         std::size_t shown = 0;
         for (; line.hasNext(); ++shown) {
@@ -192,6 +193,51 @@ TEST_F(LeqSolve, DependentEquationsAreNotSolved)
                 << match.captured(0).toStdString();
         }
         EXPECT_EQ(shown, c.solution.size());
+    }
+}
+
+// A regular system whose conditioning leaves fewer than about 6 of the 16 digits is solved and
+// says, right below its solution, how many may be lost. The condition numbers are those of the
+// closed-form inverses: ||B||_1 ||B^-1||_1 of the equilibrated Hilbert matrices, and (2 + d)^2 / d
+// for [[1, 1], [1, 1 + d]].
+TEST_F(LeqSolve, IllConditionedSolutionsSayHowManyDigitsMayBeLost)
+{
+    const auto rows_of = [](const kes::testing::LinearSystemCase& c) {
+        std::vector<QStringList> rows;
+        for (const auto& row : c.rows) {
+            QStringList texts;
+            for (const std::string& text : row) texts << QString::fromStdString(text);
+            rows.push_back(texts);
+        }
+        return rows;
+    };
+    const struct {
+        const char* what;
+        std::vector<QStringList> rows;
+        const char* warning;  // nullptr: none
+    } cases[] = {
+        {"Hilbert 6, condition 1.5e7", rows_of(kes::testing::hilbert_case(6)), nullptr},
+        {"Hilbert 10", rows_of(kes::testing::hilbert_case(10)),
+         "condition number 1.8E+13): the results may have lost up to 14 of their 16 significant digits."},
+        {"Hilbert 11", rows_of(kes::testing::hilbert_case(11)),
+         "condition number 5.9E+14): the results may have lost up to 15 of their 16 significant digits."},
+        {"d = 1e-10", {{"1", "1", "2"}, {"1", "1.0000000001", "2"}},
+         "condition number 4.0E+10): the results may have lost up to 11 of their 16 significant digits."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.messages.clear();
+        leq_with(c.rows)->mnuSolutionItem_Click(1);
+        EXPECT_TRUE(dialogs.messages.empty());
+        const QString rtf = reports().last()->txtSolution->rtf_text();
+        const int n = static_cast<int>(c.rows.size());
+        // The last solution line, then the warning or the blank line before the report section.
+        const qsizetype from = rtf.indexOf(QStringLiteral(R"(\par )"), rtf.indexOf(QStringLiteral("}x%1 = ").arg(n))) + 5;
+        const QString between = rtf.mid(from, rtf.indexOf(QStringLiteral(R"({\b\cf1\f5\fs20\ul LEQ REPORT})")) - from);
+        const QString expected = c.warning ? QStringLiteral(R"({\cf7{\b Warning:} ill-conditioned matrix ()") +
+                                                 QLatin1String(c.warning) + QStringLiteral(R"(}\par \par )")
+                                           : QStringLiteral(R"(\par )");
+        EXPECT_EQ(between, expected);
     }
 }
 

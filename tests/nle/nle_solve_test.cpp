@@ -598,6 +598,88 @@ TEST_F(NleSolve, SystemsWithoutARootAreNotReportedAsConverged)
     }
 }
 
+TEST_F(NleSolve, APointIsShownAsARootOnlyWhereANewtonStepConfirmsIt)
+{
+    // No root: the lifted ones end at a minimum of |f| whose residuals, near 1e-5, are small but
+    // cannot fall; exp(-x) ends where it has fallen below TOLF (at 17), and fastnewt runs from the
+    // pole of 1/(x - 1) out to -1.7e7, where it has too: small residuals, but Newton steps that
+    // do not shrink. Roots: those where the Jacobian is singular (convergence is only linear, the
+    // residual just below TOLF), and one whose terms of 1e10 leave residuals far above TOLF where
+    // its unknowns are right to nine digits (safenewt's 3.9), and above TOLF even at the closest
+    // double to its root 1/3.
+    const std::vector<Method> systems = {fastnewt, safenewt, safebroydn, constrained};
+    const std::vector<Method> single = {fastnewt, safenewt, safebroydn};
+    const auto powell = [](const QString& lift) {
+        return std::vector<Row>{{"f(x1) = x1 + 10 * x2", "3"},
+                                {"f(x2) = sqrt(5) * (x3 - x4)", "-1"},
+                                {"f(x3) = (x2 - 2 * x3)^2" + lift, "0"},
+                                {"f(x4) = sqrt(10) * (x1 - x4)^2", "1"}};
+    };
+    const struct Case {
+        const char* what;
+        std::vector<Row> rows;
+        std::vector<Method> methods;
+        QString lower, upper;       // a range search, when given
+        std::vector<double> roots;  // the solution, or the roots found; empty: none
+        double tolerance;
+    } cases[] = {
+        {"circle lifted above zero",
+         {{"f(x1) = x1^2 + x2^2 + 0.00001", "1"}, {"f(x2) = x1 - x2", "0.5"}},
+         systems, {}, {}, {}, 0},
+        {"Powell singular lifted by 1e-6", powell(" + 1e-6"), systems, {}, {}, {}, 0},
+        {"x^2 + 1e-5", {{"f(x) = x^2 + 0.00001", "0.5"}}, single, "-1", "1", {}, 0},
+        {"(x - 1)^2 + 1e-5", {{"f(x) = (x - 1)^2 + 0.00001", "0.5"}}, single, "0", "2", {}, 0},
+        {"exp(-x)", {{"f(x) = exp(-x)", "1"}}, single, "0", "10", {}, 0},
+        {"a pole", {{"f(x) = 1/(x - 1)", "0.5"}}, {fastnewt}, "0", "3", {}, 0},
+        {"Powell singular", powell(""), systems, {}, {}, {0, 0, 0, 0}, 2e-3},
+        {"terms of 1e10", {{"f(a) = 1e10*a - 1e10/3", "1"}, {"f(b) = b - a", "0"}}, systems, {}, {},
+         {1.0 / 3, 1.0 / 3}, 1e-8},
+        {"x^2", {{"f(x) = x^2", "1"}}, single, "-1", "1", {0}, 1e-3},
+        {"(x - 1)^3", {{"f(x) = (x - 1)^3", "3"}}, single, "0", "3", {1}, 1e-2},
+    };
+    for (const Case& c : cases) {
+        for (const Method method : c.methods) {
+            SCOPED_TRACE(std::string(c.what) + ", method " + std::to_string(method));
+            kes::init_settings(false);
+            dialogs.messages.clear();
+            set_rows(c.rows);
+            window->txtnle_min_ini_guess->setText(c.lower);
+            window->txtnle_max_ini_guess->setText(c.upper);
+            window->cmbMethod->setCurrentIndex(method);
+            const qsizetype before = reports().size();
+            window->cmdRun_Click();
+            ASSERT_EQ(reports().size(), before + 1) << message_texts().join(" | ").toStdString();
+            const QString report = last_report();
+            const bool search = !c.lower.isEmpty();
+            const bool found = !c.roots.empty();
+            std::vector<double> values;
+            if (search) {
+                values = root_values(report, "x");
+                EXPECT_EQ(report.contains(kNoSolution), !found);
+            } else {
+                for (int k = 1; k <= kes::nle_eq_count; ++k) values.push_back(kes::nle_values(k));
+                EXPECT_EQ(report.contains(kDidNotConverge), !found);
+            }
+            if (found) {
+                ASSERT_EQ(values.size(), c.roots.size());
+                for (std::size_t k = 0; k < values.size(); ++k) EXPECT_NEAR(values[k], c.roots[k], c.tolerance) << k;
+                EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(" | ").toStdString();
+            } else {
+                if (search) {
+                    EXPECT_TRUE(values.empty());
+                }
+                // The box says so too.
+                EXPECT_EQ(dialogs.messages.size(), 1u);
+                if (dialogs.messages.size() != 1) continue;
+                EXPECT_EQ(dialogs.messages[0].title, "Kestrane Guide");
+                EXPECT_TRUE(dialogs.messages[0].text.startsWith(search ? "No solution was found."
+                                                                        : "The solution did not converge."))
+                    << dialogs.messages[0].text.toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(NleSolve, TheExamplesFindTheirRootsWithEveryMethod)
 {
     // broydn stops with check 1 beside the roots of examples 2 and 4, where round-off leaves no
@@ -709,54 +791,52 @@ TEST(NleSolveRules, AGuessTextGivesItsValueAndConstraint)
 
 TEST(NleSolveRules, RangeSearchAcceptance)
 {
+    using kes::NleEnd;
     using kes::RootVerdict;
     const double interval = 10.0 / 167;  // a search over 0..10
-    const kes::SolverEnd stopped{true, 1e-7};
-    const kes::Residuals small{1e-9, 1e-9};
     const struct Case {
         const char* what;
         double r;
         std::vector<double> accepted;
-        kes::SolverEnd end;
-        kes::Residuals residuals;
+        NleEnd end;
+        double residual_sum;
         RootVerdict verdict;
     } cases[] = {
-        {"quotient 1.0101 is new", 1.0101, {1.0}, stopped, small, RootVerdict::Accepted},
-        {"quotient 1.009 is a duplicate", 1.009, {1.0}, stopped, small, RootVerdict::Duplicate},
-        {"relative to the earlier root", 1.0, {1.0101}, stopped, small, RootVerdict::Duplicate},
-        {"negative quotient", -1.0, {1.0}, stopped, small, RootVerdict::Accepted},
-        {"earlier root 0, new 0", 0.0, {0.0}, stopped, small, RootVerdict::Duplicate},
-        {"earlier root 0, new near 0", 1e-9, {0.0}, stopped, small, RootVerdict::Accepted},
-        {"within 1 % but intervals apart", 1005.79, {1002.65}, stopped, small, RootVerdict::Accepted},
-        {"residual 0.1 passes", 1.0, {}, {true, 1}, {0.1, 0.1}, RootVerdict::Accepted},
-        {"residual 0.10000001 fails", 1.0, {}, {true, 1}, {0.10000001, 0.10000001}, RootVerdict::NoRoot},
-        {"trials ran out", 1.0, {}, {false, 1e-7}, small, RootVerdict::NoRoot},
-        // 1000 tolerances of 2^-14 are exactly 0.06103515625.
-        {"1000 tolerances", 1.0, {}, {true, 0x1p-14}, {0.06103515625, 0.06103515625}, RootVerdict::Accepted},
-        {"above 1000 tolerances", 1.0, {}, {true, 0x1p-14}, {0.06103516, 0.06103516}, RootVerdict::NoRoot},
-        {"residual not finite", 1.0, {}, stopped, {NAN, NAN}, RootVerdict::NoRoot},
-        {"result not finite", INFINITY, {}, stopped, small, RootVerdict::NoRoot},
+        {"quotient 1.0101 is new", 1.0101, {1.0}, NleEnd::root, 1e-9, RootVerdict::Accepted},
+        {"quotient 1.009 is a duplicate", 1.009, {1.0}, NleEnd::root, 1e-9, RootVerdict::Duplicate},
+        {"relative to the earlier root", 1.0, {1.0101}, NleEnd::root, 1e-9, RootVerdict::Duplicate},
+        {"negative quotient", -1.0, {1.0}, NleEnd::root, 1e-9, RootVerdict::Accepted},
+        {"earlier root 0, new 0", 0.0, {0.0}, NleEnd::root, 1e-9, RootVerdict::Duplicate},
+        {"earlier root 0, new near 0", 1e-9, {0.0}, NleEnd::root, 1e-9, RootVerdict::Accepted},
+        {"within 1 % but intervals apart", 1005.79, {1002.65}, NleEnd::root, 1e-9, RootVerdict::Accepted},
+        {"residual 0.1 passes", 1.0, {}, NleEnd::root, 0.1, RootVerdict::Accepted},
+        {"residual 0.10000001 fails", 1.0, {}, NleEnd::root, 0.10000001, RootVerdict::NoRoot},
+        {"trials ran out", 1.0, {}, NleEnd::solver_failed, 1e-9, RootVerdict::NoRoot},
+        {"the check finds no root", 1.0, {}, NleEnd::runs_away, 1e-9, RootVerdict::NoRoot},
+        {"residual not finite", 1.0, {}, NleEnd::root, NAN, RootVerdict::NoRoot},
+        {"result not finite", INFINITY, {}, NleEnd::root, 1e-9, RootVerdict::NoRoot},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(kes::judge_root(c.r, c.end, c.residuals, c.accepted, interval), c.verdict) << c.what;
+        EXPECT_EQ(kes::judge_root(c.r, c.end, c.residual_sum, c.accepted, interval), c.verdict) << c.what;
 }
 
 TEST(NleSolveRules, SystemConvergence)
 {
+    using kes::NleEnd;
     const struct Case {
         const char* what;
-        kes::SolverEnd end;
-        kes::Residuals residuals;
+        NleEnd end;
+        double residual_sum;
         bool converged;
     } cases[] = {
-        {"sum 10", {true, 0.1}, {10, 5}, true},
-        {"sum just above 10", {true, 0.1}, {10.000001, 5}, false},
-        {"trials ran out", {false, 1e-7}, {1e-9, 1e-9}, false},
-        {"S = 1 above 1000 tolerances", {true, 1e-7}, {1, 1}, false},
-        {"sum not finite", {true, 1e-7}, {INFINITY, 0}, false},
-        {"a root", {true, 1e-7}, {2e-8, 1e-8}, true},
+        {"sum 10", NleEnd::root, 10, true},
+        {"sum just above 10", NleEnd::root, 10.000001, false},
+        {"sum not finite", NleEnd::root, INFINITY, false},
+        {"trials ran out", NleEnd::solver_failed, 1e-9, false},
+        {"the check finds no root", NleEnd::no_root, 1e-9, false},
+        {"a root", NleEnd::root, 2e-8, true},
     };
-    for (const Case& c : cases) EXPECT_EQ(kes::system_converged(c.end, c.residuals), c.converged) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(kes::system_converged(c.end, c.residual_sum), c.converged) << c.what;
 }
 
 TEST(NleSolveRules, SettingsSectionOfEachMethod)
@@ -775,44 +855,6 @@ TEST(NleSolveRules, SettingsSectionOfEachMethod)
     };
     for (const Case& c : cases)
         EXPECT_EQ(kes::nle_settings_section(c.method, 42), head + c.lines + R"(\par )") << c.method;
-}
-
-TEST(NleSolveRules, ResidualsAreMeasuredAgainstTheSizeOfTheirEquation)
-{
-    const struct Case {
-        const char* equation;
-        double x;
-        double tolerance;
-        double largest;  // relative to the residual as it stands
-    } cases[] = {
-        // Terms of 3e6 off in the tenth digit: the residual is what a relative step of 3e-10
-        // in x makes.
-        {"f(x) = 1e6*x - 3e6", 3 + 1e-9, 1e-7, 1 / 3e6},
-        // Within 1000 tolerances: as it stands.
-        {"f(x) = 1e6*x - 3e6", 3 + 1e-9, 1e-3, 1},
-        // At a minimum of |f| its derivative is 0: the size is 1.
-        {"f(x) = x^2 + 0.05", 0, 1e-7, 1},
-        // The derivative cannot be told where a step of x leaves the domain.
-        {"f(x) = 1e6*sqrt(3 - x) - 1", 3 - 1.1e-12, 1e-7, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.equation);
-        kes::fill_nle_tables({{c.equation, "0", {}}});
-        kes::order_explicit_equations_nle();
-        bool ok = false;
-        kes::check_nle_expressions(ok);
-        ASSERT_TRUE(ok);
-        kes::Vec x{c.x};
-        kes::Vec f(1);
-        kes::eval_error_reported = false;
-        kes::eval_nle(x, f);
-        ASSERT_FALSE(kes::eval_error_reported);
-        const kes::Residuals r = kes::residuals_at(x, f, 1, c.tolerance);
-        EXPECT_EQ(r.sum, std::fabs(f(1)));
-        EXPECT_NEAR(r.largest, std::fabs(f(1)) * c.largest, 1e-3 * std::fabs(f(1)) * c.largest);
-        EXPECT_EQ(x(1), c.x);
-        EXPECT_FALSE(kes::eval_error_reported);
-    }
 }
 
 // The explicit equations of prepared tables, evaluated through a parser of the window's own.

@@ -17,6 +17,9 @@ struct LinearSystemCase {
     std::vector<std::vector<std::string>> rows;  // n coefficients, then the constant
     bool singular;
     std::vector<double> solution;  // x(1..n) when regular
+    // Significant digits the solution must have: all a double can carry of a well-conditioned
+    // system, fewer where the conditioning takes them.
+    int digits = 12;
 };
 
 // C(n, k) for the small orders used here, exactly.
@@ -32,7 +35,8 @@ inline double binomial(int n, int k)
 // known in closed form, (-1)^(i+1) i C(n+i-1, n-1) C(n, i).
 inline LinearSystemCase hilbert_case(int n)
 {
-    LinearSystemCase c{"Hilbert matrix", {}, false, {}};
+    // About 6 of its 16 digits survive the conditioning of order 8.
+    LinearSystemCase c{"Hilbert matrix", {}, false, {}, 5};
     for (int i = 1; i <= n; ++i) {
         std::vector<std::string> row;
         for (int j = 1; j <= n; ++j) {
@@ -44,6 +48,18 @@ inline LinearSystemCase hilbert_case(int n)
         c.rows.push_back(row);
         c.solution.push_back((i % 2 == 1 ? 1 : -1) * i * binomial(n + i - 1, n - 1) * binomial(n, i));
     }
+    return c;
+}
+
+// The Hilbert matrix of order 12 is regular, but its condition number, about 1.6e16, is beyond
+// the reciprocal of the double's precision: to working precision it is singular, and so are
+// its systems.
+inline LinearSystemCase hilbert_singular_to_working_precision()
+{
+    LinearSystemCase c = hilbert_case(12);
+    c.what = "Hilbert matrix of order 12";
+    c.singular = true;
+    c.solution.clear();
     return c;
 }
 
@@ -64,6 +80,23 @@ inline std::vector<LinearSystemCase> linear_system_cases()
          false,
          {1e13, 5e12, 2.5e12}},
         hilbert_case(8),
+        hilbert_singular_to_working_precision(),
+        // Regular systems whose coefficients span 15 to 40 decades: a pivot is small only against
+        // the row (and the unknown's column) it stands in. Their solutions, to the double
+        // coefficients, differ from the ones given by far less than 1e-12.
+        {"1e-20*x1 = 1e-20, x2 = 1", {{"1e-20", "0", "1e-20"}, {"0", "1", "1"}}, false, {1, 1}},
+        {"1e20 above a unit", {{"1e20", "1", "3e20"}, {"0", "1", "2"}}, false, {3, 2}},  // x1 = 3 - 2e-20
+        {"Avogadro's number", {{"6.022e23", "1", "6.022e23"}, {"1", "-1", "0"}}, false, {1, 1}},
+        {"a row of 1e20", {{"1e20", "1e20", "3e20"}, {"1", "2", "5"}}, false, {1, 2}},
+        {"an unknown in units of 1e20", {{"1", "1e-20", "2"}, {"1", "2e-20", "3"}}, false, {1, 1e20}},
+        {"40 decades",
+         {{"1e20", "2e20", "0", "3e20"}, {"1e-20", "0", "3e-20", "4e-20"}, {"0", "1", "1", "2"}},
+         false,
+         {1, 1, 1}},
+        // Dependent whatever the size of their coefficients.
+        {"dependent rows 40 decades apart", {{"1e20", "2e20", "3e20"}, {"1e-20", "2e-20", "3e-20"}}, true, {}},
+        {"second row twice the first", {{"1", "2", "3"}, {"2", "4", "6"}}, true, {}},
+        {"3 x 3 of rank 2", {{"1", "2", "3", "6"}, {"4", "5", "6", "15"}, {"7", "8", "9", "24"}}, true, {}},
     };
 }
 

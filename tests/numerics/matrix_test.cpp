@@ -63,9 +63,15 @@ TEST(MatrixRank, Table)
         {"zeros", {{0, 0}, {0, 0}}, 0},
         {"single element", {{5}}, 1},
         {"single row", {{0, 0, 3}}, 1},
-        // The relative threshold: a remainder below 1e-4 of the amount subtracted is cancelled.
-        {"remainder 1e-5 cancelled", {{1, 1}, {1, 1.00001}}, 1},
-        {"remainder 1e-3 kept", {{1, 1}, {1, 1.001}}, 2},
+        // Only dependence to working precision lowers the rank: a remainder of 1e-5, or 1e-10,
+        // is a determinant of that size, shown beside the rank.
+        {"remainder 1e-5 kept", {{1, 1}, {1, 1.00001}}, 2},
+        {"remainder 1e-10 kept", {{1, 1}, {1, 1 + 1e-10}}, 2},
+        {"remainder of rounding", {{1, 2, 3}, {4, 5, 6}, {0.1, 0.2, 0.3}}, 2},
+        // Rows and columns are judged by their own size.
+        {"rows 20 decades apart", {{1e20, 1e20}, {1, 2}}, 2},
+        {"dependent rows 40 decades apart", {{1e20, 2e20}, {1e-20, 2e-20}}, 1},
+        {"3 x 2 with a small column", {{1, 1e-30}, {2, 3e-30}, {4, 5e-30}}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,4 +170,95 @@ TEST(MatrixDeterminant, Table)
         EXPECT_EQ(singular, c.singular);
         EXPECT_NEAR(det, c.det, 1e-13 * std::fabs(c.det));
     }
+}
+
+// The estimate against condition numbers known in closed form: ||B||_1 ||B^-1||_1 of the
+// equilibrated matrix, with B^-1 from the closed-form inverse of the Hilbert matrix,
+// (-1)^(i+j) (i+j-1) C(n+i-1, n-j) C(n+j-1, n-i) C(i+j-2, i-1)^2, and of [[1, 1], [1, 1 + d]],
+// whose elements need no scaling: (2 + d)^2 / d.
+TEST(MatrixCondition, EstimateMeetsTheClosedForms)
+{
+    const auto binomial = [](int n, int k) {
+        double c = 1;
+        for (int i = 1; i <= k; ++i) c = c * (n - k + i) / i;
+        return c;
+    };
+    for (int n = 2; n <= 11; ++n) {
+        SCOPED_TRACE(n);
+        Mat h(n, n);
+        for (int i = 1; i <= n; ++i)
+            for (int j = 1; j <= n; ++j) h(i, j) = 1.0 / (i + j - 1);
+        const kes::ScaledLU f = kes::scaled_lu(h, n, n);
+        ASSERT_TRUE(f.regular());
+        double norm = 0;
+        double inverse_norm = 0;
+        for (int j = 1; j <= n; ++j) {
+            double column = 0;
+            double inverse_column = 0;
+            for (int i = 1; i <= n; ++i) {
+                column += std::fabs(std::ldexp(h(i, j), -(f.row_exponent(i) + f.col_exponent(j))));
+                const double inverse = (i + j - 1) * binomial(n + i - 1, n - j) * binomial(n + j - 1, n - i) *
+                                       binomial(i + j - 2, i - 1) * binomial(i + j - 2, i - 1);
+                inverse_column += std::ldexp(inverse, f.col_exponent(i) + f.row_exponent(j));
+            }
+            norm = std::max(norm, column);
+            inverse_norm = std::max(inverse_norm, inverse_column);
+        }
+        // A lower bound, nearly always the value; the rounding of 1/(i+j-1) moves the true
+        // value by up to its own size times eps.
+        const double condition = kes::scaled_lu_condition(f);
+        EXPECT_LE(condition, norm * inverse_norm * 1.1);
+        EXPECT_GE(condition, norm * inverse_norm / 3);
+    }
+    for (const double d : {0.5, 1e-5, 1e-10}) {
+        const Mat a{{1, 1}, {1, 1 + d}};
+        const double exact_d = (1 + d) - 1;
+        const double condition = kes::scaled_lu_condition(kes::scaled_lu(a, 2, 2));
+        EXPECT_NEAR(condition, (2 + exact_d) * (2 + exact_d) / exact_d, 1e-6 * condition) << d;
+    }
+    // Scaling by powers of two leaves each diagonal element in [1, 2).
+    EXPECT_LT(kes::scaled_lu_condition(kes::scaled_lu(Mat{{1e-200, 0}, {0, 1e200}}, 2, 2)), 2.0);
+}
+
+TEST(MatrixCondition, WarningSaysHowManyDigitsMayBeLost)
+{
+    const struct {
+        double condition;
+        const char* text;
+    } cases[] = {
+        {1e10, ""},  // 6 digits are left
+        {4.0e10, "ill-conditioned matrix (condition number 4.0E+10): the results may have lost up to 11 of their 16 "
+                 "significant digits."},
+        {1.76e13, "ill-conditioned matrix (condition number 1.8E+13): the results may have lost up to 14 of their 16 "
+                  "significant digits."},
+        {3e15, "ill-conditioned matrix (condition number 3.0E+15): the results may have no correct digit."},
+        {HUGE_VAL, "ill-conditioned matrix (condition number beyond 1E+308): the results may have no correct digit."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kes::conditioning_warning(c.condition), c.text) << c.condition;
+}
+
+// Determinants beyond the range of a double keep their mantissa and power of ten.
+TEST(MatrixDeterminant, BeyondTheRangeOfADouble)
+{
+    const struct {
+        Mat a;
+        double mantissa;
+        long long exponent;
+    } cases[] = {
+        {{{1e-200, 0}, {0, 1e-200}}, 1, -400},
+        {{{0, -1e200}, {1e200, 0}}, 1, 400},
+        {{{2e-300, 0, 0}, {0, -3e-300, 0}, {0, 0, 1e-300}}, -6, -900},
+    };
+    for (const auto& c : cases) {
+        const kes::ScaledLU f = kes::scaled_lu(c.a, c.a.rows(), c.a.cols());
+        EXPECT_FALSE(kes::determinant_value(f).has_value());
+        const kes::DecimalPower d = kes::scaled_lu_determinant(f);
+        EXPECT_NEAR(d.mantissa, c.mantissa, 1e-12);
+        EXPECT_EQ(d.exponent, c.exponent);
+    }
+    double det = 1;
+    int singular = -1;
+    kes::matrix_determinant(2, Mat{{1e-200, 0}, {0, 1e-200}}, det, singular);
+    EXPECT_EQ(singular, 0);
+    EXPECT_EQ(error_number([&] { kes::matrix_determinant(2, Mat{{1e200, 0}, {0, 1e200}}, det, singular); }), 6);
 }

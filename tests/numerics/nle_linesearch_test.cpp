@@ -134,6 +134,24 @@ TEST(Lnsrch, ZeroDirectionIsReportedWithoutADivisionByZero)
     expect_vec_near(objective.points[0], Vec{1.0, -2.0}, 0.0);
 }
 
+TEST(Lnsrch, AModelWithoutMinimiserHalvesTheStep)
+{
+    // Uphill along a line (slope +1 on f = x): the quadratic and then the cubic through the
+    // trials lie on that line and have no minimiser. Each backtrack halves the step, down to the
+    // smallest step; none divides by zero.
+    RecordingObjective objective{[](const Vec& x) { return x(1); }, {}};
+    Vec p{1.0};
+    SearchResult r{LineSearchOutcome::accepted, Vec(1), 0.0, -1};
+    EXPECT_EQ(error_number([&] { r = search(objective, Vec{0.0}, Vec{1.0}, p); }), 0);
+    EXPECT_EQ(r.outcome, LineSearchOutcome::step_negligible);
+    EXPECT_EQ(r.check, 1);
+    EXPECT_EQ(r.x(1), 0.0);
+    EXPECT_EQ(r.f, 0.0);
+    ASSERT_GE(objective.points.size(), 4u);
+    for (std::size_t k = 1; k + 1 < objective.points.size(); ++k)
+        EXPECT_EQ(objective.points[k](1), objective.points[k - 1](1) / 2) << k;
+}
+
 TEST(Lnsrch, NegativeDiscriminantOfTheCubicIsTheRoundoffError)
 {
     // An uphill direction (slope +1) on 0.9 x + 1.1 x^2: f(1) = 2 gives a negative quadratic

@@ -82,6 +82,67 @@ TEST(NleSolvers, ReachTheKnownRootsOfClassicSystems)
                 EXPECT_EQ(residuals(i), f(i)) << i;
                 EXPECT_LT(std::fabs(f(i)), 1e-5) << i;
             }
+            // The check takes it for a root by Newton steps alone, whatever the method said.
+            EXPECT_EQ(kes::nle_root_check(kes::nle_values, n, f, 1e-7, false), kes::NleRootCheck::root);
         }
+    }
+}
+
+TEST(NleRootCheck, TellsRootsFromPointsWhereTheResidualsAreMerelySmall)
+{
+    using kes::NleRootCheck;
+    using kes::testing::Equation;
+    const struct Case {
+        const char* what;
+        std::vector<Equation> equations;
+        std::vector<double> x;
+        double tolf;
+        bool stopped_cleanly;
+        NleRootCheck verdict;
+    } cases[] = {
+        {"a regular root", {{"x", "x - 2"}}, {2 + 1e-9}, 1e-7, true, NleRootCheck::root},
+        {"beside a regular root, by one Newton step", {{"x", "x - 2"}}, {2 + 1e-6}, 1e-7, false, NleRootCheck::root},
+        {"a minimum of |f| 1e-5 above zero", {{"x", "x^2 + 0.00001"}}, {0}, 1e-7, false, NleRootCheck::no_root},
+        {"exp(-x) where it falls below the tolerance", {{"x", "exp(-x)"}}, {17}, 1e-7, true, NleRootCheck::runs_away},
+        {"far out beside a pole", {{"x", "1/(x - 1)"}}, {-16776760.5}, 1e-7, true, NleRootCheck::runs_away},
+        // The Jacobian vanishes at the root: the steps halve.
+        {"x^2 = 0 approached linearly", {{"x", "x^2"}}, {2.4e-4}, 1e-7, false, NleRootCheck::root},
+        // At 1/3 the residual is round-off of terms of 3e9, above TOLF.
+        {"terms of 1e10", {{"x", "1e10*x - 1e10/3"}}, {1.0 / 3 + 4e-10}, 1e-7, false, NleRootCheck::root},
+        // y occurs in no equation: the step leaves it where it is.
+        {"singular Jacobian, consistent", {{"x", "x - 2"}, {"y", "x^2 - 4"}}, {2 + 1e-9, 5}, 1e-7, false,
+         NleRootCheck::root},
+        {"singular Jacobian, inconsistent", {{"x", "x - 2"}, {"y", "x - 3"}}, {2, 5}, 1e-7, false,
+         NleRootCheck::no_root},
+        // A step of 1e-7 |x| leaves the domain: the method's own test stands.
+        {"no derivative, own test passed", {{"x", "1e6*sqrt(3 - x) - 1"}}, {3 - 1e-12}, 1e-2, true,
+         NleRootCheck::root},
+        {"no derivative, own test failed", {{"x", "1e6*sqrt(3 - x) - 1"}}, {3 - 1e-12}, 1e-2, false,
+         NleRootCheck::unverifiable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_nle_problem(c.equations, c.x);
+        prepare_nle_problem();
+        const int n = kes::nle_eq_count;
+        Vec f(n);
+        kes::eval_nle(kes::nle_values, f);
+        ASSERT_FALSE(kes::eval_error_reported);
+        const Vec x = kes::nle_values;
+        const Vec before = f;
+        kes::nle_fvec = Vec{42};
+        kes::eval_error_reported = true;
+        kes::eval_error_message = "earlier";
+        EXPECT_EQ(kes::nle_root_check(kes::nle_values, n, f, c.tolf, c.stopped_cleanly), c.verdict);
+        // Nothing of the caller's is changed.
+        EXPECT_TRUE(kes::eval_error_reported);
+        EXPECT_EQ(kes::eval_error_message, "earlier");
+        EXPECT_EQ(kes::nle_fvec(1), 42);
+        for (int i = 1; i <= n; ++i) {
+            EXPECT_EQ(kes::nle_values(i), x(i));
+            EXPECT_EQ(f(i), before(i));
+        }
+        kes::eval_error_reported = false;
+        kes::eval_error_message.clear();
     }
 }

@@ -104,7 +104,9 @@ Outcome observe(const std::function<void(Outcome&)>& run)
     return out;
 }
 
-Outcome run_mrqmin(const Case& c, const Data& d)
+// mrqmin with its own forward differences, or switched to accurate derivatives after its start
+// call (as the regression tab switches it where its stop fails the minimum check).
+Outcome run_mrqmin_with(const Case& c, const Data& d, bool accurate)
 {
     return observe([&](Outcome& out) {
         const int ma = static_cast<int>(c.start.size());
@@ -120,17 +122,36 @@ Outcome run_mrqmin(const Case& c, const Data& d)
         Mat alpha(ma, ma);
         double chisq = 0.0;
         double alamda = -1.0;
+        struct Off {
+            ~Off() { mrqmin_accurate_derivatives(false); }
+        } off;
         for (int step = 0; step < 6; ++step) {
             mrqmin(d.x, d.y, sig, kPoints, a, ia, ma, covar, alpha, chisq, alamda);
             out.add(a);
             out.add(chisq);
             out.add(alamda);
+            if (step == 0 && accurate) {
+                mrqmin_accurate_derivatives(true);
+                mrqmin_refresh(d.x, d.y, sig, kPoints, a, ia, ma, alpha, chisq);
+                out.add(alpha);
+                out.add(chisq);
+            }
         }
         double zero = 0.0;
         mrqmin(d.x, d.y, sig, kPoints, a, ia, ma, covar, alpha, chisq, zero);
         out.add(covar);
         out.add(alpha);
     });
+}
+
+Outcome run_mrqmin(const Case& c, const Data& d)
+{
+    return run_mrqmin_with(c, d, false);
+}
+
+Outcome run_mrqmin_accurate(const Case& c, const Data& d)
+{
+    return run_mrqmin_with(c, d, true);
 }
 
 Outcome run_lm_fit(const Case& c, const Data& d)
@@ -192,7 +213,7 @@ TEST(NlrColumnsTest, FitsGiveWhatTheyGaveEvaluatingPointByPoint)
     int ended_by_error = 0;
     for (const Case& c : cases) {
         const Data d = data_of(c);
-        for (const auto& run : {run_mrqmin, run_lm_fit, run_jacobian}) {
+        for (const auto& run : {run_mrqmin, run_mrqmin_accurate, run_lm_fit, run_jacobian}) {
             set_nlr_model(c.model, c.params, c.indeps);
             nlr_evaluate_by_points(true);
             const Outcome by_points = run(c, d);
@@ -208,6 +229,78 @@ TEST(NlrColumnsTest, FitsGiveWhatTheyGaveEvaluatingPointByPoint)
     // The comparison proves something only where failures come.
     EXPECT_GE(failing, 12);
     EXPECT_GE(ended_by_error, 2);
+}
+
+// Which parameters the model is affine in, read from its tree: their Jacobian columns take one
+// evaluation a point (a forward difference is exact there but for rounding) instead of two.
+TEST(NlrPassesTest, ParametersTheModelIsAffineIn)
+{
+    const struct {
+        const char* model;
+        std::vector<std::string> params;
+        std::vector<bool> linear;
+    } cases[] = {
+        {"a * exp(-b * t) + c", {"a", "b", "c"}, {true, false, true}},
+        {"(b1/b2) * exp(-0.5*((t - b3)/b2)^2)", {"b1", "b2", "b3"}, {true, false, false}},
+        {"-a + t / c - b * t * d", {"a", "c", "b", "d"}, {true, false, true, true}},  // each alone
+        {"if t > b then a * t else c - 2", {"a", "b", "c"}, {true, false, true}},
+        {"a ^ 2 * t + sin(c) + a * 0", {"a", "c"}, {false, false}},
+        {"a * t", {"a", "t"}, {true, false}},  // t is the point's, whatever the parameter
+        {"a * t + rand(1) * 0", {"a"}, {true}},
+    };
+    for (const auto& c : cases) {
+        set_nlr_model(c.model, c.params, {"t"});
+        nlr_begin_fit();
+        for (int j = 1; j <= static_cast<int>(c.params.size()); ++j)
+            EXPECT_EQ(nlr_model_linear_in(j), c.linear[static_cast<std::size_t>(j - 1)]) << c.model << ": " << c.params[j - 1];
+    }
+}
+
+// The Jacobian with its forward differences where the model is affine: the derivatives written
+// out, to the ten digits the steps leave. The last one is kept and given again at the same point
+// without a pass over the data, but not after the fit begins anew, at other parameters or for
+// other data, and not where an evaluation failure turned its values to zeros.
+TEST(NlrPassesTest, TheJacobianIsAccurateAndKeptForItsPoint)
+{
+    Mat x(500, 1);
+    for (int i = 1; i <= 500; ++i)
+        x(i, 1) = 0.01 * i;
+    const Vec a{4.0, 0.7, 1.0};
+    set_nlr_model("a * exp(-b * t) + c", {"a", "b", "c"}, {"t"});
+    nlr_begin_fit(a);
+    const NlrJacobian& j = nlr_jacobian(x, 500, a);
+    for (int i = 1; i <= 500; i += 37) {
+        // Rounding leaves each difference about 1e-10 of the model's size.
+        const double e = std::exp(-0.7 * x(i, 1));
+        const double size = 4 * e + 1;
+        EXPECT_NEAR(j.f(i), size, 1e-14);
+        EXPECT_NEAR(j.jacobian(i, 1), e, 1e-9 * size);
+        EXPECT_NEAR(j.jacobian(i, 2), -4 * x(i, 1) * e, 1e-9 * size);
+        EXPECT_NEAR(j.jacobian(i, 3), 1.0, 1e-9 * size);
+    }
+    const auto evaluations_of = [](const std::function<void()>& pass) {
+        const long long before = nlr_model_evaluations;
+        pass();
+        return nlr_model_evaluations - before;
+    };
+    EXPECT_EQ(evaluations_of([&] { nlr_jacobian(x, 500, a); }), 0);
+    EXPECT_EQ(evaluations_of([&] { nlr_model_values(x, 500, Vec{4.0, 0.7, 1.0}); }), 0);
+    EXPECT_EQ(evaluations_of([&] { nlr_jacobian(x, 500, Vec{4.0, 0.7, 1.5}); }), 500 * 5);  // a and c affine
+    EXPECT_EQ(evaluations_of([&] { nlr_jacobian(x, 500, Vec{4.0, 0.7, 1.5}); }), 0);
+    Mat other = x;
+    EXPECT_EQ(evaluations_of([&] { nlr_jacobian(other, 500, Vec{4.0, 0.7, 1.5}); }), 500 * 5);
+    nlr_begin_fit(a);
+    EXPECT_EQ(evaluations_of([&] { nlr_jacobian(other, 500, Vec{4.0, 0.7, 1.5}); }), 500 * 5);
+
+    // ln of t - b fails at the points where t <= b: nothing of that pass is kept.
+    set_nlr_model("a * ln(t - b)", {"a", "b"}, {"t"});
+    nlr_begin_fit();
+    nlr_jacobian(x, 500, Vec{1.0, 1.0});
+    ASSERT_TRUE(eval_error_reported);
+    eval_error_reported = false;
+    EXPECT_GT(evaluations_of([&] { nlr_jacobian(x, 500, Vec{1.0, 1.0}); }), 0);
+    eval_error_reported = false;
+    eval_error_message.clear();
 }
 
 }  // namespace

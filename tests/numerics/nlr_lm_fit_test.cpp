@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -234,16 +235,59 @@ TEST(LmFitTest, NameLeftFromAnEarlierFitIsUndefined)
 
 TEST(LmFitTest, CentralDifferencesWithRelativeSteps)
 {
-    // Quadratic in each parameter, so central differences are exact: d/da (a^2 x + b) = 2 a x.
+    // The step is the cube root of epsilon times the parameter's size, or its guess's where that
+    // is larger (and the root itself where both are 0).
+    const double root = std::cbrt(std::numeric_limits<double>::epsilon());
+    nlr_begin_fit(Vec{5.0, 0.0});
+    EXPECT_EQ(nlr_derivative_step(1, 0.0), root * 5.0);  // a parameter passing 0 keeps its guess's size
+    EXPECT_EQ(nlr_derivative_step(1, -8.0), root * 8.0);
+    EXPECT_EQ(nlr_derivative_step(2, 0.0), root);
+    EXPECT_EQ(nlr_derivative_step(2, 1e-9), root * 1e-9);
+    nlr_begin_fit();
+    EXPECT_EQ(nlr_derivative_step(1, 0.0), root);
+
+    // Quadratic in a, so the central difference is exact but for rounding: d/da (a^2 x + b^3) =
+    // 2 a x; the cube gives 3 b^2 + h^2 with its step h.
     set_nlr_model("a ^ 2 * x + b ^ 3", {"a", "b"}, {"x"});
     const Mat x{{3.0}};
     Vec dyda(0, 2);
     nlr_begin_fit();
     for (const double a : {-2.0, 0.0, 5.0}) {
         lm_derivs(2, 1, x, Vec{a, 2.0}, dyda);
-        EXPECT_NEAR(dyda(1), 2 * a * 3.0, 1e-12);
-        EXPECT_NEAR(dyda(2), 3 * 4.0 + 0.02 * 0.02, 1e-12);  // b^3: 3 b^2 + h^2
+        EXPECT_NEAR(dyda(1), 2 * a * 3.0, 1e-9);
+        const double h = nlr_derivative_step(2, 2.0);
+        EXPECT_NEAR(dyda(2), 3 * 4.0 + h * h, 1e-9);
     }
+}
+
+// When its own test passes at a point that the caller's check refuses, the fit goes on from that
+// point instead of ending there: it ends converged only where the check agrees, and otherwise as
+// the iterations run out or no step lowers the sum of squares any more.
+TEST(LmFitTest, AStopTheCheckRefusesIsNoEnd)
+{
+    const testing::NistNonlinear misra = testing::load_misra1a();
+    const auto fit_with = [&](LmFit& fit, const LmCheck& check) {
+        testing::set_misra1a_model();
+        return lm_fit(2, misra.data.ndata, misra.data.x, misra.data.y, fit.a, fit.hi, fit.lo, fit.pout, fit.perr,
+                      fit.iter, fit.maxiter, check);
+    };
+    std::vector<Vec> asked;
+    LmFit agreeing(misra.starts[1]);
+    EXPECT_EQ(fit_with(agreeing, [&](const Vec& p) { asked.push_back(p); return true; }), LmEnd::converged);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0](1), agreeing.pout(1));  // the check is asked at the answer
+    EXPECT_EQ(asked[0](2), agreeing.pout(2));
+
+    int refusals = 0;
+    LmFit refused(misra.starts[1]);
+    const LmEnd end = fit_with(refused, [&](const Vec&) { return ++refusals > 1; });
+    EXPECT_GT(refused.iter, agreeing.iter);
+    EXPECT_EQ(end == LmEnd::converged, refusals > 1);
+    EXPECT_NEAR(refused.pout(1) / misra.certified.at("b1"), 1.0, 1e-7);
+
+    LmFit never(misra.starts[1]);
+    EXPECT_NE(fit_with(never, [](const Vec&) { return false; }), LmEnd::converged);
+    EXPECT_GT(never.iter, agreeing.iter);
 }
 
 TEST(LmFitTest, JacobiDecompositionOfASymmetricMatrix)

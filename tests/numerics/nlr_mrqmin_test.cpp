@@ -233,6 +233,44 @@ TEST(MrqminTest, ModelDerivativesAndTheTableTheyLeave)
     EXPECT_EQ(nlr_parser.get_var("x", found), 2.0);
 }
 
+// Switched to accurate derivatives, mrqmin's curvature and gradient are those of the central
+// differences of nlr_jacobian: on a(1 - exp(-b x)), alpha = J'J / sig^2 with J written out, to
+// the ten digits such differences keep; the step that follows still lowers chi-square.
+TEST(MrqminTest, AccurateDerivativesGiveTheCurvatureOfTheTrueJacobian)
+{
+    const testing::NistNonlinear misra = testing::load_misra1a();
+    testing::set_misra1a_model();
+    MrqFit fit({240.0, 5.5e-4});
+    fit.step(misra.data);
+    Vec sig(misra.data.ndata);
+    sig.fill(0.1);
+    mrqmin_accurate_derivatives(true);
+    double chisq = 0.0;
+    mrqmin_refresh(misra.data.x, misra.data.y, sig, misra.data.ndata, fit.a, fit.ia, 2, fit.alpha, chisq);
+    const double b1 = fit.a(1);
+    const double b2 = fit.a(2);
+    double jj[2][2] = {{0, 0}, {0, 0}};
+    double sse = 0.0;
+    for (int i = 1; i <= misra.data.ndata; ++i) {
+        const double x = misra.data.x(i, 1);
+        const double j[2] = {1 - std::exp(-b2 * x), b1 * x * std::exp(-b2 * x)};
+        const double r = misra.data.y(i) - b1 * j[0];
+        sse += r * r;
+        for (int k = 0; k < 2; ++k)
+            for (int l = 0; l < 2; ++l)
+                jj[k][l] += j[k] * j[l];
+    }
+    for (int k = 1; k <= 2; ++k)
+        for (int l = 1; l <= 2; ++l)
+            EXPECT_NEAR(fit.alpha(k, l) / (100 * jj[k - 1][l - 1]), 1.0, 1e-9) << k << ", " << l;
+    EXPECT_NEAR(chisq / (100 * sse), 1.0, 1e-12);
+    fit.chisq = chisq;
+    const double before = fit.chisq;
+    fit.step(misra.data);
+    mrqmin_accurate_derivatives(false);
+    EXPECT_LE(fit.chisq, before);
+}
+
 // The model's names are set through slots resolved once; a change of the table's layout (here
 // emptied and refilled in another order) must send the next evaluation back to the names.
 TEST(MrqminTest, ModelValueFollowsTheTableWhenItsLayoutChanges)

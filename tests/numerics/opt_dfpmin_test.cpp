@@ -88,15 +88,16 @@ TEST(DfpminTest, NoUpdateWithoutPositiveCurvature)
 
 TEST(DfpminTest, IterationLimit)
 {
-    // An unbounded linear target: every line search succeeds, and no test can stop the run.
-    ASSERT_TRUE(prepare_opt_problem("-x", {{"x", 0.0}}));
+    // Every step is bounded by 100 times the start's size (at least n = 1): the minimum at 1e5
+    // lies 1000 steps away. The target has a minimum, so the limit is the numerical error.
+    ASSERT_TRUE(prepare_opt_problem("(x - 1e5) ^ 2", {{"x", 0.0}}));
     int iter = -1;
     double fret = 0.0;
     nr_error_message.clear();
     EXPECT_EQ(error_number([&] { dfpmin(opt_initial_values, 1, 1e-9, iter, fret); }), RuntimeError::kUserError);
     EXPECT_EQ(nr_error_message, "too many iterations in dfpmin");
     EXPECT_EQ(iter, 200);
-    EXPECT_GE(opt_initial_values(1), 200.0);  // it moved downhill, by 1 or more, in every iteration
+    EXPECT_NEAR(opt_initial_values(1), 2e4, 1e-6);  // the bound's 100 in every iteration
 }
 
 TEST(DfpminTest, EvaluationFailureIsLeftToTheCaller)

@@ -47,6 +47,28 @@ TEST(OptEndTest, ThePointIsCheckedOnItsOwn)
          2},
         {"a maximum", "-x^2 - y^2", {{"x", 0.0}, {"y", 0.0}}, Vec{0.0, 0.0}, OptEnd::not_a_minimum, 1},
         {"a saddle", "x^2 - y^2", {{"x", 0.0}, {"y", 0.0}}, Vec{0.0, 0.0}, OptEnd::not_a_minimum, 2},
+        // Saddles that rise along every variable: f(t, t) = -t^2, f(t, -t) = -t^2 + 0.2 t^4.
+        {"saddle between the variables", "x^2 + y^2 - 3*x*y", {{"x", 0.0}, {"y", 0.0}}, Vec{0.0, 0.0},
+         OptEnd::not_a_minimum, 1},
+        {"saddle of a quartic", "x1*x2 + 0.1*(x1^4 + x2^4)", {{"x1", 1.0}, {"x2", 1.0}}, Vec{0.0, 0.0},
+         OptEnd::not_a_minimum, 1},
+        // The quadratic form x^2 + 0.4 x y + 0.01 y^2 has the determinant 0.01 - 0.04 < 0, yet it
+        // rises along x, y, x + y and x - y.
+        {"saddle off the pairs", "x^2 + 0.4*x*y + 0.01*y^2", {{"x", 1.0}, {"y", 1.0}}, Vec{0.0, 0.0},
+         OptEnd::not_a_minimum, 2},
+        // Its least curvature lies along x + y + z: f = -1.5 t^2 there, 3.5 t^2 along each pair opposed.
+        {"saddle of three variables", "x^2 + y^2 + z^2 - 1.5*(x*y + y*z + z*x)", {{"x", 1.0}, {"y", 0.0}, {"z", 0.0}},
+         Vec{0.0, 0.0, 0.0}, OptEnd::not_a_minimum, 1},
+        // Level points that the target falls from on one side only, without bound: no curvature
+        // and no slope shows them.
+        {"monkey saddle", "x1^3 - 3*x1*x2^2", {{"x1", 1.0}, {"x2", 0.0}}, Vec{0.0, 0.0}, OptEnd::not_a_minimum, 1},
+        {"inflection along a pair", "(x + y)^2 + (x - y)^3", {{"x", 1.0}, {"y", 1.0}}, Vec{0.0, 0.0},
+         OptEnd::not_a_minimum, 1},
+        {"inflection", "t^3", {{"t", 1.0}}, Vec{0.0}, OptEnd::not_a_minimum, 1},
+        // A local minimum is a minimum: the lower one at (5, 4) is not beside it. Its coordinates
+        // from Newton's method on the closed-form gradient; its value 48.9842... as published.
+        {"local minimum", "(-13 + x + ((5 - y)*y - 2)*y)^2 + (-29 + x + ((y + 1)*y - 14)*y)^2",
+         {{"x", 0.5}, {"y", -2.0}}, Vec{11.412778986902095, -0.8968052532744764}, OptEnd::converged, 0},
         {"edge of the domain", "sqrt(x)", {{"x", 4.0}}, Vec{0.0}, OptEnd::unverifiable, 1},
     };
     for (const Case& c : cases) {
@@ -64,6 +86,25 @@ TEST(OptEndTest, ThePointIsCheckedOnItsOwn)
     ASSERT_TRUE(prepare_opt_problem("(exp(s) - 2)^2 + 1", {{"s", 0.0}}));
     const OptEndJudgement sloping = judge_opt_end(kCgConverged, Vec{0.0}, Vec{0.79374}, 1);
     EXPECT_NEAR(sloping.derivative, 2 * (std::exp(0.79374) - 2) * std::exp(0.79374), 1e-6);
+
+    // The saddle's direction of fall, and a point along it to go on from: -t^2 + 0.2 t^4 along
+    // x1 = -x2 = t is least, -1.25, at t^2 = 2.5.
+    ASSERT_TRUE(prepare_opt_problem("x1*x2 + 0.1*(x1^4 + x2^4)", {{"x1", 1.0}, {"x2", 1.0}}));
+    const OptEndJudgement saddle = judge_opt_end(kCgConverged, Vec{1.0, 1.0}, Vec{0.0, 0.0}, 2);
+    EXPECT_TRUE(saddle.both_sides);
+    EXPECT_FALSE(saddle.without_bound);
+    EXPECT_EQ(std::fabs(saddle.direction(1)), 1.0);
+    EXPECT_EQ(saddle.direction(2), -saddle.direction(1));
+    ASSERT_EQ(saddle.lower.size(), 2);
+    EXPECT_EQ(saddle.lower(2), -saddle.lower(1));
+    EXPECT_LT(saddle.lower_value, -1.2);
+    EXPECT_EQ(saddle.lower_value, opt_func(saddle.lower));
+    // The monkey saddle falls without bound along -x1: no point to go on from.
+    ASSERT_TRUE(prepare_opt_problem("x1^3 - 3*x1*x2^2", {{"x1", 1.0}, {"x2", 0.0}}));
+    const OptEndJudgement monkey = judge_opt_end(kCgConverged, Vec{1.0, 0.0}, Vec{0.0, 0.0}, 2);
+    EXPECT_TRUE(monkey.without_bound);
+    EXPECT_FALSE(monkey.both_sides);
+    EXPECT_EQ(monkey.lower.size(), 0);
 
     // A failure the method reports stands, wherever it stopped.
     const std::pair<int, OptEnd> codes[] = {{kCgTooManyEvaluations, OptEnd::evaluation_limit},
@@ -92,7 +133,10 @@ TEST(OptEndTest, ARunawayTargetStopsTheRun)
         const char* target;
         int method;  // 1 and 2 cg_qn_minimize's, 3 dfpmin
     };
-    const Case cases[] = {{"-exp(t)", 1}, {"-exp(t)", 2}, {"-exp(t)", 3}, {"t", 1}, {"t", 2}, {"-t^2", 1}, {"-t^2", 2}};
+    // Dfpmin's steps are bounded by 100 times the start's size: it reaches its iteration limit
+    // on t and -t^2 long before a runaway, and follows its direction on from there.
+    const Case cases[] = {{"-exp(t)", 1}, {"-exp(t)", 2}, {"-exp(t)", 3}, {"t", 1},    {"t", 2},
+                          {"t", 3},       {"-t^2", 1},    {"-t^2", 2},    {"-t^2", 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.target) + " by method " + std::to_string(c.method));
         ASSERT_TRUE(prepare_opt_problem(c.target, {{"t", 1.0}}));
@@ -126,15 +170,86 @@ TEST(OptEndTest, RunningAway)
 }
 
 // A start far beyond the limit in size is no sign of a run running away: each coordinate is
-// measured against its own start.
+// measured against its own start. At 1e16 a first step of unit length moves x not at all, and the
+// line search's cubic through two trials with the same value and slope has no minimiser: it takes
+// a longer step instead of dividing by zero. Conjugate gradients, with two trials to each line
+// search, need more than the default 100 of them to come down from 1e16.
 TEST(OptEndTest, AStartBeyondTheLimitIsNoRunaway)
 {
-    ASSERT_TRUE(prepare_opt_problem("(x - 3)^2 + 1", {{"x", 1e16}}));
-    int iterations = 0;
-    double f = 0;
-    EXPECT_EQ(dfpmin(opt_initial_values, 1, 1e-9, iterations, f), kCgConverged);
-    EXPECT_NEAR(opt_point()(1), 3.0, 1e-6);
-    EXPECT_NEAR(f, 1.0, 1e-12);
+    struct Case {
+        int method;  // 1 and 2 cg_qn_minimize's, 3 dfpmin
+        int maxiter;
+        int code;
+    };
+    const Case cases[] = {{1, 100, kCgTooManyEvaluations}, {1, 300, kCgConverged}, {2, 100, kCgConverged},
+                          {3, 0, kCgConverged}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("method " + std::to_string(c.method) + ", maxiter " + std::to_string(c.maxiter));
+        ASSERT_TRUE(prepare_opt_problem("(x - 3)^2 + 1", {{"x", 1e16}}));
+        int code = -1;
+        int iterations = 0;
+        double f = 0;
+        EXPECT_EQ(testing::error_number([&] {
+                      if (c.method == 3)
+                          code = dfpmin(opt_initial_values, 1, 1e-9, iterations, f);
+                      else
+                          cg_qn_minimize(c.method, 1, 1e-9, c.maxiter, code, iterations, f, opt_initial_values);
+                  }),
+                  0);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(f, opt_func(opt_point()));
+        if (code == kCgConverged) {
+            EXPECT_NEAR(opt_point()(1), 3.0, 1e-6);
+            EXPECT_NEAR(f, 1.0, 1e-12);
+        } else {
+            EXPECT_LT(f, 1e10) << "most of the way down from 1e32";
+        }
+    }
+}
+
+// A run that a method ends at a saddle goes on from the lower point the check found beside it,
+// up to the restart limit.
+TEST(OptEndTest, ARunGoesOnFromBesideASaddle)
+{
+    // -t^2 + 0.2 t^4 along x1 = -x2 = t: the minima are -1.25 at t = +-sqrt(2.5). From (1, 1)
+    // dfpmin's first line search ends at the saddle (0, 0).
+    ASSERT_TRUE(prepare_opt_problem("x1*x2 + 0.1*(x1^4 + x2^4)", {{"x1", 1.0}, {"x2", 1.0}}));
+    const OptMinimiser by_dfpmin = [](Vec& x, int& iterations, double& f) {
+        return dfpmin(x, opt_var_count, 1e-9, iterations, f);
+    };
+    OptOutcome outcome = minimise_and_judge(by_dfpmin, Vec{1.0, 1.0}, opt_initial_values, 2);
+    EXPECT_EQ(outcome.judgement.end, OptEnd::converged);
+    EXPECT_EQ(outcome.restarts, 1);
+    EXPECT_NEAR(outcome.f, -1.25, 1e-12);
+    EXPECT_NEAR(std::fabs(opt_point()(1)), std::sqrt(2.5), 1e-6);
+    EXPECT_NEAR(opt_point()(2), -opt_point()(1), 1e-6);
+
+    // A method that never gets past the saddle: the run gives up after the last restart, with
+    // every run's iterations counted.
+    int runs = 0;
+    const OptMinimiser stuck = [&runs](Vec& x, int& iterations, double& f) {
+        ++runs;
+        x(1) = 0.0;
+        x(2) = 0.0;
+        iterations = 2;
+        f = 0.0;
+        return kCgConverged;
+    };
+    Vec x{1.0, 1.0};
+    outcome = minimise_and_judge(stuck, Vec{1.0, 1.0}, x, 2);
+    EXPECT_EQ(runs, kOptMaxRestarts + 1);
+    EXPECT_EQ(outcome.restarts, kOptMaxRestarts);
+    EXPECT_EQ(outcome.iterations, 2 * (kOptMaxRestarts + 1));
+    EXPECT_EQ(outcome.judgement.end, OptEnd::not_a_minimum);
+    EXPECT_EQ(x, (Vec{0.0, 0.0}));
+
+    // Nothing to go on from where the target falls without bound.
+    ASSERT_TRUE(prepare_opt_problem("x1^3 - 3*x1*x2^2", {{"x1", 1.0}, {"x2", 0.0}}));
+    runs = 0;
+    x = Vec{1.0, 0.0};
+    outcome = minimise_and_judge(stuck, Vec{1.0, 0.0}, x, 2);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(outcome.judgement.without_bound);
 }
 
 // Differences past 1e30 still give a derivative: none at all would leave the last point's value.

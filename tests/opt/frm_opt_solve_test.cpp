@@ -211,13 +211,71 @@ TEST_F(FrmOptSolve, OnlyTheOptimumIsShownAsTheOptimum)
     }
 }
 
+// A point where the gradient vanishes but the target falls beside it, along a pair of variables
+// or on one side only, is never shown as the optimum, whichever method stops there: the run goes
+// on from a lower point beside it to the minimum beyond, or says there is none.
+TEST_F(FrmOptSolve, ASaddleOrInflectionIsNeverShownAsTheOptimum)
+{
+    struct Case {
+        const char* what;
+        QString target;
+        std::vector<OptRow> rows;
+        bool has_minimum;  // then -1.25 at x1 = -x2 = +-sqrt(2.5)
+    };
+    const Case cases[] = {
+        // f(t, t) = -t^2: no minimum; the start is a saddle with a gradient of 0.
+        {"saddle between the variables", "x^2 + y^2 - 3*x*y", {{"x(0) = 0"}, {"y(0) = 0"}}, false},
+        // Along x1 = x2 every method runs into the saddle at (0, 0); along x1 = -x2 = t the
+        // target is -t^2 + 0.2 t^4, least at t^2 = 2.5.
+        {"saddle of a quartic from (1, 1)", "x1*x2 + 0.1*(x1^4 + x2^4)", {{"x1(0) = 1"}, {"x2(0) = 1"}}, true},
+        {"saddle of a quartic from (2, 2)", "x1*x2 + 0.1*(x1^4 + x2^4)", {{"x1(0) = 2"}, {"x2(0) = 2"}}, true},
+        // Along x2 = 0 it is x1^3: level at 0, falling on without bound below.
+        {"monkey saddle", "x1^3 - 3*x1*x2^2", {{"x1(0) = 1"}, {"x2(0) = 0"}}, false},
+    };
+    const QString no_minimum = "the target function seems to have no minimum";
+    const QRegularExpression target_f(QStringLiteral(R"(\{\\f6\\cf6  Target F +(\S+) +\})"));
+    const QRegularExpression x1_row(QStringLiteral(R"(\{\\f6  x1 +\S+ +(\S+) +\})"));
+    const QRegularExpression x2_row(QStringLiteral(R"(\{\\f6  x2 +\S+ +(\S+) +\})"));
+    for (const Case& c : cases) {
+        kes::frmOPT* w = window_with(c.target, c.rows);
+        for (int method = 0; method < 3; ++method) {
+            SCOPED_TRACE(std::string(c.what) + ", method " + std::to_string(method));
+            dialogs.messages.clear();
+            const QString report = solve(*w, method);
+            ASSERT_FALSE(report.isEmpty());
+            const QRegularExpressionMatch f = target_f.match(report);
+            ASSERT_TRUE(f.hasMatch()) << report.toStdString();
+            if (c.has_minimum) {
+                // Every method gets there; the conjugate-gradient methods may run out of
+                // evaluations on the way, and then say so.
+                EXPECT_NEAR(f.captured(1).toDouble(), -1.25, 1e-6);
+                const double x1 = x1_row.match(report).captured(1).toDouble();
+                EXPECT_NEAR(std::fabs(x1), std::sqrt(2.5), 1e-4);
+                EXPECT_NEAR(x2_row.match(report).captured(1).toDouble(), -x1, 1e-4);
+                EXPECT_TRUE(report.contains(" restarts from a lower point beside a point that was not a minimum: 1\\par "));
+                if (method == 2) {
+                    EXPECT_TRUE(report.contains("OPT Solution")) << report.toStdString();
+                }
+                continue;
+            }
+            EXPECT_FALSE(report.contains("OPT Solution")) << report.toStdString();
+            EXPECT_TRUE(report.contains(R"({\b\cf7\f5\fs20\ul OPT Last Point (not converged) })"));
+            EXPECT_TRUE(report.contains(R"( end of the run: not converged\par )"));
+            ASSERT_EQ(dialogs.messages.size(), 1u);
+            EXPECT_TRUE(dialogs.messages[0].text.contains(no_minimum, Qt::CaseInsensitive))
+                << dialogs.messages[0].text.toStdString();
+        }
+        delete w;
+    }
+}
+
 // Sample problem 2 falls without bound as t grows, and so does -exp(t).
 TEST_F(FrmOptSolve, ATargetWithoutMinimumIsSaidToHaveNone)
 {
     const QString no_minimum = "The target function seems to have no minimum (it keeps decreasing).";
     kes::frmOPT* w = new_window();
     w->mnuSample2_Click();
-    const std::pair<QString, std::vector<int>> cases[] = {{QString(), {0, 1}}, {"-exp(t)", {0, 1, 2}}};
+    const std::pair<QString, std::vector<int>> cases[] = {{QString(), {0, 1, 2}}, {"-exp(t)", {0, 1, 2}}};
     for (const auto& [target, methods] : cases) {
         if (!target.isEmpty()) put_problem(*w, target, {{"t(0) = 3"}});
         for (const int method : methods) {
@@ -258,9 +316,6 @@ TEST_F(FrmOptSolve, FailuresShowTheirBoxAndWriteNoReport)
          "Kestrane Guide", MsgIcon::Critical},
         // A file can bring what the editor refuses. The numerical error of the solve before is
         // gone from the box's last line.
-        {"initial value not a number", "x", {{"x(0) = abc"}},
-         "Internal Error trapped.\r(13) Type mismatch: the initial value of x is not a number.\r", "Kestrane Guide",
-         MsgIcon::Critical},
         {"row without =", "x", {{"x(0) = 1"}, {"stray"}},
          "Internal Error trapped.\r(5) Equation 2 has no \"=\" sign.\r", "Kestrane Guide", MsgIcon::Critical},
     };
@@ -364,17 +419,44 @@ TEST_F(FrmOptSolve, TheLightIsGreenOnlyForAProblemThatCanBeSolved)
     EXPECT_EQ(w->traffic_light(), "traffic_green");
     EXPECT_EQ(w->stbOPT_panel(3), "");
 
+    // An initial value that is not a number, as a file or a paste can bring it: Solve could not
+    // read it. The light is red, and Solve says why instead of solving.
+    const QString not_a_number = "Error in Equation 2.\rInitialization value for <y> must be a valid number.\r"
+                                 "<1.5.2> is not a valid number.";
+    put_problem(*w, "(x - 1)^2 + y", {{"x(0) = -1.2"}, {"y(0) = 1.5.2"}});
+    EXPECT_EQ(w->traffic_light(), "traffic_red");
+    EXPECT_FALSE(w->cmdRun->isVisible());
+    ASSERT_TRUE(w->mnuSolutionItem(1)->isEnabled());
+    dialogs.messages.clear();
+    const int before = kes::opt_solution_count;
+    w->mnuSolutionItem(1)->trigger();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, not_a_number);
+    EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(kes::opt_solution_count, before);
+    EXPECT_TRUE(reports().empty());
+    kes::frmOPT* loaded = loaded_window_with("x", {{"x(0) = abc"}});
+    EXPECT_EQ(loaded->traffic_light(), "traffic_red");
+    loaded->mnuSolutionItem_Click(1);
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[1].text,
+              "Error in Equation 1.\rInitialization value for <x> must be a valid number.\r<abc> is not a valid number.");
+    EXPECT_TRUE(reports().empty());
+
+    put_problem(*w, "(x - 1)^2", {{"x(0) = -1.2"}, {""}});
+    EXPECT_EQ(w->traffic_light(), "traffic_green");
+    dialogs.messages.clear();
     w->txtTarget->setPlainText("(x - 1)^");
     w->txtTarget_LostFocus();
     EXPECT_EQ(w->traffic_light(), "traffic_red");
     EXPECT_FALSE(w->cmdRun->isVisible());
-    EXPECT_EQ(dialogs.messages.size(), 1u) << "leaving the box tells no syntax error";
+    EXPECT_TRUE(dialogs.messages.empty()) << "leaving the box tells no syntax error";
     // Program > Solve (F5) solves nothing; it says what is wrong.
     const int solutions = kes::opt_solution_count;
     ASSERT_TRUE(w->mnuSolutionItem(1)->isEnabled());
     w->mnuSolutionItem(1)->trigger();
-    ASSERT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_TRUE(dialogs.messages[1].text.startsWith("Target Function Error.\rSyntax Error: "));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith("Target Function Error.\rSyntax Error: "));
     EXPECT_EQ(kes::opt_solution_count, solutions);
 }
 

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QTabWidget>
 
+#include "app/basGeneral_Lib.h"
 #include "numerics/NR_Public.h"
 #include "tests/regression/regression_ui_support.h"
 
@@ -124,7 +125,7 @@ TEST_F(AnalysisTab, DifferentiationNeedsFourPoints)
     EXPECT_FALSE(part->txtDiffResult->text().isEmpty());
 }
 
-TEST_F(AnalysisTab, IntegrationInEitherDirectionAndOverNothing)
+TEST_F(AnalysisTab, IntegrationInEitherDirectionAndWithinTheData)
 {
     analysis_table({"0", "1", "2", "3", "4"}, {"0", "1", "4", "9", "16"});
     part->cmbIntegrationMethod->setCurrentIndex(2);  // SIMPSON: exact for x^2
@@ -137,15 +138,37 @@ TEST_F(AnalysisTab, IntegrationInEitherDirectionAndOverNothing)
     part->txtHighInteg->setText(QStringLiteral("0.5"));
     solve_page(2);
     EXPECT_EQ(part->txtIntegResult->text(), QStringLiteral("-14.25    "));
-    part->txtHighInteg->setText(QStringLiteral("3.5"));
-    solve_page(2);
-    EXPECT_TRUE(dialogs.messages.empty());
-    EXPECT_EQ(part->txtIntegResult->text(), QStringLiteral(" 0        "));
-    EXPECT_EQ(part->lblDev->text(), QStringLiteral("Dev = 0.00%"));
-
     part->txtHighInteg->setText(QStringLiteral("4.5"));
     solve_page(2);
     EXPECT_EQ(message_texts(), QStringList{"Integration range must be inside the range where x data is available."});
+}
+
+TEST_F(AnalysisTab, ProposedValuesCarryTheWholeNumberAndEqualBoundsAreRefused)
+{
+    // Abscissas near 1e6: the report format would write every one of them as 1.0E+06.
+    analysis_table({"1000000", "1000001.5", "1000002", "1000003", "1000004.25"}, {"0", "1.5", "2", "3", "4.25"});
+    EXPECT_EQ(part->txtIndepVal->text(), QStringLiteral("1000001.5"));
+    EXPECT_EQ(part->txtIndepVarValue->text(), QStringLiteral("1000001.5"));
+    EXPECT_EQ(part->txtLowInteg->text(), QStringLiteral("1000000"));
+    EXPECT_EQ(part->txtHighInteg->text(), QStringLiteral("1000004.25"));
+    part->cmbIntegrationMethod->setCurrentIndex(1);  // SPLINE through points on a line: exact
+    solve_page(2);
+    EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+    EXPECT_NEAR(kes::leading_number(part->txtIntegResult->text()), 4.25 * 4.25 / 2, 1e-6);
+
+    // A value that needs all of its seventeen digits to read back as itself.
+    table({"x", "y"}, {{"0.30000000000000004", "0.1", "0.7", "", ""}, {"1", "2", "3", "", ""}});
+    window->invalidate_tab_setup(true);
+    show_tab(0);
+    show_tab(2);
+    EXPECT_EQ(part->txtIndepVal->text(), QStringLiteral("0.30000000000000004"));
+    EXPECT_EQ(part->txtLowInteg->text(), QStringLiteral("0.30000000000000004"));
+
+    part->txtLowInteg->setText(QStringLiteral("0.7"));
+    part->txtHighInteg->setText(QStringLiteral("0.70"));
+    solve_page(2);
+    EXPECT_EQ(message_texts(), QStringList{"The integration bounds are equal: enter two different bounds."});
+    EXPECT_EQ(part->txtIntegResult->text(), QString());
 }
 
 TEST_F(AnalysisTab, ARoutineFailureEndsInTheErrorBoxWithItsOwnMessage)
@@ -187,10 +210,13 @@ TEST_F(AnalysisTab, ScatterGraphOfTheChosenColumns)
     EXPECT_EQ(g->state().curve_names[1], QStringLiteral("x"));
     EXPECT_EQ(g->state().curve_names[3], QStringLiteral("z"));
 
-    // A cell that is not a number ends the plot in the error box.
+    // A cell that is not a number: the box says which one, and no graph is drawn.
     window->grdMain->setTextMatrix(2, 3, QStringLiteral("$Err!"));
     window->cmdSolve_Click();
-    EXPECT_EQ(message_texts(), QStringList{"Internal Error trapped. \rType mismatch (13). \r"});
+    EXPECT_EQ(message_texts(),
+              QStringList{"Row 2 of column 'z' holds \"$Err!\", which is not a number: the graph cannot be drawn."});
+    EXPECT_EQ(dialogs.messages.at(0).icon, kes::MsgIcon::Exclamation);
+    EXPECT_EQ(graph_captions().size(), 1);
 }
 
 }  // namespace

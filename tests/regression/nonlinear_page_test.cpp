@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/basGeneral_Lib.h"
+#include "regression/RegressionStatistics.h"
 #include "regression/frmREGnlr.h"
 #include "tests/numerics/NlrTestSupport.h"
 #include "tests/regression/regression_ui_support.h"
@@ -334,6 +335,64 @@ TEST_F(NonlinearPage, AFitThatDidNotConvergeSaysSoAndIsNotTakenForTheModel)
     EXPECT_FALSE(reports().first()->txtSolution->rtf_text().contains(QStringLiteral("did not converge")));
     EXPECT_EQ(graph_captions().size(), 3);
     EXPECT_FALSE(window->get_col_transpose_functions(3).isEmpty());
+}
+
+TEST_F(NonlinearPage, AnEasyFitByTheDefaultMethodIsShownAsTheSolution)
+{
+    // The first of the easy fits, a*e^(b*x), typed with e written out and guessed a = 1, b = 0.3:
+    // L-M reaches its minimum and the tab shows it. Before, its relative step of 1 % held it just
+    // outside the minimum check, and the tab called the answer a failure.
+    const kes::testing::EasyFit easy = kes::testing::easy_fits().front();
+    ASSERT_EQ(easy.model, "a*exp(b*x)");
+    QStringList x, y;
+    for (int i = 1; i <= easy.data.ndata; ++i) {
+        x << kes::number_text(easy.data.x(i, 1));
+        y << kes::number_text(easy.data.y(i));
+    }
+    table({"x", "y", "m"}, {x, y, {}});
+    show_tab(1);
+    part->sstReg->setCurrentIndex(2);
+    enter_model(QStringLiteral("y"), QStringLiteral("a*2.718281828459045^(b*x)"));
+    guesses({"1", "0.3"});
+    ask_every_output(QStringLiteral("m"));
+    ASSERT_EQ(part->cmbNLRMethod->currentText(), QStringLiteral("L-M"));
+    window->cmdSolve_Click();
+    EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+    EXPECT_EQ(graph_captions().size(), 3);
+    ASSERT_EQ(reports().size(), 1);
+    EXPECT_FALSE(reports().first()->txtSolution->rtf_text().contains(QStringLiteral("NOTE")));
+    EXPECT_FALSE(window->get_col_transpose_functions(3).isEmpty());
+}
+
+TEST_F(NonlinearPage, AModelThatOverflowsFromItsGuessesIsToldSo)
+{
+    // NIST's MGH17 from its far start overflows on the way by either method: the box names the
+    // cause, as for a model that cannot be evaluated, and nothing is produced.
+    const kes::testing::NistNonlinear mgh17 = kes::testing::load_nist_nonlinear("nist_mgh17.txt", 5);
+    QStringList x, y;
+    for (int i = 1; i <= mgh17.data.ndata; ++i) {
+        x << kes::number_text(mgh17.data.x(i, 1));
+        y << kes::number_text(mgh17.data.y(i));
+    }
+    table({"x", "y", "m"}, {x, y, {}});
+    show_tab(1);
+    part->sstReg->setCurrentIndex(2);
+    enter_model(QStringLiteral("y"), QStringLiteral("b1 + b2*exp(-x*b4) + b3*exp(-x*b5)"));
+    QStringList start;
+    for (const double g : mgh17.starts[0]) start << kes::number_text(g);
+    guesses(start);
+    ask_every_output(QStringLiteral("m"));
+    for (const int method : {0, 1}) {
+        part->cmbNLRMethod->setCurrentIndex(method);
+        dialogs.messages.clear();
+        window->cmdSolve_Click();
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, QString::fromUtf8(kes::kNlrOverflowMessage));
+        EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Critical);
+    }
+    EXPECT_TRUE(reports().isEmpty());
+    EXPECT_TRUE(graph_captions().isEmpty());
+    EXPECT_TRUE(window->get_col_transpose_functions(3).isEmpty());
 }
 
 TEST_F(NonlinearPage, AFailedEvaluationIsReportedAndProducesNothing)

@@ -162,11 +162,11 @@ TEST(NonlinearFigures, Misra1aAgainstTheCertifiedValuesByBothMethods)
     const struct {
         kes::NlrMethod method;
         int start;
-        double parameters;   // relative tolerances: the derivatives of both methods are
-        double half_widths;  // difference quotients
-        double variance;
+        double parameters;   // relative tolerances: mrqmin's own forward differences hold it
+        double half_widths;  // further from the minimum, but the half-widths of both come from
+        double variance;     // the accurate Jacobian
     } cases[] = {
-        {kes::NlrMethod::mrqmin, 1, 1e-5, 5e-3, 1e-7},
+        {kes::NlrMethod::mrqmin, 1, 1e-5, 1e-4, 1e-7},
         {kes::NlrMethod::lm, 0, 1e-7, 1e-4, 1e-9},
         {kes::NlrMethod::lm, 1, 1e-7, 1e-4, 1e-9},
     };
@@ -187,54 +187,165 @@ TEST(NonlinearFigures, Misra1aAgainstTheCertifiedValuesByBothMethods)
     }
 }
 
-// NIST's nonlinear sets from both published starts, by both methods at the default settings: a
-// fit either converges to the certified values (4 digits in every parameter) or says that it did
-// not, and why. mrqmin's forward differences with their absolute step cannot resolve Hahn1's
-// small parameters, and it does not reach Misra1a's and Eckerle4's minima from their far starts
-// within its limit; L-M's own test stops it short of Thurber's, Rat43's and Eckerle4's minima
-// (3 to 5 digits), or it finds no step that lowers the sum of squares before them.
+// NIST's nonlinear sets from both published starts, by both methods at the default settings. A
+// fit either converges to the certified values, 4 digits at least in every parameter and in its
+// certified standard deviation (the half-width divided by its t value), or says that it did not
+// and why. mrqmin's forward differences with their absolute step cannot resolve Hahn1's small
+// parameters, and it does not reach Misra1a's and Eckerle4's minima from their far starts within
+// its limit. From the far starts of MGH17 and BoxBOD the model overflows (mrqmin; L-M on MGH17),
+// and L-M's first step takes BoxBOD's rate where the model no longer depends on it.
 TEST(NonlinearFigures, NistSetsReachTheCertifiedValuesOrSayTheyDidNot)
 {
-    using enum kes::NlrStop;
     const char* const rational = "(b1 + b2*x + b3*x^2 + b4*x^3) / (1 + b5*x + b6*x^2 + b7*x^3)";
+    const char* const gaussians = "b1*exp(-b2*x) + b3*exp(-(x-b4)^2/b5^2) + b6*exp(-(x-b7)^2/b8^2)";
+    // How a fit ends: by a stop of its own, or told as a failure with a message.
+    struct End {
+        kes::NlrStop stop = kes::NlrStop::converged;
+        const char* failure = nullptr;  // the start of the message of a fit that produced nothing
+    };
+    const End converged{};
+    const End iterations{kes::NlrStop::iteration_limit};
+    const End overflow{kes::NlrStop::converged, "The model overflowed from these initial guesses"};
+    const End flat{kes::NlrStop::converged, "LM_FIT: The model does not depend on parameter b2"};
     const struct {
         const char* file;
         const char* model;
         int parameters;
-        kes::NlrStop ends[2][2];  // [method: mrqmin, L-M][start 1, start 2]
+        End ends[2][2];  // [method: mrqmin, L-M][start 1, start 2]
     } sets[] = {
-        {"nist_misra1a.txt", "b1*(1 - exp(-b2*x))", 2, {{iteration_limit, converged}, {converged, converged}}},
-        {"nist_thurber.txt", rational, 7, {{converged, converged}, {not_at_minimum, no_progress}}},
-        {"nist_rat43.txt", "b1 / ((1 + exp(b2 - b3*x))^(1/b4))", 4,
-         {{converged, converged}, {not_at_minimum, not_at_minimum}}},
-        {"nist_eckerle4.txt", "(b1/b2) * exp(-0.5*((x - b3)/b2)^2)", 3,
-         {{iteration_limit, converged}, {not_at_minimum, no_progress}}},
-        {"nist_hahn1.txt", rational, 7, {{iteration_limit, iteration_limit}, {converged, converged}}},
+        {"nist_misra1a.txt", "b1*(1 - exp(-b2*x))", 2, {{iterations, converged}, {converged, converged}}},
+        {"nist_misra1b.txt", "b1 * (1-(1+b2*x/2)^(-2))", 2, {{converged, converged}, {converged, converged}}},
+        {"nist_misra1c.txt", "b1 * (1-(1+2*b2*x)^(-.5))", 2, {{converged, converged}, {converged, converged}}},
+        {"nist_misra1d.txt", "b1*b2*x*((1+b2*x)^(-1))", 2, {{converged, converged}, {converged, converged}}},
+        {"nist_thurber.txt", rational, 7, {{converged, converged}, {converged, converged}}},
+        {"nist_rat43.txt", "b1 / ((1 + exp(b2 - b3*x))^(1/b4))", 4, {{converged, converged}, {converged, converged}}},
+        {"nist_eckerle4.txt", "(b1/b2) * exp(-0.5*((x - b3)/b2)^2)", 3, {{iterations, converged}, {converged, converged}}},
+        {"nist_hahn1.txt", rational, 7, {{iterations, iterations}, {converged, converged}}},
+        {"nist_gauss1.txt", gaussians, 8, {{converged, converged}, {converged, converged}}},
+        {"nist_gauss3.txt", gaussians, 8, {{converged, converged}, {converged, converged}}},
+        {"nist_mgh17.txt", "b1 + b2*exp(-x*b4) + b3*exp(-x*b5)", 5, {{overflow, converged}, {overflow, converged}}},
+        {"nist_boxbod.txt", "b1*(1-exp(-b2*x))", 2, {{overflow, converged}, {flat, converged}}},
     };
     for (const auto& set : sets) {
         const kes::testing::NistNonlinear nist = kes::testing::load_nist_nonlinear(set.file, set.parameters);
+        const int n = nist.data.ndata;
+        const int p = set.parameters;
         std::vector<std::string> names;
-        for (int j = 1; j <= set.parameters; ++j)
+        for (int j = 1; j <= p; ++j)
             names.push_back("b" + std::to_string(j));
         for (const kes::NlrMethod method : {kes::NlrMethod::mrqmin, kes::NlrMethod::lm}) {
             for (int start = 0; start < 2; ++start) {
                 SCOPED_TRACE(testing::Message() << set.file << (method == kes::NlrMethod::mrqmin ? " mrqmin" : " L-M")
                                                 << " from start " << start + 1);
+                const End& expected = set.ends[method == kes::NlrMethod::lm][start];
                 kes::testing::set_nlr_model(set.model, names, {"x"});
                 const std::vector<double>& guesses = nist.starts.at(static_cast<std::size_t>(start));
-                Vec a(set.parameters);
-                for (int j = 1; j <= set.parameters; ++j)
+                Vec a(p);
+                for (int j = 1; j <= p; ++j)
                     a(j) = guesses.at(static_cast<std::size_t>(j - 1));
-                const kes::NlrFit fit = kes::fit_nonlinear_model(nist.data.x, nist.data.y, nist.data.ndata, a, method, {});
+                const kes::NlrFit fit = kes::fit_nonlinear_model(nist.data.x, nist.data.y, n, a, method, {});
+                if (expected.failure) {
+                    EXPECT_TRUE(fit.evaluation_failed);
+                    EXPECT_EQ(fit.evaluation_message.rfind(expected.failure, 0), 0u) << fit.evaluation_message;
+                    continue;
+                }
                 ASSERT_FALSE(fit.evaluation_failed) << fit.evaluation_message;
-                EXPECT_EQ(fit.stop, set.ends[method == kes::NlrMethod::lm][start]);
+                EXPECT_EQ(fit.stop, expected.stop);
                 if (!fit.converged())
                     continue;
-                for (int j = 1; j <= set.parameters; ++j)
-                    EXPECT_GE(lre(fit.a(j), nist.certified.at(names[static_cast<std::size_t>(j - 1)])), 4.0)
-                        << names[static_cast<std::size_t>(j - 1)] << " = " << fit.a(j);
+                for (int j = 1; j <= p; ++j) {
+                    const std::string& name = names[static_cast<std::size_t>(j - 1)];
+                    EXPECT_GE(lre(fit.a(j), nist.certified.at(name)), 4.0) << name << " = " << fit.a(j);
+                    const double standard_error = fit.half_width(j) / kes::Td(n - p);
+                    EXPECT_GE(lre(standard_error, nist.certified.at("sd_" + name)), 4.0)
+                        << "sd_" << name << " = " << standard_error;
+                }
             }
         }
+    }
+}
+
+// Twenty easy fits by both methods: each converges, to the minimum that Gauss-Newton steps with
+// the models' derivatives written out (in extended precision) reach from the parameters the data
+// came from, within 1e-5 of each parameter (or of its standard error, where that is larger).
+// Before, L-M called three of them failures, one of them at a point that passed the minimum check.
+TEST(NonlinearFit, EasyFitsConvergeByBothMethods)
+{
+    for (const kes::testing::EasyFit& easy : kes::testing::easy_fits()) {
+        const kes::testing::NlrData& d = easy.data;
+        // The reference minimum and its standard errors.
+        long double a = easy.a;
+        long double b = easy.b;
+        long double saa = 0, sab = 0, sbb = 0, sse = 0;
+        for (int step = 0; step < 100; ++step) {
+            long double ga = 0, gb = 0;
+            saa = sab = sbb = sse = 0;
+            for (int i = 1; i <= d.ndata; ++i) {
+                const double x = d.x(i, 1);
+                const long double r = d.y(i) - easy.value(static_cast<double>(a), static_cast<double>(b), x);
+                const long double ja = easy.d_a(static_cast<double>(a), static_cast<double>(b), x);
+                const long double jb = easy.d_b(static_cast<double>(a), static_cast<double>(b), x);
+                saa += ja * ja;
+                sab += ja * jb;
+                sbb += jb * jb;
+                ga += ja * r;
+                gb += jb * r;
+                sse += r * r;
+            }
+            const long double det = saa * sbb - sab * sab;
+            a += (sbb * ga - sab * gb) / det;
+            b += (saa * gb - sab * ga) / det;
+        }
+        const long double det = saa * sbb - sab * sab;
+        const double variance = static_cast<double>(sse) / (d.ndata - 2);
+        const double se_a = std::sqrt(variance * static_cast<double>(sbb / det));
+        const double se_b = std::sqrt(variance * static_cast<double>(saa / det));
+        for (const kes::NlrMethod method : {kes::NlrMethod::mrqmin, kes::NlrMethod::lm}) {
+            SCOPED_TRACE(testing::Message() << easy.model << " on " << d.ndata << " points from a = " << easy.a
+                                            << ", b = " << easy.b << (method == kes::NlrMethod::lm ? " by L-M" : " by mrqmin"));
+            kes::testing::set_nlr_model(easy.model, {"a", "b"}, {"x"});
+            const kes::NlrFit fit =
+                kes::fit_nonlinear_model(d.x, d.y, d.ndata, Vec{easy.guess_a, easy.guess_b}, method, {});
+            ASSERT_FALSE(fit.evaluation_failed) << fit.evaluation_message;
+            EXPECT_EQ(fit.stop, kes::NlrStop::converged);
+            EXPECT_NEAR(fit.a(1), static_cast<double>(a), 1e-5 * std::max(std::fabs(static_cast<double>(a)), se_a));
+            EXPECT_NEAR(fit.a(2), static_cast<double>(b), 1e-5 * std::max(std::fabs(static_cast<double>(b)), se_b));
+            // The half-widths come from the accurate derivatives.
+            EXPECT_NEAR(fit.half_width(1) / kes::Td(d.ndata - 2), se_a, 1e-5 * se_a);
+            EXPECT_NEAR(fit.half_width(2) / kes::Td(d.ndata - 2), se_b, 1e-5 * se_b);
+        }
+    }
+}
+
+// Guesses at the minimum itself: no step can lower the sum of squares, and that is where a fit
+// should end. Both methods call it converged, with the least-squares line's standard errors.
+TEST(NonlinearFit, StartingAtTheMinimumIsConverged)
+{
+    const std::vector<double> xs{1, 2, 3, 4, 5, 6, 7, 8};
+    const std::vector<double> ys{2.9, 5.2, 6.8, 9.3, 10.9, 13.2, 14.8, 17.1};
+    double mx = 0, my = 0;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        mx += xs[i] / 8;
+        my += ys[i] / 8;
+    }
+    double sxx = 0, sxy = 0;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        sxx += (xs[i] - mx) * (xs[i] - mx);
+        sxy += (xs[i] - mx) * (ys[i] - my);
+    }
+    const double slope = sxy / sxx;
+    const double intercept = my - slope * mx;
+    double sse = 0;
+    for (std::size_t i = 0; i < xs.size(); ++i)
+        sse += (ys[i] - intercept - slope * xs[i]) * (ys[i] - intercept - slope * xs[i]);
+    const double se_slope = std::sqrt(sse / 6 / sxx);
+    const kes::testing::NlrData data = kes::testing::nlr_data(xs, ys);
+    for (const kes::NlrMethod method : {kes::NlrMethod::mrqmin, kes::NlrMethod::lm}) {
+        kes::testing::set_nlr_model("a + b * x", {"a", "b"}, {"x"});
+        const kes::NlrFit fit = kes::fit_nonlinear_model(data.x, data.y, 8, Vec{intercept, slope}, method, {});
+        EXPECT_EQ(fit.stop, kes::NlrStop::converged) << (method == kes::NlrMethod::lm ? "L-M" : "mrqmin");
+        EXPECT_NEAR(fit.a(2), slope, 1e-9);
+        EXPECT_NEAR(fit.half_width(2), kes::Td(6) * se_slope, 1e-6 * se_slope);
     }
 }
 
@@ -409,17 +520,27 @@ TEST(NonlinearFit, AsManyPointsAsParameters)
     EXPECT_EQ(fit.figures.variance, 1e99);
 }
 
-TEST(NonlinearFit, GuessesWhoseSumOfSquaresOverflowsRaiseTheOverflow)
+TEST(NonlinearFit, AFitThatOverflowsSaysSoInsteadOfFailing)
 {
-    // At the guesses themselves the sum of squares is beyond the range of numbers: there is no
-    // point to show, and either method raises the overflow error, never an error of a fit that
-    // was never set up.
+    // At the guesses themselves the sum of squares is beyond the range of numbers, or the model
+    // overflows on the way (MGH17 from its far start): there is no point to show, and either
+    // method says the model overflowed from these guesses, never that the program failed.
     const kes::testing::NlrData data = kes::testing::nlr_data({1, 2, 3, 4}, {3, 5, 7, 9});
+    const kes::testing::NistNonlinear mgh17 = kes::testing::load_nist_nonlinear("nist_mgh17.txt", 5);
     for (const kes::NlrMethod method : {kes::NlrMethod::mrqmin, kes::NlrMethod::lm}) {
+        SCOPED_TRACE(method == kes::NlrMethod::lm ? "L-M" : "mrqmin");
         kes::testing::set_nlr_model("a * x", {"a"}, {"x"});
-        EXPECT_EQ(error_number([&] { kes::fit_nonlinear_model(data.x, data.y, data.ndata, Vec{1e200}, method, {}); }),
-                  6)
-            << (method == kes::NlrMethod::lm ? "L-M" : "mrqmin");
+        kes::NlrFit fit;
+        EXPECT_EQ(error_number([&] { fit = kes::fit_nonlinear_model(data.x, data.y, data.ndata, Vec{1e200}, method, {}); }), 0);
+        EXPECT_TRUE(fit.evaluation_failed);
+        EXPECT_EQ(fit.evaluation_message, kes::kNlrOverflowMessage);
+
+        kes::testing::set_nlr_model("b1 + b2*exp(-x*b4) + b3*exp(-x*b5)", {"b1", "b2", "b3", "b4", "b5"}, {"x"});
+        const std::vector<double>& s = mgh17.starts[0];
+        fit = kes::fit_nonlinear_model(mgh17.data.x, mgh17.data.y, mgh17.data.ndata, Vec{s[0], s[1], s[2], s[3], s[4]},
+                                       method, {});
+        EXPECT_TRUE(fit.evaluation_failed);
+        EXPECT_EQ(fit.evaluation_message, kes::kNlrOverflowMessage);
     }
 }
 

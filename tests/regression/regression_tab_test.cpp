@@ -363,6 +363,43 @@ TEST_F(RegressionTab, LinearWordingAndTheLineThroughTheOrigin)
     EXPECT_NEAR(formula_value(formula, {{"x", 1}}), 29.5 / 14, 1e-6);
 }
 
+TEST_F(RegressionTab, AStoredModelColumnIsOfferedAsDataAndTheNextStoreGoesElsewhereOrAsks)
+{
+    table({"x", "y", "m", "n", "note"}, {{"1", "2", "3", "4"}, {"3", "5", "7", "9"}, {}, {}, {"a", "b"}});
+    show_tab(1);
+    part->chkAddModelCol->setChecked(true);
+    part->cmbModelCol->setCurrentText(QStringLiteral("m"));
+    window->cmdSolve_Click();
+    ASSERT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+    ASSERT_EQ(column(3, 4), (QStringList{"3.", "5.", "7.", "9."}));
+
+    // The column just written is data now and no longer a place for a model; the choices stand.
+    EXPECT_EQ(items(part->cmbPolDepVar), (QStringList{"x", "y", "m"}));
+    EXPECT_TRUE(part->column_names.contains(QStringLiteral("m")));
+    EXPECT_FALSE(items(part->cmbModelCol).contains(QStringLiteral("m")));
+    EXPECT_EQ(part->cmbModelCol->currentText(), QStringLiteral("n"));
+    EXPECT_EQ(part->cmbPolDepVar->currentText(), QStringLiteral("y"));
+    EXPECT_EQ(part->cmbPolIndepVar->currentText(), QStringLiteral("x"));
+    EXPECT_TRUE(window->regre_was_initialized());
+
+    // A column that holds anything is written over only when the user says so.
+    const int count = kes::reg_solution_count;
+    part->cmbModelCol->setCurrentText(QStringLiteral("note"));
+    dialogs.message_answers = {kes::MsgResult::No};
+    window->cmdSolve_Click();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Column 'note' holds data. Write the model over it?"));
+    EXPECT_EQ(dialogs.messages[0].buttons, kes::MsgButtons::YesNo);
+    EXPECT_EQ(dialogs.messages[0].default_button, 2);
+    EXPECT_EQ(column(5, 2), (QStringList{"a", "b"}));
+    EXPECT_EQ(kes::reg_solution_count, count);
+
+    dialogs.message_answers = {kes::MsgResult::Yes};
+    window->cmdSolve_Click();
+    EXPECT_EQ(column(5, 4), (QStringList{"3.", "5.", "7.", "9."}));
+    EXPECT_EQ(kes::reg_solution_count, count + 1);
+}
+
 TEST_F(RegressionTab, AnIllConditionedPolynomialIsFittedAndAnUndeterminedOneRefused)
 {
     // NIST's Filip typed into the table: degree 10, whose X'X the normal equations cannot invert
@@ -511,7 +548,9 @@ TEST_F(RegressionTab, RunFailuresShowTheirOwnCauseOnly)
     dialogs.messages.clear();
     window->grdMain->setTextMatrix(2, 2, QStringLiteral("$Err!"));
     window->cmdSolve_Click();
-    EXPECT_EQ(message_texts(), QStringList{"Internal Error trapped (13 Type mismatch)\r"});
+    EXPECT_EQ(message_texts(), QStringList{"Row 2 of column 'v' holds \"$Err!\", which is not a number: the "
+                                           "regression cannot be run."});
+    EXPECT_EQ(dialogs.messages.at(0).icon, kes::MsgIcon::Exclamation);
     EXPECT_TRUE(reports().isEmpty());
 }
 

@@ -1,6 +1,11 @@
 #include "tests/table/table_test_support.h"
 
+#include <QAbstractItemView>
 #include <QLineEdit>
+
+#include <functional>
+
+#include "platform/Twips.h"
 
 namespace {
 
@@ -218,6 +223,59 @@ TEST_F(FrmRgtClipboard, NumberPatternsRewriteOnlyNumbersAndOnlyOnYes)
     select(*w, 1, 1, 1, 1);
     w->mnuFormatItem_Click(10);
     EXPECT_EQ(w->grdMain->TextMatrix(1, 1), "1.235E+04");
+}
+
+// A cell never shows part of its number as if it were the number: the column grows to the
+// widest text that a format, a recomputation with more digits or a paste puts into it.
+TEST_F(FrmRgtClipboard, ColumnsGrowToShowEveryNumberWrittenIntoThemWhole)
+{
+    const auto shows_whole = [](const frmRGT& w, int col) {
+        const kes::Grid& grid = *w.grdMain;
+        const int width = kes::twips_to_pixels(grid.ColWidth(col), grid.logicalDpiX());
+        for (int row = 1; row < grid.Rows(); ++row) {
+            const QString text = grid.TextMatrix(row, col);
+            if (grid.fontMetrics().horizontalAdvance(text) + 6 > width) return "cut: " + text;
+        }
+        return QString();
+    };
+    const auto yes_to_format = [this](int item) {
+        return [this, item](frmRGT& w) {
+            dialogs.message_answers = {MsgResult::Yes};
+            w.mnuFormatItem_Click(item);
+        };
+    };
+    const QString long_number = "-1.2345678901234567890123456789E-200";
+    const struct Case {
+        const char* label;
+        std::function<void(frmRGT&)> action;
+        int row, col;
+        QString text;  // of that cell afterwards
+    } cases[] = {
+        {"0.000E+00", yes_to_format(10), 1, 1, "1.000E+300"},
+        {"0.000", yes_to_format(6), 1, 1, "1" + QString(300, u'0') + ".000"},
+        {"Calc digits 22",
+         [this](frmRGT& w) {
+             dialogs.input_answers = {"22"};
+             w.mnuFormatItem_Click(4);
+         },
+         2, 2, "0.00000000003333333333"},
+        {"paste", [&](frmRGT& w) { paste(w, long_number + "\t"); }, 1, 1, long_number},
+    };
+    for (const Case& c : cases) {
+        frmRGT* w = new_window();
+        columns(*w, {"A", "F"}, {"", "A / 3"});
+        put(*w, 1, 1, {{"1e300"}, {"1e-10"}});
+        for (const int row : {1, 2}) w->check_other_transpose_columns(row, 1);
+        select(*w, 1, 1, 1, 1);
+        c.action(*w);
+        EXPECT_EQ(w->grdMain->TextMatrix(c.row, c.col), c.text) << c.label;
+        EXPECT_EQ(shows_whole(*w, c.col), QString()) << c.label;
+    }
+    // Where a text is still too long (a file's), the cell marks the cut.
+    frmRGT* w = new_window();
+    const QList<QAbstractItemView*> views = w->grdMain->findChildren<QAbstractItemView*>();
+    ASSERT_FALSE(views.isEmpty());
+    for (const QAbstractItemView* view : views) EXPECT_EQ(view->textElideMode(), Qt::ElideRight);
 }
 
 TEST_F(FrmRgtClipboard, FontsGoToTheCurrentCellColoursAndAlignmentToTheSelection)

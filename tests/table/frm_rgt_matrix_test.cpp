@@ -1,9 +1,11 @@
 #include "tests/table/table_test_support.h"
 
+#include "app/basGeneral_Lib.h"
 #include "app/basReport.h"
 #include "tests/numerics/LinearSystemCases.h"
 
 #include <QAction>
+#include <QRegularExpression>
 
 namespace {
 
@@ -186,6 +188,86 @@ TEST_F(FrmRgtMatrix, SingularIsWhatTheLinearEquationsWindowCallsSingular)
         }
         w->mnuMatrixSolveItem_Click(1);
         EXPECT_EQ(take_report().contains("Singular matrix."), c.singular);
+    }
+}
+
+// Rank, determinant, inverse and the conditioning warning agree for every matrix: a regular
+// matrix has full rank, a determinant line (also when the determinant lies beyond the range of a
+// double) and an inverse, and both reports carry the warning when the conditioning costs most of
+// the digits; a matrix singular to working precision has a lower rank, the note, no determinant
+// and no inverse. References: det H10 = 2.16418e-53 and its trace 2.1332555 (closed forms), the
+// condition numbers from the closed-form inverses as in the linear equations window's test.
+TEST_F(FrmRgtMatrix, RankDeterminantInverseAndWarningAgree)
+{
+    const auto coefficients = [](const kes::testing::LinearSystemCase& c) {
+        std::vector<QStringList> a;
+        for (const auto& row : c.rows) {
+            QStringList texts;
+            for (std::size_t j = 0; j + 1 < row.size(); ++j) texts << QString::fromStdString(row[j]);
+            a.push_back(texts);
+        }
+        return a;
+    };
+    const QString warning = QStringLiteral(R"({\cf7{\b Warning:} ill-conditioned matrix (condition number %1): the )"
+                                           R"(results may have lost up to %2 of their 16 significant digits.}\par )");
+    const struct Case {
+        const char* what;
+        std::vector<QStringList> a;
+        bool regular;
+        QString tail;  // the Explore A report after Columns, when pinned
+        QString inverse_warning;
+    } cases[] = {
+        {"Hilbert 10", coefficients(kes::testing::hilbert_case(10)), true,
+         R"(Rank [A] =  10       \par Trace[A] =  2.1332555\par Deter[A] =  2.164E-53\par \par )" +
+             warning.arg("1.8E+13").arg(14),
+         warning.arg("1.8E+13").arg(14)},
+        {"d = 1e-10", {{"1", "1"}, {"1", "1.0000000001"}}, true,
+         R"(Rank [A] =  2        \par Trace[A] =  2        \par Deter[A] =  1.0E-10  \par \par )" +
+             warning.arg("4.0E+10").arg(11),
+         warning.arg("4.0E+10").arg(11)},
+        {"determinant underflows", {{"1e-200", "0"}, {"0", "1e-200"}}, true,
+         R"(Rank [A] =  2        \par Trace[A] =  2.0E-200 \par Deter[A] =  1.0E-400 \par )", ""},
+        {"determinant overflows", {{"0", "-3e200"}, {"2e200", "0"}}, true,
+         R"(Rank [A] =  2        \par Deter[A] =  6.0E+400 \par )", ""},
+        {"rows 20 decades apart", {{"1e20", "1e20"}, {"1", "2"}}, true,
+         R"(Rank [A] =  2        \par Trace[A] =  1.0E+20  \par Deter[A] =  1.0E+20  \par )", ""},
+        {"Hilbert 12", coefficients(kes::testing::hilbert_case(12)), false, "", ""},
+        {"Hilbert 13", coefficients(kes::testing::hilbert_case(13)), false, "", ""},
+        {"Hilbert 14", coefficients(kes::testing::hilbert_case(14)), false, "", ""},
+        {"dependent rows", {{"1", "2"}, {"2", "4"}}, false,
+         R"(Rank [A] =  1        \par Trace[A] =  5        \par \par Singular matrix.\par )", ""},
+    };
+    frmRGT* w = new_window();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int n = static_cast<int>(c.a.size());
+        store(*w, 1, c.a);
+        w->mnuMatrixSolveItem_Click(1);
+        const QString explore = take_report();
+        const QString end = QStringLiteral(R"(}\par \par })");
+        ASSERT_TRUE(explore.endsWith(end));
+        const QString after_columns =
+            explore.section(QStringLiteral("Columns  = %1\\par ").arg(kes::format_number(n)), 1).chopped(end.size());
+        if (!c.tail.isEmpty()) {
+            EXPECT_EQ(after_columns, c.tail);
+        }
+        const QRegularExpressionMatch rank = QRegularExpression(R"(Rank \[A\] = +(\d+))").match(explore);
+        EXPECT_EQ(rank.captured(1).toInt() == n, c.regular);
+        EXPECT_EQ(explore.contains("Deter[A] = "), c.regular);
+        EXPECT_EQ(explore.contains("Singular matrix."), !c.regular);
+
+        dialogs.messages.clear();
+        w->mnuMatrixSolveItem_Click(6);
+        if (c.regular) {
+            EXPECT_TRUE(dialogs.messages.empty());
+            const QString inverse = take_report();
+            EXPECT_TRUE(inverse.contains(R"({\b\cf6 [C] = invers[A] })"));
+            EXPECT_TRUE(inverse.endsWith(R"(\tab \par \par )" + c.inverse_warning + R"(}\par \par })"));
+        } else {
+            EXPECT_EQ(message_texts(), QStringList{"Error during calculation. Singular matrix or number of columns "
+                                                   "different than the number of rows."});
+            EXPECT_TRUE(reports().isEmpty());
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QTextEdit>
 
 namespace {
@@ -139,13 +140,47 @@ TEST_F(FrmCal, CalculationsStoreVariablesAndRefusalsLeaveEverythingAsItWas)
     }
 }
 
-TEST_F(FrmCal, AFailedEvaluationIsShownAndNothingIsStored)
+TEST_F(FrmCal, AFailedEvaluationIsShownAsOneAndNothingIsStored)
 {
-    calculate("x = 1/0");
-    expect_one_box("Error: Zero denominator not allowed.\r1 / 0", "Expression Parsing Error", MsgIcon::Critical);
+    for (const char* text : {"x = 1/0", "cbrt(-27)"}) {  // the language's cbrt takes no negative number
+        dialogs.messages.clear();
+        calculate(QLatin1String(text));
+        ASSERT_EQ(dialogs.messages.size(), 1u) << text;
+        EXPECT_FALSE(dialogs.messages[0].text.isEmpty()) << text;
+        EXPECT_EQ(dialogs.messages[0].title, "Expression evaluation error") << text;
+        EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Critical);
+    }
     EXPECT_EQ(cal->lstVars->count(), 0);
     EXPECT_TRUE(cal->history_body().isEmpty());
     EXPECT_TRUE(cal->expression_changed());
+}
+
+// A fixed format shows numbers too large or too small for it in the exponent form, sign included.
+TEST_F(FrmCal, FixedFormatsShowEveryNumberAsItIs)
+{
+    struct Case {
+        const char* format;
+        const char* expression;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"#0.########", "-1e-12", "-1E-12"},
+        {"#0.########", "7e300", "7E+300"},
+        {"#0.########", "1e15", "1E+15"},
+        {"#0.########", "999999999999999", "999999999999999."},
+        {"#0.########", "1e-8", "0.00000001"},
+        {"#0.########", "-9e-9", "-9E-09"},
+        {"#0.########", "12345.678", "12345.678"},
+        {"#0.########", "0", "0."},
+        {"0.00", "-2e-9", "-2E-09"},
+        {"0.00", "2.5", "2.50"},
+        {"0.000E+00", "7e300", "7.000E+300"},
+    };
+    for (const Case& c : cases) {
+        choose_format(QLatin1String(c.format));
+        calculate(QLatin1String(c.expression));
+        EXPECT_EQ(cal->txtAnswer->text(), QLatin1String(c.answer)) << c.format << " " << c.expression;
+    }
 }
 
 TEST_F(FrmCal, HistoryEntriesAreColouredRichTextAfterTheSharedHeader)
@@ -229,6 +264,24 @@ TEST_F(FrmCal, ModifyTakesOnlyANumberAndNotesItInPlainTextUntilTheNextCalculatio
     EXPECT_EQ(history(), "> x = 2*3\n\t = 6.\n> x*2\n\t = 5.");
 }
 
+// The value proposed is the variable's own, whole: accepting it unchanged changes nothing.
+TEST_F(FrmCal, ModifyProposesTheWholeValue)
+{
+    calculate("x = 1/3");
+    calculate("y = -2e-300");
+    dialogs.input_answers = {"0.3333333333333333", "-2E-300"};
+    select_variable("x");
+    cal->cmdModifyVar_Click();
+    select_variable("y");
+    cal->cmdModifyVar_Click();
+    ASSERT_EQ(dialogs.inputs.size(), 2u);
+    EXPECT_EQ(dialogs.inputs[0].default_text, "0.3333333333333333");
+    EXPECT_EQ(dialogs.inputs[1].default_text, "-2E-300");
+    choose_format("0.00E+00");
+    calculate("(x - 1/3) + (y + 2e-300)");
+    EXPECT_EQ(cal->txtAnswer->text(), "0.00E+00");
+}
+
 TEST_F(FrmCal, RemoveAsksFirstAndTakesTheVariableOut)
 {
     calculate("x = 1");
@@ -290,6 +343,17 @@ TEST_F(FrmCal, CopiesGoToTheClipboardAsPlainText)
     cal->txtAnswer->selectAll();
     kes::test::press_key(cal->txtAnswer, Qt::Key_C, Qt::ControlModifier, "\x03");
     EXPECT_EQ(clipboard.contents, "2.");
+
+    // Copy with nothing chosen in the history takes the answer; Ctrl+C with nothing selected
+    // leaves the clipboard as it was.
+    calculate("3*7");
+    QTextCursor caret = cal->txtHistory->textCursor();
+    caret.clearSelection();
+    cal->txtHistory->setTextCursor(caret);
+    cal->cmdCopy_Click();
+    EXPECT_EQ(clipboard.contents, "21.");
+    kes::test::press_key(cal->txtHistory, Qt::Key_C, Qt::ControlModifier, "\x03");
+    EXPECT_EQ(clipboard.contents, "21.");
 
     cal->cmdClearHistory_Click();
     EXPECT_TRUE(history().isEmpty());

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
@@ -180,6 +181,16 @@ TEST_F(FrmUni, TheHistoryGrowsWhileHiddenAndIsCopied)
     uni->txtResult->selectAll();
     kes::test::press_key(uni->txtResult, Qt::Key_C, Qt::ControlModifier, "\x03");
     EXPECT_EQ(clipboard.contents, kes::format_number(-271.15));
+
+    // Copy with nothing chosen in the history takes the result; Ctrl+C with nothing selected
+    // leaves the clipboard as it was.
+    QTextCursor caret = uni->txtResults->textCursor();
+    caret.clearSelection();
+    uni->txtResults->setTextCursor(caret);
+    uni->cmdCopy_Click();
+    EXPECT_EQ(clipboard.contents, "-271.15");
+    kes::test::press_key(uni->txtResults, Qt::Key_C, Qt::ControlModifier, "\x03");
+    EXPECT_EQ(clipboard.contents, "-271.15");
 
     uni->cmdClear_Click();
     EXPECT_TRUE(uni->txtResults->toPlainText().isEmpty());

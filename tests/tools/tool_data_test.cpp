@@ -176,6 +176,34 @@ TEST(ShippedFiles, UnitConversionsMatchTheDefinitions)
     }
 }
 
+// The freezing and boiling points of water in every temperature unit to every other: a zero
+// comes out as zero, not as what is left of subtracting two offsets.
+TEST(ShippedFiles, WatersFixedPointsConvertExactlyBetweenAllTemperatureUnits)
+{
+    const std::vector<UnitEntry> entries = kes::unit_entries_from_lines(shipped_lines(kes::kUnitFileName));
+    const auto unit = [&entries](const QString& name) -> const UnitEntry& {
+        for (const UnitEntry& e : entries)
+            if (e.unit == name) return e;
+        ADD_FAILURE() << "no unit " << name.toStdString();
+        return entries.front();
+    };
+    const QStringList units{"C", "F", "K", "R"};
+    const double points[][4] = {{0, 32, 273.15, 491.67}, {100, 212, 373.15, 671.67}};
+    for (const auto& point : points) {
+        for (int from = 0; from < 4; ++from) {
+            for (int to = 0; to < 4; ++to) {
+                SCOPED_TRACE((units[from] + " to " + units[to]).toStdString() + " at " + std::to_string(point[from]));
+                const double got = kes::convert_unit_value(point[from], unit(units[from]), unit(units[to]));
+                if (point[to] == 0)
+                    EXPECT_EQ(got, 0.0);
+                else
+                    EXPECT_NEAR(got, point[to], point[to] * 1e-14);
+                EXPECT_EQ(kes::format_number(got), kes::format_number(point[to]));
+            }
+        }
+    }
+}
+
 // Constants checked against relations the SI fixes (with the exact h, e, k, NA, c) or CODATA
 // 2018 figures quoted here, each to the digits the file gives (CODATA cuts exact values off
 // after their last digit rather than rounding them). Each value must read as a number from the
