@@ -656,10 +656,23 @@ void frmMDIKestrane::cascade()
     if (!windows.isEmpty()) cascade_in(room, windows);
 }
 
-void frmMDIKestrane::cascade_in(const QRect& room, const QList<QMdiSubWindow*>& windows)
+void frmMDIKestrane::cascade_in(const QRect& room, const QList<QMdiSubWindow*>& given)
 {
+    // A window that needs more than half the area's height goes first, at the top, where it has
+    // the most room; the others are sized for themselves. The active window stays last.
+    const auto tall = [&room](const QMdiSubWindow* frame) {
+        return frame->minimumSizeHint().expandedTo(frame->minimumSize()).height() > room.height() / 2;
+    };
+    QList<QMdiSubWindow*> windows;
+    QList<QMdiSubWindow*> others;
+    for (qsizetype i = 0; i < given.size(); ++i) {
+        const bool last = i + 1 == given.size();
+        (tall(given[i]) && !last ? windows : others) << given[i];
+    }
+    const QList<QMdiSubWindow*> sized = others.size() > 1 || windows.isEmpty() ? others : given;
+    windows << others;
     const int n = static_cast<int>(windows.size());
-    const QSize least = least_size_of(windows);
+    const QSize least = least_size_of(sized);
     const int step = title_bar_height(*windows.front());
     // Each window a title bar lower and further right than the one before, and over it. When the
     // area runs out below, a new column starts to the right of every title bar's grip.
@@ -767,6 +780,8 @@ void frmMDIKestrane::add_child(QWidget* window)
 void frmMDIKestrane::limit_to_area(QMdiSubWindow* frame, const QSize& area) const
 {
     if (area.isEmpty()) return;
+    // A least size a window declared gives way too (it is declared again within the new room).
+    frame->setMinimumSize(frame->minimumSize().boundedTo(area));
     frame->setMaximumSize(area.expandedTo(frame->minimumSizeHint()));
 }
 
