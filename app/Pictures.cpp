@@ -36,11 +36,11 @@ QHash<Key, QIcon>& made_pictures()
 
 }  // namespace
 
-QString program_picture_path(const QString& name)
+QString program_picture_path(const QString& name, QLatin1StringView suffix)
 {
     static const bool registered = (register_pictures(), true);
     (void)registered;
-    return QStringLiteral(":/kestrane/%1.png").arg(name);
+    return QStringLiteral(":/kestrane/%1.%2").arg(name, suffix);
 }
 
 QIcon program_picture(const QString& name)

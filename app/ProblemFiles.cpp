@@ -6,6 +6,8 @@
 #include "numerics/NR_Hooks.h"
 #include "platform/MsgBox.h"
 
+#include <QFileInfo>
+
 namespace kes {
 
 std::optional<QString> problem_file_to_open(bool use_given_name, const QString& given_path,
@@ -32,6 +34,14 @@ FileDialogResult ask_problem_file_to_save(const QString& current_path)
     return dialogs().save_file(request);
 }
 
+std::optional<QString> title_line_refusal(const QString& title)
+{
+    if (title.size() <= kMaxTitleLength) return std::nullopt;
+    return QStringLiteral("the title on the first line is %1 characters long, more than the %2 a title may have")
+        .arg(title.size())
+        .arg(kMaxTitleLength);
+}
+
 void tell_open_failed(const QString& description)
 {
     guide_message(QStringLiteral("Error while trying to open file.") + u'\r' + description);
@@ -40,6 +50,13 @@ void tell_open_failed(const QString& description)
 void tell_save_failed(const QString& description)
 {
     guide_message(QStringLiteral("Error while trying to save file.") + u'\r' + description);
+}
+
+void tell_file_ends_early(const QString& path, const QString& what_it_holds, const QString& what)
+{
+    guide_message(QStringLiteral("The file %1 ends early: %2. What it holds is shown, and the %3 is marked unsaved.")
+                      .arg(QFileInfo(path).fileName(), what_it_holds, what),
+                  MsgIcon::Exclamation);
 }
 
 bool may_drop_unsaved_problem(bool saved, const QString& question, const std::function<bool()>& save)

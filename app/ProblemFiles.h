@@ -24,9 +24,24 @@ std::optional<QString> problem_file_to_open(bool use_given_name, const QString& 
 // current_path and asking before an existing file is replaced.
 FileDialogResult ask_problem_file_to_save(const QString& current_path);
 
+// The most characters the title box takes. A file's title line longer than this is refused on
+// opening: a title that no box can show or take back is a damaged file, not a title.
+inline constexpr int kMaxTitleLength = 32767;
+
+// Why a title read from a file is refused ("the title on the first line is N characters long,
+// more than the M a title may have"), or none.
+std::optional<QString> title_line_refusal(const QString& title);
+
 // "Error while trying to open file." or "... save file.", a line break and the description.
 void tell_open_failed(const QString& description);
 void tell_save_failed(const QString& description);
+
+// A file that ends before what its own lines promise (its counts, its equations' guesses) opens
+// with what it holds, unsaved, so that a Save cannot pass for the file's own content: says so,
+// naming the file and what_it_holds ("it holds 2 of the 5 rows ..."). what is "problem" or
+// "table".
+void tell_file_ends_early(const QString& path, const QString& what_it_holds,
+                          const QString& what = QStringLiteral("problem"));
 
 // Before a problem with unsaved changes is dropped: asks whether to save it first (Yes, No,
 // Cancel). True to go on: after No, or after Yes once save() reports the problem saved; a

@@ -46,7 +46,9 @@ using WindowFactory = std::function<QWidget*()>;
 using DocumentLoader = std::function<void(QWidget* window, const QString& path)>;
 // Fills a report window, already shown and captioned with the path, with a reopened report:
 // update_prog_sol(true, path, "KESTRANE Report "), then the file's text (its bytes, decoded as
-// decode_text decodes them) as rich text (rich_text) or as plain text in Courier New.
+// decode_text decodes them) as rich text (rich_text) or as plain text in Courier New. bytes are
+// the file's start as the caller read it, all of a small file; the window reads the rest of a
+// large one from path as it shows it (RichTextView::set_file_text).
 using ReportLoader = std::function<void(QWidget* window, const QString& path, const QByteArray& bytes, bool rich_text)>;
 
 struct WindowKindEntry {

@@ -14,6 +14,7 @@
 #include "platform/BusyCursor.h"
 #include "platform/MsgBox.h"
 #include "platform/RichTextReader.h"
+#include "platform/RichTextView.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextFile.h"
 
@@ -87,6 +88,13 @@ std::optional<int> placement_number(const QString& text)
     }
 }
 
+// What stands at a path that is there but is no file, for the message that says so.
+QString not_a_file_message(const QString& path)
+{
+    return path + (QFileInfo(path).isDir() ? QStringLiteral(" is a folder, not a file.")
+                                           : QStringLiteral(" is not a file: it is a pipe, a socket or a device."));
+}
+
 // A command line wrapped whole in double quotes names the file inside them.
 QString document_path(const QString& command_line)
 {
@@ -101,11 +109,11 @@ QString document_path(const QString& command_line)
 void open_command_line_document(const QString& command_line)
 {
     const QString path = QFileInfo(document_path(command_line)).absoluteFilePath();
-    if (!file_exists(path)) {
+    if (!QFileInfo::exists(path)) {
         guide_message(QStringLiteral("File not found: ") + path);
         return;
     }
-    open_file(path);
+    open_file(path);  // says so of a folder or a pipe
 }
 
 // ---- Windows for open_file: inside the main window when there is one, else on their own.
@@ -240,22 +248,56 @@ Text first_lines(const Text& text, int count)
     return text.left(end);
 }
 
-// The text recognition reads: all of it, or of a file named as a report only its start, as much
-// as tells a graph's first line and the beginning of an RTF document. A report may be megabytes,
-// which the report window decodes as it reads them.
-QString recognition_text(const QString& path, const QByteArray& bytes)
+// How much of a problem file recognition reads first: its first three lines are almost always
+// within it.
+constexpr qint64 kRecognitionHeadBytes = 64 * 1024;
+
+// The first three lines of a file that is not named as a report, as recognition reads them; false
+// when they cannot be read. ASCII reads the same in every encoding, so when the first lines are
+// ASCII only they are read: the window that takes the file reads it whole, and a table of
+// megabytes is neither read nor scanned twice. Other first lines decode as the whole file does,
+// which is then read.
+bool read_recognition_text(const QString& path, QString& text)
 {
-    if (!named_as_report(path)) {
-        // ASCII reads the same in every encoding: the first lines of such a file are all that
-        // recognition reads, and a table of megabytes is not decoded whole only for them.
-        if (is_ascii(bytes)) return QString::fromLatin1(first_lines(bytes, 3));
-        return decode_text(bytes);
+    QByteArray head;
+    if (!read_file_head(path, kRecognitionHeadBytes, head)) return false;
+    const QByteArray lines = first_lines(head, 3);
+    const bool three_lines_read = head.size() < kRecognitionHeadBytes || lines.size() < head.size();
+    if (three_lines_read && is_ascii(lines)) {
+        text = QString::fromLatin1(lines);
+        return true;
     }
+    QByteArray bytes;
+    if (!read_file_bytes(path, bytes)) return false;
+    text = is_ascii(bytes) ? QString::fromLatin1(first_lines(bytes, 3)) : decode_text(bytes);
+    return true;
+}
+
+// How many characters recognition reads of a file named as a report, whose bytes begin with
+// bytes: as many as tell a graph's first line and the beginning of an RTF document.
+qsizetype report_recognition_count(const QByteArray& bytes)
+{
     const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     qsizetype leading_blanks = 0;
     while (leading_blanks < bytes.size() && blank(bytes[leading_blanks])) ++leading_blanks;
     constexpr qsizetype kRtfMark = 5;  // "{\rtf"
-    return decoded_start(bytes, std::max(graph_file_first_line().size() + 2, leading_blanks + kRtfMark));
+    return std::max(graph_file_first_line().size() + 2, leading_blanks + kRtfMark);
+}
+
+// What open_file reads of a file named as a report: as much as the report window shows at once,
+// all of a small report (a report of megabytes is read by its window as it shows it), and the
+// text recognition reads. All of the file when its start does not tell what its first
+// characters decode to (other characters than ASCII there).
+bool read_report_start(const QString& path, QByteArray& bytes, QString& text)
+{
+    constexpr qint64 kStartBytes = RichTextView::kMaxRtfReadAtOnce + 1;
+    if (!read_file_head(path, kStartBytes, bytes)) return false;
+    const qsizetype count = report_recognition_count(bytes);
+    if (bytes.size() == kStartBytes && (count >= bytes.size() || !is_ascii(QByteArrayView(bytes).first(count))) &&
+        !read_file_bytes(path, bytes))
+        return false;
+    text = decoded_start(bytes, report_recognition_count(bytes));
+    return true;
 }
 
 // The lines recognition looks at: three, or of a file named as a report only the first.
@@ -394,10 +436,16 @@ DocumentKind recognise_document(const QString& path, const QStringList& lines)
     const QString ext = QFileInfo(path).suffix().toLower();
     const bool named_by_extension =
         ext == QLatin1String("kgf") || ext == QLatin1String("rtf") || ext == QLatin1String("txt");
-    if (lines.size() < 3 && !named_by_extension)
-        return is_optimization_problem(lines) ? DocumentKind::Optimization : DocumentKind::Unreadable;
     const QString line1 = lines.value(0);
     const QString line2 = lines.value(1);
+    if (lines.size() < 3 && !named_by_extension) {
+        // The nonlinear window writes a problem of one explicit equation in two lines, its title
+        // line marked with the program's version.
+        if (lines.size() == 2 && line1.contains(QLatin1String(kProblemVersionMark)) &&
+            !line2.startsWith(QLatin1String("d(")) && line2.contains(u'='))
+            return DocumentKind::Nonlinear;
+        return is_optimization_problem(lines) ? DocumentKind::Optimization : DocumentKind::Unreadable;
+    }
     if (ext == QLatin1String("kgf") || line1 == graph_file_first_line()) return DocumentKind::Graph;
     if (ext == QLatin1String("rtf")) return DocumentKind::RichTextReport;
     if (ext == QLatin1String("txt")) return DocumentKind::PlainTextReport;
@@ -429,7 +477,16 @@ bool is_table_size_line(const QString& line)
 
 void open_file(const QString& path)
 {
-    if (!file_exists(path)) return;
+    if (!file_exists(path)) {
+        // Nothing there is nothing to say; a folder or a pipe chosen by name is told.
+        if (!path.isEmpty() && QFileInfo::exists(path)) guide_message(not_a_file_message(path));
+        return;
+    }
+    // An empty file has no kind; only as a plain text report is it something to show.
+    if (QFileInfo(path).size() == 0 && QFileInfo(path).suffix().toLower() != QLatin1String("txt")) {
+        guide_message(QStringLiteral("The file ") + path + QStringLiteral(" is empty."));
+        return;
+    }
     if (const qint64 size = report_size_beyond_limit(path)) {
         too_large_to_show(path, size);
         return;
@@ -440,15 +497,18 @@ void open_file(const QString& path)
     }
     paths_being_opened().append(path);
     try {
-        QByteArray bytes;
+        QByteArray bytes;  // a report's start (all of a small one), which its window shows
         QString text;
         DocumentKind kind = DocumentKind::Unreadable;
         {
             const BusyCursor busy;
-            if (read_file_bytes(path, bytes)) {
-                text = recognition_text(path, bytes);
-                kind = recognise_document(path, recognition_lines(path, text));
+            bool read = false;
+            if (!named_as_report(path)) {
+                read = read_recognition_text(path, text);
+            } else {
+                read = read_report_start(path, bytes, text);
             }
+            if (read) kind = recognise_document(path, recognition_lines(path, text));
         }
         switch (kind) {
         case DocumentKind::Graph: open_graph(path); break;

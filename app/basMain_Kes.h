@@ -70,6 +70,10 @@ void set_program_end(std::function<void()> end);
 // The first line of every graph file: the marker and the tag of this program's version.
 QString graph_file_first_line();
 
+// The mark that follows the title on the first line of the problem files of the nonlinear and
+// differential equations windows: the layout's version.
+inline constexpr char kProblemVersionMark[] = " |KESVER05_";
+
 // What open_file recognises a document as.
 enum class DocumentKind {
     Graph,
@@ -98,12 +102,14 @@ bool is_optimization_problem(const QStringList& lines);
 // Recognition of a document from its path and its lines: by the extension after the last "."
 // of the file name (any letter case), the first line (graph marker) or the second line
 // (problem files). Problem files need three lines, except an optimization problem without
-// rows; graphs and reports named by their extension do not.
+// rows and a nonlinear problem whose first line carries kProblemVersionMark; graphs and reports
+// named by their extension do not.
 DocumentKind recognise_document(const QString& path, const QStringList& lines);
 
 // Opens any document of the program in the window of its kind: a graph or a report in a new
-// window; a problem file in the active window of its kind, or a new one. A path that names no
-// regular file does nothing. Failures and unknown formats are told in a message box.
+// window; a problem file in the active window of its kind, or a new one. A path where nothing is
+// does nothing; a folder, a pipe or a device there, and an empty file (unless a plain text
+// report), are told. Failures and unknown formats are told in a message box.
 void open_file(const QString& path);
 
 }  // namespace kes

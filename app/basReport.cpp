@@ -48,17 +48,20 @@ QString report_date()
 QString report_head(ReportHeadForm form, const QString& title)
 {
     const QString line_end = QLatin1String(rtf_line_end);
+    // The blank before the date is a plain one, after the blank that ends the control word: a
+    // word processor drops a control symbol "\ " it does not know, and runs title and date
+    // together.
     QString head = QLatin1String(R"({\b\cf2\f5\fs24\ul KESTRANE Results})") + line_end;
     const QString escaped_title = rtf_escape(title);
     switch (form) {
     case ReportHeadForm::Solution:
         head += QLatin1String(R"({\cf2\f5\fs20\b )") + escaped_title + u'}' +
-                QLatin1String(R"({\cf2\f5\fs16\ )") + report_date() + QLatin1String(",   Rev") +
+                QLatin1String(R"({\cf2\f5\fs16  )") + report_date() + QLatin1String(",   Rev") +
                 version_text() + QLatin1String(" }") + line_end + line_end;
         break;
     case ReportHeadForm::Optimization:
         head += QLatin1String(R"({\cf2\f5\fs20\b )") + escaped_title + u'}' +
-                QLatin1String(R"(  {\cf2\f5\fs16\ )") + report_date() + u'}' + line_end + line_end;
+                QLatin1String(R"(  {\cf2\f5\fs16  )") + report_date() + u'}' + line_end + line_end;
         break;
     case ReportHeadForm::Regression:
         head += QLatin1String(R"({\cf2\f5\fs16{\b )") + escaped_title + QLatin1String("} ") + report_date() +

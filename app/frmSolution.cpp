@@ -12,6 +12,7 @@
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
 #include "platform/RichTextView.h"
+#include "platform/TextPrinter.h"
 #include "platform/RichTextWriter.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
@@ -199,6 +200,7 @@ void frmSolution::print_report()
     request.page_range = false;
     request.selection = txtSolution->has_selection();
     QPrinter printer(QPrinter::HighResolution);
+    use_print_margins(printer);
     if (!dialogs().print_setup(printer, request)) return;
     // What is printed follows the box's selection, whatever range was chosen in the dialog.
     txtSolution->print_selection(&printer);
@@ -252,7 +254,7 @@ void register_report_window_kind()
         auto* report = qobject_cast<frmSolution*>(window);
         if (!report) return;
         report->update_prog_sol(true, path, QStringLiteral("KESTRANE Report "));
-        report->txtSolution->set_file_text(bytes, rich_text);  // plain text in Courier New
+        report->txtSolution->set_file_text(path, bytes, rich_text);  // plain text in Courier New
     };
     register_window_kind(WindowKind::Solution, std::move(entry));
 }

@@ -7,7 +7,8 @@
 //   rtf_600k_paragraphs   600,000 paragraphs of a report (21.6 MB)
 //   txt_50MB_lines        50 MB of report table lines
 //   txt_50MB_line         one line of 50 MB
-// Aims: every file shown whole within 3 s, and no stretch longer than 100 ms. The closing table
+// Aims: every file shown whole within 3 s (the 50 MB report of table lines within 1 s), and no
+// stretch longer than 100 ms. The closing table
 // sets the figures beside the times measured before the report view laid out only what is in
 // sight. BM_ReadRtfLines times the RTF reader alone at four sizes, to show it linear, and
 // save_as_text the report window's Save As to .txt of two of the large reports.
@@ -193,12 +194,15 @@ BENCHMARK(BM_ReadRtfLines)
 struct Case {
     const char* name;
     const char* before;  // as measured before, to the program's idle again
+    double aim_shown_ms;
 };
 
+constexpr double kAimLongestPassMs = 100;
+
 constexpr Case kCases[] = {
-    {"txt_1MB_line", "121 s"},          {"rtf_1MB_paragraph", "144 s"},
-    {"txt_1e6_lines", "deaf"}, {"rtf_600k_paragraphs", "> 300 s"},
-    {"txt_50MB_lines", ""},             {"txt_50MB_line", ""},
+    {"txt_1MB_line", "121 s", 3000},        {"rtf_1MB_paragraph", "144 s", 3000},
+    {"txt_1e6_lines", "deaf", 3000},        {"rtf_600k_paragraphs", "> 300 s", 3000},
+    {"txt_50MB_lines", "", 1000},      {"txt_50MB_line", "", 3000},
 };
 
 }  // namespace
@@ -227,15 +231,17 @@ int main(int argc, char** argv)
 
     kes::bench::RecordingReporter reporter;
     if (!kes::bench::run_benchmarks(argc, argv, reporter)) return 1;
-    std::printf("\n%-22s %14s %12s %16s %17s\n", "report", "before", "shown (ms)", "first paint (ms)",
-                "longest pass (ms)");
+    std::printf("\n%-22s %14s %12s %16s %17s %10s %16s\n", "report", "before", "shown (ms)", "first paint (ms)",
+                "longest pass (ms)", "aim (ms)", "aim pass (ms)");
     for (const Case& c : kCases) {
         const kes::bench::RunFigures* figures = reporter.find(std::string(c.name) + "/iterations:2");
         if (!figures) continue;
-        std::printf("%-22s %14s %12.0f %16.0f %17.0f\n", c.name, c.before, figures->ns / 1e6,
-                    figures->counter("first_paint_ms"), figures->counter("longest_pass_ms"));
+        const double shown_ms = figures->ns / 1e6;
+        const double longest_ms = figures->counter("longest_pass_ms");
+        std::printf("%-22s %14s %12.0f %16.0f %17.0f %10.0f %16.0f  %s\n", c.name, c.before, shown_ms,
+                    figures->counter("first_paint_ms"), longest_ms, c.aim_shown_ms, kAimLongestPassMs,
+                    shown_ms <= c.aim_shown_ms && longest_ms <= kAimLongestPassMs ? "met" : "MISSED");
     }
-    std::printf("%-22s %14s %12d %16s %17d\n", "aim", "", 3000, "", 100);
     delete main_window;
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "app/EquationRows.h"
 #include "app/basGeneral_Lib.h"
+#include "deq/DeqRun.h"
 #include "expr/RuntimeError.h"
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
@@ -67,6 +68,33 @@ QString panel3_message(const DeqProblemText& problem, const DeqAnalysis& a, cons
     if (!valid_name(problem.indep_var))
         return QStringLiteral("Warning: Independent variable symbol is not a valid variable name");
     return {};
+}
+
+QString refusal_of(const DeqProblemText& problem, DeqAnalysis& a, const QString& indep)
+{
+    const auto names = [](const QStringList& list, const char* one, const char* many) {
+        return (list.size() == 1 ? QLatin1String(one) : QLatin1String(many)).arg(list.join(QLatin1String(", ")));
+    };
+    if (!a.row_fault.isEmpty()) return a.row_fault;
+    if (!a.undefined_names.isEmpty()) {
+        a.run_says_it = true;
+        return names(a.undefined_names, "The variable %1 is used but not defined.",
+                     "The variables %1 are used but not defined.");
+    }
+    if (!a.multiply_defined_names.isEmpty())
+        return names(a.multiply_defined_names, "The variable %1 is defined more than once.",
+                     "The variables %1 are defined more than once.");
+    const QString fields = deq_field_check_message(problem.indep_var, problem.initial_value, problem.final_value);
+    if (!fields.isEmpty()) {
+        a.run_says_it = true;
+        return fields;
+    }
+    if (a.differential_names.contains(indep))
+        return QStringLiteral("The independent variable %1 is also defined as an implicit variable.").arg(indep);
+    if (a.explicit_names.contains(indep))
+        return QStringLiteral("The independent variable %1 is also defined as an explicit variable.").arg(indep);
+    return QStringLiteral("The equations do not define as many variables as they use: show the list of variables to "
+                          "see which.");
 }
 
 }  // namespace
@@ -135,6 +163,7 @@ DeqAnalysis analyse_deq_problem(const DeqProblemText& problem)
     a.panel3 = panel3_message(problem, a, indep);
     for (qsizetype k = 0; !a.solvable && a.row_fault.isEmpty() && k < scanned.size(); ++k)
         a.row_fault = equation_row_fault(scanned.at(k));
+    if (!a.solvable && equations > 0) a.refusal = refusal_of(problem, a, indep);
     return a;
 }
 

@@ -32,6 +32,15 @@ struct DeqAnalysis {
     // Without the green light: the first row that its editor would refuse, in the editor's words;
     // Solve shows it, since the light alone does not say why.
     QString row_fault;
+    // Without the green light, for a problem that is not empty: why Solve cannot run, as a whole
+    // sentence (row_fault when there is one, else the undefined or twice defined variables, the
+    // independent variable's and interval's fields, or the count of variables), so that Solve
+    // (F5) can say it: the status bar's panel may be too narrow to show it whole, and says
+    // nothing of some of these.
+    QString refusal;
+    // The run says it too: the undefined variables (its syntax check) and the fields' check,
+    // which come after the run is counted.
+    bool run_says_it = false;
 };
 
 DeqAnalysis analyse_deq_problem(const DeqProblemText& problem);

@@ -114,6 +114,7 @@ bool read_deq_problem(const QStringList& lines, DeqFileProblem& problem, QString
             {left_hand_side(line.equation), right_hand_side(line.equation), line.comment, {}});
     }
 
+    int value_lines_read = 0;
     if (i < count) {
         const QString& start = lines.at(i++);
         problem.indep_var = start.left(start.indexOf(u'('));
@@ -131,12 +132,23 @@ bool read_deq_problem(const QStringList& lines, DeqFileProblem& problem, QString
         }
         QStringList names;
         for (const DeqFileEquation& equation : problem.differential) names << equation.name;
+        value_lines_read = static_cast<int>(value_lines.size());
         const std::vector<int> targets = rows_of_value_lines(names, line_names);
         for (qsizetype k = 0; k < value_lines.size(); ++k)
             if (const int row = targets[static_cast<std::size_t>(k)]; row >= 0)
                 problem.differential[static_cast<std::size_t>(row)].initial_value = after_equals(value_lines.at(k));
     }
     if (i < count) problem.final_value = after_equals(lines.at(i));
+    if (!problem.final_value) {
+        // The start of the independent variable, one initial value per differential equation and
+        // the end: the lines a file cut short lacks.
+        const int expected = static_cast<int>(problem.differential.size()) + 2;
+        const int held = (problem.indep_var ? 1 : 0) + value_lines_read;
+        problem.ends_early = QStringLiteral("it holds %1 of the %2 lines that give the integration interval and the "
+                                            "initial values")
+                                 .arg(held)
+                                 .arg(expected);
+    }
     return true;
 }
 

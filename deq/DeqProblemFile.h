@@ -62,9 +62,13 @@ struct DeqFileProblem {
     std::optional<QString> indep_var;
     std::optional<QString> initial_value;
     std::optional<QString> final_value;
+    // Not empty when the file ends before the final value: what it holds of the lines that give
+    // the interval and the initial values, as "it holds 2 of the 4 lines ...".
+    QString ends_early;
 };
 
-// Reads a whole file's lines. A file that ends early gives what it had up to there. False, with
+// Reads a whole file's lines. A file that ends early gives what it had up to there, and says so
+// in ends_early. False, with
 // a description of the fault, for fewer than two lines, a differential line without ")", an
 // explicit line without "=", more than 200 differential or explicit equations, or more than 200
 // initial values. Whether the file is of this kind (second line beginning "d(") is the caller's

@@ -434,6 +434,9 @@ void frmDEQ::clear_problem()
     if (!may_drop_unsaved(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
     reset_problem_fields();
     problem_saved_ = true;
+    // The empty problem is a new one: its Save must not write over the cleared problem's file.
+    problem_path_.clear();
+    update_status_panels();
 }
 
 void frmDEQ::reset_problem_fields()
@@ -469,9 +472,12 @@ void frmDEQ::update_num_vars()
     panels_[2]->setText(analysis.panel3);
     set_traffic_light(analysis.solvable ? QStringLiteral("traffic_green") : QStringLiteral("traffic_red"));
     cmdRun->setVisible(analysis.solvable);
-    row_fault_ = analysis.row_fault;
-    // A fault no panel names keeps Solve offered, so that it can say what is wrong.
-    mnuSolutionItem(1)->setEnabled(analysis.solvable || !row_fault_.isEmpty());
+    // A red light keeps Solve offered, so that F5 can say what is wrong: the panel that names it
+    // may be too narrow to show it whole. What the run checks itself (the fields, the undefined
+    // variables), the run says.
+    solve_refusal_ = analysis.run_says_it ? QString() : analysis.refusal;
+    mnuSolutionItem(1)->setEnabled(analysis.solvable || !analysis.refusal.isEmpty());
+    panels_[2]->setToolTip(analysis.panel3);
     enable_edit_buttons();
 }
 

@@ -236,9 +236,9 @@ private:
     QString problem_path_;
     QString previous_indep_name_;
     QString traffic_light_;
-    // Why a red light's problem cannot be solved when no panel says it (a row its editor would
-    // refuse); Solve then shows it. Empty on a green light.
-    QString row_fault_;
+    // Why a red light's problem cannot be solved; Solve (F5) then shows it. Empty on a green
+    // light, for an empty problem, and for what the run checks itself (it says so).
+    QString solve_refusal_;
 
     MenuItems file_items_;
     MenuItems edit_items_;

@@ -176,6 +176,7 @@ void frmDEQ::cmdUpDwn_Click(int index)
         return;
     }
     for (int col = 1; col <= 3; ++col) swap_grid_cells(*grdDiffEq, col, row, col, target);
+    problem_saved_ = false;  // the file keeps the rows' order
     grdDiffEq->setRow(target);
     grdDiffEq->setCol(1);
 }

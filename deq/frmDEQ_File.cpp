@@ -76,10 +76,12 @@ void frmDEQ::open_deq(bool use_given_name, const QString& path)
     }
 
     problem_path_ = file_name;
-    problem_saved_ = true;
+    // A file cut short opens with what it holds, as a problem still to be saved.
+    problem_saved_ = problem.ends_early.isEmpty();
     update_status_panels();
     update_num_vars();
     add_recent_file(file_name);
+    if (!problem.ends_early.isEmpty()) tell_file_ends_early(file_name, problem.ends_early);
 }
 
 bool frmDEQ::save_problem()

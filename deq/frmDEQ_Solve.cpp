@@ -161,8 +161,8 @@ void frmDEQ::mnuSolutionItem_Click(int index)
 {
     if (index == 1) {
         if (refuse_while_computing()) return;  // one computation at a time; this one is not counted
-        if (!row_fault_.isEmpty()) {
-            guide_message(row_fault_, MsgIcon::Exclamation);  // as the row's editor refuses it
+        if (!solve_refusal_.isEmpty()) {
+            guide_message(solve_refusal_, MsgIcon::Exclamation);  // as the row's editor refuses it
             return;
         }
         ++deq_solution_count;

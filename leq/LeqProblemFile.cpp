@@ -3,6 +3,8 @@
 #include "app/basGeneral_Lib.h"
 #include "platform/TextFile.h"
 
+#include <QRegularExpression>
+
 namespace kes {
 
 namespace {
@@ -37,6 +39,23 @@ private:
     qsizetype index_ = 0;
 };
 
+// Whether a cell's text is one the window reads as a number: a number, or what typing a number
+// leaves in a cell before Enter ("-", ".", "1e"), or nothing, each with blanks around it. Any
+// other text (a damaged byte, a word) the reader refuses rather than take as 0, so the writer
+// refuses it too.
+bool is_cell_number_text(const QString& text)
+{
+    static const QRegularExpression typed(QStringLiteral("^ *[+-]?[0-9]*\\.?[0-9]*([Ee][+-]?[0-9]*)? *$"));
+    return is_numeric_text(text) || typed.match(text).hasMatch();
+}
+
+// A value as a message shows it: whole, or its beginning when it is long.
+QString shown_value(const QString& text)
+{
+    constexpr qsizetype kShown = 40;
+    return text.size() <= kShown ? text : text.left(kShown) + QStringLiteral("...");
+}
+
 // The general text of the field's leading number; none beyond the range of numbers.
 std::optional<QString> general_number_text(const QString& field)
 {
@@ -56,6 +75,12 @@ QStringList number_fields(const QString& line, int n, qsizetype line_number)
                                .toStdString());
     QStringList texts;
     for (int j = 0; j < n; ++j) {
+        if (!is_cell_number_text(fields.at(j)))
+            throw LeqFileError(QStringLiteral("Value %1 of line %2, \"%3\", is not a number.")
+                                   .arg(j + 1)
+                                   .arg(line_number)
+                                   .arg(shown_value(fields.at(j)))
+                                   .toStdString());
         const std::optional<QString> text = general_number_text(fields.at(j));
         if (!text)
             throw LeqFileError(QStringLiteral("Value %1 of line %2 is beyond the range of numbers.")
@@ -74,6 +99,12 @@ std::optional<QString> leq_problem_not_writable(const LeqProblemFile& problem)
     for (int i = 1; i <= problem.n; ++i)
         for (int j = 1; j <= problem.n + 1; ++j) {
             const QString& text = j <= problem.n ? problem.rows.at(i - 1).at(j - 1) : problem.beta.at(i - 1);
+            if (!is_cell_number_text(text))
+                return QStringLiteral("The cell in row %1, column %2 holds \"%3\", which is not a number: change it, "
+                                      "then save again.")
+                    .arg(i)
+                    .arg(j)
+                    .arg(shown_value(text));
             if (!general_number_text(text))
                 return QStringLiteral("The cell in row %1, column %2 holds a number beyond the range of numbers: "
                                       "change it, then save again.")

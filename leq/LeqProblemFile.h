@@ -38,8 +38,8 @@ inline const QString kVarNamesPrefix = QStringLiteral("varsnames==");
 QByteArray leq_file_bytes(const LeqProblemFile& problem, LeqLayout layout);
 
 // Why the problem cannot be written as a file that reads back, or none when it can: a coefficient
-// or constant whose text begins with a number beyond the range of numbers, which the reader
-// refuses. Rows and columns are counted as the window's grid counts them, the constants in
+// or constant whose text the reader refuses, one that is not a number (typing's unfinished "-" or
+// "1e" counts as one) or one that begins with a number beyond the range of numbers. Rows and columns are counted as the window's grid counts them, the constants in
 // column n + 1.
 std::optional<QString> leq_problem_not_writable(const LeqProblemFile& problem);
 
@@ -53,7 +53,8 @@ public:
 // whole), the number of equations (2 to 64), at least n names in a names line, n rows and the
 // constants line with at least n fields each (a field ends at a TAB). Each coefficient and
 // constant becomes the general text of its field's leading number (1.50 gives 1.5, an empty
-// field 0). Throws LeqFileError naming the first fault. Line 2 must be numeric text; callers
+// field 0); a field that is no number (a damaged byte, a word) is refused with its line and
+// value, as a number beyond the range of numbers is. Throws LeqFileError naming the first fault. Line 2 must be numeric text; callers
 // hand other files to the window of their kind.
 LeqProblemFile read_leq_file(const QStringList& lines);
 

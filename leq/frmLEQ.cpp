@@ -26,6 +26,7 @@
 #include "platform/Grid.h"
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
+#include "platform/TextPrinter.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
 
@@ -87,29 +88,6 @@ QPixmap background_picture()
     for (int x = 0; x < image.width(); x += 16) painter.drawLine(x, 0, x, image.height());
     for (int y = 0; y < image.height(); y += 16) painter.drawLine(0, y, image.width(), y);
     return QPixmap::fromImage(image);
-}
-
-// Paints the printout: the first line in the printer's own font, the others in Courier New at
-// 14 points, a new page whenever the next line would not fit.
-void paint_printout(QPrinter& printer, const QStringList& lines)
-{
-    QPainter painter;
-    if (!painter.begin(&printer)) throw std::runtime_error("The printer could not be started.");
-    QFont fixed(QStringLiteral("Courier New"), 14);
-    fixed.setStyleHint(QFont::TypeWriter);
-    const int page_height = painter.viewport().height();
-    int y = 0;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i == 1) painter.setFont(fixed);
-        const QFontMetrics metrics = painter.fontMetrics();
-        if (y > 0 && y + metrics.height() > page_height) {
-            if (!printer.newPage()) throw std::runtime_error("The printer could not start a new page.");
-            y = 0;
-        }
-        painter.drawText(0, y + metrics.ascent(), lines.at(i));
-        y += metrics.lineSpacing();
-    }
-    if (!painter.end()) throw std::runtime_error("The printout could not be finished.");
 }
 
 }  // namespace
@@ -373,7 +351,10 @@ LeqSystemText frmLEQ::system_text() const
 void frmLEQ::cmbNumEq_Click()
 {
     const int n = static_cast<int>(leading_number(cmbNumEq->currentText()));
-    if (n >= kMinEquations) init_grids(n);
+    if (n < kMinEquations) return;
+    // Another number of equations is another problem for the file (its size and its cells).
+    if (n != equation_count()) problem_saved_ = false;
+    init_grids(n);
 }
 
 void frmLEQ::grdMatrix_KeyPress(int& key_ascii)
@@ -548,6 +529,9 @@ void frmLEQ::clear_problem()
     if (!may_drop_unsaved(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
     clean_grid();
     problem_saved_ = true;
+    // The empty problem is a new one: its Save must not write over the cleared problem's file.
+    problem_path_.clear();
+    update_status_panels();
 }
 
 // ---- File menu, problem files and recent files
@@ -712,8 +696,16 @@ void frmLEQ::print_problem()
     try {
         PrintDialogRequest request;
         QPrinter printer(QPrinter::HighResolution);
+        use_print_margins(printer);
         if (!dialogs().print_setup(printer, request)) return;
-        paint_printout(printer, leq_printout_lines(system_text(), problem_title_, problem_path_));
+        // The first line in the printer's own font, the others in Courier New at 14 points,
+        // wrapped at the page's width as every listing is.
+        TextPrintStyle style;
+        style.point_size = 14;
+        style.lines_in_printer_font = 1;
+        QString error;
+        if (!print_text_lines(printer, leq_printout_lines(system_text(), problem_title_, problem_path_), error, style))
+            msg_box(error, MsgIcon::Critical, QStringLiteral("Error"));
     } catch (const std::exception& failure) {
         msg_box(failure_text(failure), MsgIcon::Critical, QStringLiteral("Error"));
     }

@@ -117,6 +117,29 @@ NleAnalysis analyse_nle_problem(const QStringList& equations, const QString& low
     for (qsizetype k = 0; !a.solvable && a.row_fault.isEmpty() && k < equations.size(); ++k)
         if (!equations.at(k).isEmpty()) a.row_fault = equation_row_fault(equations.at(k));
 
+    if (!a.solvable && v.implicit_count + v.explicit_count > 0) {
+        const auto names = [](const QStringList& list, const char* one, const char* many) {
+            return (list.size() == 1 ? QLatin1String(one) : QLatin1String(many)).arg(list.join(QLatin1String(", ")));
+        };
+        if (!a.row_fault.isEmpty())
+            a.refusal = a.row_fault;
+        else if (!v.undefined.isEmpty())
+            a.refusal = names(v.undefined, "The variable %1 is used but not defined.",
+                              "The variables %1 are used but not defined.");
+        else if (!twice.isEmpty())
+            a.refusal = names(twice, "The variable %1 is defined more than once.",
+                              "The variables %1 are defined more than once.");
+        else if ((a.bounds_refused = a.single && !is_numeric_text(lower_text)))
+            a.refusal = QStringLiteral("Lower boundary guess for NLE is not a valid number.");
+        else if ((a.bounds_refused = a.single && !is_numeric_text(upper_text)))
+            a.refusal = QStringLiteral("Upper boundary guess for NLE is not a valid number.");
+        else if ((a.bounds_refused = a.single && a.lower == a.upper))
+            a.refusal = QStringLiteral("Upper boundary guess is equall to Lower boundary guess.");
+        else
+            a.refusal = QStringLiteral("The equations do not define as many variables as they use: show the list of "
+                                       "variables to see which.");
+    }
+
     a.panel1 = QStringLiteral("Nonlinear Equations: %1 ").arg(v.implicit_count);
     a.panel2 = QStringLiteral("Auxiliary Equations: %1 ").arg(v.explicit_count);
     if (!v.undefined.isEmpty()) {

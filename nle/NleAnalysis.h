@@ -38,6 +38,12 @@ struct NleAnalysis {
     // Without the green light: the first row that its editor would refuse, in the editor's words;
     // Solve shows it, since the light alone does not say why.
     QString row_fault;
+    // Without the green light, for a problem that is not empty: why Solve cannot run, as a whole
+    // sentence (row_fault when there is one, else the undefined or twice defined variables, the
+    // search bounds, or the count of variables), so that Solve (F5) can say it: the status bar's
+    // panel may be too narrow to show it whole.
+    QString refusal;
+    bool bounds_refused = false;  // refusal is the search range's own check, which the range search makes
     bool single = false;    // exactly one implicit equation: the range controls show
     QString panel1;
     QString panel2;

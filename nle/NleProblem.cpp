@@ -201,6 +201,7 @@ NleFileContent read_nle_file(const QStringList& lines)
             do ++i;
             while (i < count && is_blank(lines[i]));
             upper = i < count ? bound_after(lines[i], kUpperMarker) : Bound{0, QStringLiteral("0")};
+            if (i >= count) content.ends_early = QStringLiteral("it gives the lower search bound but not the upper one");
         }
         content.has_range = true;
         content.lower = lower.value;
@@ -225,6 +226,16 @@ NleFileContent read_nle_file(const QStringList& lines)
     for (qsizetype k = 0; k < guess_lines.size(); ++k)
         if (const int row = targets[static_cast<std::size_t>(k)]; row >= 0)
             implicit_rows[static_cast<std::size_t>(row)]->guess = guess_lines[k].mid(guess_lines[k].indexOf(u'=') + 1);
+    // Every implicit row is followed by its guess line, or a single one by the range line: a file
+    // that ends before them was cut short.
+    const auto implicit_count = static_cast<qsizetype>(implicit_rows.size());
+    if (i >= count && guess_lines.size() < implicit_count) {
+        content.ends_early = implicit_count == 1
+                                 ? QStringLiteral("it gives no search range for its nonlinear equation")
+                                 : QStringLiteral("it gives the initial guesses of %1 of its %2 nonlinear equations")
+                                       .arg(guess_lines.size())
+                                       .arg(implicit_count);
+    }
     return content;
 }
 

@@ -99,6 +99,10 @@ struct NleFileContent {
     double upper = 0;
     QString lower_text;  // what the bound boxes show
     QString upper_text;
+    // Not empty when the file ends before the guesses (or the search range) of its implicit
+    // rows: what it gives of them, as "it gives the initial guesses of 1 of its 2 nonlinear
+    // equations".
+    QString ends_early;
 };
 
 // Reads the lines of a problem file (the first line the title). Lines that are empty or hold

@@ -403,6 +403,9 @@ bool frmNLE::clear_problem()
     if (!may_drop_unsaved(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return false;
     clear_roots_grid();
     set_problem_saved(true);
+    // The empty problem is a new one: its Save must not write over the cleared problem's file.
+    problem_path.clear();
+    update_status_panels();
     return true;
 }
 

@@ -223,9 +223,10 @@ private:
     void show_solution(const NleSolveOutcome& outcome);
 
     QString traffic_light_;
-    // Why a red light's problem cannot be solved when no panel says it (a row its editor would
-    // refuse); Solve then shows it. Empty on a green light.
-    QString row_fault_;
+    // Why a red light's problem cannot be solved; Solve (F5) then shows it. Empty on a green
+    // light, for an empty problem, and when only the search bounds are wrong (the range search
+    // says so).
+    QString solve_refusal_;
     QWidget* client_ = nullptr;  // the area below the menu bar, laid out in twips
     QLabel* panels_[3] = {};
     MenuItems file_items_;

@@ -32,12 +32,15 @@ void frmNLE::update_num_vars()
     const NleAnalysis a =
         analyse_nle_problem(equation_texts(*grdRoots), txtnle_min_ini_guess->text(), txtnle_max_ini_guess->text());
     set_traffic_light(a.solvable);
-    row_fault_ = a.row_fault;
-    // A fault no panel names keeps Solve offered, so that it can say what is wrong.
-    solution_items_.at(1)->setEnabled(a.solvable || !row_fault_.isEmpty());
+    // A red light keeps Solve offered, so that F5 can say what is wrong: the panel that names it
+    // may be too narrow to show it whole. Search bounds are checked by the range search itself,
+    // which says the same.
+    solve_refusal_ = a.bounds_refused ? QString() : a.refusal;
+    solution_items_.at(1)->setEnabled(a.solvable || !a.refusal.isEmpty());
     panels_[0]->setText(a.panel1);
     panels_[1]->setText(a.panel2);
     panels_[2]->setText(a.panel3);
+    panels_[2]->setToolTip(a.panel3);
     if (a.single) {
         nle_min_ini_guess = a.lower;
         nle_max_ini_guess = a.upper;

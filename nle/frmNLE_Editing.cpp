@@ -184,6 +184,7 @@ void frmNLE::cmdUpDwn_Click(int index)
     }
     // The numbers in column 0 stay where they are.
     for (int col = 1; col <= 3; ++col) swap_grid_cells(*grdRoots, col, row, col, target);
+    set_problem_saved(false);  // the file keeps the rows' order
     grdRoots->setRow(target);
     grdRoots->setCol(1);
 }

@@ -68,10 +68,12 @@ void frmNLE::nles_open(bool use_given_name, const QString& file_name)
     }
     problem_title = content.title + u' ';
     problem_path = path;
-    set_problem_saved(true);
+    // A file cut short opens with what it holds, as a problem still to be saved.
+    set_problem_saved(content.ends_early.isEmpty());
     update_status_panels();
     update_num_vars();
     add_recent_file(path);
+    if (!content.ends_early.isEmpty()) tell_file_ends_early(path, content.ends_early);
 }
 
 // ---- Writing

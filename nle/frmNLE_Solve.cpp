@@ -36,8 +36,8 @@ void frmNLE::mnuSolutionItem_Click(int index)
 void frmNLE::solve()
 {
     if (refuse_while_computing()) return;
-    if (!row_fault_.isEmpty()) {
-        guide_message(row_fault_);
+    if (!solve_refusal_.isEmpty()) {
+        guide_message(solve_refusal_);
         return;
     }
     int implicit_rows = 0;

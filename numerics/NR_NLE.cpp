@@ -24,8 +24,11 @@ IVec nle_constraint_flags(0, kNleCapacity);
 int nle_explicit_count = 0;
 std::vector<std::string> nle_explicit_names(kNleCapacity + 1);
 std::vector<std::string> nle_explicit_texts(kNleCapacity + 1);
-std::vector<ParseTree> nle_eq_trees(kNleCapacity + 1);
-std::vector<ParseTree> nle_explicit_trees(kNleCapacity + 1);
+namespace {
+std::vector<ParseTree> nle_tree_table() { return std::vector<ParseTree>(kNleCapacity + 1); }
+}  // namespace
+MadeOnFirstUse<std::vector<ParseTree>> nle_eq_trees(nle_tree_table);
+MadeOnFirstUse<std::vector<ParseTree>> nle_explicit_trees(nle_tree_table);
 Vec nle_fvec;
 clsParse nle_parser;
 int nle_nn = 0;

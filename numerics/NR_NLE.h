@@ -8,6 +8,7 @@
 
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
+#include "numerics/MadeOnFirstUse.h"
 #include "numerics/NR_Types.h"
 
 namespace kes {
@@ -27,8 +28,9 @@ extern IVec nle_constraint_flags;                  // 0 any value, 1 physically,
 extern int nle_explicit_count;                     // m
 extern std::vector<std::string> nle_explicit_names;  // reordered by order_explicit_equations_nle
 extern std::vector<std::string> nle_explicit_texts;  // parallel to the names
-extern std::vector<ParseTree> nle_eq_trees;        // parse of nle_eq_texts(i)
-extern std::vector<ParseTree> nle_explicit_trees;  // parse of nle_explicit_texts(j)
+// The trees 0..200, made when first used (each has room for 200 nodes).
+extern MadeOnFirstUse<std::vector<ParseTree>> nle_eq_trees;        // parse of nle_eq_texts(i)
+extern MadeOnFirstUse<std::vector<ParseTree>> nle_explicit_trees;  // parse of nle_explicit_texts(j)
 // Residuals f(1..n) at the point the last solver returned (Newton and Broyden leave them here;
 // the window copies the constrained solver's result in).
 extern Vec nle_fvec;

@@ -25,9 +25,13 @@ std::vector<ParseTree> deq_explicit_trees;
 bool calc_aborted = false;
 
 int ode_kount = 0;
-Vec ode_xp(0, kOdeMaxPoints);
-Mat ode_yp(0, kDeqMaxEquations, 0, kOdeMaxPoints);
-Mat ode_explicit_p(0, kDeqMaxEquations, 0, kOdeMaxPoints);
+namespace {
+Vec ode_points() { return Vec(0, kOdeMaxPoints); }
+Mat ode_point_values() { return Mat(0, kDeqMaxEquations, 0, kOdeMaxPoints); }
+}  // namespace
+MadeOnFirstUse<Vec> ode_xp(ode_points);
+MadeOnFirstUse<Mat> ode_yp(ode_point_values);
+MadeOnFirstUse<Mat> ode_explicit_p(ode_point_values);
 double ode_dxsav = 0.0;
 clsParse ode_parser;
 

@@ -13,6 +13,7 @@
 #include "expr/CheckedArithmetic.h"
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
+#include "numerics/MadeOnFirstUse.h"
 #include "numerics/NR_Types.h"
 
 namespace kes {
@@ -42,9 +43,10 @@ extern bool calc_aborted;
 inline constexpr int kOdeMaxPoints = 1200;
 
 extern int ode_kount;           // stored points; point 1 is the initial point
-extern Vec ode_xp;              // 0..1200: independent variable at point k
-extern Mat ode_yp;              // (0..200, 0..1200): dependent variable i at point k
-extern Mat ode_explicit_p;      // (0..200, 0..1200): explicit variable j (evaluation order) at point k
+// The output store, made when first used (4 MB).
+extern MadeOnFirstUse<Vec> ode_xp;          // 0..1200: independent variable at point k
+extern MadeOnFirstUse<Mat> ode_yp;          // (0..200, 0..1200): dependent variable i at point k
+extern MadeOnFirstUse<Mat> ode_explicit_p;  // (0..200, 0..1200): explicit variable j (evaluation order) at point k
 extern double ode_dxsav;        // spacing of the stored points, set by the window
 extern clsParse ode_parser;     // variable table of the differential problem
 

@@ -1,5 +1,6 @@
 #include "opt/OptProblemFile.h"
 
+#include "app/ProblemFiles.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
@@ -33,7 +34,13 @@ bool read_opt_problem(const QStringList& lines, OptFileProblem& problem, QString
             kMaxOptFileRows);
         return false;
     }
-    if (!lines.isEmpty()) problem.title = lines.at(0);
+    if (!lines.isEmpty()) {
+        if (const std::optional<QString> refusal = title_line_refusal(lines.at(0))) {
+            fault = *refusal;
+            return false;
+        }
+        problem.title = lines.at(0);
+    }
     if (lines.size() > 1) problem.target = lines.at(1);
     for (qsizetype i = 2; i < lines.size(); ++i) {
         const QString& line = lines.at(i);

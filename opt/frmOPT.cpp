@@ -306,6 +306,12 @@ bool frmOPT::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::KeyPress:
         if (watched == txtGridCell) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+                !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                txtGridCell_Tab(key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier));
+                return true;
+            }
             int key_ascii = typed_char(static_cast<QKeyEvent*>(event));
             if (key_ascii != 0) {
                 txtGridCell_KeyPress(key_ascii);
@@ -377,6 +383,29 @@ std::vector<OptGridRow> frmOPT::grid_rows() const
     return rows;
 }
 
+namespace {
+
+// Why an analysed problem that is not empty cannot be solved, when the solve itself would not say
+// it (it names undefined variables and a missing initial value itself): a whole sentence for
+// Solve (F5) to say, since the status bar's panel says nothing of a variable defined twice.
+QString why_not_solvable(const OptAnalysis& a)
+{
+    const auto names = [](const QStringList& list, const char* one, const char* many) {
+        return (list.size() == 1 ? QLatin1String(one) : QLatin1String(many)).arg(list.join(QLatin1String(", ")));
+    };
+    if (a.all_names.isEmpty() || !a.undefined.isEmpty() || a.initialised.isEmpty()) return {};
+    QStringList both;
+    for (const QString& name : a.initialised)
+        if (a.explicit_names.contains(name)) both << name;
+    if (!both.isEmpty())
+        return names(both, "The variable %1 is given an initial value and defined by an equation too.",
+                     "The variables %1 are given initial values and defined by equations too.");
+    return QStringLiteral("The rows do not define as many variables as the problem uses: show the list of variables "
+                          "to see which.");
+}
+
+}  // namespace
+
 bool frmOPT::update_num_vars(bool show_errors)
 {
     const std::vector<OptGridRow> rows = opt_problem_rows(grid_rows());
@@ -394,7 +423,14 @@ bool frmOPT::update_num_vars(bool show_errors)
     }
     for (int panel = 1; panel <= kPanels; ++panel)
         panels_[static_cast<std::size_t>(panel - 1)]->setText(opt_status_panel(analysis, panel));
+    panels_[2]->setToolTip(panels_[2]->text());
     show_solvable(analysis.complete);
+    // A red light keeps Solve offered, so that F5 can say what is wrong: the solve's own checks,
+    // or what the analysis found.
+    if (!analysis.complete && !empty) {
+        analysis_failure_ = why_not_solvable(analysis);
+        mnuSolutionItem(1)->setEnabled(true);
+    }
     variables_summary_ = opt_variables_summary(analysis);
     return true;
 }

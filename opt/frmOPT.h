@@ -154,6 +154,9 @@ public:
     void grdOPT_DblClick();
     void grdOPT_MouseUp(int button, int shift, int x, int y);
     void txtGridCell_KeyPress(int& key_ascii);
+    // Tab (Shift+Tab: backward) in the editor: writes the cell as Enter does and moves to the
+    // next (previous) cell as Tab does in the grid.
+    void txtGridCell_Tab(bool backward);
     void txtGridCell_LostFocus();
     void txtTarget_Change();
     void txtTarget_LostFocus();
@@ -192,6 +195,12 @@ private:
     // Writes what is typed in an open cell editor into its cell before a command or the closing
     // looks at the problem.
     void finish_cell_edit();
+    // True while the editor is open with a text other than its cell's.
+    bool editor_changed() const;
+    // Closes the editor without writing or checking its text.
+    void close_cell_editor();
+    // Before typing on the grid opens the editor: the cell the typed text is for.
+    void move_to_typing_cell();
     void paste_clipboard_text();
     // The light, the Solve button and the Solve menu item: green and offered, or red and not.
     void show_solvable(bool solvable);
@@ -210,8 +219,9 @@ private:
     bool editing_ = false;
     bool validating_ = false;  // the editor's check is showing its refusal
     QString traffic_light_;
-    // The syntax error that ended the last analysis, or empty; Solve then shows it, since the
-    // red light alone does not say why.
+    // Why the last analysed problem cannot be solved (the syntax error that ended the analysis,
+    // or what it found missing), or empty; Solve then shows it, since the red light alone does
+    // not say why.
     QString analysis_failure_;
 
     MenuItems file_items_;

@@ -60,6 +60,7 @@ void frmOPT::grdOPT_KeyDown(int& key_code, int /*shift*/)
 void frmOPT::grdOPT_KeyPress(int& key_ascii)
 {
     if (starts_an_edit(upper_code(key_ascii))) {
+        move_to_typing_cell();
         start_cell_edit(grdOPT->Text() + QChar(key_ascii));
     } else if (key_ascii == kEnter && grdOPT->Row() < kGridRows - 1) {
         grdOPT->setRow(grdOPT->Row() + 1);
@@ -69,6 +70,20 @@ void frmOPT::grdOPT_KeyPress(int& key_ascii)
 }
 
 void frmOPT::grdOPT_DblClick() { start_cell_edit(grdOPT->Text()); }
+
+void frmOPT::move_to_typing_cell()
+{
+    // Rows are filled from the top, so a row typed below an empty one goes to the first empty
+    // row; on a row number, the typing is for the row's text.
+    int row = grdOPT->Row();
+    int col = std::max(grdOPT->Col(), 1);
+    int first_empty = 1;
+    while (first_empty < kGridRows - 1 && !grdOPT->TextMatrix(first_empty, 1).isEmpty()) ++first_empty;
+    if (row > first_empty) row = first_empty;
+    if (row < 1) return;
+    if (row != grdOPT->Row()) grdOPT->setRow(row);
+    if (col != grdOPT->Col()) grdOPT->setCol(col);
+}
 
 void frmOPT::grdOPT_MouseUp(int button, int /*shift*/, int x, int y)
 {
@@ -112,30 +127,58 @@ void frmOPT::txtGridCell_KeyPress(int& key_ascii)
     }
     if (key_ascii == kEscape) {
         key_ascii = 0;
-        const QString cell = grdOPT->TextMatrix(edit_row, edit_col);
-        if (txtGridCell->text() != cell) {
-            txtGridCell->setText(cell);  // the typing is undone; editing goes on
+        if (editor_changed()) {
+            txtGridCell->setText(grdOPT->TextMatrix(edit_row, edit_col));  // the typing is undone; editing goes on
         } else {
-            bool ok = false;
-            end_cell_edit(ok);
+            close_cell_editor();  // nothing to write, so nothing to check
         }
         return;
     }
     if (edit_col == 1 && !allowed_in_row_text(upper_code(key_ascii))) key_ascii = 0;
 }
 
+void frmOPT::txtGridCell_Tab(bool backward)
+{
+    bool ok = false;
+    if (editor_changed())
+        end_cell_edit(ok);
+    else
+        close_cell_editor();
+    if (editing_) return;  // refused: the editor stays with its text
+    grdOPT->setFocus();
+    grdOPT->tab_to_cell(backward);
+}
+
 void frmOPT::txtGridCell_LostFocus()
 {
     // The editor's own refusal box takes the focus: the check must not run again under it.
     if (validating_) return;
-    bool ok = false;
-    end_cell_edit(ok);
+    finish_cell_edit();
 }
 
 void frmOPT::finish_cell_edit()
 {
+    // An editor holding the cell's own text has nothing to write: it closes without the check,
+    // so a cell that would not pass it (a pasted row) cannot hold up a command or the closing.
+    if (!editor_changed()) {
+        close_cell_editor();
+        return;
+    }
     bool written = false;
     end_cell_edit(written);
+}
+
+bool frmOPT::editor_changed() const
+{
+    return editing_ && txtGridCell->text() != grdOPT->TextMatrix(edit_row, edit_col);
+}
+
+void frmOPT::close_cell_editor()
+{
+    if (!editing_) return;
+    editing_ = false;
+    if (txtGridCell->hasFocus()) grdOPT->setFocus();
+    txtGridCell->hide();
 }
 
 void frmOPT::end_cell_edit(bool& ok)
@@ -204,6 +247,7 @@ void frmOPT::cmdUpDwn_Click(int index)
     }
     swap_grid_cells(*grdOPT, 1, row, 1, other);
     swap_grid_cells(*grdOPT, 2, row, 2, other);
+    problem_saved_ = false;  // the file keeps the rows' order
     grdOPT->setRow(other);
     grdOPT->setCol(1);
 }
@@ -259,6 +303,9 @@ void frmOPT::clear_problem()
     if (!may_drop_unsaved(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
     clean_grid();
     problem_saved_ = true;
+    // The empty problem is a new one: its Save must not write over the cleared problem's file.
+    problem_path_.clear();
+    update_status_panels();
 }
 
 void frmOPT::clean_grid()

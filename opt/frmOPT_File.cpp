@@ -145,6 +145,7 @@ QStringList frmOPT::problem_printout() const
 void frmOPT::print_problem()
 {
     QPrinter printer(QPrinter::HighResolution);
+    use_print_margins(printer);
     if (!dialogs().print_setup(printer, PrintDialogRequest())) return;
     QString error;
     if (!print_text_lines(printer, problem_printout(), error))

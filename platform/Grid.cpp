@@ -39,6 +39,13 @@ int settle(int target, int dir, int lo, int hi, int from, Shown shown)
     return from;
 }
 
+// Tab or Shift+Tab (Backtab), without Ctrl or Alt, which are the desktop's own.
+bool is_tab_key(const QKeyEvent& key)
+{
+    return (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) &&
+           !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
 // Cells are clipped rather than elided, and never edited in place: the windows edit them.
 void set_up_view(QTableView& view, QAbstractItemModel* model)
 {
@@ -73,6 +80,17 @@ public:
     void relayout() { updateGeometries(); }
 
 protected:
+    // Tab and Shift+Tab step through the cells, and the grid keeps the focus: they come here
+    // before Qt would hand the focus to the next control.
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && is_tab_key(*static_cast<QKeyEvent*>(event))) {
+            grid_.key_pressed(static_cast<QKeyEvent*>(event));
+            event->accept();
+            return true;
+        }
+        return QTableView::event(event);
+    }
     void keyPressEvent(QKeyEvent* event) override { grid_.key_pressed(event); }
     void keyReleaseEvent(QKeyEvent* event) override { grid_.key_released(event); }
     void mousePressEvent(QMouseEvent* event) override { grid_.mouse_event(event, this, true); }
@@ -674,6 +692,13 @@ void Grid::key_pressed(QKeyEvent* event)
     const int shift = shift_state(event->modifiers());
     bool consumed = false;
     int code = key_code(event);
+    if (is_tab_key(*event)) {
+        // A move to the next or the previous cell, like an arrow: it types nothing.
+        emit KeyDown(code, shift);
+        if (code != 0) tab_to_cell(event->key() == Qt::Key_Backtab || (shift & 1) != 0);
+        event->accept();
+        return;
+    }
     if (code != 0) {
         emit KeyDown(code, shift);
         consumed = code == 0 || navigate(code, shift);
@@ -735,6 +760,27 @@ bool Grid::navigate(int key_code, int shift)
         move_to(row, col, row, col);
     if (row >= fixed_rows_ && col >= fixed_cols_) table_->scrollTo(table_->model()->index(row, col));
     return true;
+}
+
+void Grid::tab_to_cell(bool backward)
+{
+    const int dir = backward ? -1 : 1;
+    const auto shown_row = [this](int r) { return row_pixels(r) > 0; };
+    const auto shown_col = [this](int c) { return col_pixels(c) > 0; };
+    int row = row_;
+    int col = col_ + dir;
+    while (true) {
+        for (; col >= fixed_cols_ && col < Cols(); col += dir)
+            if (shown_col(col)) break;
+        if (col >= fixed_cols_ && col < Cols()) break;
+        // On to the first cell of the next row (the last of the previous one), over hidden rows.
+        do row += dir;
+        while (row >= fixed_rows_ && row < Rows() && !shown_row(row));
+        if (row < fixed_rows_ || row >= Rows()) return;  // the first or the last cell: it stays
+        col = backward ? Cols() - 1 : fixed_cols_;
+    }
+    move_to(row, col, row, col);
+    table_->scrollTo(table_->model()->index(row, col));
 }
 
 // A left press on a scrolled cell makes it current (with Shift: extends the selection to it)

@@ -62,6 +62,8 @@ enum class GridFillStyle { Single = 0, Repeat = 1 };
 //   RowColChange   the current cell has changed; it comes after EnterCell, so what a window
 //                  remembers on entering a cell is in place when it refreshes its display here
 //   SelChange      the current cell or the selection's other corner changed (after the above)
+//   Tab and Shift+Tab move to the next and the previous cell (tab_to_cell), and the grid keeps
+//       the focus; they fire KeyDown (code 9) and no KeyPress.
 //   KeyDown(key_code, shift)  a key went down; key codes are the desktop's virtual key codes
 //       (46 Delete, 116 F5, 37-40 arrows Left, Up, Right, Down, 13 Enter, 65-90 letters, ...);
 //       shift holds 1 Shift, 2 Ctrl, 4 Alt. A handler that sets key_code to 0 keeps the grid from
@@ -179,6 +181,12 @@ public:
     // Where a cell lies, in pixels of this widget (for placing an editor over it); an empty
     // rectangle for a hidden cell. A cell scrolled out of sight lies outside the scrolled area.
     QRect cellRect(int row, int col) const;
+
+    // Tab's move (Shift+Tab's with backward): the current cell goes to the next shown cell of
+    // its row, else to the first of the next row (backward: the previous one, else the last of
+    // the previous row); at the grid's last (first) cell it stays. The events fire as for an
+    // arrow key. The windows' in-cell editors move on by it.
+    void tab_to_cell(bool backward);
 
     int MouseRow() const { return mouse_row_; }
     int MouseCol() const { return mouse_col_; }

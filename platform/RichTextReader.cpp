@@ -223,6 +223,7 @@ class Reader {
 public:
     // The text must look like RTF: reading starts at its first brace.
     explicit Reader(QString rtf) : rtf_(std::move(rtf)), pos_(rtf_.indexOf(u'{')) { stack_.emplace_back(); }
+    qsizetype source_size() const { return rtf_.size(); }
 
     // Reads on for about `budget` characters of the text into output; true once the whole
     // document is read. Every call goes to the same output.
@@ -676,7 +677,10 @@ namespace {
 
 class RtfLinesReader : public TextLinesReader {
 public:
-    RtfLinesReader(QString rtf, TextLines& lines) : reader_(std::move(rtf)), output_(lines, reader_.tables()) {}
+    RtfLinesReader(QString rtf, TextLines& lines) : reader_(std::move(rtf)), output_(lines, reader_.tables())
+    {
+        lines.reserve(reader_.source_size(), true);  // the text is never longer than its source
+    }
 
     bool read_some(qsizetype budget) override { return reader_.read_some(budget, output_); }
 

@@ -9,6 +9,8 @@
 #include "platform/Twips.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPageLayout>
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace kes {
 
@@ -144,33 +147,82 @@ void RichTextView::set_plain_text(const QString& text)
 
 namespace {
 
-// Decodes a file's bytes a slice at a time, then reads the text into lines: as RTF, or as plain
-// text without the line end of its last line. The decoded RTF goes to keep_rtf.
+// Reads a report file a slice at a time: the rest of its bytes after the start already read,
+// then its text as decode_text decodes them, into lines: as RTF, or as plain text without the line
+// end of its last line (from the bytes themselves when they are ASCII, which read the same in
+// either encoding). The decoded RTF goes to keep_rtf.
 class FileLinesReader : public TextLinesReader {
 public:
-    FileLinesReader(const QByteArray& bytes, bool rich_text, TextLines& lines, std::function<void(const QString&)> keep_rtf)
-        : decoder_(bytes), rich_text_(rich_text), lines_(lines), keep_rtf_(std::move(keep_rtf))
+    FileLinesReader(const QString& path, const QByteArray& start, bool rich_text, TextLines& lines,
+                    std::function<void(const QString&)> keep_rtf)
+        : file_(path), bytes_(start), rich_text_(rich_text), lines_(lines), keep_rtf_(std::move(keep_rtf))
     {
+        // A file that can no longer be read shows what was read of it.
+        all_read_ = !file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !file_.seek(bytes_.size());
+        if (!all_read_) {
+            bytes_.reserve(std::max(file_.size(), bytes_.size()));
+            prefer_large_pages(bytes_.data(), bytes_.capacity());
+        }
+        ascii_ = is_ascii(bytes_);
     }
 
     bool read_some(qsizetype budget) override
     {
         if (text_reader_)
             return text_reader_->read_some(budget);
-        if (!decoder_.decode_some(budget))
+        if (!all_read_) {
+            read_bytes(std::max<qsizetype>(budget, 1));
+            return false;
+        }
+        if (!decoder_) {
+            if (!rich_text_ && ascii_) {
+                text_reader_ = ascii_lines_reader(std::move(bytes_), lines_);
+                return false;
+            }
+            decoder_.emplace(std::move(bytes_));
+        }
+        if (!decoder_->decode_some(budget))
             return false;
         if (rich_text_) {
-            const QString rtf = decoder_.take_text();
+            const QString rtf = decoder_->take_text();
             keep_rtf_(rtf);
             text_reader_ = rtf_lines_reader(rtf, lines_);
         } else {
-            text_reader_ = plain_lines_reader(without_final_line_end(decoder_.take_text()), lines_);
+            text_reader_ = plain_lines_reader(without_final_line_end(decoder_->take_text()), lines_);
         }
+        decoder_.reset();
         return false;
     }
 
 private:
-    TextDecoder decoder_;
+    void read_bytes(qsizetype count)
+    {
+        const qsizetype at = bytes_.size();
+        // Within the room made for the file's size: growing bytes of megabytes would copy them,
+        // only for a file that grew while it was read.
+        if (bytes_.capacity() > at) {
+            count = std::min(count, bytes_.capacity() - at);
+        } else if (file_.pos() >= file_.size()) {
+            all_read_ = true;
+            file_.close();
+            return;
+        }
+        bytes_.resize(at + count);
+        const qint64 read = file_.read(bytes_.data() + at, count);
+        bytes_.resize(at + std::max<qint64>(read, 0));
+        if (read > 0) {
+            ascii_ = ascii_ && is_ascii(QByteArrayView(bytes_).sliced(at));
+        } else {
+            all_read_ = true;
+            file_.close();
+        }
+    }
+
+    QFile file_;
+    QByteArray bytes_;
+    bool all_read_ = false;
+    bool ascii_ = true;
+    std::optional<TextDecoder> decoder_;
     bool rich_text_;
     TextLines& lines_;
     std::function<void(const QString&)> keep_rtf_;
@@ -179,10 +231,10 @@ private:
 
 }  // namespace
 
-void RichTextView::set_file_text(const QByteArray& bytes, bool rich_text)
+void RichTextView::set_file_text(const QString& path, const QByteArray& start, bool rich_text)
 {
-    if (bytes.size() <= kMaxRtfReadAtOnce) {
-        const QString text = decode_text(bytes);
+    if (start.size() <= kMaxRtfReadAtOnce && QFileInfo(path).size() <= start.size()) {
+        const QString text = decode_text(start);
         if (rich_text)
             set_rtf(text);
         else
@@ -193,7 +245,8 @@ void RichTextView::set_file_text(const QByteArray& bytes, bool rich_text)
     plain_source_.reset();
     rtf_from_lines_ = !rich_text;
     auto lines = std::make_unique<TextLines>();
-    auto reader = std::make_unique<FileLinesReader>(bytes, rich_text, *lines, [this](const QString& rtf) { rtf_ = rtf; });
+    auto reader =
+        std::make_unique<FileLinesReader>(path, start, rich_text, *lines, [this](const QString& rtf) { rtf_ = rtf; });
     show_lines(std::move(lines), std::move(reader));
 }
 

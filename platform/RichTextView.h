@@ -60,10 +60,12 @@ public:
     // Replaces the content with plain text in Courier New; rtf_text() then gives an RTF
     // document that shows the same text.
     void set_plain_text(const QString& text);
-    // Replaces the content with the text of a report file, decoded as decode_text decodes it: RTF
-    // (rich_text), or plain text without the line end of its last line. A file too large to
-    // read in a blink is decoded and read a slice at a time, as numbered lines.
-    void set_file_text(const QByteArray& bytes, bool rich_text);
+    // Replaces the content with the text of the report file at path, decoded as decode_text
+    // decodes it: RTF (rich_text), or plain text without the line end of its last line. start is
+    // what the caller has read of the file from its beginning: all of a file of up to
+    // kMaxRtfReadAtOnce bytes, which is shown at once. A larger file is read from the file after
+    // start, decoded and read into numbered lines a slice at a time.
+    void set_file_text(const QString& path, const QByteArray& start, bool rich_text);
 
     const QString& rtf_text() const;
     // Lines separated by "\n".

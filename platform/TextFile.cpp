@@ -1,10 +1,17 @@
 #include "platform/TextFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace kes {
 
@@ -22,16 +29,19 @@ TextDecoder::TextDecoder(QByteArray bytes) : bytes_(std::move(bytes)) {}
 
 bool TextDecoder::decode_some(qsizetype budget)
 {
-    const qsizetype size = bytes_.size();
+    // Read through a const reference: the bytes are usually shared with the caller's copy, and
+    // the non-const operator[] would copy all of them before the first character is decoded.
+    const QByteArray& bytes = bytes_;
+    const qsizetype size = bytes.size();
     qsizetype end = std::min(size, pos_ + std::max<qsizetype>(budget, 1));
     if (windows_1252_) {
         text_.reserve(size);
-        for (; pos_ < end; ++pos_) text_ += QChar(windows_1252_char(static_cast<unsigned char>(bytes_[pos_])));
+        for (; pos_ < end; ++pos_) text_ += QChar(windows_1252_char(static_cast<unsigned char>(bytes[pos_])));
         return pos_ == size;
     }
     // A slice never ends inside a character: it ends before the byte that starts the character,
     // or after the character when that is where the slice starts.
-    const auto continues = [&](qsizetype i) { return i < size && (static_cast<unsigned char>(bytes_[i]) & 0xC0) == 0x80; };
+    const auto continues = [&](qsizetype i) { return i < size && (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80; };
     qsizetype cut = end;
     while (cut > pos_ && continues(cut)) --cut;
     if (cut > pos_)
@@ -44,10 +54,10 @@ bool TextDecoder::decode_some(qsizetype budget)
                                  : QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
     QStringDecoder utf8(QStringDecoder::Utf8, flags);
     if (pos_ == 0 && end == size) {
-        text_ = utf8(bytes_);  // all at once, without a copy
+        text_ = utf8(bytes);  // all at once, without a copy
     } else {
         text_.reserve(size);
-        text_ += utf8(QByteArrayView(bytes_).sliced(pos_, end - pos_));
+        text_ += utf8(QByteArrayView(bytes).sliced(pos_, end - pos_));
     }
     if (utf8.hasError()) {
         windows_1252_ = true;
@@ -85,9 +95,23 @@ QString without_final_line_end(QString text)
 
 bool is_ascii(QByteArrayView bytes)
 {
-    unsigned char any = 0;
-    for (const char c : bytes) any |= static_cast<unsigned char>(c);
-    return any < 0x80;
+    // Eight bytes at a time: a file of megabytes is looked through in a blink.
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    std::uint64_t any = 0;
+    for (; end - p >= 32; p += 32) {
+        std::uint64_t words[4];
+        std::memcpy(words, p, sizeof words);
+        any |= words[0] | words[1] | words[2] | words[3];
+    }
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        any |= word;
+    }
+    for (; p < end; ++p) any |= static_cast<unsigned char>(*p);
+    return (any & kHighBits) == 0;
 }
 
 QStringList split_lines(const QString& text)
@@ -128,12 +152,40 @@ QString one_line(QString text)
     return text;
 }
 
+void prefer_large_pages(void* data, qsizetype size)
+{
+#ifdef __linux__
+    constexpr std::uintptr_t kLargePage = 2 * 1024 * 1024;
+    constexpr std::uintptr_t kPage = 4096;
+    if (size < static_cast<qsizetype>(2 * kLargePage)) return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + static_cast<std::uintptr_t>(size)) & ~(kPage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // advice only
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
 bool read_file_bytes(const QString& path, QByteArray& bytes)
 {
     bytes.clear();
+    // A pipe would hold the program until something wrote to it; a folder has no bytes.
+    if (!QFileInfo(path).isFile()) return false;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    bytes = file.readAll();
+    // Unbuffered, into bytes of the file's size: a file of megabytes is copied once, from the
+    // system straight into bytes.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+    bytes.resize(file.size());
+    prefer_large_pages(bytes.data(), bytes.size());
+    qint64 got = 0;
+    while (got < bytes.size()) {
+        const qint64 read = file.read(bytes.data() + got, bytes.size() - got);
+        if (read <= 0) break;
+        got += read;
+    }
+    bytes.truncate(got);
+    if (got == file.size() && file.error() == QFileDevice::NoError) bytes += file.readAll();  // grown meanwhile
     if (file.error() == QFileDevice::NoError) return true;
     bytes.clear();
     return false;
@@ -142,6 +194,7 @@ bool read_file_bytes(const QString& path, QByteArray& bytes)
 bool read_file_head(const QString& path, qint64 max_bytes, QByteArray& bytes)
 {
     bytes.clear();
+    if (!QFileInfo(path).isFile()) return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     bytes = file.read(max_bytes);

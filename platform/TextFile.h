@@ -62,14 +62,21 @@ QString with_crlf_line_ends(const QString& text);
 // The text made to stand on one line of a file: every CR and LF becomes a blank.
 QString one_line(QString text);
 
+// Asks the system to back a large buffer that is about to be written whole (a file's bytes, a
+// document's text) with large pages where it offers them on request: touching megabytes a small
+// page at a time costs more than reading them. Nothing changes in what the buffer holds; a
+// small buffer, or a system without such pages, is left as it is.
+void prefer_large_pages(void* data, qsizetype size);
+
 // The whole file at path, decoded. False, with text left empty, when it cannot be read.
 bool read_text_file(const QString& path, QString& text);
 
-// The whole file at path as it is. False, with bytes left empty, when it cannot be read.
+// The whole file at path as it is. False, with bytes left empty, when it cannot be read or is no
+// regular file (a folder, a pipe, a device).
 bool read_file_bytes(const QString& path, QByteArray& bytes);
 
 // The first max_bytes bytes of the file at path (all of a shorter file). False, with bytes left
-// empty, when it cannot be read.
+// empty, when it cannot be read or is no regular file.
 bool read_file_head(const QString& path, qint64 max_bytes, QByteArray& bytes);
 
 // Writes bytes to a temporary file beside path and renames it over path only when everything

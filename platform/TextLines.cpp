@@ -1,5 +1,6 @@
 #include "platform/TextLines.h"
 
+#include "platform/TextFile.h"
 #include "platform/Twips.h"
 
 #include <algorithm>
@@ -28,6 +29,16 @@ size_t qHash(const TextStyle& style, size_t seed)
 }
 
 TextLines::TextLines() : tab_distance_(kDefaultTabTwips * screen_logical_dpi() / kTwipsPerInch) {}
+
+void TextLines::reserve(qsizetype characters, bool styled)
+{
+    text_.reserve(characters);
+    prefer_large_pages(text_.data(), text_.capacity() * qsizetype{sizeof(QChar)});
+    // A line of a report takes a few characters at least, and a style run some control words.
+    const auto estimate = static_cast<std::size_t>(characters / 8 + 1);
+    starts_.reserve(estimate);
+    if (styled) runs_.reserve(estimate);
+}
 
 qsizetype TextLines::line_end(qsizetype line) const
 {
@@ -75,6 +86,20 @@ void TextLines::append(QStringView text, int style)
         }
     }
     append_run(text.sliced(from), style);
+}
+
+void TextLines::append(QLatin1StringView text, int style)
+{
+    // No Latin-1 character ends a line.
+    if (text.isEmpty())
+        return;
+    const int current = runs_.empty() ? 0 : runs_.back().style;
+    if (style != current)
+        runs_.push_back({text_.size(), style});
+    const qsizetype at = text_.size();
+    text_.append(text);
+    if (text.contains(QChar::Nbsp))
+        std::replace(text_.begin() + at, text_.end(), QChar(QChar::Nbsp), QChar(u' '));
 }
 
 void TextLines::append_run(QStringView text, int style)
@@ -160,11 +185,63 @@ private:
     qsizetype pos_ = 0;
 };
 
+// PlainLinesReader's reading, of ASCII bytes.
+class AsciiLinesReader : public TextLinesReader {
+public:
+    AsciiLinesReader(QByteArray bytes, TextLines& lines) : bytes_(std::move(bytes)), lines_(lines)
+    {
+        // The line end of the last line starts no further line.
+        end_ = bytes_.size();
+        if (bytes_.endsWith("\r\n"))
+            end_ -= 2;
+        else if (bytes_.endsWith('\r') || bytes_.endsWith('\n'))
+            end_ -= 1;
+        lines_.reserve(end_);
+    }
+
+    bool read_some(qsizetype budget) override
+    {
+        const char* const all = bytes_.constData();
+        const qsizetype stop = std::min(end_, pos_ + std::max<qsizetype>(budget, 1));
+        qsizetype from = pos_;
+        while (pos_ < stop) {
+            const char c = all[pos_];
+            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') {
+                ++pos_;
+                continue;
+            }
+            lines_.append(QLatin1StringView(all + from, pos_ - from));
+            ++pos_;
+            if (c == '\r' && pos_ < end_ && all[pos_] == '\n')
+                ++pos_;
+            if (c == '\r' || c == '\n')
+                lines_.end_line();
+            from = pos_;
+        }
+        lines_.append(QLatin1StringView(all + from, pos_ - from));
+        if (pos_ < end_)
+            return false;
+        bytes_ = QByteArray();  // read: the lines hold it now
+        return true;
+    }
+
+private:
+    QByteArray bytes_;
+    TextLines& lines_;
+    qsizetype end_ = 0;
+    qsizetype pos_ = 0;
+};
+
 }  // namespace
 
 std::unique_ptr<TextLinesReader> plain_lines_reader(QString text, TextLines& lines)
 {
     return std::make_unique<PlainLinesReader>(std::move(text), lines);
+}
+
+std::unique_ptr<TextLinesReader> ascii_lines_reader(QByteArray bytes, TextLines& lines)
+{
+    return std::make_unique<AsciiLinesReader>(std::move(bytes), lines);
 }
 
 }  // namespace kes

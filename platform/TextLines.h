@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QHash>
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
 
@@ -63,11 +65,17 @@ public:
     double tab_distance() const { return tab_distance_; }
 
     // ---- Building, always at the end
-    void reserve(qsizetype characters) { text_.reserve(characters); }
+    // Room for a document read from a source of about `characters` characters: its text, and its
+    // line starts (and, for a styled source, its style runs) at a generous estimate, so that a
+    // large document's tables are not copied whole as they grow while it is read, a pass at a
+    // time. Room not written takes no memory.
+    void reserve(qsizetype characters, bool styled = false);
     // Text of the last line in a style. U+2028, U+2029, U+FDD0 and U+FDD1 end a line and a
     // no-break space reads as a blank, as in a document's plain text; the text holds no other line
     // end or control character but the tab.
     void append(QStringView text, int style = 0);
+    // Latin-1 text of the last line, as append takes the same characters.
+    void append(QLatin1StringView text, int style = 0);
     void end_line();
     // The lines from first_line to the last one take the indent, and so do later lines until
     // another indent is set.
@@ -103,5 +111,9 @@ public:
 // each end a line, and control characters other than the tab are dropped. The tab stops are those of a document read
 // from plain text.
 std::unique_ptr<TextLinesReader> plain_lines_reader(QString text, TextLines& lines);
+
+// The same lines as plain_lines_reader makes of the text of ASCII bytes without the line end of
+// its last line, read from the bytes themselves: a file of megabytes needs no decoded copy.
+std::unique_ptr<TextLinesReader> ascii_lines_reader(QByteArray bytes, TextLines& lines);
 
 }  // namespace kes

@@ -2,43 +2,93 @@
 
 #include <QFont>
 #include <QFontMetrics>
-#include <QPainter>
+#include <QMarginsF>
+#include <QPageLayout>
 #include <QPagedPaintDevice>
+#include <QPainter>
 
 #include <algorithm>
 
 namespace kes {
 
-bool print_text_lines(QPagedPaintDevice& printer, const QStringList& lines, QString& error)
+namespace {
+
+// The number of characters of text, from its start, that fit in width: at least one, so that
+// even a character wider than the page goes on. A fixed-pitch font's count is known from one
+// character; another font's is searched for, starting from what its average width suggests.
+qsizetype fitting_length(const QFontMetrics& metrics, QStringView text, int width, bool fixed_pitch)
+{
+    if (text.isEmpty()) return 0;
+    if (fixed_pitch) {
+        const int per_line = std::max(1, width / std::max(1, metrics.horizontalAdvance(u'M')));
+        return std::min<qsizetype>(text.size(), per_line);
+    }
+    const auto fits = [&](qsizetype n) { return metrics.horizontalAdvance(text.first(n).toString()) <= width; };
+    qsizetype low = 1;  // fits, or must be taken anyway
+    qsizetype high = std::min<qsizetype>(text.size(), 2 * (width / std::max(1, metrics.averageCharWidth())) + 16);
+    while (high < text.size() && fits(high)) {
+        low = high;
+        high = std::min<qsizetype>(text.size(), 2 * high);
+    }
+    if (fits(high)) return high;
+    while (high - low > 1) {
+        const qsizetype middle = low + (high - low) / 2;
+        (fits(middle) ? low : high) = middle;
+    }
+    return low;
+}
+
+// Where a wrapped line breaks: after the last blank in the second half of what fits, so that
+// words and numbers stay whole, else where the page ends.
+qsizetype break_at(QStringView text, qsizetype fitting)
+{
+    if (fitting >= text.size() || text.at(fitting) == u' ') return fitting;
+    for (qsizetype at = fitting - 1; at >= fitting / 2 && at > 0; --at)
+        if (text.at(at) == u' ') return at + 1;
+    return fitting;
+}
+
+}  // namespace
+
+void use_print_margins(QPagedPaintDevice& printer)
+{
+    printer.setPageMargins(QMarginsF(kPrintMarginMm, kPrintMarginMm, kPrintMarginMm, kPrintMarginMm),
+                           QPageLayout::Millimeter);
+}
+
+bool print_text_lines(QPagedPaintDevice& printer, const QStringList& lines, QString& error, const TextPrintStyle& style)
 {
     QPainter painter;
     if (!painter.begin(&printer)) {
         error = QStringLiteral("The printer could not be started.");
         return false;
     }
-    QFont font(QStringLiteral("Courier New"), 10);
-    font.setStyleHint(QFont::TypeWriter);
-    painter.setFont(font);
-    const QFontMetrics metrics = painter.fontMetrics();
+    const QFont printer_font = painter.font();
+    QFont fixed(QStringLiteral("Courier New"), 10);
+    fixed.setStyleHint(QFont::TypeWriter);
+    fixed.setPointSizeF(style.point_size);
+    // The painter's own coordinates start at the printable area's corner, inside the margins.
     const QRect page = printer.pageLayout().paintRectPixels(printer.logicalDpiX());
-    // The font is fixed-pitch, so a count of characters tells what fits across the page.
-    const int per_line = std::max(1, page.width() / std::max(1, metrics.horizontalAdvance(u'M')));
-    const int top = metrics.ascent();
-    int y = top;
-    for (const QString& line : lines) {
-        qsizetype from = 0;
+    int top = 0;  // of the next printed line
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const bool own_font = i < style.lines_in_printer_font;
+        if (i == 0 || i == style.lines_in_printer_font) painter.setFont(own_font ? printer_font : fixed);
+        const QFontMetrics metrics = painter.fontMetrics();
+        const bool fixed_pitch = !own_font && QFontInfo(painter.font()).fixedPitch();
+        QStringView rest = lines.at(i);
         do {
-            if (y != top && y + metrics.descent() > page.height()) {
+            if (top > 0 && top + metrics.height() > page.height()) {
                 if (!printer.newPage()) {
                     error = QStringLiteral("The printer could not start a new page.");
                     return false;
                 }
-                y = top;
+                top = 0;
             }
-            painter.drawText(0, y, line.mid(from, per_line));
-            y += metrics.lineSpacing();
-            from += per_line;
-        } while (from < line.size());
+            const qsizetype length = break_at(rest, fitting_length(metrics, rest, page.width(), fixed_pitch));
+            painter.drawText(0, top + metrics.ascent(), rest.first(length).toString());
+            top += metrics.lineSpacing();
+            rest = rest.sliced(length);
+        } while (!rest.isEmpty());
     }
     if (!painter.end()) {
         error = QStringLiteral("The printer could not finish the print job.");

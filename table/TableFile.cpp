@@ -1,5 +1,6 @@
 #include "table/TableFile.h"
 
+#include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "expr/RuntimeError.h"
 #include "platform/Grid.h"
@@ -115,6 +116,10 @@ TableFileRead read_table_file(const QByteArray& bytes, int grid_cols, TableFileC
         return TableFileRead::Failed;
     }
     content.title = text_of(title);
+    {
+        const QString size_line = text_of(size);
+        content.declared_rows = leading_number(size_line.left(size_line.indexOf(u' ') + 1));
+    }
     // An empty header line names no column (the default names stay).
     if (!header.isEmpty()) {
         for_each_field(header, [&content](int, QByteArrayView field) {

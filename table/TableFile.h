@@ -55,6 +55,8 @@ struct TableFileContent {
 
     int data_lines = 0;
     int widest_line = 0;  // fields of the widest data line
+    // The rows the size line gives: a file with fewer data lines was cut short.
+    double declared_rows = 0;
 };
 
 // Tables of more cells than this are refused on reading: a damaged file must not make a grid

@@ -2,6 +2,7 @@
 
 #include "table/frmRGT.h"
 
+#include "app/ProblemFiles.h"
 #include "app/ProblemWindow.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
@@ -73,6 +74,11 @@ bool frmRGT::new_table()
     clear_all_cells();
     put_underlines_for_formula_column_captions();
     invalidate_tab_setup(true);  // the tabs show columns of a table that is gone
+    // The empty table is a new one: nothing to save yet, and no file, so that its Save must not
+    // write over the earlier table's file.
+    table_path_.clear();
+    table_saved_ = true;
+    update_status_panels();
     return true;
 }
 
@@ -112,16 +118,32 @@ void frmRGT::file_open(bool use_given_name, const QString& path)
             open_failed(fault);
             return;
         }
+        if (const std::optional<QString> refusal = title_line_refusal(content.title)) {
+            open_failed(*refusal);
+            return;
+        }
     }
 
     if (!saved_or_allowed_to_drop(kNotSavedQuestion)) return;
-    const BusyCursor busy;
-    reset_regression_part();
-    load_table_content(content);
-    table_path_ = file_name;
-    table_saved_ = true;
-    add_recent_file(file_name);
-    update_status_panels();
+    // A file with fewer rows than its size line gives was cut short: it opens with what it holds,
+    // as a table still to be saved.
+    const int rows_held = content.rows();
+    const double rows_given = content.declared_rows;
+    {
+        const BusyCursor busy;
+        reset_regression_part();
+        load_table_content(content);
+        table_path_ = file_name;
+        table_saved_ = rows_held >= rows_given;
+        add_recent_file(file_name);
+        update_status_panels();
+    }
+    if (rows_held < rows_given)
+        tell_file_ends_early(file_name,
+                             QStringLiteral("it holds %1 of the %2 rows its second line gives")
+                                 .arg(rows_held)
+                                 .arg(number_text(rows_given)),
+                             QStringLiteral("table"));
 }
 
 void frmRGT::load_table_content(TableFileContent& content)

@@ -461,6 +461,9 @@ TEST_F(FrmSolution, PrintsTheWholeReportOrOnlyTheSelection)
     EXPECT_TRUE(file_bytes(part).startsWith("%PDF"));
     EXPECT_EQ(kes::test::pdf_page_count(part), 1);
 
+    // Within a margin of 15 mm, not at the paper's unprintable edge.
+    kes::test::expect_within_margins(kes::test::pdf_words(whole), 15);
+
     // Cancelled: nothing printed, nothing said.
     r->mnuFileItem_Click(3);
     EXPECT_EQ(dialogs.prints.size(), 3u);

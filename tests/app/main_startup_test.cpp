@@ -353,13 +353,20 @@ TEST_F(StartupTest, CommandLinePathWithBlanksOpens)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.front()->loaded, QStringList{path});
 
-    // A missing file or a folder opens nothing and says so.
-    for (const QString& missing : {temp_path("my docs/gone.kes"), temp_path("my docs")}) {
+    // A missing file or a folder opens nothing and says which it is.
+    const struct {
+        QString path;
+        QString message;
+    } refused[] = {
+        {temp_path("my docs/gone.kes"), "File not found: " + temp_path("my docs/gone.kes")},
+        {temp_path("my docs"), temp_path("my docs") + " is a folder, not a file."},
+    };
+    for (const auto& r : refused) {
         dialogs.messages.clear();
         delete frmMDIKestrane::instance();
-        Main({missing}, EventLoop::Skip);
+        Main({r.path}, EventLoop::Skip);
         EXPECT_TRUE(frmMDIKestrane::instance()->mdiArea->subWindowList().isEmpty());
-        EXPECT_EQ(message_texts(), QStringList{"File not found: " + missing});
+        EXPECT_EQ(message_texts(), QStringList{r.message});
     }
 }
 

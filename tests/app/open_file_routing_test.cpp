@@ -21,6 +21,8 @@ QString format_message(const QString& path)
 
 QString unreadable_message(const QString& path) { return "The file " + path + " is unreadable to KESTRANE."; }
 
+QString folder_message(const QString& path) { return path + " is a folder, not a file."; }
+
 QString optimization_message(const QString& path)
 {
     return "The file " + path + " is an optimization problem: open it from the Optimization window's File > Open.";
@@ -71,7 +73,7 @@ TEST_F(OpenFileTest, EachDocumentGoesToTheWindowOfItsKindOrToItsMessage)
         {"optimization.kes", nullptr, optimization_message},
         {"optimization_no_rows.kes", nullptr, optimization_message},
         {"missing.kes", nullptr, nullptr},
-        {"", nullptr, nullptr},  // the folder itself
+        {"", nullptr, folder_message},  // the folder itself
     };
     for (const auto& route : routes) {
         const QString path = fixture(QLatin1String(route.file));
@@ -87,6 +89,32 @@ TEST_F(OpenFileTest, EachDocumentGoesToTheWindowOfItsKindOrToItsMessage)
             EXPECT_EQ(dialogs.messages.front().icon, route.message == optimization_message ? kes::MsgIcon::Exclamation
                                                                                              : kes::MsgIcon::Critical);
         }
+    }
+}
+
+// A problem file is known by its first lines, whatever follows them and however long they are.
+TEST_F(OpenFileTest, AProblemFileIsKnownByItsFirstLinesWhateverFollows)
+{
+    const QByteArray table_lines = "2  1 \r\nx\r\n1\r\n2\r\n*\r\n";
+    const QByteArray head_long = QByteArray(64 * 1024 - 2, 'T');  // the head ends between CR and LF
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* window;
+    } cases[] = {
+        {"long title.kes", QByteArray(70000, 'T') + "\r\n" + table_lines, "frmRGT"},
+        {"title to the head's end.kes", head_long + "\r\n" + table_lines, "frmRGT"},
+        {"other characters later.kes", "T\r\n" + table_lines + QByteArray(70000, 'x') + "\xE9\r\n", "frmRGT"},
+        {"other characters first.kes", "\xE9t\xE9\r\nx = 3\r\n\r\n" + QByteArray(70000, ' '), "frmNLE"},
+        {"a long third line.kes", "T\r\nf(x) = x\r\n" + QByteArray(70000, '1'), "frmNLE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        main_window->close_all();
+        const QString path = write_temp_file(QLatin1String(c.name), c.bytes);
+        open_file(path);
+        EXPECT_EQ(loads(), QStringList{QLatin1String(c.window) + QStringLiteral(": ") + path});
+        EXPECT_EQ(message_texts(), QStringList{});
     }
 }
 

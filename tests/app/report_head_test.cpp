@@ -24,8 +24,8 @@ TEST(ReportHead, EachFormAsGolden)
         QString rest;
     } cases[] = {
         {kes::ReportHeadForm::Solution,
-         QStringLiteral(R"({\cf2\f5\fs20\b Tank}{\cf2\f5\fs16\ 03-07-2024,   Rev5.1.230 }\par \par )")},
-        {kes::ReportHeadForm::Optimization, QStringLiteral(R"({\cf2\f5\fs20\b Tank}  {\cf2\f5\fs16\ 03-07-2024}\par \par )")},
+         QStringLiteral(R"({\cf2\f5\fs20\b Tank}{\cf2\f5\fs16  03-07-2024,   Rev5.1.230 }\par \par )")},
+        {kes::ReportHeadForm::Optimization, QStringLiteral(R"({\cf2\f5\fs20\b Tank}  {\cf2\f5\fs16  03-07-2024}\par \par )")},
         {kes::ReportHeadForm::Regression, QStringLiteral(R"({\cf2\f5\fs16{\b Tank} 03-07-2024}\par \par )")},
         {kes::ReportHeadForm::ColumnStatistics,
          QStringLiteral(R"({\cf2\f5\fs16\b Tank} {\cf2\f5\fs16 03-07-2024}\par \par )")},

@@ -272,11 +272,14 @@ TEST_F(FrmDeqEditing, MovesExchangeTheEquationsButNotTheirNumbers)
     EXPECT_EQ(w->grdDiffEq->Col(), 1);
     EXPECT_EQ(w->grdDiffEq->RowSel(), 2);
     EXPECT_EQ(w->grdDiffEq->ColSel(), 1);
-    EXPECT_TRUE(w->problem_saved());  // moving is no change of the problem
+    EXPECT_FALSE(w->problem_saved());  // the file keeps the order
 
     w->cmdUpDwn_Click(1);
     EXPECT_EQ(equations(*w).mid(0, 3), QStringList({"a = 1", "b = 2", "c = 3"}));
     EXPECT_EQ(w->grdDiffEq->Row(), 1);
+
+    // Moves that move nothing are no change.
+    w->set_problem_saved(true);
 
     w->cmdUpDwn_Click(1);  // up from row 1
     select(*w, 3, 1);
@@ -285,6 +288,7 @@ TEST_F(FrmDeqEditing, MovesExchangeTheEquationsButNotTheirNumbers)
     w->cmdUpDwn_Click(0);  // the last row, and empty
     EXPECT_EQ(equations(*w).mid(0, 4), QStringList({"a = 1", "b = 2", "c = 3", ""}));
     EXPECT_EQ(w->grdDiffEq->Row(), 10);
+    EXPECT_TRUE(w->problem_saved());
 }
 
 TEST_F(FrmDeqEditing, DuplicateNamesTheCopyAfterTheHighestNumberOfItsStem)

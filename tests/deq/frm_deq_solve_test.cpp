@@ -772,7 +772,7 @@ TEST_F(DeqSolve, TheReportWindowHoldsTheHeadTheBodyAndTheTimeTaken)
     ASSERT_EQ(reports().size(), 1u);
     const QString text = report_text(reports()[0]);
     EXPECT_TRUE(text.startsWith(QLatin1String(kes::rtf_header) +
-                                R"({\b\cf2\f5\fs24\ul KESTRANE Results}\par {\cf2\f5\fs20\b Tank}{\cf2\f5\fs16\ 03-05-2024,   Rev)"))
+                                R"({\b\cf2\f5\fs24\ul KESTRANE Results}\par {\cf2\f5\fs20\b Tank}{\cf2\f5\fs16  03-05-2024,   Rev)"))
         << text.toStdString();
     EXPECT_TRUE(text.endsWith(R"(\par })"));
     EXPECT_TRUE(text.contains(R"({\f6  }Elapsed time: 2.0000 sec\par {\f6  }Data file: )" + path + R"(\par \par })"))

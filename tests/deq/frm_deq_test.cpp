@@ -160,7 +160,7 @@ TEST_F(FrmDeq, TheAnalysisFollowsEveryKeystrokeOfTheBoxes)
     EXPECT_EQ(w->stbDEQ_panel(3), "Warning: Final integration value is empty or is not numeric");
     EXPECT_EQ(w->traffic_light(), "traffic_red");
     EXPECT_FALSE(w->cmdRun->isVisible());
-    EXPECT_FALSE(w->mnuSolutionItem(1)->isEnabled());
+    EXPECT_TRUE(w->mnuSolutionItem(1)->isEnabled()) << "a red light's Solve says why";
     w->txtFinalVal->setText("-1");
     EXPECT_EQ(w->stbDEQ_panel(3),
               "Warning: Final value of the integration variable must be greater than the initial value");

@@ -128,7 +128,10 @@ TEST_F(LeqWindow, ChangingTheNumberOfEquationsKeepsTheCellsThatRemain)
         EXPECT_EQ(leq->var_names(), QString(c.headers).replace("beta", "").split('|')) << c.n;
         EXPECT_EQ(leq->grdMatrix->TextMatrix(c.n, 0), QString::number(c.n));
         EXPECT_EQ(leq->grdMatrix->ColWidth(c.n + 1), 900);
-        EXPECT_TRUE(leq->problem_saved()) << "laying the grid out is no change of the problem";
+        EXPECT_FALSE(leq->problem_saved()) << "the file holds the number of equations and the cells";
+        leq->set_problem_saved(true);
+        leq->cmbNumEq->setCurrentIndex(c.n - 2);
+        EXPECT_TRUE(leq->problem_saved()) << "the same number again changes nothing";
         leq->close();
     }
 }

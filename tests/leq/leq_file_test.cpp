@@ -189,6 +189,13 @@ TEST_F(LeqFile, ADamagedFileIsToldAndChangesNothing)
         {"too few fields", "T\r\n1\r\n1\t2\t\r\n3\t4\r\n5\t6\t\r\r\n", "Line 4 holds 1 of the 2 values a row needs."},
         {"a number beyond range", "T\r\n1\r\n1\t2\t\r\n3\t1e400\t\r\n5\t6\t\r\r\n",
          "Value 2 of line 4 is beyond the range of numbers."},
+        // A damaged byte (an 8-bit file: read as Windows-1252) or a word is no number, not a 0.
+        {"a damaged coefficient", "T\r\n1\r\n1\t-\xCB\t\r\n3\t4\t\r\n5\t6\t\r\r\n",
+         "Value 2 of line 3, \"-\u00cb\", is not a number."},
+        {"a damaged constant", "T\r\n1\r\n1\t2\t\r\n3\t4\t\r\n5\t6x\t\r\r\n",
+         "Value 2 of line 5, \"6x\", is not a number."},
+        {"a word", "T\r\n1\r\nvarsnames==x1,x2,\r\nnone\t2\t\r\n3\t4\t\r\n5\t6\t\r\r\n",
+         "Value 1 of line 4, \"none\", is not a number."},
     };
     const QString good = write_temp_file("good.kes", kCurrentFile);
     for (const auto& c : cases) {
@@ -288,31 +295,58 @@ TEST_F(LeqFile, AFailedSaveKeepsTheOldFileAndTheUnsavedProblem)
     discard(leq);
 }
 
-// A file's number beyond the range of numbers makes it unreadable, so a cell holding one (a
-// paste brings it) is not written: Save says where it is and loses nothing.
-TEST_F(LeqFile, ANumberBeyondTheRangeOfNumbersIsNotSaved)
+// A file's number beyond the range of numbers, or a text that is no number, makes it unreadable,
+// so a cell holding one (a paste brings it) is not written: Save says where it is and loses
+// nothing. What typing leaves in a cell ("-", "1e" until Enter) is written and read back.
+TEST_F(LeqFile, ACellTheReaderWouldRefuseIsNotSaved)
 {
-    const QString path = write_temp_file("keep.kes", kCurrentFile);
-    kes::frmLEQ* leq = new_leq();
-    leq->leq_open(true, path);
-    clipboard.contents = "-2.5E+400";
-    leq->grdMatrix->setRow(2);
-    leq->grdMatrix->setCol(3);
-    leq->mnuEditCoeffMatrixItem_Click(2);
-    ASSERT_EQ(leq->grdMatrix->TextMatrix(2, 3), "-2.5E+400");
-    EXPECT_FALSE(leq->save_problem());
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, "Error while trying to save file.\rThe cell in row 2, column 3 holds a number "
-                                        "beyond the range of numbers: change it, then save again.");
-    EXPECT_EQ(file_bytes(path), kCurrentFile);
-    EXPECT_FALSE(leq->problem_saved());
+    const struct {
+        const char* pasted;
+        const char* reason;  // empty: written, and read back as read_back
+        const char* read_back = "";
+    } cases[] = {
+        {"-2.5E+400", "The cell in row 2, column 3 holds a number beyond the range of numbers: change it, then "
+                      "save again."},
+        {"12 apples", "The cell in row 2, column 3 holds \"12 apples\", which is not a number: change it, then "
+                      "save again."},
+        {" - ", "", "0"},
+        {"1e", "", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        const QString path = write_temp_file("keep.kes", kCurrentFile);
+        kes::frmLEQ* leq = new_leq();
+        leq->leq_open(true, path);
+        clipboard.contents = c.pasted;
+        leq->grdMatrix->setRow(2);
+        leq->grdMatrix->setCol(3);
+        leq->mnuEditCoeffMatrixItem_Click(2);
+        ASSERT_EQ(leq->grdMatrix->TextMatrix(2, 3), c.pasted);
+        dialogs.messages.clear();
+        if (QString(c.reason).isEmpty()) {
+            EXPECT_TRUE(leq->save_problem());
+            EXPECT_TRUE(dialogs.messages.empty());
+            kes::frmLEQ* again = new_leq();
+            again->leq_open(true, path);
+            EXPECT_TRUE(dialogs.messages.empty()) << "what was written reads back";
+            EXPECT_EQ(again->grdMatrix->TextMatrix(2, 3), c.read_back);
+            discard(again);
+            discard(leq);
+            continue;
+        }
+        EXPECT_FALSE(leq->save_problem());
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Error while trying to save file.\r") + c.reason);
+        EXPECT_EQ(file_bytes(path), kCurrentFile);
+        EXPECT_FALSE(leq->problem_saved());
 
-    const QString other = temp_path("other.kes");
-    dialogs.save_answers.push_back(ScriptedDialogs::chosen(other));
-    EXPECT_FALSE(leq->save_problem_as());
-    EXPECT_FALSE(QFile::exists(other));
-    EXPECT_EQ(leq->problem_path(), path);
-    discard(leq);
+        const QString other = temp_path("other.kes");
+        dialogs.save_answers.push_back(ScriptedDialogs::chosen(other));
+        EXPECT_FALSE(leq->save_problem_as());
+        EXPECT_FALSE(QFile::exists(other));
+        EXPECT_EQ(leq->problem_path(), path);
+        discard(leq);
+    }
 }
 
 TEST_F(LeqFile, RecentFilesFollowLoadsAndSavesAndAreStoredAsTheyChange)

@@ -68,6 +68,39 @@ TEST_F(LeqPrint, PrintingPaintsOnTheChosenPrinterAndReportsFailures)
     EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Critical);
 }
 
+// The printout keeps within the page: every equation line wraps at the right margin with its
+// right-hand side, as the other listings do, and nothing comes nearer the paper's edges than
+// the printed margin of 15 mm. A 5 x 5 system of long coefficients is wider than an A4 page.
+TEST_F(LeqPrint, EveryLineWrapsWithinThePageMargins)
+{
+    std::vector<QStringList> rows;
+    for (int i = 1; i <= 5; ++i) {
+        QStringList row;
+        for (int j = 1; j <= 5; ++j) row << QStringLiteral("-%1%2.4567").arg(i).arg(j);
+        row << QStringLiteral("90%1.5").arg(i);
+        rows.push_back(row);
+    }
+    kes::frmLEQ* leq = leq_with(rows);
+    const QString pdf = temp_path("margins.pdf");
+    dialogs.print_answers.push_back(pdf);
+    leq->print_problem();
+    const std::vector<kes::test::PdfWord> words = kes::test::pdf_words(pdf);
+    kes::test::expect_within_margins(words, 15);
+
+    QStringList texts;
+    for (const kes::test::PdfWord& w : words) texts << w.text;
+    EXPECT_EQ(texts.count("="), 5) << texts.join(' ').toStdString();
+    for (int i = 1; i <= 5; ++i) {
+        EXPECT_TRUE(texts.contains(QStringLiteral("[%1]").arg(i)));
+        // In the coefficient table and after the equation's "=".
+        EXPECT_EQ(texts.count(QStringLiteral("90%1.5").arg(i)), 2) << i;
+        for (int j = 1; j <= 5; ++j)
+            EXPECT_TRUE(texts.contains(QStringLiteral("-%1%2.4567").arg(i).arg(j)) ||
+                        texts.contains(QStringLiteral("%1%2.4567\u00b7x%3").arg(i).arg(j).arg(j)))
+                << i << j;
+    }
+}
+
 // Significant digits of a general number text ("-123.4567" has 7, "1.5E-05" has 2).
 int significant_digits(const QString& text)
 {

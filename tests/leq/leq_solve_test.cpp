@@ -50,7 +50,7 @@ TEST_F(LeqSolve, TwoByTwoSystemGivesTheReport)
     EXPECT_EQ(report->windowTitle(), "Linear Equations Solution #1");
     EXPECT_EQ(kes::leq_solution_count, 1);
     const QString body = QStringLiteral(R"({\b\cf2\f5\fs24\ul KESTRANE Results}\par )"
-                                        R"({\cf2\f5\fs20\b }{\cf2\f5\fs16\ 03-07-2024,   Rev)") +
+                                        R"({\cf2\f5\fs20\b }{\cf2\f5\fs16  03-07-2024,   Rev)") +
                          version() +
                          QStringLiteral(R"( }\par \par )"
                                         R"({\b\cf1\f5\fs20\ul LEQ SOLUTION}\par \par )"

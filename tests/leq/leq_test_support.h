@@ -68,12 +68,15 @@ protected:
         return leq;
     }
 
+    // Put in place as a test's starting state: the saved flag stays as it was.
     static void set_system(kes::frmLEQ& leq, const std::vector<QStringList>& rows)
     {
+        const bool saved = leq.problem_saved();
         const int n = static_cast<int>(rows.size());
         leq.cmbNumEq->setCurrentIndex(n - kes::frmLEQ::kMinEquations);
         for (int i = 1; i <= n; ++i)
             for (int j = 1; j <= n + 1; ++j) leq.grdMatrix->setTextMatrix(i, j, rows[i - 1].value(j - 1));
+        leq.set_problem_saved(saved);
     }
 
     // Every cell of the grid below the header row, rows joined with "/" and cells with "|".

@@ -41,7 +41,7 @@ TEST_F(NleAnalysisTest, PanelsLightAndRangeControlsFollowTheProblem)
         const char* panel2;
         const char* panel3;
         bool single;
-        // What Solve says on a red light that no panel explains; none: Solve is not offered.
+        // What Solve says on a red light that no panel explains; none: not looked at here.
         QString fault = {};
     } cases[] = {
         {"empty grid", {}, "", "", false, "Nonlinear Equations: 0 ", "Auxiliary Equations: 0 ", "", false},
@@ -87,7 +87,8 @@ TEST_F(NleAnalysisTest, PanelsLightAndRangeControlsFollowTheProblem)
         const bool green = window->traffic_light() == "traffic_green";
         EXPECT_EQ(green, c.green) << c.name;
         EXPECT_EQ(window->cmdRun->isHidden(), !c.green) << c.name;
-        EXPECT_EQ(window->mnuSolutionItem(1)->isEnabled(), c.green || !c.fault.isEmpty()) << c.name;
+        // A red light's Solve says why; an empty grid has nothing to say.
+        EXPECT_EQ(window->mnuSolutionItem(1)->isEnabled(), c.rows.size() > 0) << c.name;
         EXPECT_EQ(window->stbNLE_panel(1), c.panel1) << c.name;
         EXPECT_EQ(window->stbNLE_panel(2), c.panel2) << c.name;
         EXPECT_EQ(window->stbNLE_panel(3), c.panel3) << c.name;

@@ -313,7 +313,9 @@ TEST_F(NleEditorsTest, MovingExchangesRowsButNotTheirNumbers)
         {3, 3, 1, 3, {"a = 1", "f(x) = x - a", "b = 2"}},  // an empty cell moves nothing
         {3, 1, 1, 2, {"a = 1", "b = 2", "f(x) = x - a"}},
     };
+    QStringList before{"a = 1", "f(x) = x - a", "b = 2"};
     for (const auto& c : cases) {
+        window->set_problem_saved(true);
         grid().setRow(c.row);
         grid().setCol(c.col);
         window->cmdUpDwn_Click(c.button);
@@ -321,10 +323,12 @@ TEST_F(NleEditorsTest, MovingExchangesRowsButNotTheirNumbers)
         for (const Row& r : equations()) order << r.equation;
         EXPECT_EQ(order, c.order) << c.row << "/" << c.button;
         EXPECT_EQ(grid().Row(), c.current_after) << c.row << "/" << c.button;
+        // The file keeps the order: a move is a change, a refused one is none.
+        EXPECT_EQ(window->problem_saved(), order == before) << c.row << "/" << c.button;
+        before = order;
     }
     EXPECT_EQ(row(3), (Row{"f(x) = x - a", "2", "X"}));
     EXPECT_EQ(numbers().mid(0, 3), (QStringList{"1", "2", "3"}));
-    EXPECT_TRUE(window->problem_saved());
 }
 
 TEST_F(NleEditorsTest, DuplicateRenamesTheCopyToTheNextFreeNumber)

@@ -46,7 +46,7 @@ const QString kNoSolution =
 QString head(const QString& title)
 {
     return QStringLiteral(R"({\b\cf2\f5\fs24\ul KESTRANE Results}\par {\cf2\f5\fs20\b )") + title +
-           QStringLiteral(R"(}{\cf2\f5\fs16\ 03-07-2024,   Rev%1.%2.%3 }\par \par )")
+           QStringLiteral(R"(}{\cf2\f5\fs16  03-07-2024,   Rev%1.%2.%3 }\par \par )")
                .arg(kes::kVersionMajor)
                .arg(kes::kVersionMinor)
                .arg(kes::kVersionRevision);
@@ -563,6 +563,53 @@ TEST_F(NleSolve, AFileWithANameNoVariableMayHaveIsReadAndF5SaysWhy)
         EXPECT_EQ(kes::nle_solution_count, c.solutions);
         EXPECT_TRUE(reports().isEmpty());
     }
+}
+
+// A red light's F5 says why the problem cannot be solved, in a box: one equation with its guess
+// and no search range among them. The status bar's panel may show it only in part.
+TEST_F(NleSolve, ARedLightsF5SaysWhy)
+{
+    const struct {
+        std::vector<Row> rows;
+        const char* lower;
+        const char* upper;
+        const char* message;
+    } cases[] = {
+        {{{"f(x) = x - 1", "1"}}, "", "", "Lower boundary guess for NLE is not a valid number."},
+        {{{"f(x) = x - 1", "1"}}, "0", "", "Upper boundary guess for NLE is not a valid number."},
+        {{{"f(x) = x - 1", "1"}}, "2", "2", "Upper boundary guess is equall to Lower boundary guess."},
+        {{{"f(x) = x - k", "1"}}, "0", "5", "The variable k is used but not defined."},
+        {{{"f(x) = x - k*m", "1"}}, "0", "5", "The variables k, m are used but not defined."},
+        {{{"f(x) = x - a", "1"}, {"f(y) = y - 1", "1"}, {"a = 1", "n.a."}, {"a = 2", "n.a."}}, "", "",
+         "The variable a is defined more than once."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        kes::nle_solution_count = 0;
+        window->clear_roots_grid();
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            const int r = static_cast<int>(i) + 1;
+            grid().setTextMatrix(r, 1, c.rows[i].equation);
+            grid().setTextMatrix(r, 2, c.rows[i].guess);
+        }
+        window->update_num_vars();
+        window->txtnle_min_ini_guess->setText(c.lower);
+        window->txtnle_max_ini_guess->setText(c.upper);
+        ASSERT_EQ(window->traffic_light(), "traffic_red");
+
+        dialogs.messages.clear();
+        grid().setFocus();
+        kes::test::press_key(QApplication::focusWidget(), Qt::Key_F5);
+        EXPECT_EQ(message_texts(), QStringList{c.message});
+        // The search bounds are the range search's own check, which comes after the count.
+        const bool bounds = QString(c.message).contains("boundary");
+        EXPECT_EQ(kes::nle_solution_count, bounds ? 1 : 0);
+        EXPECT_TRUE(reports().isEmpty());
+    }
+    // An empty problem has nothing to explain.
+    window->clear_roots_grid();
+    window->update_num_vars();
+    EXPECT_FALSE(window->mnuSolutionItem(1)->isEnabled());
 }
 
 TEST_F(NleSolve, SystemsWithoutARootAreNotReportedAsConverged)

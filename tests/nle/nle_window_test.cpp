@@ -233,7 +233,7 @@ TEST_F(NleWindowTest, UnsavedProblemQuestionsGoOnOnlyAfterASave)
     EXPECT_EQ(dialogs.messages.front().icon, kes::MsgIcon::Question);
     EXPECT_EQ(dialogs.messages.back().text, "Previous problem was not saved. Do you wish to save it now ?");
 
-    // Clear keeps title and file name.
+    // Clear keeps the title; the empty problem has no file, so its Save asks for a name.
     window->problem_path = saved_path;
     window->problem_title = QStringLiteral("Kept");
     window->set_problem_saved(false);
@@ -241,7 +241,8 @@ TEST_F(NleWindowTest, UnsavedProblemQuestionsGoOnOnlyAfterASave)
     window->mnuSolutionItem_Click(2);
     window->Form_Activate();
     EXPECT_EQ(main_window->status_panel(2), "Kept");
-    EXPECT_EQ(main_window->status_panel(1), "kept.kes ");
+    EXPECT_EQ(main_window->status_panel(1), "No File  ");
+    EXPECT_TRUE(window->problem_path.isEmpty());
 }
 
 TEST_F(NleWindowTest, ClosingAsksAboutAnUnsavedProblem)

@@ -393,6 +393,8 @@ TEST_F(FrmOptFiles, ThePrintoutListsEveryRow)
     EXPECT_EQ(lines.last(), "[199]");
     EXPECT_FALSE(lines.join(u'\n').contains("File:"));
     EXPECT_GT(kes::test::pdf_page_count(pdf), 1);
+    // Within a margin of 15 mm, not at the paper's unprintable edge.
+    kes::test::expect_within_margins(kes::test::pdf_words(pdf), 15);
 }
 
 // A problem that fails its syntax check is never left behind a green light, and F5 says what is

@@ -55,7 +55,7 @@ protected:
 TEST_F(FrmOptSolve, TheSampleReportOfEachMethod)
 {
     const QString head = R"({\rtf1\ansi\deff0\deftab720{\fonttbl{\f0\fnil MS Sans Serif;}{\f1\froman\fcharset2{\*\fname Symbol;}MT Symbol;}{\f2\fswiss\fcharset177 MS Sans Serif;}{\f3\fswiss\fprq2 Arial;}{\f4\froman Times New Roman;}{\f5\fswiss\fprq2 Times New Roman;}{\f6\fmodern\fprq1 Courier New;}}{\colortbl\red0\green0\blue0;\red0\green0\blue160;\red150\green0\blue0;\red0\green128\blue0;\red128\green128\blue0;\red0\green128\blue128;\red128\green0\blue128;\red254\green0\blue0;}\plain\f3\fs18)"
-                         R"({\b\cf2\f5\fs24\ul KESTRANE Results}\par {\cf2\f5\fs20\b Sample problem 1}  {\cf2\f5\fs16\ 03-05-2024}\par \par )";
+                         R"({\b\cf2\f5\fs24\ul KESTRANE Results}\par {\cf2\f5\fs20\b Sample problem 1}  {\cf2\f5\fs16  03-05-2024}\par \par )";
     const QString results = R"({\b\cf1\f5\fs20\ul OPT Solution }\par \par )"
                             R"({\cf1\f6  {\ul Variable}    {\ul Ini guess}    {\ul Opt value}}\par )"
                             R"({\f6  x           2            1.124       }\par )"
@@ -408,7 +408,7 @@ TEST_F(FrmOptSolve, TheLightIsGreenOnlyForAProblemThatCanBeSolved)
     put_problem(*w, "(x - 1)^2", {{"x = -1.2"}, {""}});
     EXPECT_EQ(w->traffic_light(), "traffic_red");
     EXPECT_FALSE(w->cmdRun->isVisible());
-    EXPECT_FALSE(w->mnuSolutionItem(1)->isEnabled());
+    EXPECT_TRUE(w->mnuSolutionItem(1)->isEnabled()) << "a red light's Solve (F5) says why";
     EXPECT_EQ(w->stbOPT_panel(1), "Initialized Target Variables: 0 ");
     EXPECT_EQ(w->stbOPT_panel(3), "No initial value: write it as x(0) = -1.2");
     EXPECT_EQ(solve(*w), "");

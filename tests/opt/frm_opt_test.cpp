@@ -263,6 +263,47 @@ TEST_F(FrmOpt, ARefusedTextKeepsTheEditorOpenAndIsToldOnce)
     EXPECT_EQ(row_texts(*w, 2), QStringList({"2", "y = 2", ""}));
 }
 
+// A pasted row the checker refuses can be opened and left again: Escape (and a command, or a
+// click elsewhere) closes an editor that holds the cell's own text without checking it, so no
+// box is shown and the command runs.
+TEST_F(FrmOpt, AnEditorHoldingItsCellsOwnTextClosesWithoutTheCheck)
+{
+    kes::frmOPT* w = window_with(kSampleTarget, kSampleRows);
+    clipboard.set_text("z = 1 # c");
+    select(*w, 5, 1);
+    w->mnuEditItem_Click(2);
+    ASSERT_EQ(w->grdOPT->TextMatrix(5, 1), "z = 1 # c");
+    w->grdOPT->setFocus();
+    dialogs.messages.clear();
+
+    kes::test::press_key(grid_keys(*w), Qt::Key_F4);
+    ASSERT_TRUE(w->editing());
+    kes::test::press_key(w->txtGridCell, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    EXPECT_FALSE(w->editing());
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().text.toStdString();
+    EXPECT_EQ(w->grdOPT->TextMatrix(5, 1), "z = 1 # c");
+
+    // Opened again, a command's key runs the command.
+    kes::test::press_key(grid_keys(*w), Qt::Key_F4);
+    ASSERT_TRUE(w->editing());
+    dialogs.print_answers.push_back(temp_path("rows.pdf"));
+    kes::test::press_key(w->txtGridCell, Qt::Key_P, Qt::ControlModifier, "\x10");
+    EXPECT_EQ(dialogs.prints.size(), 1u);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_FALSE(w->editing());
+
+    // Changed, the text is checked as before: refused, the editor stays with it.
+    kes::test::press_key(grid_keys(*w), Qt::Key_F4);
+    type(w->txtGridCell, "d");
+    kes::test::press_key(w->txtGridCell, Qt::Key_Return, Qt::NoModifier, "\r");
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(w->editing());
+    kes::test::press_key(w->txtGridCell, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    kes::test::press_key(w->txtGridCell, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    EXPECT_FALSE(w->editing());
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
 TEST_F(FrmOpt, RemoveDeletesTheRowAndRenumbers)
 {
     kes::frmOPT* w = loaded_window_with("x + a + b", {{"x(0) = 1", "one"}, {"a = 2"}, {"b = 3"}, {"c = 4"}});
@@ -327,27 +368,32 @@ TEST_F(FrmOpt, MoveExchangesRowTextsAndCommentsOnly)
         {"from an empty cell", 3, 1, 1, {"1", "x(0) = 1", "first"}, {"2", "a = 2", "second"}, 3, 1},
     };
     for (const Case& c : cases) {
+        w->set_problem_saved(true);
+        const QStringList before{row_texts(*w, 1).join('|'), row_texts(*w, 2).join('|')};
         select(*w, c.row, c.col);
         w->cmdUpDwn_Click(c.index);
         EXPECT_EQ(row_texts(*w, 1), c.row1) << c.what;
         EXPECT_EQ(row_texts(*w, 2), c.row2) << c.what;
         EXPECT_EQ(w->grdOPT->Row(), c.current_row) << c.what;
         EXPECT_EQ(w->grdOPT->Col(), c.current_col) << c.what;
+        // The file keeps the order: a move is a change, a refused one is none.
+        const bool moved = before != QStringList{row_texts(*w, 1).join('|'), row_texts(*w, 2).join('|')};
+        EXPECT_EQ(w->problem_saved(), !moved) << c.what;
     }
-    EXPECT_TRUE(w->problem_saved());
 
-    // A pasted row has no number: Move down stops on that number's cell, where no typing can
-    // open the editor.
+    // A pasted row has no number: Move down stops on that number's cell, where typing edits the
+    // row's text.
     w->grdOPT->setTextMatrix(3, 1, "b = 1");
     select(*w, 2, 1);
     w->cmdUpDwn_Click(0);
     EXPECT_EQ(w->grdOPT->Row(), 3);
     EXPECT_EQ(w->grdOPT->Col(), 0);
     EXPECT_EQ(w->grdOPT->TextMatrix(2, 1), "a = 2");
-    int key = 'b';
+    int key = '0';
     w->grdOPT_KeyPress(key);
-    EXPECT_FALSE(w->editing());
-    EXPECT_EQ(w->grdOPT->TextMatrix(3, 0), "");
+    ASSERT_TRUE(w->editing());
+    EXPECT_EQ(w->grdOPT->Col(), 1);
+    EXPECT_EQ(w->txtGridCell->text(), "b = 10");
 }
 
 TEST_F(FrmOpt, CutCopyAndClearActOnTheSelection)

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 
 #include <string>
@@ -241,6 +242,55 @@ TEST(GridEvents, KeyPressHandlerThatZeroesTheCodeStopsTheKey)
     press_key(grid, Qt::Key_Y, Qt::NoModifier, "y");
     press_key(grid, Qt::Key_Down);  // used by the grid itself
     EXPECT_EQ(window.passed_keys, std::vector<int>({Qt::Key_Y}));
+}
+
+// Tab and Shift+Tab (which the keyboard sends as Backtab) step through the cells row by row, over
+// hidden columns, and the grid keeps the focus, also at its first and last cell: another control
+// beside it does not take what is typed next.
+TEST(GridEvents, TabAndShiftTabMoveToTheNextAndPreviousCellAndTheGridKeepsTheFocus)
+{
+    Window window;
+    kes::Grid& grid = *window.grid;
+    auto* other = new QLineEdit(&window);
+    other->setGeometry(0, 310, 100, 20);
+    other->show();
+    window.activateWindow();
+    grid.setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), grid.focusProxy());
+    grid.setColWidth(5, 0);
+    grid.setRow(1);
+    grid.setCol(3);
+
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int row, col;  // where the cell goes from (row, col) before
+    } steps[] = {
+        {Qt::Key_Tab, Qt::NoModifier, 1, 4},
+        {Qt::Key_Tab, Qt::NoModifier, 2, 1},       // over the hidden column 5 to the next row
+        {Qt::Key_Backtab, Qt::ShiftModifier, 1, 4},
+        {Qt::Key_Backtab, Qt::ShiftModifier, 1, 3},
+    };
+    for (const auto& step : steps) {
+        press_key(grid, step.key, step.modifiers, step.key == Qt::Key_Tab ? "\t" : "");
+        EXPECT_EQ(grid.Row(), step.row);
+        EXPECT_EQ(grid.Col(), step.col);
+        EXPECT_EQ(QApplication::focusWidget(), grid.focusProxy());
+    }
+    // The last cell and the first stay where they are, with the focus.
+    grid.setRow(19);
+    grid.setCol(4);
+    press_key(grid, Qt::Key_Tab, Qt::NoModifier, "\t");
+    EXPECT_EQ(grid.Row(), 19);
+    EXPECT_EQ(grid.Col(), 4);
+    grid.setRow(1);
+    grid.setCol(1);
+    press_key(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(grid.Row(), 1);
+    EXPECT_EQ(grid.Col(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), grid.focusProxy());
+    EXPECT_TRUE(window.passed_keys.empty());
 }
 
 }  // namespace

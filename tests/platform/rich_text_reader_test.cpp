@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{R"({\rtf1 a\\b\{c\}d})", u"a\\b{c}d"},
         TextCase{R"({\rtf1 x\~y\_z\-w})", u"x\u00A0y\u2011zw"},
         TextCase{R"({\rtf1 a\ b})", u"a b"},
-        TextCase{R"({\rtf1\fs16\ date})", u" date"},
+        TextCase{R"({\rtf1\fs16\ date})", u" date"},  // the report head of older reports
+        TextCase{R"({\rtf1{\b Tank}{\fs16  date}})", u"Tank date"},  // and of today's
         TextCase{R"({\rtf1 caf\'e9 \'80 \'93q\'94})", u"café € “q”"},
         TextCase{R"({\rtf1 \u8364?\u233?t\u-10179?\u-8704?})", u"€ét😀"},
         TextCase{R"({\rtf1\uc2\u233ab c\uc1\u233\'e9x})", u"é céx"},

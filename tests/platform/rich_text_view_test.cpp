@@ -2,6 +2,7 @@
 
 #include "platform/RichTextReader.h"
 #include "platform/RichTextView.h"
+#include "platform/TextFile.h"
 #include "platform/TextLinesView.h"
 #include "tests/platform/rich_text_test_support.h"
 #include "tests/platform/test_support.h"
@@ -130,6 +131,54 @@ TEST(RichTextView, RtfBeyondTheLimitsShowsAsNumberedLines)
         EXPECT_EQ(view.plain_text(), read.toPlainText()) << paragraphs;
     }
 }
+// A report file shows as its decoded text, whether it is small enough to be read at once or is
+// read from the file a slice at a time after the start its caller read: ASCII, other characters
+// in either encoding, and RTF.
+TEST(RichTextView, AReportFileShowsAsItsDecodedText)
+{
+    QTemporaryDir dir;
+    const qsizetype large = kes::RichTextView::kMaxRtfReadAtOnce + 1000;
+    const auto lines_of = [](qsizetype size, const QByteArray& line) {
+        QByteArray bytes;
+        while (bytes.size() < size) bytes += line;
+        return bytes;
+    };
+    const QByteArray rtf_body = lines_of(large, "{\\cf1 x}\\tab 1.5\\par \r\n");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool rich_text;
+    } cases[] = {
+        {"small", "a\r\nb\tc\r\n", false},
+        {"large ASCII", lines_of(large, "   1.25   -3.5E+07\r\n"), false},
+        {"large UTF-8", lines_of(large, "x = 3 \xC2\xB0C\r\n"), false},
+        {"large Windows-1252", lines_of(large, "x = 3 \xB0C\r\n"), false},
+        {"large, one line", QByteArray(large, 'w'), false},
+        {"large RTF", "{\\rtf1{\\colortbl;\\red0\\green0\\blue160;}" + rtf_body + "}\r\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("report"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        const QString text = kes::decode_text(c.bytes);
+        kes::RichTextView expected;
+        if (c.rich_text)
+            expected.set_rtf(text);
+        else
+            expected.set_plain_text(kes::without_final_line_end(text));
+
+        for (const qsizetype start : {qsizetype{0}, qsizetype{10}, qsizetype{2 * 1024 * 1024 + 1}}) {
+            kes::RichTextView view;
+            view.set_file_text(path, c.bytes.left(start), c.rich_text);
+            EXPECT_EQ(view.plain_text(), expected.plain_text()) << start;
+            if (c.rich_text) EXPECT_EQ(view.rtf_text(), text) << start;
+        }
+    }
+}
+
 TEST(RichTextView, LongLinesDoNotWrapButScroll)
 {
     kes::RichTextView view;

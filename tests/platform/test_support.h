@@ -11,12 +11,15 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QProcess>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <csignal>
 #include <functional>
+#include <vector>
 
 #include <malloc.h>
 
@@ -45,6 +48,62 @@ inline int pdf_page_count(const QString& path)
 {
     static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"));
     return static_cast<int>(QString::fromLatin1(file_bytes(path)).count(page));
+}
+
+// A word of a PDF file as pdftotext (poppler-utils) places it: its page (from 1), its text and
+// its box, in points from the page's top left corner, with the page's size.
+struct PdfWord {
+    int page = 0;
+    QString text;
+    QRectF box;
+    QSizeF page_size;
+};
+
+// The words of a PDF the scripted printer wrote, page by page; empty when pdftotext is missing.
+inline std::vector<PdfWord> pdf_words(const QString& path)
+{
+    QProcess extract;
+    extract.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    if (!extract.waitForFinished(30000)) return {};
+    const QString html = QString::fromUtf8(extract.readAllStandardOutput());
+    static const QRegularExpression item(QStringLiteral(
+        R"re(<page width="([0-9.]+)" height="([0-9.]+)">|<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re"));
+    std::vector<PdfWord> words;
+    int page = 0;
+    QSizeF size;
+    for (auto it = item.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!m.captured(1).isEmpty()) {
+            ++page;
+            size = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+            continue;
+        }
+        QString text = m.captured(7);
+        text.replace(QLatin1String("&amp;"), QLatin1String("&")).replace(QLatin1String("&lt;"), QLatin1String("<"));
+        text.replace(QLatin1String("&gt;"), QLatin1String(">")).replace(QLatin1String("&quot;"), QLatin1String("\""));
+        words.push_back({page, text,
+                         QRectF(QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()),
+                                QPointF(m.captured(5).toDouble(), m.captured(6).toDouble())),
+                         size});
+    }
+    return words;
+}
+
+// Points in a millimetre.
+inline constexpr double kPointsPerMm = 72.0 / 25.4;
+
+// Every word of the printout lies inside the page's margins of mm millimetres (within half a
+// millimetre); there is at least one word.
+inline void expect_within_margins(const std::vector<PdfWord>& words, double mm)
+{
+    ASSERT_FALSE(words.empty()) << "pdftotext (poppler-utils) is needed to read the printout";
+    const double margin = (mm - 0.5) * kPointsPerMm;
+    for (const PdfWord& w : words) {
+        EXPECT_GE(w.box.left(), margin) << w.text.toStdString() << " on page " << w.page;
+        EXPECT_GE(w.box.top(), margin) << w.text.toStdString() << " on page " << w.page;
+        EXPECT_LE(w.box.right(), w.page_size.width() - margin) << w.text.toStdString() << " on page " << w.page;
+        EXPECT_LE(w.box.bottom(), w.page_size.height() - margin) << w.text.toStdString() << " on page " << w.page;
+    }
 }
 
 // Presses and releases a key on the widget as the user would (text: the character it types),

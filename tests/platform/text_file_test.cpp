@@ -2,9 +2,17 @@
 #include "tests/platform/test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +47,37 @@ TEST(TextFile, UTF8OrElseWindows1252)
         }
         for (const qsizetype count : {0, 3, 100}) EXPECT_EQ(kes::decoded_start(c.bytes, count), c.text.left(count));
     }
+}
+
+// Decoding reads the bytes it was given where they are: a report of megabytes, shared with the
+// reader that read it, is not copied whole first.
+TEST(TextFile, DecodingLeavesSharedBytesShared)
+{
+    const QByteArray utf8 = QByteArray("x = 1.5\r\n").repeated(1000) + "\xC3\xA9";
+    const QByteArray windows_1252 = QByteArray("x = 1.5\r\n").repeated(1000) + "\xE9";
+    for (const QByteArray& bytes : {utf8, windows_1252}) {
+        QByteArray shared(bytes.constData(), bytes.size());  // held here and by the decoder only
+        kes::TextDecoder decoder(shared);
+        while (!decoder.decode_some(100)) {
+        }
+        EXPECT_EQ(decoder.take_text(), kes::decode_text(bytes));
+        EXPECT_FALSE(shared.isDetached()) << "the decoder copied the bytes";
+    }
+}
+
+TEST(TextFile, AsciiWhenNoByteHasItsHighBitSet)
+{
+    // Every length around the eight- and 32-byte steps, with the one high byte at every place.
+    for (int length = 0; length <= 70; ++length) {
+        const QByteArray ascii(length, '\x7F');
+        EXPECT_TRUE(kes::is_ascii(ascii)) << length;
+        for (int at = 0; at < length; ++at) {
+            QByteArray bytes = ascii;
+            bytes[at] = static_cast<char>(at % 2 ? 0x80 : 0xFF);
+            EXPECT_FALSE(kes::is_ascii(bytes)) << length << " / " << at;
+        }
+    }
+    EXPECT_TRUE(kes::is_ascii(QByteArrayView(QByteArray(1000, '\0'))));
 }
 
 TEST(TextFile, CrLfLoneCrAndLoneLfEachEndALine)
@@ -86,6 +125,32 @@ TEST(TextFile, ReadingAFile)
     kes::test::put_file(path, "x = \xB0\r\n");
     ASSERT_TRUE(kes::read_text_file(path, text));
     EXPECT_EQ(text, QStringLiteral("x = \u00B0\r\n"));
+}
+
+// A pipe named like a file is no file: reading it would hold the program until something wrote
+// to it and closed it.
+TEST(TextFile, APipeOrAFolderIsNoFileToRead)
+{
+    QTemporaryDir dir;
+    QByteArray bytes = "stale";
+    EXPECT_FALSE(kes::read_file_head(dir.path(), 10, bytes));
+    EXPECT_TRUE(bytes.isEmpty());
+
+    const QByteArray pipe = QFile::encodeName(dir.filePath("pipe.kes"));
+    ASSERT_EQ(mkfifo(pipe.constData(), 0600), 0);
+    // A writer that goes after a while, so that a reader which waits on the pipe ends too (with
+    // what the pipe held) rather than holding the test.
+    const int writer = ::open(pipe.constData(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "x\r\n", 3), 3);
+    std::thread closer([writer] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ::close(writer);
+    });
+    bytes = "stale";
+    EXPECT_FALSE(kes::read_file_bytes(QFile::decodeName(pipe), bytes));
+    EXPECT_TRUE(bytes.isEmpty());
+    closer.join();
 }
 
 TEST(TextFile, SavingReplacesTheFileWholeOrNotAtAll)

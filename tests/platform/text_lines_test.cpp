@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/RichTextReader.h"
+#include "platform/TextFile.h"
 #include "platform/TextLines.h"
 #include "platform/Twips.h"
 
@@ -110,6 +111,28 @@ TEST(TextLines, PlainTextLinesInAnySlices)
         EXPECT_EQ(lines.longest_line(), 6);
     }
     EXPECT_EQ(plain_lines(QString(), 1).line_count(), 1) << "an empty text is one empty line";
+}
+
+// ASCII bytes read into the same lines as their decoded text, line ends of every kind, control
+// characters and the last line's end included, in any slices.
+TEST(TextLines, AsciiBytesReadAsTheirText)
+{
+    const QByteArray texts[] = {
+        "", "a", "a\r\n", "a\r\nb", "a\rb\nc\r\n", "\r\n\r\n", "x\ty\x01z\r", "a\r\r\n", "\n", "a\n\r", "\x7F\x1F",
+    };
+    for (const QByteArray& bytes : texts) {
+        for (const qsizetype budget : {qsizetype{1}, qsizetype{2}, qsizetype{3}, qsizetype{1000}}) {
+            const kes::TextLines expected = plain_lines(kes::without_final_line_end(QString::fromLatin1(bytes)), budget);
+            kes::TextLines lines;
+            read_all(*kes::ascii_lines_reader(bytes, lines), budget);
+            const std::string trace = bytes.toHex().toStdString() + " / " + std::to_string(budget);
+            EXPECT_EQ(lines.text(), expected.text()) << trace;
+            ASSERT_EQ(lines.line_count(), expected.line_count()) << trace;
+            for (qsizetype line = 0; line < lines.line_count(); ++line)
+                EXPECT_EQ(lines.line_start(line), expected.line_start(line)) << trace;
+            EXPECT_EQ(lines.longest_line(), expected.longest_line()) << trace;
+        }
+    }
 }
 
 }  // namespace

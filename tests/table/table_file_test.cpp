@@ -181,6 +181,7 @@ TEST_F(TableFile, DamagedTablesAreReadWholeOrNotAtAll)
         QByteArray bytes;
         const char* message;  // "" when the file opens
         QStringList row1;     // columns 1 to 4 of row 1 after opening
+        const char* notice = "";  // what an opened file is told with, unsaved then
     } cases[] = {
         {"short.kes", "T\r\n2  2 \r\n", "Error while trying to open file (Input past end of file)", {}},
         // Fewer than three lines fail as a read, whatever the second line says.
@@ -188,7 +189,9 @@ TEST_F(TableFile, DamagedTablesAreReadWholeOrNotAtAll)
         {"two_lines.kes", "T\r\nrows", "Error while trying to open file (Input past end of file)", {}},
         {"no_line.kes", "", "Error while trying to open file (Input past end of file)", {}},
         {"overflow.kes", "T\r\n1e999  2 \r\nA\r\n", "Error while trying to open file (Overflow)", {}},
-        {"huge_counts.kes", "T\r\n99999999  99999 \r\nA\tB\r\n1\t2\r\n", "", {"1", "2", "", ""}},
+        {"huge_counts.kes", "T\r\n99999999  99999 \r\nA\tB\r\n1\t2\r\n", "", {"1", "2", "", ""},
+         "The file huge_counts.kes ends early: it holds 1 of the 99999999 rows its second line gives. What it holds "
+         "is shown, and the table is marked unsaved."},
         {"wide_line.kes", "T\r\n1  2 \r\nA\tB\r\n1\t2\t3\t4\r\n", "", {"1", "2", "3", "4"}},
         {"formula_texts.kes", "T\r\n2  2 \r\nA\tB=A*2\r\n1\t$Err!\r\n2\r\n", "", {"1", "$Err!", "", ""}},
         {"lf_ends.kes", "T\n1  2 \nA\tB=A\n5\t5.00\n", "", {"5", "5.", "", ""}},
@@ -202,7 +205,8 @@ TEST_F(TableFile, DamagedTablesAreReadWholeOrNotAtAll)
             EXPECT_EQ(dialogs.messages[0].text, c.message);
             EXPECT_EQ(state(*w), before) << c.name;
         } else {
-            EXPECT_TRUE(dialogs.messages.empty()) << c.name;
+            EXPECT_EQ(message_texts(), *c.notice ? QStringList{c.notice} : QStringList()) << c.name;
+            EXPECT_EQ(w->table_saved(), !*c.notice) << c.name;
             EXPECT_EQ(row_texts(*w, 1, 1, 4), c.row1) << c.name;
             EXPECT_EQ(w->table_title(), "T");
             EXPECT_EQ(w->grdMain->Rows(), 301) << c.name;  // sized by what the file holds
@@ -371,14 +375,16 @@ TEST_F(TableFile, TheSaveQuestionBeforeOpeningOrNewGoesOnOnlyWhenAllowed)
         w->mnuFileItem_Click(0);
         EXPECT_EQ(state(*w), before);
     }
-    // No: New empties the table but keeps its title, path and saved state.
+    // No: New empties the table and keeps its title; the new table has no file, so its Save
+    // asks for a name instead of writing over the earlier table's file.
     dialogs.message_answers = {MsgResult::No};
     w->mnuFileItem_Click(0);
     EXPECT_EQ(row_texts(*w, 1, 1, 3), QStringList({"", "", ""}));
     EXPECT_EQ(w->grdMain->TextMatrix(0, 3), "C03");
     EXPECT_EQ(w->get_col_transpose_functions(3), "");
     EXPECT_EQ(w->table_title(), "Lab");
-    EXPECT_FALSE(w->table_saved());
+    EXPECT_TRUE(w->table_path().isEmpty());
+    EXPECT_TRUE(w->table_saved());
 }
 
 TEST_F(TableFile, AFailedSaveKeepsTheOldFileAndTheWindowsState)

@@ -1,0 +1,92 @@
+#include "tests/program/program_test_support.h"
+
+#include "nle/NleProblem.h"
+#include "nle/frmNLE.h"
+#include "opt/frmOPT.h"
+#include "platform/Grid.h"
+
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <sys/stat.h>
+
+namespace {
+
+using kes::ScriptedDialogs;
+
+// Files the program wrote or a user may choose by name, opened as a user opens them: each opens
+// in its window, or is refused with a message that says what is wrong with it, and a refused file
+// leaves the window that was asked to take it as it was.
+class OpenRefusals : public ProgramTest {};
+
+TEST_F(OpenRefusals, EachFileOpensOrIsRefusedWithWhatIsWrongWithIt)
+{
+    // A nonlinear problem of one explicit equation, as its window writes it: two lines.
+    kes::NleProblemFile one_explicit;
+    one_explicit.title = QStringLiteral("Constant");
+    one_explicit.rows = {{QStringLiteral("x = 3"), QString(), QString()}};
+    const QByteArray one_explicit_bytes = kes::nle_file_bytes(one_explicit, kes::NleFileLayout::Current);
+    ASSERT_EQ(one_explicit_bytes.count("\r\n"), 2) << one_explicit_bytes.toStdString();
+
+    const QString folder = temp_path("folder.kes");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString pipe = temp_path("pipe.kes");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString empty = write_temp_file("empty.kes");
+    const QByteArray long_title(4 * 1024 * 1024, 'T');
+    const QString long_title_file = write_temp_file("long title.kes", long_title + "\r\n(x-1)^2\r\nx(0) = 2 #\r\n");
+
+    enum class Way { MainOpen, OptimizationOpen };
+    const struct {
+        const char* what;
+        Way way;
+        QString path;
+        QString message;  // "" when the file opens
+    } cases[] = {
+        {"one explicit equation", Way::MainOpen, write_temp_file("explicit.kes", one_explicit_bytes), ""},
+        {"a folder", Way::MainOpen, folder, folder + " is a folder, not a file."},
+        {"a pipe", Way::MainOpen, pipe, pipe + " is not a file: it is a pipe, a socket or a device."},
+        {"an empty file", Way::MainOpen, empty, "The file " + empty + " is empty."},
+        {"a title longer than the title box", Way::OptimizationOpen, long_title_file,
+         "Error while trying to open file (the title on the first line is 4194304 characters long, more than the "
+         "32767 a title may have)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        main_window->close_all();
+        settle();
+        dialogs.messages.clear();
+        dialogs.open_answers = {ScriptedDialogs::chosen(c.path)};
+        if (c.way == Way::MainOpen) {
+            main_window->open_file_dialog();
+        } else {
+            press_toolbar_button("OPT");
+            auto* opt = active<kes::frmOPT>();
+            ASSERT_NE(opt, nullptr);
+            opt->findChild<QMenuBar*>()->actions().value(0)->menu()->actions().value(0)->trigger();
+        }
+        settle();
+        QStringList messages;
+        for (const auto& m : dialogs.messages) messages << m.text;
+        EXPECT_EQ(messages, c.message.isEmpty() ? QStringList{} : QStringList{c.message});
+        if (c.way == Way::OptimizationOpen) {
+            const auto* opt = active<kes::frmOPT>();
+            ASSERT_NE(opt, nullptr);
+            EXPECT_TRUE(opt->problem_title().isEmpty()) << "the window keeps its own problem";
+        } else if (c.message.isEmpty()) {
+            const auto* nle = active<kes::frmNLE>();
+            if (!nle) {
+                ADD_FAILURE() << "no nonlinear equations window";
+                continue;
+            }
+            EXPECT_EQ(nle->problem_path, c.path);
+            EXPECT_EQ(nle->problem_title.trimmed(), "Constant");
+            EXPECT_EQ(nle->grdRoots->TextMatrix(1, 1).trimmed(), "x = 3");
+        } else {
+            EXPECT_EQ(main_window->active_child(), nullptr) << "no window is left behind";
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,380 @@
+// What counts as a change of a problem, and which file a window's Save writes to, the same in
+// every problem window: the keys as the keyboard sends them, the commands as their menu items run
+// them.
+
+#include "tests/program/program_test_support.h"
+
+#include "app/ProblemWindow.h"
+#include "deq/frmDEQ.h"
+#include "leq/frmLEQ.h"
+#include "nle/frmNLE.h"
+#include "opt/frmOPT.h"
+#include "platform/Grid.h"
+#include "table/frmRGT.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest/QTest>
+
+#include <functional>
+
+namespace {
+
+using kes::test::file_bytes;
+
+template <typename Window>
+Window& as(QWidget& w)
+{
+    return static_cast<Window&>(w);
+}
+
+// A problem window kind: its toolbar button, a file of its kind with two rows, how the window
+// opens a file itself, the command that empties it (Program > Clear, or the table's File > New),
+// and its title command, the one change every kind has.
+struct Kind {
+    const char* button;
+    QByteArray file;
+    std::function<void(QWidget&, const QString&)> open;
+    std::function<QAction*(QWidget&)> clear_item;
+    std::function<QAction*(QWidget&)> title_item;
+};
+
+std::vector<Kind> kinds()
+{
+    return {
+        {"NLE", "Pair |KESVER05_1\r\na = 1 #\r\nb = 2 #\r\n",
+         [](QWidget& w, const QString& path) { as<kes::frmNLE>(w).nles_open(true, path); },
+         [](QWidget& w) { return as<kes::frmNLE>(w).mnuSolutionItem(2); },
+         [](QWidget& w) { return as<kes::frmNLE>(w).mnuEditItem(1); }},
+        {"DEQ", "Pair |KESVER05_0\r\nd(y)/d(t) = -y #\r\nd(z)/d(t) = -z #\r\nt(0)=0\r\ny(0)=1\r\nz(0)=2\r\nt(f)=1\r\n",
+         [](QWidget& w, const QString& path) { as<kes::frmDEQ>(w).open_deq(true, path); },
+         [](QWidget& w) { return as<kes::frmDEQ>(w).mnuSolutionItem(2); },
+         [](QWidget& w) { return as<kes::frmDEQ>(w).mnuEditItem(1); }},
+        {"LEQ", "Pair\r\n1\r\nvarsnames==x,y,\r\n1\t1\t\r\n1\t-1\t\r\n2\t0\t\r\r\n",
+         [](QWidget& w, const QString& path) { as<kes::frmLEQ>(w).leq_open(true, path); },
+         [](QWidget& w) { return as<kes::frmLEQ>(w).mnuSolutionItem(2); },
+         [](QWidget& w) { return as<kes::frmLEQ>(w).mnuEditItem(5); }},
+        {"REG", "Table\r\n2  2 \r\nx\ty\r\n1\t2\r\n3\t4\r\n*\r\n\r\n\r\n",
+         [](QWidget& w, const QString& path) { as<kes::frmRGT>(w).file_open(true, path); },
+         [](QWidget& w) { return as<kes::frmRGT>(w).mnuFileItem(0); },
+         [](QWidget& w) { return as<kes::frmRGT>(w).mnuEditItem(6); }},
+        {"OPT", "Pair\r\n(x-1)^2 + h\r\nx(0) = 2 #\r\nh = 3 #\r\n",
+         [](QWidget& w, const QString& path) { as<kes::frmOPT>(w).opt_open(true, path); },
+         [](QWidget& w) { return as<kes::frmOPT>(w).mnuSolutionItem(2); },
+         [](QWidget& w) { return as<kes::frmOPT>(w).mnuEditItem(5); }},
+    };
+}
+
+// A click of the left button on the cell, delivered as the desktop delivers it: to the window,
+// which hands it to whatever lies there.
+void click_cell(kes::Grid& grid, int row, int col)
+{
+    QWidget* window = grid.window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      grid.mapTo(window, grid.cellRect(row, col).center()));
+    QApplication::processEvents();
+}
+
+class ProblemChanges : public ProgramTest {
+public:
+    // A new window of the kind, holding the kind's file as opened from it.
+    QWidget* window_with_file(const Kind& kind, const QString& path)
+    {
+        press_toolbar_button(QLatin1String(kind.button));
+        QWidget* w = main_window->active_child();
+        if (!w) return nullptr;
+        kind.open(*w, path);
+        settle();
+        return w;
+    }
+
+    void press_ctrl_s() { type_key(Qt::Key_S, Qt::ControlModifier, QStringLiteral("\x13")); }
+
+    // Types the text into whatever has the focus, one key a character (plain ASCII: a key's code
+    // is its upper-case character).
+    void type_text(const QString& text)
+    {
+        for (const QChar c : text) type_key(c.toUpper().unicode(), Qt::NoModifier, QString(c));
+    }
+    void press_enter() { type_key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")); }
+    void press_tab() { type_key(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t")); }
+    void press_shift_tab() { type_key(Qt::Key_Backtab, Qt::ShiftModifier); }
+
+    static bool saved(QWidget& w)
+    {
+        if (auto* table = qobject_cast<kes::frmRGT*>(&w)) return table->table_saved();
+        return as<kes::ProblemWindow>(w).problem_saved();
+    }
+};
+
+// After Clear (the table: New) the window has no file: the status bar says so, and the next Save
+// of the new problem asks for a name instead of writing over the file the cleared problem came
+// from.
+TEST_F(ProblemChanges, ClearLeavesTheWindowWithoutAFile)
+{
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.button);
+        const QString path = write_temp_file(QStringLiteral("%1.kes").arg(QLatin1String(kind.button)), kind.file);
+        QWidget* w = window_with_file(kind, path);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(saved(*w));
+        EXPECT_EQ(main_window->status_panel(1), QStringLiteral("%1.kes ").arg(QLatin1String(kind.button)));
+
+        kind.clear_item(*w)->trigger();
+        settle();
+        EXPECT_TRUE(saved(*w)) << "an empty problem has nothing to save";
+        EXPECT_EQ(main_window->status_panel(1), "No File  ");
+
+        // The new problem: a change, then Ctrl+S.
+        dialogs.input_answers.push_back(QStringLiteral("Another problem"));
+        kind.title_item(*w)->trigger();
+        settle();
+        ASSERT_FALSE(saved(*w));
+        dialogs.saves.clear();
+        press_ctrl_s();
+        EXPECT_EQ(dialogs.saves.size(), 1u) << "Save asks for a name";
+        EXPECT_EQ(file_bytes(path), kind.file) << "the cleared problem's file is left alone";
+
+    }
+}
+
+// Moving a row changes the problem its file stores: the window asks about it on closing, and
+// Ctrl+S writes the new order.
+TEST_F(ProblemChanges, MovingARowIsAChange)
+{
+    const struct {
+        const char* button;
+        kes::Grid* (*grid)(QWidget&);
+        QPushButton* (*move_up)(QWidget&);
+        const char* first;   // the rows in the file, before
+        const char* second;
+    } cases[] = {
+        {"NLE", [](QWidget& w) { return as<kes::frmNLE>(w).grdRoots; },
+         [](QWidget& w) { return as<kes::frmNLE>(w).cmdUpDwn[1]; }, "a = 1", "b = 2"},
+        {"DEQ", [](QWidget& w) { return as<kes::frmDEQ>(w).grdDiffEq; },
+         [](QWidget& w) { return as<kes::frmDEQ>(w).cmdUpDwn[1]; }, "d(y)/d(t) = -y", "d(z)/d(t) = -z"},
+        {"OPT", [](QWidget& w) { return as<kes::frmOPT>(w).grdOPT; },
+         [](QWidget& w) { return as<kes::frmOPT>(w).cmdUpDwn[1]; }, "x(0) = 2", "h = 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        const Kind* kind = nullptr;
+        const std::vector<Kind> all = kinds();
+        for (const Kind& k : all)
+            if (QLatin1String(k.button) == QLatin1String(c.button)) kind = &k;
+        ASSERT_NE(kind, nullptr);
+        const QString path = write_temp_file(QStringLiteral("move %1.kes").arg(QLatin1String(c.button)), kind->file);
+        QWidget* w = window_with_file(*kind, path);
+        ASSERT_NE(w, nullptr);
+        kes::Grid& grid = *c.grid(*w);
+        ASSERT_EQ(grid.TextMatrix(2, 1).trimmed(), QLatin1String(c.second));
+        grid.setRow(2);
+        grid.setCol(1);
+        c.move_up(*w)->click();
+        settle();
+        ASSERT_EQ(grid.TextMatrix(1, 1).trimmed(), QLatin1String(c.second));
+        EXPECT_FALSE(saved(*w));
+
+        press_ctrl_s();
+        const QByteArray written = file_bytes(path);
+        EXPECT_LT(written.indexOf(c.second), written.indexOf(c.first)) << written.toStdString();
+        EXPECT_TRUE(saved(*w));
+
+        // Moved again and closed: the closing asks.
+        grid.setRow(2);
+        grid.setCol(1);
+        c.move_up(*w)->click();
+        settle();
+        dialogs.messages.clear();
+        dialogs.message_answers.push_back(kes::MsgResult::No);
+        w->close();
+        settle();
+        EXPECT_EQ(dialogs.messages.size(), 1u);
+    }
+}
+
+// Tab and Shift+Tab go from cell to cell in the coefficient grid: what is typed next lands in the
+// grid, not in another control.
+TEST_F(ProblemChanges, TabMovesFromCellToCellInTheLinearEquationsGrid)
+{
+    press_toolbar_button(QStringLiteral("LEQ"));
+    auto* leq = active<kes::frmLEQ>();
+    ASSERT_NE(leq, nullptr);
+    click_cell(*leq->grdMatrix, 1, 1);
+    type_text(QStringLiteral("4"));
+    press_tab();
+    type_text(QStringLiteral("5"));
+    press_tab();
+    type_text(QStringLiteral("6"));
+    press_shift_tab();
+    type_text(QStringLiteral("7"));
+    EXPECT_EQ(leq->grdMatrix->TextMatrix(1, 1), "4");
+    EXPECT_EQ(leq->grdMatrix->TextMatrix(1, 2), "57");
+    EXPECT_EQ(leq->grdMatrix->TextMatrix(1, 3), "6");
+    EXPECT_EQ(leq->cmbNumEq->currentText(), " 5");
+    EXPECT_EQ(QApplication::focusWidget(), leq->grdMatrix->focusProxy());
+}
+
+// Rows are filled from the top: a row typed below an empty one goes to the first empty row
+// instead of being dropped. Tab in the cell editor writes the cell and moves on as in the grid.
+TEST_F(ProblemChanges, TypedOptimizationRowsAreKept)
+{
+    press_toolbar_button(QStringLiteral("OPT"));
+    auto* opt = active<kes::frmOPT>();
+    ASSERT_NE(opt, nullptr);
+    kes::Grid& grid = *opt->grdOPT;
+    click_cell(grid, 1, 1);
+    type_text(QStringLiteral("x(0) = 0"));
+    press_enter();
+    type_key(Qt::Key_Down);
+    ASSERT_EQ(grid.Row(), 3);
+    type_text(QStringLiteral("y(0) = 0"));
+    press_enter();
+    EXPECT_EQ(grid.TextMatrix(1, 1), "x(0) = 0");
+    EXPECT_EQ(grid.TextMatrix(2, 1), "y(0) = 0");
+    EXPECT_EQ(grid.TextMatrix(3, 1), "");
+    EXPECT_EQ(grid.Row(), 3);
+
+    type_text(QStringLiteral("z(0) = 1"));
+    press_tab();
+    type_text(QStringLiteral("start"));
+    press_tab();
+    EXPECT_EQ(grid.TextMatrix(3, 1), "z(0) = 1");
+    EXPECT_EQ(grid.TextMatrix(3, 2), "start");
+    EXPECT_EQ(grid.Row(), 4);
+    EXPECT_EQ(grid.Col(), 1);
+    EXPECT_FALSE(opt->editing());
+    EXPECT_EQ(QApplication::focusWidget(), grid.focusProxy());
+    press_shift_tab();
+    EXPECT_EQ(grid.Row(), 3);
+    EXPECT_EQ(grid.Col(), 2);
+}
+
+// A file that ends before what its own lines promise opens with what it holds and a message that
+// says what that is, and the problem stays unsaved: a Save is the user's, not the file's own.
+TEST_F(ProblemChanges, AFileCutShortOpensWithAMessageAndStaysUnsaved)
+{
+    const struct {
+        const char* button;
+        QByteArray file;
+        const char* holds;
+        std::function<QString(QWidget&)> read;  // a sign of what was taken from the file
+        const char* read_text;
+    } cases[] = {
+        {"NLE", "Pair |KESVER05_1\r\nf(x) = x - y #\r\nf(y) = y - 1 #\r\nx(0)=3\r\n",
+         "it gives the initial guesses of 1 of its 2 nonlinear equations. What it holds is shown, and the problem is "
+         "marked unsaved.",
+         [](QWidget& w) { return as<kes::frmNLE>(w).grdRoots->TextMatrix(1, 2); }, "3"},
+        {"NLE", "Root |KESVER05_1\r\nf(x) = x - 1 #\r\n",
+         "it gives no search range for its nonlinear equation. What it holds is shown, and the problem is marked "
+         "unsaved.",
+         [](QWidget& w) { return as<kes::frmNLE>(w).grdRoots->TextMatrix(1, 1); }, "f(x) = x - 1 "},
+        {"NLE", "Root |KESVER05_1\r\nf(x) = x - 1 #\r\nx(min)=0\r\n",
+         "it gives the lower search bound but not the upper one. What it holds is shown, and the problem is marked "
+         "unsaved.",
+         [](QWidget& w) { return as<kes::frmNLE>(w).grdRoots->TextMatrix(1, 1); }, "f(x) = x - 1 "},
+        {"DEQ", "Pair |KESVER05_0\r\nd(y)/d(t) = -y #\r\nd(z)/d(t) = -z #\r\nt(0)=0\r\ny(0)=1\r\n",
+         "it holds 2 of the 4 lines that give the integration interval and the initial values. What it holds is "
+         "shown, and the problem is marked unsaved.",
+         [](QWidget& w) { return as<kes::frmDEQ>(w).grdDiffEq->TextMatrix(1, 2); }, "1"},
+        {"REG", "Table\r\n3  2 \r\nx\ty\r\n1\t2\r\n",
+         "it holds 1 of the 3 rows its second line gives. What it holds is shown, and the table is marked unsaved.",
+         [](QWidget& w) { return as<kes::frmRGT>(w).grdMain->TextMatrix(1, 2); }, "2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QString path = write_temp_file(QStringLiteral("cut.kes"), c.file);
+        dialogs.messages.clear();
+        Kind kind;
+        for (const Kind& k : kinds())
+            if (QLatin1String(k.button) == QLatin1String(c.button)) kind = k;
+        QWidget* w = window_with_file(kind, path);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("The file cut.kes ends early: ") + c.holds);
+        EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Exclamation);
+        EXPECT_EQ(c.read(*w), c.read_text);
+        EXPECT_FALSE(saved(*w));
+        EXPECT_EQ(main_window->status_panel(1), "cut.kes ");
+        w->deleteLater();
+        settle();
+    }
+
+    // A whole file opens saved and without a word.
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.button);
+        dialogs.messages.clear();
+        QWidget* w = window_with_file(kind, write_temp_file(QStringLiteral("whole.kes"), kind.file));
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(dialogs.messages.empty());
+        EXPECT_TRUE(saved(*w));
+    }
+}
+
+// F5 on a red light says why the problem cannot be solved, in a box, whatever the status bar's
+// panel shows of it; the problem windows alike.
+TEST_F(ProblemChanges, F5OnARedLightSaysWhy)
+{
+    const auto nle = [](const QString& equation, const QString& guess) {
+        return [=](QWidget& w) {
+            auto& window = as<kes::frmNLE>(w);
+            window.grdRoots->setTextMatrix(1, 1, equation);
+            window.grdRoots->setTextMatrix(1, 2, guess);
+            window.update_num_vars();
+        };
+    };
+    const auto deq = [](const QString& equation, const QString& start, const QString& end) {
+        return [=](QWidget& w) {
+            auto& window = as<kes::frmDEQ>(w);
+            window.grdDiffEq->setTextMatrix(1, 1, equation);
+            window.grdDiffEq->setTextMatrix(1, 2, QStringLiteral("1"));
+            window.txtIndVar->setText(QStringLiteral("t"));
+            window.txtInitVal->setText(start);
+            window.txtFinalVal->setText(end);
+            window.update_num_vars();
+        };
+    };
+    const auto opt = [](const QString& target, const QStringList& rows) {
+        return [=](QWidget& w) {
+            auto& window = as<kes::frmOPT>(w);
+            window.txtTarget->setPlainText(target);
+            for (int r = 1; r <= rows.size(); ++r) {
+                window.grdOPT->setTextMatrix(r, 0, QString::number(r));
+                window.grdOPT->setTextMatrix(r, 1, rows.at(r - 1));
+            }
+            window.update_num_vars(false);
+        };
+    };
+    const struct {
+        const char* button;
+        std::function<void(QWidget&)> fill;
+        const char* message;
+    } cases[] = {
+        {"NLE", nle("f(x) = x - 1", "1"), "Lower boundary guess for NLE is not a valid number."},
+        {"NLE", nle("f(x) = x - k", "1"), "The variable k is used but not defined."},
+        {"DEQ", deq("d(y)/d(t) = -y", "0", ""), "Final integration data variable is empty or is not numeric"},
+        {"DEQ", deq("d(y)/d(t) = -k*y", "0", "1"), "Differential equation # 1\rSyntax Error: variable name not defined 'k'"},
+        {"DEQ", deq("d(t)/d(t) = 1", "0", "1"), "The independent variable t is also defined as an implicit variable."},
+        {"OPT", opt("(x - 1)^2 + k", {"x(0) = 2"}), "Target function error.\rSyntax Error: variable name not defined 'k'"},
+        {"OPT", opt("(x - 1)^2", {"x = 2"}), "No initial value: write it as x(0) = 2"},
+        {"OPT", opt("(x - 1)^2", {"x(0) = 2", "x = 3"}),
+         "The variable x is given an initial value and defined by an equation too."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        press_toolbar_button(QLatin1String(c.button));
+        QWidget* w = main_window->active_child();
+        ASSERT_NE(w, nullptr);
+        c.fill(*w);
+        dialogs.messages.clear();
+        type_key(Qt::Key_F5);
+        EXPECT_EQ(kes::test::message_texts(dialogs), QStringList{c.message});
+        as<kes::ProblemWindow>(*w).set_problem_saved(true);
+        w->close();
+        settle();
+    }
+}
+
+}  // namespace
