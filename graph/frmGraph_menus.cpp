@@ -381,7 +381,7 @@ void frmGraph::mnuCurvesItem_Click(int index)
                 QStringLiteral("Kestrane Graph"),
                 curves ? number_text(s_.curve_width) : QString::number(s_.border_width));
             const double value = is_numeric_text(answer) ? leading_number(answer) : 0;
-            if (!is_numeric_text(answer) || value < 1 || value > 4) {
+            if (!is_numeric_text(answer) || value < kMinLineWidth || value > kMaxLineWidth) {
                 beep();
                 break;
             }
