@@ -469,7 +469,8 @@ void frmGraph::mnuYItem_Click(int index)
 
 bool frmGraph::ask_bound(const QString& prompt, double& bound)
 {
-    const QString answer = dialogs().input_box(prompt, QStringLiteral("Kestrane"), format_pattern(bound, QStringLiteral("0.000")));
+    // Proposed whole: OK on the proposal keeps the bound, however small it is.
+    const QString answer = dialogs().input_box(prompt, QStringLiteral("Kestrane"), full_number_text(bound));
     if (answer.isEmpty()) return false;
     if (!is_numeric_text(answer)) {
         data_input_not_legal();
