@@ -136,6 +136,25 @@ void out_of_limits(const QString& key)
 
 }  // namespace
 
+QString setup_place(const QString& key)
+{
+    const auto entry_of = [](const QString& wanted) -> const TreeNode* {
+        for (const TreeNode& entry : kTree)
+            if (wanted == QLatin1String(entry.key)) return &entry;
+        return nullptr;
+    };
+    const TreeNode* setting = entry_of(key);
+    if (!setting || setting->kind == NodeKind::Category) return {};
+    // A caption that ends in " = " shows the value right after it: the quotes leave that out.
+    QString caption = QLatin1String(setting->text).trimmed();
+    if (caption.endsWith(u'=')) caption = caption.chopped(1).trimmed();
+    QString path;
+    for (const TreeNode* category = entry_of(QLatin1String(setting->parent)); category;
+         category = *category->parent ? entry_of(QLatin1String(category->parent)) : nullptr)
+        path = QLatin1String(category->text) + (path.isEmpty() ? QString() : QStringLiteral(" > ") + path);
+    return u'"' + caption + QStringLiteral("\" under ") + path + QStringLiteral(" in File > Setup");
+}
+
 frmInitials& frmInitials::instance()
 {
     static QPointer<frmInitials> the_window;

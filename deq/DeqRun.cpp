@@ -2,6 +2,7 @@
 
 #include "app/basGeneral_Lib.h"
 #include "app/basReport.h"
+#include "app/frmInitials.h"
 #include "expr/basParse.h"
 #include "numerics/NR_ODE.h"
 
@@ -245,31 +246,30 @@ QString deq_report_body(const DeqRunRecord& record, const std::vector<VarSummary
 
 QString deq_failure_guide(int method, const QString& stored, const QString& indep, double x_final)
 {
-    // Where a looser tolerance is set: the settings window's branch of each method.
-    const auto looser = [](const char* branch) {
-        return QStringLiteral("a looser tolerance (a larger \"Indep variable accuracy\" under DEQ > ") +
-               QLatin1String(branch) + QStringLiteral(" in File > Setup)");
+    // Where a looser tolerance is set, as the settings window shows it.
+    const auto looser = [](const char* tolerance_key) {
+        return QStringLiteral("a looser tolerance (a larger ") + setup_place(QLatin1String(tolerance_key)) + u')';
     };
     const QString end = QStringLiteral(" and stopped before ") + indep + QStringLiteral(" = ") + number_text(x_final) +
                         u'.';
     const bool too_many_steps = stored.endsWith(QLatin1String("Too many steps in routine odeint"));
     if (method == kBulirschStoer && too_many_steps)
         return QStringLiteral("The integration needed more steps than the BS method allows") + end + u'\r' +
-               QStringLiteral("The problem may be stiff: try the STIFF or STIFFBS method, or ") + looser("BS") + u'.';
+               QStringLiteral("The problem may be stiff: try the STIFF or STIFFBS method, or ") + looser("BS_eps") + u'.';
     if (method == kBulirschStoer && stored == QLatin1String("ODEINT_BS: Step size too small in odeint"))
         return QStringLiteral("The integration needed a step below the smallest the BS method allows") + end +
-               u'\r' + QStringLiteral("The problem may be stiff: try the STIFF or STIFFBS method, or ") + looser("BS") +
+               u'\r' + QStringLiteral("The problem may be stiff: try the STIFF or STIFFBS method, or ") + looser("BS_eps") +
                u'.';
     if (method == kStiff && too_many_steps)
         return QStringLiteral("The integration needed more steps than the STIFF method allows") + end + u'\r' +
-               QStringLiteral("Try the STIFFBS method, or ") + looser("Stiff") + u'.';
+               QStringLiteral("Try the STIFFBS method, or ") + looser("Stiff_eps") + u'.';
     if (method == kStiff && (stored == QLatin1String("STIFF: exceeded MAXTRY in stiff") ||
                              stored == QLatin1String("STIFF: stepsize not significant in stiff")))
         return QStringLiteral("The integration found no step that the STIFF method accepts") + end + u'\r' +
-               QStringLiteral("Try the STIFFBS method, or ") + looser("Stiff") + u'.';
+               QStringLiteral("Try the STIFFBS method, or ") + looser("Stiff_eps") + u'.';
     if (method == kStiffBs && too_many_steps)
         return QStringLiteral("The integration needed more steps than the STIFFBS method allows") + end + u'\r' +
-               QStringLiteral("Try ") + looser("Stiff-BS") + QStringLiteral(", or a shorter interval.");
+               QStringLiteral("Try ") + looser("StiffBS_eps") + QStringLiteral(", or a shorter interval.");
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include "app/EquationRows.h"
 #include "app/ProblemWindow.h"
 #include "app/SolutionCounters.h"
+#include "app/ToldFailure.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "app/basReport.h"
@@ -323,7 +324,8 @@ void frmDEQ::show_run_failure(const DeqRunRecord& record, std::exception_ptr fai
         std::rethrow_exception(failure);
     } catch (const RuntimeError& error) {
         number = error.number();
-        description = number == RuntimeError::kUserError ? stored : QString::fromStdString(error.description());
+        description = number == RuntimeError::kUserError && !stored.isEmpty() ? stored
+                                                                              : QString::fromStdString(error.description());
     } catch (const std::bad_alloc&) {
         number = 7;
         description = QStringLiteral("Out of memory");
@@ -334,9 +336,19 @@ void frmDEQ::show_run_failure(const DeqRunRecord& record, std::exception_ptr fai
     }
     if (number != RuntimeError::kUserError || stored != kAborted) {
         // A method that could not go on is no fault of the program: say so, and what to try.
-        const QString guide = number == RuntimeError::kUserError
-                                  ? deq_failure_guide(method, stored, record.indep_text, record.x_final)
-                                  : QString();
+        QString guide = number == RuntimeError::kUserError
+                            ? deq_failure_guide(method, stored, record.indep_text, record.x_final)
+                            : QString();
+        if (guide.isEmpty() && number == RuntimeError::kUserError) {
+            if (is_circular_definition(description))
+                guide = told_failure_text(QStringLiteral("The solve"), description, circular_definition_advice());
+            else  // a setting that must be positive says so itself; any other stop another method may pass
+                guide = told_failure_text(QStringLiteral("The ") + record.method_text + QStringLiteral(" integration"),
+                                          description,
+                                          description.endsWith(QLatin1String("must be greater than 0."))
+                                              ? QString()
+                                              : QStringLiteral("Try another method."));
+        }
         guide_message(guide.isEmpty() ? QStringLiteral("Internal Error trapped (%1)\r%2").arg(number).arg(description)
                                       : guide);
         return;

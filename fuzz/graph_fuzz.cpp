@@ -187,7 +187,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         KES_CONTRACT(opened.isEmpty());
         KES_CONTRACT(dialogs->messages.size() == 1 && starts_with(dialogs->messages, "Error while trying to open file.\r"));
     } else if (opened.isEmpty()) {
-        KES_CONTRACT(starts_with(dialogs->messages, "Internal Error trapped. \r"));
+        KES_CONTRACT(starts_with(dialogs->messages, "Internal Error trapped. \r") ||
+                     starts_with(dialogs->messages, "Graph cannot be plotted when all x values are the same."));
     } else {
         KES_CONTRACT(opened.size() == 1);
         check_kept(f, saved_and_read(*opened.front(), saved_path));

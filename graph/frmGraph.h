@@ -44,10 +44,11 @@ class GraphPicture;
 //                                       y_names, n_functions, functions, true, false);
 //
 // Matrices and vectors are 1-based: kes::Mat and kes::Vec carry their bounds, and the
-// std::vector arguments hold element 0 unused. Everything is copied. When a start-up fails (all
-// x values equal, more than 249 curves, more than 30 function curves, negative counts, arrays
-// shorter than the counts) the window shows "Internal Error trapped. " with the failure and
-// closes itself (it is deleted later): the caller goes on and must not use the window again.
+// std::vector arguments hold element 0 unused. Everything is copied. When a start-up fails the
+// window says why and closes itself (it is deleted later): the caller goes on and must not use
+// the window again. All x values equal is told as it stands; the faults of a caller (more than
+// 249 curves, more than 30 function curves, negative counts, arrays shorter than the counts)
+// show "Internal Error trapped. " with the failure.
 class frmGraph : public QMainWindow {
     Q_OBJECT
 

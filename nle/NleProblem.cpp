@@ -47,7 +47,7 @@ Bound bound_after(const QString& line, const QString& marker)
     const QString rest = line.mid(at + marker.size());
     try {
         const double value = leading_number(rest);
-        return {value, number_text(value)};
+        return {value, full_number_text(value)};
     } catch (const RuntimeError&) {
         return {0, trim_blanks(rest.section(u',', 0, 0))};
     }
@@ -152,8 +152,9 @@ QByteArray nle_file_bytes(const NleProblemFile& problem, NleFileLayout layout)
         for (const NleRow* row : *rows) line(current ? row->equation + QLatin1String(" #") + row->comment : row->equation);
     if (implicit_rows.size() == 1) {
         const QString name = implicit_name_text(implicit_rows.front()->equation);
-        line(name + kLowerMarker + number_text(lenient_number(problem.lower_text)) + QLatin1String(", ") + name +
-             kUpperMarker + number_text(lenient_number(problem.upper_text)));
+        // All the bounds' digits: the file reads back the range the user gave.
+        line(name + kLowerMarker + full_number_text(lenient_number(problem.lower_text)) + QLatin1String(", ") + name +
+             kUpperMarker + full_number_text(lenient_number(problem.upper_text)));
     } else {
         for (const NleRow* row : implicit_rows) line(implicit_name_text(row->equation) + kGuessMarker + row->guess);
     }

@@ -2,6 +2,7 @@
 
 #include "app/EquationRows.h"
 #include "app/SolutionCounters.h"
+#include "app/ToldFailure.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "app/basReport.h"
@@ -18,6 +19,7 @@
 #include "platform/MsgBox.h"
 
 #include <cmath>
+#include <utility>
 
 namespace kes {
 
@@ -412,8 +414,39 @@ QString nle_end_reason(NleEnd end, int method, int status, double residual_limit
 
 // ---- Failures
 
-void show_internal_error(const std::exception& failure)
+namespace {
+
+// What to try after the method stopped with its numerical message.
+QString method_advice(const QString& message)
 {
+    const QString others = QStringLiteral("other initial guesses or another method.");
+    for (const auto& [stopped, setting] : {std::pair{"NEWT: MAXITS exceeded in newt", "newt_MAXITS"},
+                                           std::pair{"BROYDN: MAXITS exceeded in broydn", "broydn_MAXITS"}})
+        if (message == QLatin1String(stopped))
+            return QStringLiteral("Try ") + larger_limit_advice(QLatin1String(setting)) + QStringLiteral(", ") + others;
+    return QStringLiteral("Try ") + others;
+}
+
+}  // namespace
+
+void show_solve_failure(const std::exception& failure, const QString& method_text)
+{
+    if (const std::optional<QString> message = told_failure_message(failure)) {
+        if (is_circular_definition(*message))
+            guide_message(told_failure_text(QStringLiteral("The solve"), *message, circular_definition_advice()));
+        else
+            guide_message(told_failure_text(QStringLiteral("The ") + method_text + QStringLiteral(" method"), *message,
+                                            method_advice(*message)));
+        return;
+    }
+    if (is_overflow(failure)) {
+        show_evaluation_failure(overflow_failure_text(QStringLiteral(
+                                    "The solve went beyond the range of numbers: the equations or the method's steps "
+                                    "grew too large on the way. Try initial guesses nearer the solution, or equations "
+                                    "scaled to smaller values.")),
+                                false);
+        return;
+    }
     const auto* error = dynamic_cast<const RuntimeError*>(&failure);
     const QString description =
         error ? QString::fromStdString(error->description()) : QString::fromUtf8(failure.what());
@@ -480,6 +513,12 @@ NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser)
     }
     if (lower == upper) {
         guide_message(QStringLiteral("Upper boundary guess is equall to Lower boundary guess."));
+        return result;
+    }
+    // The scan steps by a 167th of the width, which must itself be a number.
+    if (!std::isfinite(upper - lower)) {
+        guide_message(QStringLiteral("The range from the lower to the upper boundary guess is too wide to be searched: "
+                                     "its width is beyond the range of numbers."));
         return result;
     }
     if (!prepare_tables()) return result;

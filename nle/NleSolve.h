@@ -23,7 +23,7 @@ class clsParse;
 // several (a system, by one of four methods). Each fills the nonlinear problem tables from the
 // grid's rows, has them ordered and compiled, solves, and writes its report. Refusals, syntax
 // errors and evaluation failures are told in their boxes as they happen; a run-time failure is
-// left to the caller (show_internal_error) and ends the solve without a report.
+// left to the caller (show_solve_failure) and ends the solve without a report.
 
 // The graph a range search draws: f at the scanned points, joined without markers, with the zero
 // line as a function curve. Everything a new graph window's start-up takes, 1-based like it
@@ -127,9 +127,12 @@ struct NleSystemResult {
 NleSystemResult nle_system_solve(const NleSolveInput& input, clsParse& window_parser);
 QString nle_system_report(const NleSolveInput& input, const NleSystemResult& result);
 
-// The box of a run-time failure that ended a solve: "Internal Error trapped.", the error's
-// number and description, and the numerical library's last message.
-void show_internal_error(const std::exception& failure);
+// The box of a run-time failure that ended a solve by the method named `method_text`. A method
+// that stopped for a reason meant for the user (the numerical error) says so with its message and
+// what to try; an overflow of the solvers' arithmetic is the equations' evaluation failure; any
+// other failure is a fault: "Internal Error trapped.", the error's number and description, and
+// the numerical library's last message.
+void show_solve_failure(const std::exception& failure, const QString& method_text);
 
 // ---- The tables
 

@@ -121,7 +121,7 @@ void frmNLE::open_implicit_editor(int row, bool fill_from_row)
         const QString guess = grdRoots->TextMatrix(row, 2);
         editor.txtVar->setText(implicit_name_text(equation));
         editor.txtRoot->setText(right_hand_side(equation));
-        editor.txtGuess->setText(number_text(lenient_number(guess)));  // never the suffix
+        editor.txtGuess->setText(full_number_text(lenient_number(guess)));  // never the suffix
         editor.txtComments->setText(trim_blanks(grdRoots->TextMatrix(row, 3)));
         editor.select_constraint(constraint_of(guess));
     }

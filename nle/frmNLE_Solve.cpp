@@ -78,7 +78,7 @@ void frmNLE::solve()
         else
             solve_nle_system();
     } catch (const std::exception& failure) {
-        show_internal_error(failure);
+        show_solve_failure(failure, cmbMethod->currentText());
     }
 }
 

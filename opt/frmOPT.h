@@ -23,6 +23,7 @@ class QStatusBar;
 namespace kes {
 
 class Grid;
+class RuntimeError;
 
 // The optimization window: one minimisation problem, the target function in its box and, in
 // the grid, one row per decision variable with its initial guess (x(0) = 2) or per explicit
@@ -127,6 +128,10 @@ public:
 
     // Solve (frmOPT_Solve.cpp): minimises the problem by the chosen method and shows the report.
     void solve_opt();
+    // The box of a failure that ended a solve: a method that stopped says so, with its message and
+    // what to try; an overflow of its arithmetic is the target's evaluation failure; anything else
+    // is "Internal Error trapped.".
+    void show_solve_failure(const RuntimeError& failure);
     // The explicit variables at the optimum, into result_parser and opt_explicit_values.
     void eval_explicit_at_optimum();
 

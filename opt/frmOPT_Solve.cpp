@@ -6,6 +6,7 @@
 
 #include "app/ComputationGuard.h"
 #include "app/SolutionCounters.h"
+#include "app/ToldFailure.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "app/basReport.h"
@@ -261,10 +262,40 @@ void frmOPT::solve_opt()
                               QStringLiteral("\rThe report shows the last point reached, not a minimum."),
                           MsgIcon::Exclamation);
     } catch (const RuntimeError& failure) {
-        guide_message(QStringLiteral("Internal Error trapped.\r(%1) ").arg(failure.number()) +
-                      QString::fromStdString(failure.description()) + u'\r' +
-                      QString::fromStdString(nr_error_message));
+        show_solve_failure(failure);
     }
+}
+
+void frmOPT::show_solve_failure(const RuntimeError& failure)
+{
+    if (const std::optional<QString> message = told_failure_message(failure)) {
+        if (is_circular_definition(*message)) {
+            guide_message(told_failure_text(QStringLiteral("The solve"), *message, circular_definition_advice()));
+            return;
+        }
+        QStringList others;
+        for (int i = 0; i < cmbMethod->count(); ++i)
+            if (i != cmbMethod->currentIndex()) others << cmbMethod->itemText(i);
+        const QString another = QStringLiteral("the ") + others.join(QStringLiteral(" or ")) + QStringLiteral(" method");
+        // Dfpmin's steps are bounded by 100 times the size of the point they start from.
+        const QString advice =
+            *message == QLatin1String("too many iterations in dfpmin")
+                ? QStringLiteral("Its steps are bounded by the size of the initial values: try initial values nearer "
+                                 "the minimum, or ") + another + u'.'
+                : QStringLiteral("Try other initial values, or ") + another + u'.';
+        guide_message(told_failure_text(QStringLiteral("The ") + cmbMethod->currentText() + QStringLiteral(" method"),
+                                        *message, advice));
+        return;
+    }
+    if (is_overflow(failure)) {
+        msg_box(overflow_failure_text(QStringLiteral("The minimisation went beyond the range of numbers: the target or "
+                                                     "the method's steps grew too large on the way. Try initial values "
+                                                     "nearer the minimum, or a target scaled to smaller values.")),
+                MsgIcon::Critical, QStringLiteral("Expression evaluation error"));
+        return;
+    }
+    guide_message(QStringLiteral("Internal Error trapped.\r(%1) ").arg(failure.number()) +
+                  QString::fromStdString(failure.description()) + u'\r' + QString::fromStdString(nr_error_message));
 }
 
 void frmOPT::eval_explicit_at_optimum()

@@ -14,11 +14,13 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "app/ComputationGuard.h"
 #include "app/ProblemWindow.h"
 #include "app/SolutionCounters.h"
+#include "app/ToldFailure.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "expr/RuntimeError.h"
@@ -558,13 +560,35 @@ void RegressionPart::run_regression()
     } catch (const CellNotNumber& failure) {
         guide_message(failure.message(QStringLiteral("the regression cannot be run")), MsgIcon::Exclamation);
     } catch (const std::exception& failure) {
-        QString description;
-        const int number = failure_number(failure, description);
-        guide_message(QStringLiteral("Internal Error trapped (%1 ").arg(number) + description + u')' + u'\r' +
-                      QString::fromStdString(nr_error_message));
+        show_regression_failure(failure);
     }
     // A model column written, also by a run that failed after it, is data from now on.
     if (model_column_written_ != 0) refresh_after_model_column(std::exchange(model_column_written_, 0));
+}
+
+void RegressionPart::show_regression_failure(const std::exception& failure) const
+{
+    if (const std::optional<QString> message = told_failure_message(failure)) {
+        QString what;
+        QString advice;
+        switch (sstReg->currentIndex()) {
+        case 0: what = QStringLiteral("The polynomial regression"); break;
+        case 1: what = QStringLiteral("The multiple linear regression"); break;
+        default:
+            what = QStringLiteral("The ") + cmbNLRMethod->currentText() + QStringLiteral(" fit");
+            // mrqmin's curvature matrix is singular where a parameter moves nothing.
+            if (message->startsWith(QLatin1String("GAUSSJ: Singular Matrix")))
+                advice = QStringLiteral("The model does not change with one of its parameters at the values reached: "
+                                        "try other initial guesses, or the L-M method, which names that parameter.");
+            break;
+        }
+        guide_message(told_failure_text(what, *message, advice));
+        return;
+    }
+    QString description;
+    const int number = failure_number(failure, description);
+    guide_message(QStringLiteral("Internal Error trapped (%1 ").arg(number) + description + u')' + u'\r' +
+                  QString::fromStdString(nr_error_message));
 }
 
 bool RegressionPart::may_write_model_column() const

@@ -204,6 +204,10 @@ private:
     // The number and description of a run's failure (0 and its text for a failure that is no
     // run-time error).
     static int failure_number(const std::exception& failure, QString& description);
+    // The box of a failure that ended a regression run: a method that stopped says so, with its
+    // message and what to try; any other failure is "Internal Error trapped (" with its number and
+    // description, and the last numerical message.
+    void show_regression_failure(const std::exception& failure) const;
 
     // ---- Analysis (tabs 2 and 3)
     void load_analysis_data();
@@ -213,8 +217,10 @@ private:
     void run_differentiation();
     void run_integration();
     void show_spread(double r1, double r2, double r3, double threshold);
-    // "Internal Error trapped. " with the failure, its number and the last numerical message.
-    static void show_analysis_failure(const std::exception& failure);
+    // The box of a failure that ended the analysis `what` names ("The interpolation"): a routine
+    // that stopped says so, with its message and what to try; any other failure is "Internal
+    // Error trapped. " with the failure, its number and the last numerical message.
+    void show_analysis_failure(const std::exception& failure, const QString& what) const;
     void plot_scatter_graph();
 
     frmRGT& w_;

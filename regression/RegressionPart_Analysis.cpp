@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
+#include "app/ToldFailure.h"
 #include "numerics/NR_Public.h"
 #include "platform/Grid.h"
 #include "regression/AnalysisRoutines.h"
@@ -137,8 +139,24 @@ void RegressionPart::cmbIntegrationMethod_Click()
 
 // ---- The analysis run -----------------------------------------------------------------------
 
-void RegressionPart::show_analysis_failure(const std::exception& failure)
+void RegressionPart::show_analysis_failure(const std::exception& failure, const QString& what) const
 {
+    if (const std::optional<QString> message = told_failure_message(failure)) {
+        // Every method of a page is run, to compare them: the rational interpolation, which gives
+        // the interpolated value and the ordinates at the integration bounds, meets its pole
+        // whichever method is chosen, so the way round it is another point.
+        QString advice;
+        if (*message == QLatin1String("Error in routine ratint")) {
+            if (sstAnalysis->currentIndex() == 0)
+                advice = QStringLiteral("The rational function through the points has a pole at x = ") +
+                         number_text(leading_number(txtIndepVal->text())) + QStringLiteral(": try another value of x.");
+            else if (sstAnalysis->currentIndex() == 2)
+                advice = QStringLiteral("The rational function through the points has a pole at a bound or beside "
+                                        "the upper one: try other bounds.");
+        }
+        guide_message(told_failure_text(what, *message, advice));
+        return;
+    }
     QString description;
     const int number = failure_number(failure, description);
     guide_message(QStringLiteral("Internal Error trapped. ") + u'\r' + description + QStringLiteral(" (%1). ").arg(number) +
@@ -178,7 +196,9 @@ void RegressionPart::run_analysis()
     } catch (const CellNotNumber& failure) {
         guide_message(failure.message(QStringLiteral("the analysis cannot be run")), MsgIcon::Exclamation);
     } catch (const std::exception& failure) {
-        show_analysis_failure(failure);
+        const QString pages[] = {QStringLiteral("The interpolation"), QStringLiteral("The differentiation"),
+                                 QStringLiteral("The integration")};
+        show_analysis_failure(failure, pages[std::clamp(sstAnalysis->currentIndex(), 0, 2)]);
     }
 }
 
@@ -331,7 +351,7 @@ void RegressionPart::plot_scatter_graph()
     } catch (const CellNotNumber& failure) {
         guide_message(failure.message(QStringLiteral("the graph cannot be drawn")), MsgIcon::Exclamation);
     } catch (const std::exception& failure) {
-        show_analysis_failure(failure);
+        show_analysis_failure(failure, QStringLiteral("The graph"));
     }
 }
 

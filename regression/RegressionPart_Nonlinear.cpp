@@ -130,9 +130,10 @@ void RegressionPart::run_nonlinear_regression()
     const int n = filled_rows(columns);
     Mat x(n, m);
     Vec y(n);
+    // A cell that holds no number ("$Err!") stops the run with its row and column named.
     for (int i = 1; i <= n; ++i) {
-        y(i) = leading_number(cell(i, y_col));
-        for (int k = 1; k <= m; ++k) x(i, k) = strict_number(cell(i, columns[static_cast<std::size_t>(k)]));
+        y(i) = number_in_cell(i, y_col);
+        for (int k = 1; k <= m; ++k) x(i, k) = number_in_cell(i, columns[static_cast<std::size_t>(k)]);
     }
 
     const Grid* grid = w_.grdNlrGuess;

@@ -571,15 +571,25 @@ void frmRGT::Form_Resize()
         const int outer_height = pixels_to_twips(frame->height());
         const int outer_width = pixels_to_twips(frame->width());
         const int min_height = reg.height() + 800 + reg.top() + kStripHeight;
+        const bool wide_tab = (tab == 1 || tab == 2) && !inner.isEmpty();
         int height = outer_height;
         int width = outer_width;
         if (!reg.isEmpty() && outer_height < min_height) height = min_height;
-        if ((tab == 1 || tab == 2) && !inner.isEmpty() && outer_width < inner.width() + 800 + inner.left())
-            width = inner.width() + 1800 + inner.left();
+        if (wide_tab && outer_width < inner.width() + 800 + inner.left()) width = inner.width() + 1800 + inner.left();
         if (height != outer_height || width != outer_width) {
+            const QSize before = frame->size();
             frame->resize(twips_to_pixels(width), twips_to_pixels(height));
-            return;  // the resize comes back here
+            // The resize comes back here; a window that may not grow (the window area is full)
+            // is laid out as it is.
+            if (frame->size() != before) return;
         }
+        // The same room declared as the window's least size (its frame's in the window area), so
+        // that the main window's arrangements keep to it too; never beyond the largest size the
+        // window may take.
+        const QSize least = QSize(twips_to_pixels(wide_tab ? inner.width() + 800 + inner.left() : 0),
+                                  twips_to_pixels(reg.isEmpty() ? 0 : min_height))
+                                .boundedTo(frame->maximumSize());
+        if (frame->minimumSize() != least) frame->setMinimumSize(least);
     }
     const QWidget* panel = centralWidget();
     const int client_width = pixels_to_twips(panel->width());

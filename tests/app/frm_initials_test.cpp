@@ -468,4 +468,17 @@ TEST_F(FrmInitials, EveryOpeningBuildsTheTreeAfresh)
     EXPECT_FALSE(again.cmdSet->isEnabled());
 }
 
+// Where a setting is changed, named as the settings window shows it.
+TEST(SetupPlace, NamesASettingByItsPlaceInTheSettingsWindow)
+{
+    EXPECT_EQ(kes::setup_place(QStringLiteral("newt_MAXITS")),
+              "\"Max # of iterations\" under Nonlinear equations > Safe Newton in File > Setup");
+    EXPECT_EQ(kes::setup_place(QStringLiteral("nonlinearreg_lm_maxiter")),
+              "\"Max # iterations\" under Regression > Nonlinear > LM in File > Setup");
+    EXPECT_EQ(kes::setup_place(QStringLiteral("BS_eps")),
+              "\"Indep variable accuracy\" under Ordinary differential equations > BS in File > Setup");
+    EXPECT_EQ(kes::setup_place(QStringLiteral("NLE")), QString());     // a category
+    EXPECT_EQ(kes::setup_place(QStringLiteral("opt_cg_eps")), QString());  // not shown there
+}
+
 }  // namespace

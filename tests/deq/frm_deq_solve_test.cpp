@@ -416,7 +416,8 @@ TEST_F(DeqSolve, FailuresShowTheirOwnMessageAndLeaveTheProblemAndScreenAsTheyWer
         const char* title;
     } cases[] = {
         {"circular", {{"d(y)/d(t) = a", "1", ""}, {"a = b", "n.a.", ""}, {"b = a", "n.a.", ""}},
-         "Internal Error trapped (8888)\rCircular definition of explicit variables not allowed.Variable: aExpression: b",
+         "The solve stopped: Circular definition of explicit variables not allowed.Variable: aExpression: b\rDefine "
+         "each explicit variable without using itself, directly or through the other explicit equations.",
          false, "Kestrane Guide"},
         // Not a numerical error: its own description, not the stored numerical message.
         {"overflow", {{"d(y)/d(t) = -y", "1e999", ""}}, "Internal Error trapped (6)\rOverflow", false, "Kestrane Guide"},
@@ -460,7 +461,7 @@ TEST_F(DeqSolve, RunningOutOfStepsSaysWhatToTry)
     w->cmbMethod->setCurrentIndex(kes::kStiff);
     solve(w);
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    const QString setup = "(a larger \"Indep variable accuracy\" under DEQ > ";
+    const QString setup = "(a larger \"Indep variable accuracy\" under Ordinary differential equations > ";
     EXPECT_EQ(dialogs.messages[0].text,
               "The integration needed more steps than the STIFF method allows and stopped before t = 1000.\r"
               "Try the STIFFBS method, or a looser tolerance " + setup + "Stiff in File > Setup).");

@@ -202,6 +202,29 @@ TEST_F(NleEditorsTest, EditOpensTheEditorOfTheRowsEquationWhicheverCellIsCurrent
     }));
 }
 
+// The editor proposes the guess with all its digits, so that Done without a change keeps it.
+TEST_F(NleEditorsTest, TheGuessIsProposedWithAllItsDigits)
+{
+    const struct {
+        const char* guess;     // the cell
+        const char* proposed;  // the editor's box
+    } cases[] = {{"0.30000000000000004", "0.30000000000000004"},
+                 {"0.3333333333333333 ap", "0.3333333333333333"},
+                 {"1000001.5", "1000001.5"},
+                 {"-2.2250738585072014E-308", "-2.2250738585072014E-308"}};
+    window->cmbMethod->setCurrentIndex(3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.guess);
+        put_rows({{"f(x) = x - 1", c.guess}});
+        grid().setRow(1);
+        EXPECT_TRUE(with_editor<frmNleNE>([this] { window->cmdEdit_Click(); }, [&](frmNleNE& e) {
+            EXPECT_EQ(e.txtGuess->text(), QLatin1String(c.proposed));
+            e.cmdDone_Click();
+        }));
+        EXPECT_EQ(row(1).guess, QLatin1String(c.guess));
+    }
+}
+
 TEST_F(NleEditorsTest, ConstraintOptionsShowOnlyForTheConstrainedSolver)
 {
     const struct {

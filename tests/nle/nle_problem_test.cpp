@@ -176,6 +176,22 @@ TEST(NleProblemFile, ReadingTakesEveryLineForWhatItIs)
     }
 }
 
+TEST(NleProblemFile, TheRangeKeepsAllTheDigitsOfItsBounds)
+{
+    NleProblemFile problem;
+    problem.title = QStringLiteral("T");
+    problem.rows = {{"f(x) = x - 0.3", "0.3", ""}};
+    problem.lower_text = QStringLiteral("0.30000000000000004");
+    problem.upper_text = QStringLiteral("0.3333333333333333");
+    const QByteArray bytes = kes::nle_file_bytes(problem, NleFileLayout::Current);
+    EXPECT_TRUE(bytes.endsWith("x(min)=0.30000000000000004, x(max)=0.3333333333333333\r\n")) << bytes.toStdString();
+    const NleFileContent back = kes::read_nle_file(lines_of(bytes));
+    EXPECT_EQ(back.lower, 0.30000000000000004);
+    EXPECT_EQ(back.upper, 0.3333333333333333);
+    EXPECT_EQ(back.lower_text, "0.30000000000000004");
+    EXPECT_EQ(back.upper_text, "0.3333333333333333");
+}
+
 TEST(NleProblemFile, TheUpperBoundComesFromTheRangeLineOrElseFromTheNextLine)
 {
     const struct {

@@ -237,8 +237,8 @@ TEST_F(NleSolve, ExplicitEquationFailuresEndWithoutAReport)
     } cases[] = {
         {"circular definition",
          {{"a = b + 1", "n.a."}, {"b = a - 1", "n.a."}},
-         "Internal Error trapped.\r(8888) Circular definition of explicit variables not allowed.\r"
-         "Circular definition of explicit variables not allowed.",
+         "The solve stopped: Circular definition of explicit variables not allowed.\rDefine each explicit variable "
+         "without using itself, directly or through the other explicit equations.",
          "Kestrane Guide"},
         {"division by zero", {{"a = 1 / 0", "n.a."}, {"b = 2", "n.a."}}, "Error: Zero denominator not allowed.\r1 / 0",
          "Expression evaluation error."},
@@ -470,9 +470,13 @@ TEST_F(NleSolve, FailuresOfTheFallbackAndOfTheRangeEndTheSearch)
     } cases[] = {
         // No sign change: the fallback from the guess needs more iterations than allowed.
         {"fallback", "f(x) = x^2 - 4", "1", "5", "10",
-         "Internal Error trapped.\r(8888) NEWT: MAXITS exceeded in newt\rNEWT: MAXITS exceeded in newt"},
-        // An earlier solve's message is not shown with a later failure.
-        {"span", "f(x) = x", "0", "-1e308", "1e308", "Internal Error trapped.\r(6) Overflow\r"},
+         "The safenewt method stopped: NEWT: MAXITS exceeded in newt\rTry a larger iteration limit (\"Max # of "
+         "iterations\" under Nonlinear equations > Safe Newton in File > Setup), other initial guesses or another "
+         "method."},
+        // A range as wide as no number is refused before the scan, not taken for an overflow of f.
+        {"span", "f(x) = x", "0", "-1e308", "1e308",
+         "The range from the lower to the upper boundary guess is too wide to be searched: its width is beyond the "
+         "range of numbers."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -809,6 +813,26 @@ TEST_F(NleSolve, SystemEvaluationFailureHasItsBoxWithoutPeriod)
     EXPECT_EQ(dialogs.messages[0].title, "Expression evaluation error");
     EXPECT_TRUE(dialogs.messages[0].text.startsWith("Error: "));
     EXPECT_TRUE(reports().isEmpty());
+}
+
+// A linear system whose residuals are 1e200 at the guess: half their sum of squares, which both
+// safe methods minimise, is beyond the range of numbers. That is the equations' evaluation
+// failing, not a fault of the program.
+TEST_F(NleSolve, AnOverflowOfTheSolversArithmeticIsToldAsTheEquationsEvaluationFailure)
+{
+    for (const Method method : {safenewt, safebroydn}) {
+        SCOPED_TRACE(method);
+        dialogs.messages.clear();
+        solve({{"f(x) = 1e200*(x - 1)", "0"}, {"f(y) = y - 1", "0"}}, method);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text,
+                  "Error 6: Overflow\rThe solve went beyond the range of numbers: the equations or the method's steps "
+                  "grew too large on the way. Try initial guesses nearer the solution, or equations scaled to smaller "
+                  "values.");
+        EXPECT_EQ(dialogs.messages[0].title, "Expression evaluation error");
+        EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Critical);
+        EXPECT_TRUE(reports().isEmpty());
+    }
 }
 
 // ---- The rules, alone

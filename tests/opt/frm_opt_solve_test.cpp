@@ -311,9 +311,14 @@ TEST_F(FrmOptSolve, FailuresShowTheirBoxAndWriteNoReport)
          "Kestrane Guide", MsgIcon::Critical},
         {"evaluation error", "ln(x)", {{"x(0) = 1"}}, "...", "Expression evaluation error", MsgIcon::Critical},
         {"circular definitions", "x + a", {{"x(0) = 1"}, {"a = b + 1"}, {"b = a * 2"}},
-         "Internal Error trapped.\r(8888) Circular definition of explicit variables not allowed.\r"
-         "Circular definition of explicit variables not allowed.",
+         "The solve stopped: Circular definition of explicit variables not allowed.\rDefine each explicit variable "
+         "without using itself, directly or through the other explicit equations.",
          "Kestrane Guide", MsgIcon::Critical},
+        // The method's own arithmetic on the target's values overflows: the target's evaluation failed.
+        {"overflow", "1e300*x^2", {{"x(0) = 10"}},
+         "Error 6: Overflow\rThe minimisation went beyond the range of numbers: the target or the method's steps grew "
+         "too large on the way. Try initial values nearer the minimum, or a target scaled to smaller values.",
+         "Expression evaluation error", MsgIcon::Critical},
         // A file can bring what the editor refuses. The numerical error of the solve before is
         // gone from the box's last line.
         {"row without =", "x", {{"x(0) = 1"}, {"stray"}},

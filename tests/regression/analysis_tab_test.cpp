@@ -171,15 +171,22 @@ TEST_F(AnalysisTab, ProposedValuesCarryTheWholeNumberAndEqualBoundsAreRefused)
     EXPECT_EQ(part->txtIntegResult->text(), QString());
 }
 
-TEST_F(AnalysisTab, ARoutineFailureEndsInTheErrorBoxWithItsOwnMessage)
+TEST_F(AnalysisTab, ARoutineThatStopsIsToldWithItsOwnMessageAndWhatToTry)
 {
-    // y = 1 / x sampled symmetrically: the rational interpolation has a pole at 0.
+    // y = 1 / x sampled symmetrically: the rational interpolation has a pole at 0, which the
+    // integration meets too when a bound lies there.
     analysis_table({"-2", "-1", "1", "2"}, {"-0.5", "-1", "1", "0.5"});
     kes::nr_error_message = "stale";
     part->txtIndepVal->setText(QStringLiteral("0"));
     solve_page(0);
-    EXPECT_EQ(message_texts(),
-              QStringList{"Internal Error trapped. \rError in routine ratint (8888). \rError in routine ratint"});
+    EXPECT_EQ(message_texts(), QStringList{"The interpolation stopped: Error in routine ratint\rThe rational function "
+                                           "through the points has a pole at x = 0: try another value of x."});
+    part->txtLowInteg->setText(QStringLiteral("0"));
+    part->txtHighInteg->setText(QStringLiteral("2"));
+    solve_page(2);
+    EXPECT_EQ(message_texts(), QStringList{"The integration stopped: Error in routine ratint\rThe rational function "
+                                           "through the points has a pole at a bound or beside the upper one: try "
+                                           "other bounds."});
 }
 
 TEST_F(AnalysisTab, ScatterGraphOfTheChosenColumns)

@@ -281,6 +281,19 @@ TEST_F(NonlinearPage, RefusalsBeforeTheFit)
          },
          QStringLiteral("Insufficient data sets for regression. Either reduce the number of independent variables or "
                         "add data sets.\rCalculation aborted.")},
+        // A cell that holds no number, in an independent or in the dependent column, is named.
+        {"a cell of an independent column that is no number",
+         [this] {
+             enter_model(QStringLiteral("y"), QStringLiteral("a*exp(b*t)"));
+             window->grdMain->setTextMatrix(3, 1, QStringLiteral("$Err!"));
+         },
+         QStringLiteral("Row 3 of column 't' holds \"$Err!\", which is not a number: the regression cannot be run.")},
+        {"a cell of the dependent column that is no number",
+         [this] {
+             window->grdMain->setTextMatrix(3, 1, QStringLiteral("1"));
+             window->grdMain->setTextMatrix(3, 2, QStringLiteral("$Err!"));
+         },
+         QStringLiteral("Row 3 of column 'y' holds \"$Err!\", which is not a number: the regression cannot be run.")},
     };
     for (const Case& c : cases) {
         c.arrange();
