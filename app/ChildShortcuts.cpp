@@ -38,6 +38,38 @@ QAction* item_of_key(const QWidget& window, const QKeySequence& key)
     return nullptr;
 }
 
+// The title in the window's own menu bar whose underlined letter the key (Alt and the letter)
+// is: the first such that shows and is enabled.
+QAction* menu_title_of_key(const QWidget& window, const QKeySequence& key)
+{
+    if (!(key[0].keyboardModifiers() & Qt::AltModifier)) return nullptr;
+    for (const QMenuBar* bar : window.findChildren<QMenuBar*>(Qt::FindDirectChildrenOnly)) {
+        if (!bar->isVisible()) continue;
+        for (QAction* title : bar->actions())
+            if (title->isVisible() && title->isEnabled() && QKeySequence::mnemonic(title->text()) == key) return title;
+    }
+    return nullptr;
+}
+
+// Opens the menu of a title as its key opens it, its first item current; a title that is a command
+// of its own runs it.
+void open_menu_title(QAction* title)
+{
+    auto* bar = qobject_cast<QMenuBar*>(title->parent());
+    if (!bar) {
+        for (QObject* user : title->associatedObjects())
+            if ((bar = qobject_cast<QMenuBar*>(user))) break;
+    }
+    if (!title->menu() || !bar) {
+        title->trigger();
+        return;
+    }
+    bar->setActiveAction(title);
+    // The first item current, as the Down key makes it (a submenu stays closed).
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    if (title->menu()->isVisible()) QCoreApplication::sendEvent(title->menu(), &down);
+}
+
 enum class Shown { Hidden, Disabled, Enabled };
 
 // How item would show if its menus were opened now: their drop-down handlers run first, as the
@@ -87,7 +119,9 @@ private:
     bool claim(QObject* receiver, QKeyEvent& key)
     {
         auto* window = qobject_cast<QWidget*>(receiver);
-        if (!window || !has_own_shortcuts(*window) || !item_of_key(*window, QKeySequence(key.keyCombination())))
+        const QKeySequence sequence(key.keyCombination());
+        if (!window || !has_own_shortcuts(*window) ||
+            (!item_of_key(*window, sequence) && !menu_title_of_key(*window, sequence)))
             return false;
         reached_window_ = true;
         key.accept();
@@ -99,12 +133,25 @@ private:
         QWidget* window = commands_window_of(receiver);
         if (!window) return false;
         QAction* item = item_of_key(*window, QKeySequence(key.keyCombination()));
-        if (!item) return false;
+        if (!item) return open_own_menu(receiver, *window, key);
         if (receiver != window && claimed_by_control(receiver, key)) return false;
         const Shown shown = as_menu_shows(item);
         if (shown == Shown::Hidden) return false;
         key.accept();
         if (shown == Shown::Enabled) item->trigger();
+        return true;
+    }
+
+    // Alt and the underlined letter of one of the window's own menu titles opens that menu, not
+    // the main window's of the same letter (both have File and Help): inside a window area every
+    // menu bar's letters count for the whole main window, and the main window's would win.
+    bool open_own_menu(QObject* receiver, QWidget& window, QKeyEvent& key)
+    {
+        QAction* title = menu_title_of_key(window, QKeySequence(key.keyCombination()));
+        if (!title) return false;
+        if (receiver != &window && claimed_by_control(receiver, key)) return false;
+        key.accept();
+        open_menu_title(title);
         return true;
     }
 

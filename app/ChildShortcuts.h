@@ -15,7 +15,8 @@ namespace kes {
 //    KeyPress rules) unless the control claims the key for itself, as a text box claims its
 //    editing keys (cut, copy, paste). Qt asks a control that with a ShortcutOverride event.
 //  - While the focus is inside the window, its items take their keys before the main window's
-//    (F3 is Help Contents in both): an active child's menus stand in for the main window's.
+//    (F3 is Help Contents in both): an active child's menus stand in for the main window's. So do
+//    its menu titles: Alt and a title's underlined letter opens the window's own menu.
 //  - A click anywhere in the window keeps the keyboard focus inside it, so that its keys work
 //    after a click on its background too.
 void give_own_shortcuts_priority(QWidget* window);

@@ -13,6 +13,11 @@ namespace kes {
 // failure messages, the two questions before a problem is dropped or written in the older
 // layout, and the main window's file and title panels.
 
+// The mark that follows the title on the first line of the problem files of the nonlinear and
+// differential equations windows, before the method's digit: the layout's version. The older
+// 4.x layout has the title alone.
+inline constexpr char kProblemVersionMark[] = " |KESVER05_";
+
 // The save dialog's filter for the older 4.x layout.
 inline constexpr int kOlderLayoutFilter = 2;
 

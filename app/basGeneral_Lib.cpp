@@ -593,21 +593,25 @@ void round_short(ShortDecimal& g, int keep)
 
 // What format_pattern writes for a = g's value > 0 with the pattern format_number_digits chooses
 // for it, appended to out; fixed is the choice of the fixed pattern (magnitude within the
-// width's range).
-void append_number_digits(ShortDecimal g, double a, int width, bool fixed, std::string& out)
+// width's range), and for it n is decimal_exponent(a) and at_most_one whether a <= 1.
+void append_digits(ShortDecimal g, int n, bool at_most_one, int width, bool fixed, std::string& out)
 {
     if (fixed) {
         // "0...0." with n + 1 zeros (at least one), then the places as "#"
-        const int n = decimal_exponent(a);
         const int int_zeros = 1 + std::max(n, 0);
-        const int places = std::max(a <= 1 ? width - 2 : width - 3 - n, 0);
+        const int places = std::max(at_most_one ? width - 2 : width - 3 - n, 0);
         round_short(g, g.exponent + 1 + places);
         const int int_digits = g.count > 0 && g.exponent >= 0 ? g.exponent + 1 : 0;
-        out.append(static_cast<std::size_t>(std::max(int_zeros - int_digits, 0)), '0');
-        for (int place = int_digits - 1; place >= 0; --place) out += g.digit_at(place);
-        out += '.';
+        const int zeros = std::max(int_zeros - int_digits, 0);
         const int last = g.count > 0 ? std::max(-places, g.exponent - g.count + 1) : 0;
-        for (int place = -1; place >= last; --place) out += g.digit_at(place);
+        // Written in place: numbers are written by the column.
+        const std::size_t at = out.size();
+        out.resize(at + static_cast<std::size_t>(zeros + int_digits + 1 + std::max(-last, 0)));
+        char* to = out.data() + at;
+        for (int k = 0; k < zeros; ++k) *to++ = '0';
+        for (int place = int_digits - 1; place >= 0; --place) *to++ = g.digit_at(place);
+        *to++ = '.';
+        for (int place = -1; place >= last; --place) *to++ = g.digit_at(place);
         return;
     }
     // "0.0" then width - 7 places as "#", and "E+00"
@@ -622,6 +626,11 @@ void append_number_digits(ShortDecimal g, double a, int width, bool fixed, std::
     if (e < 10) out += '0';
     char digits[8];
     out.append(digits, std::to_chars(digits, digits + sizeof digits, e).ptr);
+}
+
+void append_number_digits(ShortDecimal g, double a, int width, bool fixed, std::string& out)
+{
+    append_digits(g, fixed ? decimal_exponent(a) : 0, a <= 1, width, fixed, out);
 }
 
 bool in_fixed_range(double a, int width)
@@ -710,6 +719,19 @@ bool plain_number_digits_text(QLatin1StringView text, int width, std::string& wr
         return true;
     }
     g.exponent = before_point - 1 - leading_zeros + exponent;
+    // The number's own digits tell all the pattern needs: the double nearest to them has their
+    // decimal exponent and lies on their side of 1 and of the fixed pattern's bounds, as a
+    // number of at most 15 digits other than a power of ten lies further from the powers of
+    // ten than rounding reaches. A power of ten on a bound is compared as a double, below.
+    const int half_width = width / 2;
+    const bool power_of_ten = g.count == 1 && g.d[0] == '1';
+    const bool on_a_bound = power_of_ten && (g.exponent == half_width || g.exponent == -half_width);
+    if (!on_a_bound && g.exponent >= -290 && g.exponent <= 290) {
+        const bool fixed = g.exponent >= -half_width && g.exponent <= half_width - 1;
+        if (negative) written += '-';
+        append_digits(g, g.exponent, g.exponent < 0 || (power_of_ten && g.exponent == 0), width, fixed, written);
+        return true;
+    }
     // Far from the smallest doubles, up to 15 significant digits read back from the nearest
     // double as they are: the number's own digits are those format_number_digits starts from.
     if (g.exponent > 290 || g.exponent < -290) return false;

@@ -1,6 +1,7 @@
 #include "app/basMain_Kes.h"
 
 #include "app/EquationRows.h"
+#include "app/ProblemFiles.h"
 #include "app/RegKeys.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
@@ -382,11 +383,12 @@ void restore_main_window_placement(SettingsStore& store)
             written = store.write(kRegistryRoot, name, number_text(placement.*value.member)) || written;
             continue;
         }
-        // A value no window can take (a state other than 0, 1 or 2, a number beyond any screen)
-        // keeps the window as it was loaded.
+        // A value no window can take (a state other than 0, 1 or 2, a size of nothing or less, a
+        // number beyond any screen) keeps the window as it was loaded.
         const std::optional<int> number = placement_number(text);
         const bool is_state = value.member == &WindowPlacement::state;
-        if (!number || (is_state && (*number < 0 || *number > 2))) continue;
+        const bool is_size = value.member == &WindowPlacement::width || value.member == &WindowPlacement::height;
+        if (!number || (is_state && (*number < 0 || *number > 2)) || (is_size && *number <= 0)) continue;
         placement.*value.member = *number;
     }
     if (written) store.save();  // the first run's placement; a failure here is told at exit

@@ -70,10 +70,6 @@ void set_program_end(std::function<void()> end);
 // The first line of every graph file: the marker and the tag of this program's version.
 QString graph_file_first_line();
 
-// The mark that follows the title on the first line of the problem files of the nonlinear and
-// differential equations windows: the layout's version.
-inline constexpr char kProblemVersionMark[] = " |KESVER05_";
-
 // What open_file recognises a document as.
 enum class DocumentKind {
     Graph,
@@ -102,7 +98,8 @@ bool is_optimization_problem(const QStringList& lines);
 // Recognition of a document from its path and its lines: by the extension after the last "."
 // of the file name (any letter case), the first line (graph marker) or the second line
 // (problem files). Problem files need three lines, except an optimization problem without
-// rows and a nonlinear problem whose first line carries kProblemVersionMark; graphs and reports
+// rows and a nonlinear problem whose first line carries kProblemVersionMark (app/ProblemFiles.h);
+// graphs and reports
 // named by their extension do not.
 DocumentKind recognise_document(const QString& path, const QStringList& lines);
 

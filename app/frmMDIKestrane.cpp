@@ -10,6 +10,7 @@
 #include "expr/RuntimeError.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/ElidedLabel.h"
 #include "platform/Help.h"
 #include "platform/ScreenArea.h"
 #include "platform/SettingsStore.h"
@@ -26,8 +27,10 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -220,7 +223,9 @@ void frmMDIKestrane::build_status_bar()
     QStatusBar* StbMDI = statusBar();
     const char* const design_texts[] = {"No File", "No Title", "", "", "CAPS", "NUM"};
     for (int i = 0; i < 6; ++i) {
-        panels_[i] = new QLabel(QLatin1String(design_texts[i]), StbMDI);
+        // A long title is cut, and shows whole on hover.
+        panels_[i] = i == 1 ? new ElidedLabel(QLatin1String(design_texts[i]), StbMDI)
+                            : new QLabel(QLatin1String(design_texts[i]), StbMDI);
         panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panels_[i]->setMargin(1);
     }
@@ -336,11 +341,18 @@ QRect onto_a_screen(const QRect& rectangle)
 {
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (screens.isEmpty()) return rectangle;
+    // The title bar above the rectangle, where the mouse takes hold of the window: its lower half
+    // on a screen for a good grip's width (or its whole width when the window is narrower).
+    constexpr int kGrip = 120;
+    const int title_bar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const QRect grip(rectangle.left(), rectangle.top() - title_bar / 2, rectangle.width(), title_bar / 2);
     const QScreen* nearest = screens.front();
     qint64 nearest_distance = std::numeric_limits<qint64>::max();
     for (const QScreen* screen : screens) {
         const QRect area = screen->availableGeometry();
-        if (area.intersects(rectangle)) return rectangle;  // at least partly on this screen
+        const QRect reachable = grip & area;
+        if (reachable.height() == grip.height() && reachable.width() >= std::min(rectangle.width(), kGrip))
+            return rectangle;
         // How far the rectangle's centre lies outside the screen's area.
         const QPoint centre = rectangle.center();
         const qint64 dx = std::max({area.left() - centre.x(), centre.x() - area.right(), 0});
@@ -350,9 +362,9 @@ QRect onto_a_screen(const QRect& rectangle)
             nearest = screen;
         }
     }
-    // Wholly off every screen: moved, not resized, so that it lies on the nearest one as far as
-    // it fits, its top-left corner always on it.
-    return moved_into_area(rectangle, nearest->availableGeometry());
+    // Out of reach: moved, not resized, so that it lies on the nearest screen as far as it fits,
+    // its title bar always on it.
+    return moved_into_area(rectangle, nearest->availableGeometry().adjusted(0, title_bar, 0, 0));
 }
 
 void frmMDIKestrane::MDIForm_Load()
@@ -406,6 +418,10 @@ void frmMDIKestrane::closeEvent(QCloseEvent* event)
 
 bool frmMDIKestrane::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Resize && watched == mdiArea->viewport()) {
+        const QSize area = static_cast<QResizeEvent*>(event)->size();
+        for (QMdiSubWindow* frame : mdiArea->subWindowList()) limit_to_area(frame, area);
+    }
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto* window = static_cast<QWidget*>(watched);
         const Qt::WindowType type = window->windowType();
@@ -554,7 +570,7 @@ bool frmMDIKestrane::close_children(bool stop_at_refusal)
 void frmMDIKestrane::arrange(int code)
 {
     switch (code) {
-    case 0: mdiArea->cascadeSubWindows(); break;
+    case 0: cascade(); break;
     case 1: tile(true); break;
     case 2: tile(false); break;
     case 3: arrange_icons(); break;
@@ -562,41 +578,157 @@ void frmMDIKestrane::arrange(int code)
     }
 }
 
-void frmMDIKestrane::tile(bool one_above_the_other)
+namespace {
+
+// The least size every one of the windows can take.
+QSize least_size_of(const QList<QMdiSubWindow*>& windows)
+{
+    QSize least(0, 0);
+    for (const QMdiSubWindow* frame : windows) least = least.expandedTo(frame->minimumSizeHint().expandedTo(frame->minimumSize()));
+    return least;
+}
+
+// How far a window's inside lies below its frame's top: the title bar and the border above it.
+int title_bar_height(const QMdiSubWindow& frame)
+{
+    const int inside = frame.widget() ? frame.widget()->y() : 0;
+    return std::max(inside, frame.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &frame));
+}
+
+// Where the left end of a title bar is grabbed: what a window placed over it must leave free.
+constexpr int kTitleGrip = 120;
+
+}  // namespace
+
+QList<QMdiSubWindow*> frmMDIKestrane::windows_to_arrange() const
 {
     QList<QMdiSubWindow*> windows;
     for (QMdiSubWindow* frame : mdiArea->subWindowList(QMdiArea::CreationOrder))
         if (!frame->isHidden() && !frame->isMinimized()) windows << frame;
-    if (windows.isEmpty()) return;
-    const QRect area = mdiArea->viewport()->rect();
-    const int n = static_cast<int>(windows.size());
-    for (int i = 0; i < n; ++i) {
-        QMdiSubWindow* frame = windows[i];
+    // The active window last: where windows overlap, it lies over the others, not under them.
+    if (QMdiSubWindow* active = mdiArea->activeSubWindow(); windows.removeOne(active)) windows << active;
+    for (QMdiSubWindow* frame : windows)
         if (frame->isMaximized()) frame->showNormal();
-        if (one_above_the_other) {
-            const int top = area.height() * i / n;
-            frame->setGeometry(0, top, area.width(), area.height() * (i + 1) / n - top);
-        } else {
-            const int left = area.width() * i / n;
-            frame->setGeometry(left, 0, area.width() * (i + 1) / n - left, area.height());
-        }
-    }
+    return windows;
 }
 
-void frmMDIKestrane::arrange_icons()
+void frmMDIKestrane::tile(bool one_above_the_other)
 {
+    const QRect room = room_above_icons();
+    const QList<QMdiSubWindow*> windows = windows_to_arrange();
+    if (windows.isEmpty()) return;
+    const int n = static_cast<int>(windows.size());
+    const QSize least = least_size_of(windows);
+    // Strips one above the other (or side by side), in as few lines across them as leave every
+    // window at least its least size; the windows of a line share its length.
+    const int along = one_above_the_other ? room.height() : room.width();
+    const int across = one_above_the_other ? room.width() : room.height();
+    const int least_along = one_above_the_other ? least.height() : least.width();
+    const int least_across = one_above_the_other ? least.width() : least.height();
+    for (int lines = 1; lines <= n; ++lines) {
+        const int per_line = (n + lines - 1) / lines;
+        if (along / per_line < least_along || across / lines < least_across) continue;
+        int next = 0;
+        for (int line = 0; line < lines; ++line) {
+            const int count = n / lines + (line < n % lines ? 1 : 0);
+            const int line_start = across * line / lines;
+            const int line_size = across * (line + 1) / lines - line_start;
+            for (int k = 0; k < count; ++k, ++next) {
+                const int start = along * k / count;
+                const int size = along * (k + 1) / count - start;
+                QMdiSubWindow* frame = windows[next];
+                if (one_above_the_other)
+                    frame->setGeometry(room.left() + line_start, room.top() + start, line_size, size);
+                else
+                    frame->setGeometry(room.left() + start, room.top() + line_start, size, line_size);
+            }
+        }
+        mdiArea->setActiveSubWindow(windows.back());
+        raise_icons();
+        return;
+    }
+    // Too many for the area at their least sizes: overlapping, each title bar in sight.
+    cascade_in(room, windows);
+}
+
+void frmMDIKestrane::cascade()
+{
+    const QRect room = room_above_icons();
+    const QList<QMdiSubWindow*> windows = windows_to_arrange();
+    if (!windows.isEmpty()) cascade_in(room, windows);
+}
+
+void frmMDIKestrane::cascade_in(const QRect& room, const QList<QMdiSubWindow*>& given)
+{
+    // A window that needs more than half the area's height goes first, at the top, where it has
+    // the most room; the others are sized for themselves. The active window stays last.
+    const auto tall = [&room](const QMdiSubWindow* frame) {
+        return frame->minimumSizeHint().expandedTo(frame->minimumSize()).height() > room.height() / 2;
+    };
+    QList<QMdiSubWindow*> windows;
+    QList<QMdiSubWindow*> others;
+    for (qsizetype i = 0; i < given.size(); ++i) {
+        const bool last = i + 1 == given.size();
+        (tall(given[i]) && !last ? windows : others) << given[i];
+    }
+    const QList<QMdiSubWindow*> sized = others.size() > 1 || windows.isEmpty() ? others : given;
+    windows << others;
+    const int n = static_cast<int>(windows.size());
+    const QSize least = least_size_of(sized);
+    const int step = title_bar_height(*windows.front());
+    // Each window a title bar lower and further right than the one before, and over it. When the
+    // area runs out below, a new column starts to the right of every title bar's grip.
+    const int height = std::min(room.height(), std::max(least.height(), room.height() - (n - 1) * step));
+    const int per_column = std::max(1, (room.height() - height) / step + 1);
+    const int columns = (n + per_column - 1) / per_column;
+    const int column_shift = (std::min(n, per_column) - 1) * step + kTitleGrip;
+    const int width = std::min(
+        room.width(), std::max(least.width(), room.width() - (std::min(n, per_column) - 1) * step - (columns - 1) * column_shift));
+    for (int i = 0; i < n; ++i) {
+        const int column = i / per_column;
+        const int row = i % per_column;
+        const int left = std::min(column * column_shift + row * step, std::max(0, room.width() - width));
+        windows[i]->setGeometry(room.left() + left, room.top() + row * step, width, height);
+        windows[i]->raise();
+    }
+    mdiArea->setActiveSubWindow(windows.back());
+    raise_icons();
+}
+
+void frmMDIKestrane::raise_icons()
+{
+    // Over a window that grew into their band after all (one may keep a height of its own).
+    for (QMdiSubWindow* frame : mdiArea->subWindowList(QMdiArea::CreationOrder))
+        if (!frame->isHidden() && frame->isMinimized()) frame->raise();
+}
+
+QRect frmMDIKestrane::room_above_icons()
+{
+    const int band = arrange_icons();
+    const QRect area = mdiArea->viewport()->rect();
+    return area.adjusted(0, 0, 0, -std::min(band, area.height() / 2));
+}
+
+int frmMDIKestrane::arrange_icons()
+{
+    // Along the bottom, row above row, over every window.
     const QRect area = mdiArea->viewport()->rect();
     int left = 0;
     int bottom = area.height();
+    int row_height = 0;
     for (QMdiSubWindow* frame : mdiArea->subWindowList(QMdiArea::CreationOrder)) {
         if (frame->isHidden() || !frame->isMinimized()) continue;
         if (left > 0 && left + frame->width() > area.width()) {
             left = 0;
-            bottom -= frame->height();
+            bottom -= row_height;
+            row_height = 0;
         }
         frame->move(left, bottom - frame->height());
+        frame->raise();
         left += frame->width();
+        row_height = std::max(row_height, frame->height());
     }
+    return area.height() - bottom + row_height;
 }
 
 void frmMDIKestrane::show_progress(double fraction)
@@ -642,6 +774,17 @@ void frmMDIKestrane::add_child(QWidget* window)
     if (frame_of(window)) return;
     QMdiSubWindow* frame = mdiArea->addSubWindow(window);
     window->installEventFilter(new FrameCloser(frame));
+    limit_to_area(frame, mdiArea->viewport()->size());
+}
+
+// No child window grows beyond the window area, whatever makes it grow (its own layout, a graph
+// file's size, the user's hand): a larger one would reach past the edges, out of sight.
+void frmMDIKestrane::limit_to_area(QMdiSubWindow* frame, const QSize& area) const
+{
+    if (area.isEmpty()) return;
+    // A least size a window declared gives way too (it is declared again within the new room).
+    frame->setMinimumSize(frame->minimumSize().boundedTo(area));
+    frame->setMaximumSize(area.expandedTo(frame->minimumSizeHint()));
 }
 
 void frmMDIKestrane::show_window(QWidget* window)

@@ -39,9 +39,10 @@ inline constexpr PlacementValue kPlacementValues[] = {
     {"Window State", &WindowPlacement::state},
 };
 
-// The rectangle itself when it lies at least partly on a screen; otherwise moved onto the
-// screen nearest to it (its available area), so a placement saved on a screen that is gone
-// comes back into view.
+// The rectangle (a window's inside) itself when the title bar above it lies on a screen within
+// reach of the mouse (on the screen's available area for at least a grip's width); otherwise
+// moved onto the screen nearest to it, title bar included, so a placement saved on a screen that
+// is gone, or damaged, comes back into view.
 QRect onto_a_screen(const QRect& rectangle);
 
 // The program's one main window. Problem, report and graph windows open inside its window area;
@@ -151,6 +152,7 @@ private:
     void update_clock_and_locks();
     QMdiSubWindow* frame_of(QWidget* window) const;
     void fit_into_area(QMdiSubWindow* frame) const;
+    void limit_to_area(QMdiSubWindow* frame, const QSize& area) const;
     // A window beside the main window (a tool, the settings, a dialog), as it is first shown: a
     // dialog centred over its window, a window without a place of its own at the top right of the
     // window area, clear of the others opened there. Whichever would cover the menu or the toolbar
@@ -162,10 +164,20 @@ private:
     void show_default_window(WindowKind kind);
     void show_new_window(WindowKind kind);
     bool within_limits_for(WindowKind kind);
-    // The open, not minimised children one above the other, or side by side.
+    // The shown, not minimised children, the active one last; maximised ones set back to normal.
+    QList<QMdiSubWindow*> windows_to_arrange() const;
+    // The open, not minimised children one above the other, or side by side, in as many lines as
+    // leave each its least size; cascaded when the area cannot hold them so.
     void tile(bool one_above_the_other);
-    // Minimised children lined up along the bottom.
-    void arrange_icons();
+    // Each a title bar lower and further right than the one before, and over it.
+    void cascade();
+    void cascade_in(const QRect& room, const QList<QMdiSubWindow*>& windows);
+    // The icons arranged, and the window area above them.
+    QRect room_above_icons();
+    // Minimised children lined up along the bottom, over the other windows; the height of the
+    // band they take (0 with none).
+    int arrange_icons();
+    void raise_icons();
 
     MenuItems file_items_;
     MenuItems new_items_;

@@ -1,12 +1,16 @@
 #include "deq/DeqProblemFile.h"
 
 #include "app/EquationRows.h"
+#include "app/ProblemFiles.h"
 #include "app/basGeneral_Lib.h"
 #include "platform/TextFile.h"
 
 namespace kes {
 
 namespace {
+
+// Between the title and the method digit on the first line of the current layout.
+constexpr QLatin1StringView kMarker(kProblemVersionMark);
 
 bool is_differential(const QString& equation)
 {
@@ -41,7 +45,7 @@ QStringList deq_problem_file_lines(const DeqProblemContent& problem, DeqFileLayo
     const bool current = layout == DeqFileLayout::Current;
     const QString title = problem.title.isEmpty() ? QStringLiteral("No Title ") : one_line(problem.title);
     QStringList lines;
-    lines << (current ? title + kDeqVersionMarker + QString::number(problem.method) : title);
+    lines << (current ? title + kMarker + QString::number(problem.method) : title);
 
     const auto equation_line = [current](const DeqGridRow& row) {
         const QString equation = one_line(row.equation);
@@ -70,16 +74,21 @@ bool read_deq_problem(const QStringList& lines, DeqFileProblem& problem, QString
     }
 
     const QString& title_line = lines.at(0);
-    const qsizetype marker = title_line.indexOf(kDeqVersionMarker);
+    const qsizetype marker = title_line.indexOf(kMarker);
     if (marker < 0) {
         problem.title = title_line;
     } else {
         problem.title = title_line.left(marker);
         // The character after the marker: a digit names the method; any other character reads as 0.
-        const qsizetype at = marker + kDeqVersionMarker.size();
+        const qsizetype at = marker + kMarker.size();
         const QChar digit = at < title_line.size() ? title_line.at(at) : QChar();
         const int method = digit >= u'0' && digit <= u'9' ? digit.digitValue() : 0;
         if (method >= 0 && method <= 4) problem.method = method;
+    }
+    if (const std::optional<QString> refusal = title_line_refusal(problem.title)) {
+        fault = *refusal;
+        problem = {};
+        return false;
     }
 
     const int count = static_cast<int>(lines.size());

@@ -9,7 +9,7 @@
 namespace kes {
 
 // The differential equations problem file. Current layout, one item a line:
-//   title " |KESVER05_" method digit
+//   title, kProblemVersionMark (app/ProblemFiles.h), method digit
 //   "d(" y ")/d(" t ") = " expression " #" comment      each differential equation
 //   v " = " expression " #" comment                     each explicit equation
 //   t "(0)=" initial value of t
@@ -18,9 +18,6 @@ namespace kes {
 // The older 4.x layout has the title alone on line 1 and no " #" comment parts.
 
 inline constexpr int kMaxDeqEquationsOfAKind = 200;
-
-// The marker between the title and the method digit.
-inline const QString kDeqVersionMarker = QStringLiteral(" |KESVER05_");
 
 // A grid row as the writer takes it: equation, initial value ("n.a." for explicit rows), comment.
 struct DeqGridRow {

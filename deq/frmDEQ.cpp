@@ -15,6 +15,7 @@
 #include "app/frmMsg.h"
 #include "expr/basParse.h"
 #include "numerics/NR_Hooks.h"
+#include "platform/ElidedLabel.h"
 #include "platform/Grid.h"
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
@@ -207,7 +208,8 @@ void frmDEQ::build_controls()
     grdDiffEq->move(0, twips_to_pixels(kGridTop));
 
     for (int i = 0; i < kPanels; ++i) {
-        panels_[static_cast<std::size_t>(i)] = new QLabel;
+        // The counts show whole; a long warning is cut, and shows whole on hover.
+        panels_[static_cast<std::size_t>(i)] = i == kPanels - 1 ? new ElidedLabel : new QLabel;
         stbDEQ->addWidget(panels_[static_cast<std::size_t>(i)], i == kPanels - 1 ? 3 : 1);
     }
     setStatusBar(stbDEQ);

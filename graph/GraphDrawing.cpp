@@ -5,6 +5,7 @@
 #include "expr/RuntimeError.h"
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
+#include "graph/GraphRanges.h"
 
 #include <QPointF>
 
@@ -302,10 +303,12 @@ void draw_axes(GraphState& state, DrawingSurface& pic)
     }
 
     const QColor grey = palette_color(kTickColour);
+    const QStringList y_labels = axis_tick_labels(state.y_min, state.y_max, ticks, state.y_label_format);
+    const QStringList x_labels = axis_tick_labels(state.x_min, state.x_max, ticks, state.x_label_format);
     for (int i = 0; i <= ticks; ++i) {
         const double y = top + height - height * i / ticks - 10;
         pic.line(left, y, left + y_tick_length, y, grey, Edge::Crisp);
-        const QString label = format_pattern(state.y_min + (state.y_max - state.y_min) * i / ticks, state.y_label_format);
+        const QString& label = y_labels[i];
         const double w = pic.text_width(label);
         pic.set_text_position(positive_or(left / 2 - w / 2, 10), y - 100);
         pic.print(label);
@@ -313,9 +316,8 @@ void draw_axes(GraphState& state, DrawingSurface& pic)
     for (int i = 0; i <= ticks; ++i) {
         const double x = left + width * i / ticks - 10;
         pic.line(x, bottom - x_tick_length, x, bottom, grey, Edge::Crisp);
-        const QString label = format_pattern(state.x_min + (state.x_max - state.x_min) * i / ticks, state.x_label_format);
         pic.set_text_position(x - 90, bottom + 50);
-        pic.print(label);
+        pic.print(x_labels[i]);
     }
 }
 

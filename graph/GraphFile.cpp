@@ -10,12 +10,12 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace kes {
 
 namespace {
 
-constexpr int kSubscriptError = 9;
 constexpr int kTypeMismatch = 13;
 constexpr int kInputPastEndOfFile = 62;
 
@@ -213,6 +213,23 @@ int checked_count(LineReader& in, const char* things, int most)
 
 qsizetype field_count(QByteArrayView line) { return line.count(',') + 1; }
 
+// A line width of the line just taken that its command allows.
+int checked_line_width(LineReader& in, const char* line_kind)
+{
+    const int width = file_int(in.take());
+    if (width < kMinLineWidth || width > kMaxLineWidth)
+        refuse(in.line_number(), std::string("a ") + line_kind + " line " + std::to_string(width) +
+                                     " wide cannot be drawn; lines are " + std::to_string(kMinLineWidth) + " to " +
+                                     std::to_string(kMaxLineWidth) + " wide.");
+    return width;
+}
+
+// "1 value" or "3 values".
+std::string count_of(qsizetype count, const char* thing)
+{
+    return std::to_string(count) + ' ' + thing + (count == 1 ? "" : "s");
+}
+
 // The comma-separated fields of a line, one by one.
 class Fields {
 public:
@@ -230,6 +247,8 @@ private:
     QByteArrayView line_;
     qsizetype start_ = 0;
 };
+
+GraphFileContents read_graph_lines(LineReader& in);
 
 }  // namespace
 
@@ -353,8 +372,21 @@ QByteArray graph_file_bytes(const GraphState& s, double window_height, double wi
 
 GraphFileContents read_graph_file(const QByteArray& bytes)
 {
-    GraphFileContents f;
     LineReader in(bytes);
+    try {
+        return read_graph_lines(in);
+    } catch (const RuntimeError& failure) {
+        // A text that does not convert, or a number beyond an int, is told with its line.
+        if (failure.number() != kTypeMismatch && failure.number() != RuntimeError::kOverflow) throw;
+        throw RuntimeError(failure.number(), "Line " + std::to_string(in.line_number()) + ": " + failure.description());
+    }
+}
+
+namespace {
+
+GraphFileContents read_graph_lines(LineReader& in)
+{
+    GraphFileContents f;
     in.take();  // the marker line is the file-opening routine's business
     f.caption = in.take_text();
     f.n_points = checked_count(in, "points", -1);
@@ -368,13 +400,27 @@ GraphFileContents read_graph_file(const QByteArray& bytes)
     if (f.axis_ticks > kMaxAxisTicks)
         refuse(in.line_number(), "a graph cannot have " + std::to_string(f.axis_ticks) + " axis ticks; it has at most " +
                                      std::to_string(kMaxAxisTicks) + '.');
-    f.border_width = file_int(in.take());
-    f.curve_width = file_int(in.take());
-    for (int* margin : {&f.margin_top, &f.margin_left, &f.margin_right, &f.margin_bottom}) *margin = file_int(in.take());
-    for (int* place : {&f.title_top, &f.title_left, &f.subtitle_top, &f.subtitle_left, &f.legend_top, &f.legend_left,
-                       &f.window_height, &f.window_width})
+    // Wider lines than their commands allow would paint the picture black, slowly.
+    f.border_width = checked_line_width(in, "border");
+    f.curve_width = checked_line_width(in, "curve");
+    // A margin below 0 is none the margin commands give, and one the window could never mend: they
+    // take only margins within the plot box.
+    for (int* margin : {&f.margin_top, &f.margin_left, &f.margin_right, &f.margin_bottom}) {
+        *margin = file_int(in.take());
+        if (*margin < 0) refuse(in.line_number(), "a margin of " + std::to_string(*margin) + " twips cannot be drawn.");
+    }
+    for (int* place : {&f.title_top, &f.title_left, &f.subtitle_top, &f.subtitle_left, &f.legend_top, &f.legend_left})
         *place = file_int(in.take());
-    for (double* bound : {&f.y_min, &f.y_max, &f.x_min, &f.x_max}) *bound = file_double(in.take());
+    for (const auto& [size, how] : {std::pair{&f.window_height, "high"}, std::pair{&f.window_width, "wide"}}) {
+        *size = file_int(in.take());
+        if (*size < 1)
+            refuse(in.line_number(), "a window " + std::to_string(*size) + " twips " + how + " cannot be shown.");
+    }
+    for (double* bound : {&f.y_min, &f.y_max, &f.x_min, &f.x_max}) {
+        *bound = file_double(in.take());
+        if (!std::isfinite(*bound))
+            refuse(in.line_number(), "an axis cannot end at " + shortest_number_text(*bound).toStdString() + '.');
+    }
     f.x_label_format = in.take_text();
     f.y_label_format = in.take_text();
     f.axis_font = read_font(in);
@@ -389,9 +435,12 @@ GraphFileContents read_graph_file(const QByteArray& bytes)
     const int columns = f.n_curves + 1;
     const int points = f.n_points;
     if (in.remaining() < static_cast<std::size_t>(columns)) raise(kInputPastEndOfFile, "Input past end of file");
-    for (int col = 0; col < columns; ++col)
-        if (points > 0 && field_count(in.peek(static_cast<std::size_t>(col))) < points)
-            raise(kSubscriptError, "Subscript out of range");
+    for (int col = 0; col < columns; ++col) {
+        const qsizetype values = field_count(in.peek(static_cast<std::size_t>(col)));
+        if (points > 0 && values < points)
+            refuse(in.line_number() + 1 + static_cast<std::size_t>(col),
+                   count_of(values, "value") + " for the " + count_of(points, "point") + " of line 3.");
+    }
 
     f.data = Mat(columns, points);
     for (int col = 1; col <= columns; ++col) {
@@ -406,7 +455,9 @@ GraphFileContents read_graph_file(const QByteArray& bytes)
 
     const QByteArrayView flag_line = in.take();
     const int curves = f.n_curves;
-    if (curves > 0 && field_count(flag_line) < curves) raise(kSubscriptError, "Subscript out of range");
+    if (curves > 0 && field_count(flag_line) < curves)
+        refuse(in.line_number(), count_of(field_count(flag_line), "visibility flag") + " for the " +
+                                     count_of(curves, "curve") + " of line 4.");
     f.visible.assign(static_cast<std::size_t>(curves) + 1, false);
     Fields flags(flag_line);
     for (int i = 1; i <= curves; ++i) f.visible[static_cast<std::size_t>(i)] = file_truth(flags.next());
@@ -417,5 +468,7 @@ GraphFileContents read_graph_file(const QByteArray& bytes)
     for (std::size_t i = 1; i <= kept && i <= functions.size(); ++i) f.functions[i] = functions[i - 1];
     return f;
 }
+
+}  // namespace
 
 }  // namespace kes

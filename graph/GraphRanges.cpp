@@ -77,6 +77,30 @@ void choose_label_formats(GraphState& state)
     choose_label_format(state.x_min, state.x_max, state.x_label_format);
 }
 
+QStringList axis_tick_labels(double lo, double hi, int ticks, const QString& format)
+{
+    // "0.00" and "0.00E-0" with more decimals, up to as many as a double tells apart.
+    static const QString kFixed = QStringLiteral("0.00");
+    static const QString kScientific = QStringLiteral("0.00E-0");
+    const bool fixed = format == kFixed;
+    const bool widened = fixed || format == kScientific;
+    constexpr int kMostDecimals = 16;
+    QStringList labels;
+    for (int decimals = 2; decimals <= kMostDecimals; ++decimals) {
+        const QString pattern =
+            decimals == 2 || !widened ? format
+                                      : QStringLiteral("0.") + QString(decimals, u'0') + (fixed ? QString() : QStringLiteral("E-0"));
+        labels.clear();
+        bool apart = true;
+        for (int i = 0; i <= ticks; ++i) {
+            labels << format_pattern(lo + (hi - lo) * i / ticks, pattern);
+            if (i > 0 && labels[i] == labels[i - 1]) apart = false;
+        }
+        if (apart || !widened) break;
+    }
+    return labels;
+}
+
 std::vector<int> selection_sort_order(const Mat& data, int n_points)
 {
     const std::size_t n = static_cast<std::size_t>(std::max(n_points, 0));

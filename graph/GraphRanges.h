@@ -2,6 +2,8 @@
 
 #include "graph/GraphState.h"
 
+#include <QStringList>
+
 #include <vector>
 
 namespace kes {
@@ -18,6 +20,12 @@ void find_axis_ranges(const GraphState& state, const Mat& data, double& y_min, d
 // small or too close together for the fixed format gets "0.00E-0" (y first, then x). A format is
 // never set back to a fixed one here.
 void choose_label_formats(GraphState& state);
+
+// The tick labels of an axis from lo to hi in `ticks` intervals, lowest first, in the axis's
+// format. The formats the window gives an axis of its own accord ("0.00", "0.00E-0") take more
+// decimals where theirs cannot tell neighbouring ticks apart (0.05 and 0.055 both "0.05"); any
+// other format, the user's choice, is drawn as it stands. The format itself does not change.
+QStringList axis_tick_labels(double lo, double hi, int ticks, const QString& format);
 
 // The order a selection sort by ascending x leaves the points in: at each position the first
 // least x of the rest (strictly less replaces), exchanged with the point there. Points whose x is

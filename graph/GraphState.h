@@ -15,6 +15,9 @@ inline constexpr int kMaxGraphCurves = 249;
 inline constexpr int kMaxFunctionCurves = 30;
 // The most tick intervals an axis takes, as its command allows.
 inline constexpr int kMaxAxisTicks = 200;
+// The widths of the curve lines and of the plot frame, as their commands allow.
+inline constexpr int kMinLineWidth = 1;
+inline constexpr int kMaxLineWidth = 4;
 // Font sizes in points that every device draws, the printer's included; the font dialog offers
 // no larger ones.
 inline constexpr int kMaxFontPoints = 512;

@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -341,17 +342,21 @@ void frmGraph::drawn_once(const std::function<void()>& steps)
 
 void frmGraph::startup_failure(const std::exception& failure)
 {
-    // The window goes without a question: there is no graph in it to lose.
+    // The window goes without a question: there is no graph in it to lose. The box comes first:
+    // its event loop (before the program's main loop starts, the first loop of all) would carry
+    // out the delete that closing puts off, while this window's start-up is still on the stack.
+    // Closed last, the window is deleted only after the caller has returned.
     startup_failed_ = true;
-    close();
     // A refusal meant for the user (every x value the same) is told as it stands, not as a fault.
     if (const std::optional<QString> told = told_failure_message(failure)) {
         guide_message(*told);
+        close();
         return;
     }
     guide_message(QStringLiteral("Internal Error trapped. \r%1 (%2). ")
                       .arg(failure_description(failure))
                       .arg(failure_number(failure)));
+    close();
 }
 
 // ---- Choice of the x column
@@ -519,6 +524,7 @@ void frmGraph::redraw_graph() { render(true); }
 
 void frmGraph::render(bool mark_unsaved)
 {
+    if (startup_failed_) return;  // half started and going away: nothing sound to draw
     if (defer_drawing_ > 0) {
         if (mark_unsaved) s_.graph_saved = false;
         draw_pending_ = true;
@@ -673,13 +679,16 @@ void frmGraph::set_window_size_twips(int width, int height)
 {
     // Never larger than the room that shows it: a window of any other size would be drawn at a
     // size nobody sees (and a damaged file could ask for a picture beyond any memory).
+    // Nor smaller than its frame can be made by hand: title bar and menus stay whole.
     QSize size(std::max(1, twips_to_pixels(width)), std::max(1, twips_to_pixels(height)));
     if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        size = size.expandedTo(frame->minimumSizeHint());
         if (const QMdiArea* area = frame->mdiArea(); area && !area->viewport()->size().isEmpty())
             size = size.boundedTo(area->viewport()->size());
         frame->resize(size);
         return;
     }
+    size = size.expandedTo(minimumSizeHint());
     if (const QScreen* screen = this->screen()) size = size.boundedTo(screen->availableSize());
     resize(size - (frameGeometry().size() - this->size()));
 }
@@ -703,9 +712,9 @@ void register_graph_window_kind()
     WindowKindEntry entry;
     entry.create = [] { return new frmGraph; };
     entry.load = [](QWidget* window, const QString& path) {
-        auto* graph = qobject_cast<frmGraph*>(window);
+        const QPointer<frmGraph> graph = qobject_cast<frmGraph*>(window);
         if (!graph) return;
-        if (graph->file_open(path)) return;
+        if (graph->file_open(path) || !graph) return;
         // A file that cannot be read, or whose graph cannot start, leaves nothing behind: neither
         // the window nor its frame.
         if (auto* frame = qobject_cast<QMdiSubWindow*>(graph->parentWidget()))

@@ -381,7 +381,7 @@ void frmGraph::mnuCurvesItem_Click(int index)
                 QStringLiteral("Kestrane Graph"),
                 curves ? number_text(s_.curve_width) : QString::number(s_.border_width));
             const double value = is_numeric_text(answer) ? leading_number(answer) : 0;
-            if (!is_numeric_text(answer) || value < 1 || value > 4) {
+            if (!is_numeric_text(answer) || value < kMinLineWidth || value > kMaxLineWidth) {
                 beep();
                 break;
             }
@@ -469,7 +469,8 @@ void frmGraph::mnuYItem_Click(int index)
 
 bool frmGraph::ask_bound(const QString& prompt, double& bound)
 {
-    const QString answer = dialogs().input_box(prompt, QStringLiteral("Kestrane"), format_pattern(bound, QStringLiteral("0.000")));
+    // Proposed whole: OK on the proposal keeps the bound, however small it is.
+    const QString answer = dialogs().input_box(prompt, QStringLiteral("Kestrane"), full_number_text(bound));
     if (answer.isEmpty()) return false;
     if (!is_numeric_text(answer)) {
         data_input_not_legal();

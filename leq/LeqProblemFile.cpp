@@ -1,5 +1,6 @@
 #include "leq/LeqProblemFile.h"
 
+#include "app/ProblemFiles.h"
 #include "app/basGeneral_Lib.h"
 #include "platform/TextFile.h"
 
@@ -129,6 +130,7 @@ LeqProblemFile read_leq_file(const QStringList& lines)
     LeqProblemFile problem;
     LineReader reader(lines);
     problem.title = reader.next();
+    if (const std::optional<QString> refusal = title_line_refusal(problem.title)) throw LeqFileError(refusal->toStdString());
 
     const QString count = reader.next();
     if (!is_numeric_text(count))

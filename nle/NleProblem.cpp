@@ -1,6 +1,7 @@
 #include "nle/NleProblem.h"
 
 #include "app/EquationRows.h"
+#include "app/ProblemFiles.h"
 #include "app/basGeneral_Lib.h"
 #include "expr/RuntimeError.h"
 #include "expr/basParse.h"
@@ -10,7 +11,8 @@ namespace kes {
 
 namespace {
 
-const QString kMarker = QLatin1String(kNleFileMarker);
+// Between the title and the method index on the first line of the current layout.
+constexpr QLatin1StringView kMarker(kProblemVersionMark);
 const QString kGuessMarker = QStringLiteral("(0)=");
 const QString kLowerMarker = QStringLiteral("(min)=");
 const QString kUpperMarker = QStringLiteral("(max)=");

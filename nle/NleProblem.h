@@ -62,9 +62,6 @@ QString without_constraint_suffix(const QString& guess);
 
 // ---- The problem file
 
-// The marker between the title and the method index on the first line of the current layout.
-inline constexpr char kNleFileMarker[] = " |KESVER05_";
-
 enum class NleFileLayout {
     Current,  // title, marker and method; equations with " #" and their comments
     Older,    // the 4.x layout: the title alone; equations without comments

@@ -15,6 +15,7 @@
 #include "app/frmMDIKestrane.h"
 #include "expr/clsParse.h"
 #include "platform/Dialogs.h"
+#include "platform/ElidedLabel.h"
 #include "platform/Grid.h"
 #include "platform/Help.h"
 #include "platform/Twips.h"
@@ -169,11 +170,14 @@ void frmNLE::build_controls()
     stbNLE->setParent(client_);
     stbNLE->setSizeGripEnabled(false);
     for (int i = 0; i < 3; ++i) {
-        panels_[i] = new QLabel(stbNLE);
+        // The counts show whole; a long warning is cut, and shows whole on hover.
+        panels_[i] = i == 2 ? new ElidedLabel(stbNLE) : new QLabel(stbNLE);
         panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panels_[i]->setMinimumWidth(twips_to_pixels(2200));
         stbNLE->addWidget(panels_[i], i == 2 ? 1 : 0);
     }
+    // Never shorter than its controls and the status bar below them, which would lie over them.
+    client_->setMinimumHeight(twips_to_pixels(kGridTop) + stbNLE->sizeHint().height());
     imgTraffic->setScaledContents(true);
     chkComments->setChecked(true);
     lblComments->installEventFilter(this);

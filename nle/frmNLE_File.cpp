@@ -48,6 +48,10 @@ void frmNLE::nles_open(bool use_given_name, const QString& file_name)
         return;
     }
     const NleFileContent content = read_nle_file(lines);
+    if (const std::optional<QString> refusal = title_line_refusal(content.title)) {
+        tell_open_failed(*refusal);
+        return;
+    }
 
     if (content.method) cmbMethod->setCurrentIndex(*content.method);  // the guesses keep their suffixes
     clear_roots_grid();

@@ -12,6 +12,7 @@
 #include "app/frmAbout.h"
 #include "app/frmMDIKestrane.h"
 #include "numerics/NR_Hooks.h"
+#include "platform/ElidedLabel.h"
 #include "platform/Grid.h"
 #include "platform/Help.h"
 #include "platform/KeyCodes.h"
@@ -143,7 +144,8 @@ void frmOPT::build_controls()
     grdOPT->move(0, twips_to_pixels(kGridTop));
 
     for (int i = 0; i < kPanels; ++i) {
-        panels_[static_cast<std::size_t>(i)] = new QLabel;
+        // The counts show whole; a long warning is cut, and shows whole on hover.
+        panels_[static_cast<std::size_t>(i)] = i == kPanels - 1 ? new ElidedLabel : new QLabel;
         stbOPT->addWidget(panels_[static_cast<std::size_t>(i)], i == kPanels - 1 ? 3 : 1);
     }
     setStatusBar(stbOPT);

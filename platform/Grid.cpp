@@ -65,6 +65,18 @@ void set_up_view(QTableView& view, QAbstractItemModel* model)
     }
 }
 
+// A header of the scrolled table: an area as large as the fixed lines, covered by the panes
+// that show them. Its size is set from them; working a size out of the sections' texts (the
+// texts of the first and last hundred rows, each time the rows change) would go for nothing.
+class GridTableHeader : public QHeaderView {
+public:
+    GridTableHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent)
+    {
+        setSectionsClickable(true);  // as a table's own headers are
+    }
+    QSize sizeHint() const override { return minimumSize(); }
+};
+
 }  // namespace
 
 // The scrolled cells; its header areas are sized to the fixed rows and columns and covered by
@@ -73,6 +85,8 @@ class GridTable : public QTableView {
 public:
     explicit GridTable(Grid& grid) : QTableView(&grid), grid_(grid)
     {
+        setHorizontalHeader(new GridTableHeader(Qt::Horizontal, this));
+        setVerticalHeader(new GridTableHeader(Qt::Vertical, this));
         set_up_view(*this, grid.model_);
         setCornerButtonEnabled(false);
     }
@@ -120,7 +134,7 @@ public:
     GridPane(Grid& grid, bool fixed_rows, bool fixed_cols)
         : QTableView(grid.table_), shows_fixed_rows(fixed_rows), shows_fixed_cols(fixed_cols), grid_(grid)
     {
-        set_up_view(*this, grid.model_);
+        set_up_view(*this, fixed_rows ? static_cast<QAbstractItemModel*>(grid.fixed_rows_model_) : grid.model_);
         horizontalHeader()->hide();
         verticalHeader()->hide();
         setFocusPolicy(Qt::NoFocus);
@@ -155,6 +169,7 @@ private:
 Grid::Grid(QWidget* parent) : QWidget(parent)
 {
     model_ = new GridModel(this);
+    fixed_rows_model_ = new GridFixedRowsModel(*model_, this);
     table_ = new GridTable(*this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -183,6 +198,7 @@ Grid::Grid(QWidget* parent) : QWidget(parent)
 
     model_->set_rows(2);
     model_->set_cols(2);
+    fixed_rows_model_->set_rows(fixed_rows_);
     row_height_.assign(2, default_row_height_);
     col_width_.assign(2, kDefaultColWidth);
     apply_row(0);
@@ -235,6 +251,7 @@ void Grid::setFixedRows(int rows)
     if (rows < 0 || rows > Rows()) invalid("Invalid FixedRows value");
     const int changed = std::max(rows, fixed_rows_);
     fixed_rows_ = rows;
+    fixed_rows_model_->set_rows(rows);
     for (int r = 0; r < changed; ++r) apply_row(r);
     layout_panes();
     sync_selection();
@@ -590,7 +607,7 @@ void Grid::repaint_requested()
     } else {
         for (const auto& [row, col] : cells_to_repaint_) {
             QTableView* view = view_for(row, col);
-            view->viewport()->update(view->visualRect(model_->index(row, col)));  // clipped to what shows
+            view->viewport()->update(view->visualRect(view->model()->index(row, col)));  // clipped to what shows
         }
     }
     cells_to_repaint_.clear();

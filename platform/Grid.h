@@ -24,6 +24,7 @@ class QTableView;
 namespace kes {
 
 class GridModel;
+class GridFixedRowsModel;
 class GridTable;
 class GridPane;
 
@@ -256,6 +257,7 @@ private:
     void mouse_event(QMouseEvent* event, QAbstractItemView* view, bool in_cells);
 
     GridModel* model_ = nullptr;       // the cells, shown by the table and the panes
+    GridFixedRowsModel* fixed_rows_model_ = nullptr;  // the fixed rows, for the panes that show them
     GridTable* table_ = nullptr;
     GridPane* top_pane_ = nullptr;     // fixed rows over the scrolled columns
     GridPane* left_pane_ = nullptr;    // fixed columns beside the scrolled rows

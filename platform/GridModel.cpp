@@ -181,6 +181,29 @@ void GridModel::set_cols(int cols)
     }
 }
 
+GridFixedRowsModel::GridFixedRowsModel(GridModel& source, QObject* parent) : QAbstractTableModel(parent), source_(source)
+{
+    connect(&source, &QAbstractItemModel::columnsAboutToBeInserted, this,
+            [this](const QModelIndex&, int first, int last) { beginInsertColumns({}, first, last); });
+    connect(&source, &QAbstractItemModel::columnsInserted, this, [this] { endInsertColumns(); });
+    connect(&source, &QAbstractItemModel::columnsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) { beginRemoveColumns({}, first, last); });
+    connect(&source, &QAbstractItemModel::columnsRemoved, this, [this] { endRemoveColumns(); });
+}
+
+void GridFixedRowsModel::set_rows(int rows)
+{
+    if (rows > rows_) {
+        beginInsertRows({}, rows_, rows - 1);
+        rows_ = rows;
+        endInsertRows();
+    } else if (rows < rows_) {
+        beginRemoveRows({}, rows, rows_ - 1);
+        rows_ = rows;
+        endRemoveRows();
+    }
+}
+
 void GridModel::insert_row(int at)
 {
     beginInsertRows({}, at, at);

@@ -99,4 +99,30 @@ private:
     GridCellStyles styles_;
 };
 
+// The fixed rows of a grid's model, for the panes that show only them. A view keeps a header
+// section of its own for every row of its model: over the whole model, the panes above the
+// scrolled table would each keep one for every row of a table of 10^5 rows. Its cells are the
+// source's cells of the same row and column; its columns follow the source's.
+class GridFixedRowsModel : public QAbstractTableModel {
+public:
+    GridFixedRowsModel(GridModel& source, QObject* parent);
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : source_.columnCount();
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        return index.isValid() ? source_.data(source_.index(index.row(), index.column()), role) : QVariant();
+    }
+
+    // The grid's fixed rows (never more than the source has).
+    void set_rows(int rows);
+
+private:
+    GridModel& source_;
+    int rows_ = 0;
+};
+
 }  // namespace kes

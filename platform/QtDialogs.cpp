@@ -63,16 +63,20 @@ MsgResult escape_result(const std::vector<MsgResult>& results)
 // box as narrow as a short message would cut the title ("Kestra... Guide"). The box is made wide
 // enough for the title in a bold font and room for the icon and three buttons, each as wide as the
 // bar is tall.
+int title_room(const QWidget& dialog, const QString& title)
+{
+    QFont bold = dialog.font();
+    bold.setBold(true);
+    const int icon_and_buttons = 4 * dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    return QFontMetrics(bold).horizontalAdvance(title) + icon_and_buttons;
+}
+
 void leave_room_for_title(QMessageBox& box, const QString& title)
 {
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
     if (!grid) return;
-    QFont bold = box.font();
-    bold.setBold(true);
-    const int icon_and_buttons = 4 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight);
-    const int width = QFontMetrics(bold).horizontalAdvance(title) + icon_and_buttons;
-    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
-                  grid->columnCount());
+    grid->addItem(new QSpacerItem(title_room(box, title), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 void configure(QFileDialog& dialog, const FileDialogRequest& request, const QStringList& filters)
@@ -159,6 +163,11 @@ QString QtDialogs::input_box(const QString& prompt, const QString& title, const 
         constexpr int kTextMargins = 16;  // the box's frame, its text margins and the caret
         const int needed = box->fontMetrics().horizontalAdvance(default_text) + kTextMargins;
         box->setMinimumWidth(std::min(needed, box->screen()->availableGeometry().width() * 3 / 4));
+    }
+    // Its title shows whole too ("Modify Variable Value" over a short prompt).
+    if (auto* box = dialog.findChild<QLineEdit*>()) {
+        const QMargins margins = dialog.layout() ? dialog.layout()->contentsMargins() : QMargins();
+        box->setMinimumWidth(std::max(box->minimumWidth(), title_room(dialog, title) - margins.left() - margins.right()));
     }
     return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }

@@ -176,8 +176,23 @@ bool read_file_bytes(const QString& path, QByteArray& bytes)
     // Unbuffered, into bytes of the file's size: a file of megabytes is copied once, from the
     // system straight into bytes.
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
-    bytes.resize(file.size());
-    prefer_large_pages(bytes.data(), bytes.size());
+    const qint64 size = file.size();
+    constexpr qint64 kLargePage = 2 * 1024 * 1024;
+    if (size >= 2 * kLargePage) {
+        // The bytes of a large file start on a large page and fill whole ones, so that the
+        // system can back all of them with large pages: a buffer that began and ended inside one
+        // would take its first and last megabytes a small page (and a page fault) at a time.
+        // The room around them is only reserved, never touched; dropping the bytes before the
+        // boundary moves the array's start, not its bytes.
+        bytes.resize(size + 2 * kLargePage);
+        const auto address = reinterpret_cast<std::uintptr_t>(bytes.constData());
+        const auto before = static_cast<qsizetype>((kLargePage - address % kLargePage) % kLargePage);
+        bytes.remove(0, before);
+        bytes.resize(size);
+        prefer_large_pages(bytes.data(), (size + kLargePage - 1) / kLargePage * kLargePage);
+    } else {
+        bytes.resize(size);
+    }
     qint64 got = 0;
     while (got < bytes.size()) {
         const qint64 read = file.read(bytes.data() + got, bytes.size() - got);

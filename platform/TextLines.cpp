@@ -88,21 +88,8 @@ void TextLines::append(QStringView text, int style)
     append_run(text.sliced(from), style);
 }
 
-void TextLines::append(QLatin1StringView text, int style)
-{
-    // No Latin-1 character ends a line.
-    if (text.isEmpty())
-        return;
-    const int current = runs_.empty() ? 0 : runs_.back().style;
-    if (style != current)
-        runs_.push_back({text_.size(), style});
-    const qsizetype at = text_.size();
-    text_.append(text);
-    if (text.contains(QChar::Nbsp))
-        std::replace(text_.begin() + at, text_.end(), QChar(QChar::Nbsp), QChar(u' '));
-}
-
-void TextLines::append_run(QStringView text, int style)
+template <typename View>
+void TextLines::append_run(View text, int style)
 {
     if (text.isEmpty())
         return;
@@ -114,6 +101,12 @@ void TextLines::append_run(QStringView text, int style)
     // A no-break space reads as a blank in a document's plain text, and shows as one.
     if (text.contains(QChar::Nbsp))
         std::replace(text_.begin() + at, text_.end(), QChar(QChar::Nbsp), QChar(u' '));
+}
+
+void TextLines::append(QLatin1StringView text, int style)
+{
+    // No Latin-1 character ends a line.
+    append_run(text, style);
 }
 
 void TextLines::end_line()

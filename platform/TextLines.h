@@ -85,7 +85,8 @@ public:
     int style_id(const TextStyle& style);
 
 private:
-    void append_run(QStringView text, int style);
+    template <typename View>
+    void append_run(View text, int style);
 
     QString text_;
     std::vector<qsizetype> starts_{0};

@@ -5,11 +5,13 @@
 #include "expr/RuntimeError.h"
 #include "platform/Grid.h"
 #include "platform/TextFile.h"
+#include "table/TableFormulas.h"
 
 #include <QByteArrayView>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 namespace kes {
@@ -69,6 +71,9 @@ public:
         return true;
     }
 
+    // The bytes not read yet.
+    QByteArrayView rest() const { return bytes_.sliced(at_); }
+
 private:
     QByteArrayView bytes_;
     qsizetype at_ = 0;
@@ -92,15 +97,38 @@ int for_each_field(QByteArrayView line, Take take)
 
 QString text_of(QByteArrayView utf8) { return QString::fromUtf8(utf8); }
 
+// The lines of bytes, as LineReader counts them, closely enough to make room by: a line end is
+// an LF, or a CR where the bytes hold no LF.
+qsizetype count_lines(QByteArrayView bytes)
+{
+    const auto count = [bytes](char end) {
+        qsizetype lines = 0;
+        const char* p = bytes.data();
+        const char* const stop = p + bytes.size();
+        while ((p = static_cast<const char*>(std::memchr(p, end, static_cast<std::size_t>(stop - p))))) {
+            ++lines;
+            ++p;
+        }
+        return lines;
+    };
+    const qsizetype lf = count('\n');
+    return (lf > 0 ? lf : count('\r')) + 1;
+}
+
 }  // namespace
 
-TableFileRead read_table_file(const QByteArray& bytes, int grid_cols, TableFileContent& content, QString& fault)
+TableFileRead read_table_file(const QByteArray& bytes, int grid_cols, TableFileContent& content, QString& fault,
+                              int formula_digits)
 {
     content = {};
     // A file of numbers is ASCII and read as it is; any other is decoded as every text file is
     // and read from its UTF-8.
     const bool ascii = is_ascii(bytes);
-    const QByteArray utf8 = ascii ? bytes : decode_text(bytes).toUtf8();
+    // The columns refer to their texts where they lie in these bytes, which they share: bytes
+    // that are not the array's own (raw data) are copied first.
+    const QByteArray utf8 = !ascii ? decode_text(bytes).toUtf8()
+                            : bytes.capacity() > 0 || bytes.isEmpty() ? bytes
+                                                                      : QByteArray(bytes.constData(), bytes.size());
     LineReader lines(utf8);
     QByteArrayView title, size, header;
     // The first three lines are read before the file is judged: a shorter file is a failed read,
@@ -129,6 +157,27 @@ TableFileRead read_table_file(const QByteArray& bytes, int grid_cols, TableFileC
             content.formulas << (equals < 0 ? QString() : text.mid(equals + 1));
         });
     }
+    // Which columns hold formulas: their number cells are written as the window writes them.
+    std::vector<char> is_formula(static_cast<std::size_t>(content.formulas.size()), 0);
+    for (qsizetype j = 0; j < content.formulas.size(); ++j)
+        is_formula[static_cast<std::size_t>(j)] = formula_digits > 0 && !content.formulas.at(j).isEmpty();
+    // Room for every column's rows, made once in one block: columns that grow a row at a time
+    // would be copied again and again, and fresh memory is dear. The texts stay in the file's
+    // bytes; only those the reading changes take room of their own. Columns beyond those the
+    // header names (or the first line holds) grow as they fill.
+    const QByteArrayView data = lines.rest();
+    const int rows_expected = static_cast<int>(std::min<qsizetype>(count_lines(data), kMaxTableCells));
+    qsizetype columns_expected = content.names.size();
+    if (columns_expected == 0) {
+        LineReader first(data);
+        QByteArrayView first_line;
+        if (first.next(first_line)) columns_expected = for_each_field(first_line, [](int, QByteArrayView) {});
+    }
+    const std::shared_ptr<GridCellsBlock> block =
+        rows_expected > 1 && columns_expected > 0
+            ? GridCellsBlock::make(static_cast<std::size_t>(columns_expected) * static_cast<std::size_t>(rows_expected + 1))
+            : nullptr;
+    std::string written;
     QByteArrayView line;
     bool starred = false;
     while (lines.next(line)) {
@@ -138,17 +187,43 @@ TableFileRead read_table_file(const QByteArray& bytes, int grid_cols, TableFileC
         }
         if (content.data_lines >= kMaxTableCells) break;  // refused below
         const int row = ++content.data_lines;
-        const int width = for_each_field(line, [&content, row, ascii](int j, QByteArrayView field) {
+        const int width = for_each_field(line, [&](int j, QByteArrayView field) {
             if (field.isEmpty()) return;
-            if (static_cast<std::size_t>(j) >= content.columns.size()) content.columns.resize(static_cast<std::size_t>(j) + 1);
-            GridColumnTexts& column = content.columns[static_cast<std::size_t>(j)];
-            if (ascii || is_ascii(field))
-                column.set(row, QLatin1StringView(field.data(), field.size()));
-            else
-                column.set(row, QStringView(text_of(field)));
+            const auto at = static_cast<std::size_t>(j);
+            if (at >= content.columns.size()) {
+                const std::size_t first_new = content.columns.size();
+                content.columns.resize(at + 1);
+                for (std::size_t k = first_new; k <= at; ++k) {
+                    content.columns[k].share_bytes(utf8);
+                    if (static_cast<qsizetype>(k) < columns_expected) content.columns[k].reserve(rows_expected + 1, 0, block);
+                }
+            }
+            GridColumnTexts& column = content.columns[at];
+            const bool formula = at < is_formula.size() && is_formula[at];
+            if (ascii || is_ascii(field)) {
+                const QLatin1StringView text(field.data(), field.size());
+                if (!formula) {
+                    column.append(row, text);
+                } else if (plain_number_digits_text(text, formula_digits, written)) {
+                    // A cell that already shows the number as the window would stays in the bytes.
+                    const QLatin1StringView shown(written.data(), static_cast<qsizetype>(written.size()));
+                    column.append(row, shown == text ? text : shown);
+                } else {
+                    const std::optional<QString> shown = formula_cell_text_of(text, formula_digits);
+                    if (shown)
+                        column.set(row, QStringView(*shown));
+                    else
+                        column.append(row, text);
+                }
+            } else {
+                const QString text = text_of(field);
+                const std::optional<QString> shown = formula ? formula_cell_text_of(text, formula_digits) : std::nullopt;
+                column.set(row, QStringView(shown ? *shown : text));
+            }
         });
         content.widest_line = std::max(content.widest_line, width);
     }
+    for (GridColumnTexts& column : content.columns) column.squeeze();
     if (starred && lines.next(line)) {
         content.has_model_part = true;
         content.model = text_of(line);

@@ -74,7 +74,11 @@ enum class TableFileRead {
 // file when its second line passes is_table_size_line, and fails then with a size line whose
 // numbers overflow, or when the table would exceed kMaxTableCells cells (counting columns
 // grid_cols wide at least). Nothing is kept on failure.
-TableFileRead read_table_file(const QByteArray& bytes, int grid_cols, TableFileContent& content, QString& fault);
+// With formula_digits > 0, a formula column's cells that hold numbers take the text a window
+// that computes with formula_digits digits shows (formula_cell_text_of); other texts ("$Err!")
+// stay as written, as do all cells with formula_digits 0.
+TableFileRead read_table_file(const QByteArray& bytes, int grid_cols, TableFileContent& content, QString& fault,
+                              int formula_digits = 0);
 
 // What a window writes besides its grid.
 struct TableFileExtras {

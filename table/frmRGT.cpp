@@ -412,20 +412,48 @@ void frmRGT::init_grid(int cols, int rows)
 void frmRGT::number_rows(int first, int last)
 {
     if (last < first) return;
-    // "#00" written into a buffer of its own: numbers already in place cost no memory.
-    char16_t digits[16];
-    grdMain->setTextBlock(first, 0, last - first + 1, 1, [&digits, first](int i, int) {
-        int number = first + i;
+    // "#00". Rows the grid has just gained (its last one still unnumbered) are numbered in a
+    // column built apart and handed over whole; numbers already in place are rewritten where
+    // they stand, which costs no memory.
+    const auto number_text = [](int number, char (&digits)[16]) {
+        char reversed[16];
         int length = 0;
-        char16_t reversed[16];
         do {
-            reversed[length++] = static_cast<char16_t>(u'0' + number % 10);
+            reversed[length++] = static_cast<char>('0' + number % 10);
             number /= 10;
         } while (number > 0);
-        if (length == 1) reversed[length++] = u'0';
+        if (length == 1) reversed[length++] = '0';
         for (int k = 0; k < length; ++k) digits[k] = reversed[length - 1 - k];
-        return QStringView(digits, length);
-    });
+        return QLatin1StringView(digits, length);
+    };
+    char digits[16];
+    if (last == grdMain->Rows() - 1 && grdMain->textView(last, 0).isEmpty()) {
+        GridColumnTexts numbers;
+        numbers.reserve(last + 1, static_cast<std::size_t>(last - first + 1) * number_text(last, digits).size(),
+                        GridCellsBlock::make(static_cast<std::size_t>(last) + 1));
+        // The digits of one number, counted up from the next: most rows change only the last.
+        QLatin1StringView text = number_text(first, digits);
+        int length = static_cast<int>(text.size());
+        for (int row = first; row <= last; ++row) {
+            numbers.append(row, QLatin1StringView(digits, length));
+            int k = length - 1;
+            while (k >= 0 && digits[k] == '9') digits[k--] = '0';
+            if (k >= 0) {
+                ++digits[k];
+            } else {
+                digits[0] = '1';
+                digits[length++] = '0';
+            }
+        }
+        grdMain->setColumnTexts(0, first, std::move(numbers));
+    } else {
+        char16_t wide[16];
+        grdMain->setTextBlock(first, 0, last - first + 1, 1, [&](int i, int) {
+            const QLatin1StringView text = number_text(first + i, digits);
+            for (qsizetype k = 0; k < text.size(); ++k) wide[k] = static_cast<char16_t>(text[k].unicode());
+            return QStringView(wide, text.size());
+        });
+    }
     // The layout's width shows row numbers of up to three digits; a file, a paste or the Row menu
     // may give the table more rows, and the column grows to show the largest number whole.
     constexpr int kLayoutRowDigits = 3;
@@ -543,15 +571,25 @@ void frmRGT::Form_Resize()
         const int outer_height = pixels_to_twips(frame->height());
         const int outer_width = pixels_to_twips(frame->width());
         const int min_height = reg.height() + 800 + reg.top() + kStripHeight;
+        const bool wide_tab = (tab == 1 || tab == 2) && !inner.isEmpty();
         int height = outer_height;
         int width = outer_width;
         if (!reg.isEmpty() && outer_height < min_height) height = min_height;
-        if ((tab == 1 || tab == 2) && !inner.isEmpty() && outer_width < inner.width() + 800 + inner.left())
-            width = inner.width() + 1800 + inner.left();
+        if (wide_tab && outer_width < inner.width() + 800 + inner.left()) width = inner.width() + 1800 + inner.left();
         if (height != outer_height || width != outer_width) {
+            const QSize before = frame->size();
             frame->resize(twips_to_pixels(width), twips_to_pixels(height));
-            return;  // the resize comes back here
+            // The resize comes back here; a window that may not grow (the window area is full)
+            // is laid out as it is.
+            if (frame->size() != before) return;
         }
+        // The same room declared as the window's least size (its frame's in the window area), so
+        // that the main window's arrangements keep to it too; never beyond the largest size the
+        // window may take.
+        const QSize least = QSize(twips_to_pixels(wide_tab ? inner.width() + 800 + inner.left() : 0),
+                                  twips_to_pixels(reg.isEmpty() ? 0 : min_height))
+                                .boundedTo(frame->maximumSize());
+        if (frame->minimumSize() != least) frame->setMinimumSize(least);
     }
     const QWidget* panel = centralWidget();
     const int client_width = pixels_to_twips(panel->width());

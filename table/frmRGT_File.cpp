@@ -109,7 +109,8 @@ void frmRGT::file_open(bool use_given_name, const QString& path)
         }
         QString fault;
         const int cols = variant_to_int(setting_value(QStringLiteral("table_cols")));
-        switch (read_table_file(bytes, cols, content, fault)) {
+        // A formula column's values take this window's digits as they are read.
+        switch (read_table_file(bytes, cols, content, fault, calc_num_digits_)) {
         case TableFileRead::Table: break;
         case TableFileRead::NotATable:
             open_file(file_name);  // another kind of document: its own window takes it
@@ -164,14 +165,6 @@ void frmRGT::load_table_content(TableFileContent& content)
         const auto index = static_cast<std::size_t>(col) - 1;
         grdMain->setColumnTexts(col, 1, index < content.columns.size() ? std::move(content.columns[index]) : GridColumnTexts());
     }
-    // A formula column's values take this window's digits; a text that is no number ("$Err!",
-    // an empty cell) stays as it was written.
-    for (int col = 1; col <= static_cast<int>(content.names.size()); ++col) {
-        if (get_col_transpose_functions(col).isEmpty()) continue;
-        for (int row = 1; row <= content.rows(); ++row)
-            if (const std::optional<QString> text = formula_cell_text_of(grdMain->textView(row, col), calc_num_digits_))
-                grdMain->setTextMatrix(row, col, *text);
-    }
     load_regression_part(content);
     put_underlines_for_formula_column_captions();
 }
@@ -179,8 +172,11 @@ void frmRGT::load_table_content(TableFileContent& content)
 void frmRGT::load_regression_part(const TableFileContent& content)
 {
     if (!content.has_model_part) return;
-    initialize_regression();
     const QString model = content.model.value_or(QString());
+    // The regression tab's lists are filled when the tab is first shown (its set-up flag is
+    // clear); only a model to analyse needs the table's column names now.
+    const bool has_model = !trim_blanks(model).isEmpty();
+    if (has_model) initialize_regression();
     txtNoneLinearModel->setText(model);
     // An empty guesses line lists no parameter.
     const QStringList guesses =
@@ -194,9 +190,10 @@ void frmRGT::load_regression_part(const TableFileContent& content)
         grdNlrGuess->setTextMatrix(row, 1, equals < 0 ? QString() : guess.mid(equals + 1));
     }
     const qsizetype equals = model.indexOf(u'=');
+    if (!has_model) return;
     if (equals >= 0)
         build_grdNlrGuess(model.mid(equals + 1), model.left(equals));
-    else if (!trim_blanks(model).isEmpty())
+    else
         build_grdNlrGuess(model, QString());
 }
 

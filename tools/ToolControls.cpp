@@ -1,8 +1,11 @@
 #include "tools/ToolControls.h"
 
 #include "platform/KeyCodes.h"
+#include "platform/Twips.h"
 
 #include <QKeyEvent>
+#include <QLayout>
+#include <QWidget>
 
 namespace kes {
 
@@ -13,6 +16,12 @@ int typed_char_of(const QEvent* event)
 }
 
 bool is_copy_key(const QEvent* event) { return typed_char_of(event) == 3; }
+
+void set_window_height(QWidget& window, int twips)
+{
+    if (QLayout* layout = window.layout()) layout->activate();
+    window.resize(window.width(), twips_to_pixels(twips));
+}
 
 QFont courier_new()
 {

@@ -3,6 +3,7 @@
 #include <QFont>
 
 class QEvent;
+class QWidget;
 
 namespace kes {
 
@@ -15,6 +16,10 @@ int typed_char_of(const QEvent* event);
 // True for a key press of Ctrl+C, which the tools' boxes answer by copying their selection to
 // the program's clipboard.
 bool is_copy_key(const QEvent* event);
+
+// Gives the window a height of twips once its layout has taken in the panels just shown or
+// hidden: a window made shorter before that keeps the room of a panel hidden just now.
+void set_window_height(QWidget& window, int twips);
 
 // Courier New, or the desktop's fixed-pitch font in its place: numbers and values in it line up.
 QFont courier_new();

@@ -139,7 +139,7 @@ void frmAnt::build_controls()
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 }
 
-void frmAnt::set_height(int twips) { resize(width(), twips_to_pixels(twips)); }
+void frmAnt::set_height(int twips) { set_window_height(*this, twips); }
 
 bool frmAnt::eventFilter(QObject* /*watched*/, QEvent* event)
 {

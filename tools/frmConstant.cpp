@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
+#include <QScreen>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -39,7 +41,26 @@ frmConstant::frmConstant(QWidget* parent)
     const QString path = program_folder() + u'/' + QLatin1String(kConstantFileName);
     if (!load_tool_entries(path, &constant_entries_from_lines, QStringLiteral("constants"), constant_entries_)) return;
     data_loaded_ = true;
+    widen_for_every_line();
     put_data_in_ui();
+}
+
+void frmConstant::widen_for_every_line()
+{
+    // Every line of every category in the list at once, measured as the list measures its lines.
+    lstConst->clear();
+    for (const ConstantEntry& entry : constant_entries_) {
+        if (!entry.description.isEmpty()) lstConst->addItem(entry.description);
+        lstConst->addItem(entry.description.isEmpty() ? entry.value : QStringLiteral("    ") + entry.value);
+    }
+    const int widest = lstConst->sizeHintForColumn(0);
+    lstConst->clear();
+    // The list's frame and a scroll bar beside the lines, and the window's margins around the list.
+    const int list_width = widest + 2 * lstConst->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QMargins margins = layout()->contentsMargins();
+    int width = std::max(this->width(), list_width + margins.left() + margins.right());
+    if (const QScreen* screen = this->screen()) width = std::min(width, screen->availableGeometry().width() * 9 / 10);
+    resize(width, height());
 }
 
 void frmConstant::build_controls()

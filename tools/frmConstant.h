@@ -47,6 +47,8 @@ protected:
 private:
     void build_controls();
     void put_data_in_ui();
+    // As wide as the longest line of any category needs, within the screen.
+    void widen_for_every_line();
 
     std::vector<ConstantEntry> constant_entries_;
     bool data_loaded_ = false;

@@ -163,7 +163,7 @@ void frmUni::build_controls()
         watched->installEventFilter(this);
 }
 
-void frmUni::set_height(int twips) { resize(width(), twips_to_pixels(twips)); }
+void frmUni::set_height(int twips) { set_window_height(*this, twips); }
 
 void frmUni::showEvent(QShowEvent* event)
 {

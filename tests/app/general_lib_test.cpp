@@ -232,6 +232,25 @@ TEST(FormatNumberDigits, PlainNumberTextsAreWrittenFromTheirOwnDigitsAsTheLongWa
         for (const char* text : other_forms)
             EXPECT_FALSE(kes::plain_number_digits_text(QLatin1StringView(text), width, written)) << text << " width " << width;
     }
+
+    // Texts at the powers of ten and a last digit beside them, where the pattern changes (at 1,
+    // and at the bounds of the fixed pattern's range for each width), written in either form.
+    for (int k = -13; k <= 13; ++k) {
+        const std::string power = "e" + std::to_string(k);
+        const std::string mantissas[] = {"1", "9.99999999999999", "1.00000000000001", "5", "0.999999999999999",
+                                         "10.0000000000001", "-1", "-9.99999999999999"};
+        for (const std::string& mantissa : mantissas) {
+            const QString text = QString::fromStdString(mantissa + power);
+            const QString fixed = QString::number(kes::leading_number(text), 'f', std::max(0, 15 - k));
+            for (const QString& form : {text, fixed}) {
+                const QByteArray latin1 = form.toLatin1();
+                for (int width = 1; width <= 24; ++width) {
+                    if (kes::plain_number_digits_text(QLatin1StringView(latin1), width, written))
+                        EXPECT_EQ(written, long_way(form, width)) << latin1.constData() << " width " << width;
+                }
+            }
+        }
+    }
 }
 
 // Numbers of every kind to read fifteen digits off: any double, round decimals, texts

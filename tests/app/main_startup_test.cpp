@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 
 #include <cmath>
@@ -101,7 +102,8 @@ TEST_F(StartupTest, UnusableSavedValuesKeepTheLoadedPlacement)
     const kes::WindowPlacement placement = frmMDIKestrane::instance()->placement();
     EXPECT_EQ(placement.state, 2);
     EXPECT_EQ(placement.width, kes::pixels_to_twips(QGuiApplication::primaryScreen()->geometry().width()) * 85 / 100);
-    EXPECT_EQ(placement.height, 0);   // text that does not begin with a number reads as 0
+    // Text that does not begin with a number reads as 0, a height no window has.
+    EXPECT_EQ(placement.height, kes::pixels_to_twips(QGuiApplication::primaryScreen()->geometry().height()) * 85 / 100);
     EXPECT_EQ(placement.top, 2500);
     EXPECT_EQ(placement.left, -120);
     EXPECT_EQ(saved("Window State"), "7");  // nothing is rewritten at start-up
@@ -181,20 +183,47 @@ TEST_F(StartupTest, DamagedStoredValuesNeverStopTheStart)
     }
 }
 
-// A placement saved on a screen that is no longer there comes back onto one.
-TEST_F(StartupTest, PlacementWhollyOffEveryScreenIsPulledBack)
+// A placement saved on a screen that is no longer there, or damaged, comes back with the title
+// bar on a screen where the mouse can take hold of it; a size no window can have keeps the size the
+// window was loaded with.
+TEST_F(StartupTest, ThePlacedWindowsTitleBarIsOnAScreenWithinReach)
 {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    const int far_right = kes::pixels_to_twips(screen.right() + 500);
-    put_ini("[Software\\WinKstr]\nWindow Width=6000\nWindow Height=4500\nWindow Top=-30000\nWindow Left=" +
-            QByteArray::number(far_right) + "\nWindow State=0\n");
-    Main({}, EventLoop::Skip);
-    const QRect placed = frmMDIKestrane::instance()->geometry();
-    EXPECT_TRUE(screen.contains(placed)) << placed.x() << "," << placed.y();
-    EXPECT_EQ(placed.size(), QSize(kes::twips_to_pixels(6000), kes::twips_to_pixels(4500)));
-
-    const QRect partly(screen.right() - 20, screen.top() + 10, 400, 300);  // partly on: left alone
-    EXPECT_EQ(kes::onto_a_screen(partly), partly);
+    const int title_bar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const auto twips = [](int pixels) { return QByteArray::number(kes::pixels_to_twips(pixels)); };
+    const QSize loaded(kes::twips_to_pixels(kes::pixels_to_twips(QGuiApplication::primaryScreen()->geometry().width()) * 85 / 100),
+                       kes::twips_to_pixels(kes::pixels_to_twips(QGuiApplication::primaryScreen()->geometry().height()) * 85 / 100));
+    const struct {
+        const char* what;
+        QByteArray width, height, top, left;
+        QSize size;  // as shown
+        bool moved;  // from where it was saved
+    } cases[] = {
+        {"wholly off every screen", "6000", "4500", "-30000", twips(screen.right() + 500), {400, 300}, true},
+        {"a negative size far to the right", "-900", "-600", twips(screen.top() + 100), "2000000000", loaded, true},
+        {"17 pixels of it on the screen", "6000", "4500", twips(screen.top() + 100), twips(screen.right() - 16),
+         {400, 300}, true},
+        {"its title bar above the screen", "6000", "4500", twips(screen.top() - 5), twips(screen.left() + 100),
+         {400, 300}, true},
+        {"half of it on the screen", "6000", "4500", twips(screen.top() + 100), twips(screen.right() - 199),
+         {400, 300}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put_ini("[Software\\WinKstr]\nWindow Width=" + c.width + "\nWindow Height=" + c.height + "\nWindow Top=" +
+                c.top + "\nWindow Left=" + c.left + "\nWindow State=0\n");
+        Main({}, EventLoop::Skip);
+        frmMDIKestrane* main_window = frmMDIKestrane::instance();
+        const QRect placed = main_window->geometry();
+        EXPECT_EQ(placed.size(), c.size);
+        const QRect grip(placed.left(), placed.top() - title_bar / 2, placed.width(), title_bar / 2);  // its lower half
+        const QRect reachable = grip & screen;
+        EXPECT_EQ(reachable.height(), title_bar / 2) << placed.x() << "," << placed.y();
+        EXPECT_GE(reachable.width(), std::min(placed.width(), 120)) << placed.x() << "," << placed.y();
+        EXPECT_EQ(placed.topLeft() != QPoint(kes::twips_to_pixels(c.left.toInt()), kes::twips_to_pixels(c.top.toInt())),
+                  c.moved) << placed.x() << "," << placed.y();
+        delete main_window;
+    }
 }
 
 // Settings lost without a word are worse than a message: exit names the file and the reason.

@@ -6,6 +6,7 @@
 #include "app/MenuItems.h"
 #include "app/ProblemWindow.h"
 #include "app/WindowKinds.h"
+#include "app/frmSolution.h"
 #include "app/basSettings.h"
 #include "app/frmMDIKestrane.h"
 #include "deq/frmDEQ.h"
@@ -488,6 +489,76 @@ TEST_P(WindowCommandsTest, AMenuOpenedWithTheMouseAndClosedLeavesTheFocusWhereIt
             EXPECT_EQ(QApplication::focusWidget(), worked_on) << "focus on "
                 << (QApplication::focusWidget() ? described(QApplication::focusWidget()).toStdString() : "nothing");
         }
+    }
+}
+
+// With the focus in a child window, Alt and the underlined letter of one of its menu titles opens
+// that menu: its own, never the main window's menu of the same letter (both have File and Help),
+// so that its recent files and its help can be reached from the keyboard.
+class ChildMenuKeys : public TempConfigTest {
+protected:
+    void TearDown() override
+    {
+        kes::test::delete_top_level_windows();
+        kes::clear_window_kinds();
+        TempConfigTest::TearDown();
+    }
+
+    kes::ScriptedDialogs dialogs;
+};
+
+TEST_F(ChildMenuKeys, EachMenuTitlesAltKeyOpensTheChildWindowsOwnMenu)
+{
+    kes::init_settings(false);
+    kes::register_nle_window_kind();
+    kes::register_deq_window_kind();
+    kes::register_leq_window_kind();
+    kes::register_optimization_window_kind();
+    kes::register_rgt_window_kind();
+    kes::register_graph_window_kind();
+    kes::register_report_window_kind();
+    auto* main_window = new kes::frmMDIKestrane;
+    main_window->resize(1400, 1000);
+    main_window->show();
+    main_window->activateWindow();
+    QCoreApplication::processEvents();
+
+    for (const WindowKind kind : {WindowKind::NLE, WindowKind::DEQ, WindowKind::LEQ, WindowKind::OPT, WindowKind::RGT,
+                                  WindowKind::Graph, WindowKind::Solution}) {
+        SCOPED_TRACE(kes::window_kind_description(kind).toStdString());
+        QWidget* made = main_window->new_window(kind);
+        ASSERT_NE(made, nullptr);
+        main_window->show_window(made);
+        QCoreApplication::processEvents();
+        auto* window = qobject_cast<QMainWindow*>(made);
+        ASSERT_NE(window, nullptr);
+        int menus_seen = 0;
+        QList<QKeySequence> keys_seen;
+        for (QAction* title : window->menuBar()->actions()) {
+            if (!title->menu() || !title->isVisible() || !title->isEnabled()) continue;
+            const QKeySequence key = QKeySequence::mnemonic(title->text());
+            // Of two titles with one letter (the data table's Matrix and Examples) the first opens.
+            if (key.isEmpty() || keys_seen.contains(key)) continue;
+            keys_seen << key;
+            SCOPED_TRACE(title->text().toStdString());
+            click(window->centralWidget(), QPoint(2, 2));
+            ASSERT_TRUE(window->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == window);
+            const QKeyCombination combination = key[0];
+            const QString letter = QKeySequence(combination.key()).toString().toLower();
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), combination.key(), letter,
+                                combination.keyboardModifiers());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(QApplication::activePopupWidget(), title->menu())
+                << (qobject_cast<QMenu*>(QApplication::activePopupWidget())
+                        ? qobject_cast<QMenu*>(QApplication::activePopupWidget())->title().toStdString()
+                        : std::string("no menu"));
+            while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+            QCoreApplication::processEvents();
+            ++menus_seen;
+        }
+        EXPECT_GE(menus_seen, 3);
+        main_window->close_all();
+        QCoreApplication::processEvents();
     }
 }
 

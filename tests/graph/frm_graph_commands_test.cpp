@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/basGeneral_Lib.h"
 #include "graph/GraphPicture.h"
 #include "platform/Twips.h"
 #include "expr/RandomSequence.h"
@@ -216,6 +217,23 @@ TEST_F(GraphCommands, TypedValuesAreTakenOrRefusedByTheirLimits)
     ASSERT_GE(dialogs.inputs.size(), 5u);
     EXPECT_EQ(dialogs.inputs[0].prompt, "Enter the data point marker size (value should be between 1-300).");
     EXPECT_EQ(dialogs.inputs[0].default_text, " 40");
+}
+
+TEST_F(GraphCommands, AnAxisBoundIsProposedWithAllItsDigits)
+{
+    // OK on the proposed text must keep the bound as it is, however small or long it is.
+    for (const char* typed : {"0.000123456789", "-2.5e-7", "1234567.891"}) {
+        kes::frmGraph* g = started_graph();
+        dialogs.inputs.clear();
+        dialogs.input_answers.push_back(typed);
+        g->mnuYItem_Click(1);
+        const double bound = g->state().y_max;
+        ASSERT_EQ(bound, kes::leading_number(typed)) << typed;
+        g->mnuYItem_Click(1);  // unscripted: cancelled, after the proposal was recorded
+        ASSERT_EQ(dialogs.inputs.size(), 2u);
+        EXPECT_EQ(kes::leading_number(dialogs.inputs[1].default_text), bound) << dialogs.inputs[1].default_text.toStdString();
+        delete g->parentWidget();
+    }
 }
 
 TEST_F(GraphCommands, AnAxisTypedAsOneValueIsReportedByTheRedraw)

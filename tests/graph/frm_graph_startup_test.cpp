@@ -337,6 +337,26 @@ TEST_F(GraphStartUp, AWindowWiderThanSixteenBitsOfTwipsReopens)
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+TEST_F(GraphStartUp, AWindowSavedSmallerThanItsFrameAllowsReopensAtTheLeastItsFrameTakes)
+{
+    kes::register_graph_window_kind();
+    kes::frmGraph* g = started_graph(1, 3);
+    const QString path = temp_path("tiny.kgf");
+    ASSERT_TRUE(g->save_graph_file(path));
+    QStringList lines = QString::fromUtf8(file_bytes(path)).split("\r\n");
+    lines[20] = " 1 ";  // height
+    lines[21] = " 1 ";  // width
+    put_file(path, lines.join("\r\n").toUtf8());
+    kes::open_file(path);
+    settle();
+    ASSERT_EQ(graphs().size(), 2);
+    const QWidget* frame = graphs().at(1)->parentWidget();
+    EXPECT_GE(frame->width(), frame->minimumSizeHint().width());
+    EXPECT_GE(frame->height(), frame->minimumSizeHint().height());
+    EXPECT_GT(frame->height(), 20);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
 TEST_F(GraphStartUp, DamagedFileIsToldAndChangesNothing)
 {
     kes::frmGraph* g = started_graph(1, 3);
@@ -349,7 +369,7 @@ TEST_F(GraphStartUp, DamagedFileIsToldAndChangesNothing)
     kes::frmGraph* fresh = kes::show_new_graph_window();
     fresh->file_open(path);
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, "Error while trying to open file.\rType mismatch");
+    EXPECT_EQ(dialogs.messages[0].text, "Error while trying to open file.\rLine 49: Type mismatch");
     EXPECT_EQ(dialogs.messages[0].title, "Kestrane Guide");
     EXPECT_EQ(fresh->state().n_curves, 0);
     EXPECT_TRUE(fresh->state().graph_path.isEmpty());
@@ -390,6 +410,21 @@ TEST_F(GraphStartUp, AFileThatCannotBeReadSaysWhatIsWrongAndLeavesNoWindow)
         {"axis font too large to draw", 32, " 99999999 ",
          "Line 32: a font of 99999999 points cannot be drawn; fonts are 1 to 512 points."},
         {"title font of no size", 36, " 0 ", "Line 36: a font of 0 points cannot be drawn; fonts are 1 to 512 points."},
+        // Values no command of the window gives: drawn, they would freeze it on a black picture,
+        // or leave a window too small to see.
+        {"curve line too wide", 10, "100000", "Line 10: a curve line 100000 wide cannot be drawn; lines are 1 to 4 wide."},
+        {"border line too wide", 9, "2000000000",
+         "Line 9: a border line 2000000000 wide cannot be drawn; lines are 1 to 4 wide."},
+        {"border line of no width", 9, "0", "Line 9: a border line 0 wide cannot be drawn; lines are 1 to 4 wide."},
+        {"negative margin", 13, "-400 ", "Line 13: a margin of -400 twips cannot be drawn."},
+        {"window of no height", 21, " 0 ", "Line 21: a window 0 twips high cannot be shown."},
+        {"window of negative width", 22, "-500 ", "Line 22: a window -500 twips wide cannot be shown."},
+        {"axis bound that is no number", 24, " nan ", "Line 24: an axis cannot end at nan."},
+        {"infinite axis bound", 25, "-inf ", "Line 25: an axis cannot end at -inf."},
+        {"more points than the data lines hold", 3, "2147483647",
+         "Line 48: 3 values for the 2147483647 points of line 3."},
+        {"a value that is no number", 26, " wide ", "Line 26: Type mismatch"},
+        {"a window size beyond an int", 21, " 1e12 ", "Line 21: Overflow"},
     };
     for (const auto& c : cases) {
         QStringList lines = good;

@@ -150,6 +150,48 @@ TEST(Axes, YLabelsFromTheBottomUpCentredInTheLeftMarginOrAtTen)
     EXPECT_EQ(pic.of(Op::Text)[1].x1, 10);
 }
 
+TEST(Axes, LabelsInTheWindowsOwnFormatsTakeTheDecimalsTheirTickSpacingNeeds)
+{
+    const struct {
+        const char* what;
+        double lo, hi;
+        int ticks;
+        const char* format;
+        std::vector<QString> labels;
+    } cases[] = {
+        {"spacing 0.005", 0.05, 0.1, 10, "0.00",
+         {"0.050", "0.055", "0.060", "0.065", "0.070", "0.075", "0.080", "0.085", "0.090", "0.095", "0.100"}},
+        {"spacing not a power of ten", 0.0123, 0.0456, 5, "0.00",
+         {"0.012", "0.019", "0.026", "0.032", "0.039", "0.046"}},
+        {"scientific labels of a narrow range", 100, 100.005, 5, "0.00E-0",
+         {"1.00000E2", "1.00001E2", "1.00002E2", "1.00003E2", "1.00004E2", "1.00005E2"}},
+        {"labels apart already", 0, 1, 4, "0.00", {"0.00", "0.25", "0.50", "0.75", "1.00"}},
+        {"the user's own format stands", 0.05, 0.1, 5, "0.0", {"0.1", "0.1", "0.1", "0.1", "0.1", "0.1"}},
+    };
+    for (const auto& c : cases) {
+        kes::GraphState s = graph(1, 2);
+        s.axis_ticks = c.ticks;
+        s.x_min = s.y_min = c.lo;
+        s.x_max = s.y_max = c.hi;
+        s.x_label_format = s.y_label_format = c.format;
+        kes::RecordingSurface pic(kWidth, kHeight);
+        pic.set_font(s.axis_font);
+        kes::draw_axes(s, pic);
+        std::vector<QString> y_labels, x_labels;
+        const auto texts = pic.of(Op::Text);
+        ASSERT_EQ(texts.size(), 2 * (c.ticks + 1) + 1u) << c.what;  // the x title first
+        for (int i = 0; i <= c.ticks; ++i) {
+            y_labels.push_back(texts[1 + i].text);
+            x_labels.push_back(texts[2 + c.ticks + i].text);
+        }
+        EXPECT_EQ(y_labels, c.labels) << c.what;
+        EXPECT_EQ(x_labels, c.labels) << c.what;
+        // What the graph keeps, and saves, is the format it had.
+        EXPECT_EQ(s.x_label_format, c.format) << c.what;
+        EXPECT_EQ(s.y_label_format, c.format) << c.what;
+    }
+}
+
 TEST(Axes, GridLinesSpanTheBoxOfTheCurrentMargins)
 {
     kes::GraphState s = graph(1, 2);

@@ -14,6 +14,8 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 TEST(QtNameFilters, ConvertsDescPatternPairs)
@@ -57,26 +59,40 @@ TEST(MessageBoxButtons, DefaultButtonCountsFromOneAndFallsBackToTheFirst)
 }
 
 // The desktop draws a box's title beside the window's icon and its title-bar buttons; a box as
-// narrow as a short message would cut it ("Kestra... Guide").
-TEST(QtMessageBox, AShortMessageLeavesItsTitleBarRoomForTheWholeTitle)
+// narrow as a short message would cut it ("Kestra... Guide"). So would an input box asking for a
+// short value ("Modify Variable Value").
+TEST(QtBoxes, AShortMessageOrPromptLeavesTheTitleBarRoomForTheWholeTitle)
 {
-    const QString title = QStringLiteral("Kestrane Guide");
-    int width = 0;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        width = box->width();
-        box->button(QMessageBox::Ok)->click();
-    });
-    kes::MessageBoxRequest request;
-    request.text = QStringLiteral("x");
-    request.title = title;
-    request.icon = kes::MsgIcon::Exclamation;
-    kes::QtDialogs().message_box(request);
     QFont bold = QApplication::font();
     bold.setBold(true);
     const int icon_and_buttons = 4 * QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
-    EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + icon_and_buttons);
+    const struct {
+        const char* title;
+        std::function<void(const QString&)> ask;
+    } cases[] = {
+        {"Kestrane Guide",
+         [](const QString& title) {
+             kes::MessageBoxRequest request;
+             request.text = QStringLiteral("x");
+             request.title = title;
+             request.icon = kes::MsgIcon::Exclamation;
+             kes::QtDialogs().message_box(request);
+         }},
+        {"Modify Variable Value",
+         [](const QString& title) { kes::QtDialogs().input_box(QStringLiteral("Enter new value for a"), title, "1"); }},
+    };
+    for (const auto& c : cases) {
+        const QString title = QLatin1String(c.title);
+        int width = 0;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            width = dialog->width();
+            dialog->accept();
+        });
+        c.ask(title);
+        EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + icon_and_buttons) << c.title;
+    }
 }
 
 // The text an input box proposes (a problem's title) shows whole, not scrolled out of its box.

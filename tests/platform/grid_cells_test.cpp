@@ -309,3 +309,25 @@ TEST(GridCells, CellFontsApplyToTheCurrentCellInSingleStyle)
 }
 
 }  // namespace
+
+// The scrolled cells begin where the fixed lines end (a grid line further), whatever their
+// number: the table keeps no strip of its own beside them, nor with no fixed line at all.
+TEST(GridCells, TheScrolledCellsBeginWhereTheFixedLinesEnd)
+{
+    QPoint origin;  // where the grid's first cell begins
+    for (const int fixed : {1, 2, 0}) {
+        ShownGrid shown(50, 8);
+        kes::Grid& grid = shown.grid;
+        grid.setFixedRows(fixed);
+        grid.setFixedCols(fixed);
+        QApplication::processEvents();
+        const QRect first = grid.cellRect(fixed, fixed);
+        if (fixed == 0) {
+            EXPECT_EQ(first.topLeft(), origin);
+            continue;
+        }
+        if (fixed == 1) origin = grid.cellRect(0, 0).topLeft();
+        EXPECT_EQ(first.left(), grid.cellRect(fixed, fixed - 1).right() + 2) << fixed;
+        EXPECT_EQ(first.top(), grid.cellRect(fixed - 1, fixed).bottom() + 2) << fixed;
+    }
+}

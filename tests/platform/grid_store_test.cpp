@@ -352,6 +352,20 @@ TEST(GridStore, WritesRepaintTheCellsInSightOnly)
     for (int r = 1; r < grid.Rows(); ++r) grid.setTextMatrix(r, 1, QString::number(r));
     settle();
     EXPECT_TRUE(log.covers(viewport->rect()));
+
+    // A fixed cell: the pane that shows it repaints it.
+    const QRect header = grid.cellRect(0, 2);
+    QAbstractScrollArea* pane = nullptr;
+    for (QAbstractScrollArea* view : grid.findChildren<QAbstractScrollArea*>())
+        if (view != grid.focusProxy() && view->isVisible() &&
+            QRect(view->mapTo(&grid, QPoint(0, 0)), view->size()).contains(header.center()))
+            pane = view;
+    ASSERT_NE(pane, nullptr);
+    PaintLog pane_log(pane->viewport());
+    grid.setTextMatrix(0, 2, "name");
+    settle();
+    EXPECT_TRUE(pane_log.covers(QRect(pane->viewport()->mapFrom(&grid, header.topLeft()), header.size())));
+    EXPECT_EQ(grid.TextMatrix(0, 2), "name");
 }
 
 // ---- the column store ------------------------------------------------------------------------
@@ -435,12 +449,39 @@ TEST(GridTexts, EveryWriteReadsBackAsThePlainModelHoldsIt)
         }
         case 5: {  // a whole column from a row down, built apart
             const int c = pick(cols), first = pick(rows), filled = pick(rows + 1);
+            // Built by set, or as a reader builds one: appended a row after the other into room
+            // made beforehand (too little at times, its index in a block shared with other
+            // columns at times), Latin-1 texts only, some rows left out, and the texts taken
+            // where they lie in bytes shared with the column or copied.
             kes::GridColumnTexts column;
+            const bool appended = pick(2) != 0;
+            QByteArray bytes;  // the file's bytes, as it were; dropped here once the column is built
+            for (int k = 0; k < 12; ++k) bytes += any_text().toLatin1() + '\t';
+            if (appended) {
+                if (pick(2)) column.share_bytes(bytes);
+                const std::shared_ptr<kes::GridCellsBlock> block = pick(2) ? kes::GridCellsBlock::make(64) : nullptr;
+                if (block) block->take(static_cast<std::size_t>(pick(64)));  // another column's share
+                column.reserve(pick(filled + 1), static_cast<std::size_t>(pick(200)), block);
+            }
             for (int r = 0; r < filled; ++r) {
-                const QString text = any_text();
-                column.set(r, QStringView(text));
+                QString text = any_text();
+                if (appended) {
+                    if (pick(4) == 0) {
+                        if (r >= first) expected[r][c] = QString();
+                        continue;
+                    }
+                    const QList<QByteArray> fields = bytes.split('\t');
+                    const QByteArray field = fields[pick(static_cast<int>(fields.size()))];
+                    const qsizetype at = bytes.indexOf(field);  // the field where it lies in bytes
+                    text = QString::fromLatin1(field);
+                    column.append(r, QLatin1StringView(bytes.constData() + at, field.size()));
+                } else {
+                    column.set(r, QStringView(text));
+                }
                 if (r >= first) expected[r][c] = text;
             }
+            if (appended && pick(2)) column.squeeze();
+            bytes = QByteArray();
             for (int r = std::max(first, filled); r < rows; ++r) expected[r][c] = QString();
             grid.setColumnTexts(c, first, std::move(column));
             break;
@@ -495,6 +536,38 @@ TEST(GridTexts, AColumnHoldsAboutWhatItsTextsTakeAndNothingOnceEmpty)
     column.truncate(5);
     EXPECT_EQ(column.held_bytes(), 0u);
     EXPECT_TRUE(column.is_empty(5));
+}
+
+// A reader's column refers to its texts in the file's bytes, which it keeps while any of its
+// texts lies there (also in a copy of the column), and gives back once none does.
+TEST(GridTexts, TextsLeftInSharedBytesReadBackAndTheBytesGoWithTheLastOfThem)
+{
+    QByteArray bytes = QByteArray("12.5\t-7\tabc\t") + QByteArray(100000, 'x');
+    kes::GridColumnTexts column;
+    column.share_bytes(bytes);
+    column.reserve(4, 0, kes::GridCellsBlock::make(8));
+    column.append(1, QLatin1StringView(bytes.constData(), 4));
+    column.append(3, QLatin1StringView(bytes.constData() + 5, 2));
+    column.append(4, QLatin1StringView("own"));  // beyond the room made, and not in the bytes
+    bytes = QByteArray();
+    EXPECT_GT(column.held_bytes(), 100000u);
+
+    kes::GridColumnTexts copy = column;
+    column = kes::GridColumnTexts();
+    EXPECT_EQ(copy.text(1), "12.5");
+    EXPECT_TRUE(copy.is_empty(2));
+    EXPECT_EQ(copy.text(3), "-7");
+    EXPECT_EQ(copy.text(4), "own");
+
+    copy.set(1, QLatin1StringView("a longer text than before"));
+    copy.set(3, QStringView(copy.text(3)));  // its own text again, from a copy
+    EXPECT_EQ(copy.text(1), "a longer text than before");
+    EXPECT_EQ(copy.text(3), "-7");
+    EXPECT_LT(copy.held_bytes(), 1000u);  // the file's bytes are gone
+    copy.insert_row(2);
+    copy.remove_row(1);
+    EXPECT_EQ(copy.text(3), "-7");
+    EXPECT_EQ(copy.text(4), "own");
 }
 
 TEST(GridTexts, TextsOfAnyLengthAndCopiesOfTheColumnsOwnTextsReadBack)

@@ -153,6 +153,25 @@ TEST(TextFile, APipeOrAFolderIsNoFileToRead)
     closer.join();
 }
 
+// A file of megabytes, whose bytes are placed on large pages, and a small one read back byte for
+// byte, and the bytes they give can grow and be shared as any array's.
+TEST(TextFile, FilesLargeAndSmallReadBackWhole)
+{
+    QTemporaryDir dir;
+    for (const qsizetype size : {qsizetype{0}, qsizetype{5}, qsizetype{4} * 1024 * 1024, qsizetype{9} * 1024 * 1024 + 123}) {
+        QByteArray written(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i) written[i] = static_cast<char>((i * 7919) % 251);
+        const QString path = dir.filePath(QString("f%1.bin").arg(size));
+        kes::test::put_file(path, written);
+        QByteArray bytes = "stale";
+        ASSERT_TRUE(kes::read_file_bytes(path, bytes)) << size;
+        EXPECT_TRUE(bytes == written) << size;
+        const QByteArray shared = bytes;
+        bytes += "tail";
+        EXPECT_TRUE(bytes.startsWith(shared) && bytes.endsWith("tail") && shared == written) << size;
+    }
+}
+
 TEST(TextFile, SavingReplacesTheFileWholeOrNotAtAll)
 {
     QTemporaryDir dir;

@@ -1,5 +1,9 @@
 #include "tests/program/program_test_support.h"
 
+#include "deq/DeqProblemFile.h"
+#include "deq/frmDEQ.h"
+#include "leq/LeqProblemFile.h"
+#include "leq/frmLEQ.h"
 #include "nle/NleProblem.h"
 #include "nle/frmNLE.h"
 #include "opt/frmOPT.h"
@@ -8,6 +12,8 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -86,6 +92,100 @@ TEST_F(OpenRefusals, EachFileOpensOrIsRefusedWithWhatIsWrongWithIt)
         } else {
             EXPECT_EQ(main_window->active_child(), nullptr) << "no window is left behind";
         }
+    }
+}
+
+// The nonlinear, differential and linear equations windows refuse a file whose title is longer
+// than the title box takes (4 MB here) with its size, through their own Open, and keep the
+// problem they had.
+TEST_F(OpenRefusals, EachProblemWindowRefusesATitleLongerThanTheTitleBox)
+{
+    const QString long_title(4 * 1024 * 1024, u'T');
+    const QString refusal = QStringLiteral(
+        "Error while trying to open file.\rthe title on the first line is 4194304 characters long, more than the "
+        "32767 a title may have");
+    struct Shown {
+        QString title;
+        QString path;
+    };
+    const struct {
+        const char* button;
+        std::function<QByteArray(const QString& title)> file;
+        std::function<std::optional<Shown>(QWidget*)> shown;
+    } kinds[] = {
+        {"NLE",
+         [](const QString& title) {
+             kes::NleProblemFile problem;
+             problem.title = title;
+             problem.rows = {{QStringLiteral("f(x) = x - 1"), QStringLiteral("2"), QString()}};
+             return kes::nle_file_bytes(problem, kes::NleFileLayout::Current);
+         },
+         [](QWidget* w) -> std::optional<Shown> {
+             const auto* nle = qobject_cast<kes::frmNLE*>(w);
+             if (!nle) return std::nullopt;
+             return Shown{nle->problem_title.trimmed(), nle->problem_path};
+         }},
+        {"DEQ",
+         [](const QString& title) {
+             kes::DeqProblemContent problem;
+             problem.title = title;
+             problem.rows = {{QStringLiteral("d(y)/d(t) = -y"), QStringLiteral("1"), QString()}};
+             problem.indep_var = QStringLiteral("t");
+             problem.initial_value = QStringLiteral("0");
+             problem.final_value = QStringLiteral("1");
+             return kes::deq_problem_file_lines(problem, kes::DeqFileLayout::Current).join(QStringLiteral("\r\n")).toUtf8() +
+                    "\r\n";
+         },
+         [](QWidget* w) -> std::optional<Shown> {
+             const auto* deq = qobject_cast<kes::frmDEQ*>(w);
+             if (!deq) return std::nullopt;
+             return Shown{deq->problem_title().trimmed(), deq->problem_path()};
+         }},
+        {"LEQ",
+         [](const QString& title) {
+             kes::LeqProblemFile problem;
+             problem.title = title;
+             problem.n = 2;
+             problem.var_names = QStringList{"x", "y"};
+             problem.rows = {{"1", "0"}, {"0", "1"}};
+             problem.beta = {"3", "4"};
+             return kes::leq_file_bytes(problem, kes::LeqLayout::Current);
+         },
+         [](QWidget* w) -> std::optional<Shown> {
+             const auto* leq = qobject_cast<kes::frmLEQ*>(w);
+             if (!leq) return std::nullopt;
+             return Shown{leq->problem_title().trimmed(), leq->problem_path()};
+         }},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.button);
+        main_window->close_all();
+        settle();
+        press_toolbar_button(kind.button);
+        QWidget* window = main_window->active_child();
+        const auto open = [&](const QString& path) {
+            dialogs.messages.clear();
+            dialogs.open_answers = {ScriptedDialogs::chosen(path)};
+            window->findChild<QMenuBar*>()->actions().value(0)->menu()->actions().value(0)->trigger();  // File > Open
+            settle();
+        };
+        const QString kept = write_temp_file(QString("kept %1.kes").arg(kind.button), kind.file(QStringLiteral("Kept")));
+        open(kept);
+        ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().text.toStdString();
+        const std::optional<Shown> before = kind.shown(main_window->active_child());
+        ASSERT_TRUE(before.has_value());
+        ASSERT_EQ(before->title, "Kept");
+        ASSERT_EQ(before->path, kept);
+
+        open(write_temp_file(QString("long %1.kes").arg(kind.button), kind.file(long_title)));
+        QStringList messages;
+        for (const auto& m : dialogs.messages) messages << m.text;
+        EXPECT_EQ(messages, QStringList{refusal});
+        const std::optional<Shown> after = kind.shown(main_window->active_child());
+        ASSERT_TRUE(after.has_value());
+        EXPECT_TRUE(after->title == "Kept") << "the window keeps its problem, not a title of " << after->title.size()
+                                            << " characters";
+        EXPECT_EQ(after->path, kept);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "nle/frmNleNE.h"
 #include "table/frmColTranspose.h"
 #include "tools/frmCal.h"
+#include "tools/frmConstant.h"
 #include "tools/frmUni.h"
 #include "platform/Grid.h"
 
@@ -199,6 +200,18 @@ TEST_F(WindowFit, EveryWindowOpensShowingItsControlsWholeAndNoneOverTheMainMenu)
          [&shown](WindowFit& t) { static_cast<kes::frmUni*>(shown("frmUni")(t))->chkHistory->click(); },
          shown("frmUni")},
         {"constants", [](WindowFit& t) { t.press_toolbar_button("Const"); }, shown("frmConstant")},
+        {"constants of every category",
+         [&shown](WindowFit& t) {
+             auto* constants = static_cast<kes::frmConstant*>(shown("frmConstant")(t));
+             for (int category = 0; category < constants->cmbConstType->count(); ++category) {
+                 constants->cmbConstType->setCurrentIndex(category);
+                 constants->cmbConstType_Click();
+                 t.settle();
+                 SCOPED_TRACE(constants->cmbConstType->currentText().toStdString());
+                 EXPECT_EQ(faults_of(*constants), QStringList());
+             }
+         },
+         shown("frmConstant")},
         {"Antoine equation", [](WindowFit& t) { t.main_window->mnuFileItem(8)->trigger(); }, shown("frmAnt")},
         {"settings", [](WindowFit& t) { t.press_toolbar_button("Setup"); }, shown("frmInitials")},
         {"about box", [](WindowFit& t) { t.main_window->mnuHelpItem(1)->trigger(); }, shown("frmAbout")},

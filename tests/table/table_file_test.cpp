@@ -337,7 +337,9 @@ TEST_F(TableFile, EveryCellReadsAsThePlainReadingOfTheFileGivesIt)
             QStringList line;
             const int n = std::max(0, cols + pick(3) - 1);  // a field fewer, as many, or one more
             for (int j = 0; j < n; ++j) line << fields[pick(static_cast<int>(fields.size()))];
-            text += line.join(u'\t') + line_end;
+            // Some files mix their line ends.
+            const char* const ends[] = {"\r\n", "\n", "\r"};
+            text += line.join(u'\t') + (file % 4 == 2 ? ends[pick(3)] : line_end);
         }
         text += QString("*") + line_end + "y = a*x" + line_end + "a=1" + line_end;
         QByteArray bytes = windows_1252 ? text.toLatin1() : text.toUtf8();
@@ -440,14 +442,22 @@ TEST_F(TableFile, TheModelIsHandedToTheRegressionPartAfterItsGuesses)
     } cases[] = {{"y = a*x", " a*x|y "}, {"a*exp(x)", "a*exp(x)|"}, {"  ", nullptr}};
     for (const auto& c : cases) {
         tabs.built.clear();
+        tabs.regression_fills = 0;
         w->set_regre_was_initialized(true);
         w->file_open(true, write_temp_file("model.kes", QByteArray("M\r\n1  1 \r\nx\r\n1\r\n*\r\n") + c.model +
                                                            "\r\na=2\r\n"));
         EXPECT_EQ(tabs.built, c.built ? QStringList{c.built} : QStringList()) << c.model;
         EXPECT_EQ(w->grdNlrGuess->TextMatrix(1, 1), "2");
         EXPECT_EQ(w->txtNoneLinearModel->text(), c.model);
+        // A model is analysed against the table's columns, which fills the regression tab; with
+        // none the tab is filled when it is first shown, from the new table.
+        EXPECT_EQ(tabs.regression_fills, c.built ? 1 : 0) << c.model;
+        EXPECT_EQ(w->regre_was_initialized(), c.built != nullptr) << c.model;
     }
-    EXPECT_EQ(tabs.regression_fills, 3);
+    w->sstMainTable->setCurrentIndex(1);
+    EXPECT_EQ(tabs.regression_fills, 1);
+    EXPECT_EQ(w->grdNlrGuess->TextMatrix(1, 1), "2");
+    w->sstMainTable->setCurrentIndex(0);
     // Without a model part, the regression part is only reset.
     w->file_open(true, write_temp_file("plain.kes", "P\r\n1  1 \r\nx\r\n1\r\n"));
     EXPECT_EQ(w->grdNlrGuess->Rows(), 1);

@@ -9,7 +9,12 @@
 #include "tools/frmUni.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <functional>
 
 namespace {
 
@@ -133,3 +138,46 @@ TEST_F(ToolWindows, OnTopKeepsTheWindowInPlaceAndEndsNothing)
 }
 
 }  // namespace
+
+// A panel a tool shows on request (the Antoine tool's entry of new constants, the converter's
+// history) makes the window taller by its room and whole; once hidden again, the window is as
+// tall as it opened.
+TEST_F(ToolWindows, APanelShownAndHiddenAgainLeavesTheWindowAsTallAsItOpened)
+{
+    const struct {
+        const char* what;
+        WindowKind kind;
+        std::function<QWidget*(QWidget&)> panel;
+        std::function<void(QWidget&)> show, hide;
+    } cases[] = {
+        {"Antoine entry, Cancel", WindowKind::Ant, [](QWidget& w) { return static_cast<kes::frmAnt&>(w).frameconstants; },
+         [](QWidget& w) { static_cast<kes::frmAnt&>(w).cmdABC->click(); },
+         [](QWidget& w) { static_cast<kes::frmAnt&>(w).cmdCancelABC->click(); }},
+        {"Antoine entry, OK", WindowKind::Ant, [](QWidget& w) { return static_cast<kes::frmAnt&>(w).frameconstants; },
+         [](QWidget& w) { static_cast<kes::frmAnt&>(w).cmdABC->click(); },
+         [](QWidget& w) { static_cast<kes::frmAnt&>(w).cmdOK->click(); }},
+        {"converter history", WindowKind::Uni,
+         [](QWidget& w) { return static_cast<kes::frmUni&>(w).txtResults; },
+         [](QWidget& w) { static_cast<kes::frmUni&>(w).chkHistory->click(); },
+         [](QWidget& w) { static_cast<kes::frmUni&>(w).chkHistory->click(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget* tool = open_tool<QWidget>(c.kind);
+        ASSERT_NE(tool, nullptr);
+        const int opened = tool->height();
+        for (int round = 0; round < 2; ++round) {
+            c.show(*tool);
+            settle();
+            const QWidget* panel = c.panel(*tool);
+            EXPECT_TRUE(panel->isVisible());
+            EXPECT_GE(panel->height(), panel->minimumSizeHint().height());
+            EXPECT_GT(tool->height(), opened);
+            c.hide(*tool);
+            settle();
+            EXPECT_EQ(tool->height(), opened);
+        }
+        tool->close();
+        settle();
+    }
+}

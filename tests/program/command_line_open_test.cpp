@@ -1,0 +1,121 @@
+// Documents named on the command line that cannot be opened: the program says why and goes on,
+// also when the document's window goes away before the program's own event loop has started.
+
+#include "program_test_support.h"
+
+#include "deq/frmDEQ.h"
+#include "graph/frmGraph.h"
+#include "leq/frmLEQ.h"
+
+#include <QEventLoop>
+
+#include <map>
+
+namespace {
+
+// Message boxes as the real ones behave: each runs an event loop of its own while it shows.
+// Before the program's main loop starts that is the first loop of all, and it carries out the
+// deletes that were put off until a loop runs.
+class BoxesRunTheirOwnLoop : public kes::ScriptedDialogs {
+public:
+    kes::MsgResult message_box(const kes::MessageBoxRequest& request) override
+    {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+        return ScriptedDialogs::message_box(request);
+    }
+};
+
+// A graph file of one curve y = x^2 over the x values given; lines (1-based) replaced as given.
+QByteArray graph_file(const QStringList& xs, const QStringList& ys, const std::map<int, QString>& lines_replaced = {})
+{
+    QStringList lines{kes::graph_file_first_line(), "Caption", QString::number(xs.size()), "1", "0", "Graph Title", " ",
+                      "10", "2", "1", " 180 ", " 800 ", " 400 ", " 520 ", " 100 ", " 2000 ", " 400 ", " 2000 ", " 300 ",
+                      " 5000 ", " 4500 ", " 6500 ", " 0 ", " 5 ", " 0 ", " 2 ", "0.00", "0.00", "False", "False",
+                      "Arial", " 7 ", "True", "False", "Arial", " 10 ", "False", "False", "Arial", " 7 ", "True",
+                      "False", "False", "False", "False", "True", "False", xs.join(u','), ys.join(u','), "x,y",
+                      "True", ""};
+    for (const auto& [line, text] : lines_replaced) lines[line - 1] = text;
+    return (lines.join("\r\n") + "\r\n").toUtf8();
+}
+
+// The program started with a command line, as from a shell: nothing has run an event loop yet.
+class CommandLineOpenTest : public TempConfigTest {
+public:
+    void SetUp() override
+    {
+        TempConfigTest::SetUp();
+        kes::set_program_folder(QStringLiteral(KES_PROGRAM_DIR));
+        kes::set_program_end([] {});
+        kes::register_program_windows();
+    }
+
+    void TearDown() override
+    {
+        kes::test::delete_top_level_windows();
+        kes::clear_window_kinds();
+        kes::set_program_folder(QString());
+        kes::set_program_end(nullptr);
+        kes::set_message_hook(nullptr);
+        kes::set_progress_hook(nullptr);
+        kes::settings_changed = false;
+        TempConfigTest::TearDown();
+    }
+
+    template <typename Window>
+    static int children()
+    {
+        int count = 0;
+        for (QMdiSubWindow* frame : kes::frmMDIKestrane::instance()->mdiArea->subWindowList())
+            if (qobject_cast<Window*>(frame->widget())) ++count;
+        return count;
+    }
+
+    BoxesRunTheirOwnLoop dialogs;
+};
+
+TEST_F(CommandLineOpenTest, ADocumentThatCannotOpenIsToldAndTheProgramGoesOn)
+{
+    const QStringList five_x{"0", "0.5", "1", "1.5", "2"};
+    struct Case {
+        const char* what;
+        const char* name;
+        QByteArray bytes;
+        QString told;  // the one box's text holds this
+        int graphs, differential, linear;  // windows left open afterwards
+    };
+    const Case cases[] = {
+        {"a graph of one point", "onepoint.kgf", graph_file({"1"}, {"1"}),
+         "Graph cannot be plotted when all x values are the same.", 0, 0, 0},
+        {"a graph whose x values are all equal", "equal.kgf", graph_file({"2", "2", "2"}, {"1", "2", "3"}),
+         "Graph cannot be plotted when all x values are the same.", 0, 0, 0},
+        {"a graph whose values overflow the axis", "huge.kgf",
+         graph_file(five_x, {"1e308", "-1e308", "1e308", "-1e308", "0"}), "Overflow", 0, 0, 0},
+        {"a graph file cut short", "short.kgf", graph_file(five_x, {"0", "1", "2", "3", "4"}).left(200),
+         "Error while trying to open file.", 0, 0, 0},
+        {"a differential problem with a damaged row", "damaged_deq.kes",
+         "Title |KESVER05_0\r\nd(y)/d(t) = 1\r\nk 2\r\n", "Line 3", 0, 1, 0},
+        {"a linear problem of one equation", "one.kes", "Title\r\n0\r\n1\r\n1\r\n", "equations", 0, 0, 1},
+        {"a report that is no rich text", "report.rtf", "plain words\r\n", "is not a Rich Text document", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = write_temp_file(QLatin1String(c.name), c.bytes);
+        dialogs.messages.clear();
+        kes::Main({path}, kes::EventLoop::Skip);
+        // The program's own loop then runs as it starts.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_NE(kes::frmMDIKestrane::instance(), nullptr);
+        const QStringList told = kes::test::message_texts(dialogs);
+        ASSERT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+        EXPECT_TRUE(told.first().contains(c.told)) << told.first().toStdString();
+        EXPECT_EQ(children<kes::frmGraph>(), c.graphs);
+        EXPECT_EQ(children<kes::frmDEQ>(), c.differential);
+        EXPECT_EQ(children<kes::frmLEQ>(), c.linear);
+        kes::test::delete_top_level_windows();
+    }
+}
+
+}  // namespace
