@@ -275,7 +275,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             kes::TableFileContent content;
             QString fault;
             if (kes::read_table_file(bytes, grid_cols, content, fault) == kes::TableFileRead::Table) {
-                KES_CONTRACT(table->table_path() == path && table->table_saved());
+                // A file with fewer rows than its size line gives opens with what it holds, unsaved.
+                KES_CONTRACT(table->table_path() == path &&
+                             table->table_saved() == (content.rows() >= content.declared_rows));
                 check_table_saved(*table, content, grid_cols);
                 check_formulas_recomputed(*table);
             } else if (table_state) {

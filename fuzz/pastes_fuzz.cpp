@@ -183,14 +183,20 @@ void paste_into_coefficients(kes::ScriptedDialogs& dialogs, int start, int reach
     if (!p.refused) check_fields(p.after, p.pasted, row, col, p.left, false, [](int) { return false; });
 
     // Saved and opened again: the same coefficients and constants, each read by its leading number
-    // as Solve reads it (an empty cell is 0). A number beyond the range of numbers, which would
-    // make the file unreadable, is refused with its place, and nothing is written.
+    // as Solve reads it (an empty cell is 0). A cell the reader would refuse (no number, or a
+    // number beyond the range of numbers) is refused with its place, and nothing is written.
     const QString saved_path = choose_file_to_save(dialogs);
     dialogs.messages.clear();
     const bool saved = leq->save_problem_as();
-    if (std::any_of(p.after.begin() + 1, p.after.end(), [](const QStringList& row) {
-            return std::any_of(row.begin() + 1, row.end(), [](const QString& text) { return !kes::leading_number_in_range(text); });
-        })) {
+    kes::LeqProblemFile shown;
+    shown.n = n;
+    for (int r = 1; r <= n; ++r) {
+        QStringList coefficients;
+        for (int c = 1; c <= n; ++c) coefficients << cell(p.after, r, c);
+        shown.rows.push_back(coefficients);
+        shown.beta << cell(p.after, r, n + 1);
+    }
+    if (kes::leq_problem_not_writable(shown)) {
         KES_CONTRACT(!saved && dialogs.messages.size() == 1 && !QFile::exists(saved_path));
         return;
     }
