@@ -6,4 +6,5 @@ target_link_libraries(app_frame_bench PRIVATE kes_app kes_deq kes_leq kes_nle ke
                                               kes_regression benchmark::benchmark)
 add_executable(app_frame_bare_window ${CMAKE_CURRENT_LIST_DIR}/app_frame_bare_window.cpp)
 target_link_libraries(app_frame_bare_window PRIVATE Qt6::Widgets)
+target_include_directories(app_frame_bare_window PRIVATE ${PROJECT_SOURCE_DIR})
 add_dependencies(app_frame_bench app_frame_bare_window)

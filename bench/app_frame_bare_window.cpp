@@ -2,8 +2,9 @@
 // a status bar line (so that, like any main window, it loads the fonts to draw its texts), started,
 // shown maximised and painted as the program's main window is; prints "shown", the resident and
 // the peak kB, and ends.
+#include "bench/proc_status.h"
+
 #include <QApplication>
-#include <QFile>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -11,19 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-long status_kb(const char* name)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray key = QByteArray(name) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-}  // namespace
+using kes::bench::status_kb;
 
 int main(int argc, char** argv)
 {

@@ -21,6 +21,7 @@
 #include "app/frmSolution.h"
 #include "bench/bench_support.h"
 #include "bench/big_table.h"
+#include "bench/proc_status.h"
 #include "platform/Grid.h"
 #include "platform/ScriptedDialogs.h"
 #include "platform/SettingsStore.h"
@@ -94,16 +95,7 @@ BENCHMARK(BM_StartupSettingsLoad)->Unit(benchmark::kMillisecond);
 constexpr const char* kStartWithTable = "--start-with-table";
 constexpr const char* kStartAlone = "--start-alone";
 
-// A figure of /proc/self/status in kB ("VmRSS", "VmHWM"), 0 when it cannot be read.
-long status_kb(const char* name)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray key = QByteArray(name) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
+using kes::bench::status_kb;
 
 void print_shown()
 {

@@ -101,6 +101,33 @@ private:
     double* indeps_ = nullptr;
 };
 
+namespace detail {
+// The pass both forms share: run(i, count, columns) for each run of points computed in columns
+// (with by_point, the values of each point also one row per point), at_point(i) for the others.
+template <typename Run, typename AtPoint>
+void nlr_model_pass(const Mat& x, int first, int last, const Vec& a, const std::vector<ParameterChange>& changes,
+                    bool by_point, Run run, AtPoint at_point)
+{
+    ModelColumns columns(x, first, last, a, changes);
+    if (columns.by_points()) {
+        for (int i = first; i <= last; ++i)
+            at_point(i);
+        return;
+    }
+    bool last_in_columns = false;
+    for (int i = first; i <= last;) {
+        const int ready = columns.compute_from(i, by_point);
+        if (ready > 0)
+            run(i, ready, static_cast<const ModelColumns&>(columns));
+        i += ready;
+        last_in_columns = ready > 0;
+        if (ready == 0)
+            at_point(i++);
+    }
+    columns.finish(last_in_columns);
+}
+}  // namespace detail
+
 // Each point i = first..last in turn, for a pass over the data that evaluates the model at every
 // point for each parameter vector of changes: either its values are computed in columns and
 // handed to use(i, values), values[c] the model at point i with the parameters of changes[c], or
@@ -116,23 +143,13 @@ template <typename Use, typename AtPoint>
 void nlr_model_points(const Mat& x, int first, int last, const Vec& a, const std::vector<ParameterChange>& changes,
                       Use use, AtPoint at_point)
 {
-    ModelColumns columns(x, first, last, a, changes);
-    if (columns.by_points()) {
-        for (int i = first; i <= last; ++i)
-            at_point(i);
-        return;
-    }
-    bool last_in_columns = false;
-    for (int i = first; i <= last;) {
-        const int ready = columns.compute_from(i);
-        for (int p = 0; p < ready; ++p)
-            use(i + p, columns.values(p));
-        i += ready;
-        last_in_columns = ready > 0;
-        if (ready == 0)
-            at_point(i++);
-    }
-    columns.finish(last_in_columns);
+    detail::nlr_model_pass(
+        x, first, last, a, changes, true,
+        [&](int i, int count, const ModelColumns& columns) {
+            for (int p = 0; p < count; ++p)
+                use(i + p, columns.values(p));
+        },
+        at_point);
 }
 
 // The same pass, with the values computed in columns handed over a run of points at a time:
@@ -142,23 +159,7 @@ template <typename Use, typename AtPoint>
 void nlr_model_blocks(const Mat& x, int first, int last, const Vec& a, const std::vector<ParameterChange>& changes,
                       Use use, AtPoint at_point)
 {
-    ModelColumns columns(x, first, last, a, changes);
-    if (columns.by_points()) {
-        for (int i = first; i <= last; ++i)
-            at_point(i);
-        return;
-    }
-    bool last_in_columns = false;
-    for (int i = first; i <= last;) {
-        const int ready = columns.compute_from(i, false);
-        if (ready > 0)
-            use(i, ready, static_cast<const ModelColumns&>(columns));
-        i += ready;
-        last_in_columns = ready > 0;
-        if (ready == 0)
-            at_point(i++);
-    }
-    columns.finish(last_in_columns);
+    detail::nlr_model_pass(x, first, last, a, changes, false, use, at_point);
 }
 
 // Tests compare the passes in columns with the passes as they were: with true, every point of

@@ -302,6 +302,17 @@ QString described(const QWidget* target)
     return QStringLiteral("%1 (%2)").arg(QLatin1String(target->metaObject()->className()), target->objectName());
 }
 
+// Every kind of document window the main window's File menu and command line can open.
+void register_document_window_kinds()
+{
+    kes::register_nle_window_kind();
+    kes::register_deq_window_kind();
+    kes::register_leq_window_kind();
+    kes::register_optimization_window_kind();
+    kes::register_rgt_window_kind();
+    kes::register_graph_window_kind();
+}
+
 // The main window shown and active, every document window kind registered; a window of the
 // test's kind is opened inside it.
 class WindowCommandsTest : public TempConfigTest, public ::testing::WithParamInterface<int> {
@@ -310,12 +321,7 @@ protected:
     {
         TempConfigTest::SetUp();
         kes::init_settings(false);
-        kes::register_nle_window_kind();
-        kes::register_deq_window_kind();
-        kes::register_leq_window_kind();
-        kes::register_optimization_window_kind();
-        kes::register_rgt_window_kind();
-        kes::register_graph_window_kind();
+        register_document_window_kinds();
         main_window = new kes::frmMDIKestrane;
         main_window->resize(1400, 1000);
         main_window->show();
@@ -510,12 +516,7 @@ protected:
 TEST_F(ChildMenuKeys, EachMenuTitlesAltKeyOpensTheChildWindowsOwnMenu)
 {
     kes::init_settings(false);
-    kes::register_nle_window_kind();
-    kes::register_deq_window_kind();
-    kes::register_leq_window_kind();
-    kes::register_optimization_window_kind();
-    kes::register_rgt_window_kind();
-    kes::register_graph_window_kind();
+    register_document_window_kinds();
     kes::register_report_window_kind();
     auto* main_window = new kes::frmMDIKestrane;
     main_window->resize(1400, 1000);

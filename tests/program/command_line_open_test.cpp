@@ -53,13 +53,7 @@ public:
 
     void TearDown() override
     {
-        kes::test::delete_top_level_windows();
-        kes::clear_window_kinds();
-        kes::set_program_folder(QString());
-        kes::set_program_end(nullptr);
-        kes::set_message_hook(nullptr);
-        kes::set_progress_hook(nullptr);
-        kes::settings_changed = false;
+        forget_program();
         TempConfigTest::TearDown();
     }
 

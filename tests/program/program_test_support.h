@@ -26,6 +26,19 @@
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
+// What a started program leaves behind, gone: its windows, its registered kinds, folder, ending
+// and hooks, and the settings' changed mark.
+inline void forget_program()
+{
+    kes::test::delete_top_level_windows();
+    kes::clear_window_kinds();
+    kes::set_program_folder(QString());
+    kes::set_program_end(nullptr);
+    kes::set_message_hook(nullptr);
+    kes::set_progress_hook(nullptr);
+    kes::settings_changed = false;
+}
+
 // The program started as a user starts it (no command line): every window registered, the main
 // window shown at its first-run placement, the data files beside the program, scripted dialogs
 // and clipboard, and the program's ending recorded. Every window left over is deleted afterwards.
@@ -47,13 +60,7 @@ public:
 
     void TearDown() override
     {
-        kes::test::delete_top_level_windows();
-        kes::clear_window_kinds();
-        kes::set_program_folder(QString());
-        kes::set_program_end(nullptr);
-        kes::set_message_hook(nullptr);
-        kes::set_progress_hook(nullptr);
-        kes::settings_changed = false;
+        forget_program();
         TempConfigTest::TearDown();
     }
 
