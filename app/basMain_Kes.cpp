@@ -355,9 +355,13 @@ int Main(const QStringList& arguments, EventLoop event_loop)
         tool->raise();
         tool->activateWindow();
     } else {
-        auto* splash = new frmStartup(main_window);
-        splash->show();
+        auto* splash = new frmStartup(main_window);  // captions the main window
+        // The main window before its splash: showing the splash makes the main window's native
+        // window, and a main window shown after that was painted once at its restored size and
+        // again maximised (and, off screen, was later restored to a rectangle of the toolkit's
+        // own, not to the saved one).
         main_window->show_placed();
+        splash->show();
         splash->raise();
         if (!the_command_line.isEmpty()) open_command_line_document(the_command_line);
     }

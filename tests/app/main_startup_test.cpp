@@ -109,6 +109,21 @@ TEST_F(StartupTest, UnusableSavedValuesKeepTheLoadedPlacement)
     EXPECT_EQ(saved("Window State"), "7");  // nothing is rewritten at start-up
 }
 
+// Started maximised, the window is restored to the saved rectangle, not to a size of the
+// toolkit's choosing.
+TEST_F(StartupTest, MaximisedStartRestoresToTheSavedRectangle)
+{
+    put_ini(kSavedNormalPlacement + "Window State=2\n");
+    Main({}, EventLoop::Skip);
+    frmMDIKestrane* main_window = frmMDIKestrane::instance();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(main_window->isMaximized());
+    main_window->showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main_window->geometry(), QRect(kes::twips_to_pixels(450), kes::twips_to_pixels(300),
+                                             kes::twips_to_pixels(9000), kes::twips_to_pixels(6000)));
+}
+
 TEST_F(StartupTest, ExitWhileMaximisedWritesOnlyTheState)
 {
     put_ini(kSavedNormalPlacement + "Window State=2\n");
