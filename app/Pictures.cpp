@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QPushButton>
+#include <QResource>
 
 #include <utility>
 
@@ -49,6 +50,41 @@ QIcon program_picture(const QString& name)
     const auto found = pictures.constFind(name);
     if (found != pictures.constEnd()) return found.value();
     return pictures.insert(name, QIcon(program_picture_path(name))).value();
+}
+
+QPixmap program_pixmap(const QString& name, QLatin1StringView suffix)
+{
+    const QString path = program_picture_path(name, suffix);
+    const QByteArray bytes = QResource(path).uncompressedData();
+    const QImage pixels = binary_ppm_view(bytes);
+    return pixels.isNull() ? QPixmap(path) : QPixmap::fromImage(pixels);
+}
+
+QImage binary_ppm_view(QByteArrayView bytes)
+{
+    // "P6", then the width, the height and the largest value, each after white space, and one
+    // white space character before the pixels.
+    constexpr qsizetype kLargestSide = 65535;
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    qsizetype at = 2;
+    const auto number = [&](qsizetype largest) -> qsizetype {  // -1 for none, or for one too large
+        const qsizetype blanks = at;
+        while (at < bytes.size() && blank(bytes[at])) ++at;
+        const qsizetype digits = at;
+        qsizetype value = 0;
+        while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9' && value <= largest)
+            value = value * 10 + (bytes[at++] - '0');
+        return digits > blanks && at > digits && value <= largest ? value : -1;
+    };
+    if (!bytes.startsWith("P6")) return {};
+    const qsizetype width = number(kLargestSide);
+    const qsizetype height = number(kLargestSide);
+    const qsizetype largest_value = number(255);
+    if (width <= 0 || height <= 0 || largest_value != 255 || at >= bytes.size() || !blank(bytes[at])) return {};
+    ++at;
+    if (bytes.size() - at < width * height * 3) return {};
+    return QImage(reinterpret_cast<const uchar*>(bytes.data() + at), static_cast<int>(width),
+                  static_cast<int>(height), width * 3, QImage::Format_RGB888);
 }
 
 QIcon standard_picture(QStyle::StandardPixmap picture)

@@ -290,9 +290,9 @@ QIcon frmMDIKestrane::program_icon() { return picture({"kestrane"}, QStringLiter
 
 QPixmap frmMDIKestrane::product_picture()
 {
-    // Kept as raw pixels: the first picture the program shows is read without being inflated and
-    // unfiltered, which took a tenth of the start.
-    return QPixmap(program_picture_path(QStringLiteral("splash"), QLatin1StringView("ppm")));
+    // Kept as raw pixels: the first picture the program shows is neither inflated and unfiltered
+    // nor decoded pixel by pixel, which took a tenth of the start.
+    return program_pixmap(QStringLiteral("splash"), QLatin1StringView("ppm"));
 }
 
 WindowPlacement frmMDIKestrane::placement() const

@@ -1,5 +1,6 @@
 #include "tests/app/main_test_support.h"
 
+#include "app/Pictures.h"
 #include "app/frmAbout.h"
 #include "expr/RuntimeError.h"
 #include "platform/Clock.h"
@@ -450,6 +451,52 @@ TEST(MainWindowPictures, EachListHoldsItsOwnKeys)
     EXPECT_TRUE(frmMDIKestrane::imlTraffic("open").isNull());
     EXPECT_TRUE(frmMDIKestrane::imlToolbar("Open").isNull());
     EXPECT_FALSE(frmMDIKestrane::product_picture().isNull());
+}
+
+// The splash picture, its pixels taken as they lie, is the picture the image decoder reads; a
+// picture of another kind is decoded.
+TEST(MainWindowPictures, PicturesShownOnceAreTheDecodedPictures)
+{
+    const auto decoded = [](const char* name, const char* suffix) {
+        return QImage(kes::program_picture_path(QLatin1String(name), QLatin1StringView(suffix)))
+            .convertToFormat(QImage::Format_ARGB32);
+    };
+    ASSERT_FALSE(decoded("splash", "ppm").isNull());
+    EXPECT_EQ(frmMDIKestrane::product_picture().toImage().convertToFormat(QImage::Format_ARGB32),
+              decoded("splash", "ppm"));
+    EXPECT_EQ(kes::program_pixmap(QStringLiteral("kestrane"), QLatin1StringView("png"))
+                  .toImage()
+                  .convertToFormat(QImage::Format_ARGB32),
+              decoded("kestrane", "png"));
+}
+
+TEST(MainWindowPictures, ABinaryPpmIsTakenAsTheDecoderReadsItAndAnyOtherIsLeftToTheDecoder)
+{
+    const QByteArray pixels("\x01\x02\x03\xfa\xfb\xfc", 6);
+    for (const QByteArray& header : {QByteArray("P6\n2 1\n255\n"), QByteArray("P6 2\t1\r\n255 ")}) {
+        SCOPED_TRACE(header.toStdString());
+        const QImage view = kes::binary_ppm_view(header + pixels);
+        ASSERT_EQ(view.size(), QSize(2, 1));
+        EXPECT_EQ(view.pixel(1, 0), qRgb(250, 251, 252));
+        EXPECT_EQ(view.convertToFormat(QImage::Format_RGB32),
+                  QImage::fromData(header + pixels, "ppm").convertToFormat(QImage::Format_RGB32));
+    }
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } others[] = {
+        {"text pixels", "P3\n2 1\n255\n1 2 3 250 251 252\n"},
+        {"a comment in the header", "P6\n# by hand\n2 1\n255\n" + pixels},
+        {"two bytes a channel", "P6\n2 1\n65535\n" + pixels + pixels},
+        {"pixels missing", "P6\n2 1\n255\n" + pixels.left(5)},
+        {"no white space before the pixels", "P6\n2 1\n255" + pixels},
+        {"no white space after the mark", "P62 1\n255\n" + pixels},
+        {"no width", "P6\n\n"},
+        {"a width of nothing", "P6\n0 1\n255\n" + pixels},
+        {"a width beyond any number", "P6\n99999999999999999999999 1\n255\n" + pixels},
+        {"nothing", ""},
+    };
+    for (const auto& other : others) EXPECT_TRUE(kes::binary_ppm_view(other.bytes).isNull()) << other.what;
 }
 
 TEST(MainWindowLockKeys, LightsAreReadWhenTheKernelListsThem)
