@@ -31,7 +31,11 @@ frmStartup::frmStartup(QWidget* main_window)
     lblMain->setAttribute(Qt::WA_TransparentForMouseEvents);
     QFont caption_font(QStringLiteral("Times New Roman"), 26, QFont::Bold);
     lblMain->setFont(caption_font);
-    lblMain->setStyleSheet(QStringLiteral("color: #f4f1e4; background: transparent;"));
+    // Its colour in its palette: a style sheet would give the label a style of its own, made at
+    // every start for one colour.
+    QPalette caption_colours = lblMain->palette();
+    caption_colours.setColor(QPalette::WindowText, QColor(0xf4, 0xf1, 0xe4));
+    lblMain->setPalette(caption_colours);
     tmrStartup->setSingleShot(true);
     tmrStartup->setInterval(kDisplayMilliseconds);
     connect(tmrStartup, &QTimer::timeout, this, &frmStartup::tmrStartup_Timer);

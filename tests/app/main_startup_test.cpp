@@ -65,6 +65,7 @@ TEST_F(StartupTest, FirstRunWritesThePlacementOfTheFreshlyLoadedWindow)
     const QList<kes::frmStartup*> shown = splashes();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.front()->lblMain->text(), QStringLiteral("KESTRANE %1.%2").arg(kes::kVersionMajor).arg(kes::kVersionMinor));
+    EXPECT_EQ(shown.front()->lblMain->palette().color(QPalette::WindowText), QColor(0xf4, 0xf1, 0xe4));
     EXPECT_TRUE(shown.front()->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(message_texts().isEmpty());
 }
