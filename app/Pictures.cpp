@@ -55,9 +55,14 @@ QIcon program_picture(const QString& name)
 QPixmap program_pixmap(const QString& name, QLatin1StringView suffix)
 {
     const QString path = program_picture_path(name, suffix);
-    const QByteArray bytes = QResource(path).uncompressedData();
-    const QImage pixels = binary_ppm_view(bytes);
-    return pixels.isNull() ? QPixmap(path) : QPixmap::fromImage(pixels);
+    const QResource resource(path);
+    // A picture stored uncompressed lies in the program for as long as it runs: the pixels of a
+    // binary PPM are shown from there, neither copied nor converted.
+    if (resource.compressionAlgorithm() == QResource::NoCompression) {
+        const QImage pixels = binary_ppm_view(QByteArrayView(resource.data(), resource.size()));
+        if (!pixels.isNull()) return QPixmap::fromImage(pixels, Qt::NoFormatConversion);
+    }
+    return QPixmap(path);
 }
 
 QImage binary_ppm_view(QByteArrayView bytes)

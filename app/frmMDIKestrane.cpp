@@ -290,8 +290,8 @@ QIcon frmMDIKestrane::program_icon() { return picture({"kestrane"}, QStringLiter
 
 QPixmap frmMDIKestrane::product_picture()
 {
-    // Kept as raw pixels: the first picture the program shows is neither inflated and unfiltered
-    // nor decoded pixel by pixel, which took a tenth of the start.
+    // Kept as raw pixels, uncompressed: the first picture the program shows is neither inflated,
+    // unfiltered nor decoded pixel by pixel, which took a tenth of the start.
     return program_pixmap(QStringLiteral("splash"), QLatin1StringView("ppm"));
 }
 
