@@ -56,11 +56,12 @@ QPixmap program_pixmap(const QString& name, QLatin1StringView suffix)
 {
     const QString path = program_picture_path(name, suffix);
     const QResource resource(path);
-    // A picture stored uncompressed lies in the program for as long as it runs: the pixels of a
-    // binary PPM are shown from there, neither copied nor converted.
+    // The pixels of a binary PPM stored uncompressed are taken from where they lie, and converted
+    // once to the screen's format: drawn from their own format at every paint, they went to Qt's
+    // pool of threads, which it first had to start.
     if (resource.compressionAlgorithm() == QResource::NoCompression) {
         const QImage pixels = binary_ppm_view(QByteArrayView(resource.data(), resource.size()));
-        if (!pixels.isNull()) return QPixmap::fromImage(pixels, Qt::NoFormatConversion);
+        if (!pixels.isNull()) return QPixmap::fromImage(pixels);
     }
     return QPixmap(path);
 }

@@ -16,9 +16,9 @@ namespace kes {
 QString program_picture_path(const QString& name, QLatin1StringView suffix = QLatin1StringView("png"));
 // One of the program's own pictures.
 QIcon program_picture(const QString& name);
-// A picture shown once, read from the program's own pictures and not kept. A binary PPM stored
-// uncompressed is shown from where its pixels lie (the decoder would copy them one by one); any
-// other picture is decoded.
+// A picture shown once, read from the program's own pictures and not kept. The pixels of a binary
+// PPM stored uncompressed are taken from where they lie (the decoder would read them one by one);
+// any other picture is decoded.
 QPixmap program_pixmap(const QString& name, QLatin1StringView suffix);
 // The pixels of a binary PPM (8 bits a channel, no comment in its header) that bytes hold, in an
 // image that refers to bytes, which must outlive it; a null image for anything else.

@@ -25,12 +25,15 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -124,6 +127,33 @@ private:
     bool closing_ = false;  // a close was asked for and the window has not refused it yet
 };
 
+// The toolbar's style, which draws the panel behind the buttons in strips 64 pixels wide, with
+// the same pixels. The panel of a main window's toolbar has two translucent lines along it, drawn
+// a pixel at a time, and Qt's raster engine hands more than 95 such pixels at once to a pool of
+// threads, which it first has to start: at every start, that took longer than painting the rest
+// of the window.
+class ToolBarStyle : public QProxyStyle {
+public:
+    ToolBarStyle() : QProxyStyle(QApplication::style()->name()) {}
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element != CE_ToolBar) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        constexpr int kStripWidth = 64;
+        const QRect& panel = option->rect;
+        for (int left = panel.left(); left <= panel.right(); left += kStripWidth) {
+            painter->save();
+            painter->setClipRect(QRect(left, panel.top(), kStripWidth, panel.height()), Qt::IntersectClip);
+            QProxyStyle::drawControl(element, option, painter, widget);
+            painter->restore();
+        }
+    }
+};
+
 }  // namespace
 
 frmMDIKestrane::frmMDIKestrane()
@@ -203,6 +233,9 @@ void frmMDIKestrane::build_menus()
 void frmMDIKestrane::build_toolbar()
 {
     tbrKes->setObjectName(QStringLiteral("tbrKes"));
+    auto* style = new ToolBarStyle;
+    style->setParent(tbrKes);
+    tbrKes->setStyle(style);
     tbrKes->setMovable(false);
     tbrKes->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     tbrKes->setIconSize(QSize(twips_to_pixels(360), twips_to_pixels(360)));

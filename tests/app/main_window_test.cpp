@@ -336,6 +336,19 @@ TEST_F(MainWindowCommandsTest, StatusBarPanelsAndTheirSetters)
     EXPECT_TRUE(main_window->statusBar()->isVisible());
 }
 
+// The toolbar's panel, drawn in strips, has the pixels the application's style gives it whole,
+// with a last strip of less than the full width.
+TEST_F(MainWindowTest, TheToolbarIsDrawnAsTheApplicationStyleDrawsIt)
+{
+    frmMDIKestrane* main_window = shown_main_window();
+    main_window->resize(1000, 600);
+    QCoreApplication::processEvents();
+    ASSERT_NE(main_window->tbrKes->width() % 64, 0);
+    const QImage in_strips = main_window->tbrKes->grab().toImage();
+    main_window->tbrKes->setStyle(QApplication::style());
+    EXPECT_EQ(main_window->tbrKes->grab().toImage(), in_strips);
+}
+
 TEST_F(MainWindowTest, StatusBarShowsTheClockAndFollowsTheSetting)
 {
     const kes::FixedClock fixed(QDateTime(QDate(2026, 3, 4), QTime(9, 5, 30)));
