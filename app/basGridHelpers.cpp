@@ -1,11 +1,13 @@
 #include "app/basGridHelpers.h"
 
 #include "app/basMain_Kes.h"
+#include "platform/Beep.h"
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
 #include "platform/Grid.h"
 
 #include <QStringList>
+#include <QToolTip>
 
 #include <algorithm>
 #include <exception>
@@ -124,6 +126,21 @@ void tell_illegal_edit_command()
     request.icon = MsgIcon::Critical;
     request.beep = true;
     dialogs().message_box(request);
+}
+
+QString rows_are_not_typed_note(const QString& add_commands)
+{
+    return QStringLiteral("Equations are not typed into this table: %1 adds one, Edit (or Enter) changes the "
+                          "current one.")
+        .arg(add_commands);
+}
+
+void tell_rows_are_not_typed(Grid& grid, const QString& add_commands)
+{
+    beep();
+    const QRect cell = grid.cellRect(grid.Row(), grid.Col());
+    QToolTip::showText(grid.mapToGlobal(cell.isEmpty() ? QPoint() : cell.bottomLeft()),
+                       rows_are_not_typed_note(add_commands), &grid);
 }
 
 void grid_clipboard(Grid& grid, int mode)

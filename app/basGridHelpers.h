@@ -26,6 +26,14 @@ bool changes_grid(const Grid& grid, const std::function<void()>& command);
 // then "Error : illegal Edit command." in a critical box titled "Kestrane GUIDE".
 void tell_illegal_edit_command();
 
+// The answer to a character typed into an equation grid whose rows change only through their
+// dialogs: a beep, and beside the current cell a note naming the commands that do it (add_commands
+// such as "Add DE or Add EE"), so that the typing is not lost without a word.
+void tell_rows_are_not_typed(Grid& grid, const QString& add_commands);
+
+// The note tell_rows_are_not_typed shows.
+QString rows_are_not_typed_note(const QString& add_commands);
+
 // A clipboard text laid out as a block of fields, before any of it is written: a TAB ends a
 // field, a line end (CR LF, a lone CR or a lone LF) ends a field and a row. One line end at the
 // very end adds no row, and an empty text is one empty field. The fields are views into the

@@ -8,6 +8,7 @@
 #include "app/ProblemWindow.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
+#include "app/basGridHelpers.h"
 #include "app/basMain_Kes.h"
 #include "app/basSettings.h"
 #include "app/frmAbout.h"
@@ -604,6 +605,7 @@ void frmDEQ::grdDiffEq_KeyDown(int& key_code, int /*shift*/)
 void frmDEQ::grdDiffEq_KeyPress(int& key_ascii)
 {
     if (key_ascii == 13) cmdEdit_Click();
+    else if (key_ascii >= ' ') tell_rows_are_not_typed(*grdDiffEq, QStringLiteral("Add DE or Add EE"));
 }
 
 void frmDEQ::grdDiffEq_MouseUp(int button, int /*shift*/, int x, int y)

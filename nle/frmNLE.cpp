@@ -441,6 +441,7 @@ void frmNLE::grdRoots_KeyDown(int& key_code, int /*shift*/)
 
 void frmNLE::grdRoots_KeyPress(int& key_ascii)
 {
+    if (key_ascii >= ' ') tell_rows_are_not_typed(*grdRoots, QStringLiteral("Add NLE or Add EE"));
     if (key_ascii != 13) return;
     key_ascii = 0;
     cmdEdit_Click();

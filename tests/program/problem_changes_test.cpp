@@ -5,10 +5,12 @@
 #include "tests/program/program_test_support.h"
 
 #include "app/ProblemWindow.h"
+#include "app/basGridHelpers.h"
 #include "deq/frmDEQ.h"
 #include "leq/frmLEQ.h"
 #include "nle/frmNLE.h"
 #include "opt/frmOPT.h"
+#include "platform/Beep.h"
 #include "platform/Grid.h"
 #include "table/frmRGT.h"
 
@@ -16,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolTip>
 #include <QtTest/QTest>
 
 #include <functional>
@@ -250,6 +253,40 @@ TEST_F(ProblemChanges, TypedOptimizationRowsAreKept)
     press_shift_tab();
     EXPECT_EQ(grid.Row(), 3);
     EXPECT_EQ(grid.Col(), 2);
+}
+
+// The equation grids of the nonlinear and differential windows change only through their
+// dialogs: what is typed on them changes no row, and instead of vanishing without a word it
+// beeps and names the commands that add and change a row.
+TEST_F(ProblemChanges, TypingOnAnEquationGridSaysHowRowsAreEntered)
+{
+    struct Case {
+        const char* button;
+        std::function<kes::Grid&(QWidget&)> grid;
+        const char* add_commands;
+    };
+    const Case cases[] = {
+        {"NLE", [](QWidget& w) -> kes::Grid& { return *as<kes::frmNLE>(w).grdRoots; }, "Add NLE or Add EE"},
+        {"DEQ", [](QWidget& w) -> kes::Grid& { return *as<kes::frmDEQ>(w).grdDiffEq; }, "Add DE or Add EE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        press_toolbar_button(QLatin1String(c.button));
+        QWidget* w = main_window->active_child();
+        ASSERT_NE(w, nullptr);
+        kes::Grid& grid = c.grid(*w);
+        click_cell(grid, 1, 1);
+        int beeps = 0;
+        kes::set_beeper([&beeps] { ++beeps; });
+        type_text(QStringLiteral("y = 1"));
+        kes::set_beeper({});
+        EXPECT_EQ(beeps, 5);
+        EXPECT_EQ(grid.TextMatrix(1, 1), "");
+        EXPECT_TRUE(saved(*w));
+        EXPECT_EQ(QToolTip::text(), kes::rows_are_not_typed_note(QLatin1String(c.add_commands)));
+        EXPECT_TRUE(QToolTip::text().contains(QLatin1String(c.add_commands)));
+        QToolTip::hideText();
+    }
 }
 
 // A file that ends before what its own lines promise opens with what it holds and a message that
