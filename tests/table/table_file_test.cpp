@@ -8,9 +8,13 @@
 #include "table/TableFormulas.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLineEdit>
 
+#include <optional>
 #include <random>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -216,6 +220,41 @@ TEST_F(TableFile, DamagedTablesAreReadWholeOrNotAtAll)
     // An empty formula cell of the last row is kept, and a title in Windows-1252 is read.
     w->file_open(true, write_temp_file("latin.kes", "Caf\xe9\r\n1  1 \r\nA\r\n1\r\n"));
     EXPECT_EQ(w->table_title(), QString::fromUtf8("Café"));
+}
+
+// A damaged file whose header names many columns over many lines is refused without making
+// room for a table it will never hold: tens of thousands of columns of tens of thousands of rows
+// would take gigabytes. The reading is given far less address space than that.
+TEST(TableFileReading, ATableTooLargeToHoldIsRefusedWithoutRoomMadeForIt)
+{
+    QByteArray bytes = "T\r\n1  1 \r\nA";
+    for (int j = 1; j < 70000; ++j) bytes += "\tA";
+    bytes += "\r\n" + QByteArray(50000, '\n') + QByteArray(69999, '\t') + "1\r\n";
+    const auto address_space = [] {
+        QFile status("/proc/self/status");
+        if (!status.open(QIODevice::ReadOnly)) return rlim_t{0};
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmSize:")) return static_cast<rlim_t>(line.mid(7).trimmed().split(' ').value(0).toLongLong()) * 1024;
+        return rlim_t{0};
+    };
+    const rlim_t in_use = address_space();
+    ASSERT_GT(in_use, rlim_t{0});
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &limit), 0);
+    const rlimit before = limit;
+    limit.rlim_cur = std::min(limit.rlim_max, in_use + (rlim_t{1} << 30));
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    kes::TableFileContent content;
+    QString fault;
+    std::optional<kes::TableFileRead> read;
+    try {
+        read = kes::read_table_file(bytes, 8, content, fault);
+    } catch (const std::bad_alloc&) {
+    }
+    setrlimit(RLIMIT_AS, &before);
+    ASSERT_TRUE(read.has_value()) << "out of memory";
+    EXPECT_EQ(*read, kes::TableFileRead::Failed);
+    EXPECT_EQ(fault, "The table of 50001 rows and 70000 columns is larger than a table may be.");
 }
 
 TEST_F(TableFile, ATableGrowsToTheRowsItsFileHoldsAndKeepsEveryLine)
