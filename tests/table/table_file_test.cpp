@@ -294,6 +294,25 @@ TEST_F(TableFile, ACellOfALoneStarIsKeptAsDataNotTakenForTheEndOfTheData)
     EXPECT_EQ(reopened->txtNoneLinearModel->text(), "y = a*x");
 }
 
+// An opened table's cells are read where they lie in the file's bytes, which the table keeps:
+// once the file is gone, cells written over, moved up and copied from one another are saved as
+// they show.
+TEST_F(TableFile, CellsOfAnOpenedFileAreEditedAndSavedAfterTheFileIsGone)
+{
+    frmRGT* w = new_window();
+    const QString path = write_temp_file("kept.kes", "T\r\n3  2 \r\nA\tB\r\n1.5\t2\r\n3\t4\r\n5\t6\r\n");
+    w->file_open(true, path);
+    ASSERT_EQ(row_texts(*w, 3, 1, 2), QStringList({"5", "6"}));
+    ASSERT_TRUE(QFile::remove(path));
+    w->grdMain->setTextMatrix(1, 1, "7");
+    w->grdMain->RemoveItem(2);
+    w->grdMain->setTextMatrix(2, 1, w->grdMain->textView(1, 2).toString());
+    w->grdMain->setTextMatrix(1, 2, "20");
+    w->grdMain->setTextMatrix(2, 2, w->grdMain->textView(2, 2).toString() + "0");
+    w->write_table_file(path);
+    EXPECT_EQ(file_bytes(path), "T\r\n2  2 \r\nA\tB\r\n7\t20\r\n2\t60\r\n*\r\n\r\n\r\n");
+}
+
 TEST_F(TableFile, FortyThousandRowsSaveAndReopen)
 {
     frmRGT* w = new_window();
