@@ -8,6 +8,7 @@
 #include "table/TableFormulas.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 
@@ -216,6 +217,17 @@ TEST_F(TableFile, DamagedTablesAreReadWholeOrNotAtAll)
             EXPECT_EQ(w->grdMain->Rows(), 301) << c.name;  // sized by what the file holds
             w->set_table_saved(true);
         }
+    }
+    // A folder is no file that is missing; either leaves the table as it was.
+    const State kept = state(*w);
+    const QString folder = temp_path("folder.kes");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const auto& [path, description] :
+         {std::pair{folder, "The file cannot be read: "}, std::pair{temp_path("gone.kes"), "File not found: "}}) {
+        dialogs.messages.clear();
+        w->file_open(true, path);
+        EXPECT_EQ(message_texts(), QStringList{QString("Error while trying to open file (") + description + path + ")"});
+        EXPECT_EQ(state(*w), kept);
     }
     // An empty formula cell of the last row is kept, and a title in Windows-1252 is read.
     w->file_open(true, write_temp_file("latin.kes", "Caf\xe9\r\n1  1 \r\nA\r\n1\r\n"));
