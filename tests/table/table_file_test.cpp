@@ -194,6 +194,10 @@ TEST_F(TableFile, DamagedTablesAreReadWholeOrNotAtAll)
         {"two_lines.kes", "T\r\nrows", "Error while trying to open file (Input past end of file)", {}},
         {"no_line.kes", "", "Error while trying to open file (Input past end of file)", {}},
         {"overflow.kes", "T\r\n1e999  2 \r\nA\r\n", "Error while trying to open file (Overflow)", {}},
+        {"long_title.kes", QByteArray(40000, 'T') + "\r\n1  1 \r\nA\r\n1\r\n",
+         "Error while trying to open file (the title on the first line is 40000 characters long, more than the 32767 "
+         "a title may have)",
+         {}},
         {"huge_counts.kes", "T\r\n99999999  99999 \r\nA\tB\r\n1\t2\r\n", "", {"1", "2", "", ""},
          "The file huge_counts.kes ends early: it holds 1 of the 99999999 rows its second line gives. What it holds "
          "is shown, and the table is marked unsaved."},
