@@ -358,6 +358,12 @@ TEST(NonlinearFigures, TheMinimumCheckTellsAMinimumFromAPointBesideIt)
     EXPECT_TRUE(kes::nlr_at_minimum(decay.x, decay.y, decay.ndata, Vec{5, 0.3}));
     EXPECT_TRUE(kes::nlr_at_minimum(decay.x, decay.y, decay.ndata, Vec{5, 0.3 * (1 + 1e-7)}));
     EXPECT_FALSE(kes::nlr_at_minimum(decay.x, decay.y, decay.ndata, Vec{5, 0.30003}));
+    // With a constant whose answer is 0, the residuals at the answer are the rounding alone:
+    // there, but not 1e-12 beside it, is a minimum.
+    kes::testing::set_nlr_model("a * exp(-b * t) + c", {"a", "b", "c"}, {"t"});
+    kes::nlr_begin_fit();
+    EXPECT_TRUE(kes::nlr_at_minimum(decay.x, decay.y, decay.ndata, Vec{5, 0.3, 0}));
+    EXPECT_FALSE(kes::nlr_at_minimum(decay.x, decay.y, decay.ndata, Vec{5, 0.3, 1e-12}));
 
     // sqrt(a) x fitted to zeros has its minimum at a = 0, where the differences reach sqrt of a
     // negative number: the check cannot vouch for it, and its failure is not left for the fit.
@@ -613,6 +619,57 @@ TEST(NonlinearFit, IterationCountsAgainstTheirLimits)
     const kes::NlrFit lm = kes::fit_nonlinear_model(scattered.x, scattered.y, scattered.ndata, Vec{0, 0},
                                                     kes::NlrMethod::lm, settings);
     EXPECT_EQ(lm.max_iterations, 40);
+}
+
+}  // namespace
+
+namespace {
+
+// Exact data whose minimum has a parameter at 0: the residuals there are the rounding of the
+// values alone, as large as any step they give, and neither the parameter nor its standard error
+// is a size to measure that step by. Such a fit is at its minimum, and both methods say so.
+TEST(NonlinearFit, ExactDataWithAParameterAtZeroIsConverged)
+{
+    std::vector<double> ts;
+    std::vector<double> decay;
+    for (int i = 0; i < 12; ++i) {
+        ts.push_back(0.5 * i);
+        decay.push_back(5.0 * std::exp(-0.3 * 0.5 * i));
+    }
+    // Values in the millions: their rounding alone keeps chi-square above mrqmin's exact-fit end.
+    std::vector<double> long_ts;
+    std::vector<double> large;
+    for (int i = 1; i <= 50; ++i) {
+        long_ts.push_back(0.1 * i);
+        large.push_back(5e6 * std::exp(-0.3 * 0.1 * i));
+    }
+    const struct {
+        const char* model;
+        std::vector<std::string> params;
+        std::vector<double> xs, ys;
+        Vec guesses;
+        Vec answer;
+    } cases[] = {
+        {"a * exp(-b * x) + c", {"a", "b", "c"}, ts, decay, Vec{4, 0.2, 1}, Vec{5, 0.3, 0}},
+        {"a * exp(-b * x) + c", {"a", "b", "c"}, long_ts, large, Vec{4e6, 0.2, 5e5}, Vec{5e6, 0.3, 0}},
+        {"a * x + b", {"a", "b"}, {1, 2, 3, 4, 5}, {2, 4, 6, 8, 10}, Vec{1, 1}, Vec{2, 0}},
+        {"a * x + b", {"a", "b"}, {1, 2, 3, 4, 5}, {3, 3, 3, 3, 3}, Vec{1, 1}, Vec{0, 3}},
+    };
+    for (const auto& c : cases) {
+        const kes::testing::NlrData d = kes::testing::nlr_data(c.xs, c.ys);
+        for (const kes::NlrMethod method : {kes::NlrMethod::mrqmin, kes::NlrMethod::lm}) {
+            SCOPED_TRACE(testing::Message() << c.model << " on " << d.y(2) << (method == kes::NlrMethod::lm ? " by L-M" : " by mrqmin"));
+            kes::testing::set_nlr_model(c.model, c.params, {"x"});
+            const kes::NlrFit fit = kes::fit_nonlinear_model(d.x, d.y, d.ndata, c.guesses, method, {});
+            ASSERT_FALSE(fit.evaluation_failed) << fit.evaluation_message;
+            EXPECT_EQ(fit.stop, kes::NlrStop::converged);
+            double largest = 0.0;
+            for (int j = 1; j <= c.answer.hi(); ++j)
+                largest = std::max(largest, std::fabs(c.answer(j)));
+            for (int j = 1; j <= c.answer.hi(); ++j)
+                EXPECT_NEAR(fit.a(j), c.answer(j), 1e-9 * (c.answer(j) == 0.0 ? largest : std::fabs(c.answer(j))));
+        }
+    }
 }
 
 }  // namespace
