@@ -621,10 +621,6 @@ TEST(NonlinearFit, IterationCountsAgainstTheirLimits)
     EXPECT_EQ(lm.max_iterations, 40);
 }
 
-}  // namespace
-
-namespace {
-
 // Exact data whose minimum has a parameter at 0: the residuals there are the rounding of the
 // values alone, as large as any step they give, and neither the parameter nor its standard error
 // is a size to measure that step by. Such a fit is at its minimum, and both methods say so.
@@ -668,6 +664,61 @@ TEST(NonlinearFit, ExactDataWithAParameterAtZeroIsConverged)
                 largest = std::max(largest, std::fabs(c.answer(j)));
             for (int j = 1; j <= c.answer.hi(); ++j)
                 EXPECT_NEAR(fit.a(j), c.answer(j), 1e-9 * (c.answer(j) == 0.0 ? largest : std::fabs(c.answer(j))));
+        }
+    }
+}
+
+// A fit keeps its passes over the data (the Jacobian, the values) for the point it last reached.
+// The next fit, of another model or of other data in the same matrix, started from that very
+// point, must owe nothing to them: it gives, to the bit, what it gives on a matrix of its own.
+TEST(NonlinearFit, AFitOwesNothingToTheOneBefore)
+{
+    constexpr int n = 400;
+    const auto fill = [](Mat& x, Vec& y, double scale, double a, double b, double c) {
+        for (int i = 1; i <= n; ++i) {
+            x(i, 1) = scale * 0.01 * i;
+            y(i) = a * std::exp(-b * x(i, 1)) + c + 0.01 * std::sin(3.3 * i);
+        }
+    };
+    const auto outcome = [](const kes::NlrFit& fit) {
+        std::string text;
+        for (const Vec* v : {&fit.a, &fit.half_width})
+            for (int j = 1; j <= v->hi(); ++j)
+                text += std::to_string(std::bit_cast<std::uint64_t>((*v)(j))) + ' ';
+        for (const double value : {fit.figures.r2, fit.figures.rmsd})
+            text += std::to_string(std::bit_cast<std::uint64_t>(value)) + ' ';
+        return text + std::to_string(fit.iterations) + ' ' + std::to_string(static_cast<int>(fit.stop));
+    };
+    const std::vector<std::string> params{"a", "b", "c"};
+    const struct {
+        const char* first_model;
+        const char* second_model;
+        double scale, a, b, c;  // the second data
+    } cases[] = {
+        {"a * exp(-b * t) + c", "a / (1 + b * t) + c", 1, 4, 0.7, 1},    // another model
+        {"a * exp(-b * t) + c", "a * exp(-b * t) + c", 1.1, 3, 0.5, 2},  // other data
+    };
+    for (const auto& c : cases) {
+        for (const kes::NlrMethod method : {kes::NlrMethod::mrqmin, kes::NlrMethod::lm}) {
+            SCOPED_TRACE(testing::Message() << c.second_model << (method == kes::NlrMethod::lm ? " by L-M" : " by mrqmin"));
+            Mat x(n, 1);
+            Vec y(n);
+            fill(x, y, 1, 4, 0.7, 1);
+            kes::testing::set_nlr_model(c.first_model, params, {"t"});
+            const kes::NlrFit first = kes::fit_nonlinear_model(x, y, n, Vec{2, 1, 0.5}, method, {});
+            ASSERT_EQ(first.stop, kes::NlrStop::converged);
+
+            Mat own_x(n, 1);
+            Vec own_y(n);
+            fill(own_x, own_y, c.scale, c.a, c.b, c.c);
+            kes::testing::set_nlr_model(c.second_model, params, {"t"});
+            const std::string fresh = outcome(kes::fit_nonlinear_model(own_x, own_y, n, first.a, method, {}));
+
+            kes::testing::set_nlr_model(c.first_model, params, {"t"});
+            ASSERT_EQ(outcome(kes::fit_nonlinear_model(x, y, n, Vec{2, 1, 0.5}, method, {})), outcome(first));
+            fill(x, y, c.scale, c.a, c.b, c.c);
+            kes::testing::set_nlr_model(c.second_model, params, {"t"});
+            EXPECT_EQ(outcome(kes::fit_nonlinear_model(x, y, n, first.a, method, {})), fresh);
         }
     }
 }
