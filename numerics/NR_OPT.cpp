@@ -898,14 +898,15 @@ OptEndJudgement PointCheck::run()
         }
     }
 
-    // Along the direction of least curvature, when it curves down beyond the rounding of the
-    // differences (a saddle can rise along every variable and every pair of them).
+    // Along the direction of least curvature, unless it curves up beyond the rounding of the
+    // differences: a saddle can rise along every variable and every pair of them, and so can a
+    // point the target only levels out at before falling on, as u^3 beside a valley along u.
     if (n_ >= 2) {
         double largest = std::fabs(f_);
         for (int j = 1; j <= n_; ++j)
             largest = std::max({largest, std::fabs(up(j)), std::fabs(down(j))});
         const double curvature = least_eigenpair(second, n_, least_);
-        if (curvature < -64.0 * n_ * kEps * largest) {
+        if (curvature <= 64.0 * n_ * kEps * largest) {
             const double lead = std::fabs(least_(leading_variable(least_)));
             for (int j = 1; j <= n_; ++j)
                 least_(j) /= lead;

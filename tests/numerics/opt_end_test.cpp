@@ -65,6 +65,10 @@ TEST(OptEndTest, ThePointIsCheckedOnItsOwn)
         {"inflection along a pair", "(x + y)^2 + (x - y)^3", {{"x", 1.0}, {"y", 1.0}}, Vec{0.0, 0.0},
          OptEnd::not_a_minimum, 1},
         {"inflection", "t^3", {{"t", 1.0}}, Vec{0.0}, OptEnd::not_a_minimum, 1},
+        // Level along u = x + 2y - z and rising along every variable and pair: the second
+        // differences curve down nowhere, yet the target falls as u^3 along -(0.5, 1, -0.5).
+        {"inflection off the pairs", "x^2 + y^2 + z^2 - (x + 2*y - z)^2/6 + (x + 2*y - z)^3",
+         {{"x", 1.0}, {"y", 0.0}, {"z", 0.0}}, Vec{0.0, 0.0, 0.0}, OptEnd::not_a_minimum, 2},
         // A local minimum is a minimum: the lower one at (5, 4) is not beside it. Its coordinates
         // from Newton's method on the closed-form gradient; its value 48.9842... as published.
         {"local minimum", "(-13 + x + ((5 - y)*y - 2)*y)^2 + (-29 + x + ((y + 1)*y - 14)*y)^2",
