@@ -762,8 +762,8 @@ private:
     // falls on both sides: judgement_ is then the verdict. A fall on one side only is added to
     // falls_.
     bool judge_probe(const Probe& probe, double f_plus, double f_minus);
-    // The verdict for a fall from the point along direction (oriented to the lower side), whose
-    // first probe step reaches value f_first: follows it in doubling steps.
+    // The verdict for a fall from the point along direction (oriented to the lower side), on
+    // both sides of it or not: follows it in doubling steps.
     OptEndJudgement descent(const Vec& direction, bool both_sides);
     OptEndJudgement unverifiable(const Vec& direction) const;
 
