@@ -146,7 +146,9 @@ struct OptEndJudgement {
 
 // Judges where a minimiser stopped: code is cg_qn_minimize's error code or what dfpmin returned,
 // start(1..n) the initial guesses and x(1..n) the point returned. A failure the method reports
-// stands. Otherwise the point is checked on its own, with a step of cbrt(eps) times
+// stands, except that a run that ran out of evaluations or line searches has converged at a point
+// the check below passes with a slope tolerance of 1e-7 instead of 1e-4, applied along every
+// variable (also where the target rises on both sides within the step). Otherwise the point is checked on its own, with a step of cbrt(eps) times
 // max(|x(j)|, 1) for each variable: along each variable, along each pair of variables together and
 // opposed (a saddle can rise along every single variable), and along the direction of least
 // curvature of the second differences these make, unless it curves up. It is no minimum when the
