@@ -265,7 +265,7 @@ TEST(TableFileReading, ATableTooLargeToHoldIsRefusedWithoutRoomMadeForIt)
     std::optional<kes::TableFileRead> read;
     try {
         read = kes::read_table_file(bytes, 8, content, fault);
-    } catch (const std::bad_alloc&) {
+    } catch (...) {  // out of memory; the limit is lifted before anything else runs
     }
     setrlimit(RLIMIT_AS, &before);
     ASSERT_TRUE(read.has_value()) << "out of memory";
