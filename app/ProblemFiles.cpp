@@ -42,6 +42,12 @@ std::optional<QString> title_line_refusal(const QString& title)
         .arg(kMaxTitleLength);
 }
 
+QString unreadable_file_text(const QString& path)
+{
+    return (QFileInfo::exists(path) ? QStringLiteral("The file cannot be read: ") : QStringLiteral("File not found: ")) +
+           path;
+}
+
 void tell_open_failed(const QString& description)
 {
     guide_message(QStringLiteral("Error while trying to open file.") + u'\r' + description);

@@ -39,6 +39,11 @@ std::optional<QString> title_line_refusal(const QString& title);
 
 // "Error while trying to open file." or "... save file.", a line break and the description.
 void tell_open_failed(const QString& description);
+
+// Why a file could not be read, as its Open tells it: "File not found: " and the path when
+// nothing is there, else "The file cannot be read: " and the path (a folder, a file this user
+// may not read).
+QString unreadable_file_text(const QString& path);
 void tell_save_failed(const QString& description);
 
 // A file that ends before what its own lines promise (its counts, its equations' guesses) opens

@@ -2,6 +2,7 @@
 
 #include "graph/frmGraph.h"
 
+#include "app/ProblemFiles.h"
 #include "app/basMain_Kes.h"
 #include "expr/RuntimeError.h"
 #include "graph/GraphFile.h"
@@ -36,7 +37,7 @@ bool frmGraph::file_open(const QString& path)
         const BusyCursor busy;
         QByteArray bytes;
         if (!read_file_bytes(path, bytes)) {
-            open_failure(QStringLiteral("File not found: ") + path);
+            open_failure(unreadable_file_text(path));
             return false;
         }
         // The whole file is read and checked before the window takes any of it.

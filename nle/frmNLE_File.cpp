@@ -13,7 +13,6 @@
 #include "platform/TextFile.h"
 
 #include <QComboBox>
-#include <QFileInfo>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -33,9 +32,7 @@ void frmNLE::nles_open(bool use_given_name, const QString& file_name)
     // cannot be read leaves the problem, its file and its saved state as they were.
     QString text;
     if (!read_text_file(path, text)) {
-        tell_open_failed((QFileInfo::exists(path) ? QStringLiteral("The file cannot be read: ")
-                                              : QStringLiteral("File not found: ")) +
-                     path);
+        tell_open_failed(unreadable_file_text(path));
         return;
     }
     const QStringList lines = split_lines(text);

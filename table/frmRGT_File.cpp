@@ -16,7 +16,6 @@
 #include "table/TableFile.h"
 #include "table/TableFormulas.h"
 
-#include <QFileInfo>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -106,9 +105,7 @@ void frmRGT::file_open(bool use_given_name, const QString& path)
         QByteArray bytes;
         if (!read_file_bytes(file_name, bytes)) {
             // A folder, or a file this user may not read, is there: only a missing one is not found.
-            open_failed((QFileInfo::exists(file_name) ? QStringLiteral("The file cannot be read: ")
-                                                      : QStringLiteral("File not found: ")) +
-                        file_name);
+            open_failed(unreadable_file_text(file_name));
             return;
         }
         QString fault;

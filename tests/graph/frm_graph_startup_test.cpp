@@ -440,6 +440,17 @@ TEST_F(GraphStartUp, AFileThatCannotBeReadSaysWhatIsWrongAndLeavesNoWindow)
         EXPECT_EQ(graphs().size(), 1) << c.what << ": only the graph made for the good file";
         EXPECT_EQ(message_texts(), QStringList{QStringLiteral("Error while trying to open file.\r") + c.why}) << c.what;
     }
+
+    // A path that is there but cannot be read is not said to be missing.
+    kes::frmGraph* fresh = kes::show_new_graph_window();
+    const QString folder = temp_path("folder.kgf");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const auto& [path, why] : {std::pair{folder, "The file cannot be read: "},
+                                    std::pair{temp_path("gone.kgf"), "File not found: "}}) {
+        dialogs.messages.clear();
+        EXPECT_FALSE(fresh->file_open(path));
+        EXPECT_EQ(message_texts(), QStringList{QStringLiteral("Error while trying to open file.\r") + why + path});
+    }
 }
 
 TEST_F(GraphStartUp, AFileWhoseGraphCannotStartLeavesNoWindow)
