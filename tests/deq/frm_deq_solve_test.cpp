@@ -502,6 +502,23 @@ TEST_F(DeqSolve, RunningOutOfStepsSaysWhatToTry)
         EXPECT_EQ(kes::deq_failure_guide(c.method, QLatin1String(c.stored), "x", 5), c.text) << c.stored;
 }
 
+// A solution that grows beyond the range of numbers (y' = y^2 from y(0) = 1 reaches a pole at
+// t = 1) is told as the evaluation failure it is, not as a fault of the program.
+TEST_F(DeqSolve, ASolutionBeyondTheRangeOfNumbersIsToldAsAnOverflow)
+{
+    kes::frmDEQ* w = solve_window({{"d(y)/d(t) = y*y", "1", ""}}, "0", "2");
+    w->cmbMethod->setCurrentIndex(kes::kRkf45);
+    solve(w);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text,
+              "Error 6: Overflow\rThe integration went beyond the range of numbers: the solution or the method's "
+              "steps grew too large on the way. Try a shorter interval, or equations scaled to smaller values.");
+    EXPECT_EQ(dialogs.messages[0].title, "Expression evaluation error");
+    EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Critical);
+    EXPECT_TRUE(reports().empty());
+    expect_idle(w);
+}
+
 TEST_F(DeqSolve, WhileARunGoesOnSolveIsRefusedEverywhereAndItsWindowStaysOpen)
 {
     kes::frmDEQ* running = solve_window(kDecay);
