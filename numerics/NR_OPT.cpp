@@ -636,6 +636,12 @@ namespace {
 constexpr double kEps = std::numeric_limits<double>::epsilon();
 // A derivative times max(|x(j)|, 1) up to this fraction of the target's size is no slope.
 constexpr double kSlopeTolerance = 1e-4;
+// The same for a point where a method ran out of evaluations or line searches: near a minimum the
+// target's rounding keeps a line search from placing the point closer than about sqrt(eps), so its
+// gradient test can stay out of reach at the minimum itself. Such a point is the minimum only when
+// the target is level to this much finer tolerance along every variable, also where it rises on
+// both sides within the probe step, so that the point is placed more closely than the step.
+constexpr double kStoppedSlopeTolerance = 1e-7;
 // A fall along a direction the target falls on one side only, up to this fraction of the target's
 // size, is what a method's own stopping test leaves beside a minimum; a larger one is a fall the
 // method missed.
@@ -712,7 +718,11 @@ double least_eigenpair(Mat& a, int n, Vec& vector)
 // Directions are given in units of each variable's probe step h(j) = cbrt(eps) max(|x(j)|, 1).
 class PointCheck {
 public:
-    PointCheck(const Vec& start, const Vec& x, int n) : start_(start), x_(x), n_(n), h_(n), point_(x) {}
+    // stopped: the method stopped on its limits rather than its own test (kStoppedSlopeTolerance).
+    PointCheck(const Vec& start, const Vec& x, int n, bool stopped)
+        : start_(start), x_(x), n_(n), stopped_(stopped), h_(n), point_(x)
+    {
+    }
 
     OptEndJudgement run();
 
@@ -762,14 +772,15 @@ private:
     // falls on both sides: judgement_ is then the verdict. A fall on one side only is added to
     // falls_.
     bool judge_probe(const Probe& probe, double f_plus, double f_minus);
-    // The verdict for a fall from the point along direction (oriented to the lower side), whose
-    // first probe step reaches value f_first: follows it in doubling steps.
+    // The verdict for a fall from the point along direction (oriented to the lower side), on
+    // both sides of it or not: follows it in doubling steps.
     OptEndJudgement descent(const Vec& direction, bool both_sides);
     OptEndJudgement unverifiable(const Vec& direction) const;
 
     const Vec& start_;
     const Vec& x_;
     const int n_;
+    const bool stopped_;
     Vec h_;
     Vec point_;
     double f_ = 0.0;
@@ -863,12 +874,13 @@ OptEndJudgement PointCheck::run()
         // closely as these differences can place it. Where the target's size is 0 (a minimum of
         // 0 that the run did not fall to), no slope would pass the test below: the differences'
         // own truncation is already above it.
-        if (up(j) >= f_ && down(j) >= f_)
+        if (up(j) >= f_ && down(j) >= f_ && !stopped_)
             continue;
-        // |up - down| / (2 h) * scale against kSlopeTolerance * size, beyond rounding.
+        // |up - down| / (2 h) * scale against the slope tolerance times size, beyond rounding.
         const double scale = std::max(std::fabs(x_(j)), 1.0);
         const double rounding = 16 * kEps * std::max({std::fabs(f_), std::fabs(up(j)), std::fabs(down(j))});
-        const double allowed = kSlopeTolerance * size_ * 2.0 * h_(j) / scale + rounding;
+        const double tolerance = stopped_ ? kStoppedSlopeTolerance : kSlopeTolerance;
+        const double allowed = tolerance * size_ * 2.0 * h_(j) / scale + rounding;
         const double excess = std::fabs(up(j) - down(j)) / allowed;
         if (excess > 1.0 && excess > steepest_excess) {
             steepest_excess = excess;
@@ -898,14 +910,15 @@ OptEndJudgement PointCheck::run()
         }
     }
 
-    // Along the direction of least curvature, when it curves down beyond the rounding of the
-    // differences (a saddle can rise along every variable and every pair of them).
+    // Along the direction of least curvature, unless it curves up beyond the rounding of the
+    // differences: a saddle can rise along every variable and every pair of them, and so can a
+    // point the target only levels out at before falling on, as u^3 beside a valley along u.
     if (n_ >= 2) {
         double largest = std::fabs(f_);
         for (int j = 1; j <= n_; ++j)
             largest = std::max({largest, std::fabs(up(j)), std::fabs(down(j))});
         const double curvature = least_eigenpair(second, n_, least_);
-        if (curvature < -64.0 * n_ * kEps * largest) {
+        if (curvature <= 64.0 * n_ * kEps * largest) {
             const double lead = std::fabs(least_(leading_variable(least_)));
             for (int j = 1; j <= n_; ++j)
                 least_(j) /= lead;
@@ -988,15 +1001,19 @@ OptMarch opt_march(const Vec& x, double f, const Vec& d, int n, const Vec& start
 
 OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n)
 {
+    const SideEvaluation side;
     switch (code) {
     case kOptNoMinimum: return {OptEnd::no_minimum};
-    case kCgTooManyEvaluations: return {OptEnd::evaluation_limit};
-    case kCgLineSearchFailed: return {OptEnd::line_search_failed};
+    case kCgTooManyEvaluations:
+    case kCgLineSearchFailed:
+        // Stopped by its limits, perhaps at the minimum where its own test could not pass.
+        if (PointCheck(start, x, n, true).run().end == OptEnd::converged)
+            return {};
+        return {code == kCgTooManyEvaluations ? OptEnd::evaluation_limit : OptEnd::line_search_failed};
     case kCgNotDownhill: return {OptEnd::search_vector_failed};
     default: break;
     }
-    const SideEvaluation side;
-    return PointCheck(start, x, n).run();
+    return PointCheck(start, x, n, false).run();
 }
 
 OptOutcome minimise_and_judge(const OptMinimiser& minimiser, const Vec& start, Vec& x, int n)

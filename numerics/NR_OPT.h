@@ -146,10 +146,12 @@ struct OptEndJudgement {
 
 // Judges where a minimiser stopped: code is cg_qn_minimize's error code or what dfpmin returned,
 // start(1..n) the initial guesses and x(1..n) the point returned. A failure the method reports
-// stands. Otherwise the point is checked on its own, with a step of cbrt(eps) times
+// stands, except that a run that ran out of evaluations or line searches has converged at a point
+// the check below passes with a slope tolerance of 1e-7 instead of 1e-4, applied along every
+// variable (also where the target rises on both sides within the step). Otherwise the point is checked on its own, with a step of cbrt(eps) times
 // max(|x(j)|, 1) for each variable: along each variable, along each pair of variables together and
 // opposed (a saddle can rise along every single variable), and along the direction of least
-// curvature of the second differences these make, when it curves down. It is no minimum when the
+// curvature of the second differences these make, unless it curves up. It is no minimum when the
 // target falls beyond rounding on both sides of it in any of these directions, or on one side in a
 // direction along which the target, followed in doubling steps, falls by more than 1e-8 of the
 // target's size (the larger of |F(x)| and how far F fell from the start) or without bound. It has

@@ -40,6 +40,33 @@ namespace {
 // leaves: far below the digits a fit reports.
 constexpr double kNegligibleStep = 1e-5;
 
+// True when the step moves the model's values, as the Jacobian tells, by no more than the rounding
+// of the values can. Where the data are exact the residuals at the minimum are that rounding
+// alone, and so is the step they give: as large as the standard errors, and larger than a
+// parameter whose value there is 0, yet no step a fit could take.
+bool step_within_rounding(const Mat& jacobian, const Vec& f, int n, int p, const Vec& step)
+{
+    constexpr double rounding = 16 * std::numeric_limits<double>::epsilon();
+    // Both sums relative to the largest value, so that no square overflows.
+    double largest = 0.0;
+    for (int i = 1; i <= n; ++i)
+        largest = std::max(largest, std::fabs(f(i)));
+    if (!(largest > 0.0) || !std::isfinite(largest))
+        return false;
+    double moved = 0.0;
+    double size = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        double change = 0.0;
+        for (int j = 1; j <= p; ++j)
+            change += jacobian(i, j) * step(j);
+        moved += (change / largest) * (change / largest);
+        size += (f(i) / largest) * (f(i) / largest);
+    }
+    // Rounding at random in every value leaves a residual vector of about rounding times the
+    // values' norm, of which the p directions the parameters can move take a share of p in n.
+    return moved <= rounding * rounding * size * p / n;
+}
+
 // True when the observations y(1), ..., y(n) are all the same number.
 template <typename Observation>
 bool all_equal(int n, Observation y)
@@ -219,6 +246,8 @@ NlrMinimumCheck nlr_minimum_check(const Mat& x, const Vec& y, int n, const Vec& 
         if (!(std::fabs(step(j)) <= kNegligibleStep * std::max(std::fabs(a(j)), standard_error)))
             check.at_minimum = false;
     }
+    if (!check.at_minimum)
+        check.at_minimum = step_within_rounding(model->jacobian, model->f, n, p, step);
     return check;
 }
 

@@ -125,7 +125,8 @@ struct NlrMinimumCheck {
     // a is a minimum of the sum of squared residuals to the digits that matter: the Gauss-Newton
     // step from a, by the accurate derivatives of nlr_jacobian and an orthogonal factorisation of
     // the Jacobian, moves no parameter by more than 1e-5 of its size (or of its standard error,
-    // where that is larger).
+    // where that is larger), or moves the model's values by no more than a few units of their
+    // rounding (exact data, where the residuals are that rounding alone).
     bool at_minimum = false;
     // The Jacobian determines the parameters at a; only then are the two below set.
     bool determined = false;

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <limits>
 #include <type_traits>
 
 namespace kes {
@@ -31,8 +32,18 @@ public:
             }
         });
     }
-    // No text of length characters is wider than this.
-    int most_for_length(qsizetype length) const { return static_cast<int>(length) * widest_; }
+    // No text like this one (its kind and length) is wider than this: a bound for a text of
+    // Latin-1 characters, which is as cheap to make as its length; a text of other characters
+    // has none (some of them are wider than any Latin-1 one) and is to be measured.
+    int most_for(QAnyStringView text) const
+    {
+        return text.visit([this](auto view) {
+            if constexpr (std::is_same_v<decltype(view), QLatin1StringView>)
+                return static_cast<int>(view.size()) * widest_;
+            else
+                return std::numeric_limits<int>::max();
+        });
+    }
 
 private:
     int width_of_other(const QString& text) const;

@@ -173,8 +173,12 @@ TableFileRead read_table_file(const QByteArray& bytes, int grid_cols, TableFileC
         QByteArrayView first_line;
         if (first.next(first_line)) columns_expected = for_each_field(first_line, [](int, QByteArrayView) {});
     }
+    // Room only for a table that may be held: a damaged file's many names over many lines would
+    // take gigabytes for a table that is refused.
+    const bool room_for_all = rows_expected > 1 && columns_expected > 0 &&
+                              (qsizetype{rows_expected} + 1) * (columns_expected + 1) <= kMaxTableCells;
     const std::shared_ptr<GridCellsBlock> block =
-        rows_expected > 1 && columns_expected > 0
+        room_for_all
             ? GridCellsBlock::make(static_cast<std::size_t>(columns_expected) * static_cast<std::size_t>(rows_expected + 1))
             : nullptr;
     std::string written;
@@ -195,7 +199,8 @@ TableFileRead read_table_file(const QByteArray& bytes, int grid_cols, TableFileC
                 content.columns.resize(at + 1);
                 for (std::size_t k = first_new; k <= at; ++k) {
                     content.columns[k].share_bytes(utf8);
-                    if (static_cast<qsizetype>(k) < columns_expected) content.columns[k].reserve(rows_expected + 1, 0, block);
+                    if (room_for_all && static_cast<qsizetype>(k) < columns_expected)
+                        content.columns[k].reserve(rows_expected + 1, 0, block);
                 }
             }
             GridColumnTexts& column = content.columns[at];

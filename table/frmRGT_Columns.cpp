@@ -138,7 +138,7 @@ void frmRGT::widen_columns_for_texts(int first, int last)
         int widest = room;
         for (int row = 0; row < grdMain->Rows(); ++row) {
             const QAnyStringView text = grdMain->textView(row, col);
-            if (gauge_->most_for_length(text.size()) > widest) widest = std::max(widest, gauge_->width(text));
+            if (gauge_->most_for(text) > widest) widest = std::max(widest, gauge_->width(text));
         }
         if (widest > room) grdMain->setColWidth(col, col_width_for(*grdMain, widest));
     }
@@ -149,7 +149,7 @@ void frmRGT::widen_column_for_text(int col, QAnyStringView text)
     if (col < 1 || col >= grdMain->Cols() || grdMain->ColWidth(col) == 0) return;
     if (!gauge_ || gauge_->font() != grdMain->font()) gauge_ = std::make_unique<CellTextGauge>(grdMain->font());
     const int room = text_room(*grdMain, col);
-    if (gauge_->most_for_length(text.size()) <= room) return;
+    if (gauge_->most_for(text) <= room) return;
     const int pixels = gauge_->width(text);
     if (pixels > room) grdMain->setColWidth(col, col_width_for(*grdMain, pixels));
 }

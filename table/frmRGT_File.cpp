@@ -16,6 +16,7 @@
 #include "table/TableFile.h"
 #include "table/TableFormulas.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -104,7 +105,10 @@ void frmRGT::file_open(bool use_given_name, const QString& path)
         const BusyCursor busy;
         QByteArray bytes;
         if (!read_file_bytes(file_name, bytes)) {
-            open_failed(QStringLiteral("File not found: ") + file_name);
+            // A folder, or a file this user may not read, is there: only a missing one is not found.
+            open_failed((QFileInfo::exists(file_name) ? QStringLiteral("The file cannot be read: ")
+                                                      : QStringLiteral("File not found: ")) +
+                        file_name);
             return;
         }
         QString fault;

@@ -65,6 +65,10 @@ TEST(OptEndTest, ThePointIsCheckedOnItsOwn)
         {"inflection along a pair", "(x + y)^2 + (x - y)^3", {{"x", 1.0}, {"y", 1.0}}, Vec{0.0, 0.0},
          OptEnd::not_a_minimum, 1},
         {"inflection", "t^3", {{"t", 1.0}}, Vec{0.0}, OptEnd::not_a_minimum, 1},
+        // Level along u = x + 2y - z and rising along every variable and pair: the second
+        // differences curve down nowhere, yet the target falls as u^3 along -(0.5, 1, -0.5).
+        {"inflection off the pairs", "x^2 + y^2 + z^2 - (x + 2*y - z)^2/6 + (x + 2*y - z)^3",
+         {{"x", 1.0}, {"y", 0.0}, {"z", 0.0}}, Vec{0.0, 0.0, 0.0}, OptEnd::not_a_minimum, 2},
         // A local minimum is a minimum: the lower one at (5, 4) is not beside it. Its coordinates
         // from Newton's method on the closed-form gradient; its value 48.9842... as published.
         {"local minimum", "(-13 + x + ((5 - y)*y - 2)*y)^2 + (-29 + x + ((y + 1)*y - 14)*y)^2",
@@ -106,12 +110,27 @@ TEST(OptEndTest, ThePointIsCheckedOnItsOwn)
     EXPECT_FALSE(monkey.both_sides);
     EXPECT_EQ(monkey.lower.size(), 0);
 
-    // A failure the method reports stands, wherever it stopped.
-    const std::pair<int, OptEnd> codes[] = {{kCgTooManyEvaluations, OptEnd::evaluation_limit},
-                                            {kCgLineSearchFailed, OptEnd::line_search_failed},
-                                            {kCgNotDownhill, OptEnd::search_vector_failed},
-                                            {kOptNoMinimum, OptEnd::no_minimum}};
-    for (const auto& [code, end] : codes) EXPECT_EQ(judge_opt_end(code, Vec{0.0}, Vec{ln2}, 1).end, end) << code;
+    // A failure the method reports stands, except that a run stopped by its limits at a point
+    // level to within 1e-7 of the target's size (as near the minimum as a line search can place
+    // it) has converged there; a point the ordinary 1e-4 would pass is not level enough.
+    ASSERT_TRUE(prepare_opt_problem("(exp(s) - 2)^2 + 1", {{"s", 0.0}}));
+    struct Stop {
+        int code;
+        double at;
+        OptEnd end;
+    };
+    const Stop stops[] = {
+        {kCgTooManyEvaluations, ln2, OptEnd::converged},
+        {kCgLineSearchFailed, ln2 + 1e-9, OptEnd::converged},
+        {kCgTooManyEvaluations, ln2 + 1e-6, OptEnd::evaluation_limit},
+        {kCgLineSearchFailed, ln2 + 1e-6, OptEnd::line_search_failed},
+        {kCgNotDownhill, ln2, OptEnd::search_vector_failed},
+        {kOptNoMinimum, ln2, OptEnd::no_minimum},
+    };
+    for (const Stop& stop : stops) {
+        EXPECT_EQ(judge_opt_end(stop.code, Vec{0.0}, Vec{stop.at}, 1).end, stop.end) << stop.code << " at " << stop.at;
+        EXPECT_EQ(judge_opt_end(kCgConverged, Vec{0.0}, Vec{stop.at}, 1).end, OptEnd::converged) << stop.at;
+    }
 
     // A failure the run recorded before is neither in the check's way nor lost to the check's own.
     ASSERT_TRUE(prepare_opt_problem("sqrt(x)", {{"x", 4.0}}));

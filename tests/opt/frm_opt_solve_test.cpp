@@ -246,16 +246,15 @@ TEST_F(FrmOptSolve, ASaddleOrInflectionIsNeverShownAsTheOptimum)
             const QRegularExpressionMatch f = target_f.match(report);
             ASSERT_TRUE(f.hasMatch()) << report.toStdString();
             if (c.has_minimum) {
-                // Every method gets there; the conjugate-gradient methods may run out of
-                // evaluations on the way, and then say so.
+                // Every method gets there and shows it as the optimum, also where it ran out of
+                // evaluations at the minimum before its own gradient test could pass.
+                EXPECT_TRUE(report.contains("OPT Solution")) << report.toStdString();
+                EXPECT_TRUE(dialogs.messages.empty());
                 EXPECT_NEAR(f.captured(1).toDouble(), -1.25, 1e-6);
                 const double x1 = x1_row.match(report).captured(1).toDouble();
                 EXPECT_NEAR(std::fabs(x1), std::sqrt(2.5), 1e-4);
                 EXPECT_NEAR(x2_row.match(report).captured(1).toDouble(), -x1, 1e-4);
                 EXPECT_TRUE(report.contains(" restarts from a lower point beside a point that was not a minimum: 1\\par "));
-                if (method == 2) {
-                    EXPECT_TRUE(report.contains("OPT Solution")) << report.toStdString();
-                }
                 continue;
             }
             EXPECT_FALSE(report.contains("OPT Solution")) << report.toStdString();

@@ -177,6 +177,20 @@ TEST(RichTextView, AReportFileShowsAsItsDecodedText)
             if (c.rich_text) EXPECT_EQ(view.rtf_text(), text) << start;
         }
     }
+    // A file that is gone, or was cut short, after its start was read shows that start.
+    const QByteArray start = lines_of(large, "   1.25   -3.5E+07\r\n");
+    const QString cut = dir.filePath(QStringLiteral("cut"));
+    QFile cut_file(cut);
+    ASSERT_TRUE(cut_file.open(QIODevice::WriteOnly));
+    cut_file.write(start.left(100));
+    cut_file.close();
+    kes::RichTextView expected;
+    expected.set_plain_text(kes::without_final_line_end(kes::decode_text(start)));
+    for (const QString& path : {dir.filePath(QStringLiteral("gone")), cut}) {
+        kes::RichTextView view;
+        view.set_file_text(path, start, false);
+        EXPECT_EQ(view.plain_text(), expected.plain_text()) << path.toStdString();
+    }
 }
 
 TEST(RichTextView, LongLinesDoNotWrapButScroll)

@@ -358,6 +358,12 @@ TEST(NonlinearFigures, TheMinimumCheckTellsAMinimumFromAPointBesideIt)
     EXPECT_TRUE(kes::nlr_at_minimum(decay.x, decay.y, decay.ndata, Vec{5, 0.3}));
     EXPECT_TRUE(kes::nlr_at_minimum(decay.x, decay.y, decay.ndata, Vec{5, 0.3 * (1 + 1e-7)}));
     EXPECT_FALSE(kes::nlr_at_minimum(decay.x, decay.y, decay.ndata, Vec{5, 0.30003}));
+    // With a constant whose answer is 0, the residuals at the answer are the rounding alone:
+    // there, but not 1e-12 beside it, is a minimum.
+    kes::testing::set_nlr_model("a * exp(-b * t) + c", {"a", "b", "c"}, {"t"});
+    kes::nlr_begin_fit();
+    EXPECT_TRUE(kes::nlr_at_minimum(decay.x, decay.y, decay.ndata, Vec{5, 0.3, 0}));
+    EXPECT_FALSE(kes::nlr_at_minimum(decay.x, decay.y, decay.ndata, Vec{5, 0.3, 1e-12}));
 
     // sqrt(a) x fitted to zeros has its minimum at a = 0, where the differences reach sqrt of a
     // negative number: the check cannot vouch for it, and its failure is not left for the fit.
@@ -613,6 +619,108 @@ TEST(NonlinearFit, IterationCountsAgainstTheirLimits)
     const kes::NlrFit lm = kes::fit_nonlinear_model(scattered.x, scattered.y, scattered.ndata, Vec{0, 0},
                                                     kes::NlrMethod::lm, settings);
     EXPECT_EQ(lm.max_iterations, 40);
+}
+
+// Exact data whose minimum has a parameter at 0: the residuals there are the rounding of the
+// values alone, as large as any step they give, and neither the parameter nor its standard error
+// is a size to measure that step by. Such a fit is at its minimum, and both methods say so.
+TEST(NonlinearFit, ExactDataWithAParameterAtZeroIsConverged)
+{
+    std::vector<double> ts;
+    std::vector<double> decay;
+    for (int i = 0; i < 12; ++i) {
+        ts.push_back(0.5 * i);
+        decay.push_back(5.0 * std::exp(-0.3 * 0.5 * i));
+    }
+    // Values in the millions: their rounding alone keeps chi-square above mrqmin's exact-fit end.
+    std::vector<double> long_ts;
+    std::vector<double> large;
+    for (int i = 1; i <= 50; ++i) {
+        long_ts.push_back(0.1 * i);
+        large.push_back(5e6 * std::exp(-0.3 * 0.1 * i));
+    }
+    const struct {
+        const char* model;
+        std::vector<std::string> params;
+        std::vector<double> xs, ys;
+        Vec guesses;
+        Vec answer;
+    } cases[] = {
+        {"a * exp(-b * x) + c", {"a", "b", "c"}, ts, decay, Vec{4, 0.2, 1}, Vec{5, 0.3, 0}},
+        {"a * exp(-b * x) + c", {"a", "b", "c"}, long_ts, large, Vec{4e6, 0.2, 5e5}, Vec{5e6, 0.3, 0}},
+        {"a * x + b", {"a", "b"}, {1, 2, 3, 4, 5}, {2, 4, 6, 8, 10}, Vec{1, 1}, Vec{2, 0}},
+        {"a * x + b", {"a", "b"}, {1, 2, 3, 4, 5}, {3, 3, 3, 3, 3}, Vec{1, 1}, Vec{0, 3}},
+    };
+    for (const auto& c : cases) {
+        const kes::testing::NlrData d = kes::testing::nlr_data(c.xs, c.ys);
+        for (const kes::NlrMethod method : {kes::NlrMethod::mrqmin, kes::NlrMethod::lm}) {
+            SCOPED_TRACE(testing::Message() << c.model << " on " << d.y(2) << (method == kes::NlrMethod::lm ? " by L-M" : " by mrqmin"));
+            kes::testing::set_nlr_model(c.model, c.params, {"x"});
+            const kes::NlrFit fit = kes::fit_nonlinear_model(d.x, d.y, d.ndata, c.guesses, method, {});
+            ASSERT_FALSE(fit.evaluation_failed) << fit.evaluation_message;
+            EXPECT_EQ(fit.stop, kes::NlrStop::converged);
+            double largest = 0.0;
+            for (int j = 1; j <= c.answer.hi(); ++j)
+                largest = std::max(largest, std::fabs(c.answer(j)));
+            for (int j = 1; j <= c.answer.hi(); ++j)
+                EXPECT_NEAR(fit.a(j), c.answer(j), 1e-9 * (c.answer(j) == 0.0 ? largest : std::fabs(c.answer(j))));
+        }
+    }
+}
+
+// A fit keeps its passes over the data (the Jacobian, the values) for the point it last reached.
+// The next fit, of another model or of other data in the same matrix, started from that very
+// point, must owe nothing to them: it gives, to the bit, what it gives on a matrix of its own.
+TEST(NonlinearFit, AFitOwesNothingToTheOneBefore)
+{
+    constexpr int n = 400;
+    const auto fill = [](Mat& x, Vec& y, double scale, double a, double b, double c) {
+        for (int i = 1; i <= n; ++i) {
+            x(i, 1) = scale * 0.01 * i;
+            y(i) = a * std::exp(-b * x(i, 1)) + c + 0.01 * std::sin(3.3 * i);
+        }
+    };
+    const auto outcome = [](const kes::NlrFit& fit) {
+        std::string text;
+        for (const Vec* v : {&fit.a, &fit.half_width})
+            for (int j = 1; j <= v->hi(); ++j)
+                text += std::to_string(std::bit_cast<std::uint64_t>((*v)(j))) + ' ';
+        for (const double value : {fit.figures.r2, fit.figures.rmsd})
+            text += std::to_string(std::bit_cast<std::uint64_t>(value)) + ' ';
+        return text + std::to_string(fit.iterations) + ' ' + std::to_string(static_cast<int>(fit.stop));
+    };
+    const std::vector<std::string> params{"a", "b", "c"};
+    const struct {
+        const char* first_model;
+        const char* second_model;
+        double scale, a, b, c;  // the second data
+    } cases[] = {
+        {"a * exp(-b * t) + c", "a / (1 + b * t) + c", 1, 4, 0.7, 1},    // another model
+        {"a * exp(-b * t) + c", "a * exp(-b * t) + c", 1.1, 3, 0.5, 2},  // other data
+    };
+    for (const auto& c : cases) {
+        for (const kes::NlrMethod method : {kes::NlrMethod::mrqmin, kes::NlrMethod::lm}) {
+            SCOPED_TRACE(testing::Message() << c.second_model << (method == kes::NlrMethod::lm ? " by L-M" : " by mrqmin"));
+            Mat x(n, 1);
+            Vec y(n);
+            fill(x, y, 1, 4, 0.7, 1);
+            kes::testing::set_nlr_model(c.first_model, params, {"t"});
+            const kes::NlrFit first = kes::fit_nonlinear_model(x, y, n, Vec{2, 1, 0.5}, method, {});
+            ASSERT_EQ(first.stop, kes::NlrStop::converged);
+
+            Mat own_x(n, 1);
+            Vec own_y(n);
+            fill(own_x, own_y, c.scale, c.a, c.b, c.c);
+            kes::testing::set_nlr_model(c.second_model, params, {"t"});
+            const std::string fresh = outcome(kes::fit_nonlinear_model(own_x, own_y, n, first.a, method, {}));
+
+            kes::testing::set_nlr_model(c.first_model, params, {"t"});
+            ASSERT_EQ(outcome(kes::fit_nonlinear_model(x, y, n, Vec{2, 1, 0.5}, method, {})), outcome(first));
+            fill(x, y, c.scale, c.a, c.b, c.c);
+            kes::testing::set_nlr_model(c.second_model, params, {"t"});
+            EXPECT_EQ(outcome(kes::fit_nonlinear_model(x, y, n, first.a, method, {})), fresh);
+        }
+    }
 }
 
 }  // namespace

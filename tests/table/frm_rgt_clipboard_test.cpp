@@ -260,6 +260,9 @@ TEST_F(FrmRgtClipboard, ColumnsGrowToShowEveryNumberWrittenIntoThemWhole)
          },
          2, 2, "0.00000000003333333333"},
         {"paste", [&](frmRGT& w) { paste(w, long_number + "\t"); }, 1, 1, long_number},
+        // Each wider than any Latin-1 character.
+        {"paste of wide characters", [&](frmRGT& w) { paste(w, u"\u2031\u2031\u2031\u2031\t"_qs); }, 1, 1,
+         u"\u2031\u2031\u2031\u2031"_qs},
     };
     for (const Case& c : cases) {
         frmRGT* w = new_window();

@@ -8,9 +8,14 @@
 #include "table/TableFormulas.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 
+#include <optional>
 #include <random>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -189,6 +194,10 @@ TEST_F(TableFile, DamagedTablesAreReadWholeOrNotAtAll)
         {"two_lines.kes", "T\r\nrows", "Error while trying to open file (Input past end of file)", {}},
         {"no_line.kes", "", "Error while trying to open file (Input past end of file)", {}},
         {"overflow.kes", "T\r\n1e999  2 \r\nA\r\n", "Error while trying to open file (Overflow)", {}},
+        {"long_title.kes", QByteArray(40000, 'T') + "\r\n1  1 \r\nA\r\n1\r\n",
+         "Error while trying to open file (the title on the first line is 40000 characters long, more than the 32767 "
+         "a title may have)",
+         {}},
         {"huge_counts.kes", "T\r\n99999999  99999 \r\nA\tB\r\n1\t2\r\n", "", {"1", "2", "", ""},
          "The file huge_counts.kes ends early: it holds 1 of the 99999999 rows its second line gives. What it holds "
          "is shown, and the table is marked unsaved."},
@@ -213,9 +222,55 @@ TEST_F(TableFile, DamagedTablesAreReadWholeOrNotAtAll)
             w->set_table_saved(true);
         }
     }
+    // A folder is no file that is missing; either leaves the table as it was.
+    const State kept = state(*w);
+    const QString folder = temp_path("folder.kes");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const auto& [path, description] :
+         {std::pair{folder, "The file cannot be read: "}, std::pair{temp_path("gone.kes"), "File not found: "}}) {
+        dialogs.messages.clear();
+        w->file_open(true, path);
+        EXPECT_EQ(message_texts(), QStringList{QString("Error while trying to open file (") + description + path + ")"});
+        EXPECT_EQ(state(*w), kept);
+    }
     // An empty formula cell of the last row is kept, and a title in Windows-1252 is read.
     w->file_open(true, write_temp_file("latin.kes", "Caf\xe9\r\n1  1 \r\nA\r\n1\r\n"));
     EXPECT_EQ(w->table_title(), QString::fromUtf8("Café"));
+}
+
+// A damaged file whose header names many columns over many lines is refused without making
+// room for a table it will never hold: tens of thousands of columns of tens of thousands of rows
+// would take gigabytes. The reading is given far less address space than that.
+TEST(TableFileReading, ATableTooLargeToHoldIsRefusedWithoutRoomMadeForIt)
+{
+    QByteArray bytes = "T\r\n1  1 \r\nA";
+    for (int j = 1; j < 70000; ++j) bytes += "\tA";
+    bytes += "\r\n" + QByteArray(50000, '\n') + QByteArray(69999, '\t') + "1\r\n";
+    const auto address_space = [] {
+        QFile status("/proc/self/status");
+        if (!status.open(QIODevice::ReadOnly)) return rlim_t{0};
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmSize:")) return static_cast<rlim_t>(line.mid(7).trimmed().split(' ').value(0).toLongLong()) * 1024;
+        return rlim_t{0};
+    };
+    const rlim_t in_use = address_space();
+    ASSERT_GT(in_use, rlim_t{0});
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &limit), 0);
+    const rlimit before = limit;
+    limit.rlim_cur = std::min(limit.rlim_max, in_use + (rlim_t{1} << 30));
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    kes::TableFileContent content;
+    QString fault;
+    std::optional<kes::TableFileRead> read;
+    try {
+        read = kes::read_table_file(bytes, 8, content, fault);
+    } catch (...) {  // out of memory; the limit is lifted before anything else runs
+    }
+    setrlimit(RLIMIT_AS, &before);
+    ASSERT_TRUE(read.has_value()) << "out of memory";
+    EXPECT_EQ(*read, kes::TableFileRead::Failed);
+    EXPECT_EQ(fault, "The table of 50001 rows and 70000 columns is larger than a table may be.");
 }
 
 TEST_F(TableFile, ATableGrowsToTheRowsItsFileHoldsAndKeepsEveryLine)
@@ -253,6 +308,25 @@ TEST_F(TableFile, ACellOfALoneStarIsKeptAsDataNotTakenForTheEndOfTheData)
         EXPECT_EQ(reopened->grdMain->TextMatrix(row, 1), w->grdMain->TextMatrix(row, 1)) << row;
     EXPECT_EQ(reopened->grdMain->TextMatrix(4, 1), "");
     EXPECT_EQ(reopened->txtNoneLinearModel->text(), "y = a*x");
+}
+
+// An opened table's cells are read where they lie in the file's bytes, which the table keeps:
+// once the file is gone, cells written over, moved up and copied from one another are saved as
+// they show.
+TEST_F(TableFile, CellsOfAnOpenedFileAreEditedAndSavedAfterTheFileIsGone)
+{
+    frmRGT* w = new_window();
+    const QString path = write_temp_file("kept.kes", "T\r\n3  2 \r\nA\tB\r\n1.5\t2\r\n3\t4\r\n5\t6\r\n");
+    w->file_open(true, path);
+    ASSERT_EQ(row_texts(*w, 3, 1, 2), QStringList({"5", "6"}));
+    ASSERT_TRUE(QFile::remove(path));
+    w->grdMain->setTextMatrix(1, 1, "7");
+    w->grdMain->RemoveItem(2);
+    w->grdMain->setTextMatrix(2, 1, w->grdMain->textView(1, 2).toString());
+    w->grdMain->setTextMatrix(1, 2, "20");
+    w->grdMain->setTextMatrix(2, 2, w->grdMain->textView(2, 2).toString() + "0");
+    w->write_table_file(path);
+    EXPECT_EQ(file_bytes(path), "T\r\n2  2 \r\nA\tB\r\n7\t20\r\n2\t60\r\n*\r\n\r\n\r\n");
 }
 
 TEST_F(TableFile, FortyThousandRowsSaveAndReopen)
