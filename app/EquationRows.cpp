@@ -87,6 +87,33 @@ QString equation_row_fault(const QString& row)
     return is_valid_variable_name(name.toStdString()) ? QString() : variable_format_message(name);
 }
 
+namespace {
+
+QString variables_sentence(const QStringList& names, const char* one, const char* several)
+{
+    return QLatin1String(names.size() == 1 ? one : several).arg(names.join(QLatin1String(", ")));
+}
+
+}  // namespace
+
+QString undefined_variables_refusal(const QStringList& names)
+{
+    return variables_sentence(names, "The variable %1 is used but not defined.",
+                              "The variables %1 are used but not defined.");
+}
+
+QString variables_defined_twice_refusal(const QStringList& names)
+{
+    return variables_sentence(names, "The variable %1 is defined more than once.",
+                              "The variables %1 are defined more than once.");
+}
+
+QString variable_count_refusal()
+{
+    return QStringLiteral("The equations do not define as many variables as they use: show the list of variables to "
+                          "see which.");
+}
+
 std::optional<double> start_value_number(const QString& text)
 {
     if (!is_numeric_text(text)) return std::nullopt;

@@ -55,6 +55,14 @@ QString syntax_fault(const QString& expression);
 // a row that reads well.
 QString equation_row_fault(const QString& row);
 
+// Solve's (F5) refusal of a problem whose variables do not add up, in every problem window's
+// words: the variables used but not defined ("The variable x is used but not defined.", "The
+// variables x, y are ..."), those defined more than once, and a count that is short without
+// either.
+QString undefined_variables_refusal(const QStringList& names);
+QString variables_defined_twice_refusal(const QStringList& names);
+QString variable_count_refusal();
+
 // ---- Start values: the initial guesses and initial values that Solve starts from
 
 // The number a start value's text is, as the variable analyses check it and Solve reads it: the

@@ -97,19 +97,13 @@ QString panel3_message(const DeqProblemText& problem, const DeqAnalysis& a, cons
 
 QString refusal_of(const DeqProblemText& problem, DeqAnalysis& a, const QString& indep)
 {
-    const auto names = [](const QStringList& list, const char* one, const char* many) {
-        return (list.size() == 1 ? QLatin1String(one) : QLatin1String(many)).arg(list.join(QLatin1String(", ")));
-    };
     if (!a.row_fault.isEmpty()) return a.row_fault;
     if (!a.value_fault.isEmpty()) return a.value_fault;
     if (!a.undefined_names.isEmpty()) {
         a.run_says_it = true;
-        return names(a.undefined_names, "The variable %1 is used but not defined.",
-                     "The variables %1 are used but not defined.");
+        return undefined_variables_refusal(a.undefined_names);
     }
-    if (!a.multiply_defined_names.isEmpty())
-        return names(a.multiply_defined_names, "The variable %1 is defined more than once.",
-                     "The variables %1 are defined more than once.");
+    if (!a.multiply_defined_names.isEmpty()) return variables_defined_twice_refusal(a.multiply_defined_names);
     const QString fields = deq_field_check_message(problem.indep_var, problem.initial_value, problem.final_value);
     if (!fields.isEmpty()) {
         a.run_says_it = true;
@@ -121,8 +115,7 @@ QString refusal_of(const DeqProblemText& problem, DeqAnalysis& a, const QString&
         return QStringLiteral("The independent variable %1 is also defined as an implicit variable.").arg(indep);
     if (a.explicit_names.contains(indep))
         return QStringLiteral("The independent variable %1 is also defined as an explicit variable.").arg(indep);
-    return QStringLiteral("The equations do not define as many variables as they use: show the list of variables to "
-                          "see which.");
+    return variable_count_refusal();
 }
 
 }  // namespace

@@ -330,6 +330,14 @@ void frmDEQ::show_run_failure(const DeqRunRecord& record, std::exception_ptr fai
     try {
         std::rethrow_exception(failure);
     } catch (const RuntimeError& error) {
+        // In the method's own arithmetic an overflow comes from the values of the equations.
+        if (is_overflow(error)) {
+            msg_box(overflow_failure_text(QStringLiteral(
+                        "The integration went beyond the range of numbers: the solution or the method's steps grew "
+                        "too large on the way. Try a shorter interval, or equations scaled to smaller values.")),
+                    MsgIcon::Critical, QStringLiteral("Expression evaluation error"));
+            return;
+        }
         number = error.number();
         description = number == RuntimeError::kUserError && !stored.isEmpty() ? stored
                                                                               : QString::fromStdString(error.description());

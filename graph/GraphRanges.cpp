@@ -101,6 +101,16 @@ QStringList axis_tick_labels(double lo, double hi, int ticks, const QString& for
     return labels;
 }
 
+QString axis_bounds_refusal(const QString& axis, double one, double other)
+{
+    const QString bounds = QStringLiteral("The ") + axis + QStringLiteral(" axis bounds are ");
+    if (one == other) return bounds + QStringLiteral("equal: enter two different bounds.");
+    // The ticks and the points are placed by parts of the length, which must itself be a number.
+    if (!std::isfinite(one - other))
+        return bounds + QStringLiteral("too far apart: the length between them is beyond the range of numbers.");
+    return {};
+}
+
 std::vector<int> selection_sort_order(const Mat& data, int n_points)
 {
     const std::size_t n = static_cast<std::size_t>(std::max(n_points, 0));

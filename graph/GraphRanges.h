@@ -27,6 +27,11 @@ void choose_label_formats(GraphState& state);
 // other format, the user's choice, is drawn as it stands. The format itself does not change.
 QStringList axis_tick_labels(double lo, double hi, int ticks, const QString& format);
 
+// Why an axis from one bound to the other cannot be drawn (`axis` is "x" or "y"): the bounds are
+// equal, or the length between them is beyond the range of numbers. Empty for any other pair,
+// in either order.
+QString axis_bounds_refusal(const QString& axis, double one, double other);
+
 // The order a selection sort by ascending x leaves the points in: at each position the first
 // least x of the rest (strictly less replaces), exchanged with the point there. Points whose x is
 // not a number never move. Element p (1-based) is the original index of the point that ends at p.

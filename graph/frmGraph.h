@@ -252,7 +252,7 @@ private:
     void render(bool mark_unsaved);
     void render_on_printer(QPainter& painter, double resolution);
     void place_boxes();
-    bool ask_bound(const QString& prompt, double& bound);
+    bool ask_bound(const QString& prompt, const QString& axis, double& bound, double other);
     void set_label_format(QString& format, const QAction* item);
     void print_picture();
     void copy_picture();

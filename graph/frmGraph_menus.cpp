@@ -424,7 +424,7 @@ void frmGraph::mnuXItem_Click(int index)
         case 1:
         case 2:
             if (!ask_bound(index == 1 ? QStringLiteral("Enter x max value.") : QStringLiteral("Enter x min value."),
-                           index == 1 ? s_.x_max : s_.x_min))
+                           QStringLiteral("x"), index == 1 ? s_.x_max : s_.x_min, index == 1 ? s_.x_min : s_.x_max))
                 return;
             break;
         case 6: {
@@ -454,7 +454,7 @@ void frmGraph::mnuYItem_Click(int index)
         case 1:
         case 2:
             if (!ask_bound(index == 1 ? QStringLiteral("Enter y max value.") : QStringLiteral("Enter y min value."),
-                           index == 1 ? s_.y_max : s_.y_min))
+                           QStringLiteral("y"), index == 1 ? s_.y_max : s_.y_min, index == 1 ? s_.y_min : s_.y_max))
                 return;
             break;
         case 7:
@@ -467,7 +467,7 @@ void frmGraph::mnuYItem_Click(int index)
     });
 }
 
-bool frmGraph::ask_bound(const QString& prompt, double& bound)
+bool frmGraph::ask_bound(const QString& prompt, const QString& axis, double& bound, double other)
 {
     // Proposed whole: OK on the proposal keeps the bound, however small it is.
     const QString answer = dialogs().input_box(prompt, QStringLiteral("Kestrane"), full_number_text(bound));
@@ -476,8 +476,13 @@ bool frmGraph::ask_bound(const QString& prompt, double& bound)
         data_input_not_legal();
         return false;
     }
-    // Not compared with the other bound: a graph that cannot be drawn is the redraw's to tell.
-    bound = leading_number(answer);
+    // A bound that leaves no axis to draw is refused, and the graph keeps the one it has.
+    const double typed = leading_number(answer);
+    if (const QString refusal = axis_bounds_refusal(axis, typed, other); !refusal.isEmpty()) {
+        guide_message(refusal, MsgIcon::Exclamation);
+        return false;
+    }
+    bound = typed;
     return true;
 }
 

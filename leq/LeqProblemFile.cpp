@@ -95,22 +95,27 @@ QStringList number_fields(const QString& line, int n, qsizetype line_number)
 
 }  // namespace
 
+std::optional<QString> leq_cell_fault(int row, int col, const QString& text)
+{
+    if (!is_cell_number_text(text))
+        return QStringLiteral("The cell in row %1, column %2 holds \"%3\", which is not a number")
+            .arg(row)
+            .arg(col)
+            .arg(shown_value(text));
+    if (!general_number_text(text))
+        return QStringLiteral("The cell in row %1, column %2 holds a number beyond the range of numbers")
+            .arg(row)
+            .arg(col);
+    return std::nullopt;
+}
+
 std::optional<QString> leq_problem_not_writable(const LeqProblemFile& problem)
 {
     for (int i = 1; i <= problem.n; ++i)
         for (int j = 1; j <= problem.n + 1; ++j) {
             const QString& text = j <= problem.n ? problem.rows.at(i - 1).at(j - 1) : problem.beta.at(i - 1);
-            if (!is_cell_number_text(text))
-                return QStringLiteral("The cell in row %1, column %2 holds \"%3\", which is not a number: change it, "
-                                      "then save again.")
-                    .arg(i)
-                    .arg(j)
-                    .arg(shown_value(text));
-            if (!general_number_text(text))
-                return QStringLiteral("The cell in row %1, column %2 holds a number beyond the range of numbers: "
-                                      "change it, then save again.")
-                    .arg(i)
-                    .arg(j);
+            if (const std::optional<QString> fault = leq_cell_fault(i, j, text))
+                return *fault + QStringLiteral(": change it, then save again.");
         }
     return std::nullopt;
 }

@@ -43,6 +43,11 @@ QByteArray leq_file_bytes(const LeqProblemFile& problem, LeqLayout layout);
 // column n + 1.
 std::optional<QString> leq_problem_not_writable(const LeqProblemFile& problem);
 
+// Why the text of the cell in row `row`, column `col` (counted as the grid counts them) is no
+// number the window can solve with or save, as a sentence without its period; none when it is
+// one. The same test as leq_problem_not_writable's.
+std::optional<QString> leq_cell_fault(int row, int col, const QString& text);
+
 // Why a file does not read as a linear equations problem; what() says it to the user.
 class LeqFileError : public std::runtime_error {
 public:

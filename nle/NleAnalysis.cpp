@@ -171,24 +171,18 @@ NleAnalysis analyse_nle_problem(const QStringList& equations, const QString& low
         if (!equations.at(k).isEmpty()) a.row_fault = equation_row_fault(equations.at(k));
 
     if (!a.solvable && v.implicit_count + v.explicit_count > 0) {
-        const auto names = [](const QStringList& list, const char* one, const char* many) {
-            return (list.size() == 1 ? QLatin1String(one) : QLatin1String(many)).arg(list.join(QLatin1String(", ")));
-        };
         if (!a.row_fault.isEmpty())
             a.refusal = a.row_fault;
         else if (!guess_fault.isEmpty())
             a.refusal = guess_fault;
         else if (!v.undefined.isEmpty())
-            a.refusal = names(v.undefined, "The variable %1 is used but not defined.",
-                              "The variables %1 are used but not defined.");
+            a.refusal = undefined_variables_refusal(v.undefined);
         else if (!twice.isEmpty())
-            a.refusal = names(twice, "The variable %1 is defined more than once.",
-                              "The variables %1 are defined more than once.");
+            a.refusal = variables_defined_twice_refusal(twice);
         else if ((a.bounds_refused = !bounds_refusal.isEmpty()))
             a.refusal = bounds_refusal;
         else
-            a.refusal = QStringLiteral("The equations do not define as many variables as they use: show the list of "
-                                       "variables to see which.");
+            a.refusal = variable_count_refusal();
     }
 
     a.panel1 = QStringLiteral("Nonlinear Equations: %1 ").arg(v.implicit_count);

@@ -164,6 +164,9 @@ void rkf_integrate(const FehlbergPair& pair, int n, double& x1, double x2, doubl
         if (te <= tetol) {
             // The step meant to end at x2 ends there exactly, whatever the rounding of the sum.
             x = attempt_lands ? x2 : xsav + hold;
+            // A step below the resolution of x leaves it where it was, and would be taken again
+            // for ever: the interval's parts are too small for the size of its ends.
+            if (x == xsav) nrerror("RKF: step size too small to move x in rkf");
             if (std::fabs(x2 - x) < std::fabs(h)) {
                 h = x2 - x;
                 lands = true;

@@ -502,6 +502,42 @@ TEST_F(DeqSolve, RunningOutOfStepsSaysWhatToTry)
         EXPECT_EQ(kes::deq_failure_guide(c.method, QLatin1String(c.stored), "x", 5), c.text) << c.stored;
 }
 
+// A solution that grows beyond the range of numbers in the method's own sums (y' = 1e308 from
+// y(0) = 1e308) is told as the evaluation failure it is, not as a fault of the program.
+TEST_F(DeqSolve, ASolutionBeyondTheRangeOfNumbersIsToldAsAnOverflow)
+{
+    kes::frmDEQ* w = solve_window({{"d(y)/d(t) = 1e308", "1e308", ""}}, "0", "10");
+    w->cmbMethod->setCurrentIndex(kes::kRkf45);
+    solve(w);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text,
+              "Error 6: Overflow\rThe integration went beyond the range of numbers: the solution or the method's "
+              "steps grew too large on the way. Try a shorter interval, or equations scaled to smaller values.");
+    EXPECT_EQ(dialogs.messages[0].title, "Expression evaluation error");
+    EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Critical);
+    EXPECT_TRUE(reports().empty());
+    expect_idle(w);
+}
+
+// Steps below the resolution of the independent variable (an interval 1e-13 of its ends long)
+// leave it where it was: the Runge-Kutta-Fehlberg pairs stop and say so instead of taking the
+// same step for ever.
+TEST_F(DeqSolve, StepsThatDoNotMoveTheIndependentVariableStopTheIntegration)
+{
+    for (const int method : {kes::kRkf45, kes::kRkf56}) {
+        kes::frmDEQ* w = solve_window({{"d(y)/d(t) = -y", "1", ""}}, "1e300", "1.0000000000001e300");
+        w->cmbMethod->setCurrentIndex(method);
+        dialogs.messages.clear();
+        solve(w);
+        ASSERT_EQ(dialogs.messages.size(), 1u) << method;
+        EXPECT_EQ(dialogs.messages[0].text, "The " + w->cmbMethod->currentText() +
+                                                 " integration stopped: RKF: step size too small to move x in rkf\r"
+                                                 "Try another method.");
+        EXPECT_TRUE(reports().empty());
+        expect_idle(w);
+    }
+}
+
 TEST_F(DeqSolve, WhileARunGoesOnSolveIsRefusedEverywhereAndItsWindowStaysOpen)
 {
     kes::frmDEQ* running = solve_window(kDecay);

@@ -236,19 +236,27 @@ TEST_F(GraphCommands, AnAxisBoundIsProposedWithAllItsDigits)
     }
 }
 
-TEST_F(GraphCommands, AnAxisTypedAsOneValueIsReportedByTheRedraw)
+TEST_F(GraphCommands, AxisBoundsThatLeaveNoAxisToDrawAreRefusedAndTheOldBoundKept)
 {
     kes::frmGraph* g = started_graph();
-    const QString caption = g->windowTitle();
-    g->setWindowTitle("before");
-    dialogs.input_answers.push_back(QString::number(g->state().x_min));
+    kes::GraphState& s = g->state();
+    const double x_max = s.x_max;
+    dialogs.input_answers.push_back(kes::full_number_text(s.x_min));
     g->mnuXItem_Click(1);
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, "Kestrane can not create the requested graph. Error: Division by zero");
-    EXPECT_EQ(dialogs.messages[0].title, "Kestrane Graph");
-    EXPECT_TRUE(dialogs.messages[0].beep);
-    EXPECT_EQ(g->windowTitle(), "before") << "a failed redraw leaves the caption";
-    EXPECT_EQ(caption, "Test Graph");
+    EXPECT_EQ(message_texts(), QStringList{"The x axis bounds are equal: enter two different bounds."});
+    EXPECT_EQ(s.x_max, x_max);
+
+    dialogs.messages.clear();
+    dialogs.input_answers.push_back("1e308");
+    g->mnuYItem_Click(1);
+    EXPECT_TRUE(dialogs.messages.empty()) << "a large bound that leaves a length is drawn";
+    dialogs.input_answers.push_back("-1e308");
+    const double y_min = s.y_min;
+    g->mnuYItem_Click(2);
+    EXPECT_EQ(message_texts(), QStringList{"The y axis bounds are too far apart: the length between them is beyond "
+                                           "the range of numbers."});
+    EXPECT_EQ(s.y_min, y_min);
+    EXPECT_EQ(g->windowTitle(), "Test Graph");
 }
 
 TEST_F(GraphCommands, FlagsSortGridsAndRestore)

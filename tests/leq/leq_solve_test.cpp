@@ -136,9 +136,13 @@ TEST_F(LeqSolve, RefusalsAndFailuresMakeNoReport)
          {{"1", "2", "3"}, {"4", "5", ""}},
          "Error: The coefficients matrix contains one or more empty cells (3,2)",
          0},
+        // A cell Solve cannot read (a paste can bring a word) is named, never taken as 0.
+        {"a word", {{"1", "2", "3"}, {"1", "two", "1"}},
+         "Error: The cell in row 2, column 2 holds \"two\", which is not a number.", 0},
+        {"a number beyond range", {{"1e400", "1", "3"}, {"1", "2", "1"}},
+         "Error: The cell in row 1, column 1 holds a number beyond the range of numbers.", 0},
         {"two equal rows", {{"1", "2", "3"}, {"1", "2", "3"}}, kSingular, 1},
         {"a cell of blanks reads as 0", {{" ", "1", "3"}, {"  ", "2", "1"}}, kSingular, 1},
-        {"a number beyond range", {{"1e400", "1", "3"}, {"1", "2", "1"}}, "Error: Overflow", 1},
     };
     for (const auto& c : cases) {
         kes::leq_solution_count = 0;
