@@ -4,6 +4,7 @@
 #include "platform/Twips.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace kes {
 
@@ -139,6 +140,39 @@ int TextLines::style_id(const TextStyle& style)
 
 namespace {
 
+// Reads the text all[pos..end) into lines for about budget characters (at least one): each run of
+// characters up to a control character is appended, and a line end (CR LF, CR or LF) ends the line;
+// other control characters are left out. Returns where the reading stopped. Char is char16_t for
+// UTF-16 text or char for ASCII bytes.
+template <typename Char>
+qsizetype read_line_runs(const Char* all, qsizetype end, qsizetype pos, qsizetype budget, TextLines& lines)
+{
+    const auto run = [all](qsizetype from, qsizetype to) {
+        if constexpr (std::is_same_v<Char, char>)
+            return QLatin1StringView(all + from, to - from);
+        else
+            return QStringView(all + from, to - from);
+    };
+    const qsizetype stop = std::min(end, pos + std::max<qsizetype>(budget, 1));
+    qsizetype from = pos;
+    while (pos < stop) {
+        const auto c = static_cast<std::make_unsigned_t<Char>>(all[pos]);
+        if (c >= 0x20 || c == '\t') {
+            ++pos;
+            continue;
+        }
+        lines.append(run(from, pos));
+        ++pos;
+        if (c == '\r' && pos < end && all[pos] == '\n')
+            ++pos;
+        if (c == '\r' || c == '\n')
+            lines.end_line();
+        from = pos;
+    }
+    lines.append(run(from, pos));
+    return pos;
+}
+
 class PlainLinesReader : public TextLinesReader {
 public:
     PlainLinesReader(QString text, TextLines& lines) : text_(std::move(text)), lines_(lines)
@@ -148,25 +182,8 @@ public:
 
     bool read_some(qsizetype budget) override
     {
-        const QStringView all(text_);
-        const qsizetype stop = std::min(all.size(), pos_ + std::max<qsizetype>(budget, 1));
-        qsizetype from = pos_;
-        while (pos_ < stop) {
-            const char16_t c = all[pos_].unicode();
-            if (c >= 0x20 || c == u'\t') {
-                ++pos_;
-                continue;
-            }
-            lines_.append(all.sliced(from, pos_ - from));
-            ++pos_;
-            if (c == u'\r' && pos_ < all.size() && all[pos_] == u'\n')
-                ++pos_;
-            if (c == u'\r' || c == u'\n')
-                lines_.end_line();
-            from = pos_;
-        }
-        lines_.append(all.sliced(from, pos_ - from));
-        if (pos_ < all.size())
+        pos_ = read_line_runs(reinterpret_cast<const char16_t*>(text_.constData()), text_.size(), pos_, budget, lines_);
+        if (pos_ < text_.size())
             return false;
         text_ = QString();  // read: the lines hold it now
         return true;
@@ -194,24 +211,7 @@ public:
 
     bool read_some(qsizetype budget) override
     {
-        const char* const all = bytes_.constData();
-        const qsizetype stop = std::min(end_, pos_ + std::max<qsizetype>(budget, 1));
-        qsizetype from = pos_;
-        while (pos_ < stop) {
-            const char c = all[pos_];
-            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') {
-                ++pos_;
-                continue;
-            }
-            lines_.append(QLatin1StringView(all + from, pos_ - from));
-            ++pos_;
-            if (c == '\r' && pos_ < end_ && all[pos_] == '\n')
-                ++pos_;
-            if (c == '\r' || c == '\n')
-                lines_.end_line();
-            from = pos_;
-        }
-        lines_.append(QLatin1StringView(all + from, pos_ - from));
+        pos_ = read_line_runs(bytes_.constData(), end_, pos_, budget, lines_);
         if (pos_ < end_)
             return false;
         bytes_ = QByteArray();  // read: the lines hold it now
