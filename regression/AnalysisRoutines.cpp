@@ -219,6 +219,14 @@ void relaxed_second_derivatives(const Vec& x, const Vec& y, int n, Vec& s)
         s(1) = 0.0;
         s(n) = 0.0;
     }
+    // Corrections are judged against the size of the second derivatives, which is that of the
+    // right-hand sides: below 1e-8 absolute where they are 1 or more, as for ordinates of everyday
+    // size, and 1e-8 of their size where they are smaller, so that ordinates of size 1e-9 are not
+    // taken as converged after the first sweep. A sweep that changes nothing has converged.
+    double size = 0.0;
+    for (int i = 2; i <= n - 1; ++i)
+        size = std::max(size, std::fabs(g(i)));
+    const double tolerance = 1e-8 * std::min(1.0, size);
     const double w = 8.0 - 4.0 * std::sqrt(3.0);
     int sweeps = 0;
     double largest = 0.0;
@@ -231,7 +239,7 @@ void relaxed_second_derivatives(const Vec& x, const Vec& y, int n, Vec& s)
             largest = std::max(largest, std::fabs(e));
             s(i) += e;
         }
-    } while (largest >= 1e-8);
+    } while (largest > 0.0 && largest >= tolerance);
 }
 
 double spline_derivative(int n, const Vec& x, const Vec& y, double xv)

@@ -62,7 +62,8 @@ private:
 // ---- Differentiation ---------------------------------------------------------------------
 
 // The natural spline's second derivatives S(1..n) by over-relaxation (factor 8 - 4 sqrt 3), sweeps
-// repeated while the largest correction is at least 1e-8. More than 10000 sweeps is the numerical
+// repeated while the largest correction is at least 1e-8, or 1e-8 of the largest right-hand side
+// where that is below 1 (and is not 0). More than 10000 sweeps is the numerical
 // error "Spline relaxation did not converge in 10000 sweeps." and a correction that is not finite
 // the overflow error 6.
 void relaxed_second_derivatives(const Vec& x, const Vec& y, int n, Vec& s);
