@@ -83,7 +83,7 @@ TEST(NleSolvers, ReachTheKnownRootsOfClassicSystems)
                 EXPECT_LT(std::fabs(f(i)), 1e-5) << i;
             }
             // The check takes it for a root by Newton steps alone, whatever the method said.
-            EXPECT_EQ(kes::nle_root_check(kes::nle_values, n, f, 1e-7, false), kes::NleRootCheck::root);
+            EXPECT_EQ(kes::nle_root_check(kes::nle_values, n, f, 1e-7, 1e-7, false).verdict, kes::NleRootCheck::root);
         }
     }
 }
@@ -133,7 +133,7 @@ TEST(NleRootCheck, TellsRootsFromPointsWhereTheResidualsAreMerelySmall)
         kes::nle_fvec = Vec{42};
         kes::eval_error_reported = true;
         kes::eval_error_message = "earlier";
-        EXPECT_EQ(kes::nle_root_check(kes::nle_values, n, f, c.tolf, c.stopped_cleanly), c.verdict);
+        EXPECT_EQ(kes::nle_root_check(kes::nle_values, n, f, c.tolf, 1e-7, c.stopped_cleanly).verdict, c.verdict);
         // Nothing of the caller's is changed.
         EXPECT_TRUE(kes::eval_error_reported);
         EXPECT_EQ(kes::eval_error_message, "earlier");
