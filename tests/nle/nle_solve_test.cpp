@@ -746,7 +746,8 @@ TEST_F(NleSolve, APointIsShownAsARootOnlyWhereNewtonStepsConfirmIt)
             window->cmbMethod->setCurrentIndex(method);
             const qsizetype before = reports().size();
             window->cmdRun_Click();
-            ASSERT_EQ(reports().size(), before + 1) << message_texts().join(" | ").toStdString();
+            EXPECT_EQ(reports().size(), before + 1) << message_texts().join(" | ").toStdString();
+            if (reports().size() != before + 1) continue;
             const QString report = last_report();
             const bool search = !c.lower.isEmpty();
             const QString not_found = search ? kNoSolution : kDidNotConverge;
@@ -767,10 +768,11 @@ TEST_F(NleSolve, APointIsShownAsARootOnlyWhereNewtonStepsConfirmIt)
                 for (int k = 1; k <= kes::nle_eq_count; ++k) values.push_back(kes::nle_values(k));
             }
             if (found) {
-                ASSERT_EQ(values.size(), c.roots.size());
+                EXPECT_EQ(values.size(), c.roots.size());
+                EXPECT_FALSE(shown.empty());
+                if (values.size() != c.roots.size() || shown.empty()) continue;
                 for (std::size_t k = 0; k < values.size(); ++k) EXPECT_NEAR(values[k], c.roots[k], c.tolerance) << k;
                 // The table shows the point confirmed, and its residuals.
-                ASSERT_FALSE(shown.empty());
                 EXPECT_NEAR(shown[0].first, values[0], 1e-6 * std::max(std::fabs(values[0]), 1.0));
                 EXPECT_LE(std::fabs(shown[0].second), c.residual);
                 EXPECT_TRUE(dialogs.messages.empty()) << box.toStdString();
