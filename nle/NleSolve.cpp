@@ -402,9 +402,9 @@ QString nle_end_reason(NleEnd end, int method, int status, double residual_limit
         if (method == kConstrained) return QStringLiteral("The method stopped: ") + cnle_status_text(status) + u'.';
         return QStringLiteral("The method used up its trials before it settled.");
     case NleEnd::no_root:
-        return QStringLiteral("The Newton steps from the point reached grow, stay as large, or settle where the "
-                              "residuals stay at or above the tolerance: the equations have a minimum of their "
-                              "residuals there, and no root near it.");
+        return QStringLiteral("The Newton steps from the point reached grow or stay as large, or settle where its "
+                              "residuals stay at or above the tolerance: the equations have no root near it (they "
+                              "flatten out, fall away beside a pole, or have a minimum of their residuals there).");
     case NleEnd::runs_away:
         return QStringLiteral("The residuals at the point reached are small, but the Newton steps from it grow or stay "
                               "as large: the equations flatten out there or fall away beside a pole, and it is no root.");

@@ -444,6 +444,11 @@ constexpr double kFalling = 0.9;
 // The smallest distance to a limit the check resolves, relative to max(|x(i)|, 1): the iterates are
 // rounded to eps, and the geometric series multiplies that by up to 1 / (1 - kShrinking) = 50.
 constexpr double kSmallestDistance = 1e-12;
+// Residuals that have fallen below this fraction of the point's own, while the steps shrank, are
+// near the rounding of f: what the steps do from there is no evidence that there is no root. At a
+// pole or an asymptote the steps give themselves away while the residuals have fallen by a few
+// times at most; beside a rootless minimum of |f| they never fall far.
+constexpr double kFallenFar = 1e-3;
 // A single Newton step this short, relative to max(|x(i)|, 1), that reaches the tolerance settles
 // the verdict without a ratio: the solvers' own step tolerance by default, far below the step
 // beside an asymptote (1 / |x|) or a pole (|x|) wherever their residuals are small.
@@ -562,13 +567,12 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
     NleRootCheckResult result;
     result.x.redim(n);
     result.fvec.redim(n);
-    bool small = true;
     for (int i = 1; i <= n; ++i) {
         result.x(i) = x(i);
         result.fvec(i) = fvec(i);
-        if (!(std::fabs(fvec(i)) < tolf))
-            small = false;
     }
+    const double start = largest_of(fvec, n);
+    const bool small = start < tolf;
     result.residuals_small = small;
     for (int i = 1; i <= n; ++i) {
         if (!std::isfinite(x(i)) || !std::isfinite(fvec(i))) {
@@ -593,32 +597,34 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
     double eta = kFirstDifference;
     double last_step = 0.0;
     double last_ratio = -1.0;  // none yet
-    bool stayed = false;       // the last step did not shrink
-    // The limit lies within tolx and the residuals fall: a root, followed on while they fall so
-    // that the point shown is as good as the equations can be evaluated.
+    bool stayed = false;       // the last step was as large as the one before
+    bool shrank = false;       // some step was shorter than the one before
+    // A root: the steps go on while they bring the residuals down, so that the point shown is as
+    // good as the equations can be evaluated, and stop once the limit is placed.
     bool settled = false;
+    // The better of next and xk, by their largest residual.
     const auto confirm = [&](const Vec& at, const Vec& f) {
         result.verdict = NleRootCheck::root;
-        // A point past the rounding of f may read worse than the one before it.
-        if (largest_of(f, n) <= largest_of(fk, n)) {
-            result.x = at;
-            result.fvec = f;
-        } else {
-            result.x = xk;
-            result.fvec = fk;
-        }
+        const bool better = largest_of(f, n) <= largest_of(fk, n);
+        result.x = better ? at : xk;
+        result.fvec = better ? f : fk;
         return result;
     };
-    // What cannot be followed further: the method's own test stands at the point itself, and
-    // after steps of the check's own there is too little to tell.
+    const auto refuse = [&](NleRootCheck verdict) {
+        result.verdict = verdict;
+        return result;
+    };
+    // Where the steps can be followed no further. After steps that shrank while the residuals fell
+    // a thousandfold, what the steps do next is rounding, no evidence either way: residuals within
+    // the tolerance then show a root. The method's own test stands when no step could be taken.
     const auto undecided = [&](int steps) {
         if (settled)
             return confirm(xk, fk);
         if (steps == 0)
-            result.verdict = stopped_cleanly && small ? NleRootCheck::root : NleRootCheck::unverifiable;
-        else
-            result.verdict = NleRootCheck::unconfirmed;
-        return result;
+            return refuse(stopped_cleanly && small ? NleRootCheck::root : NleRootCheck::unverifiable);
+        if (last_ratio >= 0.0 && last_ratio <= kShrinking && largest_of(fk, n) < tolf)
+            return confirm(xk, fk);
+        return refuse(NleRootCheck::unconfirmed);
     };
     int k = 0;
     try {
@@ -631,60 +637,62 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
                 // Nothing moves: x is a root when its residuals are, else a minimum of |f| above zero.
                 if (settled || residuals_within(fk, size, n, tolf))
                     return confirm(xk, fk);
-                result.verdict = NleRootCheck::no_root;
-                return result;
+                return refuse(NleRootCheck::no_root);
             }
             for (int i = 1; i <= n; ++i)
                 next(i) = check_finite(xk(i) + d(i));
             eval_nle(next, fnext);
             if (eval_error_reported)
                 return undecided(k);
-            // Below the tolerance itself the verdict is final; within round-off of the terms only,
-            // the steps go on while they still bring the residuals down.
+            // Every equation exactly 0: a root, whatever the steps did to get there.
+            if (largest_of(fnext, n) == 0.0)
+                return confirm(next, fnext);
             const bool reached = largest_of(fnext, n) < tolf;
             const bool within = reached || residuals_within(fnext, size, n, tolf);
             const bool falling = largest_of(fnext, n) <= kFalling * largest_of(fk, n);
+            const bool rounding = largest_of(fk, n) < kFallenFar * start;
+            const double ratio = k == 0 ? -1.0 : step / last_step;
+            const bool shrinking = ratio >= 0.0 && ratio <= kShrinking;
+            // The steps make a geometric series: the distance left from next is the sum of the
+            // steps after this one. The slower of the last two ratios is taken.
+            double left = std::numeric_limits<double>::infinity();
+            if (shrinking) {
+                const double r = last_ratio >= 0.0 && last_ratio <= kShrinking ? dmax(ratio, last_ratio) : ratio;
+                left = step * r / (1.0 - r);
+            }
             if (settled) {
-                if (reached || !falling)
+                if (!falling || (reached && left <= near) || left <= kSmallestDistance)
                     return confirm(next, fnext);
             } else if (k == 0) {
                 // One step, too short to tell a limit from a drift, settles it only when it is
                 // within the distance resolved and reaches the tolerance.
-                if (within && step <= dmin(near, kSmallStep)) {
-                    if (reached)
-                        return confirm(next, fnext);
+                settled = within && step <= dmin(near, kSmallStep);
+            } else if (shrinking) {
+                if ((within && ratio <= kFastShrinking) || (left <= near && (within || falling))) {
                     settled = true;
+                } else if (left <= near) {
+                    // The steps settle but the residuals stay: a minimum of |f| above zero.
+                    if (!rounding)
+                        return refuse(NleRootCheck::no_root);
+                    return undecided(k);
                 }
-            } else {
-                const double ratio = step / last_step;
-                if (ratio <= kShrinking) {
-                    // The steps make a geometric series: the distance left from next is the sum of
-                    // the steps after this one. The slower of the last two ratios is taken.
-                    const double r = last_ratio >= 0.0 && last_ratio <= kShrinking ? dmax(ratio, last_ratio) : ratio;
-                    const double left = step * r / (1.0 - r);
-                    if (reached && (ratio <= kFastShrinking || left <= near))
-                        return confirm(next, fnext);
-                    if ((within && ratio <= kFastShrinking) || (left <= near && falling)) {
-                        settled = true;
-                    } else if (left <= near) {
-                        if (within)
-                            return confirm(next, fnext);
-                        // The steps settle but the residuals stay: a minimum of |f| above zero.
-                        result.verdict = NleRootCheck::no_root;
-                        return result;
-                    }
-                    stayed = false;
-                } else if (step > near) {
-                    // Steps that grow, or stay as large twice over, approach no limit. Within the
-                    // distance resolved they are rounding, and no evidence either way.
-                    if (ratio > 1.0 || (stayed && ratio >= kStaying)) {
-                        result.verdict = small ? NleRootCheck::runs_away : NleRootCheck::no_root;
-                        return result;
-                    }
-                    stayed = ratio >= kStaying;
+                stayed = false;
+                shrank = true;
+            } else if (step > near) {
+                // Steps that grow, or stay as large twice over, approach no limit: beside a pole or
+                // an asymptote, where they do so from the start while the residuals still fall, and
+                // at a minimum of |f| above the tolerance. Within the distance resolved, once the
+                // residuals have fallen far, or where residuals within the tolerance stop falling or
+                // follow steps that had been shrinking, they are rounding.
+                if (ratio > 1.0 || (stayed && ratio >= kStaying)) {
+                    if (rounding || (largest_of(fk, n) < tolf && (shrank || !falling)))
+                        return undecided(k);
+                    return refuse(small ? NleRootCheck::runs_away : NleRootCheck::no_root);
                 }
-                last_ratio = ratio;
+                stayed = ratio >= kStaying;
             }
+            if (ratio >= 0.0)
+                last_ratio = ratio;
             last_step = step;
             eta = dmin(dmax(kDifferenceOfStep * step, kSmallestDifference), kFirstDifference);
             xk = next;
@@ -694,11 +702,8 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
         return undecided(k);
     }
     // Steps still shrinking after the most a check takes: the limit is not placed, but residuals
-    // already within the tolerance at the point itself show a root there.
-    if (settled || (small && last_ratio >= 0.0 && last_ratio <= kShrinking))
-        return confirm(xk, fk);
-    result.verdict = NleRootCheck::unconfirmed;
-    return result;
+    // within the tolerance show a root.
+    return undecided(k);
 }
 
 // ---- Broyden's method ----

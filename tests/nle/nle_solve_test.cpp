@@ -716,6 +716,8 @@ TEST_F(NleSolve, APointIsShownAsARootOnlyWhereNewtonStepsConfirmIt)
         {"terms of 1e10", {{"f(a) = 1e10*a - 1e10/3", "1"}, {"f(b) = b - a", "0"}}, systems, {}, {},
          {1.0 / 3, 1.0 / 3}, 1e-8, 1e-5},
         {"x^2", {{"f(x) = x^2", "1"}}, single, "-1", "1", {0}, 1e-3},
+        // Written out, its residuals are rounding (near 1e-15) before the unknowns are within 1e-5.
+        {"triple root written out", with_y("x^3 - 3*x^2 + 3*x - 1", "3"), systems, {}, {}, {1, 1}, 1e-4},
         {"tangent circle and line", {{"f(x1) = (x1 - 1)^2 + (x2 - 1)^2", "0"}, {"f(x2) = x1 - x2", "0.5"}}, systems,
          {}, {}, {1, 1}, 1e-4},
         {"steep", with_y("exp(40*x) - exp(40)", "1.1"), systems, {}, {}, {1, 1}, 1e-12, 1e3},
