@@ -435,7 +435,8 @@ constexpr double kShrinking = 0.98;
 // and slow drifts alike, which the check does not tell apart.
 constexpr double kStaying = 0.999;
 // Steps this much shorter each time converge fast enough for residuals within the tolerance to
-// settle the verdict at once: a regular root (ratios near 0) or a double one (1/2).
+// make the point a root without placing the limit first: a regular root (ratios near 0) or a
+// double one (1/2); slower ratios also need the limit within Tolerance X.
 constexpr double kFastShrinking = 0.5;
 // A Newton step brings the residuals down when it leaves at most this fraction of the largest: at
 // a root of multiplicity m they fall by ((m - 1) / m)^m per step, never more than 1/e, while at a
@@ -453,6 +454,10 @@ constexpr double kFallenFar = 1e-3;
 // the verdict without a ratio: the solvers' own step tolerance by default, far below the step
 // beside an asymptote (1 / |x|) or a pole (|x|) wherever their residuals are small.
 constexpr double kSmallStep = 1e-7;
+// The weight of the identity added to J'J where J is singular, relative to J'J's largest diagonal
+// element: it changes a step along the directions J moves by about this fraction, far below what a
+// verdict reads, while keeping the normal equations, whose condition may reach 1 / eps, solvable.
+constexpr double kRegularisation = 1e-10;
 // The most Newton steps one check takes: a root of multiplicity 15 whose residual falls below 1e-7
 // at 0.34 from it is followed to within 1e-7 of it in about 220 steps of 14/15.
 constexpr int kMostSteps = 300;
@@ -520,7 +525,8 @@ bool newton_step_from(const Vec& x, int n, const Vec& fvec, double eta, Vec& d, 
             }
             largest = dmax(largest, normal(i, i));
         }
-        const double mu = largest > 0.0 ? 1e-10 * largest : 1.0;
+        // Where J is zero, J'f is too and the step is 0 whatever mu is.
+        const double mu = largest > 0.0 ? kRegularisation * largest : 1.0;
         for (int i = 1; i <= n; ++i)
             normal(i, i) += mu;
         gaussj_solve(n, normal, d, singular);

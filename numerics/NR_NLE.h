@@ -150,12 +150,19 @@ struct NleRootCheckResult {
 // regular one). A root makes the steps shrink towards a limit: at once at a regular root, by
 // (m - 1) / m at a root of multiplicity m. The distance from the last iterate to the limit is
 // estimated from the steps themselves, as the rest of a geometric series. The point is a root when
-// the iterates reach residuals within tolf (or within round-off of their equations' terms, sum
-// |df(i)/dx(j)| |x(j)|) while the steps shrink, or when the limit lies within tolx of them while the
-// residuals fall (a steep root, or a multiple one at a large value, whose residuals never get below
-// tolf). The point confirmed is then the last iterate. It is no root only on evidence: steps that
-// grow or stay as large (an asymptote, a pole, a minimum of |f| above zero), or steps that settle
-// where the residuals stay above the tolerance. Anything else is unconfirmed.
+// the iterates reach residuals within tolf while the steps shrink fast (or once the limit is placed
+// within tolx), or when the limit lies within tolx while the residuals still fall (a steep root, or
+// a multiple one at a large value, whose residuals stay above tolf, or within round-off of their
+// equations' terms, sum |df(i)/dx(j)| |x(j)|). The steps then go on while the residuals fall, and
+// the point confirmed is the last iterate (or the one before it, where that reads better). An
+// iterate where every equation is exactly 0 is a root.
+//
+// It is no root only on evidence: steps that grow or stay as large from the start (an asymptote, a
+// pole) or while the residuals stay above the tolerance (a minimum of |f| above zero), or steps
+// that settle where the residuals stay. Steps that grow after shrinking while the residuals are
+// within the tolerance, or once the residuals have fallen a thousandfold, are the rounding of f and
+// no evidence: residuals within the tolerance then make a root, anything else is unconfirmed, as is
+// a point whose steps shrink too slowly to place the limit within a few hundred steps.
 //
 // x and fvec are not changed, nor are nle_fvec and the evaluator's failure state; each step
 // evaluates the equations 2 n + 1 times, and a check takes at most a few hundred steps.
