@@ -418,7 +418,8 @@ QString nle_end_reason(NleEnd end, int method, int status, double residual_limit
                               "or other initial guesses.");
     case NleEnd::unverifiable:
         return QStringLiteral("The equations cannot be evaluated beside the point reached, or no Newton step can be "
-                              "formed there, so it cannot be confirmed as a root.");
+                              "formed there, so it cannot be confirmed as a root. Try other initial guesses or another "
+                              "method.");
     case NleEnd::residuals_too_large:
         return QStringLiteral("The residuals at the point reached add up to more than %1.").arg(residual_limit);
     }

@@ -701,6 +701,9 @@ TEST_F(NleSolve, APointIsShownAsARootOnlyWhereNewtonStepsConfirmIt)
         std::vector<std::pair<const char*, double>> settings = {};
         // Methods that may stop short, when they say so themselves.
         std::vector<Method> may_fail = {};
+        // What a refusal that is not the method's own says: that there is no root only where the
+        // steps show it.
+        QString says = "no root";
     };
     std::vector<Case> cases = {
         {"circle lifted above zero",
@@ -712,6 +715,8 @@ TEST_F(NleSolve, APointIsShownAsARootOnlyWhereNewtonStepsConfirmIt)
         {"exp(-x)", {{"f(x) = exp(-x)", "1"}}, single, "0", "10", {}, 0},
         {"exp(-x), a system", with_y("exp(-x)", "1"), {fastnewt, safenewt, safebroydn}, {}, {}, {}, 0},
         {"a pole", {{"f(x) = 1/(x - 1)", "0.5"}}, {fastnewt}, "0", "3", {}, 0},
+        // Steps that shrink ever more slowly as f flattens out: neither a limit nor evidence.
+        {"exp(-x^2)", {{"f(x) = exp(-x^2)", "1"}}, single, "0", "10", {}, 0, 1e-7, {}, {}, "could not be confirmed"},
         {"Powell singular", powell(""), systems, {}, {}, {0, 0, 0, 0}, 2e-3},
         {"terms of 1e10", {{"f(a) = 1e10*a - 1e10/3", "1"}, {"f(b) = b - a", "0"}}, systems, {}, {},
          {1.0 / 3, 1.0 / 3}, 1e-8, 1e-5},
@@ -788,8 +793,10 @@ TEST_F(NleSolve, APointIsShownAsARootOnlyWhereNewtonStepsConfirmIt)
                 EXPECT_EQ(dialogs.messages.empty() ? QString() : dialogs.messages[0].title, "Kestrane Guide");
                 EXPECT_TRUE(box.startsWith(search ? "No solution was found." : "The solution did not converge."))
                     << box.toStdString();
-                EXPECT_TRUE(box.contains("no root") || box.contains("The method "))
-                    << box.toStdString();
+                if (!box.contains("The method ")) {
+                    EXPECT_TRUE(box.contains(c.says)) << box.toStdString();
+                    EXPECT_EQ(box.contains("no root"), c.says == "no root") << box.toStdString();
+                }
             }
         }
     }
