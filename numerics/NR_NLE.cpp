@@ -458,6 +458,10 @@ constexpr double kSmallStep = 1e-7;
 // element: it changes a step along the directions J moves by about this fraction, far below what a
 // verdict reads, while keeping the normal equations, whose condition may reach 1 / eps, solvable.
 constexpr double kRegularisation = 1e-10;
+// The most times one Newton step's Jacobian is formed again over a shorter quotient step. A
+// quotient over far more than the distance left makes the step far too short, so the next quotient
+// step lands at or below what is wanted, and the one after it agrees: two suffice, four leave room.
+constexpr int kMostReforms = 4;
 // The most Newton steps one check takes: a root of multiplicity 15 whose residual falls below 1e-7
 // at 0.34 from it is followed to within 1e-7 of it in about 220 steps of 14/15.
 constexpr int kMostSteps = 300;
@@ -638,7 +642,19 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
             eval_error_reported = false;
             if (!newton_step_from(xk, n, fk, eta, d, size))
                 return undecided(k);
-            const double step = scaled_size(d, scale, n);
+            double step = scaled_size(d, scale, n);
+            // A quotient over more than the distance left misjudges a multiple root (its Jacobian
+            // there grows with the quotient's step): where the step comes out far shorter than
+            // that, the Jacobian is formed again over a tenth of it.
+            for (int again = 0; again < kMostReforms && step > 0.0; ++again) {
+                const double wanted = dmax(kDifferenceOfStep * step, kSmallestDifference);
+                if (!(wanted < 0.5 * eta))
+                    break;
+                eta = wanted;
+                if (!newton_step_from(xk, n, fk, eta, d, size))
+                    return undecided(k);
+                step = scaled_size(d, scale, n);
+            }
             if (step == 0.0) {
                 // Nothing moves: x is a root when its residuals are, else a minimum of |f| above zero.
                 if (settled || residuals_within(fk, size, n, tolf))

@@ -727,6 +727,8 @@ TEST_F(NleSolve, APointIsShownAsARootOnlyWhereNewtonStepsConfirmIt)
          {}, {}, {1, 1}, 1e-4},
         {"steep", with_y("exp(40*x) - exp(40)", "1.1"), systems, {}, {}, {1, 1}, 1e-12, 1e3},
         {"steep, searched", {{"f(x) = exp(40*x) - exp(40)", "1.1"}}, single, "0", "3", {1}, 1e-12, 0.1},
+        // Stopped within 2e-6 of the root, less than the first difference quotient's step.
+        {"steep triple root", with_y("1e10*(x - 1)^3", "3"), systems, {}, {}, {1, 1}, 1e-5, 1e-7, {}, {constrained}},
         {"steep cube", with_y("1e12*(x^3 - 2)", "1.5"), systems, {}, {}, {std::cbrt(2.0), std::cbrt(2.0)}, 1e-12, 1e-2},
         {"double root at 1e6", with_y("x^2 - 2e6*x + 1e12", "1.1e6"), systems, {}, {}, {1e6, 1e6}, 0.1, 1e-2, {},
          {constrained}},
