@@ -624,9 +624,10 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
         result.verdict = verdict;
         return result;
     };
-    // Where the steps can be followed no further. After steps that shrank while the residuals fell
-    // a thousandfold, what the steps do next is rounding, no evidence either way: residuals within
-    // the tolerance then show a root. The method's own test stands when no step could be taken.
+    // Where the steps can be followed no further (the most steps taken, f not evaluable beside the
+    // iterate, or steps that now show only rounding): residuals within the tolerance, reached by
+    // steps that were shrinking, show a root; the method's own test stands when no step could be
+    // taken; anything else is unconfirmed.
     const auto undecided = [&](int steps) {
         if (settled)
             return confirm(xk, fk);
@@ -723,8 +724,7 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
     } catch (const RuntimeError&) {
         return undecided(k);
     }
-    // Steps still shrinking after the most a check takes: the limit is not placed, but residuals
-    // within the tolerance show a root.
+    // The most steps taken without placing the limit.
     return undecided(k);
 }
 
