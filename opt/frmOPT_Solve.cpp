@@ -104,6 +104,13 @@ QString end_reason(const OptEndJudgement& judgement)
     case OptEnd::unverifiable:
         return QStringLiteral("The target cannot be evaluated beside the last point, so it cannot be confirmed as a "
                               "minimum.");
+    case OptEnd::rounding_limited:
+        return QStringLiteral("The target's own rounding keeps the check from confirming the last point as a minimum: "
+                              "the target loses digits in its evaluation (as a difference of nearly equal terms "
+                              "does), so more evaluations cannot help. A target written to keep its digits may.");
+    case OptEnd::level:
+        return QStringLiteral("The target reads level around the last point along every variable, so it cannot be "
+                              "confirmed as a minimum. Try other initial values.");
     }
     return {};
 }

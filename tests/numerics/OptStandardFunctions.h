@@ -374,7 +374,9 @@ inline std::vector<OptStandardFunction> opt_standard_functions()
     }
     {
         const int n = 10;
-        OptStandardFunction f{"Broyden banded", {}, {}, std::vector<double>(n, -1.0), {0}};
+        // The local minimum 2.680219920726 near (0.217, 0.306, ..., 0.997, 0.963): Newton's method on
+        // the closed-form gradient converges to it, with a positive definite Hessian.
+        OptStandardFunction f{"Broyden banded", {}, {}, std::vector<double>(n, -1.0), {0, 2.680219920726135}};
         for (int i = 1; i <= n; ++i) {
             std::string r = xv(i) + "*(2 + 5*" + xv(i) + "^2) + 1";
             for (int j = std::max(1, i - 5); j <= std::min(n, i + 1); ++j)

@@ -203,7 +203,7 @@ TEST(OptProblemTest, OverflowInTheDifferencesIsRaised)
     Vec g(1);
     double f = 0.0;
     EXPECT_EQ(error_number([&] { opt_func_grad(1, x, f, g); }), RuntimeError::kOverflow);
-    EXPECT_EQ(x(1), -5.0);  // left where the failing evaluation was made
+    EXPECT_EQ(x(1), -0.1);  // left where the failing evaluation was made: the first step, 0.1 max(|x|, 1)
     EXPECT_FALSE(eval_error_reported);
 }
 
