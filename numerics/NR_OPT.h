@@ -147,8 +147,9 @@ struct OptEndJudgement {
     Vec direction;
     bool both_sides = false;
     bool without_bound = false;
-    // not_a_minimum, unless without_bound: the lowest point found along the direction and the target
-    // there, a point to go on from.
+    // not_a_minimum, unless without_bound, and still_sloping or no_progress: the lowest point found
+    // along the direction (of the fall, or down the slope) and the target there, a point to go on
+    // from; empty when none was found.
     Vec lower;
     double lower_value = 0;
 };
