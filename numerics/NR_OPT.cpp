@@ -714,6 +714,9 @@ constexpr double kLevelReach = 1.0;
 // lost precision (the square root of 1 + 16 + 36 + 16 + 1 for independent errors). Half that is
 // taken as the target's own rounding, a margin against reading noise as structure.
 constexpr double kNoiseFromFourthDifference = 4.0;
+// A fourth difference that grows less than this when the steps double (a smooth target's grows
+// 16 times) is rounding: the geometric middle between staying the same and growing sixteenfold.
+constexpr double kNoiseGrowth = 4.0;
 // A refusal is put down to the target's own rounding when the falls that refused the point are
 // within this many times it: a hundredfold margin, so that a point clearly beside its minimum is
 // told as such.
@@ -1050,8 +1053,10 @@ OptEndJudgement PointCheck::run()
         h_(j) = kProbeStep * size_(j);
     }
 
-    // Along each variable, at one and two probe steps: the fourth difference tells the target's
-    // own rounding where it is larger than that of its digits.
+    // Along each variable, at one, two and four probe steps: the fourth difference tells the
+    // target's own rounding where it is larger than that of its digits. Rounding keeps its size
+    // when the steps double; a smooth target's fourth difference grows sixteenfold, and one whose
+    // structure is far finer than the steps grows as fast or faster: that is no rounding.
     Vec up(n_);
     Vec down(n_);
     for (int j = 1; j <= n_; ++j) {
@@ -1060,10 +1065,14 @@ OptEndJudgement PointCheck::run()
         down(j) = along(axis, -1.0);
         const double up2 = along(axis, 2.0);
         const double down2 = along(axis, -2.0);
+        const double up4 = along(axis, 4.0);
+        const double down4 = along(axis, -4.0);
         if (failed_)
             return unverifiable(axis);
         const double fourth = up2 - 4.0 * up(j) + 6.0 * f_ - 4.0 * down(j) + down2;
-        noise_ = std::max(noise_, std::fabs(fourth) / kNoiseFromFourthDifference);
+        const double fourth_wide = up4 - 4.0 * up2 + 6.0 * f_ - 4.0 * down2 + down4;
+        if (std::fabs(fourth_wide) < kNoiseGrowth * std::fabs(fourth))
+            noise_ = std::max(noise_, std::fabs(fourth) / kNoiseFromFourthDifference);
     }
     noisy_ = noise_ > kRoundingUlps * kEps * std::fabs(f_);
 

@@ -71,6 +71,12 @@ std::vector<VerdictCase> verdict_cases()
         // Scales of F from 1e-9 to 1e12.
         {"1e-9 quadratic", "1E-9*((x - 1)^2 + (y - 2)^2)", {{"x", 0.0}, {"y", 0.0}}, {0.0}, Expect::right_or_told},
         {"1e12 quadratic", "1E12*((x - 1)^2 + (y - 2)^2)", {{"x", 0.0}, {"y", 0.0}}, {0.0}, Expect::right_or_told},
+        // Variables on scales from 1e-9 to 1e12: the structure along x may be far finer than the
+        // check's probe steps, which is no rounding of the target's.
+        {"x on a scale of 1e-9", "((1E9*x - 2)^2 + (y - 1)^2)^2", {{"x", 0.0}, {"y", 0.0}}, {0.0},
+         Expect::right_or_told},
+        {"x on a scale of 1e9", "(1E-9*x - 2)^2 + (y - 1)^2", {{"x", 0.0}, {"y", 0.0}}, {0.0}, Expect::right},
+        {"x near 1e12", "(x - 1E12)^2/1E24 + (y - 1)^2", {{"x", 1E11}, {"y", 0.0}}, {0.0}, Expect::right},
         // A minimum within 5e-9 of the start, where the slope is 1e11.
         {"steep quadratic beside the start", "1E19*(x - 5E-9)^2", {{"x", 0.0}}, {0.0}, Expect::right_or_told},
         // The target loses ten digits to cancellation: s is x^2, rounded at 1e6.
