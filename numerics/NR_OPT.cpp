@@ -211,12 +211,13 @@ constexpr double kGradEps = std::numeric_limits<double>::epsilon();
 // enough for the extrapolation to have room to work, small enough that a target changing by
 // orders of magnitude over a unit (x^8 at 1, exp(x^2)) is still smooth on it.
 constexpr double kGradFirstStep = 0.1;
-// An estimate is taken at once when its error estimate is this small against it: more digits than
-// any minimiser's steps or tests use.
-constexpr double kGradAccuracy = 1e-8;
-// Or when its error is no larger than this many times the rounding of the target's values over the
-// smallest step the tableau used: the estimate is then as good as the target's digits allow (a
-// slope of 0 at a minimum has no relative accuracy at all).
+// An estimate is taken at once when its error estimate is this small against it: about what
+// central differences can reach in double precision (eps^(2/3) is 4e-11).
+constexpr double kGradAccuracy = 1e-10;
+// Or when its error is no larger than this many times the rounding of the target's value at the
+// point over the smallest step the tableau used: the estimate is then as good as the target's
+// digits allow (a slope of 0 at a minimum has no relative accuracy at all). The value at the point,
+// not on the steps: where the steps reach values far larger than it, smaller steps do better.
 constexpr double kGradRounding = 100.0;
 // Each further try starts at the previous try's smallest step, 1.4^9 below its first.
 constexpr double kGradShrink = 20.0;
@@ -227,7 +228,7 @@ constexpr double kGradSmallestStep = 1e-9;
 struct RiddersEstimate {
     double value = 0.0;
     double error = HUGE_VAL;
-    double rounding = 0.0;  // the rounding of the differences at the smallest step used
+    double rounding = 0.0;  // the rounding of the point's value over the smallest step used
 };
 
 }  // namespace
@@ -250,13 +251,11 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
     for (int j = 1; j <= n; ++j) {
         for (int k = 1; k <= n; ++k)
             x(k) = x0(k);
-        double largest_value = std::fabs(f);
         const auto central_difference = [&](double hh) {
             x(j) = x0(j) + hh;
             const double fp = opt_func(x);
             x(j) = x0(j) - hh;
             const double fm = opt_func(x);
-            largest_value = std::max({largest_value, std::fabs(fp), std::fabs(fm)});
             return check_finite((fp - fm) / (hh + hh));
         };
         // Ridders' extrapolation of central differences from the first step down by 1.4 a level.
@@ -282,7 +281,7 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
                 if (std::fabs(a(i, i) - a(i - 1, i - 1)) >= safe * estimate.error)
                     break;
             }
-            estimate.rounding = kGradEps * largest_value / hh;
+            estimate.rounding = kGradEps * std::fabs(f) / hh;
             return estimate;
         };
 
@@ -292,7 +291,6 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
         RiddersEstimate best;
         bool accepted = false;
         for (double first = kGradFirstStep * size; first >= kGradSmallestStep * size; first /= kGradShrink) {
-            largest_value = std::fabs(f);
             const RiddersEstimate estimate = ridders(first);
             if (estimate.error <= kGradAccuracy * std::fabs(estimate.value) ||
                 estimate.error <= kGradRounding * estimate.rounding) {
