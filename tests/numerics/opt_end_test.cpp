@@ -88,6 +88,14 @@ TEST(OptEndTest, ThePointIsCheckedOnItsOwn)
         EXPECT_EQ(judgement.end, c.expected);
         EXPECT_EQ(judgement.variable, c.variable);
         EXPECT_FALSE(eval_error_reported) << "the check's own failures are not the run's";
+        // The same point gets the same verdict from a start 100 times as far (away from the
+        // point, wherever it lies), unless the point is the start itself.
+        if (c.expected != OptEnd::no_progress) {
+            Vec far(opt_var_count);
+            for (int k = 1; k <= opt_var_count; ++k)
+                far(k) = c.end(k) + 100.0 * (start(k) - c.end(k)) + (start(k) == c.end(k) ? 100.0 : 0.0);
+            EXPECT_EQ(judge_opt_end(kCgConverged, far, c.end, opt_var_count).end, c.expected) << "from afar";
+        }
     }
 
     ASSERT_TRUE(prepare_opt_problem("(exp(s) - 2)^2 + 1", {{"s", 0.0}}));
