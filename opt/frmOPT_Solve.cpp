@@ -88,8 +88,11 @@ QString end_reason(const OptEndJudgement& judgement)
     case OptEnd::search_vector_failed: return QStringLiteral("E: Search vector failure.");
     case OptEnd::no_progress:
         return QStringLiteral("The method made no progress from the initial guesses, where the target still slopes ") +
-               slope() + u'.';
-    case OptEnd::still_sloping: return QStringLiteral("The target still slopes at the last point ") + slope() + u'.';
+               slope() + QStringLiteral(". Other initial values or another method may.");
+    case OptEnd::still_sloping:
+        return QStringLiteral("The target still slopes at the last point ") + slope() +
+               QStringLiteral(": the method stopped short of a minimum. Solving again from the last point, or by "
+                              "another method, may reach it.");
     case OptEnd::not_a_minimum: {
         const QString along = direction_text(judgement.direction);
         if (judgement.without_bound)
