@@ -1110,6 +1110,10 @@ OptEndJudgement PointCheck::run()
             }
             if (failed_)
                 return unverifiable(axis);
+            // Level as far as the variable's whole size on one side: the point lies on the edge of
+            // a plateau (where the target's terms have underflowed, say), no minimum to confirm.
+            if (level(value))
+                return {OptEnd::level, j};
             if (lower(value, f_)) {
                 falls_further = true;
                 judge_probe({j, 0, 0.0}, u, side > 0 ? value : f_, side > 0 ? f_ : value);
@@ -1142,8 +1146,8 @@ OptEndJudgement PointCheck::run()
         }
     }
 
-    // Level along every variable as far as its whole size: a plateau (where the target's terms
-    // have all underflowed, say), which tells nothing of a minimum.
+    // Level along every variable as far as its whole size: a plateau, which tells nothing of a
+    // minimum either.
     if (level_variables == n_)
         return {OptEnd::level};
 

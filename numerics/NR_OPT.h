@@ -127,7 +127,8 @@ enum class OptEnd {
     unverifiable,          // the target cannot be evaluated beside the point
     rounding_limited,      // a stopped run's point: the target's own rounding keeps the check from
                            // confirming it
-    level,                 // the target reads level around the point along every variable
+    level,                 // the target reads level beside the point as far as the check looks:
+                           // along every variable, or on one side of one (a plateau's edge)
 };
 
 struct OptEndJudgement {

@@ -112,8 +112,8 @@ QString end_reason(const OptEndJudgement& judgement)
                               "the target loses digits in its evaluation (as a difference of nearly equal terms "
                               "does), so more evaluations cannot help. A target written to keep its digits may.");
     case OptEnd::level:
-        return QStringLiteral("The target reads level around the last point along every variable, so it cannot be "
-                              "confirmed as a minimum. Try other initial values.");
+        return QStringLiteral("The target reads level beside the last point as far as the check looked, so it cannot "
+                              "be confirmed as a minimum. Try other initial values.");
     }
     return {};
 }

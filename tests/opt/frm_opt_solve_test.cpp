@@ -314,8 +314,8 @@ TEST_F(FrmOptSolve, ARefusalSaysWhatTheCheckSaw)
          "cannot help. A target written to keep its digits may."},
         // The well at 1 is too narrow to reach 10: the exponential underflows to 0 all around.
         {"a plateau", "1 - exp(-1000*(x - 1)^2)", {{"x(0) = 10"}}, 1,
-         "The target reads level around the last point along every variable, so it cannot be confirmed as a "
-         "minimum. Try other initial values."},
+         "The target reads level beside the last point as far as the check looked, so it cannot be confirmed as "
+         "a minimum. Try other initial values."},
         // Level within rounding at the probe step, and falling on below 0.
         {"a constant on an inflection", "1 + x^3", {{"x(0) = 1"}}, 0,
          "The target falls without bound from the last point along -x: it is not a minimum, and the target "
