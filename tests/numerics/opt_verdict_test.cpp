@@ -59,6 +59,13 @@ std::vector<VerdictCase> verdict_cases()
          Expect::right_or_told},
         {"Beale x10", kBeale, {{"x", 10.0}, {"y", 10.0}}, {0.0}, Expect::right_or_told},
         {"Freudenstein-Roth x10", kFreudenstein, {{"x", 5.0}, {"y", -20.0}}, {0.0, 48.98425367924}, Expect::right_or_told},
+        {"Wood x100", kWood, {{"x1", -300.0}, {"x2", -100.0}, {"x3", -300.0}, {"x4", -100.0}}, {0.0},
+         Expect::right_or_told},
+        {"Powell singular x100", kPowell, {{"x1", 300.0}, {"x2", -100.0}, {"x3", 0.0}, {"x4", 100.0}}, {0.0},
+         Expect::right_or_told},
+        {"Beale x100", kBeale, {{"x", 100.0}, {"y", 100.0}}, {0.0}, Expect::right_or_told},
+        {"Freudenstein-Roth x100", kFreudenstein, {{"x", 50.0}, {"y", -200.0}}, {0.0, 48.98425367924},
+         Expect::right_or_told},
         // The same targets with a constant added: the same verdicts.
         {"x^3", "x^3", {{"x", 1.0}}, {0.0}, Expect::told},
         {"1 + x^3", "1 + x^3", {{"x", 1.0}}, {0.0}, Expect::told},
