@@ -901,8 +901,48 @@ private:
     std::vector<Probe> probes_;
     std::vector<Fall> falls_;
     Vec least_;  // the direction of least curvature
+    Mat hessian_;  // the second differences in probe steps
     OptEndJudgement judgement_;
 };
+
+// The Newton step in probe steps from the second differences hessian(1..n, 1..n) and the central
+// differences g(1..n): hessian d = -g by Cholesky's factorisation. False where the second
+// differences are not positive definite: no step towards a minimum.
+bool newton_step(const Mat& hessian, const Vec& g, int n, Vec& d)
+{
+    Mat l(n, n);
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= i; ++j) {
+            double sum = hessian(i, j);
+            for (int k = 1; k < j; ++k)
+                sum -= l(i, k) * l(j, k);
+            if (i == j) {
+                if (!(sum > 0.0))
+                    return false;
+                l(i, i) = std::sqrt(sum);
+            } else {
+                l(i, j) = sum / l(j, j);
+            }
+        }
+    }
+    d.redim(n);
+    for (int i = 1; i <= n; ++i) {
+        double sum = -g(i);
+        for (int k = 1; k < i; ++k)
+            sum -= l(i, k) * d(k);
+        d(i) = sum / l(i, i);
+    }
+    for (int i = n; i >= 1; --i) {
+        double sum = d(i);
+        for (int k = i + 1; k <= n; ++k)
+            sum -= l(k, i) * d(k);
+        d(i) = sum / l(i, i);
+    }
+    for (int i = 1; i <= n; ++i)
+        if (!std::isfinite(d(i)))
+            return false;
+    return true;
+}
 
 int leading_variable(const Vec& direction)
 {
@@ -1173,6 +1213,8 @@ OptEndJudgement PointCheck::run()
         }
     }
 
+    if (n_ < 2)
+        hessian_ = second;
     // Along the direction of least curvature, unless it curves up beyond the rounding of the
     // differences: a saddle can rise along every variable and every pair of them, and so can a
     // point the target only levels out at before falling on, as u^3 beside a valley along u. Each
@@ -1183,6 +1225,7 @@ OptEndJudgement PointCheck::run()
         double largest = std::fabs(f_);
         for (int j = 1; j <= n_; ++j)
             largest = std::max({largest, std::fabs(up(j)), std::fabs(down(j))});
+        hessian_ = second;
         const double curvature = least_eigenpair(second, n_, least_);
         if (curvature <= 4.0 * kRoundingUlps * n_ * kEps * largest + noise_) {
             const double lead = std::fabs(least_(leading_variable(least_)));
@@ -1242,8 +1285,22 @@ OptEndJudgement PointCheck::run()
             moved = moved || x_(j) != start_(j);
         if (!moved)
             steepest.end = OptEnd::no_progress;
-        // Where the target goes down to along the slope: a point to go on from.
-        const OptMarch lowest = line_minimum(steepest.direction, steepest_t, steepest_vertex);
+        // Where the target goes down to along the slope, and along the Newton step of the
+        // differences (a valley across the variables is followed so): the lower is a point to go
+        // on from.
+        OptMarch lowest = line_minimum(steepest.direction, steepest_t, steepest_vertex);
+        Vec slope_differences(n_);
+        for (int j = 1; j <= n_; ++j)
+            slope_differences(j) = (up(j) - down(j)) / 2.0;
+        Vec newton;
+        if (newton_step(hessian_, slope_differences, n_, newton)) {
+            // A failure to evaluate ended the first search only: every later value would be 0.
+            eval_error_reported = false;
+            failed_ = false;
+            const OptMarch along_newton = line_minimum(newton, 1.0, 1.0);
+            if (along_newton.without_bound || along_newton.f_lowest < lowest.f_lowest)
+                lowest = along_newton;
+        }
         if (!lowest.without_bound && below(lowest.f_lowest, f_)) {
             steepest.lower = lowest.lowest;
             steepest.lower_value = lowest.f_lowest;

@@ -78,6 +78,9 @@ std::vector<VerdictCase> verdict_cases()
         // Scales of F from 1e-9 to 1e12.
         {"1e-9 quadratic", "1E-9*((x - 1)^2 + (y - 2)^2)", {{"x", 0.0}, {"y", 0.0}}, {0.0}, Expect::right_or_told},
         {"1e12 quadratic", "1E12*((x - 1)^2 + (y - 2)^2)", {{"x", 0.0}, {"y", 0.0}}, {0.0}, Expect::right_or_told},
+        // Dfpmin's steps stop moving the point 1e-8 from the minimum, where the slope is still
+        // steep; the run goes on from the Newton step of the check's differences.
+        {"1e6 Rosenbrock", std::string("1E6*(") + kRosenbrock + ")", {{"x", 0.0}, {"y", 0.0}}, {0.0}, Expect::right},
         // Variables on scales from 1e-9 to 1e12: the structure along x may be far finer than the
         // check's probe steps, which is no rounding of the target's.
         {"x on a scale of 1e-9", "((1E9*x - 2)^2 + (y - 1)^2)^2", {{"x", 0.0}, {"y", 0.0}}, {0.0},
