@@ -406,13 +406,19 @@ QString why_not_solvable(const OptAnalysis& a)
 
 }  // namespace
 
+QString frmOPT::empty_problem_refusal()
+{
+    return QStringLiteral("No target function has been entered. Enter the function to minimise and the initial "
+                          "values of its variables, and solve again.");
+}
+
 bool frmOPT::update_num_vars(bool show_errors)
 {
     const std::vector<OptGridRow> rows = opt_problem_rows(grid_rows());
     const OptAnalysis analysis = analyse_opt_problem(rows, target_text());
-    // An empty problem (no target, no row) has nothing to explain.
+    // An empty problem (no target, no row) has only what is missing to explain.
     const bool empty = rows.empty() && trim_blanks(target_text()).isEmpty();
-    analysis_failure_ = empty ? QString() : analysis.failure;
+    analysis_failure_ = empty ? empty_problem_refusal() : analysis.failure;
     if (!analysis.checked) {
         // A problem that does not pass its syntax check cannot be solved as it stands; Solve is
         // offered only to say why, since the red light alone does not.
@@ -427,8 +433,8 @@ bool frmOPT::update_num_vars(bool show_errors)
     show_solvable(analysis.complete);
     // A red light keeps Solve offered, so that F5 can say what is wrong: the solve's own checks,
     // or what the analysis found.
-    if (!analysis.complete && !empty) {
-        analysis_failure_ = why_not_solvable(analysis);
+    if (!analysis.complete) {
+        if (!empty) analysis_failure_ = why_not_solvable(analysis);
         mnuSolutionItem(1)->setEnabled(true);
     }
     variables_summary_ = opt_variables_summary(analysis);
@@ -451,7 +457,8 @@ void frmOPT::show_unanalysed_state()
     panels_[1]->setText(QStringLiteral("Auxiliary Equations: 0 "));
     panels_[2]->clear();
     show_solvable(false);
-    analysis_failure_.clear();
+    analysis_failure_ = empty_problem_refusal();
+    mnuSolutionItem(1)->setEnabled(true);
     variables_summary_.clear();
 }
 

@@ -52,7 +52,7 @@ TEST_F(FrmOpt, ANewWindowHoldsAnEmptySavedProblem)
     EXPECT_EQ(w->stbOPT_panel(2), "Auxiliary Equations: 0 ");
     EXPECT_EQ(w->stbOPT_panel(3), "");
     EXPECT_FALSE(w->cmdRun->isVisible());
-    EXPECT_FALSE(w->mnuSolutionItem(1)->isEnabled());
+    EXPECT_TRUE(w->mnuSolutionItem(1)->isEnabled());  // to say what is missing
     EXPECT_FALSE(w->txtGridCell->isVisible());
     EXPECT_EQ(w->variables_summary(), "");
     w->mnuFile_Click();
