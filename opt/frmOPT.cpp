@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
@@ -36,6 +37,20 @@
 #include <algorithm>
 
 namespace kes {
+
+namespace {
+
+// A caret two pixels wide, which shows at twice the pixel ratio too.
+class WideCaretStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_TextCursorWidth) return 2;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+}  // namespace
 
 namespace {
 
@@ -140,7 +155,14 @@ void frmOPT::build_controls()
     txtGridCell->hide();
     // Its own context menu would paste behind the back of the editor's key rules.
     txtGridCell->setContextMenuPolicy(Qt::NoContextMenu);
-    txtGridCell->setFrame(false);
+    // An editor that looks like its cell leaves a user guessing whether the row holds what is
+    // shown: it has a frame in the selection's colour, and a caret wider than a hairline.
+    txtGridCell->setFrame(true);
+    txtGridCell->setStyleSheet(QStringLiteral("QLineEdit { border: 2px solid palette(highlight); padding: 0px; "
+                                              "background: palette(base); }"));
+    auto* caret_style = new WideCaretStyle;
+    caret_style->setParent(txtGridCell);
+    txtGridCell->setStyle(caret_style);
     grdOPT->move(0, twips_to_pixels(kGridTop));
 
     for (int i = 0; i < kPanels; ++i) {

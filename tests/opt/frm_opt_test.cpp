@@ -97,6 +97,26 @@ TEST_F(FrmOpt, MenusCarryTheirIndexesCaptionsAndShortcuts)
     EXPECT_FALSE(w->mnuSample3->isVisible());
 }
 
+// The cell editor does not look like its cell: it is framed in a colour of its own, and its
+// caret is wider than a hairline, so editing is told from showing at a glance, at any pixel ratio.
+TEST_F(FrmOpt, TheCellEditorIsFramedAndItsCaretShows)
+{
+    kes::frmOPT* w = new_window();
+    w->show();
+    w->grdOPT->setFocus();
+    type(grid_keys(*w), "x");
+    ASSERT_TRUE(w->editing());
+    QApplication::processEvents();
+    EXPECT_TRUE(w->txtGridCell->hasFrame());
+    EXPECT_GE(w->txtGridCell->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, w->txtGridCell), 2);
+    // The frame is painted: the editor's edge has the selection's colour, its inside the base.
+    const QImage shot = w->txtGridCell->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const QColor edge = shot.pixelColor(0, shot.height() / 2);
+    const QColor highlight = w->txtGridCell->palette().color(QPalette::Highlight);
+    EXPECT_EQ(edge.rgb(), highlight.rgb());
+}
+
 TEST_F(FrmOpt, TypedRowsAreWrittenNumberedAndAnalysed)
 {
     kes::frmOPT* w = new_window();
