@@ -56,11 +56,38 @@ int setting_int(const char* key)
     return variant_to_int(setting_value(QLatin1String(key)));
 }
 
+const QString kOverflowMeaning = QStringLiteral(
+    "The equations or the method's steps grew too large on the way. Try initial guesses nearer the solution, or "
+    "equations scaled to smaller values.");
+
+// An overflow of the equations' values, told with the equation and the values where it happened:
+// the solvers' variable table holds those of their last evaluation.
+QString nle_overflow_text(bool at_evaluation_failure)
+{
+    std::vector<EvaluatedEquation> equations;
+    for (int j = 1; j <= nle_explicit_count; ++j) {
+        const auto k = static_cast<std::size_t>(j);
+        equations.push_back({explicit_equation_row(QString::fromStdString(nle_explicit_names[k]),
+                                                   QString::fromStdString(nle_explicit_texts[k])),
+                             nle_explicit_names[k], nle_explicit_texts[k]});
+    }
+    QStringList unknowns;
+    for (int i = 1; i <= nle_eq_count; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        unknowns << QString::fromStdString(nle_var_names[k]);
+        equations.push_back({implicit_equation_row(unknowns.back(), QString::fromStdString(nle_eq_texts[k])), {},
+                             nle_eq_texts[k]});
+    }
+    return overflow_failure_text(kOverflowMeaning,
+                                 at_evaluation_failure ? table_at_evaluation_failure(nle_parser) : nle_parser,
+                                 equations, unknowns);
+}
+
 // The box of an evaluation failure during a solve. The explicit equations alone put a period
 // after its title; the solvers' box never had one.
 void show_evaluation_failure(const QString& message, bool with_period)
 {
-    msg_box(message, MsgIcon::Critical,
+    msg_box(is_overflow_message(message) ? nle_overflow_text(true) : message, MsgIcon::Critical,
             with_period ? QStringLiteral("Expression evaluation error.") : QStringLiteral("Expression evaluation error"));
 }
 
@@ -454,11 +481,7 @@ void show_solve_failure(const std::exception& failure, const QString& method_tex
         return;
     }
     if (is_overflow(failure)) {
-        show_evaluation_failure(overflow_failure_text(QStringLiteral(
-                                    "The solve went beyond the range of numbers: the equations or the method's steps "
-                                    "grew too large on the way. Try initial guesses nearer the solution, or equations "
-                                    "scaled to smaller values.")),
-                                false);
+        show_evaluation_failure(nle_overflow_text(false), false);
         return;
     }
     const auto* error = dynamic_cast<const RuntimeError*>(&failure);

@@ -5,6 +5,7 @@
 #include "opt/frmOPT.h"
 
 #include "app/ComputationGuard.h"
+#include "app/EquationRows.h"
 #include "app/SolutionCounters.h"
 #include "app/ToldFailure.h"
 #include "app/basGeneral_Lib.h"
@@ -32,6 +33,25 @@
 namespace kes {
 
 namespace {
+
+// An overflow of the target's or the explicit equations' values, told with the equation and the
+// values where it happened: the minimiser's variable table holds those of its last evaluation.
+QString opt_overflow_text(bool at_evaluation_failure)
+{
+    std::vector<EvaluatedEquation> equations;
+    for (int j = 1; j <= opt_explicit_count; ++j)
+        equations.push_back({explicit_equation_row(QString::fromStdString(opt_explicit_names(j)),
+                                                   QString::fromStdString(opt_explicit_texts(j))),
+                             opt_explicit_names(j), opt_explicit_texts(j)});
+    equations.push_back({QStringLiteral("Target: ") + QString::fromStdString(opt_target_text), {}, opt_target_text});
+    QStringList variables;
+    for (int k = 1; k <= opt_var_count; ++k) variables << QString::fromStdString(opt_var_names(k));
+    return overflow_failure_text(QStringLiteral("The target or the method's steps grew too large on the way. Try "
+                                                "initial values nearer the minimum, or a target scaled to smaller "
+                                                "values."),
+                                 at_evaluation_failure ? table_at_evaluation_failure(opt_parser) : opt_parser,
+                                 equations, variables);
+}
 
 enum Method { ConjugateGradient = 0, QuasiNewton = 1, Dfpmin = 2 };
 
@@ -190,7 +210,10 @@ void frmOPT::solve_opt()
             end = clock().now();
         }
         if (eval_error_reported) {
-            msg_box(QString::fromStdString(eval_error_message), MsgIcon::Critical,
+            const QString message = QString::fromStdString(eval_error_message);
+            msg_box(is_overflow_message(message) ? opt_overflow_text(true)
+                                                                                                  : message,
+                    MsgIcon::Critical,
                     QStringLiteral("Expression evaluation error"));
             return;
         }
@@ -298,10 +321,7 @@ void frmOPT::show_solve_failure(const RuntimeError& failure)
         return;
     }
     if (is_overflow(failure)) {
-        msg_box(overflow_failure_text(QStringLiteral("The minimisation went beyond the range of numbers: the target or "
-                                                     "the method's steps grew too large on the way. Try initial values "
-                                                     "nearer the minimum, or a target scaled to smaller values.")),
-                MsgIcon::Critical, QStringLiteral("Expression evaluation error"));
+        msg_box(opt_overflow_text(false), MsgIcon::Critical, QStringLiteral("Expression evaluation error"));
         return;
     }
     guide_message(QStringLiteral("Internal Error trapped.\r(%1) ").arg(failure.number()) +

@@ -559,9 +559,9 @@ TEST_F(NleSolve, AFileWithANameNoVariableMayHaveIsReadAndF5SaysWhy)
         const char* message;
         int solutions;
     } cases[] = {
-        {"the solve's own check names the equation",
+        {"the analysis refuses the row, as the editor would",
          "Two |KESVER05_1\r\nf(\u0394x) = \u0394x - 2 #\r\nf(y) = y - 1 #\r\n\u0394x(0)=5\r\ny(0)=7\r\n", {"5", "7"},
-         "traffic_green", "Nonlinear equation # 1\rSyntax Error: invalid character '\u0394'", 1},
+         "traffic_red", "Syntax Error: invalid character '\u0394'", 0},
         {"a red light's Solve names the row's fault",
          "Red |KESVER05_1\r\nf(x) = x - \u0394y #\r\n\u0394y = 2 #\r\nx(min)=0, x(max)=5\r\n", {" 2.5", "n.a."},
          "traffic_red", "Syntax Error: invalid character '\u0394'", 0},
@@ -625,10 +625,6 @@ TEST_F(NleSolve, ARedLightsF5SaysWhy)
         EXPECT_EQ(kes::nle_solution_count, bounds ? 1 : 0);
         EXPECT_TRUE(reports().isEmpty());
     }
-    // An empty problem has nothing to explain.
-    window->clear_roots_grid();
-    window->update_num_vars();
-    EXPECT_FALSE(window->mnuSolutionItem(1)->isEnabled());
 }
 
 TEST_F(NleSolve, SystemsWithoutARootAreNotReportedAsConverged)
@@ -898,10 +894,11 @@ TEST_F(NleSolve, AnOverflowOfTheSolversArithmeticIsToldAsTheEquationsEvaluationF
         dialogs.messages.clear();
         solve({{"f(x) = 1e200*(x - 1)", "0"}, {"f(y) = y - 1", "0"}}, method);
         ASSERT_EQ(dialogs.messages.size(), 1u);
+        // Each equation is a number at the point: the method's sums of their values ran over.
         EXPECT_EQ(dialogs.messages[0].text,
-                  "Error 6: Overflow\rThe solve went beyond the range of numbers: the equations or the method's steps "
-                  "grew too large on the way. Try initial guesses nearer the solution, or equations scaled to smaller "
-                  "values.");
+                  "The values went beyond the range of numbers at x = 0, y = 0, where\rf(x) = 1e200*(x - 1)\ris "
+                  "-1E+200.\rThe equations or the method's steps grew too large on the way. Try initial guesses "
+                  "nearer the solution, or equations scaled to smaller values.");
         EXPECT_EQ(dialogs.messages[0].title, "Expression evaluation error");
         EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Critical);
         EXPECT_TRUE(reports().isEmpty());

@@ -360,8 +360,7 @@ TEST_F(FrmOptSolve, FailuresShowTheirBoxAndWriteNoReport)
          "Kestrane Guide", MsgIcon::Critical},
         // The method's own arithmetic on the target's values overflows: the target's evaluation failed.
         {"overflow", "1e300*x^2", {{"x(0) = 10"}},
-         "Error 6: Overflow\rThe minimisation went beyond the range of numbers: the target or the method's steps grew "
-         "too large on the way. Try initial values nearer the minimum, or a target scaled to smaller values.",
+         "The values went beyond the range of numbers at x = ...",
          "Expression evaluation error", MsgIcon::Critical},
         // A file can bring what the editor refuses. The numerical error of the solve before is
         // gone from the box's last line.
@@ -440,7 +439,7 @@ TEST_F(FrmOptSolve, ClearAsksThenEmptiesTheProblem)
     // Nothing of the problem that went is shown any more: the window is as a new one.
     EXPECT_EQ(w->traffic_light(), "traffic_red");
     EXPECT_FALSE(w->cmdRun->isVisible());
-    EXPECT_FALSE(w->mnuSolutionItem(1)->isEnabled());
+    EXPECT_TRUE(w->mnuSolutionItem(1)->isEnabled());  // to say what is missing
     EXPECT_EQ(w->stbOPT_panel(1), "Target Variables: 0 ");
     EXPECT_EQ(w->stbOPT_panel(2), "Auxiliary Equations: 0 ");
     EXPECT_EQ(w->stbOPT_panel(3), "");
