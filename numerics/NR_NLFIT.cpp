@@ -27,9 +27,10 @@ void lm_sse(int ndata, const Vec& p, const Mat& x, const Vec& y, double& sse, Nl
     const Vec& values = nlr_model_values(work, x, ndata, p);
     const double* const f = values.elements(ndata);
     const double* const ys = y.elements(ndata);
+    const double unit = 1.0 / scale;  // exact: scale is a power of two
     double sum = 0.0;
     for (int i = 0; i < ndata; ++i) {
-        const double r = (f[i] - ys[i]) / scale;
+        const double r = (f[i] - ys[i]) * unit;
         sum += r * r;
     }
     sse = check_finite(sum);
@@ -97,28 +98,17 @@ void lm_normal_equations(int ma, int ndata, const Mat& x, const Vec& y, const Ve
 {
     ok = true;
     const NlrJacobian& model = nlr_jacobian(work, x, ndata, p, central);
-    // Residuals in units of the data's scale, each column in units of its own largest value: a
-    // parameter j of the sums is p(j) / 2^shift(j), so that the sums stay numbers for data and
-    // derivatives near either end of the range of numbers. Powers of two leave every sum's digits
-    // as they were.
-    const int data_exponent = std::ilogb(nlr_data_scale(y, ndata));
-    const double residual_factor = std::ldexp(1.0, -data_exponent);
-    units.shift.assign(static_cast<std::size_t>(ma + 1), 0);
-    std::vector<double> factors(static_cast<std::size_t>(ma), 1.0);
-    for (int j = 1; j <= ma; ++j) {
-        double largest = 0.0;
-        for (int i = 1; i <= ndata; ++i)
-            largest = std::max(largest, std::fabs(model.jacobian(i, j)));
-        const int exponent = largest > 0.0 && std::isfinite(largest) ? std::ilogb(largest) : 0;
-        factors[static_cast<std::size_t>(j - 1)] = std::ldexp(1.0, -exponent);
-        units.shift[static_cast<std::size_t>(j)] = data_exponent - exponent;
-    }
     const auto m = static_cast<std::size_t>(ma);
     // The sums over the points (A's upper triangle by rows, then g), kept apart from A and g until
-    // the last point.
+    // the last point. Residuals are in units of the data's scale; a parameter j of the sums is
+    // p(j) / 2^shift(j), its column in units of 2^(data's exponent - shift(j)).
     std::vector<double> sums(m * m + m, 0.0);
-    double* const gradient = sums.data() + m * m;
-    if (ndata > 0 && ma > 0) {
+    const auto sum_up = [&](const std::vector<double>& factors) {
+        std::fill(sums.begin(), sums.end(), 0.0);
+        if (ndata == 0 || ma == 0)
+            return;
+        double* const gradient = sums.data() + m * m;
+        const double residual_factor = std::ldexp(1.0, -units.data_exponent);
         (void)model.jacobian(ndata, ma);  // the rows are read whole below
         const double* const f = model.f.elements(ndata);
         const double* const ys = y.elements(ndata);
@@ -146,7 +136,40 @@ void lm_normal_equations(int ma, int ndata, const Mat& x, const Vec& y, const Ve
                 }
             }
         }
+    };
+    // First with each column as it stands (parameter j of the sums is p(j) / 2^(data's exponent)).
+    // Sums whose squares reach beyond 2^900 or below 2^-900 of that are taken again with each
+    // column in units of its own largest value, so that they stay numbers with all their digits
+    // for data and derivatives near either end of the range of numbers. Powers of two change no
+    // digit of a sum that is a number either way.
+    constexpr double kFarFromOne = 0x1p900;
+    std::vector<double> factors(m, 1.0);
+    units.shift.assign(m + 1, units.data_exponent);
+    sum_up(factors);
+    bool in_range = true;
+    for (std::size_t j = 0; j < m; ++j) {
+        const double diagonal = sums[j * m + j];
+        in_range = in_range && std::isfinite(sums[m * m + j]) && diagonal <= kFarFromOne &&
+                   (diagonal >= 1.0 / kFarFromOne || diagonal == 0.0);
     }
+    // A column of exact zeros sums to 0 either way; a sum of 0 from a column that is not is
+    // squares that vanished.
+    for (int j = 1; j <= ma && in_range; ++j)
+        if (sums[static_cast<std::size_t>(j - 1) * (m + 1)] == 0.0)
+            for (int i = 1; i <= ndata && in_range; ++i)
+                in_range = model.jacobian(i, j) == 0.0;
+    if (!in_range) {
+        for (int j = 1; j <= ma; ++j) {
+            double largest = 0.0;
+            for (int i = 1; i <= ndata; ++i)
+                largest = std::max(largest, std::fabs(model.jacobian(i, j)));
+            const int exponent = largest > 0.0 && std::isfinite(largest) ? std::ilogb(largest) : 0;
+            factors[static_cast<std::size_t>(j - 1)] = std::ldexp(1.0, -exponent);
+            units.shift[static_cast<std::size_t>(j)] = units.data_exponent - exponent;
+        }
+        sum_up(factors);
+    }
+    const double* const gradient = sums.data() + m * m;
     for (int j = 1; j <= ma; ++j) {
         for (int k = j; k <= ma; ++k)
             A(j, k) = sums[static_cast<std::size_t>(j - 1) * m + static_cast<std::size_t>(k - 1)];
@@ -158,14 +181,8 @@ void lm_normal_equations(int ma, int ndata, const Mat& x, const Vec& y, const Ve
         for (int k = j; k <= ma; ++k)
             check_finite(A(j, k));
         s(j) = std::sqrt(A(j, j));
-        if (s(j) == 0.0) {
-            // Derivatives too small beside the data's scale for their squares to be numbers: the
-            // values span more than the range of numbers, which is no flat parameter.
-            for (int i = 1; i <= ndata; ++i)
-                if (model.jacobian(i, j) != 0.0)
-                    raise_overflow();
+        if (s(j) == 0.0)
             ok = false;
-        }
         for (int k = 1; k < j; ++k)
             A(j, k) = A(k, j);
     }
@@ -323,6 +340,7 @@ LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const 
     work.clear();
     const double scale = nlr_data_scale(y, ndata);
     LmUnits units;
+    units.data_exponent = std::ilogb(scale);
     // Forward differences while iterating; central ones once a stop of its own test is refused by
     // the check (their error can hold the iteration just outside it), and for the end.
     bool central = false;

@@ -60,11 +60,12 @@ void lm_derivs(int ma, int i, const Mat& x, const Vec& p, Vec& dyda);
 
 // The normal matrix A = J'J, the gradient g = J'r (r = model - data) and the scales
 // s(j) = sqrt(A(j, j)), J the Jacobian of nlr_jacobian (central or forward differences) and J and
-// r in units of the data's scale and each column of J in units of its own, so that the sums stay
-// numbers for values near either end of the range: parameter j of A and g is p(j) / 2^shift(j),
-// units.shift receiving the shifts; ok is false when some s(j) is 0 (a column of zeros).
+// r in units of the data's scale, and each column of J in units of its own where the sums would
+// otherwise leave the range of numbers: parameter j of A and g is p(j) / 2^shift(j), units.shift
+// receiving the shifts; ok is false when some s(j) is 0 (a column of zeros).
 struct LmUnits {
-    std::vector<int> shift;  // 1..ma
+    int data_exponent = 0;   // the residuals' unit is 2^data_exponent (given)
+    std::vector<int> shift;  // 1..ma (written)
 };
 void lm_normal_equations(int ma, int ndata, const Mat& x, const Vec& y, const Vec& p, Vec& g, Vec& s,
                          Mat& A, bool& ok, NlrWorkspace& work, LmUnits& units, bool central = true);

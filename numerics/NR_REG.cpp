@@ -678,25 +678,20 @@ void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a,
     std::vector<double> sums(m * m + m, 0.0);
     chisq = 0.0;
     const NlrJacobian& model = nlr_jacobian(work, x, ndata, a, mrq_accurate);
-    // Each fitted parameter's column in units of its own largest value, times the data's scale:
-    // fitted parameter j of the sums is its value / 2^shift(j), so that they stay numbers for
-    // data and derivatives near either end of the range of numbers (powers of two: the same
-    // digits).
+    // Fitted parameter j of the sums is its value / 2^shift(j): first each column as it stands,
+    // times the data's scale (shift the data's exponent); sums whose squares reach beyond 2^900 or
+    // below 2^-900 are taken again with each column in units of its own largest value, so that
+    // they stay numbers with all their digits for data and derivatives near either end of the range
+    // of numbers. Powers of two change no digit of a sum that is a number either way.
     const int data_exponent = std::ilogb(nlr_data_scale(y, ndata));
     const double data_unit = std::ldexp(1.0, data_exponent);
-    shift.assign(m + 1, 0);
-    std::vector<double> factors(m, 1.0);
-    for (std::size_t j = 0; j < m; ++j) {
-        double largest = 0.0;
-        for (int i = 1; i <= ndata; ++i)
-            largest = std::max(largest, std::fabs(model.jacobian(i, fitted[j])));
-        const int exponent = largest > 0.0 && std::isfinite(largest) ? std::ilogb(largest) : 0;
-        factors[j] = std::ldexp(1.0, -exponent);
-        shift[j + 1] = data_exponent - exponent;
-    }
-    if (ndata > 0) {
-        for (int i = 1; i <= ndata; ++i)
-            check_finite(1.0 / sig(i));  // a zero sig divides by zero
+    for (int i = 1; i <= ndata; ++i)
+        check_finite(1.0 / sig(i));  // a zero sig divides by zero
+    const auto sum_up = [&](const std::vector<double>& factors) {
+        std::fill(sums.begin(), sums.end(), 0.0);
+        chisq = 0.0;
+        if (ndata == 0)
+            return;
         const double* const f = model.f.elements(ndata);
         const double* const ys = y.elements(ndata);
         const double* const sigs = sig.elements(ndata);
@@ -728,6 +723,32 @@ void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a,
             chisq = check_finite(sum);
         }
         }
+    };
+    constexpr double kFarFromOne = 0x1p900;
+    std::vector<double> factors(m, 1.0);
+    shift.assign(m + 1, data_exponent);
+    sum_up(factors);
+    bool in_range = true;
+    for (std::size_t j = 0; j < m; ++j) {
+        const double diagonal = sums[j * m + j];
+        in_range = in_range && std::isfinite(sums[m * m + j]) && diagonal <= kFarFromOne &&
+                   (diagonal >= 1.0 / kFarFromOne || diagonal == 0.0);
+        // A column of exact zeros sums to 0 either way; a sum of 0 from a column that is not is
+        // squares that vanished.
+        if (in_range && diagonal == 0.0)
+            for (int i = 1; i <= ndata && in_range; ++i)
+                in_range = model.jacobian(i, fitted[j]) == 0.0;
+    }
+    if (!in_range) {
+        for (std::size_t j = 0; j < m; ++j) {
+            double largest = 0.0;
+            for (int i = 1; i <= ndata; ++i)
+                largest = std::max(largest, std::fabs(model.jacobian(i, fitted[j])));
+            const int exponent = largest > 0.0 && std::isfinite(largest) ? std::ilogb(largest) : 0;
+            factors[j] = std::ldexp(1.0, -exponent);
+            shift[j + 1] = data_exponent - exponent;
+        }
+        sum_up(factors);
     }
     for (int j = 1; j <= mfit; ++j) {
         for (int k = 1; k <= j; ++k)
@@ -739,12 +760,6 @@ void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a,
         check_finite(beta(j));
         for (int k = 1; k <= j; ++k)
             alpha(k, j) = check_finite(alpha(j, k));
-        // Derivatives too small beside sig for their squares to be numbers: the values span more
-        // than the range of numbers, which is no singular curvature.
-        if (alpha(j, j) == 0.0)
-            for (int i = 1; i <= ndata; ++i)
-                if (model.jacobian(i, fitted[static_cast<std::size_t>(j - 1)]) != 0.0)
-                    raise_overflow();
     }
 }
 
@@ -758,8 +773,8 @@ void mrqmin(const Mat& x, const Vec& y, const Vec& sig, int ndata, Vec& a, const
         mrq.da.redim(ma);
         mrq.mfit = count_fitted(ia, ma);
         mrq.oneda.redim(mrq.mfit, 1);
-        mrq.own.clear();
         mrq.work = work ? work : &mrq.own;
+        mrq.work->clear();  // a kept pass belongs to the data of an earlier fit
         alamda = 0.001;
         mrqcof(x, y, sig, ndata, a, ia, ma, alpha, mrq.beta, chisq, *mrq.work, mrq.shift);
         mrq.ochisq = chisq;

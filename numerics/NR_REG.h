@@ -188,6 +188,7 @@ struct NlrWorkspace {
     NlrJacobian model;
     Kept model_at;
     bool model_central = false;
+    Vec residuals;  // the minimum check's, kept with the fit's other passes
 
     void clear()
     {

@@ -70,6 +70,96 @@ bool step_within_rounding(const Mat& jacobian, const Vec& f, int n, int p, const
     return moved <= rounding * rounding * size * p / n;
 }
 
+// The condition number (1-norm) of the normal matrix scaled to a unit diagonal up to which its
+// Cholesky factor keeps the digits a check needs: its rounding leaves the solution an error of
+// about the condition times epsilon, 2e-10 here, far below the 1e-5 the check tests and the four
+// digits a report shows. Worse conditioned normal equations go to the orthogonal factorisation.
+constexpr double kNormalEquationsCondition = 1e6;
+
+// The least-squares solution of J step = r and the diagonal of (J'J)^-1 by the normal equations,
+// where they are well enough conditioned (see above) for the same digits as the orthogonal
+// factorisation at a small part of its cost; false otherwise, and nothing written.
+bool well_conditioned_solution(const Mat& jacobian, const Vec& r, int n, int p, Vec& step, Vec& inverse_diagonal)
+{
+    if (p < 1 || n < p)
+        return false;
+    const auto m = static_cast<std::size_t>(p);
+    std::vector<double> a(m * m, 0.0);
+    std::vector<double> g(m, 0.0);
+    for (int i = 1; i <= n; ++i) {
+        const double* const row = jacobian.row_begin(i);
+        const double ri = r(i);
+        for (std::size_t j = 0; j < m; ++j) {
+            for (std::size_t k = 0; k <= j; ++k)
+                a[j * m + k] += row[j] * row[k];
+            g[j] += row[j] * ri;
+        }
+    }
+    std::vector<double> scale(m);
+    for (std::size_t j = 0; j < m; ++j) {
+        if (!(a[j * m + j] > 0.0) || !std::isfinite(a[j * m + j]) || !std::isfinite(g[j]))
+            return false;
+        scale[j] = std::sqrt(a[j * m + j]);
+    }
+    // C = D^-1 A D^-1 (unit diagonal), its Cholesky factor L (lower), then C^-1 column by column.
+    std::vector<double> l(m * m, 0.0);
+    for (std::size_t j = 0; j < m; ++j)
+        for (std::size_t k = 0; k <= j; ++k) {
+            double sum = a[j * m + k] / scale[j] / scale[k];
+            for (std::size_t q = 0; q < k; ++q)
+                sum -= l[j * m + q] * l[k * m + q];
+            if (j == k) {
+                if (!(sum > 0.0))
+                    return false;
+                l[j * m + j] = std::sqrt(sum);
+            } else {
+                l[j * m + k] = sum / l[k * m + k];
+            }
+        }
+    std::vector<double> inverse(m * m, 0.0);
+    for (std::size_t c = 0; c < m; ++c) {
+        std::vector<double> z(m, 0.0);
+        for (std::size_t j = 0; j < m; ++j) {
+            double sum = j == c ? 1.0 : 0.0;
+            for (std::size_t q = 0; q < j; ++q)
+                sum -= l[j * m + q] * z[q];
+            z[j] = sum / l[j * m + j];
+        }
+        for (std::size_t j = m; j-- > 0;) {
+            double sum = z[j];
+            for (std::size_t q = j + 1; q < m; ++q)
+                sum -= l[q * m + j] * inverse[q * m + c];
+            inverse[j * m + c] = sum / l[j * m + j];
+        }
+    }
+    double norm = 0.0;
+    double inverse_norm = 0.0;
+    for (std::size_t c = 0; c < m; ++c) {
+        double column = 0.0;
+        double inverse_column = 0.0;
+        for (std::size_t j = 0; j < m; ++j) {
+            const std::size_t lo = std::min(j, c);
+            const std::size_t hi = std::max(j, c);
+            column += std::fabs(a[hi * m + lo] / scale[hi] / scale[lo]);
+            inverse_column += std::fabs(inverse[j * m + c]);
+        }
+        norm = std::max(norm, column);
+        inverse_norm = std::max(inverse_norm, inverse_column);
+    }
+    if (!(norm * inverse_norm <= kNormalEquationsCondition))
+        return false;
+    step.redim(p);
+    inverse_diagonal.redim(p);
+    for (std::size_t j = 0; j < m; ++j) {
+        double sum = 0.0;
+        for (std::size_t k = 0; k < m; ++k)
+            sum += inverse[j * m + k] * (g[k] / scale[k]);
+        step(static_cast<int>(j) + 1) = sum / scale[j];
+        inverse_diagonal(static_cast<int>(j) + 1) = inverse[j * m + j] / scale[j] / scale[j];
+    }
+    return true;
+}
+
 // True when the observations y(1), ..., y(n) are all the same number.
 template <typename Observation>
 bool all_equal(int n, Observation y)
@@ -241,29 +331,53 @@ NlrMinimumCheck nlr_minimum_check(NlrWorkspace& work, const Mat& x, const Vec& y
     }
     // Residuals and values in units of the data's scale, each derivative in units of its own
     // column's (all powers of two, exact): no square overflows or vanishes, and the step and
-    // the standard errors come back in each parameter's own units.
-    const int data_exponent = std::ilogb(nlr_data_scale(y, n));
+    // the standard errors come back in each parameter's own units. Sizes within 2^256 of 1 need
+    // no such units (their squares, summed, stay far inside the range): the fit's own Jacobian
+    // serves as it stands.
+    constexpr int kPlainRange = 256;
+    int data_exponent = std::ilogb(nlr_data_scale(y, n));
     std::vector<int> shift(static_cast<std::size_t>(p + 1), 0);
+    bool plain = std::abs(data_exponent) <= kPlainRange;
     for (int j = 1; j <= p; ++j) {
         double largest = 0.0;
         for (int i = 1; i <= n; ++i)
             largest = std::max(largest, std::fabs(model->jacobian(i, j)));
-        shift[static_cast<std::size_t>(j)] = largest > 0.0 ? data_exponent - std::ilogb(largest) : 0;
+        const int exponent = largest > 0.0 ? std::ilogb(largest) : 0;
+        shift[static_cast<std::size_t>(j)] = data_exponent - exponent;
+        plain = plain && std::abs(exponent) <= kPlainRange;
     }
-    Vec residuals(n);
-    Vec values(n);
-    Mat jacobian(n, p);
+    if (plain) {
+        data_exponent = 0;
+        std::fill(shift.begin(), shift.end(), 0);
+    }
+    const double data_factor = std::ldexp(1.0, -data_exponent);
+    Vec& residuals = work.residuals;
+    fit_work(residuals, n);
     double sse = 0.0;
     for (int i = 1; i <= n; ++i) {
-        residuals(i) = std::ldexp(y(i) - model->f(i), -data_exponent);
-        values(i) = std::ldexp(model->f(i), -data_exponent);
+        residuals(i) = (y(i) - model->f(i)) * data_factor;
         sse += residuals(i) * residuals(i);
-        for (int j = 1; j <= p; ++j)
-            jacobian(i, j) = std::ldexp(model->jacobian(i, j), shift[static_cast<std::size_t>(j)] - data_exponent);
     }
+    Mat scaled;
+    Vec scaled_values;
+    if (!plain) {
+        scaled.redim(n, p);
+        scaled_values.redim(n);
+        std::vector<double> factors(static_cast<std::size_t>(p + 1), 1.0);
+        for (int j = 1; j <= p; ++j)
+            factors[static_cast<std::size_t>(j)] = std::ldexp(1.0, shift[static_cast<std::size_t>(j)] - data_exponent);
+        for (int i = 1; i <= n; ++i) {
+            scaled_values(i) = model->f(i) * data_factor;
+            for (int j = 1; j <= p; ++j)
+                scaled(i, j) = model->jacobian(i, j) * factors[static_cast<std::size_t>(j)];
+        }
+    }
+    const Mat& jacobian = plain ? model->jacobian : scaled;
+    const Vec& values = plain ? model->f : scaled_values;
     Vec step;
     Vec inverse_normal_diagonal;
-    if (!least_squares(jacobian, residuals, n, p, step, inverse_normal_diagonal))
+    if (!well_conditioned_solution(jacobian, residuals, n, p, step, inverse_normal_diagonal) &&
+        !least_squares(jacobian, residuals, n, p, step, inverse_normal_diagonal))
         return check;  // the parameters are not determined at a
     check.determined = true;
     check_finite(sse);
@@ -492,10 +606,13 @@ bool is_overflow_message(const std::string& message)
 }  // namespace
 
 NlrFit fit_nonlinear_model(const Mat& x, const Vec& y, int n, const Vec& guesses, NlrMethod method,
-                           const NlrSettings& settings)
+                           const NlrSettings& settings, NlrWorkspace* workspace)
 {
     const int p = guesses.size();
-    NlrWorkspace work;  // the passes of this fit, shared by its method, check and figures
+    // The passes of this fit, shared by its method, check and figures.
+    NlrWorkspace own;
+    NlrWorkspace& work = workspace ? *workspace : own;
+    work.clear();
     NlrFit fit;
     fit.a = guesses;
     eval_error_reported = false;

@@ -171,8 +171,10 @@ NlrMinimumCheck nlr_minimum_check(NlrWorkspace& work, const Mat& x, const Vec& y
 // L-M fit that reaches a point where the model does not depend on a parameter (lm_fit's message).
 // Other failures are raised: mrqmin's singular curvature (the library's numerical error), 9
 // beyond 60 names. Equal y values are fitted like any others; their figures say what is undefined.
+// The fit's passes over the data go through workspace (its own when none is given): a caller that
+// fits again and again keeps one for them all, and the storage with it.
 NlrFit fit_nonlinear_model(const Mat& x, const Vec& y, int n, const Vec& guesses, NlrMethod method,
-                           const NlrSettings& settings);
+                           const NlrSettings& settings, NlrWorkspace* workspace = nullptr);
 
 // What a fit that overflowed says instead of a result.
 inline constexpr const char* kNlrOverflowMessage =
