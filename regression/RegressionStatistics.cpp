@@ -383,12 +383,15 @@ NlrMinimumCheck nlr_minimum_check(NlrWorkspace& work, const Mat& x, const Vec& y
     check_finite(sse);
     const double variance = n > p ? sse / (n - p) : 0.0;
     check.standard_error.redim(p);
+    check.step.redim(p);
+    check.sum_of_squares = sse;
+    check.sum_unit = data_exponent;
     check.at_minimum = true;
     for (int j = 1; j <= p; ++j) {
         const int to_parameter = shift[static_cast<std::size_t>(j)];
         check.standard_error(j) = std::ldexp(std::sqrt(variance * inverse_normal_diagonal(j)), to_parameter);
-        const double moved = std::ldexp(step(j), to_parameter);
-        if (!(std::fabs(moved) <= kNegligibleStep * std::max(std::fabs(a(j)), check.standard_error(j))))
+        check.step(j) = std::ldexp(step(j), to_parameter);
+        if (!(std::fabs(check.step(j)) <= kNegligibleStep * std::max(std::fabs(a(j)), check.standard_error(j))))
             check.at_minimum = false;
     }
     if (!check.at_minimum)
@@ -415,6 +418,35 @@ void half_widths_from_check(const NlrMinimumCheck& check, int n, int p, NlrFit& 
     fit.half_width.redim(p);
     for (int k = 1; k <= p; ++k)
         fit.half_width(k) = Td(n - p) * check.standard_error(k);
+}
+
+// A converged fit's answer is within a hundred-thousandth of its standard errors of the minimum;
+// the Gauss-Newton step the check found there, by accurate derivatives, takes it to all the digits
+// those derivatives hold. The step is taken where the point it reaches passes the check too
+// without a larger sum of squares; its figures are then the new point's.
+void polish(NlrWorkspace& work, const Mat& x, const Vec& y, int n, int p, Vec& a, NlrMinimumCheck& check)
+{
+    if (!check.determined || eval_error_reported)
+        return;
+    Vec next(p);
+    bool moves = false;
+    for (int j = 1; j <= p; ++j) {
+        next(j) = a(j) + check.step(j);
+        moves = moves || next(j) != a(j);
+        if (!std::isfinite(next(j)))
+            return;
+    }
+    if (!moves)
+        return;
+    const NlrMinimumCheck there = nlr_minimum_check(work, x, y, n, next);
+    // Near a minimum the sums differ in their last digits only: a sum larger by less than the
+    // square root of epsilon, relative, is the rounding of summing the squares, not a rise.
+    const double rounding = std::sqrt(std::numeric_limits<double>::epsilon());
+    if (eval_error_reported || !there.at_minimum ||
+        (there.sum_unit == check.sum_unit && there.sum_of_squares > check.sum_of_squares * (1 + rounding)))
+        return;
+    a = next;
+    check = there;
 }
 
 // mrqmin's derivatives are set back to its own when the fit ends, however it ends.
@@ -510,6 +542,8 @@ void fit_by_mrqmin(const Mat& x, const Vec& y, int n, int p, const NlrSettings& 
     fit.iterations = iterations;
     fit.chisq = chisq * scale * scale;
     fit.alamda = alamda;
+    if (fit.converged())
+        polish(work, x, y, n, p, fit.a, check);
     calc_nlr_statistics(x, y, fit.a, n, p, fit.figures, &work);
     if (fit.converged() && check.determined)
         half_widths_from_check(check, n, p, fit);
@@ -588,6 +622,8 @@ void fit_by_lm(const Mat& x, const Vec& y, int n, int p, const NlrSettings& sett
                                                    : NlrStop::no_progress;
         break;
     }
+    if (fit.converged())
+        polish(work, x, y, n, p, fit.a, check);
     fit.half_width.redim(p);
     if (fit.converged() && check.determined && n > p) {
         half_widths_from_check(check, n, p, fit);

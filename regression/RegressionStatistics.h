@@ -135,8 +135,12 @@ struct NlrMinimumCheck {
     // The Jacobian determines the parameters at a; only then are the two below set.
     bool determined = false;
     // The standard error of each parameter, sqrt(SSE / (n - p) C(k, k)), C the diagonal of
-    // (J'J)^-1 from the factorisation (0 for n = p).
+    // (J'J)^-1 from the factorisation (0 for n = p), and the Gauss-Newton step from a.
     Vec standard_error;
+    Vec step;
+    // The sum of squared residuals in units of 2^(2 sum_unit).
+    double sum_of_squares = 0.0;
+    int sum_unit = 0;
 };
 
 // A method may stop short of the minimum by its own test, and its own derivatives may be too
