@@ -428,11 +428,14 @@ void polish(NlrWorkspace& work, const Mat& x, const Vec& y, int n, int p, Vec& a
 {
     if (!check.determined || eval_error_reported)
         return;
+    // A step below 1e-10 of each parameter (or of its standard error, where that is larger) is
+    // within the digits central differences hold: the point is already all they can tell.
+    constexpr double kWithinDigits = 1e-10;
     Vec next(p);
     bool moves = false;
     for (int j = 1; j <= p; ++j) {
         next(j) = a(j) + check.step(j);
-        moves = moves || next(j) != a(j);
+        moves = moves || std::fabs(check.step(j)) > kWithinDigits * std::max(std::fabs(a(j)), check.standard_error(j));
         if (!std::isfinite(next(j)))
             return;
     }
