@@ -142,6 +142,8 @@ void lm_normal_equations(int ma, int ndata, const Mat& x, const Vec& y, const Ve
     // column in units of its own largest value, so that they stay numbers with all their digits
     // for data and derivatives near either end of the range of numbers. Powers of two change no
     // digit of a sum that is a number either way.
+    // 2^900: the steps multiply and divide these sums by one another; beyond it (or below its
+    // inverse) too little of the range is left for that before overflow or subnormal numbers.
     constexpr double kFarFromOne = 0x1p900;
     std::vector<double> factors(m, 1.0);
     units.shift.assign(m + 1, units.data_exponent);

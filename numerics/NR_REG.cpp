@@ -724,6 +724,8 @@ void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a,
         }
         }
     };
+    // 2^900: the steps multiply and divide these sums by one another; beyond it (or below its
+    // inverse) too little of the range is left for that before overflow or subnormal numbers.
     constexpr double kFarFromOne = 0x1p900;
     std::vector<double> factors(m, 1.0);
     shift.assign(m + 1, data_exponent);
