@@ -88,8 +88,11 @@ QString end_reason(const OptEndJudgement& judgement)
     case OptEnd::search_vector_failed: return QStringLiteral("E: Search vector failure.");
     case OptEnd::no_progress:
         return QStringLiteral("The method made no progress from the initial guesses, where the target still slopes ") +
-               slope() + u'.';
-    case OptEnd::still_sloping: return QStringLiteral("The target still slopes at the last point ") + slope() + u'.';
+               slope() + QStringLiteral(". Other initial values or another method may.");
+    case OptEnd::still_sloping:
+        return QStringLiteral("The target still slopes at the last point ") + slope() +
+               QStringLiteral(": the method stopped short of a minimum. Solving again from the last point, or by "
+                              "another method, may reach it.");
     case OptEnd::not_a_minimum: {
         const QString along = direction_text(judgement.direction);
         if (judgement.without_bound)
@@ -104,6 +107,13 @@ QString end_reason(const OptEndJudgement& judgement)
     case OptEnd::unverifiable:
         return QStringLiteral("The target cannot be evaluated beside the last point, so it cannot be confirmed as a "
                               "minimum.");
+    case OptEnd::rounding_limited:
+        return QStringLiteral("The target's own rounding keeps the check from confirming the last point as a minimum: "
+                              "the target loses digits in its evaluation (as a difference of nearly equal terms "
+                              "does), so more evaluations cannot help. A target written to keep its digits may.");
+    case OptEnd::level:
+        return QStringLiteral("The target reads level beside the last point as far as the check looked, so it cannot "
+                              "be confirmed as a minimum. Try other initial values.");
     }
     return {};
 }
