@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <system_error>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -401,6 +403,14 @@ NlrMinimumCheck nlr_minimum_check(NlrWorkspace& work, const Mat& x, const Vec& y
 
 namespace {
 
+// The shortest text that reads back as v.
+std::string shortest_text(double v)
+{
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return error == std::errc() ? std::string(buffer, end) : std::string("?");
+}
+
 // A damping at which mrqmin's steps no longer change chi-square: the diagonal then outweighs the
 // rest of the curvature ten billion times, and the step is below 1e-10 of a plain gradient step,
 // shorter than any digit of chi-square could show.
@@ -599,21 +609,57 @@ void fit_by_lm(const Mat& x, const Vec& y, int n, int p, const NlrSettings& sett
         }
         return moved;
     };
+    // The first parameter whose Gauss-Newton step from a (the check's) leaves the box the guess rule
+    // sets around a: the box holds the fit there. 0 for none.
+    const auto held_by_box = [p](const Vec& a, const NlrMinimumCheck& at) {
+        if (!at.determined)
+            return 0;
+        for (int k = 1; k <= p; ++k)
+            if (!(std::fabs(at.step(k)) < 1.0 + 100.0 * std::fabs(a(k))))
+                return k;
+        return 0;
+    };
     LmEnd end = LmEnd::no_improvement;
-    try {
-        end = lm_fit(p, n, x, y, fit.a, upper, lower, fitted, std_err, fit.iterations, fit.max_iterations, at_minimum,
-                     &work, move_box);
-    } catch (const RuntimeError& error) {
-        // Its one numerical error: the fit reached a point where the model does not depend on a
-        // parameter (from guesses far off, a term that no longer counts beside the rounding of
-        // the others). That is told as the end of this fit, not as a fault of the program.
-        if (error.number() != RuntimeError::kUserError)
-            throw;
-        fit.evaluation_failed = true;
-        fit.evaluation_message = nr_error_message;
-        fit.a = fitted;
-        return;
+    Vec start = fit.a;
+    int used = 0;
+    int held = 0;
+    for (int attempt = 1;; ++attempt) {
+        int limit = settings.lm_maxiter - used;
+        int iterations = 0;
+        try {
+            end = lm_fit(p, n, x, y, start, upper, lower, fitted, std_err, iterations, limit, at_minimum, &work,
+                         move_box);
+        } catch (const RuntimeError& error) {
+            // Its one numerical error: the fit reached a point where the model does not depend on a
+            // parameter (from guesses far off, a term that no longer counts beside the rounding of
+            // the others). That is told as the end of this fit, not as a fault of the program.
+            if (error.number() != RuntimeError::kUserError)
+                throw;
+            fit.evaluation_failed = true;
+            fit.evaluation_message = nr_error_message;
+            fit.a = fitted;
+            fit.iterations = used + iterations;
+            return;
+        }
+        used += iterations;
+        fit.max_iterations = std::max(settings.lm_maxiter, limit + used - iterations);
+        if (end == LmEnd::converged || eval_error_reported)
+            break;
+        // A fit that ends where the step it needs leaves the box (a guess far below the answer's
+        // scale, as 0 for a constant of 1e197) goes on once from there, the box set around the
+        // point wide enough for that step, within the iterations left.
+        const NlrMinimumCheck there = nlr_minimum_check(work, x, y, n, fitted);
+        held = there.at_minimum ? 0 : held_by_box(fitted, there);
+        if (!held || attempt == 2 || used >= settings.lm_maxiter)
+            break;
+        for (int k = 1; k <= p; ++k) {
+            const double half = std::max(1.0 + 100.0 * std::fabs(fitted(k)), 2.0 * std::fabs(there.step(k)));
+            upper(k) = fitted(k) + half;
+            lower(k) = fitted(k) - half;
+        }
+        start = fitted;
     }
+    fit.iterations = used;
     fit.a = fitted;
     switch (end) {
     case LmEnd::converged: fit.stop = NlrStop::converged; break;
@@ -624,6 +670,15 @@ void fit_by_lm(const Mat& x, const Vec& y, int n, int p, const NlrSettings& sett
                    : end == LmEnd::iteration_limit ? NlrStop::iteration_limit
                                                    : NlrStop::no_progress;
         break;
+    }
+    if (!fit.converged() && held && !eval_error_reported) {
+        const std::string name = nlr_param_names(held);
+        fit.evaluation_failed = true;
+        fit.evaluation_message = "The L-M fit was held by the search bound of parameter " + name +
+                                 ": the step it needs from " + name + " = " + shortest_text(fit.a(held)) +
+                                 " goes beyond 1 + 100 times the size of that value. Enter an initial guess for " +
+                                 name + " nearer its answer.";
+        return;
     }
     if (fit.converged())
         polish(work, x, y, n, p, fit.a, check);

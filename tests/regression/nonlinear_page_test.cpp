@@ -540,6 +540,9 @@ TEST_F(NonlinearPage, SimpleFitsAtAnyScaleAreReachedOrTold)
          values(tenths, [](double x, int) { return 1e200 * std::exp(-0.3 * x); }), "a*exp(-b*x)", {1e200, 0.3}, 1,
          {1e200, 0.3}, 1e-3, false},
         {"as many points as parameters by mrqmin", {1, 2}, {3, 5}, "a + b*x", {0.5, 0.5}, 0, {1, 2}, 1e-3, false},
+        {"a constant of 3e197 from a guess of 0 by L-M", tenths,
+         values(tenths, [](double x, int) { return 1e200 * std::exp(-0.3 * x) + 3e197; }), "a*exp(-b*x)+c",
+         {0.7e200, 0.2, 0}, 1, {1e200, 0.3, 3e197}, 1e-3, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
