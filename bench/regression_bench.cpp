@@ -164,8 +164,10 @@ Counters nonlinear_fit(const ExpData& d, NlrMethod method)
     prepare_exponential_model();
     NlrSettings settings;
     const long long before = nlr_model_evaluations;
+    // The workspace is kept from fit to fit, as the regression tab keeps its own.
+    static NlrWorkspace work;
     const NlrFit fit = fit_nonlinear_model(d.t, d.y, kPoints, Vec{kExpStart[0], kExpStart[1], kExpStart[2]}, method,
-                                           settings);
+                                           settings, &work);
     Counters c;
     for (int j = 1; j <= 3; ++j)
         c.coefficients.push_back(fit.a(j));

@@ -1,9 +1,14 @@
 #include "numerics/NR_NLFIT.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "expr/CheckedArithmetic.h"
 #include "expr/basParse.h"
 #include "numerics/NR_Checked.h"
 #include "numerics/NR_Public.h"
@@ -16,33 +21,32 @@ void lm_model(int i, const Mat& x, const Vec& p, double& value)
     value = nlr_model_value(x, i, p);
 }
 
-void lm_sse(int ndata, const Vec& p, const Mat& x, const Vec& y, double& sse)
+void lm_sse(int ndata, const Vec& p, const Mat& x, const Vec& y, double& sse, NlrWorkspace& work, double scale)
 {
     // The values are kept: at a trial point that is accepted, the next Jacobian starts from them.
-    const Vec& values = nlr_model_values(x, ndata, p);
+    const Vec& values = nlr_model_values(work, x, ndata, p);
     const double* const f = values.elements(ndata);
     const double* const ys = y.elements(ndata);
+    const double unit = 1.0 / scale;  // exact: scale is a power of two
     double sum = 0.0;
     for (int i = 0; i < ndata; ++i) {
-        const double r = f[i] - ys[i];
-        sum = check_finite(sum + r * r);
+        const double r = (f[i] - ys[i]) * unit;
+        sum += r * r;
     }
-    sse = sum;
+    sse = check_finite(sum);
 }
 
-namespace {
-
-// The parameters with one of them shifted, kept between calls: lm_derivs runs once per data
-// point of every iteration.
-Vec shifted_params;
-
-}  // namespace
+void lm_sse(int ndata, const Vec& p, const Mat& x, const Vec& y, double& sse)
+{
+    NlrWorkspace work;
+    lm_sse(ndata, p, x, y, sse, work);
+}
 
 void lm_derivs(int ma, int i, const Mat& x, const Vec& p, Vec& dyda)
 {
-    shifted_params = p;
+    Vec shifted_params = p;
     for (int k = 1; k <= ma; ++k) {
-        const double h = nlr_derivative_step(k, p(k));
+        const double h = nlr_derivative_step(p(k));
         const double upper = p(k) + h;
         const double lower = p(k) - h;
         double fplus = 0.0;
@@ -62,13 +66,16 @@ namespace {
 // products added in the same order as the general loop, so the same sums to the bit.
 template <int M>
 void add_normal_sums(int ndata, const double* f, const double* ys, const double* rows, std::size_t width,
-                     double* sums)
+                     double residual_factor, const double* column_factors, double* sums)
 {
     double a[M][M] = {};
     double g[M] = {};
     for (int i = 0; i < ndata; ++i) {
-        const double r = f[i] - ys[i];
-        const double* const d = rows + static_cast<std::size_t>(i) * width;
+        const double r = (f[i] - ys[i]) * residual_factor;
+        const double* const row = rows + static_cast<std::size_t>(i) * width;
+        double d[M];
+        for (int j = 0; j < M; ++j)
+            d[j] = row[j] * column_factors[j];
 #pragma GCC unroll 8
         for (int j = 0; j < M; ++j) {
 #pragma GCC unroll 8
@@ -87,31 +94,39 @@ void add_normal_sums(int ndata, const double* f, const double* ys, const double*
 }  // namespace
 
 void lm_normal_equations(int ma, int ndata, const Mat& x, const Vec& y, const Vec& p, Vec& g, Vec& s,
-                         Mat& A, bool& ok)
+                         Mat& A, bool& ok, NlrWorkspace& work, LmUnits& units, bool central)
 {
     ok = true;
-    const NlrJacobian& model = nlr_jacobian(x, ndata, p);
+    const NlrJacobian& model = nlr_jacobian(work, x, ndata, p, central);
     const auto m = static_cast<std::size_t>(ma);
     // The sums over the points (A's upper triangle by rows, then g), kept apart from A and g until
-    // the last point.
+    // the last point. Residuals are in units of the data's scale; a parameter j of the sums is
+    // p(j) / 2^shift(j), its column in units of 2^(data's exponent - shift(j)).
     std::vector<double> sums(m * m + m, 0.0);
-    double* const gradient = sums.data() + m * m;
-    if (ndata > 0 && ma > 0) {
+    const auto sum_up = [&](const std::vector<double>& factors) {
+        std::fill(sums.begin(), sums.end(), 0.0);
+        if (ndata == 0 || ma == 0)
+            return;
+        double* const gradient = sums.data() + m * m;
+        const double residual_factor = std::ldexp(1.0, -units.data_exponent);
         (void)model.jacobian(ndata, ma);  // the rows are read whole below
         const double* const f = model.f.elements(ndata);
         const double* const ys = y.elements(ndata);
         const auto width = static_cast<std::size_t>(model.jacobian.cols());
         const double* const rows = model.jacobian.row_begin(1);
         switch (ma) {
-        case 1: add_normal_sums<1>(ndata, f, ys, rows, width, sums.data()); break;
-        case 2: add_normal_sums<2>(ndata, f, ys, rows, width, sums.data()); break;
-        case 3: add_normal_sums<3>(ndata, f, ys, rows, width, sums.data()); break;
-        case 4: add_normal_sums<4>(ndata, f, ys, rows, width, sums.data()); break;
-        case 5: add_normal_sums<5>(ndata, f, ys, rows, width, sums.data()); break;
+        case 1: add_normal_sums<1>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data()); break;
+        case 2: add_normal_sums<2>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data()); break;
+        case 3: add_normal_sums<3>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data()); break;
+        case 4: add_normal_sums<4>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data()); break;
+        case 5: add_normal_sums<5>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data()); break;
         default:
+            std::vector<double> d(m);
             for (int i = 0; i < ndata; ++i) {
-                const double r = f[i] - ys[i];
-                const double* const d = rows + static_cast<std::size_t>(i) * width;
+                const double r = (f[i] - ys[i]) * residual_factor;
+                const double* const row_i = rows + static_cast<std::size_t>(i) * width;
+                for (std::size_t j = 0; j < m; ++j)
+                    d[j] = row_i[j] * factors[j];
                 for (std::size_t j = 0; j < m; ++j) {
                     const double dj = d[j];
                     double* const row = sums.data() + j * m;
@@ -121,7 +136,42 @@ void lm_normal_equations(int ma, int ndata, const Mat& x, const Vec& y, const Ve
                 }
             }
         }
+    };
+    // First with each column as it stands (parameter j of the sums is p(j) / 2^(data's exponent)).
+    // Sums whose squares reach beyond 2^900 or below 2^-900 of that are taken again with each
+    // column in units of its own largest value, so that they stay numbers with all their digits
+    // for data and derivatives near either end of the range of numbers. Powers of two change no
+    // digit of a sum that is a number either way.
+    // 2^900: the steps multiply and divide these sums by one another; beyond it (or below its
+    // inverse) too little of the range is left for that before overflow or subnormal numbers.
+    constexpr double kFarFromOne = 0x1p900;
+    std::vector<double> factors(m, 1.0);
+    units.shift.assign(m + 1, units.data_exponent);
+    sum_up(factors);
+    bool in_range = true;
+    for (std::size_t j = 0; j < m; ++j) {
+        const double diagonal = sums[j * m + j];
+        in_range = in_range && std::isfinite(sums[m * m + j]) && diagonal <= kFarFromOne &&
+                   (diagonal >= 1.0 / kFarFromOne || diagonal == 0.0);
     }
+    // A column of exact zeros sums to 0 either way; a sum of 0 from a column that is not is
+    // squares that vanished.
+    for (int j = 1; j <= ma && in_range; ++j)
+        if (sums[static_cast<std::size_t>(j - 1) * (m + 1)] == 0.0)
+            for (int i = 1; i <= ndata && in_range; ++i)
+                in_range = model.jacobian(i, j) == 0.0;
+    if (!in_range) {
+        for (int j = 1; j <= ma; ++j) {
+            double largest = 0.0;
+            for (int i = 1; i <= ndata; ++i)
+                largest = std::max(largest, std::fabs(model.jacobian(i, j)));
+            const int exponent = largest > 0.0 && std::isfinite(largest) ? std::ilogb(largest) : 0;
+            factors[static_cast<std::size_t>(j - 1)] = std::ldexp(1.0, -exponent);
+            units.shift[static_cast<std::size_t>(j)] = units.data_exponent - exponent;
+        }
+        sum_up(factors);
+    }
+    const double* const gradient = sums.data() + m * m;
     for (int j = 1; j <= ma; ++j) {
         for (int k = j; k <= ma; ++k)
             A(j, k) = sums[static_cast<std::size_t>(j - 1) * m + static_cast<std::size_t>(k - 1)];
@@ -141,9 +191,9 @@ void lm_normal_equations(int ma, int ndata, const Mat& x, const Vec& y, const Ve
 }
 
 void lm_setup_step(int ma, int ndata, const Mat& x, const Vec& y, const Vec& p, Vec& g, Vec& s, Mat& A,
-                   Vec& w, Mat& C, Mat& U, bool& ok)
+                   Vec& w, Mat& C, Mat& U, bool& ok, NlrWorkspace& work, LmUnits& units, bool central)
 {
-    lm_normal_equations(ma, ndata, x, y, p, g, s, A, ok);
+    lm_normal_equations(ma, ndata, x, y, p, g, s, A, ok, work, units, central);
     if (!ok)
         return;
     for (int j = 1; j <= ma; ++j)
@@ -222,7 +272,7 @@ void svd_jacobi(int n, Vec& w, Mat& U)
 }
 
 void lm_step(int ma, const Vec& w, const Mat& U, const Vec& s, Mat& H, const Vec& g, const Vec& p,
-             Vec& ptrial, double lambda)
+             Vec& ptrial, double lambda, const LmUnits* units)
 {
     for (int j = 1; j <= ma; ++j)
         for (int k = j; k <= ma; ++k) {
@@ -239,6 +289,8 @@ void lm_step(int ma, const Vec& w, const Mat& U, const Vec& s, Mat& H, const Vec
         double step = 0.0;
         for (int k = 1; k <= ma; ++k)
             step -= H(j, k) * g(k);
+        if (units)
+            step = std::ldexp(step, units->shift[static_cast<std::size_t>(j)]);
         ptrial(j) = check_finite(p(j) + step);
     }
 }
@@ -251,6 +303,9 @@ void lm_converged(int ma, const Vec& pnew, const Vec& pold, double sse_new, doub
     for (int j = 1; j <= ma; ++j)
         if (pnew(j) != 0.0 && std::fabs(1.0 - pold(j) / pnew(j)) > tolerance)
             not_converged = true;
+    // The sums are in units of the data's scale squared (lm_fit): below 1e-16 the residuals are
+    // within about 1e-8 (the square root of epsilon) of the data's size, as near an exact fit as
+    // a sum of squares can tell.
     if (sse_prev < 1e-16) {
         not_converged = false;
         return;
@@ -260,15 +315,37 @@ void lm_converged(int ma, const Vec& pnew, const Vec& pold, double sse_new, doub
         not_converged = true;
 }
 
+namespace {
+
+// The shortest text that reads back as v.
+std::string shortest_text(double v)
+{
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return error == std::errc() ? std::string(buffer, end) : std::string("?");
+}
+
+}  // namespace
+
 LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const Vec& hi, const Vec& lo,
-             Vec& pout, Vec& perr, int& iter, int& maxiter, const LmCheck& at_minimum)
+             Vec& pout, Vec& perr, int& iter, int& maxiter, const LmCheck& at_minimum, NlrWorkspace* workspace,
+             const LmBoxMove& move_box)
 {
     if (maxiter < 40)
         maxiter = 40;
     constexpr double lambda_max = 1e6;
     double lambda = 0.01;
     iter = 0;
-    nlr_begin_fit(a);
+    nlr_begin_fit();
+    NlrWorkspace own;
+    NlrWorkspace& work = workspace ? *workspace : own;
+    work.clear();
+    const double scale = nlr_data_scale(y, ndata);
+    LmUnits units;
+    units.data_exponent = std::ilogb(scale);
+    // Forward differences while iterating; central ones once a stop of its own test is refused by
+    // the check (their error can hold the iteration just outside it), and for the end.
+    bool central = false;
 
     Vec p(0, ma);
     Vec pold(0, ma);
@@ -280,12 +357,20 @@ LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const 
     Mat C(ma, ma);
     Mat U(ma, ma);
     Mat H(ma, ma);
+    Vec box_hi = hi;
+    Vec box_lo = lo;
     for (int j = 1; j <= ma; ++j) {
         p(j) = a(j);
         pold(j) = p(j);
     }
-    double sse = 0.0;
-    lm_sse(ndata, p, x, y, sse);
+    double sse = 0.0;  // in units of the data's scale squared, as every sum below
+    lm_sse(ndata, p, x, y, sse, work, scale);
+    const auto in_box = [&] {
+        for (int j = 1; j <= ma; ++j)
+            if (!(box_lo(j) < ptrial(j) && ptrial(j) < box_hi(j)))
+                return false;
+        return true;
+    };
 
     bool improved = false;
     bool ok = true;
@@ -293,18 +378,15 @@ LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const 
     do {
         double sse_old = sse;
         improved = false;
-        lm_setup_step(ma, ndata, x, y, p, g, s, A, w, C, U, ok);
+        lm_setup_step(ma, ndata, x, y, p, g, s, A, w, C, U, ok, work, units, central);
         ++iter;
         // Each rejected trial raises lambda tenfold; an accepted one leaves it at a tenth.
         while (ok && lambda <= lambda_max && !improved) {
-            lm_step(ma, w, U, s, H, g, p, ptrial, lambda);
-            bool in_range = true;
-            for (int j = 1; j <= ma; ++j)
-                if (!(lo(j) < ptrial(j) && ptrial(j) < hi(j)))
-                    in_range = false;
+            lm_step(ma, w, U, s, H, g, p, ptrial, lambda, &units);
+            const bool in_range = in_box() || (move_box && move_box(p, ptrial, box_hi, box_lo) && in_box());
             if (in_range) {
                 double sse_trial = 0.0;
-                lm_sse(ndata, ptrial, x, y, sse_trial);
+                lm_sse(ndata, ptrial, x, y, sse_trial, work, scale);
                 if (sse_trial < sse) {
                     lambda /= 100.0;
                     sse_old = sse;
@@ -320,14 +402,17 @@ LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const 
         }
         lm_converged(ma, p, pold, sse, sse_old, not_converged);
         // Its own test can pass just outside the caller's check of a minimum: then the fit goes
-        // on from there.
-        if (improved && !not_converged && at_minimum && !at_minimum(p))
+        // on from there, with central differences.
+        if (improved && !not_converged && at_minimum && !at_minimum(p)) {
             not_converged = true;
+            central = true;
+        }
     } while (iter != maxiter && improved && not_converged);
 
     const LmEnd end = !improved ? LmEnd::no_improvement : not_converged ? LmEnd::iteration_limit : LmEnd::converged;
-    if (improved)
-        lm_setup_step(ma, ndata, x, y, p, g, s, A, w, C, U, ok);
+    // The standard errors and the flat parameter's verdict come from central differences at the
+    // point reached (kept from the check where it was made there).
+    lm_setup_step(ma, ndata, x, y, p, g, s, A, w, C, U, ok, work, units, true);
 
     for (int j = 1; j <= ma; ++j)
         pout(j) = p(j);
@@ -339,15 +424,19 @@ LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const 
         int flat = 1;
         while (s(flat) != 0.0)
             ++flat;
-        nrerror("LM_FIT: The model does not depend on parameter " + nlr_param_names(flat) +
+        std::string values;
+        for (int j = 1; j <= ma; ++j)
+            values += (j > 1 ? ", " : "") + nlr_param_names(j) + " = " + shortest_text(p(j));
+        nrerror("LM_FIT: The model does not depend on parameter " + nlr_param_names(flat) + " at " + values +
                 "; the fit was stopped.");
     }
 
     // The standard errors describe the solution, not the damped step that reached it.
-    lm_step(ma, w, U, s, H, g, p, ptrial, 0.0);
+    lm_step(ma, w, U, s, H, g, p, ptrial, 0.0, &units);
     if (ndata > ma)
         for (int j = 1; j <= ma; ++j)
-            perr(j) = checked_sqrt(check_finite(sse * H(j, j) / (ndata - ma)));
+            perr(j) = std::ldexp(checked_sqrt(check_finite(sse * H(j, j) / (ndata - ma))),
+                                 units.shift[static_cast<std::size_t>(j)]);
     return end;
 }
 

@@ -6,7 +6,9 @@
 // The model is the one of the nonlinear-regression tables (numerics/NR_REG.h).
 
 #include <functional>
+#include <vector>
 
+#include "numerics/NR_REG.h"
 #include "numerics/NR_Types.h"
 
 namespace kes {
@@ -28,15 +30,26 @@ namespace kes {
 // passes but the check does not is no end, and the iterations go on from it (within the limit).
 // The derivatives are those of nlr_jacobian, whose last Jacobian (at pout, when the fit converged)
 // the check can use again.
+// The passes over the data go through workspace (the fit's own when none is given), where the
+// caller's check finds the fit's last Jacobian again. The iterations difference forward; once the
+// check refuses a stop, and for the end, they difference centrally (nlr_jacobian). Sums of
+// squares are taken in units of the data's scale (nlr_data_scale), so that data near either end
+// of the range of numbers neither overflow nor vanish.
+// move_box, when given, is asked when a trial ptrial leaves the box: it may move the box (hi, lo)
+// with the current point p and return true, and the trial is then tested against the moved box.
 enum class LmEnd { converged, iteration_limit, no_improvement };
 using LmCheck = std::function<bool(const Vec& p)>;
+using LmBoxMove = std::function<bool(const Vec& p, const Vec& ptrial, Vec& hi, Vec& lo)>;
 LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const Vec& hi, const Vec& lo,
-             Vec& pout, Vec& perr, int& iter, int& maxiter, const LmCheck& at_minimum = {});
+             Vec& pout, Vec& perr, int& iter, int& maxiter, const LmCheck& at_minimum = {},
+             NlrWorkspace* workspace = nullptr, const LmBoxMove& move_box = {});
 
 // value = the model at point i with the parameters p.
 void lm_model(int i, const Mat& x, const Vec& p, double& value);
 
-// sse = the sum over the points of (model - y)^2.
+// sse = the sum over the points of ((model - y) / scale)^2, the values kept in work.
+void lm_sse(int ndata, const Vec& p, const Mat& x, const Vec& y, double& sse, NlrWorkspace& work,
+            double scale = 1.0);
 void lm_sse(int ndata, const Vec& p, const Mat& x, const Vec& y, double& sse);
 
 // dyda(k) = central-difference derivative of the model at point i with respect to p(k), with
@@ -46,14 +59,22 @@ void lm_sse(int ndata, const Vec& p, const Mat& x, const Vec& y, double& sse);
 void lm_derivs(int ma, int i, const Mat& x, const Vec& p, Vec& dyda);
 
 // The normal matrix A = J'J, the gradient g = J'r (r = model - data) and the scales
-// s(j) = sqrt(A(j, j)), J the Jacobian of nlr_jacobian; ok is false when some s(j) is 0.
+// s(j) = sqrt(A(j, j)), J the Jacobian of nlr_jacobian (central or forward differences) and J and
+// r in units of the data's scale, and each column of J in units of its own where the sums would
+// otherwise leave the range of numbers: parameter j of A and g is p(j) / 2^shift(j), units.shift
+// receiving the shifts; ok is false when some s(j) is 0 (a column of zeros).
+struct LmUnits {
+    int data_exponent = 0;   // the residuals' unit is 2^data_exponent (given)
+    std::vector<int> shift;  // 1..ma (written)
+};
 void lm_normal_equations(int ma, int ndata, const Mat& x, const Vec& y, const Vec& p, Vec& g, Vec& s,
-                         Mat& A, bool& ok);
+                         Mat& A, bool& ok, NlrWorkspace& work, LmUnits& units, bool central = true);
 
 // Normal equations, then C = A scaled to a unit diagonal and its decomposition C = U diag(w) U'.
 // Stops after the normal equations when ok is false.
 void lm_setup_step(int ma, int ndata, const Mat& x, const Vec& y, const Vec& p, Vec& g, Vec& s, Mat& A,
-                   Vec& w, Mat& C, Mat& U, bool& ok);
+                   Vec& w, Mat& C, Mat& U, bool& ok, NlrWorkspace& work, LmUnits& units,
+                   bool central = true);
 
 // One-sided Jacobi orthogonalisation of the columns of the symmetric positive semi-definite
 // U(1..n, 1..n): afterwards the columns are normalised and w holds their former lengths, so that
@@ -62,8 +83,9 @@ void svd_jacobi(int n, Vec& w, Mat& U);
 
 // H = (A + lambda diag(A))^-1 from the decomposition, and ptrial = p - H g. With lambda = 0 the
 // directions whose w is at most 1e-6 are left out.
+// With units (those of the normal equations), the step is taken back to the parameters' own.
 void lm_step(int ma, const Vec& w, const Mat& U, const Vec& s, Mat& H, const Vec& g, const Vec& p,
-             Vec& ptrial, double lambda);
+             Vec& ptrial, double lambda, const LmUnits* units = nullptr);
 
 // not_converged is true when a parameter changed by more than 1e-5 relative, or the sum of
 // squares did; a previous sum below 1e-16 counts as converged, and so does an exact fit

@@ -106,64 +106,13 @@ constexpr int kFewestColumnPoints = 32;
 
 bool by_points_only = false;
 
-// Each parameter's typical size (1..), the size of its guess as the fit began; empty when the fit
-// began without guesses.
-std::vector<double> typical_sizes;
-
-// What a kept pass over the data was computed for. Bumping the generation (a new fit, a new
-// model) forgets every kept pass.
+// What a model's shape was found for: bumping the generation (a new fit, a new model) finds it
+// again.
 std::uint64_t fit_generation = 1;
-
-struct PassKey {
-    bool valid = false;
-    std::uint64_t generation = 0;
-    const Mat* x = nullptr;
-    const double* x_data = nullptr;  // the storage x had then: a matrix given new values has new storage
-    int ndata = 0;
-    std::vector<double> a;  // the parameters 1..nlr_param_count
-
-    bool holds(const Mat& on, int n, const Vec& at) const
-    {
-        if (!valid || eval_error_reported || generation != fit_generation || x != &on || ndata != n ||
-            x_data != (on.rows() > 0 ? on.row_begin(on.row_lo()) : nullptr) ||
-            a.size() != static_cast<std::size_t>(nlr_param_count + 1))
-            return false;
-        for (int j = 1; j <= nlr_param_count; ++j)
-            if (std::bit_cast<std::uint64_t>(at(j)) != std::bit_cast<std::uint64_t>(a[static_cast<std::size_t>(j)]))
-                return false;
-        return true;
-    }
-
-    void set(const Mat& on, int n, const Vec& at)
-    {
-        valid = true;
-        generation = fit_generation;
-        x = &on;
-        x_data = on.rows() > 0 ? on.row_begin(on.row_lo()) : nullptr;
-        ndata = n;
-        a.assign(static_cast<std::size_t>(nlr_param_count + 1), 0.0);
-        for (int j = 1; j <= nlr_param_count; ++j)
-            a[static_cast<std::size_t>(j)] = at(j);
-    }
-};
-
-struct JacobianKeep {
-    NlrJacobian value;
-    PassKey key;
-};
-JacobianKeep jacobian_keep;
-
-struct ValuesKeep {
-    Vec f;
-    PassKey key;
-};
-ValuesKeep values_keep;
 
 void forget_fit_state()
 {
     ++fit_generation;
-    jacobian_keep.key.valid = false;
-    values_keep.key.valid = false;
 }
 
 // What the model's tree tells of it, for the generation it was found in: whether it draws from
@@ -172,6 +121,9 @@ struct ModelShape {
     std::uint64_t generation = 0;
     bool draws = false;
     std::vector<char> linear;  // 1..nlr_param_count
+    // 1..nlr_param_count: the model's derivative in the parameter where it is a constant (the
+    // parameter only added, subtracted or scaled by numbers), NaN elsewhere.
+    std::vector<double> constant_derivative;
 };
 ModelShape model_shape;
 
@@ -215,6 +167,38 @@ Dependence dependence(const ParseTree& tree, int node, const std::string& name, 
     }
 }
 
+// The derivative of a subtree in one parameter where it is a constant: 0 where the subtree does
+// not depend on it, the constant where it is the parameter added, subtracted or scaled by numbers,
+// NaN otherwise.
+double constant_derivative(const ParseTree& tree, int node, const std::string& name, int depth = 0)
+{
+    const double other = std::numeric_limits<double>::quiet_NaN();
+    if (node < 1 || node > kMaxNodes || depth > kMaxNodes)
+        return other;
+    if (dependence(tree, node, name, depth) == Dependence::none)
+        return 0.0;
+    const ParseNode& n = tree.nodes[static_cast<std::size_t>(node)];
+    if (n.arity == 0)
+        return 1.0;  // the parameter itself
+    if (n.arity != 2)
+        return other;
+    const ParseNode& left = tree.nodes[static_cast<std::size_t>(n.child1)];
+    const ParseNode& right = tree.nodes[static_cast<std::size_t>(n.child2)];
+    switch (n.code) {
+    case NodeCode::Add:
+        return constant_derivative(tree, n.child1, name, depth + 1) + constant_derivative(tree, n.child2, name, depth + 1);
+    case NodeCode::Subtract:
+        return constant_derivative(tree, n.child1, name, depth + 1) - constant_derivative(tree, n.child2, name, depth + 1);
+    case NodeCode::Multiply:
+        if (left.arity == 0 && left.is_number)
+            return left.value * constant_derivative(tree, n.child2, name, depth + 1);
+        if (right.arity == 0 && right.is_number)
+            return right.value * constant_derivative(tree, n.child1, name, depth + 1);
+        return other;
+    default: return other;
+    }
+}
+
 const ModelShape& shape_of_model()
 {
     if (model_shape.generation == fit_generation &&
@@ -226,6 +210,8 @@ const ModelShape& shape_of_model()
         if (node.arity == 1 && node.code == NodeCode::Rand)
             model_shape.draws = true;
     model_shape.linear.assign(static_cast<std::size_t>(nlr_param_count + 1), 0);
+    model_shape.constant_derivative.assign(static_cast<std::size_t>(nlr_param_count + 1),
+                                           std::numeric_limits<double>::quiet_NaN());
     for (int j = 1; j <= nlr_param_count; ++j) {
         // A name that is also an independent variable takes the point's value, whatever the
         // parameter: it is differenced as any other.
@@ -234,6 +220,13 @@ const ModelShape& shape_of_model()
             independent_too = independent_too || nlr_indep_names(k) == nlr_param_names(j);
         model_shape.linear[static_cast<std::size_t>(j)] =
             !independent_too && dependence(nlr_model_tree, 1, nlr_param_names(j)) != Dependence::other;
+        // A name given twice takes the later parameter's value: only the last of them counts.
+        bool later_too = false;
+        for (int k = j + 1; k <= nlr_param_count; ++k)
+            later_too = later_too || nlr_param_names(k) == nlr_param_names(j);
+        if (!independent_too && !later_too)
+            model_shape.constant_derivative[static_cast<std::size_t>(j)] =
+                constant_derivative(nlr_model_tree, 1, nlr_param_names(j));
     }
     return model_shape;
 }
@@ -253,7 +246,7 @@ double* storage(std::vector<double>& v, std::size_t size)
     return v.data();
 }
 
-// mrqcof's derivatives: false for mrqmin's own forward differences.
+// mrqcof's derivatives: false for forward differences, true for central ones.
 bool mrq_accurate = false;
 
 // Working storage of one mrqmin fit, from its start call to its final call.
@@ -264,11 +257,12 @@ struct MrqState {
     Mat oneda;
     int mfit = 0;
     double ochisq = 0.0;
+    NlrWorkspace own;              // the passes of a fit whose caller gave no workspace
+    NlrWorkspace* work = nullptr;  // the workspace of the fit in progress
+    std::vector<int> shift;        // the units of alpha and beta (see mrqcof)
+    std::vector<int> trial_shift;  // those of a trial's
 };
 MrqState mrq;
-
-// The parameters raised one at a time by nlr_model_derivs.
-Vec raised;
 
 int count_fitted(const IVec& ia, int ma)
 {
@@ -294,7 +288,6 @@ bool set_nlr_tables(const std::string& model, const std::vector<std::string>& pa
     nlr_model_tree = ParseTree();
     nlr_parser.clear_memory();
     model_slots = ModelSlots();  // the compiled program belongs to the tree being replaced
-    typical_sizes.clear();
     forget_fit_state();
     TokenList tokens;
     tokenize(model, tokens);
@@ -307,25 +300,48 @@ void nlr_begin_fit()
 {
     nlr_parser.remove_all_vars();
     model_slots = ModelSlots();
-    typical_sizes.clear();
     forget_fit_state();
 }
 
-void nlr_begin_fit(const Vec& guesses)
+double nlr_derivative_step(double aj)
 {
-    nlr_begin_fit();
-    typical_sizes.assign(static_cast<std::size_t>(guesses.hi() + 1), 0.0);
-    for (int j = std::max(1, guesses.lo()); j <= guesses.hi(); ++j)
-        typical_sizes[static_cast<std::size_t>(j)] = std::fabs(guesses(j));
+    // The cube root of epsilon: see the header.
+    static const double root = std::cbrt(std::numeric_limits<double>::epsilon());
+    const double size = std::fabs(aj);
+    return size > 0.0 && std::isfinite(size) ? root * size : root;
 }
 
-double nlr_derivative_step(int j, double aj)
+double nlr_forward_step(double aj)
 {
-    static const double root = std::cbrt(std::numeric_limits<double>::epsilon());
-    double size = std::fabs(aj);
-    if (j >= 1 && static_cast<std::size_t>(j) < typical_sizes.size())
-        size = std::max(size, typical_sizes[static_cast<std::size_t>(j)]);
+    static const double root = std::sqrt(std::numeric_limits<double>::epsilon());
+    const double size = std::fabs(aj);
     return size > 0.0 && std::isfinite(size) ? root * size : root;
+}
+
+double nlr_data_scale(const Vec& y, int n)
+{
+    double largest = 0.0;
+    for (int i = 1; i <= n; ++i)
+        if (std::isfinite(y(i)))
+            largest = std::max(largest, std::fabs(y(i)));
+    return largest > 0.0 ? std::ldexp(1.0, std::ilogb(largest)) : 1.0;
+}
+
+bool NlrWorkspace::Kept::holds(const Vec& a) const
+{
+    if (eval_error_reported || at.size() != static_cast<std::size_t>(nlr_param_count + 1))
+        return false;
+    for (int j = 1; j <= nlr_param_count; ++j)
+        if (std::bit_cast<std::uint64_t>(a(j)) != std::bit_cast<std::uint64_t>(at[static_cast<std::size_t>(j)]))
+            return false;
+    return true;
+}
+
+void NlrWorkspace::Kept::set(const Vec& a)
+{
+    at.assign(static_cast<std::size_t>(nlr_param_count + 1), 0.0);
+    for (int j = 1; j <= nlr_param_count; ++j)
+        at[static_cast<std::size_t>(j)] = a(j);
 }
 
 double nlr_model_value(const Mat& x, int i, const Vec& a)
@@ -402,57 +418,25 @@ void ModelColumns::finish(bool last_in_columns) const
         set_model_slots(x_, last_, a_, changes_.back());
 }
 
-namespace {
-
-constexpr double kForwardStep = 1e-6;
-
-double forward_difference(double raised_value, double ymod)
-{
-    return check_finite((raised_value - ymod) / kForwardStep);
-}
-
-// The parameter vectors of nlr_model_derivs: a, then a with each parameter in turn raised by
-// the step.
-std::vector<ParameterChange> raised_parameters(const Vec& a)
-{
-    std::vector<ParameterChange> changes(1);
-    for (int j = 1; j <= nlr_param_count; ++j)
-        changes.push_back({j, a(j) + kForwardStep});
-    return changes;
-}
-
-// The central differences of nlr_jacobian: the two ends of the step for parameter a(j).
-struct CentralStep {
-    double upper;
-    double lower;
-};
-CentralStep central_step(const Vec& a, int j)
-{
-    const double h = nlr_derivative_step(j, a(j));
-    return {a(j) + h, a(j) - h};
-}
-
-}  // namespace
-
 void nlr_model_derivs(const Mat& x, int i, const Vec& a, double& ymod, Vec& dyda, int /*ma*/)
 {
     ymod = nlr_model_value(x, i, a);
-    raised = a;
+    Vec raised = a;
     for (int j = 1; j <= nlr_param_count; ++j) {
-        raised(j) = a(j) + kForwardStep;
+        raised(j) = a(j) + nlr_forward_step(a(j));
+        const double span = raised(j) - a(j);
         const double f = nlr_model_value(x, i, raised);
         raised(j) = a(j);
-        dyda(j) = forward_difference(f, ymod);
+        dyda(j) = check_finite((f - ymod) / span);
     }
 }
 
-const Vec& nlr_model_values(const Mat& x, int ndata, const Vec& a)
+const Vec& nlr_model_values(NlrWorkspace& work, const Mat& x, int ndata, const Vec& a)
 {
-    ValuesKeep& keep = values_keep;
-    if (keep.key.holds(x, ndata, a))
-        return keep.f;
-    keep.key.valid = false;
-    Vec& f = keep.f;
+    if (work.values_at.holds(a))
+        return work.values;
+    work.values_at.forget();
+    Vec& f = work.values;
     fit_work(f, ndata);
     nlr_model_blocks(
         x, 1, ndata, a, {{}},
@@ -465,7 +449,7 @@ const Vec& nlr_model_values(const Mat& x, int ndata, const Vec& a)
         [&](int i) { f(i) = nlr_model_value(x, i, a); });
     // Values that an evaluation failure turned into zeros are not kept, nor draws from rand.
     if (!eval_error_reported && !shape_of_model().draws)
-        keep.key.set(x, ndata, a);
+        work.values_at.set(a);
     return f;
 }
 
@@ -475,54 +459,59 @@ bool nlr_model_linear_in(int j)
     return j >= 1 && static_cast<std::size_t>(j) < shape.linear.size() && shape.linear[static_cast<std::size_t>(j)];
 }
 
-const NlrJacobian& nlr_jacobian(const Mat& x, int ndata, const Vec& a)
+namespace {
+
+// How the Jacobian takes a parameter's column.
+enum class Column {
+    constant,  // the model's derivative is a constant: no evaluation
+    affine,    // forward difference of the central step, in both kinds
+    forward,   // forward difference of the forward step
+    central,   // central difference
+};
+
+struct Difference {
+    Column kind = Column::central;
+    int upper = -1;  // the columns of the pass (-1 for none; below: the values at a)
+    int lower = -1;
+    double span = 0.0;
+};
+
+// The differences of a pass at a with the steps given, appended to changes.
+Difference plan_difference(int j, const Vec& a, Column kind, double step, std::vector<ParameterChange>& changes)
 {
-    JacobianKeep& keep = jacobian_keep;
-    if (keep.key.holds(x, ndata, a))
-        return keep.value;
-    keep.key.valid = false;
-    const int p = nlr_param_count;
-    Vec& f = keep.value.f;
-    Mat& jacobian = keep.value.jacobian;
-    fit_work(f, ndata);
-    fit_work(jacobian, ndata, p);
-    {
-        const Vec& at_a = nlr_model_values(x, ndata, a);
-        if (ndata > 0)
-            std::copy(at_a.elements(ndata), at_a.elements(ndata) + ndata, f.elements(ndata));
+    Difference d;
+    d.kind = kind;
+    if (kind == Column::constant)
+        return d;
+    const double upper = a(j) + step;
+    d.upper = static_cast<int>(changes.size());
+    changes.push_back({j, upper});
+    if (kind == Column::central) {
+        const double lower = a(j) - step;
+        d.lower = static_cast<int>(changes.size());
+        changes.push_back({j, lower});
+        d.span = upper - lower;
+    } else {
+        d.span = upper - a(j);
     }
-    // One pass: each parameter raised, and lowered too where the model is not affine in it.
-    struct Difference {
-        int upper;  // the columns of the pass, -1 for none (lower: the values at a)
-        int lower;
-        double span;
-    };
-    std::vector<Difference> differences(static_cast<std::size_t>(p + 1));
-    std::vector<ParameterChange> changes;
-    for (int j = 1; j <= p; ++j) {
-        const CentralStep step = central_step(a, j);
-        Difference& d = differences[static_cast<std::size_t>(j)];
-        d.upper = static_cast<int>(changes.size());
-        changes.push_back({j, step.upper});
-        if (nlr_model_linear_in(j)) {
-            d.lower = -1;
-            d.span = step.upper - a(j);
-        } else {
-            d.lower = static_cast<int>(changes.size());
-            changes.push_back({j, step.lower});
-            d.span = step.upper - step.lower;
-        }
-    }
+    return d;
+}
+
+// Computes the columns of the differences planned, in one pass over the data.
+void difference_pass(const Mat& x, int ndata, const Vec& a, const Vec& f, const std::vector<ParameterChange>& changes,
+                     const std::vector<std::pair<int, Difference>>& planned, Mat& jacobian)
+{
+    if (changes.empty() || ndata == 0)
+        return;
+    const int p = jacobian.cols();
     const double* base = f.elements(ndata);
-    double* rows = ndata > 0 && p > 0 ? &jacobian(1, 1) : nullptr;
-    if (ndata > 0 && p > 0)
-        (void)jacobian(ndata, p);
+    (void)jacobian(ndata, p);
+    double* rows = &jacobian(1, 1);
     Vec shifted = a;
     nlr_model_blocks(
         x, 1, ndata, a, changes,
         [&](int i, int count, const ModelColumns& columns) {
-            for (int j = 1; j <= p; ++j) {
-                const Difference& d = differences[static_cast<std::size_t>(j)];
+            for (const auto& [j, d] : planned) {
                 const double* above = columns.column(d.upper);
                 const double* below = d.lower < 0 ? base + (i - 1) : columns.column(d.lower);
                 double* out = rows + static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(p) + (j - 1);
@@ -532,8 +521,7 @@ const NlrJacobian& nlr_jacobian(const Mat& x, int ndata, const Vec& a)
             }
         },
         [&](int i) {
-            for (int j = 1; j <= p; ++j) {
-                const Difference& d = differences[static_cast<std::size_t>(j)];
+            for (const auto& [j, d] : planned) {
                 shifted(j) = changes[static_cast<std::size_t>(d.upper)].value;
                 const double above = nlr_model_value(x, i, shifted);
                 double below = f(i);
@@ -545,14 +533,79 @@ const NlrJacobian& nlr_jacobian(const Mat& x, int ndata, const Vec& a)
                 jacobian(i, j) = check_finite((above - below) / d.span);
             }
         });
-    if (!eval_error_reported && !shape_of_model().draws)
-        keep.key.set(x, ndata, a);
-    return keep.value;
+}
+
+// True when the column's differences are within the rounding of the values: the step changed
+// nothing the model can show. Four units of rounding: the two values differenced each carry up to
+// two from their own evaluation.
+bool column_unseen(const Mat& jacobian, const Vec& f, int ndata, int j, double span)
+{
+    constexpr double rounding = 4 * std::numeric_limits<double>::epsilon();
+    for (int i = 1; i <= ndata; ++i)
+        if (std::fabs(jacobian(i, j) * span) > rounding * std::fabs(f(i)))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+const NlrJacobian& nlr_jacobian(NlrWorkspace& work, const Mat& x, int ndata, const Vec& a, bool central)
+{
+    if (work.model_at.holds(a) && (work.model_central || !central))
+        return work.model;
+    // Columns that are the same in both kinds are taken from a forward Jacobian kept at a.
+    const bool reuse = central && work.model_at.holds(a);
+    work.model_at.forget();
+    const int p = nlr_param_count;
+    Vec& f = work.model.f;
+    Mat& jacobian = work.model.jacobian;
+    if (!reuse) {
+        fit_work(jacobian, ndata, p);
+        fit_work(f, ndata);
+        const Vec& at_a = nlr_model_values(work, x, ndata, a);
+        if (ndata > 0)
+            std::copy(at_a.elements(ndata), at_a.elements(ndata) + ndata, f.elements(ndata));
+    }
+    const ModelShape& shape = shape_of_model();
+    std::vector<ParameterChange> changes;
+    std::vector<std::pair<int, Difference>> planned;
+    for (int j = 1; j <= p; ++j) {
+        const double constant = shape.constant_derivative[static_cast<std::size_t>(j)];
+        Column kind = !std::isnan(constant) ? Column::constant
+                      : nlr_model_linear_in(j) ? Column::affine
+                      : central               ? Column::central
+                                              : Column::forward;
+        if (kind == Column::constant) {
+            for (int i = 1; i <= ndata; ++i)
+                jacobian(i, j) = constant;
+            continue;
+        }
+        if (reuse && kind == Column::affine)
+            continue;
+        const double step = kind == Column::forward ? nlr_forward_step(a(j)) : nlr_derivative_step(a(j));
+        planned.emplace_back(j, plan_difference(j, a, kind, step, changes));
+    }
+    difference_pass(x, ndata, a, f, changes, planned, jacobian);
+    // A step that nothing the model shows has seen is taken again at the size of the step at 0.
+    changes.clear();
+    std::vector<std::pair<int, Difference>> again;
+    for (const auto& [j, d] : planned) {
+        const double step = d.kind == Column::forward ? nlr_forward_step(0.0) : nlr_derivative_step(0.0);
+        if (!eval_error_reported && std::fabs(a(j)) < 1.0 && column_unseen(jacobian, f, ndata, j, d.span))
+            again.emplace_back(j, plan_difference(j, a, d.kind, step, changes));
+    }
+    difference_pass(x, ndata, a, f, changes, again, jacobian);
+    if (!eval_error_reported && !shape.draws) {
+        work.model_at.set(a);
+        work.model_central = central;
+    }
+    return work.model;
 }
 
 void nlr_model_jacobian(const Mat& x, int ndata, const Vec& a, Vec& f, Mat& jacobian)
 {
-    const NlrJacobian& j = nlr_jacobian(x, ndata, a);
+    NlrWorkspace work;
+    const NlrJacobian& j = nlr_jacobian(work, x, ndata, a);
     f = j.f;
     jacobian = j.jacobian;
 }
@@ -564,44 +617,33 @@ void mrqmin_accurate_derivatives(bool on)
 
 namespace {
 
-// mrqcof's sums over a run of points computed in columns, every one of its M parameters fitted:
-// the sums (alpha's lower triangle by rows, then beta) held in registers over the run, the same
-// products added in the same order as point by point, so the same sums to the bit; the values at
-// a are kept as they go.
+// mrqcof's sums over the points for M fitted parameters, held in registers: alpha's lower triangle
+// and beta from each point's residual and derivatives divided by its sig.
 template <int M>
-void add_forward_block(int first, int count, const ModelColumns& columns, const double* ys, const double* sigs,
-                       double* kept, double* sums, double& chisq)
+void add_weighted_sums(int ndata, const double* f, const double* ys, const double* sigs, const double* rows,
+                       std::size_t width, const int* fitted, const double* factors, double data_unit, double* sums,
+                       double& chisq)
 {
-    double alpha[M][M];
-    double beta[M];
-    for (int j = 0; j < M; ++j) {
-        for (int k = 0; k <= j; ++k)
-            alpha[j][k] = sums[j * M + k];
-        beta[j] = sums[M * M + j];
-    }
-    const double* at_a = columns.column(0);
-    const double* raised[M];
-    for (int j = 0; j < M; ++j)
-        raised[j] = columns.column(j + 1);
-    for (int p = 0; p < count; ++p) {
-        const int i = first - 1 + p;
-        const double ymod = at_a[p];
-        kept[i] = ymod;
-        double dyda[M];
+    double alpha[M][M] = {};
+    double beta[M] = {};
+    double sum = chisq;
+    for (int i = 0; i < ndata; ++i) {
+        const double dy = (ys[i] - f[i]) / sigs[i];
+        const double* const d = rows + static_cast<std::size_t>(i) * width;
+        const double weight = data_unit / sigs[i];
+        double u[M];
         for (int j = 0; j < M; ++j)
-            dyda[j] = forward_difference(raised[j][p], ymod);
-        const double sig2i = checked_div(1.0, sigs[i] * sigs[i]);
-        const double dy = ys[i] - ymod;
+            u[j] = d[fitted[j] - 1] * factors[j] * weight;
 #pragma GCC unroll 8
         for (int j = 0; j < M; ++j) {
-            const double wt = dyda[j] * sig2i;
 #pragma GCC unroll 8
             for (int k = 0; k <= j; ++k)
-                alpha[j][k] += wt * dyda[k];
-            beta[j] += dy * wt;
+                alpha[j][k] += u[j] * u[k];
+            beta[j] += dy * u[j];
         }
-        chisq = check_finite(chisq + dy * dy * sig2i);
+        sum += dy * dy;
     }
+    chisq = check_finite(sum);
     for (int j = 0; j < M; ++j) {
         for (int k = 0; k <= j; ++k)
             sums[j * M + k] = alpha[j][k];
@@ -609,96 +651,111 @@ void add_forward_block(int first, int count, const ModelColumns& columns, const 
     }
 }
 
+// Chi-square alone at a, from the values of one pass (kept in the workspace for the Jacobian that
+// follows where the point is taken).
+double weighted_chisq(NlrWorkspace& work, const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a)
+{
+    const Vec& f = nlr_model_values(work, x, ndata, a);
+    double sum = 0.0;
+    for (int i = 1; i <= ndata; ++i) {
+        const double dy = (y(i) - f(i)) / sig(i);
+        sum += dy * dy;
+    }
+    return check_finite(sum);
+}
+
 }  // namespace
 
 void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a, const IVec& ia,
-            int ma, Mat& alpha, Vec& beta, double& chisq)
+            int ma, Mat& alpha, Vec& beta, double& chisq, NlrWorkspace& work, std::vector<int>& shift)
 {
     const int mfit = count_fitted(ia, ma);
-    for (int j = 1; j <= mfit; ++j) {
-        for (int k = 1; k <= j; ++k)
-            alpha(j, k) = 0.0;
-        beta(j) = 0.0;
-    }
-    chisq = 0.0;
-    // The fitted parameters in order, and the sums kept apart from alpha and beta (alpha's lower
-    // triangle by rows, then beta) until the last point: the same sums in the same order.
-    const auto fitted_count = static_cast<std::size_t>(mfit);
     std::vector<int> fitted;
     for (int l = 1; l <= ma; ++l)
         if (ia(l) != 0)
             fitted.push_back(l);
-    std::vector<double> sums(fitted_count * fitted_count + fitted_count, 0.0);
-    double* const gradient = sums.data() + fitted_count * fitted_count;
-    std::vector<double> dyda(static_cast<std::size_t>(std::max(ma, nlr_param_count) + 1), 0.0);
-    Vec point_dyda(ma);
-    double ymod = 0.0;
-    const double* const ys = y.elements(ndata);
-    const double* const sigs = sig.elements(ndata);
-    const auto add_point = [&](int i) {
-        const double sig2i = checked_div(1.0, sigs[i - 1] * sigs[i - 1]);
-        const double dy = ys[i - 1] - ymod;
-        for (std::size_t j = 0; j < fitted_count; ++j) {
-            const double wt = dyda[static_cast<std::size_t>(fitted[j])] * sig2i;
-            double* const row = sums.data() + j * fitted_count;
-            for (std::size_t k = 0; k <= j; ++k)
-                row[k] += wt * dyda[static_cast<std::size_t>(fitted[k])];
-            gradient[j] += dy * wt;
+    const auto m = static_cast<std::size_t>(mfit);
+    std::vector<double> sums(m * m + m, 0.0);
+    chisq = 0.0;
+    const NlrJacobian& model = nlr_jacobian(work, x, ndata, a, mrq_accurate);
+    // Fitted parameter j of the sums is its value / 2^shift(j): first each column as it stands,
+    // times the data's scale (shift the data's exponent); sums whose squares reach beyond 2^900 or
+    // below 2^-900 are taken again with each column in units of its own largest value, so that
+    // they stay numbers with all their digits for data and derivatives near either end of the range
+    // of numbers. Powers of two change no digit of a sum that is a number either way.
+    const int data_exponent = std::ilogb(nlr_data_scale(y, ndata));
+    const double data_unit = std::ldexp(1.0, data_exponent);
+    for (int i = 1; i <= ndata; ++i)
+        check_finite(1.0 / sig(i));  // a zero sig divides by zero
+    const auto sum_up = [&](const std::vector<double>& factors) {
+        std::fill(sums.begin(), sums.end(), 0.0);
+        chisq = 0.0;
+        if (ndata == 0)
+            return;
+        const double* const f = model.f.elements(ndata);
+        const double* const ys = y.elements(ndata);
+        const double* const sigs = sig.elements(ndata);
+        const double* const rows = nlr_param_count > 0 ? model.jacobian.row_begin(1) : nullptr;
+        const auto width = static_cast<std::size_t>(model.jacobian.cols());
+        switch (mfit) {
+        case 1: add_weighted_sums<1>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq); break;
+        case 2: add_weighted_sums<2>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq); break;
+        case 3: add_weighted_sums<3>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq); break;
+        case 4: add_weighted_sums<4>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq); break;
+        case 5: add_weighted_sums<5>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq); break;
+        default: {
+            double* const gradient = sums.data() + m * m;
+            std::vector<double> u(m);
+            double sum = 0.0;
+            for (int i = 0; i < ndata; ++i) {
+                const double dy = (ys[i] - f[i]) / sigs[i];
+                const double* const d = rows + static_cast<std::size_t>(i) * width;
+                for (std::size_t j = 0; j < m; ++j)
+                    u[j] = d[fitted[j] - 1] * factors[j] * (data_unit / sigs[i]);
+                for (std::size_t j = 0; j < m; ++j) {
+                    double* const row = sums.data() + j * m;
+                    for (std::size_t k = 0; k <= j; ++k)
+                        row[k] += u[j] * u[k];
+                    gradient[j] += dy * u[j];
+                }
+                sum += dy * dy;
+            }
+            chisq = check_finite(sum);
         }
-        chisq = check_finite(chisq + dy * dy * sig2i);
+        }
     };
-    if (mrq_accurate) {
-        const NlrJacobian& j = nlr_jacobian(x, ndata, a);
-        for (int i = 1; i <= ndata; ++i) {
-            ymod = j.f(i);
-            for (int l = 1; l <= nlr_param_count; ++l)
-                dyda[static_cast<std::size_t>(l)] = j.jacobian(i, l);
-            add_point(i);
+    // 2^900: the steps multiply and divide these sums by one another; beyond it (or below its
+    // inverse) too little of the range is left for that before overflow or subnormal numbers.
+    constexpr double kFarFromOne = 0x1p900;
+    std::vector<double> factors(m, 1.0);
+    shift.assign(m + 1, data_exponent);
+    sum_up(factors);
+    bool in_range = true;
+    for (std::size_t j = 0; j < m; ++j) {
+        const double diagonal = sums[j * m + j];
+        in_range = in_range && std::isfinite(sums[m * m + j]) && diagonal <= kFarFromOne &&
+                   (diagonal >= 1.0 / kFarFromOne || diagonal == 0.0);
+        // A column of exact zeros sums to 0 either way; a sum of 0 from a column that is not is
+        // squares that vanished.
+        if (in_range && diagonal == 0.0)
+            for (int i = 1; i <= ndata && in_range; ++i)
+                in_range = model.jacobian(i, fitted[j]) == 0.0;
+    }
+    if (!in_range) {
+        for (std::size_t j = 0; j < m; ++j) {
+            double largest = 0.0;
+            for (int i = 1; i <= ndata; ++i)
+                largest = std::max(largest, std::fabs(model.jacobian(i, fitted[j])));
+            const int exponent = largest > 0.0 && std::isfinite(largest) ? std::ilogb(largest) : 0;
+            factors[j] = std::ldexp(1.0, -exponent);
+            shift[j + 1] = data_exponent - exponent;
         }
-    } else {
-        // The values at a are kept as nlr_model_values keeps them: the check and the figures at
-        // an accepted point need them again.
-        ValuesKeep& keep = values_keep;
-        keep.key.valid = false;
-        fit_work(keep.f, ndata);
-        double* const kept = keep.f.elements(ndata);
-        const bool every_one_fitted = mfit == ma && ma == nlr_param_count;
-        nlr_model_blocks(
-            x, 1, ndata, a, raised_parameters(a),
-            [&](int i, int count, const ModelColumns& columns) {
-                if (every_one_fitted) {
-                    switch (ma) {
-                    case 1: return add_forward_block<1>(i, count, columns, ys, sigs, kept, sums.data(), chisq);
-                    case 2: return add_forward_block<2>(i, count, columns, ys, sigs, kept, sums.data(), chisq);
-                    case 3: return add_forward_block<3>(i, count, columns, ys, sigs, kept, sums.data(), chisq);
-                    case 4: return add_forward_block<4>(i, count, columns, ys, sigs, kept, sums.data(), chisq);
-                    case 5: return add_forward_block<5>(i, count, columns, ys, sigs, kept, sums.data(), chisq);
-                    default: break;
-                    }
-                }
-                const double* at_a = columns.column(0);
-                for (int k = 0; k < count; ++k) {
-                    ymod = at_a[k];
-                    kept[i - 1 + k] = ymod;
-                    for (int j = 1; j <= nlr_param_count; ++j)
-                        dyda[static_cast<std::size_t>(j)] = forward_difference(columns.column(j)[k], ymod);
-                    add_point(i + k);
-                }
-            },
-            [&](int i) {
-                nlr_model_derivs(x, i, a, ymod, point_dyda, ma);
-                for (int l = 1; l <= nlr_param_count; ++l)
-                    dyda[static_cast<std::size_t>(l)] = point_dyda(l);
-                kept[i - 1] = ymod;
-                add_point(i);
-            });
-        if (!eval_error_reported && !shape_of_model().draws)
-            keep.key.set(x, ndata, a);
+        sum_up(factors);
     }
     for (int j = 1; j <= mfit; ++j) {
         for (int k = 1; k <= j; ++k)
-            alpha(j, k) = sums[static_cast<std::size_t>(j - 1) * fitted_count + static_cast<std::size_t>(k - 1)];
-        beta(j) = gradient[j - 1];
+            alpha(j, k) = sums[static_cast<std::size_t>(j - 1) * m + static_cast<std::size_t>(k - 1)];
+        beta(j) = sums[m * m + static_cast<std::size_t>(j - 1)];
     }
     // An overflow in a sum leaves an infinity (or NaN) behind, so one look at the end finds it.
     for (int j = 1; j <= mfit; ++j) {
@@ -709,17 +766,19 @@ void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a,
 }
 
 void mrqmin(const Mat& x, const Vec& y, const Vec& sig, int ndata, Vec& a, const IVec& ia, int ma,
-            Mat& covar, Mat& alpha, double& chisq, double& alamda)
+            Mat& covar, Mat& alpha, double& chisq, double& alamda, NlrWorkspace* work)
 {
     if (alamda < 0.0) {
-        nlr_begin_fit(a);
+        nlr_begin_fit();
         mrq.atry.redim(ma);
         mrq.beta.redim(ma);
         mrq.da.redim(ma);
         mrq.mfit = count_fitted(ia, ma);
         mrq.oneda.redim(mrq.mfit, 1);
+        mrq.work = work ? work : &mrq.own;
+        mrq.work->clear();  // a kept pass belongs to the data of an earlier fit
         alamda = 0.001;
-        mrqcof(x, y, sig, ndata, a, ia, ma, alpha, mrq.beta, chisq);
+        mrqcof(x, y, sig, ndata, a, ia, ma, alpha, mrq.beta, chisq, *mrq.work, mrq.shift);
         mrq.ochisq = chisq;
         for (int j = 1; j <= ma; ++j)
             mrq.atry(j) = a(j);
@@ -737,16 +796,27 @@ void mrqmin(const Mat& x, const Vec& y, const Vec& sig, int ndata, Vec& a, const
         mrq.da(j) = mrq.oneda(j, 1);
 
     if (alamda == 0.0) {
+        // Back to the parameters' own units: covar(j, k) of the sums is 2^-(shift(j) + shift(k))
+        // of theirs.
+        for (int j = 1; j <= mfit; ++j)
+            for (int k = 1; k <= mfit; ++k)
+                covar(j, k) = std::ldexp(covar(j, k), mrq.shift[static_cast<std::size_t>(j)] +
+                                                          mrq.shift[static_cast<std::size_t>(k)]);
         covsrt(covar, ma, ia, mfit);
         mrq = MrqState();
         return;
     }
 
     for (int l = 1, j = 0; l <= ma; ++l)
-        if (ia(l) != 0)
-            mrq.atry(l) = check_finite(a(l) + mrq.da(++j));
-    mrqcof(x, y, sig, ndata, mrq.atry, ia, ma, covar, mrq.da, chisq);
+        if (ia(l) != 0) {
+            ++j;
+            mrq.atry(l) = check_finite(a(l) + std::ldexp(mrq.da(j), mrq.shift[static_cast<std::size_t>(j)]));
+        }
+    // A trial that chi-square refuses needs no derivatives: they are formed only where it falls.
+    chisq = weighted_chisq(*mrq.work, x, y, sig, ndata, mrq.atry);
     if (chisq < mrq.ochisq) {
+        mrqcof(x, y, sig, ndata, mrq.atry, ia, ma, covar, mrq.da, chisq, *mrq.work, mrq.trial_shift);
+        mrq.shift = mrq.trial_shift;
         alamda *= 0.1;
         mrq.ochisq = chisq;
         for (int j = 1; j <= mfit; ++j) {
@@ -765,7 +835,7 @@ void mrqmin(const Mat& x, const Vec& y, const Vec& sig, int ndata, Vec& a, const
 void mrqmin_refresh(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a, const IVec& ia, int ma,
                     Mat& alpha, double& chisq)
 {
-    mrqcof(x, y, sig, ndata, a, ia, ma, alpha, mrq.beta, chisq);
+    mrqcof(x, y, sig, ndata, a, ia, ma, alpha, mrq.beta, chisq, mrq.work ? *mrq.work : mrq.own, mrq.shift);
     mrq.ochisq = chisq;
 }
 

@@ -37,12 +37,8 @@ bool set_nlr_tables(const std::string& model, const std::vector<std::string>& pa
                     const std::vector<std::string>& indeps, std::string& message);
 
 // Starts a fit: empties nlr_parser's table and forgets the variable slots (and the compiled model)
-// resolved for it, and the Jacobian kept from an earlier fit. Given the guesses, it takes each
-// one's size as its parameter's typical size for the derivative steps (see nlr_derivative_step);
-// without, the steps go by the parameters' values alone.
-// mrqmin (start call) and lm_fit call it themselves, with their guesses.
+// resolved for it. mrqmin (start call) and lm_fit call it themselves.
 void nlr_begin_fit();
-void nlr_begin_fit(const Vec& guesses);
 
 // The model value at data point i: every parameter name j = 1..nlr_param_count is set to a(j)
 // and every independent variable k = 1..nlr_indep_count to x(i, k) (in that order, creating the
@@ -166,46 +162,75 @@ void nlr_model_blocks(const Mat& x, int first, int last, const Vec& a, const std
 // every pass goes to at_point.
 void nlr_evaluate_by_points(bool on);
 
-// The model's values at the points 1..ndata for the parameters a, computed in one pass. The last
-// ones are kept as the Jacobian is (with which they are shared): the values at a trial point that
-// a fitter accepts serve its next Jacobian there, and the values at the answer its figures. The
-// reference is valid until the next call of this or nlr_jacobian. A model that draws from rand is
-// evaluated anew every time.
-const Vec& nlr_model_values(const Mat& x, int ndata, const Vec& a);
+// The model and its derivatives at the points 1..ndata for the parameters a: f(i) the model at
+// point i, jacobian(i, j) its derivative with respect to parameter j = 1..nlr_param_count.
+struct NlrJacobian {
+    Vec f;
+    Mat jacobian;
+};
+
+// What one fit keeps between its passes over the data: the last model values and the last
+// Jacobian, each with the parameters it was computed at. The caller of a fit owns it (one per fit,
+// used with one set of data), so that two fits never share a pass; asked again at the same
+// parameters, with no evaluation failure recorded in between, a kept pass is returned as it
+// stands. A model that draws from rand is evaluated anew every time. Only the passes below read
+// and write its members.
+struct NlrWorkspace {
+    // The parameters 1..nlr_param_count a pass was computed at; empty for none.
+    struct Kept {
+        std::vector<double> at;
+        bool holds(const Vec& a) const;
+        void set(const Vec& a);
+        void forget() { at.clear(); }
+    };
+    Vec values;
+    Kept values_at;
+    NlrJacobian model;
+    Kept model_at;
+    bool model_central = false;
+    Vec residuals;  // the minimum check's, kept with the fit's other passes
+
+    void clear()
+    {
+        values_at.forget();
+        model_at.forget();
+    }
+};
+
+// The model's values at the points 1..ndata for the parameters a, computed in one pass and kept
+// in the workspace: the values at a trial point that a fitter accepts serve its next Jacobian
+// there, and the values at the answer its figures. The reference is valid until the workspace's
+// next pass.
+const Vec& nlr_model_values(NlrWorkspace& work, const Mat& x, int ndata, const Vec& a);
 
 // True when the model is affine in parameter j (a sum of terms in which it is at most a factor,
 // or a divisor's dividend): a forward difference is then as exact as a central one, and the
 // Jacobian takes its column with one evaluation a point instead of two.
 bool nlr_model_linear_in(int j);
 
-// The step of the central differences for parameter j at the value aj: the cube root of the
-// machine epsilon times the larger of |aj| and the parameter's typical size (the size of its guess
-// as the fit began), or the root itself where both are 0. It balances the differences' error
-// (the step squared) against the rounding of the model values (epsilon over the step), which
-// leaves each derivative about ten digits whatever the parameter's size; the typical size keeps
-// a parameter that passes near 0 from a step that rounding swamps.
-double nlr_derivative_step(int j, double aj);
+// The step of the central differences at the parameter value aj: the cube root of the machine
+// epsilon times |aj|, or the root itself at 0. It balances the differences' error (the step
+// squared) against the rounding of the model values (epsilon over the step), which leaves each
+// derivative about ten digits whatever the parameter's size, and it follows the parameter where
+// the fit takes it: the same point gets the same derivatives from any start. A step that changes
+// no value of the model beyond its rounding (a parameter near 0 whose size says nothing of its
+// effect) is taken again at the root itself, so that no parameter is found flat by a step too
+// small to see it.
+double nlr_derivative_step(double aj);
 
-// The model and its derivatives at the points 1..ndata for the parameters a: f(i) the model at
-// point i, jacobian(i, j) its central difference with respect to parameter j = 1..nlr_param_count
-// (the step of nlr_derivative_step, divided by the distance between its two ends as they are
-// represented), or its forward difference where the model is affine in the parameter
-// (nlr_model_linear_in). Everything that judges or measures a fit differentiates through here: L-M's
-// normal equations, mrqmin's steps once it works with accurate derivatives, the minimum check
-// and the covariance.
-struct NlrJacobian {
-    Vec f;
-    Mat jacobian;
-};
+// The Jacobian at a, computed in one pass over the data (in columns where the model has them) and
+// kept in the workspace. Central (central true): the differences of nlr_derivative_step, divided
+// by the distance between the two ends as they are represented, as everything that judges or
+// measures a fit needs (the minimum check, the covariance, mrqmin's accurate steps). Forward: one
+// evaluation a point beside the values at a, with the step of the square root of epsilon times
+// |aj| (the root itself at 0), which a fitter's iterations need, for a third less work. Either way
+// a parameter the model is affine in takes the forward difference of the central step (the same
+// column in both), and one that the model only adds (its derivative a constant, as c in
+// a*exp(-b*t) + c) takes that constant without evaluating. A central Jacobian asked at the point
+// of a kept forward one takes its values and those columns from it.
+const NlrJacobian& nlr_jacobian(NlrWorkspace& work, const Mat& x, int ndata, const Vec& a, bool central = true);
 
-// The Jacobian at a, computed in one pass over the data (in columns where the model has them).
-// The last one is kept: asked again at the same parameters of the same fit, with the same data
-// and no evaluation failure recorded in between, it is returned as it stands, so that a fitter's
-// last Jacobian serves the check and the covariance at its answer. The reference is valid until
-// the next call.
-const NlrJacobian& nlr_jacobian(const Mat& x, int ndata, const Vec& a);
-
-// The same, copied into f and jacobian (sized here).
+// The central Jacobian, copied into f and jacobian (sized here), from a workspace of its own.
 void nlr_model_jacobian(const Mat& x, int ndata, const Vec& a, Vec& f, Mat& jacobian);
 
 // ---- Levenberg-Marquardt iteration ----
@@ -217,16 +242,25 @@ void nlr_model_jacobian(const Mat& x, int ndata, const Vec& a, Vec& f, Mat& jaco
 // alamda = 0 ends the fit: covar receives the covariance matrix (inverse curvature at the best
 // point, spread to all ma parameters) and a and chisq stay. A singular curvature matrix raises
 // the numerical error "GAUSSJ: Singular Matrix-1" or "GAUSSJ: Singular Matrix-2".
+// The passes over the data go through work, which the caller owns for the whole fit (from the
+// start call to the final call); without one the fit keeps its own from its start call.
 void mrqmin(const Mat& x, const Vec& y, const Vec& sig, int ndata, Vec& a, const IVec& ia, int ma,
-            Mat& covar, Mat& alpha, double& chisq, double& alamda);
+            Mat& covar, Mat& alpha, double& chisq, double& alamda, NlrWorkspace* work = nullptr);
 
-// The curvature matrix alpha (mfit x mfit, symmetric), the vector beta and chi-square at a.
+// The curvature matrix alpha (mfit x mfit, symmetric), the vector beta and chi-square at a, from
+// the Jacobian of nlr_jacobian (forward differences, or central ones once mrqmin works with
+// accurate derivatives). Each point's residual and derivatives are divided by its sig before they
+// are multiplied, so that sums of data near either end of the range of numbers neither overflow
+// nor vanish where sig is of the data's size; each fitted parameter's column is taken in units of
+// its own largest value, so that fitted parameter j of alpha and beta is its value / 2^shift(j)
+// (shift(1..mfit) written here; mrqmin takes its steps and covariance back to the parameters'
+// own units).
 void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a, const IVec& ia,
-            int ma, Mat& alpha, Vec& beta, double& chisq);
+            int ma, Mat& alpha, Vec& beta, double& chisq, NlrWorkspace& work, std::vector<int>& shift);
 
-// ymod = model value at point i; dyda(j) = its forward-difference derivative (absolute step
-// 1e-6) with respect to parameter j = 1..nlr_param_count. ma is not used. Afterwards the table
-// holds the last parameter raised by the step.
+// ymod = model value at point i; dyda(j) = its forward-difference derivative with respect to
+// parameter j = 1..nlr_param_count, with the step nlr_forward_step(a(j)). ma is not used.
+// Afterwards the table holds the last parameter raised by the step.
 void nlr_model_derivs(const Mat& x, int i, const Vec& a, double& ymod, Vec& dyda, int ma);
 
 // The derivatives of mrqcof: off (as every fit starts), mrqmin's own forward differences of
@@ -239,6 +273,16 @@ void mrqmin_accurate_derivatives(bool on);
 // with the derivatives now in force, so that the next step starts from them; the damping stays.
 void mrqmin_refresh(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a, const IVec& ia, int ma,
                     Mat& alpha, double& chisq);
+
+// The step of the forward differences at the parameter value aj: the square root of the machine
+// epsilon times |aj|, or the root itself at 0 (the balance of the step's error against the
+// rounding for one-sided differences).
+double nlr_forward_step(double aj);
+
+// A power of two near the largest |y(i)|, i = 1..n (1 when there is none): the unit in which the
+// fitters and figures sum squares of residuals and derivatives, so that data near 1e200 do not
+// overflow them, nor data near 1e-200 vanish from them. Dividing by a power of two is exact.
+double nlr_data_scale(const Vec& y, int n);
 
 // Gauss-Jordan elimination with full pivoting: a(1..n, 1..n) becomes its inverse and the columns
 // 1..m of b the solutions. A singular matrix raises "GAUSSJ: Singular Matrix-1" (a pivot column

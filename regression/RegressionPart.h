@@ -18,6 +18,7 @@
 
 #include "expr/RuntimeError.h"
 #include "expr/clsParse.h"
+#include "numerics/NR_REG.h"
 #include "numerics/NR_Types.h"
 #include "regression/DegreeList.h"
 #include "regression/RegressionStatistics.h"
@@ -244,6 +245,7 @@ private:
 
     frmRGT& w_;
     clsParse model_parser_;  // checks the model's syntax, evaluates it for graphs and model column
+    NlrWorkspace nlr_work_;  // the nonlinear fits' passes over the data, kept from fit to fit
     int model_column_written_ = 0;  // the column a run has written its model into, or 0
     int analysis_x_col_ = 0;  // kept between loads when a chosen name matches no column
     int analysis_y_col_ = 0;

@@ -172,7 +172,7 @@ void RegressionPart::run_nonlinear_regression()
     NlrFit fit;
     {
         const BusyCursor busy;
-        fit = fit_nonlinear_model(x, y, n, guesses, method, settings);
+        fit = fit_nonlinear_model(x, y, n, guesses, method, settings, &nlr_work_);
     }
     if (fit.evaluation_failed) {
         guide_message(QString::fromStdString(fit.evaluation_message));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <system_error>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -37,7 +39,8 @@ double Td(int df)
 namespace {
 
 // The largest Gauss-Newton step, relative to a parameter (or its standard error), that a minimum
-// leaves: far below the digits a fit reports.
+// leaves: a tenth of a unit in the fifth digit, below the four digits a report shows of a
+// parameter and its half-width, so that a point that passes shows the minimum's digits.
 constexpr double kNegligibleStep = 1e-5;
 
 // True when the step moves the model's values, as the Jacobian tells, by no more than the rounding
@@ -46,6 +49,8 @@ constexpr double kNegligibleStep = 1e-5;
 // parameter whose value there is 0, yet no step a fit could take.
 bool step_within_rounding(const Mat& jacobian, const Vec& f, int n, int p, const Vec& step)
 {
+    // A value from a model of a few dozen operations carries a few units of epsilon; sixteen
+    // covers them.
     constexpr double rounding = 16 * std::numeric_limits<double>::epsilon();
     // Both sums relative to the largest value, so that no square overflows.
     double largest = 0.0;
@@ -67,6 +72,96 @@ bool step_within_rounding(const Mat& jacobian, const Vec& f, int n, int p, const
     return moved <= rounding * rounding * size * p / n;
 }
 
+// The condition number (1-norm) of the normal matrix scaled to a unit diagonal up to which its
+// Cholesky factor keeps the digits a check needs: its rounding leaves the solution an error of
+// about the condition times epsilon, 2e-10 here, far below the 1e-5 the check tests and the four
+// digits a report shows. Worse conditioned normal equations go to the orthogonal factorisation.
+constexpr double kNormalEquationsCondition = 1e6;
+
+// The least-squares solution of J step = r and the diagonal of (J'J)^-1 by the normal equations,
+// where they are well enough conditioned (see above) for the same digits as the orthogonal
+// factorisation at a small part of its cost; false otherwise, and nothing written.
+bool well_conditioned_solution(const Mat& jacobian, const Vec& r, int n, int p, Vec& step, Vec& inverse_diagonal)
+{
+    if (p < 1 || n < p)
+        return false;
+    const auto m = static_cast<std::size_t>(p);
+    std::vector<double> a(m * m, 0.0);
+    std::vector<double> g(m, 0.0);
+    for (int i = 1; i <= n; ++i) {
+        const double* const row = jacobian.row_begin(i);
+        const double ri = r(i);
+        for (std::size_t j = 0; j < m; ++j) {
+            for (std::size_t k = 0; k <= j; ++k)
+                a[j * m + k] += row[j] * row[k];
+            g[j] += row[j] * ri;
+        }
+    }
+    std::vector<double> scale(m);
+    for (std::size_t j = 0; j < m; ++j) {
+        if (!(a[j * m + j] > 0.0) || !std::isfinite(a[j * m + j]) || !std::isfinite(g[j]))
+            return false;
+        scale[j] = std::sqrt(a[j * m + j]);
+    }
+    // C = D^-1 A D^-1 (unit diagonal), its Cholesky factor L (lower), then C^-1 column by column.
+    std::vector<double> l(m * m, 0.0);
+    for (std::size_t j = 0; j < m; ++j)
+        for (std::size_t k = 0; k <= j; ++k) {
+            double sum = a[j * m + k] / scale[j] / scale[k];
+            for (std::size_t q = 0; q < k; ++q)
+                sum -= l[j * m + q] * l[k * m + q];
+            if (j == k) {
+                if (!(sum > 0.0))
+                    return false;
+                l[j * m + j] = std::sqrt(sum);
+            } else {
+                l[j * m + k] = sum / l[k * m + k];
+            }
+        }
+    std::vector<double> inverse(m * m, 0.0);
+    for (std::size_t c = 0; c < m; ++c) {
+        std::vector<double> z(m, 0.0);
+        for (std::size_t j = 0; j < m; ++j) {
+            double sum = j == c ? 1.0 : 0.0;
+            for (std::size_t q = 0; q < j; ++q)
+                sum -= l[j * m + q] * z[q];
+            z[j] = sum / l[j * m + j];
+        }
+        for (std::size_t j = m; j-- > 0;) {
+            double sum = z[j];
+            for (std::size_t q = j + 1; q < m; ++q)
+                sum -= l[q * m + j] * inverse[q * m + c];
+            inverse[j * m + c] = sum / l[j * m + j];
+        }
+    }
+    double norm = 0.0;
+    double inverse_norm = 0.0;
+    for (std::size_t c = 0; c < m; ++c) {
+        double column = 0.0;
+        double inverse_column = 0.0;
+        for (std::size_t j = 0; j < m; ++j) {
+            const std::size_t lo = std::min(j, c);
+            const std::size_t hi = std::max(j, c);
+            column += std::fabs(a[hi * m + lo] / scale[hi] / scale[lo]);
+            inverse_column += std::fabs(inverse[j * m + c]);
+        }
+        norm = std::max(norm, column);
+        inverse_norm = std::max(inverse_norm, inverse_column);
+    }
+    if (!(norm * inverse_norm <= kNormalEquationsCondition))
+        return false;
+    step.redim(p);
+    inverse_diagonal.redim(p);
+    for (std::size_t j = 0; j < m; ++j) {
+        double sum = 0.0;
+        for (std::size_t k = 0; k < m; ++k)
+            sum += inverse[j * m + k] * (g[k] / scale[k]);
+        step(static_cast<int>(j) + 1) = sum / scale[j];
+        inverse_diagonal(static_cast<int>(j) + 1) = inverse[j * m + j] / scale[j] / scale[j];
+    }
+    return true;
+}
+
 // True when the observations y(1), ..., y(n) are all the same number.
 template <typename Observation>
 bool all_equal(int n, Observation y)
@@ -80,7 +175,9 @@ bool all_equal(int n, Observation y)
 // R^2, R^2adj, Variance and Rmsd from the sums, for n observations and p parameters; y_equal when
 // the observations are all the same (their SST, about a mean rounded in its last digit, need not
 // be exactly 0 then, and R^2 from it would be noise).
-FitFigures figures_from_sums(double sse, double sst, int n, int p, bool y_equal)
+// The sums may be given in units of scale squared (scale a power of two): the figures are in the
+// data's own units.
+FitFigures figures_from_sums(double sse, double sst, int n, int p, bool y_equal, double scale = 1.0)
 {
     FitFigures f;
     f.y_constant = y_equal || sst == 0.0;
@@ -91,9 +188,9 @@ FitFigures figures_from_sums(double sse, double sst, int n, int p, bool y_equal)
         f.variance = kNoDegreeOfFreedomVariance;
     } else {
         f.r2adj = f.y_constant ? undefined : 1.0 - checked_div((1.0 - f.r2) * (n - 1), n - p);
-        f.variance = checked_div(sse, n - p);
+        f.variance = checked_div(sse, n - p) * scale * scale;
     }
-    f.rmsd = checked_div(checked_sqrt(sse), n);
+    f.rmsd = checked_div(checked_sqrt(sse), n) * scale;
     return f;
 }
 
@@ -182,39 +279,46 @@ void calc_mlr_confidence(const Mat& x, const Vec& y, int m, const Vec& b, const 
             Td(n - p) * std::sqrt(std::fabs(figures.variance)) * std::sqrt(std::fabs(inverse_normal_diagonal(k)));
 }
 
-void calc_nlr_statistics(const Mat& x, const Vec& y, const Vec& a, int n, int p, FitFigures& figures)
+void calc_nlr_statistics(const Mat& x, const Vec& y, const Vec& a, int n, int p, FitFigures& figures,
+                         NlrWorkspace* work)
 {
+    const double scale = nlr_data_scale(y, n);
     double sum = 0.0;
     for (int i = 1; i <= n; ++i)
-        sum += y(i);
+        sum += y(i) / scale;
     const double mean = sum / n;
     double sse = 0.0;
     double sst = 0.0;
     // The values at a fit's answer are mostly kept from its last pass.
-    const Vec& fitted = nlr_model_values(x, n, a);
+    NlrWorkspace own;
+    const Vec& fitted = nlr_model_values(work ? *work : own, x, n, a);
     for (int i = 1; i <= n; ++i) {
-        sse += (y(i) - fitted(i)) * (y(i) - fitted(i));
-        sst += (y(i) - mean) * (y(i) - mean);
+        const double r = (y(i) - fitted(i)) / scale;
+        const double d = y(i) / scale - mean;
+        sse += r * r;
+        sst += d * d;
     }
-    figures = figures_from_sums(check_finite(sse), check_finite(sst), n, p, all_equal(n, [&y](int i) { return y(i); }));
+    figures = figures_from_sums(check_finite(sse), check_finite(sst), n, p, all_equal(n, [&y](int i) { return y(i); }),
+                                scale);
 }
 
 void calc_nlr_confidence(const Mat& /*x*/, const Vec& /*y*/, const Vec& /*a*/, int n, int p, Vec& half_width,
                          const Mat& covar, double chisq)
 {
     half_width.redim(p);
+    // Without a degree of freedom Td is 0: there is no interval to give, and nothing to divide.
     for (int k = 1; k <= p; ++k)
-        half_width(k) = Td(n - p) * checked_sqrt(checked_div(covar(k, k) * chisq, n - p));
+        half_width(k) = n == p ? 0.0 : Td(n - p) * checked_sqrt(checked_div(covar(k, k) * chisq, n - p));
 }
 
-NlrMinimumCheck nlr_minimum_check(const Mat& x, const Vec& y, int n, const Vec& a)
+NlrMinimumCheck nlr_minimum_check(NlrWorkspace& work, const Mat& x, const Vec& y, int n, const Vec& a)
 {
     NlrMinimumCheck check;
     const int p = a.hi();  // parameters 1..p (a fitter's own vectors may start at 0)
     const bool failed_before = eval_error_reported;
     const NlrJacobian* model = nullptr;
     try {
-        model = &nlr_jacobian(x, n, a);
+        model = &nlr_jacobian(work, x, n, a);
     } catch (const RuntimeError& error) {
         if (error.number() != RuntimeError::kOverflow)
             throw;
@@ -227,49 +331,135 @@ NlrMinimumCheck nlr_minimum_check(const Mat& x, const Vec& y, int n, const Vec& 
         eval_error_message.clear();
         return check;
     }
-    static Vec residuals;  // kept from check to check: a fit's data are as many points each time
+    // Residuals and values in units of the data's scale, each derivative in units of its own
+    // column's (all powers of two, exact): no square overflows or vanishes, and the step and
+    // the standard errors come back in each parameter's own units. Sizes within 2^256 of 1 need
+    // no such units (their squares, summed, stay far inside the range): the fit's own Jacobian
+    // serves as it stands.
+    constexpr int kPlainRange = 256;
+    int data_exponent = std::ilogb(nlr_data_scale(y, n));
+    std::vector<int> shift(static_cast<std::size_t>(p + 1), 0);
+    bool plain = std::abs(data_exponent) <= kPlainRange;
+    for (int j = 1; j <= p; ++j) {
+        double largest = 0.0;
+        for (int i = 1; i <= n; ++i)
+            largest = std::max(largest, std::fabs(model->jacobian(i, j)));
+        const int exponent = largest > 0.0 ? std::ilogb(largest) : 0;
+        shift[static_cast<std::size_t>(j)] = data_exponent - exponent;
+        plain = plain && std::abs(exponent) <= kPlainRange;
+    }
+    if (plain) {
+        data_exponent = 0;
+        std::fill(shift.begin(), shift.end(), 0);
+    }
+    const double data_factor = std::ldexp(1.0, -data_exponent);
+    Vec& residuals = work.residuals;
     fit_work(residuals, n);
     double sse = 0.0;
     for (int i = 1; i <= n; ++i) {
-        residuals(i) = y(i) - model->f(i);
+        residuals(i) = (y(i) - model->f(i)) * data_factor;
         sse += residuals(i) * residuals(i);
     }
+    Mat scaled;
+    Vec scaled_values;
+    if (!plain) {
+        scaled.redim(n, p);
+        scaled_values.redim(n);
+        std::vector<double> factors(static_cast<std::size_t>(p + 1), 1.0);
+        for (int j = 1; j <= p; ++j)
+            factors[static_cast<std::size_t>(j)] = std::ldexp(1.0, shift[static_cast<std::size_t>(j)] - data_exponent);
+        for (int i = 1; i <= n; ++i) {
+            scaled_values(i) = model->f(i) * data_factor;
+            for (int j = 1; j <= p; ++j)
+                scaled(i, j) = model->jacobian(i, j) * factors[static_cast<std::size_t>(j)];
+        }
+    }
+    const Mat& jacobian = plain ? model->jacobian : scaled;
+    const Vec& values = plain ? model->f : scaled_values;
     Vec step;
-    if (!least_squares(model->jacobian, residuals, n, p, step, check.inverse_normal_diagonal))
+    Vec inverse_normal_diagonal;
+    if (!well_conditioned_solution(jacobian, residuals, n, p, step, inverse_normal_diagonal) &&
+        !least_squares(jacobian, residuals, n, p, step, inverse_normal_diagonal))
         return check;  // the parameters are not determined at a
     check.determined = true;
-    check.sse = check_finite(sse);
+    check_finite(sse);
     const double variance = n > p ? sse / (n - p) : 0.0;
+    check.standard_error.redim(p);
+    check.step.redim(p);
+    check.sum_of_squares = sse;
+    check.sum_unit = data_exponent;
     check.at_minimum = true;
     for (int j = 1; j <= p; ++j) {
-        const double standard_error = std::sqrt(variance * check.inverse_normal_diagonal(j));
-        if (!(std::fabs(step(j)) <= kNegligibleStep * std::max(std::fabs(a(j)), standard_error)))
+        const int to_parameter = shift[static_cast<std::size_t>(j)];
+        check.standard_error(j) = std::ldexp(std::sqrt(variance * inverse_normal_diagonal(j)), to_parameter);
+        check.step(j) = std::ldexp(step(j), to_parameter);
+        if (!(std::fabs(check.step(j)) <= kNegligibleStep * std::max(std::fabs(a(j)), check.standard_error(j))))
             check.at_minimum = false;
     }
     if (!check.at_minimum)
-        check.at_minimum = step_within_rounding(model->jacobian, model->f, n, p, step);
+        check.at_minimum = step_within_rounding(jacobian, values, n, p, step);
     return check;
-}
-
-bool nlr_at_minimum(const Mat& x, const Vec& y, int n, const Vec& a)
-{
-    return nlr_minimum_check(x, y, n, a).at_minimum;
 }
 
 namespace {
 
-// A damping at which mrqmin's steps no longer change chi-square: it has stalled.
+// The shortest text that reads back as v.
+std::string shortest_text(double v)
+{
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return error == std::errc() ? std::string(buffer, end) : std::string("?");
+}
+
+// A damping at which mrqmin's steps no longer change chi-square: the diagonal then outweighs the
+// rest of the curvature ten billion times, and the step is below 1e-10 of a plain gradient step,
+// shorter than any digit of chi-square could show.
 constexpr double kUselessDamping = 1e10;
+
+// The rounding of values computed in double precision, in units of their size: a value from a
+// model of a few dozen operations carries a few units of epsilon; sixteen covers them.
+constexpr double kValueRounding = 16 * std::numeric_limits<double>::epsilon();
 
 // The half-widths of a converged fit from the check at its answer: Td(n - p) times the square
 // root of C(k, k) SSE / (n - p), as mrqmin's covariance gives them but from the accurate
 // Jacobian's factorisation instead of differences of a few digits in normal equations.
 void half_widths_from_check(const NlrMinimumCheck& check, int n, int p, NlrFit& fit)
 {
-    Mat covar(p, p);
+    fit.half_width.redim(p);
     for (int k = 1; k <= p; ++k)
-        covar(k, k) = check.inverse_normal_diagonal(k);
-    calc_nlr_confidence(Mat(), Vec(), fit.a, n, p, fit.half_width, covar, check.sse);
+        fit.half_width(k) = Td(n - p) * check.standard_error(k);
+}
+
+// A converged fit's answer is within a hundred-thousandth of its standard errors of the minimum;
+// the Gauss-Newton step the check found there, by accurate derivatives, takes it to all the digits
+// those derivatives hold. The step is taken where the point it reaches passes the check too
+// without a larger sum of squares; its figures are then the new point's.
+void polish(NlrWorkspace& work, const Mat& x, const Vec& y, int n, int p, Vec& a, NlrMinimumCheck& check)
+{
+    if (!check.determined || eval_error_reported)
+        return;
+    // A step below 1e-10 of each parameter (or of its standard error, where that is larger) is
+    // within the digits central differences hold: the point is already all they can tell.
+    constexpr double kWithinDigits = 1e-10;
+    Vec next(p);
+    bool moves = false;
+    for (int j = 1; j <= p; ++j) {
+        next(j) = a(j) + check.step(j);
+        moves = moves || std::fabs(check.step(j)) > kWithinDigits * std::max(std::fabs(a(j)), check.standard_error(j));
+        if (!std::isfinite(next(j)))
+            return;
+    }
+    if (!moves)
+        return;
+    const NlrMinimumCheck there = nlr_minimum_check(work, x, y, n, next);
+    // Near a minimum the sums differ in their last digits only: a sum larger by less than the
+    // square root of epsilon, relative, is the rounding of summing the squares, not a rise.
+    const double rounding = std::sqrt(std::numeric_limits<double>::epsilon());
+    if (eval_error_reported || !there.at_minimum ||
+        (there.sum_unit == check.sum_unit && there.sum_of_squares > check.sum_of_squares * (1 + rounding)))
+        return;
+    a = next;
+    check = there;
 }
 
 // mrqmin's derivatives are set back to its own when the fit ends, however it ends.
@@ -281,14 +471,24 @@ struct MrqminDerivatives {
 };
 
 // Drives mrqmin: three start steps, then steps until one is accepted with a relative decrease of
-// chi-square below tol at a minimum (or chi-square is below 1e-20), or the limits end the run;
-// then the covariance. Where its own test passes and the check does not, its forward
-// differences may hold it just outside the check: it goes on from there with accurate
-// derivatives.
-void fit_by_mrqmin(const Mat& x, const Vec& y, int n, int p, const NlrSettings& settings, NlrFit& fit)
+// chi-square below tol at a minimum, or chi-square is down to the rounding of the data (an exact
+// fit), or the limits end the run; then the covariance. Where its own test passes and the check
+// does not, its forward differences may hold it just outside the check: it goes on from there
+// with accurate derivatives. However the iterations end, a point that passes the check is the
+// minimum they reached. sig is 0.1 times the data's scale (a power of two), so that chi-square and
+// the curvature stay within the range of numbers for data of any size; the reported chi-square is
+// in the units of sig 0.1.
+void fit_by_mrqmin(const Mat& x, const Vec& y, int n, int p, const NlrSettings& settings, NlrFit& fit,
+                   NlrWorkspace& work)
 {
+    const double scale = nlr_data_scale(y, n);
     Vec sig(n);
-    sig.fill(0.1);
+    sig.fill(0.1 * scale);
+    // Chi-square of residuals that are the rounding of the values alone.
+    double exact_level = 0.0;
+    for (int i = 1; i <= n; ++i)
+        exact_level += (y(i) / sig(i)) * (y(i) / sig(i));
+    exact_level *= kValueRounding * kValueRounding;
     IVec ia(p);
     ia.fill(1);
     Mat covar(p, p);
@@ -302,27 +502,27 @@ void fit_by_mrqmin(const Mat& x, const Vec& y, int n, int p, const NlrSettings& 
     // The first call sets the fit up at the guesses. An overflow there leaves no accepted point
     // and nothing set up to take the covariance from: it is raised as it stands.
     int iterations = 1;
-    mrqmin(x, y, sig, n, fit.a, ia, p, covar, alpha, chisq, alamda);
+    mrqmin(x, y, sig, n, fit.a, ia, p, covar, alpha, chisq, alamda, &work);
     try {
         for (int start = 2; start <= 3; ++start) {
             ++iterations;
-            mrqmin(x, y, sig, n, fit.a, ia, p, covar, alpha, chisq, alamda);
+            mrqmin(x, y, sig, n, fit.a, ia, p, covar, alpha, chisq, alamda, &work);
         }
         for (;;) {
             ++iterations;
             const double chisq_before = chisq;
             const double alamda_before = alamda;
-            mrqmin(x, y, sig, n, fit.a, ia, p, covar, alpha, chisq, alamda);
+            mrqmin(x, y, sig, n, fit.a, ia, p, covar, alpha, chisq, alamda, &work);
             // A rejected step leaves chi-square as it was and raises the damping: it says nothing
             // about convergence.
             const bool accepted = alamda < alamda_before;
-            if (chisq < 1e-20) {
+            if (chisq <= exact_level) {
                 fit.stop = NlrStop::converged;
-                check = nlr_minimum_check(x, y, n, fit.a);
+                check = nlr_minimum_check(work, x, y, n, fit.a);
                 break;
             }
             if (accepted && chisq_before - chisq < settings.tol * chisq) {
-                check = nlr_minimum_check(x, y, n, fit.a);
+                check = nlr_minimum_check(work, x, y, n, fit.a);
                 if (check.at_minimum) {
                     fit.stop = NlrStop::converged;
                     break;
@@ -333,14 +533,13 @@ void fit_by_mrqmin(const Mat& x, const Vec& y, int n, int p, const NlrSettings& 
                     mrqmin_refresh(x, y, sig, n, fit.a, ia, p, alpha, chisq);
                 }
             }
-            if (iterations > fit.max_iterations) {
-                fit.stop = NlrStop::iteration_limit;
-                break;
-            }
-            if (alamda > kUselessDamping) {
-                // No step lowers chi-square: at a minimum that is the end it should be.
-                check = nlr_minimum_check(x, y, n, fit.a);
-                fit.stop = check.at_minimum ? NlrStop::converged : NlrStop::no_progress;
+            if (iterations > fit.max_iterations || alamda > kUselessDamping) {
+                // No step lowers chi-square, or the iterations ran out: at a minimum that is the
+                // end it should be.
+                check = nlr_minimum_check(work, x, y, n, fit.a);
+                fit.stop = check.at_minimum                       ? NlrStop::converged
+                           : iterations > fit.max_iterations ? NlrStop::iteration_limit
+                                                             : NlrStop::no_progress;
                 break;
             }
         }
@@ -351,26 +550,39 @@ void fit_by_mrqmin(const Mat& x, const Vec& y, int n, int p, const NlrSettings& 
         fit.stop = NlrStop::overflow;
     }
     double covariance_only = 0.0;  // alamda keeps the damping of the last step for the report
-    mrqmin(x, y, sig, n, fit.a, ia, p, covar, alpha, chisq, covariance_only);
+    mrqmin(x, y, sig, n, fit.a, ia, p, covar, alpha, chisq, covariance_only, &work);
 
     fit.iterations = iterations;
-    fit.chisq = chisq;
+    fit.chisq = chisq * scale * scale;
     fit.alamda = alamda;
-    calc_nlr_statistics(x, y, fit.a, n, p, fit.figures);
+    if (fit.converged())
+        polish(work, x, y, n, p, fit.a, check);
+    calc_nlr_statistics(x, y, fit.a, n, p, fit.figures, &work);
     if (fit.converged() && check.determined)
         half_widths_from_check(check, n, p, fit);
     else
         calc_nlr_confidence(x, y, fit.a, n, p, fit.half_width, covar, chisq);
 }
 
-void fit_by_lm(const Mat& x, const Vec& y, int n, int p, const NlrSettings& settings, NlrFit& fit)
+// The box around each parameter, as around a guess: a +/- (1 + 100 |a|).
+void box_around(const Vec& a, int p, Vec& upper, Vec& lower)
+{
+    for (int k = 1; k <= p; ++k) {
+        upper(k) = a(k) + 1.0 + 100.0 * std::fabs(a(k));
+        lower(k) = a(k) - 1.0 - 100.0 * std::fabs(a(k));
+    }
+}
+
+// lm_fit with the box set around the guesses. Where the fit has come up against a bound and a
+// trial would go beyond it, that parameter's box moves with the fit: it is set around the point
+// reached, as it was around the guess, so that an answer beyond the first box is reached (within
+// the iteration limit), while the box still bounds each step as it did.
+void fit_by_lm(const Mat& x, const Vec& y, int n, int p, const NlrSettings& settings, NlrFit& fit,
+               NlrWorkspace& work)
 {
     Vec upper(p);
     Vec lower(p);
-    for (int k = 1; k <= p; ++k) {
-        upper(k) = fit.a(k) + 1.0 + 100.0 * std::fabs(fit.a(k));
-        lower(k) = fit.a(k) - 1.0 - 100.0 * std::fabs(fit.a(k));
-    }
+    box_around(fit.a, p, upper, lower);
     fit.max_iterations = settings.lm_maxiter;
     Vec fitted(p);
     Vec std_err(p);
@@ -379,32 +591,97 @@ void fit_by_lm(const Mat& x, const Vec& y, int n, int p, const NlrSettings& sett
         // After an evaluation failure every value is 0: that failure is the fit's answer.
         if (eval_error_reported)
             return true;
-        check = nlr_minimum_check(x, y, n, a);
+        check = nlr_minimum_check(work, x, y, n, a);
         return check.at_minimum;
     };
+    const LmBoxMove move_box = [p](const Vec& at, const Vec& trial, Vec& hi, Vec& lo) {
+        bool moved = false;
+        for (int k = 1; k <= p; ++k) {
+            // Only a bound the point has come up against moves: within a hundredth of the box's
+            // width of it, the fit is on the edge, not merely heading for it.
+            const double near = 0.01 * (hi(k) - lo(k));
+            const bool held = (trial(k) >= hi(k) && hi(k) - at(k) < near) || (trial(k) <= lo(k) && at(k) - lo(k) < near);
+            if (!held)
+                continue;
+            hi(k) = at(k) + 1.0 + 100.0 * std::fabs(at(k));
+            lo(k) = at(k) - 1.0 - 100.0 * std::fabs(at(k));
+            moved = true;
+        }
+        return moved;
+    };
+    // The first parameter whose Gauss-Newton step from a (the check's) leaves the box the guess rule
+    // sets around a: the box holds the fit there. 0 for none.
+    const auto held_by_box = [p](const Vec& a, const NlrMinimumCheck& at) {
+        if (!at.determined)
+            return 0;
+        for (int k = 1; k <= p; ++k)
+            if (!(std::fabs(at.step(k)) < 1.0 + 100.0 * std::fabs(a(k))))
+                return k;
+        return 0;
+    };
     LmEnd end = LmEnd::no_improvement;
-    try {
-        end = lm_fit(p, n, x, y, fit.a, upper, lower, fitted, std_err, fit.iterations, fit.max_iterations, at_minimum);
-    } catch (const RuntimeError& error) {
-        // Its one numerical error: the fit reached a point where the model does not depend on a
-        // parameter (from guesses far off, a term that no longer counts beside the rounding of
-        // the others). That is told as the end of this fit, not as a fault of the program.
-        if (error.number() != RuntimeError::kUserError)
-            throw;
-        fit.evaluation_failed = true;
-        fit.evaluation_message = nr_error_message;
-        fit.a = fitted;
-        return;
+    Vec start = fit.a;
+    int used = 0;
+    int held = 0;
+    for (int attempt = 1;; ++attempt) {
+        int limit = settings.lm_maxiter - used;
+        int iterations = 0;
+        try {
+            end = lm_fit(p, n, x, y, start, upper, lower, fitted, std_err, iterations, limit, at_minimum, &work,
+                         move_box);
+        } catch (const RuntimeError& error) {
+            // Its one numerical error: the fit reached a point where the model does not depend on a
+            // parameter (from guesses far off, a term that no longer counts beside the rounding of
+            // the others). That is told as the end of this fit, not as a fault of the program.
+            if (error.number() != RuntimeError::kUserError)
+                throw;
+            fit.evaluation_failed = true;
+            fit.evaluation_message = nr_error_message;
+            fit.a = fitted;
+            fit.iterations = used + iterations;
+            return;
+        }
+        used += iterations;
+        fit.max_iterations = std::max(settings.lm_maxiter, limit + used - iterations);
+        if (end == LmEnd::converged || eval_error_reported)
+            break;
+        // A fit that ends where the step it needs leaves the box (a guess far below the answer's
+        // scale, as 0 for a constant of 1e197) goes on once from there, the box set around the
+        // point wide enough for that step, within the iterations left.
+        const NlrMinimumCheck there = nlr_minimum_check(work, x, y, n, fitted);
+        held = there.at_minimum ? 0 : held_by_box(fitted, there);
+        if (!held || attempt == 2 || used >= settings.lm_maxiter)
+            break;
+        for (int k = 1; k <= p; ++k) {
+            const double half = std::max(1.0 + 100.0 * std::fabs(fitted(k)), 2.0 * std::fabs(there.step(k)));
+            upper(k) = fitted(k) + half;
+            lower(k) = fitted(k) - half;
+        }
+        start = fitted;
     }
+    fit.iterations = used;
     fit.a = fitted;
     switch (end) {
     case LmEnd::converged: fit.stop = NlrStop::converged; break;
-    case LmEnd::iteration_limit: fit.stop = NlrStop::iteration_limit; break;
+    case LmEnd::iteration_limit:
     case LmEnd::no_improvement:
-        // No step lowers the sum of squares: at a minimum that is the end it should be.
-        fit.stop = !eval_error_reported && at_minimum(fit.a) ? NlrStop::converged : NlrStop::no_progress;
+        // However the iterations ended, at a minimum that is the end they should have.
+        fit.stop = !eval_error_reported && at_minimum(fit.a)    ? NlrStop::converged
+                   : end == LmEnd::iteration_limit ? NlrStop::iteration_limit
+                                                   : NlrStop::no_progress;
         break;
     }
+    if (!fit.converged() && held && !eval_error_reported) {
+        const std::string name = nlr_param_names(held);
+        fit.evaluation_failed = true;
+        fit.evaluation_message = "The L-M fit was held by the search bound of parameter " + name +
+                                 ": the step it needs from " + name + " = " + shortest_text(fit.a(held)) +
+                                 " goes beyond 1 + 100 times the size of that value. Enter an initial guess for " +
+                                 name + " nearer its answer.";
+        return;
+    }
+    if (fit.converged())
+        polish(work, x, y, n, p, fit.a, check);
     fit.half_width.redim(p);
     if (fit.converged() && check.determined && n > p) {
         half_widths_from_check(check, n, p, fit);
@@ -423,9 +700,13 @@ bool is_overflow_message(const std::string& message)
 }  // namespace
 
 NlrFit fit_nonlinear_model(const Mat& x, const Vec& y, int n, const Vec& guesses, NlrMethod method,
-                           const NlrSettings& settings)
+                           const NlrSettings& settings, NlrWorkspace* workspace)
 {
     const int p = guesses.size();
+    // The passes of this fit, shared by its method, check and figures.
+    NlrWorkspace own;
+    NlrWorkspace& work = workspace ? *workspace : own;
+    work.clear();
     NlrFit fit;
     fit.a = guesses;
     eval_error_reported = false;
@@ -433,11 +714,11 @@ NlrFit fit_nonlinear_model(const Mat& x, const Vec& y, int n, const Vec& guesses
     bool overflowed = false;
     try {
         if (method == NlrMethod::mrqmin)
-            fit_by_mrqmin(x, y, n, p, settings, fit);
+            fit_by_mrqmin(x, y, n, p, settings, fit, work);
         else
-            fit_by_lm(x, y, n, p, settings, fit);
+            fit_by_lm(x, y, n, p, settings, fit, work);
         if (!fit.evaluation_failed)
-            calc_nlr_statistics(x, y, fit.a, n, p, fit.figures);
+            calc_nlr_statistics(x, y, fit.a, n, p, fit.figures, &work);
     } catch (const RuntimeError& error) {
         if (!eval_error_reported && error.number() != RuntimeError::kOverflow)
             throw;

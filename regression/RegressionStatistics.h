@@ -16,6 +16,7 @@
 
 #include <string>
 
+#include "numerics/NR_REG.h"
 #include "numerics/NR_Types.h"
 
 namespace kes {
@@ -77,10 +78,13 @@ void calc_mlr_confidence(const Mat& x, const Vec& y, int m, const Vec& b, const 
 // caller has filled: parameter and independent names, model text and tree.
 
 // The figures at the parameters a(1..p), the model evaluated at each point x(i, 1..m).
-void calc_nlr_statistics(const Mat& x, const Vec& y, const Vec& a, int n, int p, FitFigures& figures);
+// The sums are taken in units of the data's scale (nlr_data_scale), so that values near either end
+// of the range of numbers keep their figures; the values at a come from work where a fit kept them.
+void calc_nlr_statistics(const Mat& x, const Vec& y, const Vec& a, int n, int p, FitFigures& figures,
+                         NlrWorkspace* work = nullptr);
 
-// half_width(k) = Td(n - p) sqrt(covar(k, k) chisq / (n - p)) for mrqmin's covariance; n = p is
-// a division by zero and a negative product an invalid square root, as the raw figures are.
+// half_width(k) = Td(n - p) sqrt(covar(k, k) chisq / (n - p)) for mrqmin's covariance; 0 for
+// n = p (Td(0) = 0: no interval), and a negative product an invalid square root.
 void calc_nlr_confidence(const Mat& x, const Vec& y, const Vec& a, int n, int p, Vec& half_width, const Mat& covar,
                          double chisq);
 
@@ -130,8 +134,13 @@ struct NlrMinimumCheck {
     bool at_minimum = false;
     // The Jacobian determines the parameters at a; only then are the two below set.
     bool determined = false;
-    Vec inverse_normal_diagonal;  // the diagonal of (J'J)^-1, from the factorisation
-    double sse = 0.0;             // the sum of squared residuals at a
+    // The standard error of each parameter, sqrt(SSE / (n - p) C(k, k)), C the diagonal of
+    // (J'J)^-1 from the factorisation (0 for n = p), and the Gauss-Newton step from a.
+    Vec standard_error;
+    Vec step;
+    // The sum of squared residuals in units of 2^(2 sum_unit).
+    double sum_of_squares = 0.0;
+    int sum_unit = 0;
 };
 
 // A method may stop short of the minimum by its own test, and its own derivatives may be too
@@ -139,24 +148,24 @@ struct NlrMinimumCheck {
 // where they must be accurate (the Jacobian at a fitter's last point serves again). A model that
 // fails beside a, within the differences' reach, cannot be checked there: that failure is the
 // check's own and is cleared again.
-NlrMinimumCheck nlr_minimum_check(const Mat& x, const Vec& y, int n, const Vec& a);
-bool nlr_at_minimum(const Mat& x, const Vec& y, int n, const Vec& a);
+// The passes go through the fit's workspace, where the fitter's last Jacobian is found again.
+NlrMinimumCheck nlr_minimum_check(NlrWorkspace& work, const Mat& x, const Vec& y, int n, const Vec& a);
 
 // Fits the parameters, starting from guesses(1..p), to y(1..n) at the points x(1..n, 1..m), and
-// computes the figures and half-widths, by mrqmin (sig 0.1 at every point, driven step by step)
-// or by lm_fit (search box a +/- (1 + 100 |a|) around each guess).
+// computes the figures and half-widths, by mrqmin (sig 0.1 at every point in the data's units,
+// driven step by step) or by lm_fit (search box a +/- (1 + 100 |a|) around each guess, moved
+// around the point reached wherever a trial leaves it).
 // mrqmin converges on an accepted step that lowers chi-square by less than tol relative at a
-// point that passes the minimum check (or when chi-square falls below 1e-20); where its own test
-// passes and the check does not, it goes on with accurate derivatives. It stops without
-// converging when the iterations pass the limit, the damping grows beyond any use at a point
-// that fails the check, or chi-square overflows. lm_fit converges where its own test and the
-// check both pass (it goes on where only its own does), or where no step lowers the sum of
-// squares at a point that passes the check. The result's stop tells which; a fit that did not
-// converge keeps the values it reached.
+// point that passes the minimum check (or when chi-square is down to the rounding of the data);
+// where its own test passes and the check does not, it goes on with accurate derivatives. It
+// stops without converging when the iterations pass the limit or the damping grows beyond any
+// use at a point that fails the check, or when chi-square overflows. lm_fit converges where its
+// own test and the check both pass (it goes on where only its own does). Either method ending
+// otherwise at a point that passes the check has converged there. The result's stop tells
+// which; a fit that did not converge keeps the values it reached.
 // The half-widths of a converged fit are Td(n - p) sqrt(SSE / (n - p) C(k, k)), C the inverse
-// normal matrix of the check's factorisation of the accurate Jacobian (n = p: L-M reports 0,
-// mrqmin divides by zero); a fit that did not converge keeps its method's own (mrqmin's
-// covariance, lm_fit's standard errors).
+// normal matrix of the check's factorisation of the accurate Jacobian (n = p: 0); a fit that did
+// not converge keeps its method's own (mrqmin's covariance, lm_fit's standard errors).
 // The shared evaluation-error state is cleared first and looked at after the fit and figures:
 // when the model failed at some point the result says so instead (a failure the library raised
 // afterwards, from the zeros the failed model gave, is then not the cause and is not passed on).
@@ -166,8 +175,10 @@ bool nlr_at_minimum(const Mat& x, const Vec& y, int n, const Vec& a);
 // L-M fit that reaches a point where the model does not depend on a parameter (lm_fit's message).
 // Other failures are raised: mrqmin's singular curvature (the library's numerical error), 9
 // beyond 60 names. Equal y values are fitted like any others; their figures say what is undefined.
+// The fit's passes over the data go through workspace (its own when none is given): a caller that
+// fits again and again keeps one for them all, and the storage with it.
 NlrFit fit_nonlinear_model(const Mat& x, const Vec& y, int n, const Vec& guesses, NlrMethod method,
-                           const NlrSettings& settings);
+                           const NlrSettings& settings, NlrWorkspace* workspace = nullptr);
 
 // What a fit that overflowed says instead of a result.
 inline constexpr const char* kNlrOverflowMessage =

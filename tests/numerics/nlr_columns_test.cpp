@@ -256,10 +256,12 @@ TEST(NlrPassesTest, ParametersTheModelIsAffineIn)
     }
 }
 
-// The Jacobian with its forward differences where the model is affine: the derivatives written
-// out, to the ten digits the steps leave. The last one is kept and given again at the same point
-// without a pass over the data, but not after the fit begins anew, at other parameters or for
-// other data, and not where an evaluation failure turned its values to zeros.
+// The Jacobian with its forward differences where the model is affine and the constant where it
+// only adds the parameter: the derivatives written out, to the ten digits the steps leave. The
+// last one is kept in the fit's workspace and given again at the same point without a pass over
+// the data, but not at other parameters, not to another workspace, and not where an evaluation
+// failure turned its values to zeros. A central Jacobian at the point of a forward one takes its
+// values and the columns both kinds share from it.
 TEST(NlrPassesTest, TheJacobianIsAccurateAndKeptForItsPoint)
 {
     Mat x(500, 1);
@@ -267,38 +269,45 @@ TEST(NlrPassesTest, TheJacobianIsAccurateAndKeptForItsPoint)
         x(i, 1) = 0.01 * i;
     const Vec a{4.0, 0.7, 1.0};
     set_nlr_model("a * exp(-b * t) + c", {"a", "b", "c"}, {"t"});
-    nlr_begin_fit(a);
-    const NlrJacobian& j = nlr_jacobian(x, 500, a);
-    for (int i = 1; i <= 500; i += 37) {
-        // Rounding leaves each difference about 1e-10 of the model's size.
-        const double e = std::exp(-0.7 * x(i, 1));
-        const double size = 4 * e + 1;
-        EXPECT_NEAR(j.f(i), size, 1e-14);
-        EXPECT_NEAR(j.jacobian(i, 1), e, 1e-9 * size);
-        EXPECT_NEAR(j.jacobian(i, 2), -4 * x(i, 1) * e, 1e-9 * size);
-        EXPECT_NEAR(j.jacobian(i, 3), 1.0, 1e-9 * size);
+    nlr_begin_fit();
+    NlrWorkspace work;
+    for (const bool central : {false, true}) {
+        const NlrJacobian& j = nlr_jacobian(work, x, 500, a, central);
+        // Rounding leaves each central difference about 1e-10 of the model's size, each forward
+        // one about 1e-8.
+        const double digits = central ? 1e-9 : 1e-7;
+        for (int i = 1; i <= 500; i += 37) {
+            const double e = std::exp(-0.7 * x(i, 1));
+            const double size = 4 * e + 1;
+            EXPECT_NEAR(j.f(i), size, 1e-14);
+            EXPECT_NEAR(j.jacobian(i, 1), e, digits * size);
+            EXPECT_NEAR(j.jacobian(i, 2), -4 * x(i, 1) * e, digits * size);
+            EXPECT_EQ(j.jacobian(i, 3), 1.0);
+        }
     }
     const auto evaluations_of = [](const std::function<void()>& pass) {
         const long long before = nlr_model_evaluations;
         pass();
         return nlr_model_evaluations - before;
     };
-    EXPECT_EQ(evaluations_of([&] { nlr_jacobian(x, 500, a); }), 0);
-    EXPECT_EQ(evaluations_of([&] { nlr_model_values(x, 500, Vec{4.0, 0.7, 1.0}); }), 0);
-    EXPECT_EQ(evaluations_of([&] { nlr_jacobian(x, 500, Vec{4.0, 0.7, 1.5}); }), 500 * 5);  // a and c affine
-    EXPECT_EQ(evaluations_of([&] { nlr_jacobian(x, 500, Vec{4.0, 0.7, 1.5}); }), 0);
-    Mat other = x;
-    EXPECT_EQ(evaluations_of([&] { nlr_jacobian(other, 500, Vec{4.0, 0.7, 1.5}); }), 500 * 5);
-    nlr_begin_fit(a);
-    EXPECT_EQ(evaluations_of([&] { nlr_jacobian(other, 500, Vec{4.0, 0.7, 1.5}); }), 500 * 5);
+    EXPECT_EQ(evaluations_of([&] { nlr_jacobian(work, x, 500, a); }), 0);
+    EXPECT_EQ(evaluations_of([&] { nlr_jacobian(work, x, 500, a, false); }), 0);  // the central one serves
+    EXPECT_EQ(evaluations_of([&] { nlr_model_values(work, x, 500, Vec{4.0, 0.7, 1.0}); }), 0);
+    const Vec moved{4.0, 0.7, 1.5};
+    EXPECT_EQ(evaluations_of([&] { nlr_jacobian(work, x, 500, moved, false); }), 500 * 3);  // values, a, b
+    EXPECT_EQ(evaluations_of([&] { nlr_jacobian(work, x, 500, moved); }), 500 * 2);         // b both ways
+    EXPECT_EQ(evaluations_of([&] { nlr_jacobian(work, x, 500, moved); }), 0);
+    NlrWorkspace other;
+    EXPECT_EQ(evaluations_of([&] { nlr_jacobian(other, x, 500, moved); }), 500 * 4);
 
     // ln of t - b fails at the points where t <= b: nothing of that pass is kept.
     set_nlr_model("a * ln(t - b)", {"a", "b"}, {"t"});
     nlr_begin_fit();
-    nlr_jacobian(x, 500, Vec{1.0, 1.0});
+    NlrWorkspace failing;
+    nlr_jacobian(failing, x, 500, Vec{1.0, 1.0});
     ASSERT_TRUE(eval_error_reported);
     eval_error_reported = false;
-    EXPECT_GT(evaluations_of([&] { nlr_jacobian(x, 500, Vec{1.0, 1.0}); }), 0);
+    EXPECT_GT(evaluations_of([&] { nlr_jacobian(failing, x, 500, Vec{1.0, 1.0}); }), 0);
     eval_error_reported = false;
     eval_error_message.clear();
 }

@@ -206,16 +206,19 @@ TEST(LmFitTest, ParameterWithoutInfluenceStopsWithAMessage)
     LmFit fit({0.5, 1.5});
     nr_error_message.clear();
     EXPECT_EQ(error_number([&] { fit.run(kLinear); }), RuntimeError::kUserError);
-    EXPECT_EQ(nr_error_message, "LM_FIT: The model does not depend on parameter a1; the fit was stopped.");
+    EXPECT_EQ(nr_error_message,
+              "LM_FIT: The model does not depend on parameter a1 at a0 = 0.5, a1 = 1.5; the fit was stopped.");
     EXPECT_EQ(fit.pout(1), 0.5);
     EXPECT_EQ(fit.pout(2), 1.5);
 }
 
 TEST(LmFitTest, OverflowInTheFittingArithmeticIsRaised)
 {
+    // The sums are in units of the data's scale: data near 1e200 fit, but a guess whose residuals
+    // are 1e300 beside data of 7 squares beyond any number.
     set_nlr_model("a0 + a1 * x1", {"a0", "a1"}, {"x1"});
-    LmFit fit({0.5, 1.5});
-    EXPECT_EQ(error_number([&] { fit.run(nlr_data({1, 2, 3}, {1e200, 5, 7})); }), RuntimeError::kOverflow);
+    LmFit fit({0.5, 1e300});
+    EXPECT_EQ(error_number([&] { fit.run(nlr_data({1, 2, 3}, {3, 5, 7})); }), RuntimeError::kOverflow);
     EXPECT_FALSE(eval_error_reported);
 }
 
@@ -235,16 +238,12 @@ TEST(LmFitTest, NameLeftFromAnEarlierFitIsUndefined)
 
 TEST(LmFitTest, CentralDifferencesWithRelativeSteps)
 {
-    // The step is the cube root of epsilon times the parameter's size, or its guess's where that
-    // is larger (and the root itself where both are 0).
+    // The step is the cube root of epsilon times the parameter's size (the root itself at 0),
+    // whatever the guess the fit began from.
     const double root = std::cbrt(std::numeric_limits<double>::epsilon());
-    nlr_begin_fit(Vec{5.0, 0.0});
-    EXPECT_EQ(nlr_derivative_step(1, 0.0), root * 5.0);  // a parameter passing 0 keeps its guess's size
-    EXPECT_EQ(nlr_derivative_step(1, -8.0), root * 8.0);
-    EXPECT_EQ(nlr_derivative_step(2, 0.0), root);
-    EXPECT_EQ(nlr_derivative_step(2, 1e-9), root * 1e-9);
-    nlr_begin_fit();
-    EXPECT_EQ(nlr_derivative_step(1, 0.0), root);
+    EXPECT_EQ(nlr_derivative_step(0.0), root);
+    EXPECT_EQ(nlr_derivative_step(-8.0), root * 8.0);
+    EXPECT_EQ(nlr_derivative_step(1e-9), root * 1e-9);
 
     // Quadratic in a, so the central difference is exact but for rounding: d/da (a^2 x + b^3) =
     // 2 a x; the cube gives 3 b^2 + h^2 with its step h.
@@ -255,7 +254,7 @@ TEST(LmFitTest, CentralDifferencesWithRelativeSteps)
     for (const double a : {-2.0, 0.0, 5.0}) {
         lm_derivs(2, 1, x, Vec{a, 2.0}, dyda);
         EXPECT_NEAR(dyda(1), 2 * a * 3.0, 1e-9);
-        const double h = nlr_derivative_step(2, 2.0);
+        const double h = nlr_derivative_step(2.0);
         EXPECT_NEAR(dyda(2), 3 * 4.0 + h * h, 1e-9);
     }
 }

@@ -9,6 +9,9 @@
 #include <QTabWidget>
 
 #include <cmath>
+#include <functional>
+#include <map>
+#include <vector>
 
 #include "app/basGeneral_Lib.h"
 #include "regression/RegressionStatistics.h"
@@ -33,6 +36,53 @@ protected:
         table({"t", "y", "m"}, {t, y, {}});
         show_tab(1);
         part->sstReg->setCurrentIndex(2);
+    }
+
+    // The rows of the report's parameter table: name, guess, value and half-width as shown.
+    std::map<QString, QStringList> report_parameters() const
+    {
+        std::map<QString, QStringList> rows;
+        if (reports().isEmpty())
+            return rows;
+        const QString rtf = reports().last()->txtSolution->rtf_text();
+        for (int r = 1; r < window->grdNlrGuess->Rows(); ++r) {
+            const QString name = window->grdNlrGuess->TextMatrix(r, 0);
+            for (const QString& line : rtf.split(QStringLiteral("\\par "))) {
+                const QStringList fields = line.simplified().split(u' ');
+                if (fields.size() == 4 && fields[0] == name)
+                    rows[name] = fields;
+            }
+        }
+        return rows;
+    }
+
+    // Runs the model on the data from the guesses by the method, after a clean slate of boxes.
+    void run_fit(const std::vector<double>& xs, const std::vector<double>& ys, const QString& model,
+                 const std::vector<double>& start, int method)
+    {
+        qDeleteAll(reports());
+        QStringList x, y, g;
+        for (const double v : xs) x << kes::full_number_text(v);
+        for (const double v : ys) y << kes::full_number_text(v);
+        for (const double v : start) g << kes::full_number_text(v);
+        kes::Grid* grid = window->grdMain;
+        if (grid->Rows() < x.size() + 2)
+            grid->setRows(static_cast<int>(x.size()) + 2);
+        for (int r = 1; r < grid->Rows(); ++r)
+            for (const int c : {1, 2})
+                grid->setTextMatrix(r, c, QString());
+        table({"x", "y"}, {x, y});
+        show_tab(1);
+        part->sstReg->setCurrentIndex(2);
+        enter_model(QStringLiteral("y"), model);
+        guesses(g);
+        part->cmbNLRMethod->setCurrentIndex(method);
+        part->chkReport->setChecked(true);
+        part->chkGraph->setChecked(false);
+        part->chkResiduals->setChecked(false);
+        part->chkAddModelCol->setChecked(false);
+        dialogs.messages.clear();
+        window->cmdSolve_Click();
     }
 
     QStringList grid_rows() const
@@ -422,3 +472,156 @@ TEST_F(NonlinearPage, AFailedEvaluationIsReportedAndProducesNothing)
 }
 
 }  // namespace
+
+namespace fits {
+
+std::vector<double> points(int count, double first, double step)
+{
+    std::vector<double> xs;
+    for (int i = 0; i < count; ++i)
+        xs.push_back(first + step * i);
+    return xs;
+}
+
+std::vector<double> values(const std::vector<double>& xs, const std::function<double(double, int)>& f)
+{
+    std::vector<double> ys;
+    for (std::size_t i = 0; i < xs.size(); ++i)
+        ys.push_back(f(xs[i], static_cast<int>(i) + 1));
+    return ys;
+}
+
+}  // namespace fits
+
+// Fits whose least-squares answer is known, each of them simple but for its scale, its start or
+// its box: the tab shows the answer as the solution (with a report and no box), or, where a cell
+// may fail, says which parameter's bound held it. The answers are those the data were made from
+// (exact data) or lie within the noise of them; the report shows four digits.
+TEST_F(NonlinearPage, SimpleFitsAtAnyScaleAreReachedOrTold)
+{
+    using fits::points;
+    using fits::values;
+    const std::vector<double> decay_x = points(30, 0, 2e6 / 29);
+    const std::vector<double> logistic_x = points(41, -5, 0.25);
+    const std::vector<double> bench_t = values(points(1000, 1, 1), [](double i, int) { return 5.0 * (i - 0.5) / 1000; });
+    const std::vector<double> small_x = points(10, 1, 1);
+    const std::vector<double> tenths = points(11, 0, 0.5);
+    const std::vector<double> twentieths = points(21, 0, 0.5);
+    const auto logistic = [](double x, int) { return 3.0 / (1.0 + std::exp(-1.5 * x)); };
+    const struct {
+        const char* what;
+        std::vector<double> x, y;
+        const char* model;
+        std::vector<double> start;
+        int method;  // 0 mrqmin, 1 L-M
+        std::vector<double> answer;
+        double tolerance;       // relative, of the largest answer where the answer is 0
+        bool may_tell_bound;    // told which parameter's bound held it, instead of the answer
+    } cases[] = {
+        {"exact decay on 0..2e6 from 1.3e6, 0.7e-6", decay_x,
+         values(decay_x, [](double x, int) { return 1e6 * std::exp(-1e-6 * x); }), "a*exp(-b*x)", {1.3e6, 0.7e-6}, 0,
+         {1e6, 1e-6}, 1e-3, false},
+        {"exact logistic from its answer, centre 0", logistic_x, values(logistic_x, logistic), "a/(1+exp(-b*(x-c)))",
+         {3, 1.5, 0}, 1, {3, 1.5, 0}, 1e-3, false},
+        {"exact logistic from its answer, centre guessed 1e-30", logistic_x, values(logistic_x, logistic),
+         "a/(1+exp(-b*(x-c)))", {3, 1.5, 1e-30}, 1, {3, 1.5, 0}, 1e-3, false},
+        {"amplitude 5e12 by mrqmin", twentieths, values(twentieths, [](double x, int) { return 5e12 * std::exp(-0.4 * x); }),
+         "a*exp(-b*x)", {4e12, 0.3}, 0, {5e12, 0.4}, 1e-3, false},
+        {"decay to 1 from c = 0 by L-M", bench_t,
+         values(bench_t,
+                [](double t, int i) { return 4 * std::exp(-0.7 * t) + 1 + 0.01 * std::sin(3.3 * i + 0.3 * std::cos(0.7 * i)); }),
+         "a*exp(-b*x)+c", {2, 1, 0}, 1, {4, 0.7, 1}, 1e-2, true},
+        {"quadratic from 0, 0, 0 by L-M", small_x, values(small_x, [](double x, int) { return 3 + 2 * x + 5 * x * x; }),
+         "a + b*x + c*x^2", {0, 0, 0}, 1, {3, 2, 5}, 1e-3, true},
+        {"values near 1e200 from the answer by mrqmin", tenths,
+         values(tenths, [](double x, int) { return 1e200 * std::exp(-0.3 * x); }), "a*exp(-b*x)", {1e200, 0.3}, 0,
+         {1e200, 0.3}, 1e-3, false},
+        {"values near 1e200 from the answer by L-M", tenths,
+         values(tenths, [](double x, int) { return 1e200 * std::exp(-0.3 * x); }), "a*exp(-b*x)", {1e200, 0.3}, 1,
+         {1e200, 0.3}, 1e-3, false},
+        {"as many points as parameters by mrqmin", {1, 2}, {3, 5}, "a + b*x", {0.5, 0.5}, 0, {1, 2}, 1e-3, false},
+        {"a constant of 3e197 from a guess of 0 by L-M", tenths,
+         values(tenths, [](double x, int) { return 1e200 * std::exp(-0.3 * x) + 3e197; }), "a*exp(-b*x)+c",
+         {0.7e200, 0.2, 0}, 1, {1e200, 0.3, 3e197}, 1e-3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_fit(c.x, c.y, QString::fromLatin1(c.model), c.start, c.method);
+        const std::map<QString, QStringList> rows = report_parameters();
+        if (c.may_tell_bound && !dialogs.messages.empty()) {
+            EXPECT_EQ(dialogs.messages.size(), 1u);
+            EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("bound"))) << dialogs.messages[0].text.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+        if (rows.size() != c.answer.size()) {
+            ADD_FAILURE() << "no report of the parameters";
+            continue;
+        }
+        double largest = 0;
+        for (const double v : c.answer)
+            largest = std::max(largest, std::fabs(v));
+        for (std::size_t j = 0; j < c.answer.size(); ++j) {
+            const QString name = window->grdNlrGuess->TextMatrix(static_cast<int>(j) + 1, 0);
+            const double value = rows.at(name)[2].toDouble();
+            const double scale = c.answer[j] == 0 ? largest : std::fabs(c.answer[j]);
+            EXPECT_NEAR(value, c.answer[j], c.tolerance * scale) << name.toStdString();
+        }
+    }
+}
+
+// Values of 1e-200 that vary are data like any other: their half-widths and R^2 are figures, not
+// zeros from squares below the range of numbers.
+TEST_F(NonlinearPage, TinyValuesThatVaryAreFittedWithTheirFigures)
+{
+    const std::vector<double> xs = fits::points(10, 1, 1);
+    const std::vector<double> ys =
+        fits::values(xs, [](double x, int i) { return 1e-200 * (2 + 3 * x + 0.1 * std::sin(3.3 * i)); });
+    for (const int method : {0, 1}) {
+        SCOPED_TRACE(method);
+        run_fit(xs, ys, QStringLiteral("a*x + b"), {1e-200, 1e-200}, method);
+        EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+        const std::map<QString, QStringList> rows = report_parameters();
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_NEAR(rows.at("a")[2].toDouble(), 3e-200, 0.05e-200);
+        EXPECT_GT(rows.at("a")[3].toDouble(), 0.0);
+        EXPECT_GT(rows.at("b")[3].toDouble(), 0.0);
+        const QString rtf = reports().last()->txtSolution->rtf_text();
+        EXPECT_FALSE(rtf.contains(QStringLiteral("do not vary"))) << rtf.toStdString();
+    }
+}
+
+// The same minimum reached from guesses far apart gives the same figures: the half-widths come
+// from the answer's neighbourhood, not from the guess the run began at.
+TEST_F(NonlinearPage, HalfWidthsDoNotDependOnTheGuess)
+{
+    const std::vector<double> xs = fits::points(200, 1, 1);
+    const std::vector<double> ys =
+        fits::values(xs, [](double x, int i) { return 10 / (1 + 0.002 * x) + 0.05 * std::sin(3.3 * i); });
+    for (const int method : {0, 1}) {
+        SCOPED_TRACE(method);
+        std::vector<std::map<QString, QStringList>> seen;
+        for (const double b : {0.001, 100.0}) {
+            run_fit(xs, ys, QStringLiteral("a/(1+b*x)"), {5, b}, method);
+            EXPECT_TRUE(dialogs.messages.empty()) << b << ": " << message_texts().join(u'|').toStdString();
+            seen.push_back(report_parameters());
+        }
+        for (const char* name : {"a", "b"}) {
+            ASSERT_TRUE(seen[0].count(name) && seen[1].count(name));
+            EXPECT_EQ(seen[0].at(name)[2], seen[1].at(name)[2]) << name;
+            EXPECT_EQ(seen[0].at(name)[3], seen[1].at(name)[3]) << name;
+        }
+    }
+}
+
+// A parameter on which the model does not depend at the point reached is named with the values
+// at which that was seen.
+TEST_F(NonlinearPage, AParameterWithoutInfluenceIsToldWithTheValuesSeen)
+{
+    run_fit({1, 2, 3, 4}, {2, 4, 6, 8}, QStringLiteral("a*x + b*0"), {1.5, 0.25}, 1);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    const QString text = dialogs.messages[0].text;
+    EXPECT_TRUE(text.contains(QStringLiteral("does not depend on parameter b"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("b = 0.25"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("a = "))) << text.toStdString();
+}
