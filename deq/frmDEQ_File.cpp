@@ -33,12 +33,13 @@ void frmDEQ::open_deq(bool use_given_name, const QString& path)
 
     // The whole file is read and checked before anything changes: a file that fails leaves the
     // window's problem, path and saved state as they were.
-    QString text;
-    if (!read_text_file(file_name, text)) {
+    // Only the lines the problem uses are decoded: a file of megabytes is not split whole.
+    QByteArray bytes;
+    if (!read_file_bytes(file_name, bytes)) {
         tell_open_failed(QStringLiteral("The file ") + file_name + QStringLiteral(" could not be read."));
         return;
     }
-    const QStringList lines = split_lines(text);
+    const TextFileLines lines(std::move(bytes));
     if (lines.size() >= 2 && !lines.at(1).startsWith(QLatin1String("d("))) {
         open_file(file_name);  // another kind of problem: its own window takes it
         return;

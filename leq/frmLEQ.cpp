@@ -577,12 +577,13 @@ void frmLEQ::leq_open(bool use_given_name, const QString& path)
 
     // All of the file is read and checked before the window changes: a file that fails leaves the
     // problem, its title, path and saved state as they were.
-    QString text;
-    if (!read_text_file(file, text)) {
+    // Only the lines the problem uses are decoded: a file of megabytes is not split whole.
+    QByteArray bytes;
+    if (!read_file_bytes(file, bytes)) {
         tell_open_failed(QStringLiteral("The file ") + file + QStringLiteral(" could not be read."));
         return;
     }
-    const QStringList lines = split_lines(text);
+    const TextFileLines lines(std::move(bytes));
     if (lines.size() >= 2 && !is_numeric_text(lines.at(1))) {
         open_file(file);  // another kind of problem: the window of its kind takes it
         return;

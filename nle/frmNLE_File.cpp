@@ -30,12 +30,13 @@ void frmNLE::nles_open(bool use_given_name, const QString& file_name)
 
     // All of the file is read and taken apart before the window changes, so a file that
     // cannot be read leaves the problem, its file and its saved state as they were.
-    QString text;
-    if (!read_text_file(path, text)) {
+    // Only the lines the problem uses are decoded: a file of megabytes is not split whole.
+    QByteArray bytes;
+    if (!read_file_bytes(path, bytes)) {
         tell_open_failed(unreadable_file_text(path));
         return;
     }
-    const QStringList lines = split_lines(text);
+    const TextFileLines lines(std::move(bytes));
     if (lines.size() < 2) {
         tell_open_failed(QStringLiteral("The file holds no equation: ") + path);
         return;
@@ -47,6 +48,10 @@ void frmNLE::nles_open(bool use_given_name, const QString& file_name)
     const NleFileContent content = read_nle_file(lines);
     if (const std::optional<QString> refusal = title_line_refusal(content.title)) {
         tell_open_failed(*refusal);
+        return;
+    }
+    if (!content.fault.isEmpty()) {
+        tell_open_failed(content.fault);
         return;
     }
 
