@@ -181,7 +181,9 @@ TableFileRead read_table_file(const QByteArray& bytes, TableFileContent& content
     if (header_fields > 0) {
         int col = 0;
         for_each_field(header, [&](int j, QByteArrayView field) {
-            if (col == 0 && field.size() > kMaxTableText && text_of(field).size() > kMaxTableText) col = j + 1;
+            if (col > 0 || field.size() <= kMaxTableText) return;
+            const QString text = text_of(field);
+            if (text.left(text.indexOf(u'=')).size() > kMaxTableText) col = j + 1;  // the name, before its formula
         });
         if (col > 0) {
             fault = QStringLiteral("the name of column %1 on line 3 is longer than the %2 characters a cell may hold")

@@ -67,8 +67,8 @@ struct TableFileContent {
 // that would take more memory than the machine has. It is far beyond any table typed or pasted.
 inline constexpr qsizetype kMaxTableCells = qsizetype{1} << 24;
 
-// The most characters of a cell, a column's name, the model or the guesses line: no table needs
-// more, and a text of megabytes would hold the window while it is measured and drawn.
+// The most characters of a cell, a column's name, the model or the guesses line: as many as a
+// cell's editor takes. A text of megabytes would hold the window while it is measured and drawn.
 inline constexpr int kMaxTableText = 32767;
 
 enum class TableFileRead {

@@ -258,7 +258,7 @@ TEST_F(FrmOptFiles, DamagedFilesLoadWithoutHarm)
     refused->opt_open(true, write_temp_file("long.kes", long_line));
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text, "Error while trying to open file (line 3 is 1048586 characters long, more than "
-                                        "the 32767 a row of a problem may have)");
+                                        "the 65536 a row of a problem may have)");
     EXPECT_TRUE(refused->problem_title().isEmpty());
     EXPECT_TRUE(refused->grdOPT->TextMatrix(1, 1).isEmpty());
     delete refused;

@@ -16,6 +16,8 @@
 #include <optional>
 #include <random>
 
+#include <malloc.h>
+
 #include <sys/resource.h>
 
 namespace {
@@ -308,30 +310,28 @@ TEST_F(TableFile, ATableIsMeasuredByItsOwnColumnsAndARefusedOneIsNotKept)
 
     // 1,600,000 rows of 10 columns: beyond the limit, 35 MB of file.
     const QString larger = write_temp_file("larger.kes", table_file(1600000));
-    const auto resident_kb = [] {
-        QFile status("/proc/self/status");
-        if (!status.open(QIODevice::ReadOnly)) return 0L;
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-        return 0L;
+    // Memory in use by the program's allocations (not what the system lends it, which an
+    // allocator keeps after a free).
+    const auto in_use_kb = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
     };
-    struct ResidentAtMessage : kes::ScriptedDialogs {
-        std::function<long()> resident;
+    struct InUseAtMessage : kes::ScriptedDialogs {
+        std::function<long()> in_use;
         long kb = 0;
         kes::MsgResult message_box(const kes::MessageBoxRequest& request) override
         {
-            kb = resident();
+            kb = in_use();
             return ScriptedDialogs::message_box(request);
         }
     } at_message;
-    at_message.resident = resident_kb;
-    const long before = resident_kb();
-    ASSERT_GT(before, 0);
+    at_message.in_use = in_use_kb;
+    const long before = in_use_kb();
     w->file_open(true, larger);
     ASSERT_EQ(at_message.messages.size(), 1u);
     EXPECT_EQ(at_message.messages[0].text,
               "Error while trying to open file (The table of 1600000 rows and 10 columns is larger than a table may be.)");
-    EXPECT_LT(at_message.kb - before, 16 * 1024) << "kB more while the box is up";
+    EXPECT_LT(at_message.kb - before, 16 * 1024) << "kB more in use while the box is up";
     EXPECT_EQ(w->grdMain->Rows(), 600001) << "the table is kept";
 }
 
