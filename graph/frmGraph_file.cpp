@@ -38,20 +38,25 @@ void save_failure(const QString& description)
 bool frmGraph::file_open(const QString& path)
 {
     GraphFileContents f;
+    QString fault;
     {
         const BusyCursor busy;
         QByteArray bytes;
         if (!read_file_bytes(path, bytes)) {
-            open_failure(unreadable_file_text(path));
-            return false;
+            fault = unreadable_file_text(path);
+        } else {
+            // The whole file is read and checked before the window takes any of it.
+            try {
+                f = read_graph_file(bytes);
+            } catch (const RuntimeError& failure) {
+                fault = QString::fromStdString(failure.description());
+            }
         }
-        // The whole file is read and checked before the window takes any of it.
-        try {
-            f = read_graph_file(bytes);
-        } catch (const RuntimeError& failure) {
-            open_failure(QString::fromStdString(failure.description()));
-            return false;
-        }
+    }
+    // The file's bytes are gone by now: a refused file of megabytes is not kept while its box is up.
+    if (!fault.isEmpty()) {
+        open_failure(fault);
+        return false;
     }
     s_.graph_title = f.title;
     s_.graph_subtitle = f.subtitle;

@@ -72,19 +72,27 @@ void frmOPT::opt_open(bool use_given_name, const QString& path)
     // The whole file is read and checked before anything changes: a file that fails leaves the
     // window's problem, path and saved state as they were.
     // Only the lines the problem uses are decoded: a file of megabytes is not split whole.
-    QByteArray bytes;
-    if (!read_file_bytes(file_name, bytes)) {
-        open_failed(QStringLiteral("the file ") + file_name + QStringLiteral(" could not be read"));
-        return;
+    OptFileProblem problem;
+    QString fault;
+    bool other_kind = false;
+    {
+        QByteArray bytes;
+        if (!read_file_bytes(file_name, bytes)) {
+            fault = unreadable_file_text(file_name);
+        } else {
+            const TextFileLines lines(std::move(bytes));
+            if (is_other_problem_kind(lines))
+                other_kind = true;
+            else if (read_opt_problem(lines, problem, fault))
+                fault.clear();
+        }
     }
-    const TextFileLines lines(std::move(bytes));
-    if (is_other_problem_kind(lines)) {
+    // The file's bytes are gone by now: a refused file of megabytes is not kept while its box is up.
+    if (other_kind) {
         open_file(file_name);  // another kind of problem: its own window takes it, this one keeps its own
         return;
     }
-    OptFileProblem problem;
-    QString fault;
-    if (!read_opt_problem(lines, problem, fault)) {
+    if (!fault.isEmpty()) {
         open_failed(fault);
         return;
     }
