@@ -189,6 +189,45 @@ TEST_F(OpenRefusals, EachProblemWindowRefusesATitleLongerThanTheTitleBox)
     }
 }
 
+// A row of a megabyte (a comment, a coefficient) is no row of a problem: each problem window
+// refuses it with its line and length through its own Open, and keeps the problem it had.
+TEST_F(OpenRefusals, EachProblemWindowRefusesARowOfAMegabyte)
+{
+    const QByteArray megabyte(1 << 20, 'm');
+    const struct {
+        const char* button;
+        QByteArray bytes;
+        QString refusal;
+    } cases[] = {
+        {"NLE", "Root |KESVER05_1\r\nf(x) = x - 1 #" + megabyte + "\r\nx(min)=0, x(max)=2\r\n",
+         "Error while trying to open file.\rline 2 is 1048590 characters long, more than the 65536 a row of a problem "
+         "may have"},
+        {"DEQ", "Decay |KESVER05_0\r\nd(y)/d(t) = -y #" + megabyte + "\r\nt(0)=0\r\ny(0)=1\r\nt(f)=1\r\n",
+         "Error while trying to open file.\rline 2 is 1048592 characters long, more than the 65536 a row of a problem "
+         "may have"},
+        {"LEQ", "Two\r\n1\r\nvarsnames==x,y,\r\n1\t0\t" + QByteArray(1 << 20, ' ') + "\r\n0\t1\t\r\n3\t4\t\r\r\n",
+         "Error while trying to open file.\rLine 4 is 1048580 characters long, more than the 65536 a row of a problem "
+         "may have."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        main_window->close_all();
+        settle();
+        press_toolbar_button(c.button);
+        QWidget* window = main_window->active_child();
+        ASSERT_NE(window, nullptr);
+        dialogs.messages.clear();
+        dialogs.open_answers = {ScriptedDialogs::chosen(write_temp_file(QStringLiteral("long.kes"), c.bytes))};
+        window->findChild<QMenuBar*>()->actions().value(0)->menu()->actions().value(0)->trigger();  // File > Open
+        settle();
+        QStringList messages;
+        for (const auto& m : dialogs.messages) messages << m.text;
+        EXPECT_EQ(messages, QStringList{c.refusal});
+        EXPECT_EQ(main_window->active_child(), window);
+        EXPECT_EQ(main_window->status_panel(1), "No File  ") << "the window keeps its problem";
+    }
+}
+
 // The optimization window's own Open hands the file of another window's problem to that window:
 // its own problem, path and saved state stay as they were, and its Save afterwards cannot write
 // the other file over in its own layout, which the other window no longer reads.
