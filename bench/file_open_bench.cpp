@@ -3,6 +3,7 @@
 // peak memory is counted over the memory in use before it. Every open aims at under a second.
 //   *_100mb:       a small problem followed by 100 MB of lines its reader never uses
 //   table_header:  a table file whose header names 70,000 columns while its size line gives 1
+//   table_70000_columns: a table of one row that says and fills 70,000 columns
 //   *_1mb_cell:    one text of a megabyte (a comment, a column name)
 // Refused files count as opened: the refusal's box is the window's answer.
 
@@ -126,6 +127,10 @@ int main(int argc, char** argv)
          opener(&kes::frmOPT::opt_open)},
         {"table_header_70000",
          written("header.kes", "T\r\n1  1 \r\nA" + QByteArray(69999, '\t') + "\r\n1\r\n*\r\n\r\n\r\n"),
+         opener(&kes::frmRGT::file_open)},
+        {"table_70000_columns",
+         written("wide.kes", "T\r\n1  70000 \r\nA" + QByteArray(69999, '\t') + "\r\n1" + QByteArray(69999, '\t') +
+                                 "\r\n*\r\n\r\n\r\n"),
          opener(&kes::frmRGT::file_open)},
         {"table_1mb_name", written("name.kes", "T\r\n1  2 \r\nA\t" + megabyte + "\r\n1\t2\r\n*\r\n\r\n\r\n"),
          opener(&kes::frmRGT::file_open)},
