@@ -69,7 +69,7 @@ QString variable_format_message(const QString& name)
                           "a..z, 0..9, or underscore");
 }
 
-QString syntax_fault(const QString& expression)
+QString grammar_fault(const QString& expression)
 {
     static const clsParse no_table;
     int count = 0;
@@ -78,6 +78,21 @@ QString syntax_fault(const QString& expression)
     std::string message;
     check_syntax(expression.toStdString(), count, names, ok, message, no_table, false);
     return ok ? QString() : QString::fromStdString(message);
+}
+
+QString syntax_fault(const QString& expression)
+{
+    if (QString fault = grammar_fault(expression); !fault.isEmpty()) return fault;
+    const std::string text = expression.toStdString();
+    std::string message;
+    // A text that reads well can still hold more than a parse tree does: Solve would refuse it,
+    // so the editors and the variable analyses refuse it here, with the parser's reason.
+    TokenList tokens;
+    tokenize(text, tokens);
+    ParseTree tree;
+    message.clear();
+    parse_tokens(1, tree, tokens, message);
+    return QString::fromStdString(message);
 }
 
 QString equation_row_fault(const QString& row)

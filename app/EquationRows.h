@@ -47,8 +47,12 @@ QString independent_variable(const QString& row);
 QString variable_format_message(const QString& name);
 
 // The syntax checker's refusal of an expression read without a variable table ("Syntax Error: "
-// and the reason); empty for an expression that reads well.
+// and the reason), or the parser's refusal of one longer than a parse tree holds; empty for an
+// expression that reads well.
 QString syntax_fault(const QString& expression);
+// The syntax checker's refusal alone, whatever the expression's length: what tells a text for an
+// expression from other text.
+QString grammar_fault(const QString& expression);
 
 // Why the row cannot be solved as written, in the words its editor would refuse it with: the
 // syntax error of its expression, else the name it defines that is no variable name. Empty for

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include "expr/clsParse.h"
 
 #include <exception>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace kes {
 
@@ -33,8 +38,31 @@ QString larger_limit_advice(const QString& setting_key);
 // True for an overflow (6) of checked arithmetic: in a method's own arithmetic it comes from the
 // values of the user's equations, and is told as their evaluation failure.
 bool is_overflow(const std::exception& failure);
-// That failure's text as the evaluation box shows the evaluator's own overflow ("Error 6:
-// Overflow"), with what it means for the computation on a line of its own.
-QString overflow_failure_text(const QString& meaning);
+// True for the evaluator's message of an overflow ("Error 6: Overflow").
+bool is_overflow_message(const QString& evaluation_message);
+
+// One equation of a problem, for telling where its evaluation failed: its row as the user reads
+// it, the variable it gives a value to in the evaluation table (empty for none) and the
+// expression evaluated.
+struct EvaluatedEquation {
+    QString row;
+    std::string defined;
+    std::string expression;
+};
+
+// An evaluation of the user's equations that went beyond the range of numbers (the evaluator's
+// "Error 6: Overflow", or an overflow in a method's arithmetic), told where it happened, from the
+// values `table` held then: the first of `equations`, taken in evaluation order with each value
+// stored as it comes, that cannot be evaluated there, with the values of the variables it uses
+// (after those of `first_names`); when every one can (a method's arithmetic on their values ran
+// over), the values of `first_names` and of the variables the equations define, and the equation
+// of the largest value with that value. Then what it means for the computation, on a line of its
+// own.
+QString overflow_failure_text(const QString& meaning, const clsParse& table,
+                              const std::vector<EvaluatedEquation>& equations, const QStringList& first_names = {});
+
+// table with the values its variables had when the evaluator recorded its failure (the run's
+// evaluations go on after it, and move the values on).
+clsParse table_at_evaluation_failure(const clsParse& table);
 
 }  // namespace kes

@@ -472,7 +472,7 @@ bool is_optimization_problem(const QStringList& lines)
     const QString& target = lines.at(1);
     if (target.contains(u'=') || is_numeric_text(target)) return false;
     if (lines.size() > 2 && !lines.at(2).contains(u'=')) return false;
-    return syntax_fault(target).isEmpty();
+    return grammar_fault(target).isEmpty();
 }
 
 bool is_table_size_line(const QString& line)

@@ -653,27 +653,45 @@ void frmMDIKestrane::tile(bool one_above_the_other)
     const int n = static_cast<int>(windows.size());
     const QSize least = least_size_of(windows);
     // Strips one above the other (or side by side), in as few lines across them as leave every
-    // window at least its least size; the windows of a line share its length.
+    // window at least its least size. The windows of a line share its length: each takes its
+    // own least length and an equal part of what is left, so one window that needs more (a data
+    // table) does not turn the strips into columns.
     const int along = one_above_the_other ? room.height() : room.width();
     const int across = one_above_the_other ? room.width() : room.height();
-    const int least_along = one_above_the_other ? least.height() : least.width();
     const int least_across = one_above_the_other ? least.width() : least.height();
+    const auto least_along_of = [one_above_the_other](const QMdiSubWindow* frame) {
+        const QSize own = frame->minimumSizeHint().expandedTo(frame->minimumSize());
+        return one_above_the_other ? own.height() : own.width();
+    };
     for (int lines = 1; lines <= n; ++lines) {
-        const int per_line = (n + lines - 1) / lines;
-        if (along / per_line < least_along || across / lines < least_across) continue;
+        if (across / lines < least_across) continue;
+        bool fits = true;
+        for (int line = 0, first = 0; line < lines && fits; ++line) {
+            const int count = n / lines + (line < n % lines ? 1 : 0);
+            int needed = 0;
+            for (int k = 0; k < count; ++k) needed += least_along_of(windows[first + k]);
+            fits = needed <= along;
+            first += count;
+        }
+        if (!fits) continue;
         int next = 0;
         for (int line = 0; line < lines; ++line) {
             const int count = n / lines + (line < n % lines ? 1 : 0);
             const int line_start = across * line / lines;
             const int line_size = across * (line + 1) / lines - line_start;
+            int needed = 0;
+            for (int k = 0; k < count; ++k) needed += least_along_of(windows[next + k]);
+            const int spare = along - needed;
+            int start = 0;
             for (int k = 0; k < count; ++k, ++next) {
-                const int start = along * k / count;
-                const int size = along * (k + 1) / count - start;
+                const int share = spare * (k + 1) / count - spare * k / count;
+                const int size = k + 1 == count ? along - start : least_along_of(windows[next]) + share;
                 QMdiSubWindow* frame = windows[next];
                 if (one_above_the_other)
                     frame->setGeometry(room.left() + line_start, room.top() + start, line_size, size);
                 else
                     frame->setGeometry(room.left() + start, room.top() + line_start, size, line_size);
+                start += size;
             }
         }
         mdiArea->setActiveSubWindow(windows.back());

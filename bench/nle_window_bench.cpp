@@ -150,7 +150,7 @@ int numerics_system(const Problem& p)
     int check = 0;
     kes::newt(kes::nle_values, kes::nle_eq_count, check, 150, 1e-7, 1e-7, 1e-7);
     // Every solve checks the point it reached by Newton steps.
-    benchmark::DoNotOptimize(kes::nle_root_check(kes::nle_values, kes::nle_eq_count, kes::nle_fvec, 1e-7, check == 0));
+    benchmark::DoNotOptimize(kes::nle_root_check(kes::nle_values, kes::nle_eq_count, kes::nle_fvec, 1e-7, 1e-7, check == 0).verdict);
     return 0;
 }
 
@@ -173,7 +173,7 @@ int numerics_search(const Problem& p)
         kes::nle_values(1) = kSearchLower + (i + 0.5) * span / kes::kScanPoints;
         int check = 0;
         kes::newt(kes::nle_values, 1, check, 150, 1e-7, 1e-7, 1e-7);
-        benchmark::DoNotOptimize(kes::nle_root_check(kes::nle_values, 1, kes::nle_fvec, 1e-7, check == 0));
+        benchmark::DoNotOptimize(kes::nle_root_check(kes::nle_values, 1, kes::nle_fvec, 1e-7, 1e-7, check == 0).verdict);
         ++brackets;
     }
     return brackets;

@@ -183,12 +183,19 @@ DeqAnalysis analyse_deq_problem(const DeqProblemText& problem)
     // solved as it stands: Solve would start from 0 or stop inside the run instead.
     find_initial_value_fault(problem, scanned, a);
     const int equations = a.differential_count + a.explicit_count;
-    a.solvable = a.multiply_defined_names.isEmpty() && a.undefined_names.isEmpty() && a.total == equations + 1 &&
-                 equations != 0 && a.interval_good && a.value_fault.isEmpty();
-    a.panel3 = panel3_message(problem, a, indep);
-    for (qsizetype k = 0; !a.solvable && a.row_fault.isEmpty() && k < scanned.size(); ++k)
+    // A row that reads well to the eye can still be refused by the parser (it is too long): the
+    // light says so before Solve does.
+    for (qsizetype k = 0; a.row_fault.isEmpty() && k < scanned.size(); ++k)
         a.row_fault = equation_row_fault(scanned.at(k));
+    a.solvable = a.multiply_defined_names.isEmpty() && a.undefined_names.isEmpty() && a.total == equations + 1 &&
+                 equations != 0 && a.interval_good && a.value_fault.isEmpty() && a.row_fault.isEmpty();
+    a.panel3 = panel3_message(problem, a, indep);
     if (!a.solvable && equations > 0) a.refusal = refusal_of(problem, a, indep);
+    if (equations == 0) {
+        // Solve says what is missing, after the fields' check, as it does for explicit rows alone.
+        a.refusal = QStringLiteral("No differential equations have been entered. Solution aborted.");
+        a.run_says_it = true;
+    }
     return a;
 }
 

@@ -39,7 +39,8 @@ struct DeqAnalysis {
     // the value; empty when every one reads.
     QString value_fault;
     QString value_fault_panel;  // the same on the status bar's one line
-    // Without the green light, for a problem that is not empty: why Solve cannot run, as a whole
+    // Without the green light: why Solve cannot run (for an empty problem, that no equation is
+    // there), as a whole
     // sentence (row_fault when there is one, else the undefined or twice defined variables, the
     // independent variable's and interval's fields, or the count of variables), so that Solve
     // (F5) can say it: the status bar's panel may be too narrow to show it whole, and says

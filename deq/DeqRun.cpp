@@ -3,7 +3,7 @@
 #include "app/EquationRows.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basReport.h"
-#include "app/frmInitials.h"
+#include "app/SettingPlaces.h"
 #include "expr/basParse.h"
 #include "numerics/NR_ODE.h"
 
@@ -266,14 +266,57 @@ QString deq_report_body(const DeqRunRecord& record, const std::vector<VarSummary
     return body;
 }
 
-QString deq_failure_guide(int method, const QString& stored, const QString& indep, double x_final)
+std::optional<DeqStop> deq_stop_point()
 {
+    if (ode_last_y.empty()) return std::nullopt;
+    DeqStop stop;
+    stop.x = ode_last_x;
+    int largest = 0;
+    for (int i = 1; i < static_cast<int>(ode_last_y.size()); ++i)
+        if (std::fabs(ode_last_y[static_cast<std::size_t>(i)]) > std::fabs(ode_last_y[static_cast<std::size_t>(largest)]))
+            largest = i;
+    const double value = ode_last_y[static_cast<std::size_t>(largest)];
+    // The last stored point clearly before the stop. BS stores the point it stopped at, which its
+    // last trial steps may have passed.
+    int before = ode_kount;
+    while (before >= 1 && std::fabs(ode_xp(before) - stop.x) < 0.5 * std::fabs(ode_dxsav)) {
+        if (before == ode_kount) stop.x = ode_xp(before);
+        --before;
+    }
+    if (before < 1) return stop;
+    double earlier = 0;
+    for (int i = 1; i <= static_cast<int>(ode_last_y.size()) && i <= deq_count; ++i)
+        earlier = std::max(earlier, std::fabs(ode_yp(i, before)));
+    if (!(std::fabs(value) >= 100.0 * earlier) || std::fabs(value) < 100.0) return stop;
+    stop.growing = QString::fromStdString(deq_var_names[static_cast<std::size_t>(largest + 1)]);
+    stop.value = value;
+    return stop;
+}
+
+QString deq_failure_guide(int method, const QString& stored, const QString& indep, double x_final,
+                          const std::optional<DeqStop>& stop)
+{
+    static const char* const kMethodTexts[] = {"RKF45", "RKF56", "BS", "STIFF", "STIFFBS"};
+    const QString method_text = method >= 0 && method < 5 ? QLatin1String(kMethodTexts[method]) : QString();
+    // Where it stopped, to as many digits as a reader takes in.
+    const auto short_text = [](double x) { return number_text(QString::number(x, 'g', 8).toDouble()); };
+    const QString at = stop ? QStringLiteral(" at ") + indep + QStringLiteral(" = ") + short_text(stop->x) : QString();
+    if (stop && !stop->growing.isEmpty())
+        return QStringLiteral("The ") + method_text + QStringLiteral(" integration stopped") + at +
+               QStringLiteral(", before ") + indep + QStringLiteral(" = ") + number_text(x_final) +
+               QStringLiteral(": the solution grows without bound there (") + stop->growing + QStringLiteral(" = ") +
+               short_text(stop->value) + QStringLiteral(").\rNo method or tolerance passes such a point: try a "
+                                                        "shorter interval, one that ends before ") +
+               indep + QStringLiteral(" = ") + short_text(stop->x) + u'.';
     // Where a looser tolerance is set, as the settings window shows it.
     const auto looser = [](const char* tolerance_key) {
-        return QStringLiteral("a looser tolerance (a larger ") + setup_place(QLatin1String(tolerance_key)) + u')';
+        return QStringLiteral("a looser tolerance (a larger ") + setting_place(QLatin1String(tolerance_key)) + u')';
     };
-    const QString end = QStringLiteral(" and stopped before ") + indep + QStringLiteral(" = ") + number_text(x_final) +
-                        u'.';
+    const QString end = QStringLiteral(" and stopped") + at + (stop ? QStringLiteral(", before ") : QStringLiteral(" before ")) +
+                        indep + QStringLiteral(" = ") + number_text(x_final) + u'.';
+    if (stored == QLatin1String("RKF: step size too small to move x in rkf"))
+        return QStringLiteral("The ") + method_text + QStringLiteral(" integration needed a step too small to move ") +
+               indep + end + QStringLiteral("\rTry another method.");
     const bool too_many_steps = stored.endsWith(QLatin1String("Too many steps in routine odeint"));
     if (method == kBulirschStoer && too_many_steps)
         return QStringLiteral("The integration needed more steps than the BS method allows") + end + u'\r' +

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
 #include <vector>
 
 namespace kes {
@@ -132,10 +133,27 @@ DeqResultGraph deq_result_graph(const DeqRunRecord& record);
 QString deq_report_body(const DeqRunRecord& record, const std::vector<VarSummary>& summary,
                         const DeqRunFigures& figures);
 
+// Where a run that failed had got to: the independent variable at its last evaluation and, when
+// the solution grows without bound there, the dependent variable that grows most and its value.
+// It grows without bound when that value is 100 times or more the largest of the dependent
+// variables at the last stored point half a spacing or more before: an exponential that grew so
+// within one spacing would leave the range of numbers long before the interval's end.
+struct DeqStop {
+    double x = 0;
+    QString growing;  // empty when nothing grows without bound
+    double value = 0;
+};
+// From the store and the last evaluation of the integration just run; none before any evaluation.
+std::optional<DeqStop> deq_stop_point();
+
 // What a run that the integrator of `method` ended with the numerical message `stored` tells the
 // user, when that message means the method could not go on (more steps than it allows, a step
-// below BS's minimum, no step STIFF accepts) rather than a fault: what happened, where the
-// interval ends (indep = x_final) and what to try, on two lines. Empty for any other message.
-QString deq_failure_guide(int method, const QString& stored, const QString& indep, double x_final);
+// too small to move the independent variable or below BS's minimum, no step STIFF accepts)
+// rather than a fault: what happened, where the run stopped (stop, when known) and where the
+// interval ends (indep = x_final), and what to try, on two lines. A solution that grows without
+// bound where the run stopped is told so, whatever the message: no method or tolerance passes a
+// pole, a shorter interval ends before it. Empty for any other message.
+QString deq_failure_guide(int method, const QString& stored, const QString& indep, double x_final,
+                          const std::optional<DeqStop>& stop = std::nullopt);
 
 }  // namespace kes

@@ -49,6 +49,31 @@ namespace kes {
 
 namespace {
 
+// An overflow of the equations' values during the run, told with the equation and the values
+// where it happened: the integrator's variable table holds those of its last evaluation.
+QString deq_overflow_text(const QString& indep, bool at_evaluation_failure)
+{
+    std::vector<EvaluatedEquation> equations;
+    for (int j = 1; j <= deq_explicit_count; ++j) {
+        const auto k = static_cast<std::size_t>(j);
+        equations.push_back({explicit_equation_row(QString::fromStdString(deq_explicit_names[k]),
+                                                   QString::fromStdString(deq_explicit_texts[k])),
+                             deq_explicit_names[k], deq_explicit_texts[k]});
+    }
+    QStringList first{indep};
+    for (int i = 1; i <= deq_count; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const QString name = QString::fromStdString(deq_var_names[k]);
+        first << name;
+        equations.push_back({differential_equation_row(name, indep, QString::fromStdString(deq_rhs_texts[k])), {},
+                             deq_rhs_texts[k]});
+    }
+    return overflow_failure_text(QStringLiteral("The solution or the method's steps grew too large on the way. Try a "
+                                                "shorter interval, or equations scaled to smaller values."),
+                                 at_evaluation_failure ? table_at_evaluation_failure(ode_parser) : ode_parser,
+                                 equations, first);
+}
+
 const QString kAborted = QStringLiteral("Calculations aborted.");
 
 // While the integration runs, Ctrl+C in any window of the program asks it to stop: the user may
@@ -314,8 +339,11 @@ void frmDEQ::run_deq(const DeqRunRecord& record)
         figures.end = clock().now();
     }
     if (eval_error_reported) {
-        msg_box(QString::fromStdString(eval_error_message), MsgIcon::Critical,
-                QStringLiteral("Expression evaluation error"));
+        const QString message = QString::fromStdString(eval_error_message);
+        msg_box(is_overflow_message(message)
+                    ? deq_overflow_text(record.indep_text, true)
+                    : message,
+                MsgIcon::Critical, QStringLiteral("Expression evaluation error"));
         return;
     }
     show_results(record, figures);
@@ -332,10 +360,8 @@ void frmDEQ::show_run_failure(const DeqRunRecord& record, std::exception_ptr fai
     } catch (const RuntimeError& error) {
         // In the method's own arithmetic an overflow comes from the values of the equations.
         if (is_overflow(error)) {
-            msg_box(overflow_failure_text(QStringLiteral(
-                        "The integration went beyond the range of numbers: the solution or the method's steps grew "
-                        "too large on the way. Try a shorter interval, or equations scaled to smaller values.")),
-                    MsgIcon::Critical, QStringLiteral("Expression evaluation error"));
+            msg_box(deq_overflow_text(record.indep_text, false), MsgIcon::Critical,
+                    QStringLiteral("Expression evaluation error"));
             return;
         }
         number = error.number();
@@ -352,7 +378,7 @@ void frmDEQ::show_run_failure(const DeqRunRecord& record, std::exception_ptr fai
     if (number != RuntimeError::kUserError || stored != kAborted) {
         // A method that could not go on is no fault of the program: say so, and what to try.
         QString guide = number == RuntimeError::kUserError
-                            ? deq_failure_guide(method, stored, record.indep_text, record.x_final)
+                            ? deq_failure_guide(method, stored, record.indep_text, record.x_final, deq_stop_point())
                             : QString();
         if (guide.isEmpty() && number == RuntimeError::kUserError) {
             if (is_circular_definition(description))

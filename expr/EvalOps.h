@@ -21,12 +21,18 @@
 #include "expr/SpecialFunctions.h"
 #include "expr/basParse.h"
 
+namespace kes {
+class clsParse;
+}
+
 namespace kes::eval_ops {
 
 // Records the first failure of a run in error_message and the shared evaluation error state: a
 // user error (8888) reads "Error: " and the description, any other "Error <number>: " and it.
 // Does nothing while a failure is already recorded.
-void record_failure(int number, const std::string& description, std::string& error_message);
+// The variables of table, when given, are kept with their values in eval_error_values.
+void record_failure(int number, const std::string& description, std::string& error_message,
+                    const clsParse* table = nullptr);
 
 // The description of a refused function argument: the message, a carriage return and the
 // failing function's text.

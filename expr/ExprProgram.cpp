@@ -495,7 +495,7 @@ const ExprProgram::Site& ExprProgram::site(const Instruction* at) const
 
 void ExprProgram::stop(const Instruction* at, int number, const std::string& description)
 {
-    eval_ops::record_failure(number, description, *error_message_);
+    eval_ops::record_failure(number, description, *error_message_, parser_);
     throw Stopped{static_cast<std::size_t>(at - code_.data())};
 }
 

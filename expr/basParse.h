@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kes {
@@ -136,17 +137,29 @@ bool any_variable(const ParseTree& nodes, int node, const Pred& pred)
 // The first evaluation failure of a run: while the flag is set every evaluation returns 0.
 extern bool eval_error_reported;
 extern std::string eval_error_message;
+// The variables of the table that failure was evaluated against, with their values then, in
+// table order: where the failure happened, for a message that tells it.
+struct NamedValue {
+    std::string name;
+    double value = 0;
+};
+extern std::vector<NamedValue> eval_error_values;
 
 // An evaluation made beside a run in progress (a check of its answer, a value for its report)
 // starts with no failure recorded and leaves the run's own as it found it: while an object of
 // this class lives, the failure state is the side evaluation's; it comes back when it ends.
 class SideEvaluation {
 public:
-    SideEvaluation() : reported_(eval_error_reported), message_(eval_error_message) { eval_error_reported = false; }
+    SideEvaluation()
+        : reported_(eval_error_reported), message_(eval_error_message), values_(eval_error_values)
+    {
+        eval_error_reported = false;
+    }
     ~SideEvaluation()
     {
         eval_error_reported = reported_;
         eval_error_message = message_;
+        eval_error_values = std::move(values_);
     }
     SideEvaluation(const SideEvaluation&) = delete;
     SideEvaluation& operator=(const SideEvaluation&) = delete;
@@ -154,6 +167,7 @@ public:
 private:
     bool reported_;
     std::string message_;
+    std::vector<NamedValue> values_;
 };
 
 // The value of the sub-tree at node against the variables of parser. A failure is recorded in

@@ -14,6 +14,7 @@ namespace kes {
 
 bool eval_error_reported = false;
 std::string eval_error_message;
+std::vector<NamedValue> eval_error_values;
 
 namespace {
 
@@ -130,7 +131,7 @@ private:
 
     double fail(int number, const std::string& description)
     {
-        eval_ops::record_failure(number, description, error_message_);
+        eval_ops::record_failure(number, description, error_message_, &parser_);
         return 0.0;
     }
 
@@ -155,10 +156,20 @@ std::string operands_refusal_text(const char* message, const ParseTree& tree, co
     return std::string(message) + "\r" + tree_to_string(tree, node.child1) + op + tree_to_string(tree, node.child2);
 }
 
-void record_failure(int number, const std::string& description, std::string& error_message)
+void record_failure(int number, const std::string& description, std::string& error_message, const clsParse* table)
 {
     if (eval_error_reported) {
         return;
+    }
+    eval_error_values.clear();
+    if (table) {
+        std::vector<std::string> names;
+        table->get_all_vars(names);
+        for (int i = 1; i <= table->count_variables(); ++i) {
+            bool found = false;
+            const double value = table->get_var(names[static_cast<std::size_t>(i)], found);
+            eval_error_values.push_back({names[static_cast<std::size_t>(i)], value});
+        }
     }
     std::string message = number == RuntimeError::kUserError
                               ? "Error: " + description

@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <limits>
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace kes {
@@ -275,6 +277,25 @@ void fit_title_boxes(GraphState& state, DrawingSurface& pic)
 
 // ---- Axes
 
+namespace {
+
+// The least room between two axis labels, in twips.
+constexpr double kLabelGap = 60;
+
+// The least stride k (1 for every label) such that labels 0, k, 2k, ... of ticks 0..ticks stand
+// apart: apart(i, j) for each two written one after the other.
+int label_stride(int ticks, const std::function<bool(int, int)>& apart)
+{
+    for (int k = 1; k < ticks; ++k) {
+        bool all_apart = true;
+        for (int i = 0; i + k <= ticks && all_apart; i += k) all_apart = apart(i, i + k);
+        if (all_apart) return k;
+    }
+    return std::max(ticks, 1);  // the first label alone
+}
+
+}  // namespace
+
 void draw_axes(GraphState& state, DrawingSurface& pic)
 {
     state.plot_top = state.margin_top;
@@ -305,18 +326,41 @@ void draw_axes(GraphState& state, DrawingSurface& pic)
     const QColor grey = palette_color(kTickColour);
     const QStringList y_labels = axis_tick_labels(state.y_min, state.y_max, ticks, state.y_label_format);
     const QStringList x_labels = axis_tick_labels(state.x_min, state.x_max, ticks, state.x_label_format);
+    // A narrow or short graph has less room between its ticks than its labels need: every
+    // stride-th label is written, the fewest left out that keep them apart.
+    double label_height = 0;
+    for (const QString& label : y_labels) label_height = std::max(label_height, pic.text_height(label));
+    const int y_stride = label_stride(ticks, [&](int i, int j) {
+        return (height * (j - i) / ticks) >= label_height + kLabelGap;
+    });
     for (int i = 0; i <= ticks; ++i) {
         const double y = top + height - height * i / ticks - 10;
         pic.line(left, y, left + y_tick_length, y, grey, Edge::Crisp);
+        if (i % y_stride != 0) continue;
         const QString& label = y_labels[i];
         const double w = pic.text_width(label);
         pic.set_text_position(positive_or(left / 2 - w / 2, 10), y - 100);
         pic.print(label);
     }
+    // An x label starts a little left of its tick; one that would run past the picture's right
+    // edge ends at it instead.
+    std::vector<double> x_starts(static_cast<std::size_t>(ticks) + 1);
+    std::vector<double> x_widths(x_starts.size());
+    for (int i = 0; i <= ticks; ++i) {
+        const double x = left + width * i / ticks - 10;
+        const double w = pic.text_width(x_labels[i]);
+        x_widths[static_cast<std::size_t>(i)] = w;
+        x_starts[static_cast<std::size_t>(i)] = std::max(0.0, std::min(x - 90, pic.scale_width() - w));
+    }
+    const int x_stride = label_stride(ticks, [&](int i, int j) {
+        return x_starts[static_cast<std::size_t>(i)] + x_widths[static_cast<std::size_t>(i)] + kLabelGap <=
+               x_starts[static_cast<std::size_t>(j)];
+    });
     for (int i = 0; i <= ticks; ++i) {
         const double x = left + width * i / ticks - 10;
         pic.line(x, bottom - x_tick_length, x, bottom, grey, Edge::Crisp);
-        pic.set_text_position(x - 90, bottom + 50);
+        if (i % x_stride != 0) continue;
+        pic.set_text_position(x_starts[static_cast<std::size_t>(i)], bottom + 50);
         pic.print(x_labels[i]);
     }
 }

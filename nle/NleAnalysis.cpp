@@ -163,12 +163,13 @@ NleAnalysis analyse_nle_problem(const QStringList& equations, const QString& low
     // it stands: Solve would start from 0 or stop inside the solve instead.
     const GuessFault guess = first_guess_fault(equations, v.implicit_count + v.explicit_count, guesses);
     const QString& guess_fault = guess.refusal;
+    // A row that reads well to the eye can still be refused by the parser (it is too long): the
+    // light says so before Solve does.
+    for (qsizetype k = 0; a.row_fault.isEmpty() && k < equations.size(); ++k)
+        if (!equations.at(k).isEmpty()) a.row_fault = equation_row_fault(equations.at(k));
     a.solvable = v.implicit_count + v.explicit_count > 0 &&
                  v.all_names.size() == v.distinct_implicit + v.explicit_count && v.undefined.isEmpty() &&
-                 bounds_refusal.isEmpty() && guess_fault.isEmpty();
-
-    for (qsizetype k = 0; !a.solvable && a.row_fault.isEmpty() && k < equations.size(); ++k)
-        if (!equations.at(k).isEmpty()) a.row_fault = equation_row_fault(equations.at(k));
+                 bounds_refusal.isEmpty() && guess_fault.isEmpty() && a.row_fault.isEmpty();
 
     if (!a.solvable && v.implicit_count + v.explicit_count > 0) {
         if (!a.row_fault.isEmpty())

@@ -56,11 +56,38 @@ int setting_int(const char* key)
     return variant_to_int(setting_value(QLatin1String(key)));
 }
 
+const QString kOverflowMeaning = QStringLiteral(
+    "The equations or the method's steps grew too large on the way. Try initial guesses nearer the solution, or "
+    "equations scaled to smaller values.");
+
+// An overflow of the equations' values, told with the equation and the values where it happened:
+// the solvers' variable table holds those of their last evaluation.
+QString nle_overflow_text(bool at_evaluation_failure)
+{
+    std::vector<EvaluatedEquation> equations;
+    for (int j = 1; j <= nle_explicit_count; ++j) {
+        const auto k = static_cast<std::size_t>(j);
+        equations.push_back({explicit_equation_row(QString::fromStdString(nle_explicit_names[k]),
+                                                   QString::fromStdString(nle_explicit_texts[k])),
+                             nle_explicit_names[k], nle_explicit_texts[k]});
+    }
+    QStringList unknowns;
+    for (int i = 1; i <= nle_eq_count; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        unknowns << QString::fromStdString(nle_var_names[k]);
+        equations.push_back({implicit_equation_row(unknowns.back(), QString::fromStdString(nle_eq_texts[k])), {},
+                             nle_eq_texts[k]});
+    }
+    return overflow_failure_text(kOverflowMeaning,
+                                 at_evaluation_failure ? table_at_evaluation_failure(nle_parser) : nle_parser,
+                                 equations, unknowns);
+}
+
 // The box of an evaluation failure during a solve. The explicit equations alone put a period
 // after its title; the solvers' box never had one.
 void show_evaluation_failure(const QString& message, bool with_period)
 {
-    msg_box(message, MsgIcon::Critical,
+    msg_box(is_overflow_message(message) ? nle_overflow_text(true) : message, MsgIcon::Critical,
             with_period ? QStringLiteral("Expression evaluation error.") : QStringLiteral("Expression evaluation error"));
 }
 
@@ -119,17 +146,17 @@ MethodRun run_method(int method, const MethodSettings& s, int n)
 {
     MethodRun run;
     switch (method) {
-    case 0: run.end = {!mnewt(nle_values, n, s.tolx, s.tolf, s.iterations), true, s.tolf}; break;
+    case 0: run.end = {!mnewt(nle_values, n, s.tolx, s.tolf, s.iterations), true, s.tolf, s.tolx}; break;
     case 1: {
         int check = 0;
         newt(nle_values, n, check, s.maxits, s.tolf, s.tolmin, s.tolx);
-        run.end = {false, check == 0, s.tolf};
+        run.end = {false, check == 0, s.tolf, s.tolx};
         break;
     }
     case 2: {
         int check = 0;
         broydn(nle_values, n, check, s.maxits, s.eps, s.tolf, s.tolx, s.tolmin);
-        run.end = {false, check == 0, s.tolf};
+        run.end = {false, check == 0, s.tolf, s.tolx};
         break;
     }
     case kConstrained: {
@@ -141,12 +168,13 @@ MethodRun run_method(int method, const MethodSettings& s, int n)
         nle_fvec = fvec;
         // Any status but success is a failure, whatever the residuals at the point it left.
         const bool converged = run.status == kCnleConverged;
-        run.end = {!converged, converged, tol};
+        // Its one tolerance bounds both the residuals and the relative step.
+        run.end = {!converged, converged, tol, tol};
         break;
     }
     default:
         nle_fvec.redim(n);
-        run.end = {true, false, 0};
+        run.end = {true, false, 0, 0};
         break;
     }
     return run;
@@ -345,25 +373,27 @@ void ExplicitValues::evaluate_rebuilding_table(const Vec& x, Vec& values, std::s
 
 // ---- What a solver's return says
 
-Residuals residuals_of(const Vec& fvec, int n)
+double residual_sum(const Vec& fvec, int n)
 {
-    Residuals r;
-    for (int i = 1; i <= n; ++i) {
-        const double a = std::fabs(fvec(i));
-        r.sum += a;
-        // A NaN residual makes the largest NaN too, which no test passes.
-        if (!(a <= r.largest)) r.largest = a;
-    }
-    return r;
+    double sum = 0.0;
+    for (int i = 1; i <= n; ++i) sum += std::fabs(fvec(i));
+    return sum;
 }
 
-NleEnd judge_solver_end(const SolverEnd& end, const Vec& x, const Vec& fvec, int n)
+NleEnd judge_solver_end(const SolverEnd& end, Vec& x, Vec& fvec, int n)
 {
     if (end.failed) return NleEnd::solver_failed;
-    switch (nle_root_check(x, n, fvec, end.tolerance, end.clean)) {
-    case NleRootCheck::root: return NleEnd::root;
+    const NleRootCheckResult check = nle_root_check(x, n, fvec, end.tolerance, end.step_tolerance, end.clean);
+    switch (check.verdict) {
+    case NleRootCheck::root:
+        for (int i = 1; i <= n; ++i) {
+            x(i) = check.x(i);
+            fvec(i) = check.fvec(i);
+        }
+        return NleEnd::root;
     case NleRootCheck::no_root: return NleEnd::no_root;
     case NleRootCheck::runs_away: return NleEnd::runs_away;
+    case NleRootCheck::unconfirmed: return check.residuals_small ? NleEnd::unconfirmed : NleEnd::unsettled;
     case NleRootCheck::unverifiable: return NleEnd::unverifiable;
     }
     return NleEnd::unverifiable;
@@ -399,14 +429,24 @@ QString nle_end_reason(NleEnd end, int method, int status, double residual_limit
         if (method == kConstrained) return QStringLiteral("The method stopped: ") + cnle_status_text(status) + u'.';
         return QStringLiteral("The method used up its trials before it settled.");
     case NleEnd::no_root:
-        return QStringLiteral("A Newton step from the point reached leaves residuals at or above the tolerance: it is no "
-                              "root, and the equations may have none near it.");
+        return QStringLiteral("The Newton steps from the point reached grow or stay as large, or settle where its "
+                              "residuals stay at or above the tolerance: the equations have no root near it (they "
+                              "flatten out, fall away beside a pole, or have a minimum of their residuals there).");
     case NleEnd::runs_away:
-        return QStringLiteral("The residuals at the point reached are small, but the Newton steps from it do not "
-                              "shrink: the equations flatten out there or fall away beside a pole, and it is no root.");
+        return QStringLiteral("The residuals at the point reached are small, but the Newton steps from it grow or stay "
+                              "as large: the equations flatten out there or fall away beside a pole, and it is no root.");
+    case NleEnd::unconfirmed:
+        return QStringLiteral("The residuals at the point reached are small, but it could not be confirmed as a root: "
+                              "the Newton steps from it neither settle nor run away. Try a larger Tolerance X, another "
+                              "method or other initial guesses.");
+    case NleEnd::unsettled:
+        return QStringLiteral("The point reached could not be confirmed as a root: its residuals are at or above the "
+                              "tolerance, and the Newton steps from it neither settle nor run away. Try another method "
+                              "or other initial guesses.");
     case NleEnd::unverifiable:
         return QStringLiteral("The equations cannot be evaluated beside the point reached, or no Newton step can be "
-                              "formed there, so it cannot be confirmed as a root.");
+                              "formed there, so it cannot be confirmed as a root. Try other initial guesses or another "
+                              "method.");
     case NleEnd::residuals_too_large:
         return QStringLiteral("The residuals at the point reached add up to more than %1.").arg(residual_limit);
     }
@@ -441,11 +481,7 @@ void show_solve_failure(const std::exception& failure, const QString& method_tex
         return;
     }
     if (is_overflow(failure)) {
-        show_evaluation_failure(overflow_failure_text(QStringLiteral(
-                                    "The solve went beyond the range of numbers: the equations or the method's steps "
-                                    "grew too large on the way. Try initial guesses nearer the solution, or equations "
-                                    "scaled to smaller values.")),
-                                false);
+        show_evaluation_failure(nle_overflow_text(false), false);
         return;
     }
     const auto* error = dynamic_cast<const RuntimeError*>(&failure);
@@ -563,14 +599,13 @@ NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser)
             show_evaluation_failure(QString::fromStdString(eval_error_message), false);
             return;
         }
-        const double r = nle_values(1);
+        // A root confirmed by the check's own Newton steps is shown where they led.
         const NleEnd end = judge_solver_end(run.end, nle_values, nle_fvec, 1);
-        const double residual_sum = residuals_of(nle_fvec, 1).sum;
+        const double r = nle_values(1);
+        const double sum = residual_sum(nle_fvec, 1);
         if (fallback)
-            result.fallback_end = end == NleEnd::root && !(residual_sum <= kRootResidualLimit)
-                                      ? NleEnd::residuals_too_large
-                                      : end;
-        if (judge_root(r, end, residual_sum, accepted, scan_interval) != RootVerdict::Accepted) return;
+            result.fallback_end = end == NleEnd::root && !(sum <= kRootResidualLimit) ? NleEnd::residuals_too_large : end;
+        if (judge_root(r, end, sum, accepted, scan_interval) != RootVerdict::Accepted) return;
         accepted.push_back(r);
         NleSearchResult::Root root{r, nle_fvec(1), {}};
         x(1) = r;
@@ -717,7 +752,7 @@ NleSystemResult nle_system_solve(const NleSolveInput& input, clsParse& window_pa
         return result;
     }
     result.verdict = judge_solver_end(run.end, nle_values, nle_fvec, n);
-    result.converged = system_converged(result.verdict, residuals_of(nle_fvec, n).sum);
+    result.converged = system_converged(result.verdict, residual_sum(nle_fvec, n));
     if (!result.converged && result.verdict == NleEnd::root) result.verdict = NleEnd::residuals_too_large;
     result.status = run.status;
     result.iterations = run.iterations;

@@ -79,8 +79,11 @@ NleSolveOutcome system_solution(const NleSolveInput& input, clsParse& window_par
 enum class NleEnd {
     root,
     solver_failed,  // the method says it did not converge
-    no_root,        // a Newton step from it cannot bring the residuals down (nle_root_check)
-    runs_away,      // its residuals are small, but the Newton steps from it do not shrink
+    no_root,        // the Newton steps from it show no root: they grow, stay as large, or settle
+                    // where the residuals stay above the tolerance (nle_root_check)
+    runs_away,      // its residuals are small, but the Newton steps from it grow or stay as large
+    unconfirmed,    // its residuals are small, but the Newton steps from it do not settle the verdict
+    unsettled,      // the same with residuals at or above the tolerance
     unverifiable,   // it cannot be checked, and the method's own residual test did not pass
     residuals_too_large,  // above the limit of the path: 10 summed for a system, 0.1 in a search
 };
@@ -181,20 +184,18 @@ struct SolverEnd {
     // Its own tests ended it without a flag of failure: newt's and broydn's check is 0 (1 says
     // it stopped at a minimum of |f| that may be no root).
     bool clean = true;
-    double tolerance = 0;  // the method's residual tolerance
+    double tolerance = 0;       // the method's residual tolerance
+    double step_tolerance = 0;  // and its step tolerance
 };
 
 // The verdict on the point x(1..n), with residuals fvec(1..n), that a solver returned: failed
-// when the solver says so, else what nle_root_check finds with the method's tolerance. The
-// evaluator's failure state and nle_fvec are left as they were.
-NleEnd judge_solver_end(const SolverEnd& end, const Vec& x, const Vec& fvec, int n);
+// when the solver says so, else what nle_root_check finds with the method's tolerances. Where the
+// check's Newton steps confirmed a root, x and fvec receive the point they led to and its
+// residuals. The evaluator's failure state is left as it was.
+NleEnd judge_solver_end(const SolverEnd& end, Vec& x, Vec& fvec, int n);
 
-// The sum of |f(1..n)| and the largest of them.
-struct Residuals {
-    double sum = 0;
-    double largest = 0;
-};
-Residuals residuals_of(const Vec& fvec, int n);
+// The sum of |f(1..n)|.
+double residual_sum(const Vec& fvec, int n);
 
 // The range search's judgement of a solver's result r, given the roots accepted so far and the
 // scan interval. A result is a duplicate of an earlier root s when both are 0, or when they lie

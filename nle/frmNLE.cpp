@@ -176,8 +176,10 @@ void frmNLE::build_controls()
         panels_[i]->setMinimumWidth(twips_to_pixels(2200));
         stbNLE->addWidget(panels_[i], i == 2 ? 1 : 0);
     }
-    // Never shorter than its controls and the status bar below them, which would lie over them.
+    // Never shorter than its controls and the status bar below them, which would lie over them,
+    // nor narrower than the status bar's panels, which would lie over each other.
     client_->setMinimumHeight(twips_to_pixels(kGridTop) + stbNLE->sizeHint().height());
+    client_->setMinimumWidth(stbNLE->minimumSizeHint().width());
     imgTraffic->setScaledContents(true);
     chkComments->setChecked(true);
     lblComments->installEventFilter(this);

@@ -39,7 +39,9 @@ void frmNLE::update_num_vars()
     // may be too narrow to show it whole. Search bounds are checked by the range search itself,
     // which says the same.
     solve_refusal_ = a.bounds_refused ? QString() : a.refusal;
-    solution_items_.at(1)->setEnabled(a.solvable || !a.refusal.isEmpty());
+    // An empty problem's Solve says what is missing.
+    solution_items_.at(1)->setEnabled(a.solvable || !a.refusal.isEmpty() ||
+                                      a.variables.implicit_count + a.variables.explicit_count == 0);
     panels_[0]->setText(a.panel1);
     panels_[1]->setText(a.panel2);
     panels_[2]->setText(a.panel3);

@@ -48,6 +48,12 @@ void frmNLE::solve()
         ++equations;
         if (is_implicit_row(equation)) ++implicit_rows;
     }
+    if (equations == 0) {
+        guide_message(QStringLiteral("No equations have been entered. Enter a nonlinear equation f(x) = ..., or "
+                                     "explicit equations alone, and solve again."),
+                      MsgIcon::Exclamation);
+        return;
+    }
     // The constrained method is refused first, so a problem of explicit equations alone is too.
     if (cmbMethod->currentIndex() == kConstrainedMethod && implicit_rows < 2) {
         guide_message(QStringLiteral("Constrained NLE method may only be chosen for a system of nonlinear equations. "

@@ -60,6 +60,7 @@ LineSearchOutcome lnsrch(int n, const Vec& xold, double fold, const Vec& g, Vec&
     double alam = 1.0;
     double alam2 = 0.0;
     double f2 = 0.0;
+    bool modelled = false;  // a trial with a value has been made: alam2 and f2 hold it
     for (;;) {
         for (int i = 1; i <= n; ++i)
             x(i) = check_finite(xold(i) + alam * p(i));
@@ -68,14 +69,20 @@ LineSearchOutcome lnsrch(int n, const Vec& xold, double fold, const Vec& g, Vec&
             return return_to_start(n, xold, x, f, check, func, LineSearchOutcome::step_negligible);
         if (f <= fold + kAlf * alam * slope)
             return LineSearchOutcome::accepted;
+        // A trial too far for the target to have a value there (it overflows, or the objective
+        // says it cannot be evaluated) gives no model to fit: a tenth of the step is tried.
+        if (!std::isfinite(f)) {
+            alam *= 0.1;
+            continue;
+        }
 
         double tmplam;
-        if (alam == 1.0) {
+        if (!modelled) {
             // First backtrack: minimiser of the quadratic through fold, slope and f. A model
             // without curvature (f on the line through fold with the slope, which only a
             // direction that does not lead downhill can give) has none: the step is halved.
-            const double curvature = f - fold - slope;
-            tmplam = curvature == 0.0 ? 0.5 : checked_div(-slope, 2.0 * curvature);
+            const double curvature = f - fold - alam * slope;
+            tmplam = curvature == 0.0 ? 0.5 * alam : checked_div(-slope * alam * alam, 2.0 * curvature);
         } else {
             // Later backtracks: minimiser of the cubic through the last two trials.
             const double rhs1 = f - fold - alam * slope;
@@ -97,6 +104,7 @@ LineSearchOutcome lnsrch(int n, const Vec& xold, double fold, const Vec& g, Vec&
         }
         alam2 = alam;
         f2 = f;
+        modelled = true;
         alam = dmax(tmplam, 0.1 * alam);
     }
 }

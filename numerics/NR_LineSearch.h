@@ -19,7 +19,8 @@ enum class LineSearchOutcome {
 
 // Backtracking line search from xold along p for a sufficient decrease of func, with the
 // quadratic and then cubic model of the step (ALF = 1e-4, TOLX = 1e-7). fold = func(xold); g is
-// the gradient at xold. p longer than stpmax is first shortened to that length, in place.
+// the gradient at xold. p longer than stpmax is first shortened to that length, in place. A
+// trial where func is not a finite number is no model point: the step is cut to a tenth.
 // On return x and f = func(x) hold the point found; when none is found (check 1) x is xold and
 // func has been evaluated there again, so that f and the objective's side results belong to x.
 // A negative discriminant of the cubic raises the numerical error

@@ -408,37 +408,105 @@ bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial)
 
 namespace {
 
-// A residual within this many units in the last place of its equation's terms is at round-off.
-constexpr double kRoundoffResidual = 1000 * std::numeric_limits<double>::epsilon();
-// A Newton step below this, relative to max(|x(i)|, 1), is small: the solvers' own step tolerance
-// by default, and the scale below which a step is mostly round-off.
+constexpr double kEps = std::numeric_limits<double>::epsilon();
+// A residual within this many units in the last place of its equation's terms is round-off: each
+// operation of an evaluation may lose a unit of the size of the terms it combines, and a thousand
+// covers equations of some hundreds of operations while staying far below any residual that a
+// tolerance in absolute terms (1e-7 by default) is meant to catch.
+constexpr double kRoundoffResidual = 1000 * kEps;
+// The difference quotients' first step, relative to max(|x(j)|, 1): the cube root of eps balances
+// a central quotient's truncation error (step squared) against its round-off (eps / step), and
+// leaves both near 1e-11 relative.
+const double kFirstDifference = std::cbrt(kEps);
+// The later quotients' steps are this fraction of the last Newton step: near a root of
+// multiplicity m the distance left is m Newton steps, and a central quotient over a step that
+// short of it is off by about (0.1 / m)^2 (m - 1) (m - 2) / 6, under 1 % for every m.
+constexpr double kDifferenceOfStep = 0.1;
+// No quotient's step goes below this, relative to max(|x(j)|, 1): below it a quotient of a smooth
+// function keeps fewer than six digits (eps / 1e-10 is 2e-6).
+constexpr double kSmallestDifference = 1e-10;
+// Newton steps that shrink by this ratio or less approach a limit: at a root of multiplicity m by
+// (m - 1) / m (0.933 at m = 15, 0.98 at m = 50), at a regular root far faster. Beside an asymptote
+// they stay as large (a ratio of 1 to within the quotients' error, about 1e-9) and beside a pole
+// they grow: 0.98 keeps clear of both.
+constexpr double kShrinking = 0.98;
+// Steps that shrink by no more than this stay as large: beside an asymptote (a ratio of 1 up to the
+// quotients' error, about 1e-9). Between this and kShrinking lie roots of multiplicity above 50
+// and slow drifts alike, which the check does not tell apart.
+constexpr double kStaying = 0.999;
+// Steps this much shorter each time converge fast enough for residuals within the tolerance to
+// make the point a root without placing the limit first: a regular root (ratios near 0) or a
+// double one (1/2); slower ratios also need the limit within Tolerance X.
+constexpr double kFastShrinking = 0.5;
+// A Newton step brings the residuals down when it leaves at most this fraction of the largest: at
+// a root of multiplicity m they fall by ((m - 1) / m)^m per step, never more than 1/e, while at a
+// minimum of |f| above zero they stay as they were.
+constexpr double kFalling = 0.9;
+// The smallest distance to a limit the check resolves, relative to max(|x(i)|, 1): the iterates are
+// rounded to eps, and the geometric series multiplies that by up to 1 / (1 - kShrinking) = 50.
+constexpr double kSmallestDistance = 1e-12;
+// Residuals that have fallen below this fraction of the point's own, while the steps shrank, are
+// near the rounding of f: what the steps do from there is no evidence that there is no root. At a
+// pole or an asymptote the steps give themselves away while the residuals have fallen by a few
+// times at most; beside a rootless minimum of |f| they never fall far.
+constexpr double kFallenFar = 1e-3;
+// A single Newton step this short, relative to max(|x(i)|, 1), that reaches the tolerance settles
+// the verdict without a ratio: the solvers' own step tolerance by default, far below the step
+// beside an asymptote (1 / |x|) or a pole (|x|) wherever their residuals are small.
 constexpr double kSmallStep = 1e-7;
-// The Newton steps from a point near a root shrink at least by this ratio (by (m - 1) / m at a
-// root of multiplicity m, m up to 10); beside an asymptote they stay as large, beside a pole
-// they grow.
-constexpr double kShrinking = 0.9;
+// The weight of the identity added to J'J where J is singular, relative to J'J's largest diagonal
+// element: it changes a step along the directions J moves by about this fraction, far below what a
+// verdict reads, while keeping the normal equations, whose condition may reach 1 / eps, solvable.
+constexpr double kRegularisation = 1e-10;
+// The most times one Newton step's Jacobian is formed again over a shorter quotient step. A
+// quotient over far more than the distance left makes the step far too short, so the next quotient
+// step lands at or below what is wanted, and the one after it agrees: two suffice, four leave room.
+constexpr int kMostReforms = 4;
+// The most Newton steps one check takes: a root of multiplicity 15 whose residual falls below 1e-7
+// at 0.34 from it is followed to within 1e-7 of it in about 220 steps of 14/15.
+constexpr int kMostSteps = 300;
 
-// The Newton step d from x, where f is fvec, with a forward-difference Jacobian: J d = -f, or,
-// when J is singular, the regularised least-squares step (J'J + mu I) d = -J'f with mu far below
-// J'J's size, which leaves out the directions J does not move. size(i), when asked for, receives
-// the size of equation i's terms at x, sum |J(i, j)| |x(j)|. False when f cannot be evaluated
-// beside x or no finite step can be formed.
-bool newton_step_from(const Vec& x, int n, const Vec& fvec, Vec& d, Vec* size)
+// The Jacobian of f at x by central differences, with steps of eta times max(|x(j)|, 1), each
+// taken as the difference actually applied. False when f cannot be evaluated there.
+bool central_jacobian(const Vec& x, int n, double eta, Mat& jacobian)
 {
     Vec point = x;
+    Vec ahead(n);
+    Vec behind(n);
+    for (int j = 1; j <= n; ++j) {
+        const double temp = x(j);
+        const double h = eta * dmax(std::fabs(temp), 1.0);
+        point(j) = check_finite(temp + h);
+        const double up = point(j) - temp;
+        eval_nle(point, ahead);
+        point(j) = check_finite(temp - h);
+        const double down = temp - point(j);
+        eval_nle(point, behind);
+        point(j) = temp;
+        if (eval_error_reported)
+            return false;
+        for (int i = 1; i <= n; ++i)
+            jacobian(i, j) = checked_div(ahead(i) - behind(i), up + down);
+    }
+    return true;
+}
+
+// The Newton step d from x, where f is fvec, with a central-difference Jacobian of steps eta: J d =
+// -f, or, when J is singular, the regularised least-squares step (J'J + mu I) d = -J'f with mu far
+// below J'J's size, which leaves out the directions J does not move. size(i) receives the size of
+// equation i's terms at x, sum |J(i, j)| |x(j)|. False when f cannot be evaluated beside x or no
+// finite step can be formed.
+bool newton_step_from(const Vec& x, int n, const Vec& fvec, double eta, Vec& d, Vec& size)
+{
     Mat jacobian(n, n);
-    eval_error_reported = false;
-    fdjac(n, point, fvec, jacobian);
-    if (eval_error_reported)
+    if (!central_jacobian(x, n, eta, jacobian))
         return false;
-    if (size != nullptr) {
-        size->redim(n);
-        for (int i = 1; i <= n; ++i) {
-            double sum = 0.0;
-            for (int j = 1; j <= n; ++j)
-                sum += std::fabs(jacobian(i, j)) * std::fabs(x(j));
-            (*size)(i) = sum;
-        }
+    size.redim(n);
+    for (int i = 1; i <= n; ++i) {
+        double sum = 0.0;
+        for (int j = 1; j <= n; ++j)
+            sum += std::fabs(jacobian(i, j)) * std::fabs(x(j));
+        size(i) = sum;
     }
     Mat a = jacobian;
     for (int i = 1; i <= n; ++i)
@@ -461,7 +529,8 @@ bool newton_step_from(const Vec& x, int n, const Vec& fvec, Vec& d, Vec* size)
             }
             largest = dmax(largest, normal(i, i));
         }
-        const double mu = largest > 0.0 ? 1e-10 * largest : 1.0;
+        // Where J is zero, J'f is too and the step is 0 whatever mu is.
+        const double mu = largest > 0.0 ? kRegularisation * largest : 1.0;
         for (int i = 1; i <= n; ++i)
             normal(i, i) += mu;
         gaussj_solve(n, normal, d, singular);
@@ -474,56 +543,189 @@ bool newton_step_from(const Vec& x, int n, const Vec& fvec, Vec& d, Vec* size)
     return true;
 }
 
-// The largest |d(i)| / max(|x(i)|, 1).
-double scaled_step(const Vec& d, const Vec& x, int n)
+// The largest |v(i)| / scale(i).
+double scaled_size(const Vec& v, const Vec& scale, int n)
 {
     double largest = 0.0;
     for (int i = 1; i <= n; ++i)
-        largest = dmax(largest, std::fabs(d(i)) / dmax(std::fabs(x(i)), 1.0));
+        largest = dmax(largest, std::fabs(v(i)) / scale(i));
     return largest;
+}
+
+double largest_of(const Vec& v, int n)
+{
+    double largest = 0.0;
+    for (int i = 1; i <= n; ++i)
+        largest = dmax(largest, std::fabs(v(i)));
+    return largest;
+}
+
+// Every |f(i)| below the tolerance, or within round-off of its equation's terms.
+bool residuals_within(const Vec& f, const Vec& size, int n, double tolf)
+{
+    for (int i = 1; i <= n; ++i)
+        if (!(std::fabs(f(i)) < dmax(tolf, kRoundoffResidual * size(i))))
+            return false;
+    return true;
 }
 
 }  // namespace
 
-NleRootCheck nle_root_check(const Vec& x, int n, const Vec& fvec, double tolf, bool stopped_cleanly)
+NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double tolf, double tolx,
+                                  bool stopped_cleanly)
 {
-    bool own_test = stopped_cleanly;
+    NleRootCheckResult result;
+    result.x.redim(n);
+    result.fvec.redim(n);
     for (int i = 1; i <= n; ++i) {
-        if (!std::isfinite(x(i)) || !std::isfinite(fvec(i)))
-            return NleRootCheck::no_root;
-        if (!(std::fabs(fvec(i)) < tolf))
-            own_test = false;
+        result.x(i) = x(i);
+        result.fvec(i) = fvec(i);
     }
-    // Where nothing can be checked, the method's own test stands.
-    const NleRootCheck unchecked = own_test ? NleRootCheck::root : NleRootCheck::unverifiable;
+    const double start = largest_of(fvec, n);
+    const bool small = start < tolf;
+    result.residuals_small = small;
+    for (int i = 1; i <= n; ++i) {
+        if (!std::isfinite(x(i)) || !std::isfinite(fvec(i))) {
+            result.verdict = NleRootCheck::no_root;
+            return result;
+        }
+    }
+    // The steps are measured against the point's own magnitudes throughout, so that steps of one
+    // length read as one size however far the iterates move.
+    Vec scale(n);
+    for (int i = 1; i <= n; ++i)
+        scale(i) = dmax(std::fabs(x(i)), 1.0);
+    const double near = std::isfinite(tolx) ? dmax(tolx, kSmallestDistance) : kSmallestDistance;
+
     const SideEvaluation side;
+    Vec xk = result.x;
+    Vec fk = result.fvec;
+    Vec d(n);
+    Vec size;
+    Vec next(n);
+    Vec fnext(n);
+    double eta = kFirstDifference;
+    double last_step = 0.0;
+    double last_ratio = -1.0;  // none yet
+    bool stayed = false;       // the last step was as large as the one before
+    bool shrank = false;       // some step was shorter than the one before
+    // A root: the steps go on while they bring the residuals down, so that the point shown is as
+    // good as the equations can be evaluated, and stop once the limit is placed.
+    bool settled = false;
+    // The better of next and xk, by their largest residual.
+    const auto confirm = [&](const Vec& at, const Vec& f) {
+        result.verdict = NleRootCheck::root;
+        const bool better = largest_of(f, n) <= largest_of(fk, n);
+        result.x = better ? at : xk;
+        result.fvec = better ? f : fk;
+        return result;
+    };
+    const auto refuse = [&](NleRootCheck verdict) {
+        result.verdict = verdict;
+        return result;
+    };
+    // Where the steps can be followed no further (the most steps taken, f not evaluable beside the
+    // iterate, or steps that now show only rounding): residuals within the tolerance, reached by
+    // steps that were shrinking, show a root; the method's own test stands when no step could be
+    // taken; anything else is unconfirmed.
+    const auto undecided = [&](int steps) {
+        if (settled)
+            return confirm(xk, fk);
+        if (steps == 0)
+            return refuse(stopped_cleanly && small ? NleRootCheck::root : NleRootCheck::unverifiable);
+        if (last_ratio >= 0.0 && last_ratio <= kShrinking && largest_of(fk, n) < tolf)
+            return confirm(xk, fk);
+        return refuse(NleRootCheck::unconfirmed);
+    };
+    int k = 0;
     try {
-        Vec step(n);
-        Vec size;
-        if (!newton_step_from(x, n, fvec, step, &size))
-            return unchecked;
-        Vec next(n);
-        for (int i = 1; i <= n; ++i)
-            next(i) = check_finite(x(i) + step(i));
-        Vec fnext(n);
-        eval_error_reported = false;
-        eval_nle(next, fnext);
-        if (eval_error_reported)
-            return unchecked;
-        if (!own_test)
+        for (; k < kMostSteps; ++k) {
+            eval_error_reported = false;
+            if (!newton_step_from(xk, n, fk, eta, d, size))
+                return undecided(k);
+            double step = scaled_size(d, scale, n);
+            // A quotient over more than the distance left misjudges a multiple root (its Jacobian
+            // there grows with the quotient's step): where the step comes out far shorter than
+            // that, the Jacobian is formed again over a tenth of it.
+            for (int again = 0; again < kMostReforms && step > 0.0; ++again) {
+                const double wanted = dmax(kDifferenceOfStep * step, kSmallestDifference);
+                if (!(wanted < 0.5 * eta))
+                    break;
+                eta = wanted;
+                if (!newton_step_from(xk, n, fk, eta, d, size))
+                    return undecided(k);
+                step = scaled_size(d, scale, n);
+            }
+            if (step == 0.0) {
+                // Nothing moves: x is a root when its residuals are, else a minimum of |f| above zero.
+                if (settled || residuals_within(fk, size, n, tolf))
+                    return confirm(xk, fk);
+                return refuse(NleRootCheck::no_root);
+            }
             for (int i = 1; i <= n; ++i)
-                if (!(std::fabs(fnext(i)) < dmax(tolf, kRoundoffResidual * size(i))))
-                    return NleRootCheck::no_root;
-        const double first = scaled_step(step, x, n);
-        if (first < kSmallStep)
-            return NleRootCheck::root;
-        Vec second(n);
-        if (!newton_step_from(next, n, fnext, second, nullptr))
-            return unchecked;
-        return scaled_step(second, x, n) <= kShrinking * first ? NleRootCheck::root : NleRootCheck::runs_away;
+                next(i) = check_finite(xk(i) + d(i));
+            eval_nle(next, fnext);
+            if (eval_error_reported)
+                return undecided(k);
+            // Every equation exactly 0: a root, whatever the steps did to get there.
+            if (largest_of(fnext, n) == 0.0)
+                return confirm(next, fnext);
+            const bool reached = largest_of(fnext, n) < tolf;
+            const bool within = reached || residuals_within(fnext, size, n, tolf);
+            const bool falling = largest_of(fnext, n) <= kFalling * largest_of(fk, n);
+            const bool rounding = largest_of(fk, n) < kFallenFar * start;
+            const double ratio = k == 0 ? -1.0 : step / last_step;
+            const bool shrinking = ratio >= 0.0 && ratio <= kShrinking;
+            // The steps make a geometric series: the distance left from next is the sum of the
+            // steps after this one. The slower of the last two ratios is taken.
+            double left = std::numeric_limits<double>::infinity();
+            if (shrinking) {
+                const double r = last_ratio >= 0.0 && last_ratio <= kShrinking ? dmax(ratio, last_ratio) : ratio;
+                left = step * r / (1.0 - r);
+            }
+            if (settled) {
+                if (!falling || (reached && left <= near) || left <= kSmallestDistance)
+                    return confirm(next, fnext);
+            } else if (k == 0) {
+                // One step, too short to tell a limit from a drift, settles it only when it is
+                // within the distance resolved and reaches the tolerance.
+                settled = within && step <= dmin(near, kSmallStep);
+            } else if (shrinking) {
+                if ((within && ratio <= kFastShrinking) || (left <= near && (within || falling))) {
+                    settled = true;
+                } else if (left <= near) {
+                    // The steps settle but the residuals stay: a minimum of |f| above zero.
+                    if (!rounding)
+                        return refuse(NleRootCheck::no_root);
+                    return undecided(k);
+                }
+                stayed = false;
+                shrank = true;
+            } else if (step > near) {
+                // Steps that grow, or stay as large twice over, approach no limit: beside a pole or
+                // an asymptote, where they do so from the start while the residuals still fall, and
+                // at a minimum of |f| above the tolerance. Within the distance resolved, once the
+                // residuals have fallen far, or where residuals within the tolerance stop falling or
+                // follow steps that had been shrinking, they are rounding.
+                if (ratio > 1.0 || (stayed && ratio >= kStaying)) {
+                    if (rounding || (largest_of(fk, n) < tolf && (shrank || !falling)))
+                        return undecided(k);
+                    return refuse(small ? NleRootCheck::runs_away : NleRootCheck::no_root);
+                }
+                stayed = ratio >= kStaying;
+            }
+            if (ratio >= 0.0)
+                last_ratio = ratio;
+            last_step = step;
+            eta = dmin(dmax(kDifferenceOfStep * step, kSmallestDifference), kFirstDifference);
+            xk = next;
+            fk = fnext;
+        }
     } catch (const RuntimeError&) {
-        return unchecked;
+        return undecided(k);
     }
+    // The most steps taken without placing the limit.
+    return undecided(k);
 }
 
 // ---- Broyden's method ----

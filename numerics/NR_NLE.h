@@ -115,35 +115,59 @@ bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial);
 // What the point a solver returned turns out to be.
 enum class NleRootCheck {
     root,
-    // A Newton step from it leaves a residual at or above the tolerance: a minimum of |f| away
-    // from any root (where the residuals are small, but cannot fall).
+    // Its residuals are at or above the tolerance and the Newton steps from it show no root: they
+    // grow, or stay as large, or settle where the residuals stay (a minimum of |f| above zero).
     no_root,
-    // Its residuals are small, but the Newton steps from it do not shrink: f only flattens out
-    // towards an asymptote, or falls away beside a pole.
+    // Its residuals are small, but the Newton steps from it grow or stay as large: f only flattens
+    // out towards an asymptote, or falls away beside a pole.
     runs_away,
+    // The Newton steps from it neither settle nor show that there is no root (they shrink too
+    // slowly, or wander at the level of rounding): it could not be confirmed.
+    unconfirmed,
     // f cannot be evaluated beside it or no step can be formed there, and the method's own
     // residual test did not pass.
     unverifiable,
 };
 
+struct NleRootCheckResult {
+    NleRootCheck verdict = NleRootCheck::unverifiable;
+    // The point confirmed and its residuals: for a root, the last of the check's Newton steps (or
+    // the point itself); otherwise the point itself.
+    Vec x;
+    Vec fvec;
+    // Every residual at the point itself is below the tolerance.
+    bool residuals_small = false;
+};
+
 // Checks x(1..n), where the residuals are fvec(1..n), as a root of the problem with the method's
-// residual tolerance tolf. stopped_cleanly: the method ended on its own tests without a flag of
-// failure (newt's and broydn's check 0, the constrained solver's status 0, mnewt's trials not
-// run out); its own test then passes when every |fvec(i)| < tolf.
+// residual tolerance tolf and step tolerance tolx (relative to max(|x(i)|, 1)). stopped_cleanly:
+// the method ended on its own tests without a flag of failure (newt's and broydn's check 0, the
+// constrained solver's status 0, mnewt's trials not run out); its own test stands where nothing
+// beside the point can be evaluated.
 //
-// The point is a root when its own test passed, or when one Newton step from it, with a
-// forward-difference Jacobian, brings every residual below tolf (or within round-off of its
-// equation's terms, sum |df(i)/dx(j)| |x(j)|, which a tolerance in absolute terms may lie below);
-// and besides, the step is small: below 1e-7 of max(|x(i)|, 1) in every unknown, or at most 0.9
-// times the size of the Newton step taken after it. A regular root passes at once; one where the
-// Jacobian is singular is approached linearly, with steps that halve (x^2 = 0) or shrink by
-// (m - 1) / m at a root of multiplicity m; a rootless minimum of |f| keeps its residual after the
-// step, and an asymptote or a pole gives steps that stay as large or grow. Where the Jacobian is
-// singular the step is the smallest that minimises the linearised residuals.
+// From x the check takes Newton steps of its own, with central-difference Jacobians whose steps
+// follow the distance left (so that a root where the Jacobian is singular is followed as well as a
+// regular one). A root makes the steps shrink towards a limit: at once at a regular root, by
+// (m - 1) / m at a root of multiplicity m. The distance from the last iterate to the limit is
+// estimated from the steps themselves, as the rest of a geometric series. The point is a root when
+// the iterates reach residuals within tolf while the steps shrink fast (or once the limit is placed
+// within tolx), or when the limit lies within tolx while the residuals still fall (a steep root, or
+// a multiple one at a large value, whose residuals stay above tolf, or within round-off of their
+// equations' terms, sum |df(i)/dx(j)| |x(j)|). The steps then go on while the residuals fall, and
+// the point confirmed is the last iterate (or the one before it, where that reads better). An
+// iterate where every equation is exactly 0 is a root.
 //
-// x and fvec are not changed, nor are nle_fvec and the evaluator's failure state; the equations
-// are evaluated about 2 (n + 1) times.
-NleRootCheck nle_root_check(const Vec& x, int n, const Vec& fvec, double tolf, bool stopped_cleanly);
+// It is no root only on evidence: steps that grow or stay as large from the start (an asymptote, a
+// pole) or while the residuals stay above the tolerance (a minimum of |f| above zero), or steps
+// that settle where the residuals stay. Steps that grow after shrinking while the residuals are
+// within the tolerance, or once the residuals have fallen a thousandfold, are the rounding of f and
+// no evidence: residuals within the tolerance then make a root, anything else is unconfirmed, as is
+// a point whose steps shrink too slowly to place the limit within a few hundred steps.
+//
+// x and fvec are not changed, nor are nle_fvec and the evaluator's failure state; each step
+// evaluates the equations 2 n + 1 times, and a check takes at most a few hundred steps.
+NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double tolf, double tolx,
+                                  bool stopped_cleanly);
 
 // ---- Broyden's method ----
 

@@ -36,6 +36,19 @@ double ode_dxsav = 0.0;
 clsParse ode_parser;
 
 std::int64_t ode_derivs_count = 0;
+double ode_last_x = 0.0;
+std::vector<double> ode_last_y;
+
+namespace {
+
+// Keeps where the right-hand sides were last evaluated: there a failed run stopped.
+void note_last_evaluation(double x, const double* y, int n)
+{
+    ode_last_x = x;
+    ode_last_y.assign(y, y + n);
+}
+
+}  // namespace
 std::chrono::steady_clock::duration ode_progress_interval = std::chrono::milliseconds(40);
 
 namespace {
@@ -251,6 +264,7 @@ void forget_slots()
 // The by-name form, which also creates a variable that is missing from the table.
 void derivs_by_name(double x, const Vec& y, Vec& dydx)
 {
+    note_last_evaluation(x, y.elements(deq_count), deq_count);
     for (int i = 1; i <= deq_count; ++i)
         ode_parser.modify_add_var_value(deq_var_names[i], y(i));
     ode_parser.modify_add_var_value(deq_indep_name, x);
@@ -327,6 +341,7 @@ void derivs(double x, const Vec& y, Vec& dydx)
     const int n = deq_count;
     const double* const values = y.elements(n);
     double* const rates = dydx.elements(n);
+    note_last_evaluation(x, values, n);
     double* const table = ode_parser.slot_values();
     const int* const var_slots = slots.var_slots.data() + 1;
     for (int i = 0; i < n; ++i)
@@ -461,6 +476,7 @@ void begin_integration(const std::string& routine, double step_size, double tole
                        const std::string& tolerance_name)
 {
     nr_error_message.clear();
+    ode_last_y.clear();
     // Written so that an undefined value is refused as well.
     if (!(step_size > 0.0))
         nrerror(routine + ": The initial step size must be greater than 0.");

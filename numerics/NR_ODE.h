@@ -53,6 +53,12 @@ extern clsParse ode_parser;     // variable table of the differential problem
 // Right-hand-side evaluations since the current integration began (for benchmarks and reports).
 extern std::int64_t ode_derivs_count;
 
+// Where the current or last integration last evaluated the right-hand sides: the independent
+// variable and the dependent variables 0..deq_count-1 (none before the first evaluation). A run
+// that fails stopped there.
+extern double ode_last_x;
+extern std::vector<double> ode_last_y;
+
 // Longest time an integration runs without letting window events through, beside the report
 // made at every stored point. Tests set it to zero to see a report after every step.
 extern std::chrono::steady_clock::duration ode_progress_interval;

@@ -206,11 +206,35 @@ namespace {
 Vec grad_x0;      // the point, restored into x coordinate after coordinate
 Mat grad_tableau; // extrapolation tableau a(order, step level)
 
+constexpr double kGradEps = std::numeric_limits<double>::epsilon();
+// The first step of the extrapolation, as a fraction of the variable's size max(|x|, 1): large
+// enough for the extrapolation to have room to work, small enough that a target changing by
+// orders of magnitude over a unit (x^8 at 1, exp(x^2)) is still smooth on it.
+constexpr double kGradFirstStep = 0.1;
+// An estimate is taken at once when its error estimate is this small against it: about what
+// central differences can reach in double precision (eps^(2/3) is 4e-11).
+constexpr double kGradAccuracy = 1e-10;
+// Or when its error is no larger than this many times the rounding of the target's value at the
+// point over the smallest step the tableau used: the estimate is then as good as the target's
+// digits allow (a slope of 0 at a minimum has no relative accuracy at all). The value at the point,
+// not on the steps: where the steps reach values far larger than it, smaller steps do better.
+constexpr double kGradRounding = 100.0;
+// Each further try starts at the previous try's smallest step, 1.4^9 below its first.
+constexpr double kGradShrink = 20.0;
+// Steps below this fraction of the variable's size are lost to rounding in the point itself long
+// before they resolve any structure of the target.
+constexpr double kGradSmallestStep = 1e-9;
+
+struct RiddersEstimate {
+    double value = 0.0;
+    double error = HUGE_VAL;
+    double rounding = 0.0;  // the rounding of the point's value over the smallest step used
+};
+
 }  // namespace
 
 void opt_func_grad(int n, Vec& x, double& f, Vec& g)
 {
-    constexpr double first_step = 5.0;
     constexpr double con = 1.4;
     constexpr double con2 = con * con;
     constexpr int ntab = 10;
@@ -234,29 +258,54 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
             const double fm = opt_func(x);
             return check_finite((fp - fm) / (hh + hh));
         };
-        a.fill(0.0);
-        double hh = first_step;
-        a(1, 1) = central_difference(hh);
-        // Any first estimate is taken, however large its error: a derivative whose differences
-        // run past 1e30 would otherwise keep the previous point's value.
-        double err = HUGE_VAL;
-        for (int i = 2; i <= ntab; ++i) {
-            hh /= con;
-            a(1, i) = central_difference(hh);
-            double fac = con2;
-            for (int k = 2; k <= i; ++k) {
-                a(k, i) = check_finite((a(k - 1, i) * fac - a(k - 1, i - 1)) / (fac - 1.0));
-                fac *= con2;
-                const double errt = dmax(std::fabs(a(k, i) - a(k - 1, i)), std::fabs(a(k, i) - a(k - 1, i - 1)));
-                if (errt <= err) {
-                    err = errt;
-                    g(j) = a(k, i);
+        // Ridders' extrapolation of central differences from the first step down by 1.4 a level.
+        const auto ridders = [&](double first) {
+            RiddersEstimate estimate;
+            a.fill(0.0);
+            double hh = first;
+            a(1, 1) = central_difference(hh);
+            for (int i = 2; i <= ntab; ++i) {
+                hh /= con;
+                a(1, i) = central_difference(hh);
+                double fac = con2;
+                for (int k = 2; k <= i; ++k) {
+                    a(k, i) = check_finite((a(k - 1, i) * fac - a(k - 1, i - 1)) / (fac - 1.0));
+                    fac *= con2;
+                    const double errt = dmax(std::fabs(a(k, i) - a(k - 1, i)), std::fabs(a(k, i) - a(k - 1, i - 1)));
+                    if (errt <= estimate.error) {
+                        estimate.error = errt;
+                        estimate.value = a(k, i);
+                    }
                 }
+                // Higher orders have started to lose precision faster than they gain it.
+                if (std::fabs(a(i, i) - a(i - 1, i - 1)) >= safe * estimate.error)
+                    break;
             }
-            // Higher orders have started to lose precision faster than they gain it.
-            if (std::fabs(a(i, i) - a(i - 1, i - 1)) >= safe * err)
+            estimate.rounding = kGradEps * std::fabs(f) / hh;
+            return estimate;
+        };
+
+        // The first step is sized to the variable; where the extrapolation cannot vouch for its
+        // estimate (the target changes too much over the steps), it starts again from smaller ones.
+        const double size = std::max(std::fabs(x0(j)), 1.0);
+        RiddersEstimate best;
+        bool accepted = false;
+        for (double first = kGradFirstStep * size; first >= kGradSmallestStep * size; first /= kGradShrink) {
+            const RiddersEstimate estimate = ridders(first);
+            if (estimate.error <= kGradAccuracy * std::fabs(estimate.value) ||
+                estimate.error <= kGradRounding * estimate.rounding) {
+                best = estimate;
+                accepted = true;
                 break;
+            }
+            if (estimate.error * std::fabs(best.value) < best.error * std::fabs(estimate.value) ||
+                best.error == HUGE_VAL)
+                best = estimate;
         }
+        // An estimate whose error is as large as itself tells nothing of the slope, not even its
+        // sign: the target is level within what differences can see.
+        g(j) = accepted || best.error < std::fabs(best.value) ? best.value : 0.0;
+        x(j) = x0(j);
     }
     for (int k = 1; k <= n; ++k)
         x(k) = x0(k);
@@ -634,23 +683,47 @@ void cg_qn_minimize(int method, int n, double eps, int maxiter, int& error_code,
 namespace {
 
 constexpr double kEps = std::numeric_limits<double>::epsilon();
-// A derivative times max(|x(j)|, 1) up to this fraction of the target's size is no slope.
-constexpr double kSlopeTolerance = 1e-4;
-// The same for a point where a method ran out of evaluations or line searches: near a minimum the
-// target's rounding keeps a line search from placing the point closer than about sqrt(eps), so its
-// gradient test can stay out of reach at the minimum itself. Such a point is the minimum only when
-// the target is level to this much finer tolerance along every variable, also where it rises on
-// both sides within the probe step, so that the point is placed more closely than the step.
-constexpr double kStoppedSlopeTolerance = 1e-7;
-// A fall along a direction the target falls on one side only, up to this fraction of the target's
-// size, is what a method's own stopping test leaves beside a minimum; a larger one is a fall the
-// method missed.
-constexpr double kFallTolerance = 1e-8;
+// The probe step of the check, as a fraction of each variable's size max(|x(j)|, 1): cbrt(eps)
+// balances the truncation of second differences against the rounding of the values they take.
+const double kProbeStep = std::cbrt(kEps);
+// Two values of the target differ beyond rounding when they differ by more than this many units
+// in the last place of the larger: evaluating an expression of a few dozen operations rounds its
+// value by a few units, and a difference must stand clear of that on both values.
+constexpr double kRoundingUlps = 16.0;
+// Where the method stopped by its own test, the point is taken as the minimum along a variable when
+// the parabola through the three probes puts the minimum within this fraction of the variable's
+// size of it. A method's gradient test places a point about this closely on targets whose
+// curvature is small against their slope tests (a flat quartic's minimum cannot be placed closer
+// in double precision without a far smaller gradient), while a point that is sloping towards a
+// minimum further away than this is still on its way there. The same distance marks a fall the
+// method missed: one that goes on further than this from the point.
+constexpr double kVertexTolerance = 1e-4;
+// Where a method ran out of evaluations or line searches, its point is the minimum along a variable
+// also when the parabola puts the minimum within this fraction of the variable's size of it: near
+// a minimum the target's rounding keeps a line search from placing the point closer than about
+// sqrt(eps) in x, so its gradient test can stay out of reach at the minimum itself; a point placed
+// within a sixtieth of the probe step (1e-7 against 6e-6) is placed as closely as the probes see.
+constexpr double kStoppedVertexTolerance = 1e-7;
+// A level reading is followed in doubling steps up to this many times the variable's size: over a
+// whole size the target that still reads level does not depend on the variable there.
+constexpr double kLevelReach = 1.0;
+// The fourth difference of a smooth target over the probe steps is far below its rounding; of a
+// target that loses digits inside (a difference of nearly equal terms) it is about 8 times that
+// lost precision (the square root of 1 + 16 + 36 + 16 + 1 for independent errors). Half that is
+// taken as the target's own rounding, a margin against reading noise as structure.
+constexpr double kNoiseFromFourthDifference = 4.0;
+// A fourth difference that grows less than this when the steps double (a smooth target's grows
+// 16 times) is rounding: the geometric middle between staying the same and growing sixteenfold.
+constexpr double kNoiseGrowth = 4.0;
+// A refusal is put down to the target's own rounding when the falls that refused the point are
+// within this many times it: a hundredfold margin, so that a point clearly beside its minimum is
+// told as such.
+constexpr double kNoiseExplains = 100.0;
 
 // value lies below than by more than the rounding of numbers of their size.
 bool below(double value, double than)
 {
-    return value < than - 16 * kEps * std::max(std::fabs(value), std::fabs(than));
+    return value < than - kRoundingUlps * kEps * std::max(std::fabs(value), std::fabs(than));
 }
 
 // The eigenvalue of least value of the symmetric a(1..n, 1..n) (destroyed) and a unit eigenvector
@@ -715,24 +788,34 @@ double least_eigenpair(Mat& a, int n, Vec& vector)
 }
 
 // The check of the point a method returned, with the evaluator's failure state clear on entry.
-// Directions are given in units of each variable's probe step h(j) = cbrt(eps) max(|x(j)|, 1).
+// Directions are given in units of each variable's probe step h(j) = kProbeStep max(|x(j)|, 1).
 class PointCheck {
 public:
-    // stopped: the method stopped on its limits rather than its own test (kStoppedSlopeTolerance).
-    PointCheck(const Vec& start, const Vec& x, int n, bool stopped)
-        : start_(start), x_(x), n_(n), stopped_(stopped), h_(n), point_(x)
+    // stopped: the method did not end on its own test (it ran out of evaluations or line searches,
+    // or its steps stopped moving the point while the target still sloped). Such a point is the
+    // minimum only when no probe falls from it and, along each variable, the parabola's minimum
+    // lies no lower than rounding or (unless stalled) within kStoppedVertexTolerance of it.
+    // stalled: the steps stopped moving the point where the target is far from level, so the
+    // point is placed no better than the method's shortest step: only the fall counts.
+    PointCheck(const Vec& start, const Vec& x, int n, bool stopped, bool stalled = false)
+        : start_(start), x_(x), n_(n), stopped_(stopped), stalled_(stalled), h_(n), size_(n), point_(x)
     {
     }
 
     OptEndJudgement run();
 
+    // The target rounds worse than its digits (it loses them inside), so that the check had to
+    // allow for more than rounding.
+    bool noisy() const { return noisy_ && largest_fall_ <= kNoiseExplains * noise_; }
+
 private:
     // A direction in which the target falls on one side of the point, oriented to that side:
-    // sign times the probe direction.
+    // sign times the probe direction, at t probe steps.
     struct Fall {
         int probe;  // into probes_
         double sign;
-        double fall;  // at the probe step
+        double fall;
+        double t;
     };
     // A probe direction: a variable, a pair of them, or (variable 0) least_.
     struct Probe {
@@ -768,30 +851,98 @@ private:
         return d;
     }
 
-    // Judges the target's values on both sides of the point along a probe direction. True when it
-    // falls on both sides: judgement_ is then the verdict. A fall on one side only is added to
-    // falls_.
-    bool judge_probe(const Probe& probe, double f_plus, double f_minus);
-    // The verdict for a fall from the point along direction (oriented to the lower side), on
-    // both sides of it or not: follows it in doubling steps.
-    OptEndJudgement descent(const Vec& direction, bool both_sides);
+    // The rounding two values of the target may differ by: of their size, or the target's own.
+    double allowance(double a, double b) const
+    {
+        return kRoundingUlps * kEps * std::max(std::fabs(a), std::fabs(b)) + noise_;
+    }
+    bool lower(double value, double than) const { return value < than - allowance(value, than); }
+    bool level(double value) const { return !lower(value, f_) && !lower(f_, value); }
+
+    // The values at plus and minus t probe steps along direction, t doubled from 1 while both
+    // read level with the point, as far as reach probe steps: a reading level within rounding
+    // is no evidence either way.
+    void resolve(const Vec& direction, double reach, double& t, double& plus, double& minus)
+    {
+        while (level(plus) && level(minus) && 2.0 * t <= reach && !failed_) {
+            t *= 2.0;
+            plus = along(direction, t);
+            minus = along(direction, -t);
+        }
+    }
+
+    // Judges the target's values on both sides of the point along a probe direction at t probe
+    // steps. True when it falls on both sides: judgement_ is then the verdict. A fall on one side
+    // only is added to falls_.
+    bool judge_probe(const Probe& probe, double t, double f_plus, double f_minus);
+    // The verdict for a fall from the point along direction (oriented to the lower side, at t
+    // probe steps), on both sides of it or not: follows it in doubling steps.
+    OptEndJudgement descent(const Vec& direction, double t, bool both_sides);
+    // The lowest point found along direction (oriented downhill) from the point: from the
+    // parabola's minimum at vertex probe steps (0 when there is none) or t probe steps, a bracket
+    // of doubling or quartering steps, then parabolic steps within it.
+    OptMarch line_minimum(const Vec& direction, double t, double vertex);
     OptEndJudgement unverifiable(const Vec& direction) const;
 
     const Vec& start_;
     const Vec& x_;
     const int n_;
     const bool stopped_;
+    const bool stalled_;
     Vec h_;
+    Vec size_;
     Vec point_;
     double f_ = 0.0;
-    double f_start_ = 0.0;
-    double size_ = 0.0;
+    double f_start_ = 0.0;  // for telling a runaway only
+    double noise_ = 0.0;
+    bool noisy_ = false;
+    double largest_fall_ = 0.0;  // of the falls and slopes that refused the point
     bool failed_ = false;
     std::vector<Probe> probes_;
     std::vector<Fall> falls_;
     Vec least_;  // the direction of least curvature
+    Mat hessian_;  // the second differences in probe steps
     OptEndJudgement judgement_;
 };
+
+// The Newton step in probe steps from the second differences hessian(1..n, 1..n) and the central
+// differences g(1..n): hessian d = -g by Cholesky's factorisation. False where the second
+// differences are not positive definite: no step towards a minimum.
+bool newton_step(const Mat& hessian, const Vec& g, int n, Vec& d)
+{
+    Mat l(n, n);
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= i; ++j) {
+            double sum = hessian(i, j);
+            for (int k = 1; k < j; ++k)
+                sum -= l(i, k) * l(j, k);
+            if (i == j) {
+                if (!(sum > 0.0))
+                    return false;
+                l(i, i) = std::sqrt(sum);
+            } else {
+                l(i, j) = sum / l(j, j);
+            }
+        }
+    }
+    d.redim(n);
+    for (int i = 1; i <= n; ++i) {
+        double sum = -g(i);
+        for (int k = 1; k < i; ++k)
+            sum -= l(i, k) * d(k);
+        d(i) = sum / l(i, i);
+    }
+    for (int i = n; i >= 1; --i) {
+        double sum = d(i);
+        for (int k = i + 1; k <= n; ++k)
+            sum -= l(k, i) * d(k);
+        d(i) = sum / l(i, i);
+    }
+    for (int i = 1; i <= n; ++i)
+        if (!std::isfinite(d(i)))
+            return false;
+    return true;
+}
 
 int leading_variable(const Vec& direction)
 {
@@ -807,34 +958,35 @@ OptEndJudgement PointCheck::unverifiable(const Vec& direction) const
     return {OptEnd::unverifiable, leading_variable(direction)};
 }
 
-bool PointCheck::judge_probe(const Probe& probe, double f_plus, double f_minus)
+bool PointCheck::judge_probe(const Probe& probe, double t, double f_plus, double f_minus)
 {
-    const bool falls_plus = below(f_plus, f_);
-    const bool falls_minus = below(f_minus, f_);
+    const bool falls_plus = lower(f_plus, f_);
+    const bool falls_minus = lower(f_minus, f_);
     if (falls_plus && falls_minus) {
         Vec lower_side = direction_of(probe);
         if (f_minus < f_plus)
             for (int j = 1; j <= n_; ++j)
                 lower_side(j) = -lower_side(j);
-        judgement_ = descent(lower_side, true);
+        judgement_ = descent(lower_side, t, true);
         return true;
     }
     if (falls_plus || falls_minus) {
         probes_.push_back(probe);
         const int index = static_cast<int>(probes_.size()) - 1;
+        largest_fall_ = std::max(largest_fall_, f_ - std::min(f_plus, f_minus));
         if (falls_plus)
-            falls_.push_back({index, 1.0, f_ - f_plus});
+            falls_.push_back({index, 1.0, f_ - f_plus, t});
         if (falls_minus)
-            falls_.push_back({index, -1.0, f_ - f_minus});
+            falls_.push_back({index, -1.0, f_ - f_minus, t});
     }
     return false;
 }
 
-OptEndJudgement PointCheck::descent(const Vec& direction, bool both_sides)
+OptEndJudgement PointCheck::descent(const Vec& direction, double t, bool both_sides)
 {
     Vec step(n_);
     for (int j = 1; j <= n_; ++j)
-        step(j) = direction(j) * h_(j);
+        step(j) = t * direction(j) * h_(j);
     const OptMarch march = opt_march(x_, f_, step, n_, start_, f_start_);
     OptEndJudgement judgement{OptEnd::not_a_minimum, leading_variable(direction)};
     judgement.direction = direction;
@@ -846,47 +998,198 @@ OptEndJudgement PointCheck::descent(const Vec& direction, bool both_sides)
     return judgement;
 }
 
+OptMarch PointCheck::line_minimum(const Vec& direction, double t, double vertex)
+{
+    OptMarch best{x_, f_};
+    const auto at = [&](double u) {
+        const double value = along(direction, u);
+        ++best.evaluations;
+        if (!failed_ && !std::isnan(value) && value < best.f_lowest) {
+            best.f_lowest = value;
+            best.lowest = point_;
+            if (opt_running_away(point_, start_, n_, value, f_start_))
+                best.without_bound = true;
+        }
+        return failed_ || std::isnan(value) ? HUGE_VAL : value;
+    };
+    // A bracket a < b < c (in probe steps) with the target at b below both ends.
+    double a = 0.0;
+    double fa = f_;
+    double b = vertex > 0.0 ? vertex : t;
+    double fb = at(b);
+    double c = 0.0;
+    double fc = 0.0;
+    if (fb < fa) {
+        c = 2.0 * b;
+        fc = at(c);
+        // Past 2^200 steps every coordinate that moves has run away from any start that is a number.
+        for (int k = 0; k < 200 && fc < fb && !best.without_bound; ++k) {
+            a = b;
+            fa = fb;
+            b = c;
+            fb = fc;
+            c = 2.0 * b;
+            fc = at(c);
+        }
+        if (best.without_bound || fc < fb)
+            return best;
+    } else {
+        // Closer in: the minimum lies nearer than the first trial. Sixty quarterings reach below
+        // any step that still moves the point.
+        c = b;
+        fc = fb;
+        for (int k = 0; k < 60 && fb >= fa; ++k) {
+            c = b;
+            fc = fb;
+            b = c / 4.0;
+            fb = at(b);
+        }
+        if (fb >= fa)
+            return best;
+    }
+    // Parabolic steps within the bracket, a golden section where the parabola leaves it; twenty of
+    // them narrow the bracket to well within the vertex tolerance of the point from any start.
+    constexpr double golden = 0.3819660112501051;
+    for (int k = 0; k < 20 && !failed_; ++k) {
+        const double p = (b - a) * (fb - fc);
+        const double q = (b - c) * (fb - fa);
+        double u = b - ((b - a) * p - (b - c) * q) / (2.0 * (p - q));
+        if (!(u > a && u < c) || p == q || std::fabs(u - b) < 1e-3 * (c - a))
+            u = (c - b > b - a) ? b + golden * (c - b) : b - golden * (b - a);
+        const double fu = at(u);
+        if (fu < fb) {
+            if (u > b) {
+                a = b;
+                fa = fb;
+            } else {
+                c = b;
+                fc = fb;
+            }
+            b = u;
+            fb = fu;
+        } else if (u > b) {
+            c = u;
+            fc = fu;
+        } else {
+            a = u;
+            fa = fu;
+        }
+        if (c - a <= 1e-6 * b)
+            break;
+    }
+    return best;
+}
+
 OptEndJudgement PointCheck::run()
 {
-    const double step = std::cbrt(kEps);  // balances the differences' truncation and rounding
     f_ = opt_func(point_);
     f_start_ = opt_func(start_);
     if (eval_error_reported)
         return {OptEnd::unverifiable};
-    size_ = std::max(std::fabs(f_), std::fabs(f_start_ - f_));
-    for (int j = 1; j <= n_; ++j)
-        h_(j) = step * std::max(std::fabs(x_(j)), 1.0);
+    for (int j = 1; j <= n_; ++j) {
+        size_(j) = std::max(std::fabs(x_(j)), 1.0);
+        h_(j) = kProbeStep * size_(j);
+    }
 
-    // Along each variable.
+    // Along each variable, at one, two and four probe steps: the fourth difference tells the
+    // target's own rounding where it is larger than that of its digits. Rounding keeps its size
+    // when the steps double; a smooth target's fourth difference grows sixteenfold, and one whose
+    // structure is far finer than the steps grows as fast or faster: that is no rounding.
     Vec up(n_);
     Vec down(n_);
-    OptEndJudgement steepest;
-    double steepest_excess = 0.0;
     for (int j = 1; j <= n_; ++j) {
         const Vec axis = unit(j);
         up(j) = along(axis, 1.0);
         down(j) = along(axis, -1.0);
+        const double up2 = along(axis, 2.0);
+        const double down2 = along(axis, -2.0);
+        const double up4 = along(axis, 4.0);
+        const double down4 = along(axis, -4.0);
         if (failed_)
             return unverifiable(axis);
-        if (judge_probe({j, 0, 0.0}, up(j), down(j)))
+        const double fourth = up2 - 4.0 * up(j) + 6.0 * f_ - 4.0 * down(j) + down2;
+        const double fourth_wide = up4 - 4.0 * up2 + 6.0 * f_ - 4.0 * down2 + down4;
+        if (std::fabs(fourth_wide) < kNoiseGrowth * std::fabs(fourth))
+            noise_ = std::max(noise_, std::fabs(fourth) / kNoiseFromFourthDifference);
+    }
+    noisy_ = noise_ > kRoundingUlps * kEps * std::fabs(f_);
+
+    OptEndJudgement steepest;
+    int level_variables = 0;
+    double steepest_slope = 0.0;
+    double steepest_t = 1.0;
+    double steepest_vertex = 0.0;
+    for (int j = 1; j <= n_; ++j) {
+        const Vec axis = unit(j);
+        double t = 1.0;
+        double plus = up(j);
+        double minus = down(j);
+        resolve(axis, kLevelReach / kProbeStep, t, plus, minus);
+        if (failed_)
+            return unverifiable(axis);
+        if (judge_probe({j, 0, 0.0}, t, plus, minus))
             return judgement_;
-        // Not lower on either side: the minimum along the variable lies within the step, as
-        // closely as these differences can place it. Where the target's size is 0 (a minimum of
-        // 0 that the run did not fall to), no slope would pass the test below: the differences'
-        // own truncation is already above it.
-        if (up(j) >= f_ && down(j) >= f_ && !stopped_)
+        if (level(plus) && level(minus)) {
+            ++level_variables;  // level over the variable's whole size: no dependence on it here
             continue;
-        // |up - down| / (2 h) * scale against the slope tolerance times size, beyond rounding.
-        const double scale = std::max(std::fabs(x_(j)), 1.0);
-        const double rounding = 16 * kEps * std::max({std::fabs(f_), std::fabs(up(j)), std::fabs(down(j))});
-        const double tolerance = stopped_ ? kStoppedSlopeTolerance : kSlopeTolerance;
-        const double allowed = tolerance * size_ * 2.0 * h_(j) / scale + rounding;
-        const double excess = std::fabs(up(j) - down(j)) / allowed;
-        if (excess > 1.0 && excess > steepest_excess) {
-            steepest_excess = excess;
-            steepest = {OptEnd::still_sloping, j, (up(j) - down(j)) / (2.0 * h_(j))};
+        }
+        // The parabola through the three probes: its minimum lies vertex probe steps from the
+        // point, difference^2 / (8 curvature) below the point's value.
+        const double curvature = plus + minus - 2.0 * f_;
+        double difference = minus - plus;
+        // Rising on one side and level on the other: the level side is followed further, as a
+        // slope lost in the target's rounding reads so as well as a flat bottom does.
+        bool falls_further = false;
+        if (!lower(plus, f_) && !lower(minus, f_) && level(plus) != level(minus)) {
+            const double side = level(plus) ? 1.0 : -1.0;
+            double u = t;
+            double value = level(plus) ? plus : minus;
+            while (level(value) && 2.0 * u <= kLevelReach / kProbeStep && !failed_) {
+                u *= 2.0;
+                value = along(axis, side * u);
+            }
+            if (failed_)
+                return unverifiable(axis);
+            // Level as far as the variable's whole size on one side: the point lies on the edge of
+            // a plateau (where the target's terms have underflowed, say), no minimum to confirm.
+            if (level(value))
+                return {OptEnd::level, j};
+            if (lower(value, f_)) {
+                falls_further = true;
+                judge_probe({j, 0, 0.0}, u, side > 0 ? value : f_, side > 0 ? f_ : value);
+                difference = side * (f_ - value) * t / u;  // the slope it shows, at the step t
+            }
+        }
+        // Where the method stopped by its own test and the target is lower on neither side, the
+        // minimum along the variable lies within the step, as closely as the target's rounding
+        // lets any probe place it (a flat bottom is level within rounding all across).
+        bool passes = !stopped_ && !lower(plus, f_) && !lower(minus, f_) && !falls_further;
+        double vertex = 0.0;
+        if (!falls_further && curvature > allowance(f_, std::max(plus, minus))) {
+            vertex = t * difference / (2.0 * curvature);
+            if (stopped_)
+                passes = difference * difference / (8.0 * curvature) <= allowance(f_, f_) ||
+                         (!stalled_ && std::fabs(vertex) * kProbeStep <= kStoppedVertexTolerance);
+            else
+                passes = passes || std::fabs(vertex) * kProbeStep <= kVertexTolerance;
+        }
+        if (passes)
+            continue;
+        largest_fall_ = std::max(largest_fall_, std::fabs(difference) / 2.0);
+        const double slope = std::fabs(difference) / (2.0 * t);  // per probe step
+        if (slope >= steepest_slope) {
+            steepest_slope = slope;
+            steepest = {OptEnd::still_sloping, j, (plus - minus) / (2.0 * t * h_(j))};
+            steepest.direction = unit(j, difference > 0.0 ? 1.0 : -1.0);
+            steepest_t = t;
+            steepest_vertex = std::fabs(vertex);
         }
     }
+
+    // Level along every variable as far as its whole size: a plateau, which tells nothing of a
+    // minimum either.
+    if (level_variables == n_)
+        return {OptEnd::level};
 
     // Along each pair of variables, together and opposed; with the single variables these give
     // the second differences of the target in probe steps.
@@ -902,7 +1205,7 @@ OptEndJudgement PointCheck::run()
                 const double f_minus = along(pair, -1.0);
                 if (failed_)
                     return unverifiable(pair);
-                if (judge_probe({i, j, sign}, f_plus, f_minus))
+                if (judge_probe({i, j, sign}, 1.0, f_plus, f_minus))
                     return judgement_;
                 second(i, j) += sign * (f_plus + f_minus) / 4.0;
             }
@@ -910,24 +1213,69 @@ OptEndJudgement PointCheck::run()
         }
     }
 
+    if (n_ < 2)
+        hessian_ = second;
     // Along the direction of least curvature, unless it curves up beyond the rounding of the
     // differences: a saddle can rise along every variable and every pair of them, and so can a
-    // point the target only levels out at before falling on, as u^3 beside a valley along u.
+    // point the target only levels out at before falling on, as u^3 beside a valley along u. Each
+    // entry of the second differences combines up to four values, each rounded by up to
+    // kRoundingUlps eps of the largest; the least eigenvalue of n such rows carries up to n times
+    // their rounding: 64 n eps of the largest value is that bound.
     if (n_ >= 2) {
         double largest = std::fabs(f_);
         for (int j = 1; j <= n_; ++j)
             largest = std::max({largest, std::fabs(up(j)), std::fabs(down(j))});
+        hessian_ = second;
         const double curvature = least_eigenpair(second, n_, least_);
-        if (curvature <= 64.0 * n_ * kEps * largest) {
+        if (curvature <= 4.0 * kRoundingUlps * n_ * kEps * largest + noise_) {
             const double lead = std::fabs(least_(leading_variable(least_)));
             for (int j = 1; j <= n_; ++j)
                 least_(j) /= lead;
-            const double f_plus = along(least_, 1.0);
-            const double f_minus = along(least_, -1.0);
+            double t = 1.0;
+            double f_plus = along(least_, 1.0);
+            double f_minus = along(least_, -1.0);
+            resolve(least_, kLevelReach / kProbeStep, t, f_plus, f_minus);
             if (failed_)
                 return unverifiable(least_);
-            if (judge_probe({0, 0, 0.0}, f_plus, f_minus))
+            if (judge_probe({0, 0, 0.0}, t, f_plus, f_minus))
                 return judgement_;
+        }
+    }
+
+    // Where the target falls on one side only, the point may lie a little beside a minimum, as
+    // any method's stopping test leaves it, or at a point where the target only levels out before
+    // falling on (x^3 at 0). Following each fall tells them apart: one that goes on without bound
+    // leaves no minimum to find; one that goes on beyond twice the vertex tolerance (doubling
+    // steps can overshoot a minimum by its own distance) is one the method missed. A point of a
+    // stopped run must show no fall at all. The steepest first, within a budget as large as the
+    // pairs' probes, plus 100: enough for one march to double its step from the probe step past
+    // the runaway limit (about 70 doublings).
+    std::stable_sort(falls_.begin(), falls_.end(), [](const Fall& a, const Fall& b) { return a.fall > b.fall; });
+    long budget = 2L * n_ * (n_ - 1) + 100;
+    OptEndJudgement missed;
+    for (const Fall& fall : falls_) {
+        if (budget <= 0)
+            break;
+        Vec direction = direction_of(probes_[static_cast<std::size_t>(fall.probe)]);
+        Vec step_vector(n_);
+        for (int j = 1; j <= n_; ++j) {
+            direction(j) *= fall.sign;
+            step_vector(j) = fall.t * direction(j) * h_(j);
+        }
+        const OptMarch march = opt_march(x_, f_, step_vector, n_, start_, f_start_);
+        budget -= march.evaluations;
+        double reach = 0.0;
+        for (int j = 1; j <= n_; ++j)
+            reach = std::max(reach, std::fabs(march.lowest(j) - x_(j)) / size_(j));
+        if (march.without_bound || (missed.end == OptEnd::converged && (stopped_ || reach > 2.0 * kVertexTolerance))) {
+            missed = {OptEnd::not_a_minimum, leading_variable(direction)};
+            missed.direction = direction;
+            missed.without_bound = march.without_bound;
+            missed.lower_value = march.f_lowest;
+            if (!march.without_bound && below(march.f_lowest, f_))
+                missed.lower = march.lowest;
+            if (march.without_bound)
+                return missed;
         }
     }
 
@@ -937,38 +1285,29 @@ OptEndJudgement PointCheck::run()
             moved = moved || x_(j) != start_(j);
         if (!moved)
             steepest.end = OptEnd::no_progress;
+        // Where the target goes down to along the slope, and along the Newton step of the
+        // differences (a valley across the variables is followed so): the lower is a point to go
+        // on from.
+        OptMarch lowest = line_minimum(steepest.direction, steepest_t, steepest_vertex);
+        Vec slope_differences(n_);
+        for (int j = 1; j <= n_; ++j)
+            slope_differences(j) = (up(j) - down(j)) / 2.0;
+        Vec newton;
+        if (newton_step(hessian_, slope_differences, n_, newton)) {
+            // A failure to evaluate ended the first search only: every later value would be 0.
+            eval_error_reported = false;
+            failed_ = false;
+            const OptMarch along_newton = line_minimum(newton, 1.0, 1.0);
+            if (along_newton.without_bound || along_newton.f_lowest < lowest.f_lowest)
+                lowest = along_newton;
+        }
+        if (!lowest.without_bound && below(lowest.f_lowest, f_)) {
+            steepest.lower = lowest.lowest;
+            steepest.lower_value = lowest.f_lowest;
+        }
         return steepest;
     }
-
-    // Where the target falls on one side only, the point may lie a little beside a minimum, as
-    // any method's stopping test leaves it, or at a point where the target only levels out before
-    // falling on (x^3 at 0). Following each fall tells them apart; the steepest first, within a
-    // budget of evaluations as large as the pairs' probes.
-    std::stable_sort(falls_.begin(), falls_.end(), [](const Fall& a, const Fall& b) { return a.fall > b.fall; });
-    long budget = 2L * n_ * (n_ - 1) + 100;
-    const double significant = kFallTolerance * size_;
-    for (const Fall& fall : falls_) {
-        if (budget <= 0)
-            break;
-        Vec direction = direction_of(probes_[static_cast<std::size_t>(fall.probe)]);
-        Vec step_vector(n_);
-        for (int j = 1; j <= n_; ++j) {
-            direction(j) *= fall.sign;
-            step_vector(j) = direction(j) * h_(j);
-        }
-        const OptMarch march = opt_march(x_, f_, step_vector, n_, start_, f_start_);
-        budget -= march.evaluations;
-        if (march.without_bound || below(march.f_lowest, f_ - significant)) {
-            OptEndJudgement judgement{OptEnd::not_a_minimum, leading_variable(direction)};
-            judgement.direction = direction;
-            judgement.without_bound = march.without_bound;
-            judgement.lower_value = march.f_lowest;
-            if (!march.without_bound)
-                judgement.lower = march.lowest;
-            return judgement;
-        }
-    }
-    return {};
+    return missed;
 }
 
 }  // namespace
@@ -1005,12 +1344,23 @@ OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n)
     switch (code) {
     case kOptNoMinimum: return {OptEnd::no_minimum};
     case kCgTooManyEvaluations:
-    case kCgLineSearchFailed:
+    case kCgLineSearchFailed: {
         // Stopped by its limits, perhaps at the minimum where its own test could not pass.
-        if (PointCheck(start, x, n, true).run().end == OptEnd::converged)
+        PointCheck check(start, x, n, true);
+        if (check.run().end == OptEnd::converged)
             return {};
+        if (check.noisy())
+            return {OptEnd::rounding_limited};
         return {code == kCgTooManyEvaluations ? OptEnd::evaluation_limit : OptEnd::line_search_failed};
+    }
     case kCgNotDownhill: return {OptEnd::search_vector_failed};
+    case kOptStalled: {
+        PointCheck check(start, x, n, true, true);
+        OptEndJudgement judgement = check.run();
+        if (judgement.end != OptEnd::converged && judgement.lower.size() == 0 && check.noisy())
+            return {OptEnd::rounding_limited};
+        return judgement;
+    }
     default: break;
     }
     return PointCheck(start, x, n, false).run();
@@ -1027,11 +1377,14 @@ OptOutcome minimise_and_judge(const OptMinimiser& minimiser, const Vec& start, V
             return outcome;
         outcome.judgement = judge_opt_end(outcome.code, start, x, n);
         const OptEndJudgement& j = outcome.judgement;
-        if (j.end != OptEnd::not_a_minimum || j.lower.size() == 0 || outcome.restarts == kOptMaxRestarts)
+        const bool goes_on = j.end == OptEnd::not_a_minimum || j.end == OptEnd::still_sloping ||
+                             j.end == OptEnd::no_progress;
+        if (!goes_on || j.lower.size() == 0 || outcome.restarts == kOptMaxRestarts)
             return outcome;
         ++outcome.restarts;
         for (int k = 1; k <= n; ++k)
             x(k) = j.lower(k);
+        outcome.f = j.lower_value;
     }
 }
 

@@ -70,8 +70,11 @@ void opt_compile(bool& ok);
 double opt_func(const Vec& x);
 
 // f = the target at x, g(1..n) = its gradient by Ridders' extrapolation of central differences
-// (first step 5.0 absolute, divided by 1.4 per level, at most 10 levels). x is perturbed during
-// the call and restored exactly. An overflow in the differences raises run-time error 6.
+// (divided by 1.4 per level, at most 10 levels), from a first step of 0.1 max(|x(j)|, 1). Where the
+// extrapolation's own error estimate is not small against its estimate, it starts again from
+// steps 20 times smaller, down to 1e-9 max(|x(j)|, 1), and keeps the best; a derivative whose
+// error is as large as itself is taken as 0. x is perturbed during the call and restored exactly.
+// An overflow in the differences raises run-time error 6.
 void opt_func_grad(int n, Vec& x, double& f, Vec& g);
 
 // Forgets the variable slots resolved by opt_func, so the next call goes by name. The ordering,
@@ -84,6 +87,9 @@ constexpr int kCgTooManyEvaluations = 1;
 constexpr int kCgLineSearchFailed = 2;
 constexpr int kCgNotDownhill = 3;
 constexpr int kOptNoMinimum = 4;  // stopped where the target runs away (opt_running_away)
+// dfpmin's steps stopped moving the point while its gradient test still failed: the point is the
+// minimum only if the end check finds it so, as for a run out of evaluations.
+constexpr int kOptStalled = 5;
 
 // A minimisation has no minimum to find once a point it moves to lies beyond this many times the
 // start's size in a coordinate (its magnitude there, at least 1), or its target falls below minus
@@ -119,6 +125,10 @@ enum class OptEnd {
     still_sloping,         // the method stopped where the target still slopes
     not_a_minimum,         // the target is lower beside the point: a saddle, a maximum, a fall missed
     unverifiable,          // the target cannot be evaluated beside the point
+    rounding_limited,      // a stopped run's point: the target's own rounding keeps the check from
+                           // confirming it
+    level,                 // the target reads level beside the point as far as the check looks:
+                           // along every variable, or on one side of one (a plateau's edge)
 };
 
 struct OptEndJudgement {
@@ -138,26 +148,31 @@ struct OptEndJudgement {
     Vec direction;
     bool both_sides = false;
     bool without_bound = false;
-    // not_a_minimum, unless without_bound: the lowest point found along the direction and the target
-    // there, a point to go on from.
+    // not_a_minimum, unless without_bound, and still_sloping or no_progress: the lowest point found
+    // along the direction (of the fall, or down the slope) and the target there, a point to go on
+    // from; empty when none was found.
     Vec lower;
     double lower_value = 0;
 };
 
 // Judges where a minimiser stopped: code is cg_qn_minimize's error code or what dfpmin returned,
-// start(1..n) the initial guesses and x(1..n) the point returned. A failure the method reports
-// stands, except that a run that ran out of evaluations or line searches has converged at a point
-// the check below passes with a slope tolerance of 1e-7 instead of 1e-4, applied along every
-// variable (also where the target rises on both sides within the step). Otherwise the point is checked on its own, with a step of cbrt(eps) times
-// max(|x(j)|, 1) for each variable: along each variable, along each pair of variables together and
-// opposed (a saddle can rise along every single variable), and along the direction of least
-// curvature of the second differences these make, unless it curves up. It is no minimum when the
-// target falls beyond rounding on both sides of it in any of these directions, or on one side in a
-// direction along which the target, followed in doubling steps, falls by more than 1e-8 of the
-// target's size (the larger of |F(x)| and how far F fell from the start) or without bound. It has
-// converged when no such fall is found and, along each variable, the target either does not fall
-// or has a derivative that times max(|x(j)|, 1) is at most 1e-4 of the target's size, beyond
-// rounding. The evaluator's failure state is left as it was found.
+// start(1..n) the initial guesses (used only to tell a target that runs away) and x(1..n) the
+// point returned. Every tolerance comes from the target near x, never from the start. The point is
+// probed with a step of cbrt(eps) times max(|x(j)|, 1) for each variable: along each variable,
+// along each pair of variables together and opposed (a saddle can rise along every single
+// variable), and along the direction of least curvature of the second differences these make,
+// unless it curves up. A probe that reads level with the point within rounding (of the target's
+// digits, or its own where a fourth difference shows it loses digits) is followed in doubling steps
+// until it does not, so that a constant added to the target changes nothing. It is no minimum when
+// the target falls on both sides of it in any of these directions, or on one side in a direction
+// along which it goes on falling, in doubling steps, further than twice 1e-4 of the variables'
+// sizes, or without bound. Along each variable the parabola through the point and its two probes
+// must put the minimum within 1e-4 of the variable's size of it (still_sloping, or no_progress at
+// the start, otherwise, with the lowest point found along the slope to go on from). A failure the
+// method reports stands, except that a run that ran out of evaluations or line searches, or
+// stalled (kOptStalled), has converged at a point from which that parabola's minimum lies no
+// lower than rounding along any variable and no probe falls; a refused one whose target loses
+// digits is rounding_limited. The evaluator's failure state is left as it was found.
 OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n);
 
 // The target along a ray: from x, where it is f, the points x + d, x + 2d, x + 4d, ... for as
@@ -190,10 +205,10 @@ struct OptOutcome {
 };
 
 // Minimises from x(1..n) in place by minimiser and judges the point it returns (judge_opt_end,
-// against the initial guesses start). When the judgement finds a lower point beside it that does
-// not run away, the minimiser goes on from there, up to kOptMaxRestarts times; a saddle the method
-// stopped at is so left for the minimum beyond it. An evaluation failure of a run ends it at once,
-// unjudged: the caller reports the failure.
+// against the initial guesses start). When the judgement finds a lower point beside it (a saddle's
+// side, or along a slope the method stopped on) that does not run away, the minimiser goes on from
+// there, up to kOptMaxRestarts times. An evaluation failure of a run ends it at once, unjudged: the
+// caller reports the failure.
 OptOutcome minimise_and_judge(const OptMinimiser& minimiser, const Vec& start, Vec& x, int n);
 
 }  // namespace kes

@@ -1,5 +1,8 @@
 #include "numerics/NR_OptDFPMIN.h"
 
+#include <cmath>
+
+#include "expr/basParse.h"
 #include "numerics/NR_Checked.h"
 #include "numerics/NR_LineSearch.h"
 #include "numerics/NR_OPT.h"
@@ -23,6 +26,10 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
     constexpr int itmax = 200;
     constexpr double eps = 3e-8;
     constexpr double tolx = 4 * eps;
+    // A scaled gradient up to this is what a run whose steps stopped moving the point leaves
+    // beside a minimum it placed as closely as rounding allows (about sqrt(eps) in x, times a
+    // curvature of order 1 and a margin); the end check judges such a point as converged.
+    constexpr double kStallGradient = 1e-4;
 
     opt_begin_solve();
     Vec g(n);
@@ -41,7 +48,13 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
         xi(i) = -g(i);
     }
     const double stpmax = maximum_step(p, n);
-    const LineSearchObjective objective = dfp_func;
+    // A trial point where the target cannot be evaluated (it overflows, or leaves its domain) lies
+    // too far along the direction: the line search steps back from it rather than end the run.
+    const LineSearchObjective objective = [](const Vec& x) {
+        const SideEvaluation side;
+        const double value = dfp_func(x);
+        return eval_error_reported ? HUGE_VAL : value;
+    };
 
     for (int its = 1; its <= itmax; ++its) {
         iter = its;
@@ -58,13 +71,17 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
             xi(i) = pnew(i) - p(i);
             p(i) = pnew(i);
         }
-        if (moved < tolx)
-            return kCgConverged;
-
         for (int i = 1; i <= n; ++i)
             dg(i) = g(i);
         dfp_dfunc(p, g);
-        if (largest_scaled_gradient(g, p, dmax(fret, 1.0), n) < gtol)
+        const double gradient = largest_scaled_gradient(g, p, dmax(fret, 1.0), n);
+        // Steps that no longer move the point end the run. Where the gradient there is far from
+        // level (the target changes by more than kStallGradient of its size for a change of x by
+        // its size), the line search found nothing lower along its direction because its shortest
+        // step is too long for the target's structure, which says nothing of a minimum.
+        if (moved < tolx)
+            return gradient < kStallGradient ? kCgConverged : kOptStalled;
+        if (gradient < gtol)
             return kCgConverged;
 
         for (int i = 1; i <= n; ++i)

@@ -15,9 +15,11 @@ double dfp_func(const Vec& x);
 void dfp_dfunc(Vec& x, Vec& g);
 
 // Minimises the target from p(1..n), which is replaced by the point reached; fret is the target
-// at that point and iter the number of the last iteration started. Stops when a step changes no
-// coordinate by more than 1.2e-7 relative (so a start whose gradient is zero is returned after
-// one iteration), or when the scaled gradient falls below gtol, and returns kCgConverged; a
+// at that point and iter the number of the last iteration started. Stops when the scaled gradient
+// falls below gtol and returns kCgConverged (so a start whose gradient is zero is returned after
+// one iteration), or when a step changes no coordinate by more than 1.2e-7 relative while the
+// gradient is not below gtol, and returns kOptStalled. Trial points of the line search where the
+// target cannot be evaluated count as too far and are stepped back from; a
 // step to a point where the target runs away (opt_running_away) ends the run there with
 // kOptNoMinimum. The
 // inverse Hessian is updated only where the step shows positive curvature, so it stays positive

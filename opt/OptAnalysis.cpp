@@ -62,6 +62,12 @@ SyntaxCheck check_expression(const QString& expression)
         result.message = QString::fromStdString(message);
         return result;
     }
+    // A text that reads well can still hold more than a parse tree does: Solve would refuse it.
+    if (const QString too_long = syntax_fault(expression); !too_long.isEmpty()) {
+        result.ok = false;
+        result.message = too_long;
+        return result;
+    }
     for (int i = 1; i <= count; ++i) result.variables << QString::fromStdString(names[static_cast<std::size_t>(i)]);
     return result;
 }

@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
@@ -36,6 +37,20 @@
 #include <algorithm>
 
 namespace kes {
+
+namespace {
+
+// A caret two pixels wide, which shows at twice the pixel ratio too.
+class WideCaretStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_TextCursorWidth) return 2;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+}  // namespace
 
 namespace {
 
@@ -140,7 +155,14 @@ void frmOPT::build_controls()
     txtGridCell->hide();
     // Its own context menu would paste behind the back of the editor's key rules.
     txtGridCell->setContextMenuPolicy(Qt::NoContextMenu);
-    txtGridCell->setFrame(false);
+    // An editor that looks like its cell leaves a user guessing whether the row holds what is
+    // shown: it has a frame in the selection's colour, and a caret wider than a hairline.
+    txtGridCell->setFrame(true);
+    txtGridCell->setStyleSheet(QStringLiteral("QLineEdit { border: 2px solid palette(highlight); padding: 0px; "
+                                              "background: palette(base); }"));
+    auto* caret_style = new WideCaretStyle;
+    caret_style->setParent(txtGridCell);
+    txtGridCell->setStyle(caret_style);
     grdOPT->move(0, twips_to_pixels(kGridTop));
 
     for (int i = 0; i < kPanels; ++i) {
@@ -406,13 +428,19 @@ QString why_not_solvable(const OptAnalysis& a)
 
 }  // namespace
 
+QString frmOPT::empty_problem_refusal()
+{
+    return QStringLiteral("No target function has been entered. Enter the function to minimise and the initial "
+                          "values of its variables, and solve again.");
+}
+
 bool frmOPT::update_num_vars(bool show_errors)
 {
     const std::vector<OptGridRow> rows = opt_problem_rows(grid_rows());
     const OptAnalysis analysis = analyse_opt_problem(rows, target_text());
-    // An empty problem (no target, no row) has nothing to explain.
+    // An empty problem (no target, no row) has only what is missing to explain.
     const bool empty = rows.empty() && trim_blanks(target_text()).isEmpty();
-    analysis_failure_ = empty ? QString() : analysis.failure;
+    analysis_failure_ = empty ? empty_problem_refusal() : analysis.failure;
     if (!analysis.checked) {
         // A problem that does not pass its syntax check cannot be solved as it stands; Solve is
         // offered only to say why, since the red light alone does not.
@@ -427,8 +455,8 @@ bool frmOPT::update_num_vars(bool show_errors)
     show_solvable(analysis.complete);
     // A red light keeps Solve offered, so that F5 can say what is wrong: the solve's own checks,
     // or what the analysis found.
-    if (!analysis.complete && !empty) {
-        analysis_failure_ = why_not_solvable(analysis);
+    if (!analysis.complete) {
+        if (!empty) analysis_failure_ = why_not_solvable(analysis);
         mnuSolutionItem(1)->setEnabled(true);
     }
     variables_summary_ = opt_variables_summary(analysis);
@@ -451,7 +479,8 @@ void frmOPT::show_unanalysed_state()
     panels_[1]->setText(QStringLiteral("Auxiliary Equations: 0 "));
     panels_[2]->clear();
     show_solvable(false);
-    analysis_failure_.clear();
+    analysis_failure_ = empty_problem_refusal();
+    mnuSolutionItem(1)->setEnabled(true);
     variables_summary_.clear();
 }
 

@@ -211,6 +211,8 @@ private:
     void show_solvable(bool solvable);
     // The status bar, light and summary of a problem not analysed yet, as a new window shows them.
     void show_unanalysed_state();
+    // What Solve says of a problem with no target and no row.
+    static QString empty_problem_refusal();
     void run_sample(int number);
     // The problem as the printer receives it.
     QStringList problem_printout() const;

@@ -5,6 +5,7 @@
 #include "opt/frmOPT.h"
 
 #include "app/ComputationGuard.h"
+#include "app/EquationRows.h"
 #include "app/SolutionCounters.h"
 #include "app/ToldFailure.h"
 #include "app/basGeneral_Lib.h"
@@ -32,6 +33,25 @@
 namespace kes {
 
 namespace {
+
+// An overflow of the target's or the explicit equations' values, told with the equation and the
+// values where it happened: the minimiser's variable table holds those of its last evaluation.
+QString opt_overflow_text(bool at_evaluation_failure)
+{
+    std::vector<EvaluatedEquation> equations;
+    for (int j = 1; j <= opt_explicit_count; ++j)
+        equations.push_back({explicit_equation_row(QString::fromStdString(opt_explicit_names(j)),
+                                                   QString::fromStdString(opt_explicit_texts(j))),
+                             opt_explicit_names(j), opt_explicit_texts(j)});
+    equations.push_back({QStringLiteral("Target: ") + QString::fromStdString(opt_target_text), {}, opt_target_text});
+    QStringList variables;
+    for (int k = 1; k <= opt_var_count; ++k) variables << QString::fromStdString(opt_var_names(k));
+    return overflow_failure_text(QStringLiteral("The target or the method's steps grew too large on the way. Try "
+                                                "initial values nearer the minimum, or a target scaled to smaller "
+                                                "values."),
+                                 at_evaluation_failure ? table_at_evaluation_failure(opt_parser) : opt_parser,
+                                 equations, variables);
+}
 
 enum Method { ConjugateGradient = 0, QuasiNewton = 1, Dfpmin = 2 };
 
@@ -88,8 +108,11 @@ QString end_reason(const OptEndJudgement& judgement)
     case OptEnd::search_vector_failed: return QStringLiteral("E: Search vector failure.");
     case OptEnd::no_progress:
         return QStringLiteral("The method made no progress from the initial guesses, where the target still slopes ") +
-               slope() + u'.';
-    case OptEnd::still_sloping: return QStringLiteral("The target still slopes at the last point ") + slope() + u'.';
+               slope() + QStringLiteral(". Other initial values or another method may.");
+    case OptEnd::still_sloping:
+        return QStringLiteral("The target still slopes at the last point ") + slope() +
+               QStringLiteral(": the method stopped short of a minimum. Solving again from the last point, or by "
+                              "another method, may reach it.");
     case OptEnd::not_a_minimum: {
         const QString along = direction_text(judgement.direction);
         if (judgement.without_bound)
@@ -104,6 +127,13 @@ QString end_reason(const OptEndJudgement& judgement)
     case OptEnd::unverifiable:
         return QStringLiteral("The target cannot be evaluated beside the last point, so it cannot be confirmed as a "
                               "minimum.");
+    case OptEnd::rounding_limited:
+        return QStringLiteral("The target's own rounding keeps the check from confirming the last point as a minimum: "
+                              "the target loses digits in its evaluation (as a difference of nearly equal terms "
+                              "does), so more evaluations cannot help. A target written to keep its digits may.");
+    case OptEnd::level:
+        return QStringLiteral("The target reads level beside the last point as far as the check looked, so it cannot "
+                              "be confirmed as a minimum. Try other initial values.");
     }
     return {};
 }
@@ -180,7 +210,10 @@ void frmOPT::solve_opt()
             end = clock().now();
         }
         if (eval_error_reported) {
-            msg_box(QString::fromStdString(eval_error_message), MsgIcon::Critical,
+            const QString message = QString::fromStdString(eval_error_message);
+            msg_box(is_overflow_message(message) ? opt_overflow_text(true)
+                                                                                                  : message,
+                    MsgIcon::Critical,
                     QStringLiteral("Expression evaluation error"));
             return;
         }
@@ -288,10 +321,7 @@ void frmOPT::show_solve_failure(const RuntimeError& failure)
         return;
     }
     if (is_overflow(failure)) {
-        msg_box(overflow_failure_text(QStringLiteral("The minimisation went beyond the range of numbers: the target or "
-                                                     "the method's steps grew too large on the way. Try initial values "
-                                                     "nearer the minimum, or a target scaled to smaller values.")),
-                MsgIcon::Critical, QStringLiteral("Expression evaluation error"));
+        msg_box(opt_overflow_text(false), MsgIcon::Critical, QStringLiteral("Expression evaluation error"));
         return;
     }
     guide_message(QStringLiteral("Internal Error trapped.\r(%1) ").arg(failure.number()) +

@@ -1,5 +1,6 @@
 #include "platform/RichTextView.h"
 
+#include "platform/LineBreaks.h"
 #include "platform/RichTextReader.h"
 #include "platform/RichTextWriter.h"
 #include "platform/TextFile.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QTextCharFormat>
@@ -96,6 +98,7 @@ void RichTextView::set_rtf(const QString& rtf)
         // Read where no view watches it, then shown: a view would follow every paragraph.
         auto* shown = new QTextDocument(this);
         read_rtf(rtf, *shown);
+        if (lineWrapMode() != QTextEdit::NoWrap) mark_line_breaks(*shown);
         show_document(shown);
     });
 }
@@ -110,6 +113,7 @@ void RichTextView::append_rtf(const QString& rtf, const QString& addition)
     plain_source_.reset();
     QTextDocument added;
     read_rtf(addition, added);
+    if (lineWrapMode() != QTextEdit::NoWrap) mark_line_breaks(added);
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
     end.beginEditBlock();
@@ -377,12 +381,23 @@ QString RichTextView::plain_text() const
         finish_reading();
         return lines_->text();
     }
-    return document()->toPlainText();
+    return without_break_marks(document()->toPlainText());
 }
 
 QString RichTextView::selected_text() const
 {
-    return shows_lines() ? lines_view_->selected_text() : textCursor().selection().toPlainText();
+    return shows_lines() ? lines_view_->selected_text()
+                         : without_break_marks(textCursor().selection().toPlainText());
+}
+
+QMimeData* RichTextView::createMimeDataFromSelection() const
+{
+    // The marks that let long lines wrap are no part of the text.
+    const QTextDocumentFragment selection = textCursor().selection();
+    auto* data = new QMimeData;
+    data->setHtml(without_break_marks(selection.toHtml()));
+    data->setText(without_break_marks(selection.toPlainText()));
+    return data;
 }
 
 bool RichTextView::has_selection() const
@@ -446,6 +461,8 @@ std::unique_ptr<QTextDocument> RichTextView::page_document(const QPagedPaintDevi
     QTextOption option = document()->defaultTextOption();
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     page->setDefaultTextOption(option);
+    // ... and after operators, never inside a number or a name.
+    mark_line_breaks(*page);
     // Laid out in the document's own units (the screen's logical pixels, in which the indents
     // are given) on a page of the printable area's size, the whole page is then scaled onto the
     // printer: lines keep within it and indents keep their size. A document laid out at the

@@ -19,7 +19,8 @@ class TextLinesView;
 // The read-only rich-text box of the report window, the message window and the about box.
 // It shows an RTF document (see read_rtf) and keeps the RTF text it was given, for Save As.
 // Lines do not wrap (the report window's right margin is effectively infinite) and the view
-// scrolls both ways; an owner that wants wrapping sets QTextEdit's line-wrap mode itself.
+// scrolls both ways; an owner that wants wrapping sets QTextEdit's line-wrap mode itself, before
+// the text is set: lines then wrap at blanks and after operators, never inside a number.
 // The text can be selected and copied (Ctrl+C copies with its formatting) but not edited.
 //
 // A document too large to lay out in a blink (more lines, characters or characters on one line
@@ -100,6 +101,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     void show_text(std::unique_ptr<TextLines> lines, std::unique_ptr<TextLinesReader> reader, qsizetype size,

@@ -1,5 +1,7 @@
 #include "platform/TextPrinter.h"
 
+#include "platform/LineBreaks.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QMarginsF>
@@ -38,16 +40,6 @@ qsizetype fitting_length(const QFontMetrics& metrics, QStringView text, int widt
     return low;
 }
 
-// Where a wrapped line breaks: after the last blank in the second half of what fits, so that
-// words and numbers stay whole, else where the page ends.
-qsizetype break_at(QStringView text, qsizetype fitting)
-{
-    if (fitting >= text.size() || text.at(fitting) == u' ') return fitting;
-    for (qsizetype at = fitting - 1; at >= fitting / 2 && at > 0; --at)
-        if (text.at(at) == u' ') return at + 1;
-    return fitting;
-}
-
 }  // namespace
 
 void use_print_margins(QPagedPaintDevice& printer)
@@ -84,7 +76,7 @@ bool print_text_lines(QPagedPaintDevice& printer, const QStringList& lines, QStr
                 }
                 top = 0;
             }
-            const qsizetype length = break_at(rest, fitting_length(metrics, rest, page.width(), fixed_pitch));
+            const qsizetype length = line_break_length(rest, fitting_length(metrics, rest, page.width(), fixed_pitch));
             painter.drawText(0, top + metrics.ascent(), rest.first(length).toString());
             top += metrics.lineSpacing();
             rest = rest.sliced(length);

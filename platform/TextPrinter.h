@@ -23,9 +23,9 @@ struct TextPrintStyle {
 
 // Prints lines of plain text down each page within the printer's margins, in a fixed-pitch
 // font (the first lines in the printer's own font when the style asks so), starting a new page
-// when one is full. A line wider than the page goes on in the lines below it, broken after a
-// blank when one lies in the second half of the part that fits, else where the page ends; no
-// character is lost. False, with error saying why, when the printer cannot be written to.
+// when one is full. A line wider than the page goes on in the lines below it, broken after the
+// last blank or operator of the part that fits (never inside a number or a name), else where the
+// page ends; no character is lost. False, with error saying why, when the printer cannot be written to.
 bool print_text_lines(QPagedPaintDevice& printer, const QStringList& lines, QString& error,
                       const TextPrintStyle& style = {});
 

@@ -219,6 +219,14 @@ void relaxed_second_derivatives(const Vec& x, const Vec& y, int n, Vec& s)
         s(1) = 0.0;
         s(n) = 0.0;
     }
+    // Corrections are judged against the size of the second derivatives, which is that of the
+    // right-hand sides: below 1e-8 absolute where they are 1 or more, as for ordinates of everyday
+    // size, and 1e-8 of their size where they are smaller, so that ordinates of size 1e-9 are not
+    // taken as converged after the first sweep. A sweep that changes nothing has converged.
+    double size = 0.0;
+    for (int i = 2; i <= n - 1; ++i)
+        size = std::max(size, std::fabs(g(i)));
+    const double tolerance = 1e-8 * std::min(1.0, size);
     const double w = 8.0 - 4.0 * std::sqrt(3.0);
     int sweeps = 0;
     double largest = 0.0;
@@ -231,7 +239,7 @@ void relaxed_second_derivatives(const Vec& x, const Vec& y, int n, Vec& s)
             largest = std::max(largest, std::fabs(e));
             s(i) += e;
         }
-    } while (largest >= 1e-8);
+    } while (largest > 0.0 && largest >= tolerance);
 }
 
 double spline_derivative(int n, const Vec& x, const Vec& y, double xv)
@@ -363,12 +371,17 @@ InterpolationResults interpolate_all(const Vec& x, const Vec& y, int n, double x
     return r;
 }
 
-DifferentiationResults differentiate_all(const Vec& x, const Vec& y, int n, double xv)
+double standard_derivative(const Vec& x, const Vec& y, int n, double xv)
 {
     constexpr double kStep = 1e-10;
-    DifferentiationResults r;
     const NaturalSpline s(x, y, n);
-    r.standard = check_finite((s(xv + kStep) - s(xv)) / kStep);
+    return check_finite((s(xv + kStep) - s(xv)) / kStep);
+}
+
+DifferentiationResults differentiate_all(const Vec& x, const Vec& y, int n, double xv)
+{
+    DifferentiationResults r;
+    r.standard = standard_derivative(x, y, n, xv);
     r.lagrange = lagrange_derivative(n - 2 < 3 ? n - 2 : 3, x, y, n, xv);
     r.spline = spline_derivative(n, x, y, xv);
     return r;
@@ -465,15 +478,25 @@ IntegrationResults integrate_all(const Vec& x, const Vec& y, int n, double a, do
     return {integrate_gauleg(x, y, n, a, b), integrate_spline(x, y, n, a, b), integrate_simpson(x, y, n, a, b)};
 }
 
-double spread_of_results(double r1, double r2, double r3)
+double spread_of_results(const std::vector<double>& results)
 {
-    if (r1 == r2 && r2 == r3)
+    if (std::all_of(results.begin(), results.end(), [&results](double r) { return r == results.front(); }))
         return 0.0;
-    const double mean = (r1 + r2 + r3) / 3.0;
-    const double deviation = (std::fabs(r1 - mean) + std::fabs(r2 - mean) + std::fabs(r3 - mean)) / 3.0;
-    const double scale =
-        mean != 0.0 ? std::fabs(mean) : std::max({std::fabs(r1), std::fabs(r2), std::fabs(r3)});
-    return checked_div(deviation, scale);
+    const double count = static_cast<double>(results.size());
+    double sum = 0.0;
+    for (const double r : results)
+        sum += r;
+    const double mean = sum / count;
+    double deviation = 0.0;
+    double largest = 0.0;
+    for (const double r : results) {
+        deviation += std::fabs(r - mean);
+        largest = std::max(largest, std::fabs(r));
+    }
+    deviation /= count;
+    return checked_div(deviation, mean != 0.0 ? std::fabs(mean) : largest);
 }
+
+double spread_of_results(double r1, double r2, double r3) { return spread_of_results(std::vector<double>{r1, r2, r3}); }
 
 }  // namespace kes

@@ -7,6 +7,8 @@
 // rely on that. Numerical failures go through nrerror (error 8888 with nr_error_message); an
 // index beyond the data is error 9, an arithmetic fault 5, 6 or 11.
 
+#include <vector>
+
 #include "numerics/NR_Types.h"
 
 namespace kes {
@@ -60,10 +62,14 @@ private:
 // ---- Differentiation ---------------------------------------------------------------------
 
 // The natural spline's second derivatives S(1..n) by over-relaxation (factor 8 - 4 sqrt 3), sweeps
-// repeated while the largest correction is at least 1e-8. More than 10000 sweeps is the numerical
+// repeated while the largest correction is at least 1e-8, or 1e-8 of the largest right-hand side
+// where that is below 1 (and is not 0). More than 10000 sweeps is the numerical
 // error "Spline relaxation did not converge in 10000 sweeps." and a correction that is not finite
 // the overflow error 6.
 void relaxed_second_derivatives(const Vec& x, const Vec& y, int n, Vec& s);
+
+// The difference quotient (s(xv + 1e-10) - s(xv)) / 1e-10 of the natural spline s of the points.
+double standard_derivative(const Vec& x, const Vec& y, int n, double xv);
 
 // The exact derivative at xv of the spline's cubic on the interval holding xv (S from the
 // relaxation). xv above x(n) reads beyond the data (error 9).
@@ -125,8 +131,10 @@ struct IntegrationResults {
 };
 IntegrationResults integrate_all(const Vec& x, const Vec& y, int n, double a, double b);
 
-// The spread of three results: their mean absolute deviation over the magnitude of their mean.
-// Three equal results spread by 0; when the mean is 0 the largest magnitude takes its place.
+// The spread of results: their mean absolute deviation over the magnitude of their mean. Equal
+// results spread by 0; when the mean is 0 the largest magnitude takes its place. Needs one result
+// at least.
+double spread_of_results(const std::vector<double>& results);
 double spread_of_results(double r1, double r2, double r3);
 
 }  // namespace kes

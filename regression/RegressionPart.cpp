@@ -30,6 +30,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
 #include "regression/NlrModel.h"
+#include "table/TableFormulas.h"
 
 namespace kes {
 
@@ -129,6 +130,7 @@ RegressionPart::RegressionPart(frmRGT& window)
           QStringLiteral("The function may contain nonsmooth regions. The calculated value may be inaccurate."))),
       lblErr(new QLabel),
       lblDev(new QLabel),
+      lblLeftOut(new QLabel),
       sstAnalysis(new QTabWidget),
       txtIndepVal(new QLineEdit),
       txtDepVal(new QLineEdit),
@@ -288,9 +290,12 @@ void RegressionPart::build_analysis_tab()
     lblWarning->setPalette(red);
     place(lblErr, tab, 2640, 3800, 3000, 255);
     place(lblDev, tab, 5800, 3800, 3000, 255);
+    place(lblLeftOut, tab, 2640, 4100, 6200, 500);
+    lblLeftOut->setWordWrap(true);
     lblWarning->hide();
     lblErr->hide();
     lblDev->hide();
+    lblLeftOut->hide();
 
     connect(cmbIndepVar, &QComboBox::activated, this, &RegressionPart::cmbIndepVar_Click);
     connect(cmbDepVar, &QComboBox::activated, this, &RegressionPart::cmbDepVar_Click);
@@ -419,7 +424,7 @@ void RegressionPart::initialize_regression()
     }
     if (cmbPolDepVar->count() > 1) choose(cmbPolDepVar, 1, &RegressionPart::cmbPolDepVar_Click, this);
     if (cmbPolIndepVar->count() >= 1) choose(cmbPolIndepVar, 0, &RegressionPart::cmbPolIndepVar_Click, this);
-    if (cmbModelCol->count() >= 1) cmbModelCol->setCurrentIndex(0);
+    propose_model_column();
 
     Grid* guesses = w_.grdNlrGuess;
     for (int col = 0; col < 2; ++col) {
@@ -563,7 +568,10 @@ void RegressionPart::run_regression()
         show_regression_failure(failure);
     }
     // A model column written, also by a run that failed after it, is data from now on.
-    if (model_column_written_ != 0) refresh_after_model_column(std::exchange(model_column_written_, 0));
+    if (model_column_written_ != 0) {
+        model_column_written_ = 0;
+        refresh_after_model_column();
+    }
 }
 
 void RegressionPart::show_regression_failure(const std::exception& failure) const
@@ -591,22 +599,47 @@ void RegressionPart::show_regression_failure(const std::exception& failure) cons
                   QString::fromStdString(nr_error_message));
 }
 
-bool RegressionPart::may_write_model_column() const
+bool RegressionPart::column_holds_data(int col) const
 {
-    const int target = first_column_named(cmbModelCol->currentText());
-    if (target == 0) return true;  // the input check has refused it
-    bool holds_data = !w_.get_col_transpose_functions(target).isEmpty();
-    for (int row = 1; row < w_.grdMain->Rows() && !holds_data; ++row)
-        holds_data = !w_.grdMain->textView(row, target).isEmpty();
-    if (!holds_data) return true;
-    return msg_box(QStringLiteral("Column '") + cell(0, target) + QStringLiteral("' holds data. Write the model over it?"),
-                   MsgIcon::Question, QStringLiteral("Kestrane Guide"), MsgButtons::YesNo, 2) == MsgResult::Yes;
+    if (!w_.get_col_transpose_functions(col).isEmpty()) return true;
+    for (int row = 1; row < w_.grdMain->Rows(); ++row)
+        if (!w_.grdMain->textView(row, col).isEmpty()) return true;
+    return false;
 }
 
-void RegressionPart::refresh_after_model_column(int written)
+void RegressionPart::propose_model_column()
+{
+    // The first place that holds nothing; where every place holds something, the first of them,
+    // which is written only when the user says so.
+    int proposed = cmbModelCol->count() > 0 ? 0 : -1;
+    for (int i = 0; i < cmbModelCol->count(); ++i) {
+        const int col = first_column_named(cmbModelCol->itemText(i));
+        if (col != 0 && !column_holds_data(col)) {
+            proposed = i;
+            break;
+        }
+    }
+    cmbModelCol->setCurrentIndex(proposed);
+}
+
+bool RegressionPart::may_write_model_column()
+{
+    const int target = first_column_named(cmbModelCol->currentText());
+    if (target == 0 || !column_holds_data(target)) return true;  // a name of no column: the input check refuses it
+    if (msg_box(QStringLiteral("Column '") + cell(0, target) + QStringLiteral("' holds data. Write the model over it?"),
+                MsgIcon::Question, QStringLiteral("Kestrane Guide"), MsgButtons::YesNo, 2) == MsgResult::Yes)
+        return true;
+    // Back to the choice of column, with a place that holds nothing proposed when there is one.
+    propose_model_column();
+    cmbModelCol->setVisible(true);
+    cmbModelCol->setFocus();
+    return false;
+}
+
+void RegressionPart::refresh_after_model_column()
 {
     // The choices on the pages stay; the column written joins the data columns and leaves the
-    // places a model may go, and the next place proposed is the next one to its right.
+    // places a model may go, and the next place proposed is the first that holds nothing.
     const QString pol_dep = cmbPolDepVar->currentText();
     const QString pol_indep = cmbPolIndepVar->currentText();
     const QString ml_dep = cmbMLDepVar->currentText();
@@ -622,15 +655,7 @@ void RegressionPart::refresh_after_model_column(int written)
         if (cmbMLDepVar->itemText(i) != cmbMLDepVar->currentText()) lstMLIndepVars->addItem(cmbMLDepVar->itemText(i));
     for (int i = 0; i < lstMLIndepVars->count(); ++i)
         lstMLIndepVars->item(i)->setSelected(ml_selected.contains(lstMLIndepVars->item(i)->text()));
-
-    int next = 0;
-    for (int i = 0; i < cmbModelCol->count(); ++i) {
-        if (first_column_named(cmbModelCol->itemText(i)) > written) {
-            next = i;
-            break;
-        }
-    }
-    cmbModelCol->setCurrentIndex(cmbModelCol->count() > 0 ? next : -1);
+    propose_model_column();
 }
 
 void RegressionPart::validate_regression_input(QString& message, bool& ok) const
@@ -696,12 +721,26 @@ QString RegressionPart::not_a_column(const QString& name)
     return u'\'' + name + QStringLiteral("' is not a column of the table.");
 }
 
-void RegressionPart::write_model_column(const QStringList& values, const QString& formula)
+void RegressionPart::write_model_column(int n, const QString& formula)
 {
     const int target = first_column_named(cmbModelCol->currentText());
-    if (target == 0 || values.isEmpty()) return;
-    w_.grdMain->setTextBlock(1, target, static_cast<int>(values.size()), 1,
-                             [&values](int i, int) { return QStringView(values[i]); });
+    if (target == 0 || n < 1) return;
+    // The cells are the formula's own values, computed as the table computes a formula column:
+    // recalculating the column leaves them as they are.
+    QStringList values;
+    {
+        const FormulaCache::Batch batch(w_.formula_cache());
+        SubstitutedFormula& model = w_.formula_cache().get(target, formula, *w_.grdMain);
+        for (int row = 1; row <= n; ++row) {
+            const SubstitutedFormula::Result result = model.evaluate(*w_.grdMain, row);
+            switch (result.outcome) {
+            case SubstitutedFormula::Outcome::EmptyReference: values << QString(); break;
+            case SubstitutedFormula::Outcome::Value: values << formula_cell_text(result.value, w_.calc_num_digits()); break;
+            default: values << kFormulaErrorText; break;
+            }
+        }
+    }
+    w_.grdMain->setTextBlock(1, target, n, 1, [&values](int i, int) { return QStringView(values[i]); });
     w_.set_col_transpose_functions(target, formula);
     w_.put_underlines_for_formula_column_captions();
     w_.widen_columns_for_texts(target, target);

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "expr/RuntimeError.h"
@@ -91,6 +92,7 @@ public:
     QLabel* const lblWarning;
     QLabel* const lblErr;
     QLabel* const lblDev;
+    QLabel* const lblLeftOut;  // the methods a comparison left out, and why
     QTabWidget* const sstAnalysis;  // 0 "Interpolation", 1 "Differentiation", 2 "Integration"
     QLineEdit* const txtIndepVal;
     QLineEdit* const txtDepVal;
@@ -180,17 +182,22 @@ private:
     bool is_numeric_column(int col) const;
     // Rows 1, 2, ... while every given column's cell is filled, up to the table's last row.
     int filled_rows(const std::vector<int>& columns) const;
-    // Writes the model's values (rows 1..n) and formula into the chosen model column and marks
-    // the table changed.
-    void write_model_column(const QStringList& values, const QString& formula);
+    // Writes the model's formula into the chosen model column, and its values at rows 1..n into
+    // the column's cells, and marks the table changed.
+    void write_model_column(int n, const QString& formula);
     // The column lists of the regression tab, the model column's places and column_names, from
     // the table; no entry chosen.
     void fill_regression_column_lists();
     // True when the chosen model column may be written: it holds nothing, or the user says yes.
-    bool may_write_model_column() const;
-    // After a run wrote the model into column `written`: the lists again, the choices kept, and
-    // the next place for a model proposed.
-    void refresh_after_model_column(int written);
+    // When the user says no, the choice of column is offered again.
+    bool may_write_model_column();
+    // True when a cell of the column below its header, or its formula, holds anything.
+    bool column_holds_data(int col) const;
+    // Chooses in the list of places for a model the first column that holds nothing.
+    void propose_model_column();
+    // After a run wrote a model column: the lists again, the choices kept, and the next place
+    // for a model proposed.
+    void refresh_after_model_column();
     // A new graph window with the data; ticks 0 keeps the window's own count, an empty label
     // format its own pattern.
     void show_graph(const Mat& y_values, const Vec& x_values, int n_points, int n_curves, const QString& caption,
@@ -216,7 +223,19 @@ private:
     void run_interpolation();
     void run_differentiation();
     void run_integration();
-    void show_spread(double r1, double r2, double r3, double threshold);
+    // One method of an analysis page, run on its own: its answer, or the failure that stopped it.
+    struct MethodRun {
+        QString name;  // as the page's list shows it
+        std::optional<double> value;
+        std::exception_ptr failure;
+    };
+    template <typename Compute>
+    static MethodRun run_method(const QString& name, Compute compute);
+    // What stopped a method: its own message, or the failure's description and number.
+    static QString why_method_stopped(const std::exception_ptr& failure);
+    // The spread of the methods that answered (listed in the order they are summed), the warning
+    // when it passes threshold, and which methods were left out and why.
+    void show_comparison(const std::vector<MethodRun>& runs, double threshold);
     // The box of a failure that ended the analysis `what` names ("The interpolation"): a routine
     // that stopped says so, with its message and what to try; any other failure is "Internal
     // Error trapped. " with the failure, its number and the last numerical message.

@@ -142,17 +142,27 @@ void RegressionPart::cmbIntegrationMethod_Click()
 void RegressionPart::show_analysis_failure(const std::exception& failure, const QString& what) const
 {
     if (const std::optional<QString> message = told_failure_message(failure)) {
-        // Every method of a page is run, to compare them: the rational interpolation, which gives
-        // the interpolated value and the ordinates at the integration bounds, meets its pole
-        // whichever method is chosen, so the way round it is another point.
+        // The rational interpolation gives the interpolated value and the ordinates at the
+        // integration bounds. Where two neighbouring points have the same y (a step, a level
+        // stretch) its tableau of differences often breaks down, and then at every x: another
+        // point cannot help there, another method can.
         QString advice;
         if (*message == QLatin1String("Error in routine ratint")) {
+            bool equal_neighbours = false;
+            for (int i = 1; i < analysis_n && !equal_neighbours; ++i)
+                equal_neighbours = analysis_y(i) == analysis_y(i + 1);
+            const QString undetermined = QStringLiteral("Equal y values side by side (a step or a level stretch) leave "
+                                                        "the rational function through the points undetermined");
             if (sstAnalysis->currentIndex() == 0)
-                advice = QStringLiteral("The rational function through the points has a pole at x = ") +
-                         number_text(leading_number(txtIndepVal->text())) + QStringLiteral(": try another value of x.");
+                advice = equal_neighbours ? undetermined + QStringLiteral(": choose SPLINT or LINEAR.")
+                                          : QStringLiteral("The rational function through the points has a pole at x = ") +
+                                                number_text(leading_number(txtIndepVal->text())) +
+                                                QStringLiteral(": try another value of x.");
             else if (sstAnalysis->currentIndex() == 2)
-                advice = QStringLiteral("The rational function through the points has a pole at a bound or beside "
-                                        "the upper one: try other bounds.");
+                advice = equal_neighbours
+                             ? undetermined + QStringLiteral(", and it gives the ordinates at the bounds: choose GAULEG.")
+                             : QStringLiteral("The rational function through the points has a pole at a bound or "
+                                              "beside the upper one: try other bounds.");
         }
         guide_message(told_failure_text(what, *message, advice));
         return;
@@ -202,6 +212,31 @@ void RegressionPart::run_analysis()
     }
 }
 
+// The methods of a page are compared, but none depends on another: one that stops must not stop
+// the others.
+template <typename Compute>
+RegressionPart::MethodRun RegressionPart::run_method(const QString& name, Compute compute)
+{
+    try {
+        return {name, compute(), nullptr};
+    } catch (const std::exception&) {
+        return {name, std::nullopt, std::current_exception()};
+    }
+}
+
+QString RegressionPart::why_method_stopped(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& stopped) {
+        if (const std::optional<QString> message = told_failure_message(stopped)) return *message;
+        QString description;
+        const int number = failure_number(stopped, description);
+        return description + QStringLiteral(" (%1)").arg(number);
+    }
+    return {};
+}
+
 void RegressionPart::run_interpolation()
 {
     const double x = leading_number(txtIndepVal->text());
@@ -209,24 +244,27 @@ void RegressionPart::run_interpolation()
         guide_message(QStringLiteral("Independent variable value must be inside the range where x data is available."));
         return;
     }
-    const InterpolationResults r = interpolate_all(analysis_x, analysis_y, analysis_n, x);
-    switch (cmbInterpolationMethod->currentIndex()) {
-    case 0:
-        txtDepVal->setText(format_number(r.ratint));
-        lblErr->setText(QStringLiteral("Err = ") + format_pattern(std::fabs(r.ratint_error), QStringLiteral("0.000E-00")));
-        lblErr->show();
-        break;
-    case 1:
-        txtDepVal->setText(format_number(r.spline));
-        lblErr->hide();
-        break;
-    case 2:
-        txtDepVal->setText(format_number(r.linear));
-        lblErr->hide();
-        break;
-    default: break;
+    double error = 0.0;
+    const std::vector<MethodRun> runs{
+        run_method(QStringLiteral("RATINT"),
+                   [&] {
+                       double y = 0.0;
+                       ratint(analysis_x, analysis_y, analysis_n, x, y, error);
+                       return y;
+                   }),
+        run_method(QStringLiteral("SPLINT"), [&] { return NaturalSpline(analysis_x, analysis_y, analysis_n)(x); }),
+        run_method(QStringLiteral("LINEAR"), [&] { return interpolate_linear(analysis_x, analysis_y, analysis_n, x); }),
+    };
+    const int method = cmbInterpolationMethod->currentIndex();
+    if (method >= 0 && method <= 2) {
+        const MethodRun& chosen = runs[static_cast<std::size_t>(method)];
+        if (chosen.failure) std::rethrow_exception(chosen.failure);
+        txtDepVal->setText(format_number(*chosen.value));
+        if (method == 0)
+            lblErr->setText(QStringLiteral("Err = ") + format_pattern(std::fabs(error), QStringLiteral("0.000E-00")));
+        lblErr->setVisible(method == 0);
     }
-    show_spread(r.linear, r.ratint, r.spline, 0.2);
+    show_comparison({runs[2], runs[0], runs[1]}, 0.2);
 }
 
 void RegressionPart::run_differentiation()
@@ -240,12 +278,23 @@ void RegressionPart::run_differentiation()
         guide_message(QStringLiteral("At least four data points are required for this evaluation."));
         return;
     }
-    const DifferentiationResults r = differentiate_all(analysis_x, analysis_y, analysis_n, x);
+    const std::vector<MethodRun> runs{
+        run_method(QStringLiteral("STANDA"), [&] { return standard_derivative(analysis_x, analysis_y, analysis_n, x); }),
+        run_method(QStringLiteral("LAGRANGE"),
+                   [&] {
+                       return lagrange_derivative(analysis_n - 2 < 3 ? analysis_n - 2 : 3, analysis_x, analysis_y,
+                                                  analysis_n, x);
+                   }),
+        run_method(QStringLiteral("SPLINE"), [&] { return spline_derivative(analysis_n, analysis_x, analysis_y, x); }),
+    };
     lblErr->hide();
-    const double shown[] = {r.standard, r.lagrange, r.spline};
     const int method = cmbDifferentiationMethod->currentIndex();
-    if (method >= 0 && method <= 2) txtDiffResult->setText(format_number(shown[method]));
-    show_spread(r.standard, r.lagrange, r.spline, 0.2);
+    if (method >= 0 && method <= 2) {
+        const MethodRun& chosen = runs[static_cast<std::size_t>(method)];
+        if (chosen.failure) std::rethrow_exception(chosen.failure);
+        txtDiffResult->setText(format_number(*chosen.value));
+    }
+    show_comparison(runs, 0.2);
 }
 
 void RegressionPart::run_integration()
@@ -256,32 +305,42 @@ void RegressionPart::run_integration()
         guide_message(QStringLiteral("Integration range must be inside the range where x data is available."));
         return;
     }
-    // Over no interval there is nothing to integrate: equal bounds are most likely a slip, or
-    // bounds written short of their digits.
-    if (a == b) {
-        guide_message(QStringLiteral("The integration bounds are equal: enter two different bounds."));
-        return;
-    }
-    // Each result is shown as it comes, so a later method's failure leaves the earlier ones.
-    const double gauss = integrate_gauleg(analysis_x, analysis_y, analysis_n, a, b);
-    txtIntegResult->setText(format_number(gauss));
-    const double spline = integrate_spline(analysis_x, analysis_y, analysis_n, a, b);
-    txtIntegResult->setText(format_number(spline));
-    const double simpson = integrate_simpson(analysis_x, analysis_y, analysis_n, a, b);
-    txtIntegResult->setText(format_number(simpson));
-    const double shown[] = {gauss, spline, simpson};
-    const int method = cmbIntegrationMethod->currentIndex();
-    if (method >= 0 && method <= 2) txtIntegResult->setText(format_number(shown[method]));
+    // Equal bounds integrate to 0 by every method, as reversed ones give minus the forward integral.
+    const std::vector<MethodRun> runs{
+        run_method(QStringLiteral("GAULEG"), [&] { return integrate_gauleg(analysis_x, analysis_y, analysis_n, a, b); }),
+        run_method(QStringLiteral("SPLINE"), [&] { return integrate_spline(analysis_x, analysis_y, analysis_n, a, b); }),
+        run_method(QStringLiteral("SIMPSON"), [&] { return integrate_simpson(analysis_x, analysis_y, analysis_n, a, b); }),
+    };
     lblErr->hide();
-    show_spread(spline, gauss, simpson, 0.1);
+    const int method = cmbIntegrationMethod->currentIndex();
+    if (method >= 0 && method <= 2) {
+        const MethodRun& chosen = runs[static_cast<std::size_t>(method)];
+        if (chosen.failure) std::rethrow_exception(chosen.failure);
+        txtIntegResult->setText(format_number(*chosen.value));
+    }
+    show_comparison({runs[1], runs[0], runs[2]}, 0.1);
 }
 
-void RegressionPart::show_spread(double r1, double r2, double r3, double threshold)
+void RegressionPart::show_comparison(const std::vector<MethodRun>& runs, double threshold)
 {
-    const double dev = spread_of_results(r1, r2, r3);
-    lblWarning->setVisible(dev > threshold);
+    std::vector<double> answers;
+    QStringList left_out;
+    for (const MethodRun& run : runs) {
+        if (run.value)
+            answers.push_back(*run.value);
+        else
+            left_out << run.name + QStringLiteral(" stopped (") + why_method_stopped(run.failure) + u')';
+    }
+    // A spread needs two answers at least: one answer alone agrees with nothing.
+    const bool compared = answers.size() >= 2;
+    const double dev = compared ? spread_of_results(answers) : 0.0;
+    lblWarning->setVisible(compared && dev > threshold);
     lblDev->setText(QStringLiteral("Dev = ") + format_pattern(100.0 * dev, QStringLiteral("0.00")) + u'%');
-    lblDev->show();
+    lblDev->setVisible(compared);
+    lblLeftOut->setText(left_out.isEmpty() ? QString()
+                                           : QStringLiteral("Left out of the comparison: ") +
+                                                 left_out.join(QStringLiteral("; ")) + u'.');
+    lblLeftOut->setVisible(!left_out.isEmpty());
 }
 
 // ---- The scatter graph tab ------------------------------------------------------------------

@@ -104,12 +104,8 @@ void RegressionPart::run_polynomial_regression()
             show_graph(residuals, observed, n, 1, residual_base + suffix, y_name + QStringLiteral(" exp"),
                        {QString(), residual_name(y_name)}, QStringLiteral("0"), false, true);
         }
-        if (chkAddModelCol->isChecked()) {
-            QStringList values;
-            for (int k = 1; k <= n; ++k)
-                values << format_number_digits(fitted_at(leading_number(cell(k, x_col))), w_.calc_num_digits()).trimmed();
-            write_model_column(values, polynomial_column_formula(coefficients, degree, free_parameter, cell(0, x_col)));
-        }
+        if (chkAddModelCol->isChecked())
+            write_model_column(n, polynomial_column_formula(coefficients, degree, free_parameter, cell(0, x_col)));
         FitFigures figures;
         Vec half_widths;
         fit_least_squares(xy, degree, coefficients, fit.inverse_normal_diagonal, n, free_parameter, figures, half_widths);
@@ -187,11 +183,7 @@ void RegressionPart::run_multiple_linear_regression()
         show_graph(residuals, observed, n, 1, QStringLiteral("Multiple Linear Residuals Graph, Solution #") + count, y_name,
                    {QString(), residual_name(y_name)}, QStringLiteral("0"), false, true);
     }
-    if (chkAddModelCol->isChecked()) {
-        QStringList values;
-        for (int r = 1; r <= n; ++r) values << format_number_digits(fitted(r), w_.calc_num_digits()).trimmed();
-        write_model_column(values, mlr_column_formula(b, x_names, free_parameter));
-    }
+    if (chkAddModelCol->isChecked()) write_model_column(n, mlr_column_formula(b, x_names, free_parameter));
     if (chkReport->isChecked())
         show_report(QStringLiteral("Multiple Linear Report, Solution #") + count, mlr_report_document(w_.table_title(), body));
 }

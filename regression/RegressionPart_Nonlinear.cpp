@@ -218,13 +218,7 @@ void RegressionPart::run_nonlinear_regression()
                    {QString(), y_name + QStringLiteral("exp -") + y_name + QStringLiteral("calc")}, QStringLiteral("0"),
                    false, true);
     }
-    if (chkAddModelCol->isChecked()) {
-        // Each cell from the model with its rounded parameters and the point's values put in as
-        // operands; a point where it cannot be evaluated shows the table's failure mark.
-        const QStringList values = nlr_model_column_values(nlr_rounded_model(model_text, param_names, fit.a), indep_names,
-                                                           x, n, w_.calc_num_digits());
-        write_model_column(values, nlr_column_formula(model_text, param_names, fit.a));
-    }
+    if (chkAddModelCol->isChecked()) write_model_column(n, nlr_column_formula(model_text, param_names, fit.a));
     if (chkReport->isChecked())
         show_report(QStringLiteral("Nonlinear Report #") + count,
                     nlr_report_document(cmbNLRMethod->currentText(), w_.table_title(), body));

@@ -104,16 +104,18 @@ std::vector<std::pair<double, int>> polynomial_terms(const Vec& a, int degree, b
     return terms;
 }
 
-// Terms F(c)*name, "+" before every following coefficient that is not negative, then the constant
-// (when there is one) last, after "+" when it is not negative.
+// Terms c*name, "+" before every following coefficient that is not negative, then the constant
+// (when there is one) last, after "+" when it is not negative. A coefficient is written in full
+// (the shortest text that reads back as it), so that the column computed from its formula is the
+// fitted model itself.
 QString column_formula(const std::vector<std::pair<double, QString>>& terms, const double* constant)
 {
     QString formula;
     for (std::size_t t = 0; t < terms.size(); ++t) {
-        formula += F(terms[t].first) + u'*' + terms[t].second;
+        formula += full_number_text(terms[t].first) + u'*' + terms[t].second;
         if (t + 1 < terms.size() && terms[t + 1].first >= 0) formula += u'+';
     }
-    if (constant != nullptr) formula += (*constant >= 0 ? QStringLiteral("+") : QString()) + F(*constant);
+    if (constant != nullptr) formula += (*constant >= 0 ? QStringLiteral("+") : QString()) + full_number_text(*constant);
     return formula;
 }
 
@@ -313,38 +315,6 @@ QString nlr_report_document(const QString& method_text, const QString& table_tit
                            body);
 }
 
-QString nlr_rounded_model(const QString& model_text, const QStringList& param_names, const Vec& a)
-{
-    QString text = model_text;
-    for (int k = 1; k <= param_names.size(); ++k)
-        text = replace_whole_word(text, param_names[k - 1],
-                                  u'(' + format_pattern(a(k), QStringLiteral("0.000e-0")) + u')');
-    return text;
-}
-
-QString nlr_model_at_point(const QString& rounded_model, const QStringList& indep_names, const Mat& x, int i)
-{
-    QString text = rounded_model;
-    for (int k = 1; k <= indep_names.size(); ++k)
-        text = replace_whole_word(text, indep_names[k - 1], u'(' + number_text(x(i, k)) + u')');
-    return text;
-}
-
-QStringList nlr_model_column_values(const QString& rounded_model, const QStringList& indep_names, const Mat& x, int n,
-                                    int digits)
-{
-    clsParse parser;  // no variables: every name of the model has been replaced by its value
-    QStringList values;
-    for (int i = 1; i <= n; ++i) {
-        bool ok = false;
-        std::string message;
-        double value = 0.0;
-        parser.Solve_expression(nlr_model_at_point(rounded_model, indep_names, x, i).toStdString(), ok, message, value);
-        values << (ok ? trim_blanks(format_number_digits(value, digits)) : QStringLiteral("$Err!"));
-    }
-    return values;
-}
-
 Vec nlr_fitted_values(const Vec& a, const Mat& x, int n, clsParse& parser)
 {
     Vec fitted(n);
@@ -386,7 +356,7 @@ QString nlr_column_formula(const QString& model_text, const QStringList& param_n
 {
     QString text = model_text;
     for (int k = 1; k <= param_names.size(); ++k)
-        text = replace_whole_word(text, param_names[k - 1], u'(' + trim_blanks(format_number(a(k))) + u')');
+        text = replace_whole_word(text, param_names[k - 1], u'(' + full_number_text(a(k)) + u')');
     return text;
 }
 

@@ -55,8 +55,8 @@ QString polynomial_report_document(const QString& caption_base, const QString& t
 QString polynomial_graph_function(const Vec& coefficients, int degree, bool free_parameter);
 
 // The fitted polynomial as the formula of a model column over the independent column x_name:
-// F(a1)*X, F(a2)*X^2, ... then the constant a0 last (with the free parameter); "+" stands before a
-// coefficient that is not negative.
+// a1*X, a2*X^2, ... then the constant a0 last (with the free parameter), each coefficient the
+// shortest text that reads back as it; "+" stands before a coefficient that is not negative.
 QString polynomial_column_formula(const Vec& coefficients, int degree, bool free_parameter, const QString& x_name);
 
 // ---- Multiple linear regression ----------------------------------------------------------
@@ -69,7 +69,8 @@ QString mlr_report_body(const QString& y_name, const QStringList& x_names, bool 
 // The whole multiple linear report around its body.
 QString mlr_report_document(const QString& table_title, const QString& body);
 
-// F(a1)*x1, F(a2)*x2, ... then the constant a0 last with the free parameter.
+// a1*x1, a2*x2, ... then the constant a0 last with the free parameter, each coefficient as in
+// polynomial_column_formula.
 QString mlr_column_formula(const Vec& b, const QStringList& x_names, bool free_parameter);
 
 // ---- Nonlinear regression ----------------------------------------------------------------
@@ -98,26 +99,14 @@ QString nlr_not_converged_reason(NlrStop stop);
 // The whole nonlinear report; method_text is the method's entry in the list ("mrqmin", "L-M").
 QString nlr_report_document(const QString& method_text, const QString& table_title, const QString& body);
 
-// The model with each parameter replaced by "(" its fitted value with four significant digits
-// ")", as the model column's cells are computed.
-QString nlr_rounded_model(const QString& model_text, const QStringList& param_names, const Vec& a);
-
-// The rounded model at one point: each independent name replaced by "(" its value ")", so that a
-// negative value stays one operand (a*x at x = -2 is a*(-2), x^2 is (-2)^2).
-QString nlr_model_at_point(const QString& rounded_model, const QStringList& indep_names, const Mat& x, int i);
-
-// The model column's cells for the points 1..n: the rounded model at each point, evaluated on its
-// own and written with the given number of digits, or "$Err!" where it cannot be evaluated.
-QStringList nlr_model_column_values(const QString& rounded_model, const QStringList& indep_names, const Mat& x, int n,
-                                    int digits);
-
 // The model of the nonlinear-regression tables at the points 1..n with the parameters a, as the
 // graphs show it: each point evaluated alone in parser (emptied first, then holding the
 // parameters and the independent variables), through its shortest text; 0 where it cannot be
 // evaluated. The points are evaluated in columns; parser is left with the last point's values.
 Vec nlr_fitted_values(const Vec& a, const Mat& x, int n, clsParse& parser);
 
-// The model column's formula: each parameter replaced by "(" F(a) without its blanks ")".
+// The model column's formula: each parameter replaced by "(" its fitted value in full ")", the
+// shortest text that reads back as that value.
 QString nlr_column_formula(const QString& model_text, const QStringList& param_names, const Vec& a);
 
 }  // namespace kes

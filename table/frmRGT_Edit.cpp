@@ -126,7 +126,11 @@ void frmRGT::grdMain_KeyPress(int& key_ascii)
     const QString typed = typed_into(t, key_ascii);
     const bool digit_or_point = (key_ascii >= '0' && key_ascii <= '9') || key_ascii == '.';
     if (typed != t || digit_or_point) table_saved_ = false;
-    if (typed != t) grdMain->setText(typed);
+    if (typed != t) {
+        grdMain->setText(typed);
+        // The column grows with the number as it is typed, as it does for the editor box's.
+        widen_column_for_text(grdMain->Col(), typed);
+    }
     reload_editor();
 }
 

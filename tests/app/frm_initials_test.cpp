@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/RegKeys.h"
+#include "app/SettingPlaces.h"
 #include "app/basGeneral_Lib.h"
 #include "app/frmInitials.h"
 #include "tests/app/main_test_support.h"
@@ -479,6 +480,18 @@ TEST(SetupPlace, NamesASettingByItsPlaceInTheSettingsWindow)
               "\"Indep variable accuracy\" under Ordinary differential equations > BS in File > Setup");
     EXPECT_EQ(kes::setup_place(QStringLiteral("NLE")), QString());     // a category
     EXPECT_EQ(kes::setup_place(QStringLiteral("opt_cg_eps")), QString());  // not shown there
+}
+
+// The messages name settings from a table of their own, which must say what the window shows.
+TEST(SetupPlace, TheMessagesTableOfPlacesAgreesWithTheSettingsWindow)
+{
+    const QStringList keys = kes::setting_place_keys();
+    ASSERT_FALSE(keys.isEmpty());
+    for (const QString& key : keys) {
+        EXPECT_FALSE(kes::setting_place(key).isEmpty()) << key.toStdString();
+        EXPECT_EQ(kes::setting_place(key), kes::setup_place(key)) << key.toStdString();
+    }
+    EXPECT_EQ(kes::setting_place(QStringLiteral("NLE")), QString());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -469,9 +470,15 @@ TEST_F(DeqSolve, RunningOutOfStepsSaysWhatToTry)
     solve(w);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     const QString setup = "(a larger \"Indep variable accuracy\" under Ordinary differential equations > ";
-    EXPECT_EQ(dialogs.messages[0].text,
-              "The integration needed more steps than the STIFF method allows and stopped before t = 1000.\r"
-              "Try the STIFFBS method, or a looser tolerance " + setup + "Stiff in File > Setup).");
+    // Where it stopped is the method's business; that it says so in the user's variable is ours.
+    const QString text = dialogs.messages[0].text;
+    const QString head = "The integration needed more steps than the STIFF method allows and stopped at t = ";
+    const QString tail = ", before t = 1000.\rTry the STIFFBS method, or a looser tolerance " + setup +
+                         "Stiff in File > Setup).";
+    ASSERT_TRUE(text.startsWith(head) && text.endsWith(tail)) << text.toStdString();
+    const double stop = text.mid(head.size(), text.size() - head.size() - tail.size()).toDouble();
+    EXPECT_GT(stop, 0.0);
+    EXPECT_LT(stop, 1000.0);
     EXPECT_EQ(dialogs.messages[0].title, "Kestrane Guide");
     EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Critical);
     EXPECT_TRUE(reports().empty());
@@ -510,9 +517,11 @@ TEST_F(DeqSolve, ASolutionBeyondTheRangeOfNumbersIsToldAsAnOverflow)
     w->cmbMethod->setCurrentIndex(kes::kRkf45);
     solve(w);
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text,
-              "Error 6: Overflow\rThe integration went beyond the range of numbers: the solution or the method's "
-              "steps grew too large on the way. Try a shorter interval, or equations scaled to smaller values.");
+    // The equation's value is no overflow by itself: the solution's values, where they ran over, are told.
+    const QRegularExpression told("^The values went beyond the range of numbers at t = [0-9.E+-]+, y = "
+                                  "1\\.[0-9]*E\\+308, where\rd\\(y\\)/d\\(t\\) = 1e308\ris 1E\\+308\\.\rThe solution or the method's steps grew too large on the "
+                                  "way\\. Try a shorter interval, or equations scaled to smaller values\\.$");
+    EXPECT_TRUE(told.match(dialogs.messages[0].text).hasMatch()) << dialogs.messages[0].text.toStdString();
     EXPECT_EQ(dialogs.messages[0].title, "Expression evaluation error");
     EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Critical);
     EXPECT_TRUE(reports().empty());
@@ -531,8 +540,8 @@ TEST_F(DeqSolve, StepsThatDoNotMoveTheIndependentVariableStopTheIntegration)
         solve(w);
         ASSERT_EQ(dialogs.messages.size(), 1u) << method;
         EXPECT_EQ(dialogs.messages[0].text, "The " + w->cmbMethod->currentText() +
-                                                 " integration stopped: RKF: step size too small to move x in rkf\r"
-                                                 "Try another method.");
+                                                 " integration needed a step too small to move t and stopped at t = "
+                                                 "1E+300, before t = 1.0000000000001E+300.\rTry another method.");
         EXPECT_TRUE(reports().empty());
         expect_idle(w);
     }
@@ -948,3 +957,35 @@ TEST_F(DeqReportBody, CommentsTimeAndDataFileAreWrittenWithTheUsersTextEscaped)
 }
 
 }  // namespace
+
+// y' = y^2 from y(0) = 1 is 1 / (1 - t): it has a pole at t = 1. Every method stops there, and
+// says where in the user's variable, that the solution grows without bound there, and that a
+// shorter interval helps; never the routine's own words, nor another method or tolerance.
+TEST_F(DeqSolve, ASolutionThatGrowsWithoutBoundIsToldWhereItStopped)
+{
+    for (int method = kes::kRkf45; method <= kes::kStiffBs; ++method) {
+        kes::frmDEQ* w = solve_window({{"d(y)/d(t) = y^2", "1", ""}}, "0", "2");
+        w->cmbMethod->setCurrentIndex(method);
+        dialogs.messages.clear();
+        solve(w);
+        const QString method_text = w->cmbMethod->currentText();
+        SCOPED_TRACE(method_text.toStdString());
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        const QString text = dialogs.messages[0].text;
+        SCOPED_TRACE(text.toStdString());
+        const QString head = "The " + method_text + " integration stopped at t = ";
+        ASSERT_TRUE(text.startsWith(head));
+        bool number = false;
+        const double stop = text.mid(head.size()).section(u',', 0, 0).toDouble(&number);
+        ASSERT_TRUE(number);
+        EXPECT_NEAR(stop, 1.0, 1e-4);
+        EXPECT_TRUE(text.contains(", before t = 2: the solution grows without bound there (y = "));
+        EXPECT_TRUE(text.contains("\rNo method or tolerance passes such a point: try a shorter interval, one that "
+                                  "ends before t = "));
+        for (const char* unhelpful : {"in rkf", "step size", " x ", "another method", "looser", "Internal"})
+            EXPECT_FALSE(text.contains(QLatin1String(unhelpful), Qt::CaseInsensitive)) << unhelpful;
+        EXPECT_EQ(dialogs.messages[0].title, "Kestrane Guide");
+        EXPECT_TRUE(reports().empty());
+        expect_idle(w);
+    }
+}

@@ -57,7 +57,7 @@ TEST_F(FrmDeq, ANewWindowHoldsAnEmptySavedProblem)
     EXPECT_EQ(w->stbDEQ_panel(2), "Auxiliary Equations: 0 ");
     EXPECT_EQ(w->stbDEQ_panel(3), "");
     EXPECT_FALSE(w->cmdRun->isVisible());
-    EXPECT_FALSE(w->mnuSolutionItem(1)->isEnabled());
+    EXPECT_TRUE(w->mnuSolutionItem(1)->isEnabled());  // to say what is missing
     EXPECT_FALSE(w->lblAbort->isVisible());
     EXPECT_FALSE(w->cmdEdit->isEnabled());  // the current cell is empty
     for (int i = 9; i <= 13; ++i) EXPECT_FALSE(w->mnuFileItem(i)->isVisible()) << i;

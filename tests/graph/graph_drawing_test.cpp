@@ -5,6 +5,7 @@
 #include "expr/RuntimeError.h"
 #include "expr/clsParse.h"
 #include "graph/GraphDrawing.h"
+#include "graph/GraphRanges.h"
 #include "tests/support/ErrorNumber.h"
 
 #include <QImage>
@@ -101,6 +102,43 @@ TEST(Axes, ElevenGreyTicksOnEachAxisAndTheFrameInItsWidth)
     EXPECT_EQ(std::tie(texts[0].x1, texts[0].y1), std::make_tuple(800 + 3900.0, 5480 + 230.0));
     EXPECT_EQ(texts[12].text, "0.00");
     EXPECT_EQ(std::tie(texts[12].x1, texts[12].y1), std::make_tuple(800 - 10 - 90.0, 5480 + 50.0));
+}
+
+// A narrow or short graph leaves labels out rather than run them together, and its last x label
+// ends within the picture instead of being cut at its edge.
+TEST(Axes, LabelsOfANarrowGraphStandApartAndWithinThePicture)
+{
+    const struct {
+        double width, height;
+    } sizes[] = {{2200, 6000}, {3000, 1600}, {kWidth, kHeight}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        kes::GraphState s = graph(1, 2);
+        s.x_min = -12345.678, s.x_max = 98765.4321;
+        s.y_min = 0, s.y_max = 1;
+        kes::RecordingSurface pic(size.width, size.height);
+        pic.set_font(s.axis_font);
+        kes::draw_axes(s, pic);
+        const auto texts = pic.of(Op::Text);
+        std::vector<Call> x_labels, y_labels;
+        for (std::size_t k = 1; k < texts.size(); ++k)  // the x title first
+            (texts[k].y1 > s.plot_top + s.plot_height ? x_labels : y_labels).push_back(texts[k]);
+        ASSERT_GE(x_labels.size(), 2u);
+        ASSERT_GE(y_labels.size(), 2u);
+        for (std::size_t k = 0; k < x_labels.size(); ++k) {
+            const double w = pic.text_width(x_labels[k].text);
+            EXPECT_GE(x_labels[k].x1, 0.0) << x_labels[k].text.toStdString();
+            EXPECT_LE(x_labels[k].x1 + w, size.width) << x_labels[k].text.toStdString() << " is cut at the edge";
+            if (k > 0)
+                EXPECT_LT(x_labels[k - 1].x1 + pic.text_width(x_labels[k - 1].text), x_labels[k].x1)
+                    << x_labels[k - 1].text.toStdString() << " runs into " << x_labels[k].text.toStdString();
+        }
+        for (std::size_t k = 1; k < y_labels.size(); ++k)
+            EXPECT_GE(y_labels[k - 1].y1 - y_labels[k].y1, pic.text_height(y_labels[k].text))
+                << y_labels[k - 1].text.toStdString() << " runs into " << y_labels[k].text.toStdString();
+        // The first labels stay: the graph still says where its axes begin.
+        EXPECT_EQ(x_labels.front().text, kes::axis_tick_labels(s.x_min, s.x_max, 10, s.x_label_format).front());
+    }
 }
 
 TEST(Axes, NoSixteenBitLimitsAndTicksBelowOneCountAsTen)

@@ -87,8 +87,8 @@ TEST_F(NleAnalysisTest, PanelsLightAndRangeControlsFollowTheProblem)
         const bool green = window->traffic_light() == "traffic_green";
         EXPECT_EQ(green, c.green) << c.name;
         EXPECT_EQ(window->cmdRun->isHidden(), !c.green) << c.name;
-        // A red light's Solve says why; an empty grid has nothing to say.
-        EXPECT_EQ(window->mnuSolutionItem(1)->isEnabled(), c.rows.size() > 0) << c.name;
+        // A red light's Solve says why, an empty grid's what is missing.
+        EXPECT_TRUE(window->mnuSolutionItem(1)->isEnabled()) << c.name;
         EXPECT_EQ(window->stbNLE_panel(1), c.panel1) << c.name;
         EXPECT_EQ(window->stbNLE_panel(2), c.panel2) << c.name;
         EXPECT_EQ(window->stbNLE_panel(3), c.panel3) << c.name;

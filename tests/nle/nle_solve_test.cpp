@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -113,6 +114,20 @@ protected:
             values.push_back(after_name.left(after_name.indexOf(u' ')).toDouble());
         }
         return values;
+    }
+
+    // The value and residual of a variable's rows in the solution tables of a report, in order.
+    static std::vector<std::pair<double, double>> shown_rows(const QString& report, const QString& name)
+    {
+        const QString tables = report.left(report.indexOf(QStringLiteral("Report (")));
+        const QString row_start = QStringLiteral(R"({\f6  )") + name + u' ';
+        std::vector<std::pair<double, double>> rows;
+        for (qsizetype at = tables.indexOf(row_start); at >= 0; at = tables.indexOf(row_start, at + 1)) {
+            const QStringList cells =
+                tables.mid(at + row_start.size()).section(u'}', 0, 0).split(u' ', Qt::SkipEmptyParts);
+            if (cells.size() >= 2) rows.push_back({cells[0].toDouble(), cells[1].toDouble()});
+        }
+        return rows;
     }
 
     QList<kes::frmGraph*> graphs() const { return children<kes::frmGraph>(); }
@@ -544,9 +559,9 @@ TEST_F(NleSolve, AFileWithANameNoVariableMayHaveIsReadAndF5SaysWhy)
         const char* message;
         int solutions;
     } cases[] = {
-        {"the solve's own check names the equation",
+        {"the analysis refuses the row, as the editor would",
          "Two |KESVER05_1\r\nf(\u0394x) = \u0394x - 2 #\r\nf(y) = y - 1 #\r\n\u0394x(0)=5\r\ny(0)=7\r\n", {"5", "7"},
-         "traffic_green", "Nonlinear equation # 1\rSyntax Error: invalid character '\u0394'", 1},
+         "traffic_red", "Syntax Error: invalid character '\u0394'", 0},
         {"a red light's Solve names the row's fault",
          "Red |KESVER05_1\r\nf(x) = x - \u0394y #\r\n\u0394y = 2 #\r\nx(min)=0, x(max)=5\r\n", {" 2.5", "n.a."},
          "traffic_red", "Syntax Error: invalid character '\u0394'", 0},
@@ -610,10 +625,6 @@ TEST_F(NleSolve, ARedLightsF5SaysWhy)
         EXPECT_EQ(kes::nle_solution_count, bounds ? 1 : 0);
         EXPECT_TRUE(reports().isEmpty());
     }
-    // An empty problem has nothing to explain.
-    window->clear_roots_grid();
-    window->update_num_vars();
-    EXPECT_FALSE(window->mnuSolutionItem(1)->isEnabled());
 }
 
 TEST_F(NleSolve, SystemsWithoutARootAreNotReportedAsConverged)
@@ -627,8 +638,10 @@ TEST_F(NleSolve, SystemsWithoutARootAreNotReportedAsConverged)
         bool converged;
     } cases[] = {
         {"newt stops at a minimum with check 1", {{"f(x) = x^2 + 1", "1"}, {"f(y) = y - 1", "0"}}, safenewt, {}, false},
-        {"newt stops on a small step away from the root",
-         {{"f(x) = x^2 - 4", "1"}, {"f(y) = y - x", "0"}}, safenewt, {{"newt_TOLX", 0.5}}, false},
+        // Its loose step test stops newt at 2.05, from where the check's Newton steps settle on the
+        // root within that tolerance: the root is shown.
+        {"newt stops on a loose step test beside the root",
+         {{"f(x) = x^2 - 4", "1"}, {"f(y) = y - x", "0"}}, safenewt, {{"newt_TOLX", 0.5}}, true},
         {"mnewt runs out of trials", {{"f(x) = x^2 - 4", "1"}, {"f(y) = y - x", "0"}}, fastnewt,
          {{"mnewt_n", 4}, {"mnewt_tolx", 0}}, false},
         {"mnewt converges", {{"f(x) = x^2 - 4", "1"}, {"f(y) = y - x", "0"}}, fastnewt, {}, true},
@@ -641,7 +654,7 @@ TEST_F(NleSolve, SystemsWithoutARootAreNotReportedAsConverged)
         window->cmbMethod->setCurrentIndex(c.method);
         window->cmdRun_Click();
         const QString report = last_report();
-        EXPECT_LT(kes::residuals_of(kes::nle_fvec, 2).sum, 2);
+        EXPECT_LT(kes::residual_sum(kes::nle_fvec, 2), 2);
         EXPECT_EQ(report.contains(QStringLiteral(R"({\b\cf1\f5\fs21\ul NLES Solution }\par \par )") +
                                   kDidNotConverge + QLatin1String(kes::kSolutionTableHeader)),
                   !c.converged);
@@ -649,15 +662,18 @@ TEST_F(NleSolve, SystemsWithoutARootAreNotReportedAsConverged)
     }
 }
 
-TEST_F(NleSolve, APointIsShownAsARootOnlyWhereANewtonStepConfirmsIt)
+TEST_F(NleSolve, APointIsShownAsARootOnlyWhereNewtonStepsConfirmIt)
 {
     // No root: the lifted ones end at a minimum of |f| whose residuals, near 1e-5, are small but
     // cannot fall; exp(-x) ends where it has fallen below TOLF (at 17), and fastnewt runs from the
     // pole of 1/(x - 1) out to -1.7e7, where it has too: small residuals, but Newton steps that
-    // do not shrink. Roots: those where the Jacobian is singular (convergence is only linear, the
-    // residual just below TOLF), and one whose terms of 1e10 leave residuals far above TOLF where
-    // its unknowns are right to nine digits (safenewt's 3.9), and above TOLF even at the closest
-    // double to its root 1/3.
+    // grow or stay as large. Roots: those where the Jacobian is singular, approached only linearly
+    // (by (m - 1) / m a step at a root of multiplicity m), which the methods leave as far as 0.34
+    // from the root of (x - 1)^15 with residuals below TOLF; one whose terms of 1e10 leave
+    // residuals far above TOLF where its unknowns are right to nine digits, and above TOLF even at
+    // the closest double to its root 1/3; a steep one; a double root at 1e6, where the residuals
+    // are rounding of terms of 1e12 long before the unknowns stop moving within Tolerance X; and a
+    // loose Tolerance X that stops safenewt at 2.0001, a Newton step from the root of x^2 - 4.
     const std::vector<Method> systems = {fastnewt, safenewt, safebroydn, constrained};
     const std::vector<Method> single = {fastnewt, safenewt, safebroydn};
     const auto powell = [](const QString& lift) {
@@ -666,14 +682,26 @@ TEST_F(NleSolve, APointIsShownAsARootOnlyWhereANewtonStepConfirmsIt)
                                 {"f(x3) = (x2 - 2 * x3)^2" + lift, "0"},
                                 {"f(x4) = sqrt(10) * (x1 - x4)^2", "1"}};
     };
-    const struct Case {
-        const char* what;
+    // x = the right-hand side, and y = x.
+    const auto with_y = [](const QString& f, const QString& guess) {
+        return std::vector<Row>{{"f(x) = " + f, guess}, {"f(y) = y - x", "0"}};
+    };
+    struct Case {
+        std::string what;
         std::vector<Row> rows;
         std::vector<Method> methods;
         QString lower, upper;       // a range search, when given
         std::vector<double> roots;  // the solution, or the roots found; empty: none
         double tolerance;
-    } cases[] = {
+        double residual = 1e-7;  // the largest residual the table may show beside a root
+        std::vector<std::pair<const char*, double>> settings = {};
+        // Methods that may stop short, when they say so themselves.
+        std::vector<Method> may_fail = {};
+        // What a refusal that is not the method's own says: that there is no root only where the
+        // steps show it.
+        QString says = "no root";
+    };
+    std::vector<Case> cases = {
         {"circle lifted above zero",
          {{"f(x1) = x1^2 + x2^2 + 0.00001", "1"}, {"f(x2) = x1 - x2", "0.5"}},
          systems, {}, {}, {}, 0},
@@ -681,17 +709,41 @@ TEST_F(NleSolve, APointIsShownAsARootOnlyWhereANewtonStepConfirmsIt)
         {"x^2 + 1e-5", {{"f(x) = x^2 + 0.00001", "0.5"}}, single, "-1", "1", {}, 0},
         {"(x - 1)^2 + 1e-5", {{"f(x) = (x - 1)^2 + 0.00001", "0.5"}}, single, "0", "2", {}, 0},
         {"exp(-x)", {{"f(x) = exp(-x)", "1"}}, single, "0", "10", {}, 0},
+        {"exp(-x), a system", with_y("exp(-x)", "1"), {fastnewt, safenewt, safebroydn}, {}, {}, {}, 0},
         {"a pole", {{"f(x) = 1/(x - 1)", "0.5"}}, {fastnewt}, "0", "3", {}, 0},
+        // Steps that shrink ever more slowly as f flattens out: neither a limit nor evidence.
+        {"exp(-x^2)", {{"f(x) = exp(-x^2)", "1"}}, single, "0", "10", {}, 0, 1e-7, {}, {}, "could not be confirmed"},
         {"Powell singular", powell(""), systems, {}, {}, {0, 0, 0, 0}, 2e-3},
         {"terms of 1e10", {{"f(a) = 1e10*a - 1e10/3", "1"}, {"f(b) = b - a", "0"}}, systems, {}, {},
-         {1.0 / 3, 1.0 / 3}, 1e-8},
+         {1.0 / 3, 1.0 / 3}, 1e-8, 1e-5},
         {"x^2", {{"f(x) = x^2", "1"}}, single, "-1", "1", {0}, 1e-3},
-        {"(x - 1)^3", {{"f(x) = (x - 1)^3", "3"}}, single, "0", "3", {1}, 1e-2},
+        // Written out, its residuals are rounding (near 1e-15) before the unknowns are within 1e-5.
+        {"triple root written out", with_y("x^3 - 3*x^2 + 3*x - 1", "3"), systems, {}, {}, {1, 1}, 1e-4},
+        {"tangent circle and line", {{"f(x1) = (x1 - 1)^2 + (x2 - 1)^2", "0"}, {"f(x2) = x1 - x2", "0.5"}}, systems,
+         {}, {}, {1, 1}, 1e-4},
+        {"steep", with_y("exp(40*x) - exp(40)", "1.1"), systems, {}, {}, {1, 1}, 1e-12, 1e3},
+        {"steep, searched", {{"f(x) = exp(40*x) - exp(40)", "1.1"}}, single, "0", "3", {1}, 1e-12, 0.1},
+        // Stopped within 2e-6 of the root, less than the first difference quotient's step.
+        {"steep triple root", with_y("1e10*(x - 1)^3", "3"), systems, {}, {}, {1, 1}, 1e-5, 1e-7, {}, {constrained}},
+        {"steep cube", with_y("1e12*(x^3 - 2)", "1.5"), systems, {}, {}, {std::cbrt(2.0), std::cbrt(2.0)}, 1e-12, 1e-2},
+        {"double root at 1e6", with_y("x^2 - 2e6*x + 1e12", "1.1e6"), systems, {}, {}, {1e6, 1e6}, 0.1, 1e-2, {},
+         {constrained}},
+        {"double root at 1e6, searched", {{"f(x) = x^2 - 2e6*x + 1e12", "1.1e6"}}, single, "0.9e6", "1.2e6", {1e6},
+         0.1, 1e-2},
+        {"a loose Tolerance X", with_y("x^2 - 4", "1.73"), {safenewt}, {}, {}, {2, 2}, 1e-9, 1e-7,
+         {{"newt_TOLX", 0.1}}},
     };
+    for (int m = 2; m <= 15; ++m) {
+        const QString f = QStringLiteral("(x - 1)^%1").arg(m);
+        cases.push_back({"multiplicity " + std::to_string(m), with_y(f, "3"), systems, {}, {}, {1, 1}, 1e-3});
+        cases.push_back({"multiplicity " + std::to_string(m) + ", searched", {{"f(x) = " + f, "3"}}, single, "0", "3",
+                         {1}, 1e-3});
+    }
     for (const Case& c : cases) {
         for (const Method method : c.methods) {
-            SCOPED_TRACE(std::string(c.what) + ", method " + std::to_string(method));
+            SCOPED_TRACE(c.what + ", method " + std::to_string(method));
             kes::init_settings(false);
+            for (const auto& [key, value] : c.settings) kes::set_item_in_settings("value", key, value);
             dialogs.messages.clear();
             set_rows(c.rows);
             window->txtnle_min_ini_guess->setText(c.lower);
@@ -699,33 +751,50 @@ TEST_F(NleSolve, APointIsShownAsARootOnlyWhereANewtonStepConfirmsIt)
             window->cmbMethod->setCurrentIndex(method);
             const qsizetype before = reports().size();
             window->cmdRun_Click();
-            ASSERT_EQ(reports().size(), before + 1) << message_texts().join(" | ").toStdString();
+            EXPECT_EQ(reports().size(), before + 1) << message_texts().join(" | ").toStdString();
+            if (reports().size() != before + 1) continue;
             const QString report = last_report();
             const bool search = !c.lower.isEmpty();
+            const QString not_found = search ? kNoSolution : kDidNotConverge;
+            const QString box = dialogs.messages.empty() ? QString() : dialogs.messages[0].text;
+            if (report.contains(not_found) && !c.roots.empty() &&
+                std::find(c.may_fail.begin(), c.may_fail.end(), method) != c.may_fail.end()) {
+                EXPECT_TRUE(box.contains("The method stopped")) << box.toStdString();
+                continue;
+            }
             const bool found = !c.roots.empty();
+            EXPECT_EQ(report.contains(not_found), !found);
+            const QString first_name = c.rows[0].equation.mid(2, c.rows[0].equation.indexOf(u')') - 2);
+            const std::vector<std::pair<double, double>> shown = shown_rows(report, first_name);
             std::vector<double> values;
             if (search) {
-                values = root_values(report, "x");
-                EXPECT_EQ(report.contains(kNoSolution), !found);
+                for (const auto& [value, residual] : shown) values.push_back(value);
             } else {
                 for (int k = 1; k <= kes::nle_eq_count; ++k) values.push_back(kes::nle_values(k));
-                EXPECT_EQ(report.contains(kDidNotConverge), !found);
             }
             if (found) {
-                ASSERT_EQ(values.size(), c.roots.size());
+                EXPECT_EQ(values.size(), c.roots.size());
+                EXPECT_FALSE(shown.empty());
+                if (values.size() != c.roots.size() || shown.empty()) continue;
                 for (std::size_t k = 0; k < values.size(); ++k) EXPECT_NEAR(values[k], c.roots[k], c.tolerance) << k;
-                EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(" | ").toStdString();
+                // The table shows the point confirmed, and its residuals.
+                EXPECT_NEAR(shown[0].first, values[0], 1e-6 * std::max(std::fabs(values[0]), 1.0));
+                EXPECT_LE(std::fabs(shown[0].second), c.residual);
+                EXPECT_TRUE(dialogs.messages.empty()) << box.toStdString();
             } else {
                 if (search) {
                     EXPECT_TRUE(values.empty());
                 }
-                // The box says so too.
+                // The box says so too, and why: the method stopped, or its point shows that there is
+                // no root.
                 EXPECT_EQ(dialogs.messages.size(), 1u);
-                if (dialogs.messages.size() != 1) continue;
-                EXPECT_EQ(dialogs.messages[0].title, "Kestrane Guide");
-                EXPECT_TRUE(dialogs.messages[0].text.startsWith(search ? "No solution was found."
-                                                                        : "The solution did not converge."))
-                    << dialogs.messages[0].text.toStdString();
+                EXPECT_EQ(dialogs.messages.empty() ? QString() : dialogs.messages[0].title, "Kestrane Guide");
+                EXPECT_TRUE(box.startsWith(search ? "No solution was found." : "The solution did not converge."))
+                    << box.toStdString();
+                if (!box.contains("The method ")) {
+                    EXPECT_TRUE(box.contains(c.says)) << box.toStdString();
+                    EXPECT_EQ(box.contains("no root"), c.says == "no root") << box.toStdString();
+                }
             }
         }
     }
@@ -825,10 +894,11 @@ TEST_F(NleSolve, AnOverflowOfTheSolversArithmeticIsToldAsTheEquationsEvaluationF
         dialogs.messages.clear();
         solve({{"f(x) = 1e200*(x - 1)", "0"}, {"f(y) = y - 1", "0"}}, method);
         ASSERT_EQ(dialogs.messages.size(), 1u);
+        // Each equation is a number at the point: the method's sums of their values ran over.
         EXPECT_EQ(dialogs.messages[0].text,
-                  "Error 6: Overflow\rThe solve went beyond the range of numbers: the equations or the method's steps "
-                  "grew too large on the way. Try initial guesses nearer the solution, or equations scaled to smaller "
-                  "values.");
+                  "The values went beyond the range of numbers at x = 0, y = 0, where\rf(x) = 1e200*(x - 1)\ris "
+                  "-1E+200.\rThe equations or the method's steps grew too large on the way. Try initial guesses "
+                  "nearer the solution, or equations scaled to smaller values.");
         EXPECT_EQ(dialogs.messages[0].title, "Expression evaluation error");
         EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Critical);
         EXPECT_TRUE(reports().isEmpty());
@@ -1009,3 +1079,4 @@ TEST_F(ExplicitValuesTest, AnEquationReadingItsOwnNameFails)
 }
 
 }  // namespace
+

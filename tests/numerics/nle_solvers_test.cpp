@@ -83,7 +83,7 @@ TEST(NleSolvers, ReachTheKnownRootsOfClassicSystems)
                 EXPECT_LT(std::fabs(f(i)), 1e-5) << i;
             }
             // The check takes it for a root by Newton steps alone, whatever the method said.
-            EXPECT_EQ(kes::nle_root_check(kes::nle_values, n, f, 1e-7, false), kes::NleRootCheck::root);
+            EXPECT_EQ(kes::nle_root_check(kes::nle_values, n, f, 1e-7, 1e-7, false).verdict, kes::NleRootCheck::root);
         }
     }
 }
@@ -114,6 +114,14 @@ TEST(NleRootCheck, TellsRootsFromPointsWhereTheResidualsAreMerelySmall)
          NleRootCheck::root},
         {"singular Jacobian, inconsistent", {{"x", "x - 2"}, {"y", "x - 3"}}, {2, 5}, 1e-7, false,
          NleRootCheck::no_root},
+        // Steps that shrink by 10/11 each, from where the methods stop.
+        {"multiplicity 11", {{"x", "(x - 1)^11"}}, {1.22}, 1e-7, true, NleRootCheck::root},
+        // Written out, rounding (near 1e-15) makes the steps grow before the limit is placed.
+        {"triple root written out", {{"x", "x^3 - 3*x^2 + 3*x - 1"}}, {1.00003}, 1e-7, true, NleRootCheck::root},
+        // Steps that shrink too slowly to tell from a drift, neither settling nor running away.
+        {"multiplicity 60", {{"x", "(x - 1)^60"}}, {1.3}, 1e-7, true, NleRootCheck::unconfirmed},
+        {"exp(-x^2) where it falls below the tolerance", {{"x", "exp(-x^2)"}}, {4.1}, 1e-7, true,
+         NleRootCheck::unconfirmed},
         // A step of 1e-7 |x| leaves the domain: the method's own test stands.
         {"no derivative, own test passed", {{"x", "1e6*sqrt(3 - x) - 1"}}, {3 - 1e-12}, 1e-2, true,
          NleRootCheck::root},
@@ -133,7 +141,8 @@ TEST(NleRootCheck, TellsRootsFromPointsWhereTheResidualsAreMerelySmall)
         kes::nle_fvec = Vec{42};
         kes::eval_error_reported = true;
         kes::eval_error_message = "earlier";
-        EXPECT_EQ(kes::nle_root_check(kes::nle_values, n, f, c.tolf, c.stopped_cleanly), c.verdict);
+        const kes::NleRootCheckResult check = kes::nle_root_check(kes::nle_values, n, f, c.tolf, 1e-7, c.stopped_cleanly);
+        EXPECT_EQ(check.verdict, c.verdict);
         // Nothing of the caller's is changed.
         EXPECT_TRUE(kes::eval_error_reported);
         EXPECT_EQ(kes::eval_error_message, "earlier");
@@ -144,5 +153,15 @@ TEST(NleRootCheck, TellsRootsFromPointsWhereTheResidualsAreMerelySmall)
         }
         kes::eval_error_reported = false;
         kes::eval_error_message.clear();
+        // A root is shown where the check's steps led, with the residuals there: no larger than at
+        // the point itself.
+        if (check.verdict == NleRootCheck::root) {
+            Vec at(n);
+            kes::eval_nle(check.x, at);
+            for (int i = 1; i <= n; ++i) {
+                EXPECT_EQ(check.fvec(i), at(i)) << i;
+                EXPECT_LE(std::fabs(check.fvec(i)), std::fabs(before(i))) << i;
+            }
+        }
     }
 }

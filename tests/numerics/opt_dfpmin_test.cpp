@@ -86,6 +86,30 @@ TEST(DfpminTest, NoUpdateWithoutPositiveCurvature)
     EXPECT_NEAR(r.fret, -1.0, 1e-12);
 }
 
+// The minimum lies 5e-9 from the start, where the slope is 1e11: the shortest step the line search
+// tries (1e-7) overshoots it, so the steps stop moving the point. That is no convergence; the end
+// check finds the slope and the minimum beside the point, and the run goes on from there.
+TEST(DfpminTest, StepsThatStopMovingWhileTheTargetSlopesAreNoConvergence)
+{
+    ASSERT_TRUE(prepare_opt_problem("1E19 * (x - 5E-9) ^ 2", {{"x", 0.0}}));
+    DfpResult r;
+    EXPECT_EQ(dfpmin(opt_initial_values, 1, 1e-9, r.iter, r.fret), kOptStalled);
+    EXPECT_EQ(opt_initial_values(1), 0.0);
+    const OptEndJudgement judgement = judge_opt_end(kOptStalled, Vec{0.0}, Vec{0.0}, 1);
+    EXPECT_EQ(judgement.end, OptEnd::no_progress);
+    ASSERT_EQ(judgement.lower.size(), 1);
+    EXPECT_NEAR(judgement.lower(1), 5e-9, 1e-12);
+
+    const OptMinimiser by_dfpmin = [](Vec& x, int& iterations, double& f) {
+        return dfpmin(x, 1, 1e-9, iterations, f);
+    };
+    opt_initial_values(1) = 0.0;
+    const OptOutcome outcome = minimise_and_judge(by_dfpmin, Vec{0.0}, opt_initial_values, 1);
+    EXPECT_EQ(outcome.judgement.end, OptEnd::converged);
+    EXPECT_NEAR(opt_initial_values(1), 5e-9, 1e-12);
+    EXPECT_LT(outcome.f, 1e-3);
+}
+
 TEST(DfpminTest, IterationLimit)
 {
     // Every step is bounded by 100 times the start's size (at least n = 1): the minimum at 1e5

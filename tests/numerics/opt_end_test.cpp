@@ -40,7 +40,10 @@ TEST(OptEndTest, ThePointIsCheckedOnItsOwn)
         // variable, however little, and that is all a minimum can show.
         {"start already a minimum of 0", "(exp(x) - 1)^2 + (y - 0.3)^2", {{"x", 0.0}, {"y", 0.3}}, Vec{0.0, 0.3},
          OptEnd::converged, 0},
-        {"minimum of a flat quartic", "(x - 1)^4", {{"x", 0.0}}, Vec{1.0005}, OptEnd::converged, 0},
+        // The parabola through the probes puts a quartic's minimum at a third of the distance:
+        // 6.7e-5 from 1.0002 is within 1e-4; 1.7e-4 from 1.0005 is not, and the run would go on.
+        {"minimum of a flat quartic", "(x - 1)^4", {{"x", 0.0}}, Vec{1.0002}, OptEnd::converged, 0},
+        {"beside a flat quartic's minimum", "(x - 1)^4", {{"x", 0.0}}, Vec{1.0005}, OptEnd::still_sloping, 1},
         // dF/ds = 2 (e^s - 2) e^s = 0.936 at s = 0.79374.
         {"short of the minimum", "(exp(s) - 2)^2 + 1", {{"s", 0.0}}, Vec{0.79374}, OptEnd::still_sloping, 1},
         {"returned the start", "(x - 1)^2 + (y - 3)^2", {{"x", 1.0}, {"y", 0.0}}, Vec{1.0, 0.0}, OptEnd::no_progress,
@@ -85,6 +88,14 @@ TEST(OptEndTest, ThePointIsCheckedOnItsOwn)
         EXPECT_EQ(judgement.end, c.expected);
         EXPECT_EQ(judgement.variable, c.variable);
         EXPECT_FALSE(eval_error_reported) << "the check's own failures are not the run's";
+        // The same point gets the same verdict from a start 100 times as far (away from the
+        // point, wherever it lies), unless the point is the start itself.
+        if (c.expected != OptEnd::no_progress) {
+            Vec far(opt_var_count);
+            for (int k = 1; k <= opt_var_count; ++k)
+                far(k) = c.end(k) + 100.0 * (start(k) - c.end(k)) + (start(k) == c.end(k) ? 100.0 : 0.0);
+            EXPECT_EQ(judge_opt_end(kCgConverged, far, c.end, opt_var_count).end, c.expected) << "from afar";
+        }
     }
 
     ASSERT_TRUE(prepare_opt_problem("(exp(s) - 2)^2 + 1", {{"s", 0.0}}));
@@ -191,17 +202,14 @@ TEST(OptEndTest, RunningAway)
 // A start far beyond the limit in size is no sign of a run running away: each coordinate is
 // measured against its own start. At 1e16 a first step of unit length moves x not at all, and the
 // line search's cubic through two trials with the same value and slope has no minimiser: it takes
-// a longer step instead of dividing by zero. Conjugate gradients, with two trials to each line
-// search, need more than the default 100 of them to come down from 1e16.
+// a longer step instead of dividing by zero.
 TEST(OptEndTest, AStartBeyondTheLimitIsNoRunaway)
 {
     struct Case {
         int method;  // 1 and 2 cg_qn_minimize's, 3 dfpmin
         int maxiter;
-        int code;
     };
-    const Case cases[] = {{1, 100, kCgTooManyEvaluations}, {1, 300, kCgConverged}, {2, 100, kCgConverged},
-                          {3, 0, kCgConverged}};
+    const Case cases[] = {{1, 100}, {1, 300}, {2, 100}, {3, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE("method " + std::to_string(c.method) + ", maxiter " + std::to_string(c.maxiter));
         ASSERT_TRUE(prepare_opt_problem("(x - 3)^2 + 1", {{"x", 1e16}}));
@@ -215,14 +223,10 @@ TEST(OptEndTest, AStartBeyondTheLimitIsNoRunaway)
                           cg_qn_minimize(c.method, 1, 1e-9, c.maxiter, code, iterations, f, opt_initial_values);
                   }),
                   0);
-        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(code, kCgConverged);
         EXPECT_EQ(f, opt_func(opt_point()));
-        if (code == kCgConverged) {
-            EXPECT_NEAR(opt_point()(1), 3.0, 1e-6);
-            EXPECT_NEAR(f, 1.0, 1e-12);
-        } else {
-            EXPECT_LT(f, 1e10) << "most of the way down from 1e32";
-        }
+        EXPECT_NEAR(opt_point()(1), 3.0, 1e-6);
+        EXPECT_NEAR(f, 1.0, 1e-12);
     }
 }
 

@@ -186,7 +186,6 @@ TEST(OptProblemTest, GradientOfAQuadraticIsExact)
 
 TEST(OptProblemTest, GradientOfASmoothFunction)
 {
-    // The first step is 5.0 whatever the scale, so the target must vary slowly on that scale.
     ASSERT_TRUE(prepare_opt_problem("exp(0.5 * x) * y ^ 3", {{"x", 0.0}, {"y", 0.0}}));
     Vec x{0.4, -1.5};
     Vec g(2);
@@ -196,6 +195,43 @@ TEST(OptProblemTest, GradientOfASmoothFunction)
     EXPECT_NEAR(g(2), std::exp(0.2) * 3 * 2.25, 1e-9);
 }
 
+// The gradient is as accurate as differences allow at any scale of x and of the target, also where
+// the target changes by orders of magnitude within a few units of the point. Derivatives in closed
+// form.
+TEST(OptProblemTest, GradientAtAnyScale)
+{
+    struct Case {
+        const char* target;
+        double at;
+        double derivative;
+        double tolerance = 1e-9;  // relative
+    };
+    const Case cases[] = {
+        {"x^8", 1.0, 8.0},
+        {"-exp(x^2)", -1.2, 2.4 * std::exp(1.44)},
+        {"exp((x - 1)^2)", -1.2, -4.4 * std::exp(4.84)},
+        {"exp(x)", 30.0, std::exp(30.0)},
+        {"sin(1000*x)", 0.001, 1000 * std::cos(1.0)},
+        // A variable near 0 is sized 1: steps down to 1e-9 of that reach its structure, with
+        // fewer digits to spare.
+        {"1E-9*x^3", 2e-9, 1.2e-26, 1e-6},
+        {"(x - 1E12)^2 + 5", 3e12, 4e12},
+        {"1E12*(x - 3)^2", 1.0, -4e12},
+        {"1000000 + x^2", 0.5, 1.0},
+        {"(1E9*x - 2)^2", 0.0, -4e9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        ASSERT_TRUE(prepare_opt_problem(c.target, {{"x", 0.0}}));
+        Vec x{c.at};
+        Vec g(1);
+        double f = 0.0;
+        opt_func_grad(1, x, f, g);
+        EXPECT_NEAR(g(1), c.derivative, c.tolerance * std::fabs(c.derivative));
+        EXPECT_EQ(x(1), c.at);
+    }
+}
+
 TEST(OptProblemTest, OverflowInTheDifferencesIsRaised)
 {
     ASSERT_TRUE(prepare_opt_problem("if x > 0 then 1E308 else -1E308", {{"x", 0.0}}));
@@ -203,7 +239,7 @@ TEST(OptProblemTest, OverflowInTheDifferencesIsRaised)
     Vec g(1);
     double f = 0.0;
     EXPECT_EQ(error_number([&] { opt_func_grad(1, x, f, g); }), RuntimeError::kOverflow);
-    EXPECT_EQ(x(1), -5.0);  // left where the failing evaluation was made
+    EXPECT_EQ(x(1), -0.1);  // left where the failing evaluation was made: the first step, 0.1 max(|x|, 1)
     EXPECT_FALSE(eval_error_reported);
 }
 

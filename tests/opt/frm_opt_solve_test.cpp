@@ -174,6 +174,9 @@ TEST_F(FrmOptSolve, OnlyTheOptimumIsShownAsTheOptimum)
     };
     const Case cases[] = {
         {"valley", "100*(y - x^2)^2 + (1 - x)^2", {{"x(0) = -1.2"}, {"y(0) = 1"}}, "x", 1.0, true},
+        // It grows by a factor 100 within 1.5 of the start: a gradient from steps of a fixed size
+        // lost its sign there.
+        {"steep bowl", "exp((x - 1)^2) + y^2", {{"x(0) = -1.2"}, {"y(0) = 1"}}, "x", 1.0, true},
         // exp(s) = 2 at the minimum.
         {"exp(s) near 2", "(exp(s)-2)^2 + 1", {{"s(0) = 0"}}, "s", std::log(2.0), false},
         // exp(r) - 3 r is least at r = ln 3, and r = exp(s).
@@ -291,6 +294,48 @@ TEST_F(FrmOptSolve, ATargetWithoutMinimumIsSaidToHaveNone)
     }
 }
 
+// What a run that did not converge says: what the check saw, and what may help.
+TEST_F(FrmOptSolve, ARefusalSaysWhatTheCheckSaw)
+{
+    struct Case {
+        const char* what;
+        QString target;
+        std::vector<OptRow> rows;
+        int method;
+        QString reason;
+    };
+    const Case cases[] = {
+        // s is x^2 computed from terms of 1e12, so the target carries a rounding of about 1e-4:
+        // the line searches stall and the check cannot confirm any point they reach.
+        {"digits lost to cancellation", "s - 2*x + 2 + (y - 3)^2",
+         {{"s = (1000000 + x)^2 - 1000000000000 - 2000000*x"}, {"x(0) = 0"}, {"y(0) = 0"}}, 0,
+         "The target's own rounding keeps the check from confirming the last point as a minimum: the target "
+         "loses digits in its evaluation (as a difference of nearly equal terms does), so more evaluations "
+         "cannot help. A target written to keep its digits may."},
+        // The well at 1 is too narrow to reach 10: the exponential underflows to 0 all around.
+        {"a plateau", "1 - exp(-1000*(x - 1)^2)", {{"x(0) = 10"}}, 1,
+         "The target reads level beside the last point as far as the check looked, so it cannot be confirmed as "
+         "a minimum. Try other initial values."},
+        // Level within rounding at the probe step, and falling on below 0.
+        {"a constant on an inflection", "1 + x^3", {{"x(0) = 1"}}, 0,
+         "The target falls without bound from the last point along -x: it is not a minimum, and the target "
+         "function seems to have no minimum."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kes::frmOPT* w = window_with(c.target, c.rows);
+        dialogs.messages.clear();
+        const QString report = solve(*w, c.method);
+        EXPECT_TRUE(report.contains(QStringLiteral(R"(OPT Last Point (not converged) }\par \par {\cf7\b  )") +
+                                    c.reason + QStringLiteral(R"(}\par )")))
+            << report.toStdString();
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("The minimisation did not converge.\r") + c.reason +
+                                                QStringLiteral("\rThe report shows the last point reached, not a minimum."));
+        delete w;
+    }
+}
+
 TEST_F(FrmOptSolve, FailuresShowTheirBoxAndWriteNoReport)
 {
     struct Case {
@@ -315,8 +360,7 @@ TEST_F(FrmOptSolve, FailuresShowTheirBoxAndWriteNoReport)
          "Kestrane Guide", MsgIcon::Critical},
         // The method's own arithmetic on the target's values overflows: the target's evaluation failed.
         {"overflow", "1e300*x^2", {{"x(0) = 10"}},
-         "Error 6: Overflow\rThe minimisation went beyond the range of numbers: the target or the method's steps grew "
-         "too large on the way. Try initial values nearer the minimum, or a target scaled to smaller values.",
+         "The values went beyond the range of numbers at x = ...",
          "Expression evaluation error", MsgIcon::Critical},
         // A file can bring what the editor refuses. The numerical error of the solve before is
         // gone from the box's last line.
@@ -395,7 +439,7 @@ TEST_F(FrmOptSolve, ClearAsksThenEmptiesTheProblem)
     // Nothing of the problem that went is shown any more: the window is as a new one.
     EXPECT_EQ(w->traffic_light(), "traffic_red");
     EXPECT_FALSE(w->cmdRun->isVisible());
-    EXPECT_FALSE(w->mnuSolutionItem(1)->isEnabled());
+    EXPECT_TRUE(w->mnuSolutionItem(1)->isEnabled());  // to say what is missing
     EXPECT_EQ(w->stbOPT_panel(1), "Target Variables: 0 ");
     EXPECT_EQ(w->stbOPT_panel(2), "Auxiliary Equations: 0 ");
     EXPECT_EQ(w->stbOPT_panel(3), "");

@@ -52,7 +52,7 @@ TEST_F(FrmOpt, ANewWindowHoldsAnEmptySavedProblem)
     EXPECT_EQ(w->stbOPT_panel(2), "Auxiliary Equations: 0 ");
     EXPECT_EQ(w->stbOPT_panel(3), "");
     EXPECT_FALSE(w->cmdRun->isVisible());
-    EXPECT_FALSE(w->mnuSolutionItem(1)->isEnabled());
+    EXPECT_TRUE(w->mnuSolutionItem(1)->isEnabled());  // to say what is missing
     EXPECT_FALSE(w->txtGridCell->isVisible());
     EXPECT_EQ(w->variables_summary(), "");
     w->mnuFile_Click();
@@ -95,6 +95,26 @@ TEST_F(FrmOpt, MenusCarryTheirIndexesCaptionsAndShortcuts)
     EXPECT_TRUE(w->mnuSample1->isVisible());
     EXPECT_FALSE(w->mnuSample2->isVisible());
     EXPECT_FALSE(w->mnuSample3->isVisible());
+}
+
+// The cell editor does not look like its cell: it is framed in a colour of its own, and its
+// caret is wider than a hairline, so editing is told from showing at a glance, at any pixel ratio.
+TEST_F(FrmOpt, TheCellEditorIsFramedAndItsCaretShows)
+{
+    kes::frmOPT* w = new_window();
+    w->show();
+    w->grdOPT->setFocus();
+    type(grid_keys(*w), "x");
+    ASSERT_TRUE(w->editing());
+    QApplication::processEvents();
+    EXPECT_TRUE(w->txtGridCell->hasFrame());
+    EXPECT_GE(w->txtGridCell->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, w->txtGridCell), 2);
+    // The frame is painted: the editor's edge has the selection's colour, its inside the base.
+    const QImage shot = w->txtGridCell->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const QColor edge = shot.pixelColor(0, shot.height() / 2);
+    const QColor highlight = w->txtGridCell->palette().color(QPalette::Highlight);
+    EXPECT_EQ(edge.rgb(), highlight.rgb());
 }
 
 TEST_F(FrmOpt, TypedRowsAreWrittenNumberedAndAnalysed)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/LineBreaks.h"
 #include "platform/RichTextReader.h"
 #include "platform/RichTextView.h"
 #include "platform/TextFile.h"
@@ -7,7 +8,9 @@
 #include "tests/platform/rich_text_test_support.h"
 #include "tests/platform/test_support.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QPageSize>
 #include <QClipboard>
 #include <QFile>
 #include <QMimeData>
@@ -202,6 +205,98 @@ TEST(RichTextView, LongLinesDoNotWrapButScroll)
     QApplication::processEvents();
     EXPECT_EQ(view.document()->firstBlock().layout()->lineCount(), 1);
     EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
+}
+
+namespace {
+
+// The places where the laid-out lines of the document's blocks break inside a number or a name
+// (a letter, digit, "." or "_" on both sides, or an exponent's sign at a line's end).
+QStringList breaks_inside_words(QTextDocument& document)
+{
+    document.documentLayout();  // lays it out
+    const auto word = [](QChar c) { return c.isLetterOrNumber() || c == u'.' || c == u'_'; };
+    QStringList found;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QString text = block.text();
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            qsizetype end = line.textStart() + line.textLength();
+            qsizetype before = end - 1;
+            while (before > 0 && text.at(before) == QChar(kes::kBreakMark)) --before;
+            const QChar last = text.at(before);
+            const QChar next = text.at(end);
+            const bool sign = (last == u'+' || last == u'-') && before > 0 &&
+                              (text.at(before - 1) == u'E' || text.at(before - 1) == u'e');
+            if ((word(last) && word(next)) || sign)
+                found << kes::without_break_marks(text.mid(before - 8, 8) + u'|' + text.mid(end, 8));
+        }
+    }
+    return found;
+}
+
+const QString kLongEquation = QStringLiteral("f(x) = ") + QStringLiteral("0.001*sin(x*9)+1.5E-08*x^2-").repeated(12) +
+                              QStringLiteral("y_total");
+
+}  // namespace
+
+// A long equation wraps after its operators and blanks, on screen and on paper, and never inside
+// a number or a name: "0." at a line's end and "001" on the next read as two numbers. The marks
+// that allow the breaks are no part of its text.
+TEST(RichTextView, WrappedLinesBreakAfterOperatorsNeverInsideANumber)
+{
+    kes::RichTextView view;
+    view.setLineWrapMode(QTextEdit::WidgetWidth);
+    view.resize(170, 300);
+    view.set_rtf(QStringLiteral("{\\rtf1 ") + kLongEquation + QStringLiteral("\\par }"));
+    view.show();
+    QApplication::processEvents();
+    EXPECT_GT(view.document()->firstBlock().layout()->lineCount(), 4);
+    EXPECT_EQ(breaks_inside_words(*view.document()), QStringList());
+    EXPECT_EQ(view.plain_text(), kLongEquation);
+    view.selectAll();
+    EXPECT_EQ(view.selected_text(), kLongEquation);
+    view.copy();
+    ASSERT_NE(QApplication::clipboard()->mimeData(), nullptr);
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->text(), kLongEquation);
+
+    // The printed page of a view that does not wrap on screen.
+    kes::RichTextView unwrapped;
+    unwrapped.set_rtf(QStringLiteral("{\\rtf1 ") + kLongEquation + QStringLiteral("\\par }"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QPdfWriter printer(dir.filePath("page.pdf"));
+    printer.setPageSize(QPageSize(QPageSize::A6));
+    const std::unique_ptr<QTextDocument> page = unwrapped.page_document(printer);
+    page->documentLayout();
+    EXPECT_GT(page->firstBlock().layout()->lineCount(), 2);
+    EXPECT_EQ(breaks_inside_words(*page), QStringList());
+}
+
+// Where a printed line of plain text breaks: after the last blank or operator that fits, never
+// inside a number or a name, and only where the page ends when a word is longer than a line.
+TEST(LineBreaks, ALineBreaksAfterItsLastBlankOrOperatorThatFits)
+{
+    const struct {
+        const char* text;
+        int fitting;
+        int length;
+    } cases[] = {
+        {"a = 0.001*sin(x*9)", 12, 10},     // "a = 0.001*" : not "a = 0.001*si"
+        {"a = 0.001*sin(x*9)", 8, 4},       // "a = " : not "a = 0.00"
+        {"y = 2.5E-08*x", 9, 4},            // the exponent's sign stays with its number
+        {"y = 2.5E-08*x", 12, 12},          // after "*"
+        {"z = x1e-5", 8, 8},                // a name's "e": the "-" is an operator
+        {"z = x1e-5", 7, 4},
+        {"k = a*-3", 7, 6},                 // a sign stays with its number
+        {"if a<=b then 1", 5, 3},           // "<=" stays whole
+        {"abcdefghijkl", 5, 5},             // a word longer than the line
+        {"short", 10, 5},                   // it fits
+        {"x = 12345 + 1", 9, 9},            // a blank just past the line
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kes::line_break_length(QString::fromLatin1(c.text), c.fitting), c.length)
+            << c.text << " in " << c.fitting;
 }
 
 TEST(RichTextView, SelectionTextAndCopy)

@@ -10,12 +10,15 @@
 #include "platform/Grid.h"
 #include "table/frmRGT.h"
 
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegion>
+#include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QStatusBar>
 #include <QToolTip>
@@ -212,6 +215,47 @@ TEST_F(WindowArea, AfterEachArrangementEveryTitleBarAndIconCanBeSeenAndReached)
                 for (QWidget* control : {static_cast<QWidget*>(nle->cmdNewRoot), static_cast<QWidget*>(nle->cmbMethod)})
                     EXPECT_FALSE(nle->stbNLE->geometry().intersects(control->geometry())) << "status bar over controls";
             }
+        }
+    }
+}
+
+// Five windows with a data table among them: Tile Horizontal lays strips one above the other and
+// Tile Vertical columns side by side, whatever the table needs. The nonlinear window, narrow in
+// a column, shows its status panels side by side without overlap and its grid from its first
+// columns, at any pixel ratio.
+TEST_F(WindowArea, TilingWithADataTableKeepsItsDirectionAndTheNarrowWindowsWhole)
+{
+    // A screen of 1600 by 1000 pixels: room for five strips of their least heights, and five
+    // columns of their least widths.
+    main_window->showNormal();
+    main_window->resize(1600, 1000);
+    settle();
+    for (const char* button : {"NLE", "LEQ", "DEQ", "REG", "OPT"}) press_toolbar_button(button);
+    const QList<QMdiSubWindow*> frames = main_window->mdiArea->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(frames.size(), 5);
+    const struct {
+        const char* what;
+        int code;
+        bool strips;  // one above the other
+    } arrangements[] = {{"tile horizontally", 1, true}, {"tile vertically", 2, false}};
+    for (const auto& arrangement : arrangements) {
+        SCOPED_TRACE(arrangement.what);
+        main_window->arrange(arrangement.code);
+        settle();
+        QSet<int> lines;  // where the strips or columns start across them
+        for (const QMdiSubWindow* frame : frames) lines << (arrangement.strips ? frame->x() : frame->y());
+        EXPECT_EQ(lines.size(), 1) << "the windows lie in more than one line across";
+        for (const QMdiSubWindow* frame : frames) {
+            auto* nle = qobject_cast<kes::frmNLE*>(frame->widget());
+            if (!nle) continue;
+            const QList<QLabel*> panels = nle->stbNLE->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+            for (qsizetype a = 0; a < panels.size(); ++a)
+                for (qsizetype b = a + 1; b < panels.size(); ++b)
+                    if (panels[a]->isVisible() && panels[b]->isVisible())
+                        EXPECT_FALSE(panels[a]->geometry().intersects(panels[b]->geometry()))
+                            << panels[a]->text().toStdString() << " over " << panels[b]->text().toStdString();
+            for (const QAbstractScrollArea* pane : nle->grdRoots->findChildren<QAbstractScrollArea*>())
+                EXPECT_EQ(pane->horizontalScrollBar()->value(), 0) << "the grid opens scrolled";
         }
     }
 }

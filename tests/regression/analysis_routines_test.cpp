@@ -140,24 +140,30 @@ TEST(Interpolation, LevelOrdinatesAreNoPole)
 TEST(Spline, RelaxationAndEliminationGiveTheSameNaturalSpline)
 {
     // The derivative and integral of the relaxation's spline against the tridiagonal spline's
-    // cubic: the two constructions must describe one curve.
-    const Points p = sample({0, 0.7, 1.1, 2, 3.4, 4, 5.5}, [](double x) { return std::sin(x) + 0.1 * x * x; });
-    Vec y2;
-    kes::spline(p.x, p.y, p.n, y2);
-    EXPECT_EQ(y2(1), 0.0);
-    EXPECT_EQ(y2(p.n), 0.0);
-    const double h = 1e-6;
-    for (const double xv : {0.2, 1.1, 2.5, 5.0}) {
-        const double central = (kes::splint(p.x, p.y, y2, p.n, xv + h) - kes::splint(p.x, p.y, y2, p.n, xv - h)) / (2 * h);
-        EXPECT_NEAR(kes::spline_derivative(p.n, p.x, p.y, xv), central, 1e-7) << xv;
+    // cubic: the two constructions must describe one curve, at any scale of the ordinates (the
+    // relaxation's stop must not take small second derivatives for converged ones).
+    for (const double scale : {1e-12, 1e-6, 1.0, 1e6, 1e12}) {
+        SCOPED_TRACE(scale);
+        const Points p =
+            sample({0, 0.7, 1.1, 2, 3.4, 4, 5.5}, [scale](double x) { return scale * (std::sin(x) + 0.1 * x * x); });
+        Vec y2;
+        kes::spline(p.x, p.y, p.n, y2);
+        EXPECT_EQ(y2(1), 0.0);
+        EXPECT_EQ(y2(p.n), 0.0);
+        const double h = 1e-6;
+        for (const double xv : {0.2, 1.1, 2.5, 5.0}) {
+            const double central =
+                (kes::splint(p.x, p.y, y2, p.n, xv + h) - kes::splint(p.x, p.y, y2, p.n, xv - h)) / (2 * h);
+            EXPECT_NEAR(kes::spline_derivative(p.n, p.x, p.y, xv), central, 1e-7 * scale) << xv;
+        }
+        // The integral from x(1) to x(n) against a fine midpoint rule on splint.
+        double midpoint = 0;
+        const int steps = 20000;
+        const double width = (p.x(p.n) - p.x(1)) / steps;
+        for (int k = 0; k < steps; ++k)
+            midpoint += width * kes::splint(p.x, p.y, y2, p.n, p.x(1) + (k + 0.5) * width);
+        EXPECT_NEAR(kes::spline_integral(p.n, p.x, p.y), midpoint, 1e-7 * scale);
     }
-    // The integral from x(1) to x(n) against a fine midpoint rule on splint.
-    double midpoint = 0;
-    const int steps = 20000;
-    const double width = (p.x(p.n) - p.x(1)) / steps;
-    for (int k = 0; k < steps; ++k)
-        midpoint += width * kes::splint(p.x, p.y, y2, p.n, p.x(1) + (k + 0.5) * width);
-    EXPECT_NEAR(kes::spline_integral(p.n, p.x, p.y), midpoint, 1e-7);
 }
 
 TEST(ExactCases, TwoPointsGiveTheChordAndTheTrapezoid)

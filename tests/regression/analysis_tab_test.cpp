@@ -143,7 +143,7 @@ TEST_F(AnalysisTab, IntegrationInEitherDirectionAndWithinTheData)
     EXPECT_EQ(message_texts(), QStringList{"Integration range must be inside the range where x data is available."});
 }
 
-TEST_F(AnalysisTab, ProposedValuesCarryTheWholeNumberAndEqualBoundsAreRefused)
+TEST_F(AnalysisTab, ProposedValuesCarryTheWholeNumber)
 {
     // Abscissas near 1e6: the report format would write every one of them as 1.0E+06.
     analysis_table({"1000000", "1000001.5", "1000002", "1000003", "1000004.25"}, {"0", "1.5", "2", "3", "4.25"});
@@ -163,12 +163,6 @@ TEST_F(AnalysisTab, ProposedValuesCarryTheWholeNumberAndEqualBoundsAreRefused)
     show_tab(2);
     EXPECT_EQ(part->txtIndepVal->text(), QStringLiteral("0.30000000000000004"));
     EXPECT_EQ(part->txtLowInteg->text(), QStringLiteral("0.30000000000000004"));
-
-    part->txtLowInteg->setText(QStringLiteral("0.7"));
-    part->txtHighInteg->setText(QStringLiteral("0.70"));
-    solve_page(2);
-    EXPECT_EQ(message_texts(), QStringList{"The integration bounds are equal: enter two different bounds."});
-    EXPECT_EQ(part->txtIntegResult->text(), QString());
 }
 
 TEST_F(AnalysisTab, ARoutineThatStopsIsToldWithItsOwnMessageAndWhatToTry)
@@ -183,10 +177,81 @@ TEST_F(AnalysisTab, ARoutineThatStopsIsToldWithItsOwnMessageAndWhatToTry)
                                            "through the points has a pole at x = 0: try another value of x."});
     part->txtLowInteg->setText(QStringLiteral("0"));
     part->txtHighInteg->setText(QStringLiteral("2"));
+    part->cmbIntegrationMethod->setCurrentIndex(1);  // SPLINE, whose end values come from ratint
     solve_page(2);
     EXPECT_EQ(message_texts(), QStringList{"The integration stopped: Error in routine ratint\rThe rational function "
                                            "through the points has a pole at a bound or beside the upper one: try "
                                            "other bounds."});
+}
+
+// A level stretch with a step (y = 1, 1, 1, 2 at x = 0..3): the rational interpolation, which
+// gives RATINT's value and the SPLINE and SIMPSON integrals' end values, breaks down at every x
+// that is no data point. The chosen method that answers is shown, and the comparison is made
+// without the methods that stopped, saying why. Equal bounds integrate to 0 by every method.
+// References: the natural spline through the points has second derivatives 0, -0.4, 1.6, 0
+// (its two equations 4 M2 + M3 = 0 and M2 + 4 M3 = 6), so at 2.5 it is 1.5 - 1.6 / 16 = 1.4, and
+// its integral from 0.5 to 2.5 is 0.509375 + 0.95 + 0.5875 = 2.046875, which the Gauss rule with 4
+// nodes meets within 1e-3 (the spline is cubic only piecewise).
+TEST_F(AnalysisTab, AMethodThatStopsOnALevelStretchIsLeftOutOfTheComparisonAndTheChosenOneAnswers)
+{
+    analysis_table({"0", "1", "2", "3"}, {"1", "1", "1", "2"});
+    const QString ratint_stopped = QStringLiteral("RATINT stopped (Error in routine ratint)");
+    const QString spline_stopped = QStringLiteral("SPLINE stopped (Error in routine ratint)");
+    const QString simpson_stopped = QStringLiteral("SIMPSON stopped (Error in routine ratint)");
+    const struct {
+        int page;
+        int method;
+        const char* from;  // the point, or the lower bound
+        const char* to;    // the upper bound
+        double expected;
+        double tolerance;
+        const char* dev;  // nullptr: one answer alone, no spread shown
+        QString left_out;
+    } cases[] = {
+        {0, 2, "2.5", "", 1.5, 0, "Dev = 3.45%", ratint_stopped},  // LINEAR, compared with SPLINT's 1.4
+        {0, 1, "2.5", "", 1.4, 1e-12, "Dev = 3.45%", ratint_stopped},
+        {2, 0, "0.5", "2.5", 2.046875, 1e-3, nullptr, spline_stopped + QStringLiteral("; ") + simpson_stopped},
+        {2, 0, "1.5", "1.5", 0, 0, "Dev = 0.00%", QString()},
+        {2, 1, "1.5", "1.5", 0, 0, "Dev = 0.00%", QString()},
+        {2, 2, "0.5", "0.5", 0, 0, "Dev = 0.00%", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("page %1, method %2, from %3 to %4").arg(c.page).arg(c.method).arg(c.from, c.to).toStdString());
+        QLineEdit* result = c.page == 0 ? part->txtDepVal : part->txtIntegResult;
+        (c.page == 0 ? part->cmbInterpolationMethod : part->cmbIntegrationMethod)->setCurrentIndex(c.method);
+        if (c.page == 0) {
+            part->txtIndepVal->setText(QString::fromLatin1(c.from));
+        } else {
+            part->txtLowInteg->setText(QString::fromLatin1(c.from));
+            part->txtHighInteg->setText(QString::fromLatin1(c.to));
+        }
+        solve_page(c.page);
+        EXPECT_EQ(message_texts(), QStringList{});
+        ASSERT_FALSE(result->text().isEmpty());
+        EXPECT_NEAR(kes::leading_number(result->text()), c.expected, c.tolerance) << result->text().toStdString();
+        EXPECT_EQ(part->lblDev->isVisibleTo(window), c.dev != nullptr);
+        if (c.dev) EXPECT_EQ(part->lblDev->text(), QString::fromLatin1(c.dev));
+        EXPECT_EQ(part->lblLeftOut->isVisibleTo(window), !c.left_out.isEmpty());
+        if (!c.left_out.isEmpty())
+            EXPECT_EQ(part->lblLeftOut->text(), QStringLiteral("Left out of the comparison: ") + c.left_out + u'.');
+    }
+
+    // The method that stopped, chosen: its own message, and advice that can help.
+    part->cmbInterpolationMethod->setCurrentIndex(0);
+    part->txtIndepVal->setText(QStringLiteral("0.5"));
+    solve_page(0);
+    EXPECT_EQ(message_texts(),
+              QStringList{"The interpolation stopped: Error in routine ratint\rEqual y values side by side (a step or a "
+                          "level stretch) leave the rational function through the points undetermined: choose SPLINT "
+                          "or LINEAR."});
+    part->cmbIntegrationMethod->setCurrentIndex(2);
+    part->txtLowInteg->setText(QStringLiteral("0.5"));
+    part->txtHighInteg->setText(QStringLiteral("2.5"));
+    solve_page(2);
+    EXPECT_EQ(message_texts(),
+              QStringList{"The integration stopped: Error in routine ratint\rEqual y values side by side (a step or a "
+                          "level stretch) leave the rational function through the points undetermined, and it gives "
+                          "the ordinates at the bounds: choose GAULEG."});
 }
 
 // y values that do not vary: every method of every page gives the constant, its slope 0 or its

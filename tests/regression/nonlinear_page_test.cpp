@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTabWidget>
 
 #include <cmath>
@@ -197,7 +198,12 @@ TEST_F(NonlinearPage, RunByLmWithEveryOutput)
     EXPECT_EQ(residuals->state().curve_names[2], QStringLiteral("yexp -ycalc"));
 
     // The fitted a = 5 and b = 0.3 go into the formula in parentheses.
-    EXPECT_EQ(window->get_col_transpose_functions(3).trimmed(), QStringLiteral("(5)*exp(-(0.3)*t)"));
+    const QRegularExpressionMatch formula =
+        QRegularExpression(QStringLiteral("^\\(([^()]+)\\)\\*exp\\(-\\(([^()]+)\\)\\*t\\)$"))
+            .match(window->get_col_transpose_functions(3).trimmed());
+    ASSERT_TRUE(formula.hasMatch()) << window->get_col_transpose_functions(3).toStdString();
+    EXPECT_NEAR(formula.captured(1).toDouble(), 5, 1e-9);
+    EXPECT_NEAR(formula.captured(2).toDouble(), 0.3, 1e-9);
     EXPECT_EQ(window->grdMain->TextMatrix(1, 3), QStringLiteral("5."));
     EXPECT_EQ(window->grdMain->TextMatrix(13, 3), QString());  // only the rows of the fit
     EXPECT_FALSE(window->table_saved());

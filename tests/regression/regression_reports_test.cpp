@@ -252,41 +252,27 @@ TEST(PolynomialGraphFunction, PatternsAndSeparators)
         EXPECT_EQ(kes::polynomial_graph_function(c.a, c.degree, c.free), QString::fromUtf8(c.text));
 }
 
-TEST(ModelColumnFormulas, PolynomialAndMultipleLinear)
+TEST(ModelColumnFormulas, CarryEveryCoefficientInFull)
 {
-    // The constant comes last; "+" stands before a coefficient that is not negative; the
-    // ten-character numbers keep their blanks.
+    // The constant comes last; "+" stands before a coefficient that is not negative; each number
+    // is the shortest text that reads back as it (0.1 + 0.2 needs all seventeen digits).
+    const double third = 1.0 / 3.0;
     EXPECT_EQ(kes::mlr_column_formula(Vec{1, 2.5, -0.75}, {QStringLiteral("u"), QStringLiteral("v")}, true),
-              QStringLiteral(" 2.5      *u-0.75     *v+ 1        "));
+              QStringLiteral("2.5*u-0.75*v+1"));
     EXPECT_EQ(kes::mlr_column_formula(Vec{-3, 2.5, 0}, {QStringLiteral("u"), QStringLiteral("v")}, true),
-              QStringLiteral(" 2.5      *u+ 0        *v-3        "));
-    EXPECT_EQ(kes::mlr_column_formula(Vec{2.5, -0.75}, {QStringLiteral("u"), QStringLiteral("v")}, false),
-              QStringLiteral(" 2.5      *u-0.75     *v"));
-    EXPECT_EQ(kes::polynomial_column_formula(Vec{1, 2.5, -0.75}, 2, true, QStringLiteral("T")),
-              QStringLiteral(" 2.5      *T-0.75     *T^2+ 1        "));
-    EXPECT_EQ(kes::polynomial_column_formula(Vec{4}, 1, false, QStringLiteral("T")), QStringLiteral(" 4        *T"));
-}
+              QStringLiteral("2.5*u+0*v-3"));
+    EXPECT_EQ(kes::mlr_column_formula(Vec{0.1 + 0.2, -0.75}, {QStringLiteral("u"), QStringLiteral("v")}, false),
+              QStringLiteral("0.30000000000000004*u-0.75*v"));
+    EXPECT_EQ(kes::polynomial_column_formula(Vec{1, 2.5, -third}, 2, true, QStringLiteral("T")),
+              QStringLiteral("2.5*T-0.3333333333333333*T^2+1"));
+    EXPECT_EQ(kes::polynomial_column_formula(Vec{4e-20}, 1, false, QStringLiteral("T")), QStringLiteral("4E-20*T"));
 
-TEST(ModelColumnFormulas, NonlinearValuesGoInAsOperands)
-{
+    // Parameters go into the nonlinear model as operands, in full.
     const QStringList params{QStringLiteral("a"), QStringLiteral("b")};
-    const QString rounded = kes::nlr_rounded_model(QStringLiteral(" a*x^2 + b/x"), params, Vec{1234.7, 0.00012});
-    EXPECT_EQ(rounded.trimmed(), QStringLiteral("(1.235e3)*x^2 + (1.200e-4)/x"));
-
-    // x = -2: a*x^2 must stay a * 4, not become a*-2^2.
-    const Mat x{{-2}, {0.5}};
-    EXPECT_EQ(kes::nlr_model_at_point(rounded, {QStringLiteral("x")}, x, 1).trimmed(),
-              QStringLiteral("(1.235e3)*(-2)^2 + (1.200e-4)/(-2)"));
-    EXPECT_EQ(kes::nlr_model_at_point(rounded, {QStringLiteral("x")}, x, 2).trimmed(),
-              QStringLiteral("(1.235e3)*(0.5)^2 + (1.200e-4)/(0.5)"));
-
-    // A point where the rounded model cannot be evaluated shows the table's failure mark.
-    const Mat points{{4}, {-1}, {0.25}};
-    EXPECT_EQ(kes::nlr_model_column_values(QStringLiteral(" (2.000e0)*ln(x)*sqrt(x)"), {QStringLiteral("x")}, points, 3, 10),
-              (QStringList{"5.5451774", "$Err!", "-1.3862944"}));
-
     EXPECT_EQ(kes::nlr_column_formula(QStringLiteral(" a*x^2 + b/x"), params, Vec{-2.5, 0.00012}).trimmed(),
-              QStringLiteral("(-2.5)*x^2 + (1.2E-04)/x"));
+              QStringLiteral("(-2.5)*x^2 + (0.00012)/x"));
+    EXPECT_EQ(kes::nlr_column_formula(QStringLiteral("a*exp(-b*x)"), params, Vec{1234.5678901234567, third}).trimmed(),
+              QStringLiteral("(1234.5678901234567)*exp(-(0.3333333333333333)*x)"));
 }
 
 // The graphs' fitted values are evaluated in columns: point for point what each point evaluated

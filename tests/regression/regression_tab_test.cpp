@@ -395,10 +395,91 @@ TEST_F(RegressionTab, AStoredModelColumnIsOfferedAsDataAndTheNextStoreGoesElsewh
     EXPECT_EQ(column(5, 2), (QStringList{"a", "b"}));
     EXPECT_EQ(kes::reg_solution_count, count);
 
+    part->cmbModelCol->setCurrentText(QStringLiteral("note"));
     dialogs.message_answers = {kes::MsgResult::Yes};
     window->cmdSolve_Click();
     EXPECT_EQ(column(5, 4), (QStringList{"3.", "5.", "7.", "9."}));
     EXPECT_EQ(kes::reg_solution_count, count + 1);
+}
+
+// The place proposed for a model is the first column that holds nothing, at the start and after a
+// model was written; a No to writing over data goes back to that choice, and writes nothing.
+TEST_F(RegressionTab, StoreModelProposesTheFirstEmptyColumnAndNoGoesBackToTheChoice)
+{
+    table({"x", "y", "note", "m", "last"}, {{"1", "2", "3", "4"}, {"3", "5", "7", "9"}, {"a", "b"}, {}, {}});
+    show_tab(1);
+    part->chkAddModelCol->click();
+    EXPECT_EQ(part->cmbModelCol->currentText(), QStringLiteral("m"));
+
+    part->cmbModelCol->setCurrentText(QStringLiteral("last"));
+    window->cmdSolve_Click();
+    ASSERT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+    ASSERT_EQ(column(5, 4), (QStringList{"3.", "5.", "7.", "9."}));
+    EXPECT_EQ(part->cmbModelCol->currentText(), QStringLiteral("m"));
+
+    const int count = kes::reg_solution_count;
+    part->cmbModelCol->setCurrentText(QStringLiteral("note"));
+    dialogs.message_answers = {kes::MsgResult::No};
+    window->cmdSolve_Click();
+    EXPECT_EQ(message_texts(), QStringList{"Column 'note' holds data. Write the model over it?"});
+    EXPECT_EQ(column(3, 3), (QStringList{"a", "b", ""}));
+    EXPECT_EQ(column(4, 1), QStringList{QString()});
+    EXPECT_EQ(kes::reg_solution_count, count);
+    EXPECT_EQ(part->cmbModelCol->currentText(), QStringLiteral("m"));
+    EXPECT_TRUE(part->cmbModelCol->isVisibleTo(window));
+    EXPECT_EQ(QApplication::focusWidget(), part->cmbModelCol);
+}
+
+// The model column holds the fitted model itself: its formula carries every coefficient in full
+// and its cells are that formula's values, so computing the column again changes nothing. Exact
+// data from coefficients of many digits (y = a + b x and y = a exp(-b t)), shown with 15 digits:
+// the cells give the model the data came from to the fit's accuracy.
+TEST_F(RegressionTab, AStoredModelColumnIsTheFittedModelToEveryDigitShown)
+{
+    const double a = 1.2345678901234, b = 0.31415926535897;
+    const struct {
+        const char* what;
+        int page;
+        const char* model;  // the nonlinear model; the line on the polynomial page
+        double (*y)(double a, double b, double x);
+        double tolerance;  // relative, what the fit reaches on exact data
+    } cases[] = {
+        {"line", 0, nullptr, [](double a, double b, double x) { return a + b * x; }, 1e-11},
+        {"exponential", 2, "a*exp(-b*x)", [](double a, double b, double x) { return a * std::exp(-b * x); }, 1e-9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kes::test::delete_top_level_windows();
+        window = new kes::frmRGT;
+        window->show();
+        part = dynamic_cast<kes::RegressionPart*>(window->regression_tabs());
+        window->set_calc_num_digits(15);
+        QStringList x, y;
+        for (int i = 0; i < 10; ++i) {
+            x << kes::full_number_text(0.7 * i);
+            y << kes::full_number_text(c.y(a, b, 0.7 * i));
+        }
+        table({"x", "y", "m"}, {x, y, {}});
+        show_tab(1);
+        part->sstReg->setCurrentIndex(c.page);
+        if (c.model) {
+            enter_model(QStringLiteral("y"), QString::fromLatin1(c.model));
+            guesses({"1", "0.5"});
+        }
+        part->chkAddModelCol->setChecked(true);
+        part->cmbModelCol->setCurrentText(QStringLiteral("m"));
+        dialogs.messages.clear();
+        window->cmdSolve_Click();
+        ASSERT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+
+        const QStringList stored = column(3, 10);
+        for (int i = 0; i < 10; ++i) {
+            const double expected = c.y(a, b, 0.7 * i);
+            EXPECT_NEAR(kes::leading_number(stored[i]), expected, c.tolerance * std::fabs(expected)) << "row " << i + 1;
+        }
+        window->recalculate_formula_columns();
+        EXPECT_EQ(column(3, 10), stored) << window->get_col_transpose_functions(3).toStdString();
+    }
 }
 
 TEST_F(RegressionTab, AnIllConditionedPolynomialIsFittedAndAnUndeterminedOneRefused)

@@ -260,6 +260,15 @@ TEST_F(FrmRgtClipboard, ColumnsGrowToShowEveryNumberWrittenIntoThemWhole)
          },
          2, 2, "0.00000000003333333333"},
         {"paste", [&](frmRGT& w) { paste(w, long_number + "\t"); }, 1, 1, long_number},
+        // Typed straight into the cell, as the keyboard sends the keys, without the editor box.
+        {"typed into the cell",
+         [](frmRGT& w) {
+             select(w, 3, 1, 3, 1);
+             w.grdMain->setFocus();
+             for (const QChar c : QStringLiteral("-1234567890.123456789"))
+                 kes::test::press_key(w.grdMain->focusProxy(), c.unicode(), Qt::NoModifier, QString(c));
+         },
+         3, 1, "-1234567890.123456789"},
         // Each wider than any Latin-1 character.
         {"paste of wide characters", [&](frmRGT& w) { paste(w, u"\u2031\u2031\u2031\u2031\t"_qs); }, 1, 1,
          u"\u2031\u2031\u2031\u2031"_qs},

@@ -1,0 +1,66 @@
+// The standard unconstrained test functions from their standard starts by each method: a method
+// may fail on a hard one, but it must say so; a point shown as the solution lies at a published
+// minimum.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <string>
+
+#include "tests/numerics/OptStandardFunctions.h"
+#include "tests/numerics/OptTestSupport.h"
+#include "tests/numerics/OptVerdicts.h"
+#include "tests/numerics/RecordingHooks.h"
+
+namespace kes {
+namespace {
+
+using testing::OptStandardFunction;
+
+// F lies at one of the published minima: within their six printed digits, or 1e-9 of the target's
+// size at the start of a minimum of 0.
+bool at_a_minimum(const OptStandardFunction& f, double value, double f_start)
+{
+    for (const double minimum : f.minima)
+        if (std::fabs(value - minimum) <= 1e-5 * std::fabs(minimum) + 1e-9 * std::max(1.0, f_start))
+            return true;
+    return false;
+}
+
+TEST(OptStandardTest, EveryVerdictIsRightOrTold)
+{
+    int right = 0;
+    int told = 0;
+    int wrong = 0;
+    for (const OptStandardFunction& f : testing::opt_standard_functions()) {
+        testing::OptVariables variables;
+        for (std::size_t j = 0; j < f.start.size(); ++j)
+            variables.push_back({testing::xv(static_cast<int>(j) + 1), f.start[j]});
+        for (int method = 0; method < 3; ++method) {
+            SCOPED_TRACE(f.name + " by " + testing::kOptMethodNames[method]);
+            testing::RecordingHooks hooks;
+            ASSERT_TRUE(testing::prepare_opt_problem(testing::opt_standard_target(f), variables,
+                                                     testing::opt_standard_rows(f)))
+                << (hooks.messages.empty() ? std::string() : hooks.messages[0].text);
+            const double f_start = opt_func(testing::opt_point());
+            const testing::OptRun run = testing::run_opt_method(method);
+            if (!run.converged) {
+                ++told;
+                std::cout << "  told  " << f.name << " by " << testing::kOptMethodNames[method] << ": " << run.how
+                          << ", F = " << run.f << "\n";
+            } else if (at_a_minimum(f, run.f, f_start)) {
+                ++right;
+            } else {
+                ++wrong;
+                ADD_FAILURE() << "shown as the solution at F = " << run.f;
+            }
+        }
+    }
+    std::cout << "standard functions: " << right << " right, " << told << " told, " << wrong << " false\n";
+    EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
+}  // namespace kes
