@@ -5,6 +5,7 @@
 #include "app/frmMDIKestrane.h"
 #include "numerics/NR_Hooks.h"
 #include "platform/MsgBox.h"
+#include "platform/TextFile.h"
 
 #include <QFileInfo>
 
@@ -42,9 +43,18 @@ std::optional<QString> title_line_refusal(const QString& title)
         .arg(kMaxTitleLength);
 }
 
+std::optional<QString> row_line_refusal(qsizetype line_number, const QString& line)
+{
+    if (line.size() <= kMaxRowLineLength) return std::nullopt;
+    return QStringLiteral("line %1 is %2 characters long, more than the %3 a row of a problem may have")
+        .arg(line_number)
+        .arg(line.size())
+        .arg(kMaxRowLineLength);
+}
+
 QString unreadable_file_text(const QString& path)
 {
-    return (QFileInfo::exists(path) ? QStringLiteral("The file cannot be read: ") : QStringLiteral("File not found: ")) +
+    return (QFileInfo::exists(file_system_path(path)) ? QStringLiteral("The file cannot be read: ") : QStringLiteral("File not found: ")) +
            path;
 }
 

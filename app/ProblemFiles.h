@@ -37,6 +37,16 @@ inline constexpr int kMaxTitleLength = 32767;
 // more than the M a title may have"), or none.
 std::optional<QString> title_line_refusal(const QString& title);
 
+// The most characters of a line of a problem file below its title (an equation with its
+// comment, a guess, a target): the two cells of a row, each of at most the 32767 characters its
+// editor takes, and the " #" between them. A line of megabytes is no row of a problem: shown in
+// a grid it would hold the window for seconds, so it is refused on opening.
+inline constexpr int kMaxRowLineLength = 2 * 32767 + 2;
+
+// Why a line of a problem file is refused ("line 3 is N characters long, more than the M a row of
+// a problem may have"), or none. line_number counts from 1.
+std::optional<QString> row_line_refusal(qsizetype line_number, const QString& line);
+
 // "Error while trying to open file." or "... save file.", a line break and the description.
 void tell_open_failed(const QString& description);
 

@@ -2,6 +2,7 @@
 
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
+#include "platform/TextFile.h"
 
 #include <QAction>
 #include <QDir>
@@ -26,7 +27,7 @@ void RecentFilesMenu::load()
 void RecentFilesMenu::add(const QString& path)
 {
     if (path.isEmpty()) return;
-    const QString whole = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString whole = QDir::cleanPath(QFileInfo(file_system_path(path)).absoluteFilePath());
     RecentFiles stored;
     load_recent_files(stored, subkey_, kMaxEntries);
     files_ = {{1, whole}};

@@ -2,6 +2,7 @@
 
 #include "expr/CheckedArithmetic.h"
 #include "expr/RuntimeError.h"
+#include "platform/TextFile.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -780,7 +781,7 @@ QString variant_to_text(const QVariant& v)
 
 // ---- text, path and arithmetic helpers ----------------------------------------------------
 
-bool file_exists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+bool file_exists(const QString& path) { return !path.isEmpty() && QFileInfo(file_system_path(path)).isFile(); }
 
 QString trim_blanks(const QString& text)
 {

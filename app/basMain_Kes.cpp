@@ -20,6 +20,7 @@
 #include "platform/TextFile.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
@@ -92,7 +93,7 @@ std::optional<int> placement_number(const QString& text)
 // What stands at a path that is there but is no file, for the message that says so.
 QString not_a_file_message(const QString& path)
 {
-    return path + (QFileInfo(path).isDir() ? QStringLiteral(" is a folder, not a file.")
+    return path + (QFileInfo(file_system_path(path)).isDir() ? QStringLiteral(" is a folder, not a file.")
                                            : QStringLiteral(" is not a file: it is a pipe, a socket or a device."));
 }
 
@@ -109,7 +110,8 @@ QString document_path(const QString& command_line)
 // leads to no file is told, not passed over.
 void open_command_line_document(const QString& command_line)
 {
-    const QString path = QFileInfo(document_path(command_line)).absoluteFilePath();
+    // A name beginning with ":" is a file of the current folder, never one of the program's resources.
+    const QString path = QDir::cleanPath(QFileInfo(file_system_path(document_path(command_line))).absoluteFilePath());
     if (!QFileInfo::exists(path)) {
         guide_message(QStringLiteral("File not found: ") + path);
         return;
@@ -218,7 +220,7 @@ bool named_as_report(const QString& path)
 // kMaxReportBytes, unless its first line makes it a graph); 0 for any other file.
 qint64 report_size_beyond_limit(const QString& path)
 {
-    const QFileInfo file(path);
+    const QFileInfo file(file_system_path(path));
     if (!named_as_report(path) || file.size() <= kMaxReportBytes) return 0;
     QByteArray head;
     if (read_file_head(path, 256, head) && split_lines(decode_text(head)).value(0) == graph_file_first_line())
@@ -484,11 +486,11 @@ void open_file(const QString& path)
 {
     if (!file_exists(path)) {
         // Nothing there is nothing to say; a folder or a pipe chosen by name is told.
-        if (!path.isEmpty() && QFileInfo::exists(path)) guide_message(not_a_file_message(path));
+        if (!path.isEmpty() && QFileInfo::exists(file_system_path(path))) guide_message(not_a_file_message(path));
         return;
     }
     // An empty file has no kind; only as a plain text report is it something to show.
-    if (QFileInfo(path).size() == 0 && QFileInfo(path).suffix().toLower() != QLatin1String("txt")) {
+    if (QFileInfo(file_system_path(path)).size() == 0 && QFileInfo(path).suffix().toLower() != QLatin1String("txt")) {
         guide_message(QStringLiteral("The file ") + path + QStringLiteral(" is empty."));
         return;
     }

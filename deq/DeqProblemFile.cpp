@@ -3,7 +3,11 @@
 #include "app/EquationRows.h"
 #include "app/ProblemFiles.h"
 #include "app/basGeneral_Lib.h"
+#include "expr/basParse.h"
 #include "platform/TextFile.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace kes {
 
@@ -65,7 +69,7 @@ QStringList deq_problem_file_lines(const DeqProblemContent& problem, DeqFileLayo
     return lines;
 }
 
-bool read_deq_problem(const QStringList& lines, DeqFileProblem& problem, QString& fault)
+bool read_deq_problem(const TextFileLines& lines, DeqFileProblem& problem, QString& fault)
 {
     problem = {};
     if (lines.size() < 2) {
@@ -91,9 +95,28 @@ bool read_deq_problem(const QStringList& lines, DeqFileProblem& problem, QString
         return false;
     }
 
-    const int count = static_cast<int>(lines.size());
+    // Every line a save writes holds "=" after a variable's name (or after "d(" ... ")"): a last
+    // line that begins so but holds no "=" was cut inside ("t(f", "y(0"), and is no part of the
+    // problem. Any other line without "=" is a damaged line, refused below.
+    int count = static_cast<int>(std::min<qsizetype>(lines.size(), std::numeric_limits<int>::max()));
+    bool last_line_cut = false;
+    if (count > 2) {
+        const QString last = lines.at(count - 1);
+        const QString name = trim_blanks(last.left(last.indexOf(u'(')));
+        last_line_cut = !last.contains(u'=') && (last.startsWith(QLatin1String("d(")) || name.isEmpty() ||
+                                                  is_valid_variable_name(name.toStdString()));
+    }
+    if (last_line_cut) --count;
+    // The lines the problem uses are at most its equations, its initial values and the two of its
+    // interval; longer ones are refused, as no row of a problem is that long.
+    const auto too_long = [&](int i) {
+        const std::optional<QString> refusal = row_line_refusal(i + 1, lines.at(i));
+        if (refusal) fault = *refusal;
+        return refusal.has_value();
+    };
     int i = 1;
     for (; i < count && lines.at(i).startsWith(QLatin1String("d(")); ++i) {
+        if (too_long(i)) return false;
         const CommentedLine line = split_comment(lines.at(i));
         if (line.equation.indexOf(u')') < 0) {
             fault = line_fault(i + 1, QStringLiteral("a differential equation without \")\"."));
@@ -110,6 +133,7 @@ bool read_deq_problem(const QStringList& lines, DeqFileProblem& problem, QString
     // A comment may mention an initial value ("T(0)=20"): only the equation part says where
     // the explicit equations end.
     for (; i < count && !split_comment(lines.at(i)).equation.contains(QLatin1String("(0)=")); ++i) {
+        if (too_long(i)) return false;
         const CommentedLine line = split_comment(lines.at(i));
         if (!line.equation.contains(u'=')) {
             fault = line_fault(i + 1, QStringLiteral("an explicit equation without \"=\"."));
@@ -125,6 +149,7 @@ bool read_deq_problem(const QStringList& lines, DeqFileProblem& problem, QString
 
     int value_lines_read = 0;
     if (i < count) {
+        if (too_long(i)) return false;
         const QString& start = lines.at(i++);
         problem.indep_var = start.left(start.indexOf(u'('));
         problem.initial_value = after_equals(start);
@@ -136,6 +161,7 @@ bool read_deq_problem(const QStringList& lines, DeqFileProblem& problem, QString
                 fault = line_fault(i + 1, QStringLiteral("more than 200 initial values."));
                 return false;
             }
+            if (too_long(i)) return false;
             value_lines << lines.at(i);
             line_names << trim_blanks(lines.at(i).left(lines.at(i).indexOf(QLatin1String("(0)="))));
         }
@@ -147,7 +173,10 @@ bool read_deq_problem(const QStringList& lines, DeqFileProblem& problem, QString
             if (const int row = targets[static_cast<std::size_t>(k)]; row >= 0)
                 problem.differential[static_cast<std::size_t>(row)].initial_value = after_equals(value_lines.at(k));
     }
-    if (i < count) problem.final_value = after_equals(lines.at(i));
+    if (i < count) {
+        if (too_long(i)) return false;
+        problem.final_value = after_equals(lines.at(i));
+    }
     if (!problem.final_value) {
         // The start of the independent variable, one initial value per differential equation and
         // the end: the lines a file cut short lacks.

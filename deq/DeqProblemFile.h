@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/TextFile.h"
+
 #include <optional>
 #include <vector>
 
@@ -64,12 +66,13 @@ struct DeqFileProblem {
     QString ends_early;
 };
 
-// Reads a whole file's lines. A file that ends early gives what it had up to there, and says so
-// in ends_early. False, with
+// Reads a file's lines. A file that ends early gives what it had up to there, and says so in
+// ends_early; so does one whose last line breaks off before its "=" (every line a save writes
+// holds one), which is not read. False, with
 // a description of the fault, for fewer than two lines, a differential line without ")", an
-// explicit line without "=", more than 200 differential or explicit equations, or more than 200
-// initial values. Whether the file is of this kind (second line beginning "d(") is the caller's
+// explicit line without "=", more than 200 differential or explicit equations, more than 200
+// initial values, or a line longer than kMaxRowLineLength. Whether the file is of this kind (second line beginning "d(") is the caller's
 // question.
-bool read_deq_problem(const QStringList& lines, DeqFileProblem& problem, QString& fault);
+bool read_deq_problem(const TextFileLines& lines, DeqFileProblem& problem, QString& fault);
 
 }  // namespace kes

@@ -33,19 +33,28 @@ void frmDEQ::open_deq(bool use_given_name, const QString& path)
 
     // The whole file is read and checked before anything changes: a file that fails leaves the
     // window's problem, path and saved state as they were.
-    QString text;
-    if (!read_text_file(file_name, text)) {
-        tell_open_failed(QStringLiteral("The file ") + file_name + QStringLiteral(" could not be read."));
-        return;
+    // Only the lines the problem uses are decoded: a file of megabytes is not split whole.
+    DeqFileProblem problem;
+    QString fault;
+    bool other_kind = false;
+    {
+        QByteArray bytes;
+        if (!read_file_bytes(file_name, bytes)) {
+            fault = unreadable_file_text(file_name);
+        } else {
+            const TextFileLines lines(std::move(bytes));
+            if (lines.size() >= 2 && !lines.at(1).startsWith(QLatin1String("d(")))
+                other_kind = true;
+            else if (read_deq_problem(lines, problem, fault))
+                fault.clear();
+        }
     }
-    const QStringList lines = split_lines(text);
-    if (lines.size() >= 2 && !lines.at(1).startsWith(QLatin1String("d("))) {
+    // The file's bytes are gone by now: a refused file of megabytes is not kept while its box is up.
+    if (other_kind) {
         open_file(file_name);  // another kind of problem: its own window takes it
         return;
     }
-    DeqFileProblem problem;
-    QString fault;
-    if (!read_deq_problem(lines, problem, fault)) {
+    if (!fault.isEmpty()) {
         tell_open_failed(fault);
         return;
     }

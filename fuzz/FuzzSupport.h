@@ -36,7 +36,9 @@ inline void start_offscreen_application()
     if (QCoreApplication::instance()) return;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_LOGGING_RULES", "*.debug=false;qt.qpa.*=false");
-    static QApplication application(argc, argv);
+    // Never destroyed: at the run's end the program's windows and devices would go after parts of
+    // the application they need, in whatever order the exit takes them.
+    new QApplication(argc, argv);
 }
 
 // For the harnesses that open files in windows: the application, the default settings and the

@@ -7,8 +7,10 @@
 // The command line is the arguments joined with single blanks. Exactly a tool word ("calc",
 // "units", "const", "ant") shows that tool alone, the main window hidden; anything else shows the
 // main window, and a line that names a document (whole, or inside one pair of double quotes)
-// opens it in a window or says why not, while a line that names none opens nothing and says
-// "File not found: " with the whole path, and an empty one does nothing. Main returns 0.
+// opens it in a window or says why not, a line that names a folder says so, while a line that
+// names nothing opens nothing and says "File not found: " with the whole path (a name beginning
+// with ":" is a file of the working folder like any other), and an empty one does nothing. Main
+// returns 0.
 #include "app/ProgramWindows.h"
 #include "app/basMain_Kes.h"
 #include "app/frmMDIKestrane.h"
@@ -41,6 +43,7 @@ const Document kDocuments[] = {
     {"table", "Table\r\n2  2 \r\nx\ty\r\n1\t2\r\n3\t4\r\n*\r\n\r\n\r\n"},
     {"\"q\".rtf", "{\\rtf1 quoted\\par }"},
     {"unknown.dat", "one\r\ntwo\r\nthree\r\n"},
+    {":colon.kes", "Colon |KESVER05_0\r\nx = 2\r\n"},
 };
 
 void start_once()
@@ -59,7 +62,10 @@ void start_once()
     kes::register_program_windows();
 }
 
-bool names_document(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+// The file a name on the command line stands for, as the program takes it.
+QFileInfo named_file(const QString& name) { return QFileInfo(kes::file_system_path(name)); }
+
+bool names_document(const QString& path) { return !path.isEmpty() && named_file(path).isFile(); }
 
 // Every window the start left: the main window, the splash, a tool.
 void close_every_window()
@@ -115,10 +121,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             KES_CONTRACT(!opened && dialogs->messages.empty());
         } else if (names_document(path)) {
             KES_CONTRACT(opened || !dialogs->messages.empty());
+        } else if (named_file(path).exists()) {
+            // A folder (".", ".."), told as what it is.
+            KES_CONTRACT(!opened && dialogs->messages.size() == 1);
+            KES_CONTRACT(dialogs->messages.front().text.startsWith(QDir::cleanPath(named_file(path).absoluteFilePath()) + u' '));
         } else {
             KES_CONTRACT(!opened && dialogs->messages.size() == 1);
             KES_CONTRACT(dialogs->messages.front().text ==
-                         QStringLiteral("File not found: ") + QFileInfo(path).absoluteFilePath());
+                         QStringLiteral("File not found: ") + QDir::cleanPath(named_file(path).absoluteFilePath()));
         }
     }
     close_every_window();

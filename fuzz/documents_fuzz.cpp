@@ -171,7 +171,7 @@ struct TableState {
 
 // A taken table: what Save As writes reads back with the file's names, formulas and cells (the
 // cells of a formula column as the window shows its numbers), and its model line.
-void check_table_saved(kes::frmRGT& table, const kes::TableFileContent& content, int grid_cols)
+void check_table_saved(kes::frmRGT& table, const kes::TableFileContent& content)
 {
     kes::ScriptedDialogs* dialogs = &kes::fuzz::window_harness_dialogs();
     const QString saved_path = kes::fuzz::answer_next_save(*dialogs, QStringLiteral("saved.kes"));
@@ -184,7 +184,7 @@ void check_table_saved(kes::frmRGT& table, const kes::TableFileContent& content,
     int last_col = 0;
     kes::used_block(*table.grdMain, last_row, last_col);
     if (last_row == 0) return;  // no filled cell: written as "0  0 ", which names no table
-    KES_CONTRACT(kes::read_table_file(saved, grid_cols, again, fault) == kes::TableFileRead::Table);
+    KES_CONTRACT(kes::read_table_file(saved, again, fault) == kes::TableFileRead::Table);
     KES_CONTRACT(again.rows() <= content.rows());
     for (int col = 1; col <= last_col; ++col) {
         const bool formula_column = !content.formulas.value(col - 1).isEmpty();
@@ -271,14 +271,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         KES_CONTRACT(kes::kind_of(window) == window_kind);
         KES_CONTRACT(taken || !dialogs->messages.empty());
         if (auto* table = qobject_cast<kes::frmRGT*>(window)) {
-            const int grid_cols = kes::variant_to_int(kes::setting_value(QStringLiteral("table_cols")));
             kes::TableFileContent content;
             QString fault;
-            if (kes::read_table_file(bytes, grid_cols, content, fault) == kes::TableFileRead::Table) {
-                // A file with fewer rows than its size line gives opens with what it holds, unsaved.
-                KES_CONTRACT(table->table_path() == path &&
-                             table->table_saved() == (content.rows() >= content.declared_rows));
-                check_table_saved(*table, content, grid_cols);
+            if (kes::read_table_file(bytes, content, fault) == kes::TableFileRead::Table) {
+                // A file cut short opens with what it holds, unsaved.
+                KES_CONTRACT(table->table_path() == path && table->table_saved() == content.ends_early.isEmpty());
+                check_table_saved(*table, content);
                 check_formulas_recomputed(*table);
             } else if (table_state) {
                 KES_CONTRACT(TableState(*table) == *table_state);

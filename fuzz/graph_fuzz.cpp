@@ -6,7 +6,8 @@
 // and written reads back the same. A refused file leaves no window behind, and the window made
 // for it takes nothing from it and still saves a file that reads back; an accepted one gives a
 // window (or the start-up's own refusal), and that window saves a file that reads back with the
-// file's counts, texts, fonts, flags and bounds.
+// file's counts, texts, fonts, flags and bounds. An empty file is told as empty by the opening,
+// before a window is made.
 #include "app/basMain_Kes.h"
 #include "expr/RuntimeError.h"
 #include "fuzz/FuzzSupport.h"
@@ -183,7 +184,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dialogs->messages.clear();
     kes::open_file(path);
     const QList<kes::frmGraph*> opened = graph_windows(main_window);
-    if (refused) {
+    if (refused && bytes.isEmpty()) {
+        // An empty file has no kind: the opening says so before any window reads it.
+        KES_CONTRACT(opened.isEmpty());
+        KES_CONTRACT(dialogs->messages.size() == 1 &&
+                     dialogs->messages.front().text == QStringLiteral("The file ") + path + QStringLiteral(" is empty."));
+    } else if (refused) {
         KES_CONTRACT(opened.isEmpty());
         KES_CONTRACT(dialogs->messages.size() == 1 && starts_with(dialogs->messages, "Error while trying to open file.\r"));
     } else if (opened.isEmpty()) {

@@ -161,7 +161,7 @@ void paste_into_table(kes::ScriptedDialogs& dialogs, int start, int reach)
     if (last_row == 0) return;
     kes::TableFileContent content;
     QString fault;
-    KES_CONTRACT(kes::read_table_file(kes::fuzz::written_bytes(saved_path), 2, content, fault) == kes::TableFileRead::Table);
+    KES_CONTRACT(kes::read_table_file(kes::fuzz::written_bytes(saved_path), content, fault) == kes::TableFileRead::Table);
     KES_CONTRACT(content.rows() == last_row && content.width() >= last_col);
     for (int r = 1; r <= last_row; ++r)
         for (int c = 1; c <= last_col; ++c) KES_CONTRACT(content.field(r, c) == cell(p.after, r, c));

@@ -9,6 +9,7 @@
 // the file leaves in the window (its problem, or the one before when the file is refused) is
 // saved with Save As, and the save writes its file without a failure.
 #include "app/EquationRows.h"
+#include "app/ProblemFiles.h"
 #include "app/basGeneral_Lib.h"
 #include "deq/DeqProblemFile.h"
 #include "deq/frmDEQ.h"
@@ -55,6 +56,7 @@ QByteArray nle_saved(const kes::NleFileContent& content)
 void check_nle(const QStringList& lines)
 {
     const kes::NleFileContent content = kes::read_nle_file(lines);
+    if (!content.fault.isEmpty()) return;  // refused: a line longer than a row may be
     if (content.method) KES_CONTRACT(*content.method >= 0 && *content.method <= 3);
     bool names_read_back = true;
     for (const kes::NleRow& row : content.rows) {
@@ -166,7 +168,9 @@ void check_opt(const QStringList& lines)
     kes::OptFileProblem problem;
     QString fault;
     if (!kes::read_opt_problem(lines, problem, fault)) {
-        KES_CONTRACT(!fault.isEmpty() && lines.size() - 2 > kes::kMaxOptFileRows);
+        bool long_line = false;
+        for (const QString& line : lines) long_line = long_line || line.size() > kes::kMaxRowLineLength;
+        KES_CONTRACT(!fault.isEmpty() && (lines.size() - 2 > kes::kMaxOptFileRows || long_line));
         return;
     }
     KES_CONTRACT(problem.title.has_value() == !lines.isEmpty());

@@ -1,6 +1,6 @@
-// The data table file, read as the table window reads it: the first byte chooses the grid's
-// column count among those the settings allow, the rest is the file's bytes (read_table_file). A refusal says why and keeps nothing; an accepted table keeps within its cell
-// limit; and a table read, put in a grid and written as the window writes it reads back with the
+// The data table file, read as the table window reads it: the bytes after the first are the
+// file's (read_table_file). A refusal says why and keeps nothing; an accepted table keeps within
+// its cell limit; and a table read, put in a grid and written as the window writes it reads back with the
 // same cells, captions, formulas, model and guesses (those of the filled block's columns).
 #include "fuzz/FuzzSupport.h"
 #include "platform/Grid.h"
@@ -30,7 +30,7 @@ void check_kept_nothing(const kes::TableFileContent& content)
     KES_CONTRACT(content.columns.empty() && content.width() == 0 && !content.has_model_part);
 }
 
-void check_rewritten(const kes::TableFileContent& content, int grid_cols)
+void check_rewritten(const kes::TableFileContent& content)
 {
     static kes::Grid* grid = new kes::Grid;
     const int width = content.width();
@@ -58,7 +58,7 @@ void check_rewritten(const kes::TableFileContent& content, int grid_cols)
     if (rows == 0) return;
     kes::TableFileContent again;
     QString fault;
-    KES_CONTRACT(kes::read_table_file(kes::table_file_bytes(*grid, formulas, extras), grid_cols, again, fault) ==
+    KES_CONTRACT(kes::read_table_file(kes::table_file_bytes(*grid, formulas, extras), again, fault) ==
                  kes::TableFileRead::Table);
     KES_CONTRACT(again.title == as_written(content.title));
     KES_CONTRACT(again.rows() == rows);
@@ -81,12 +81,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1 || size > 65536) return 0;
     kes::fuzz::start_offscreen_application();
-    const int grid_cols = 2 + data[0] % 119;  // the settings' range of table_cols
+    // The first byte once gave the grid's width, which no longer counts: it is passed over, so
+    // that the corpus keeps its meaning.
     const QByteArray bytes(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1));
 
     kes::TableFileContent content;
     QString fault;
-    switch (kes::read_table_file(bytes, grid_cols, content, fault)) {
+    switch (kes::read_table_file(bytes, content, fault)) {
     case kes::TableFileRead::NotATable: return 0;
     case kes::TableFileRead::Failed:
         KES_CONTRACT(!fault.isEmpty());
@@ -95,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case kes::TableFileRead::Table: break;
     }
     KES_CONTRACT(content.names.size() == content.formulas.size());
-    KES_CONTRACT((qsizetype{content.rows()} + 1) * (std::max(content.width(), grid_cols) + 1) <= kes::kMaxTableCells);
+    KES_CONTRACT((qsizetype{content.rows()} + 1) * (content.width() + 1) <= kes::kMaxTableCells);
     KES_CONTRACT(content.has_model_part || (!content.model && !content.guesses));
     KES_CONTRACT(content.model || !content.guesses);
     for (const QString& name : content.names) KES_CONTRACT(!name.contains(u'=') && !name.contains(u'\t'));
@@ -104,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const QString field = content.field(row, col);
             KES_CONTRACT(!field.contains(u'\t') && !field.contains(u'\r') && !field.contains(u'\n'));
         }
-    if (qsizetype{content.rows()} * content.width() <= kMaxRewrittenCells) check_rewritten(content, grid_cols);
+    if (qsizetype{content.rows()} * content.width() <= kMaxRewrittenCells) check_rewritten(content);
     // No event loop runs: the grid's posted events are handled here, or they pile up run by run.
     QCoreApplication::sendPostedEvents();
     return 0;

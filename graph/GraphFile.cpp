@@ -26,8 +26,59 @@ constexpr int kInputPastEndOfFile = 62;
 {
     throw RuntimeError(RuntimeError::kUserError, "Line " + std::to_string(line) + ": " + what);
 }
-[[noreturn]] void type_mismatch() { raise(kTypeMismatch, "Type mismatch"); }
-[[noreturn]] void overflow() { raise(RuntimeError::kOverflow, "Overflow"); }
+QByteArrayView trimmed_blanks(QByteArrayView text)
+{
+    while (!text.isEmpty() && text.front() == ' ') text = text.sliced(1);
+    while (!text.isEmpty() && text.back() == ' ') text.chop(1);
+    return text;
+}
+
+// A field as a message shows it: whole, or its beginning when it is long.
+std::string shown_field(QByteArrayView field)
+{
+    constexpr qsizetype kShown = 40;
+    std::string text(field.data(), static_cast<std::size_t>(std::min(field.size(), kShown)));
+    if (field.size() > kShown) text += "...";
+    return text;
+}
+
+[[noreturn]] void type_mismatch(QByteArrayView field, const char* expected)
+{
+    throw RuntimeError(kTypeMismatch,
+                       std::string(expected) + " was expected, not \"" + shown_field(trimmed_blanks(field)) + "\".");
+}
+[[noreturn]] void overflow(const std::string& what) { throw RuntimeError(RuntimeError::kOverflow, what); }
+
+// What each of the first 47 lines holds (line 1 first), as a refusal names it.
+constexpr const char* kLineContents[] = {
+    "the marker line", "the caption", "the number of points", "the number of curves",
+    "the number of function curves", "the title", "the subtitle", "the number of axis ticks", "the border's width",
+    "the curves' width", "the top margin", "the left margin", "the right margin", "the bottom margin",
+    "the title's top", "the title's left", "the subtitle's top", "the subtitle's left", "the legend's top",
+    "the legend's left", "the window's height", "the window's width", "the lower bound of the y axis",
+    "the upper bound of the y axis", "the lower bound of the x axis", "the upper bound of the x axis",
+    "the x labels' format", "the y labels' format", "the axis font's bold flag", "the axis font's italic flag",
+    "the axis font's name", "the axis font's size", "the title font's bold flag", "the title font's italic flag",
+    "the title font's name", "the title font's size", "the subtitle font's bold flag",
+    "the subtitle font's italic flag", "the subtitle font's name", "the subtitle font's size", "the x zoom flag",
+    "the y zoom flag", "the sort-by-x flag", "the x grid lines flag", "the y grid lines flag",
+    "the connected-points flag", "the draw-points flag"};
+
+// What a line holds, for lines past the first 47: the values of a column, the names, the flags,
+// the function curves; counts are those read so far, or none yet.
+std::string line_contents(std::size_t line, int columns)
+{
+    constexpr std::size_t kFixed = std::size(kLineContents);
+    if (line >= 1 && line <= kFixed) return kLineContents[line - 1];
+    if (columns < 0) return "a line";
+    const std::size_t data_end = kFixed + static_cast<std::size_t>(columns);
+    if (line <= data_end)
+        return line == kFixed + 1 ? std::string("the x values")
+                                  : "the values of curve " + std::to_string(line - kFixed - 1);
+    if (line == data_end + 1) return "the curves' names";
+    if (line == data_end + 2) return "the curves' visibility flags";
+    return "the function curves";
+}
 
 // ---- Writing
 
@@ -68,23 +119,6 @@ QString quoted_if_needed(const QString& text)
 
 // The file is read as bytes: its numbers are ASCII, and only its text lines are decoded, as
 // UTF-8 when the whole file is valid UTF-8, else as Windows-1252 (as every text file is read).
-bool is_utf8(const QByteArray& bytes)
-{
-    // Decoded a piece at a time, so a large file is not copied whole. A piece ends before an
-    // ASCII byte, which no sequence holds; only the end of the file can cut one short, and that
-    // is an error, as it is for every text file.
-    constexpr qsizetype kPiece = 1 << 16;
-    const auto ascii = [&bytes](qsizetype i) { return static_cast<unsigned char>(bytes[i]) < 0x80; };
-    for (qsizetype at = 0; at < bytes.size();) {
-        qsizetype end = std::min(at + kPiece, bytes.size());
-        while (end < bytes.size() && !ascii(end)) ++end;
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString piece = utf8(QByteArrayView(bytes).sliced(at, end - at));
-        if (utf8.hasError()) return false;
-        at = end;
-    }
-    return true;
-}
 
 // The lines as views: CR LF, a lone CR and a lone LF each end a line, and a line end at the very
 // end starts no further line.
@@ -107,11 +141,14 @@ std::vector<QByteArrayView> byte_lines(const QByteArray& bytes)
 
 class LineReader {
 public:
-    explicit LineReader(const QByteArray& bytes) : lines_(byte_lines(bytes)), utf8_(is_utf8(bytes)) {}
+    explicit LineReader(const QByteArray& bytes) : lines_(byte_lines(bytes)), utf8_(is_valid_utf8(bytes)) {}
 
     QByteArrayView take()
     {
-        if (next_ >= lines_.size()) raise(kInputPastEndOfFile, "Input past end of file");
+        if (next_ >= lines_.size()) {
+            ++next_;  // the line that is missing
+            raise(kInputPastEndOfFile, "Input past end of file");
+        }
         return lines_[next_++];
     }
     QString take_text() { return text_of(take()); }
@@ -126,19 +163,14 @@ public:
     // The number of the line taken last, counted from 1.
     std::size_t line_number() const { return next_; }
     QByteArrayView peek(std::size_t ahead) const { return lines_[next_ + ahead]; }
+    // The graph's columns (x and the curves) once line 4 is read, for naming the lines after 47.
+    int columns = -1;
 
 private:
     std::vector<QByteArrayView> lines_;
     bool utf8_;
     std::size_t next_ = 0;
 };
-
-QByteArrayView trimmed_blanks(QByteArrayView text)
-{
-    while (!text.isEmpty() && text.front() == ' ') text = text.sliced(1);
-    while (!text.isEmpty() && text.back() == ' ') text.chop(1);
-    return text;
-}
 
 // A double as the file writes it (or an older writer did: ".5", "1E-05"), blanks around it
 // allowed; "nan" and "inf" with an optional sign as well. False when the text is no number.
@@ -161,29 +193,47 @@ bool parse_double(QByteArrayView field, double& value)
 double file_double(QByteArrayView field)
 {
     double value = 0;
-    if (!parse_double(field, value)) type_mismatch();
+    if (!parse_double(field, value)) type_mismatch(field, "a number within the range of numbers");
     return value;
 }
 
-int whole_number(double value)
+int whole_number(double value, QByteArrayView field)
 {
     const double rounded = round_half_even(value);
-    if (!(rounded >= std::numeric_limits<int>::min() && rounded <= std::numeric_limits<int>::max())) overflow();
+    if (!(rounded >= std::numeric_limits<int>::min() && rounded <= std::numeric_limits<int>::max()))
+        overflow("a whole number from " + std::to_string(std::numeric_limits<int>::min()) + " to " +
+                 std::to_string(std::numeric_limits<int>::max()) + " was expected, not \"" + shown_field(trimmed_blanks(field)) +
+                 "\".");
     return static_cast<int>(rounded);
 }
 
-int file_int(QByteArrayView field) { return whole_number(file_double(field)); }
+int file_int(QByteArrayView field)
+{
+    double value = 0;
+    if (!parse_double(field, value)) type_mismatch(field, "a whole number");
+    return whole_number(value, field);
+}
 
 bool file_truth(QByteArrayView field)
 {
     const QByteArrayView text = trimmed_blanks(field);
     if (text.compare("True", Qt::CaseInsensitive) == 0) return true;
     if (text.compare("False", Qt::CaseInsensitive) == 0) return false;
-    return file_double(text) != 0;
+    double value = 0;
+    if (!parse_double(text, value)) type_mismatch(field, "True or False");
+    return value != 0;
 }
 
 // A count of lines 3 to 5: the number the line begins with (0 when none), as a whole number.
-int leading_count(QByteArrayView line) { return whole_number(leading_number(QString::fromLatin1(line))); }
+int leading_count(QByteArrayView line)
+{
+    try {
+        return whole_number(leading_number(QString::fromLatin1(line)), line);
+    } catch (const RuntimeError& failure) {
+        if (failure.number() != RuntimeError::kOverflow) throw;
+        return whole_number(std::numeric_limits<double>::infinity(), line);
+    }
+}
 
 font_spec read_font(LineReader& in)
 {
@@ -376,9 +426,15 @@ GraphFileContents read_graph_file(const QByteArray& bytes)
     try {
         return read_graph_lines(in);
     } catch (const RuntimeError& failure) {
-        // A text that does not convert, or a number beyond an int, is told with its line.
-        if (failure.number() != kTypeMismatch && failure.number() != RuntimeError::kOverflow) throw;
-        throw RuntimeError(failure.number(), "Line " + std::to_string(in.line_number()) + ": " + failure.description());
+        // A text that does not convert, a number beyond an int or a missing line is told with its
+        // line and what the line should hold.
+        const int number = failure.number();
+        if (number != kTypeMismatch && number != RuntimeError::kOverflow && number != kInputPastEndOfFile) throw;
+        if (failure.description().rfind("Line ", 0) == 0) throw;  // told with its line already
+        const std::size_t line = in.line_number();
+        std::string description = "Line " + std::to_string(line) + " (" + line_contents(line, in.columns) + "): ";
+        description += number == kInputPastEndOfFile ? "the file ends before this line." : failure.description();
+        throw RuntimeError(number, description);
     }
 }
 
@@ -391,6 +447,7 @@ GraphFileContents read_graph_lines(LineReader& in)
     f.caption = in.take_text();
     f.n_points = checked_count(in, "points", -1);
     f.n_curves = checked_count(in, "curves", kMaxGraphCurves);
+    in.columns = f.n_curves + 1;
     f.n_functions = checked_count(in, "function curves", kMaxFunctionCurves);
     f.title = in.take_text();
     f.subtitle = in.take_text();
@@ -407,7 +464,9 @@ GraphFileContents read_graph_lines(LineReader& in)
     // take only margins within the plot box.
     for (int* margin : {&f.margin_top, &f.margin_left, &f.margin_right, &f.margin_bottom}) {
         *margin = file_int(in.take());
-        if (*margin < 0) refuse(in.line_number(), "a margin of " + std::to_string(*margin) + " twips cannot be drawn.");
+        if (*margin < 0 || *margin > kMaxMarginTwips)
+            refuse(in.line_number(), "a margin of " + std::to_string(*margin) + " twips cannot be drawn; margins are 0 to " +
+                                         std::to_string(kMaxMarginTwips) + " twips.");
     }
     for (int* place : {&f.title_top, &f.title_left, &f.subtitle_top, &f.subtitle_left, &f.legend_top, &f.legend_left})
         *place = file_int(in.take());
@@ -420,6 +479,20 @@ GraphFileContents read_graph_lines(LineReader& in)
         *bound = file_double(in.take());
         if (!std::isfinite(*bound))
             refuse(in.line_number(), "an axis cannot end at " + shortest_number_text(*bound).toStdString() + '.');
+        // Each axis is drawn over the span between its bounds: it needs one, and one that is a number.
+        // A graph of no points (a window that holds none yet) draws no axes.
+        const bool upper = bound == &f.y_max || bound == &f.x_max;
+        if (!upper || f.n_points == 0) continue;
+        const double lower = bound == &f.y_max ? f.y_min : f.x_min;
+        const std::string axis = bound == &f.y_max ? "the y axis" : "the x axis";
+        if (*bound == lower)
+            refuse(in.line_number(), axis + " cannot end where it begins, at " +
+                                         shortest_number_text(lower).toStdString() +
+                                         "; its upper bound must differ from its lower bound.");
+        if (!std::isfinite(*bound - lower))
+            refuse(in.line_number(), axis + " from " + shortest_number_text(lower).toStdString() + " to " +
+                                         shortest_number_text(*bound).toStdString() +
+                                         " spans more than the range of numbers.");
     }
     f.x_label_format = in.take_text();
     f.y_label_format = in.take_text();
@@ -434,7 +507,14 @@ GraphFileContents read_graph_lines(LineReader& in)
     // that size; so damaged counts cannot ask for more memory than the file itself holds.
     const int columns = f.n_curves + 1;
     const int points = f.n_points;
-    if (in.remaining() < static_cast<std::size_t>(columns)) raise(kInputPastEndOfFile, "Input past end of file");
+    if (in.remaining() < static_cast<std::size_t>(columns)) {
+        const std::size_t missing = in.line_number() + in.remaining() + 1;
+        throw RuntimeError(kInputPastEndOfFile,
+                           "Line " + std::to_string(missing) + " (" + line_contents(missing, columns) +
+                               "): the file ends before this line; line 4 gives " + count_of(f.n_curves, "curve") +
+                               ", whose values take " + count_of(columns, "line") + " from line " +
+                               std::to_string(in.line_number() + 1) + '.');
+    }
     for (int col = 0; col < columns; ++col) {
         const qsizetype values = field_count(in.peek(static_cast<std::size_t>(col)));
         if (points > 0 && values < points)

@@ -21,6 +21,9 @@ inline constexpr int kMaxLineWidth = 4;
 // Font sizes in points that every device draws, the printer's included; the font dialog offers
 // no larger ones.
 inline constexpr int kMaxFontPoints = 512;
+// The widest margin a graph file may give, in twips: 100 inches, wider than any screen. A larger
+// one leaves the plot no room in any window.
+inline constexpr int kMaxMarginTwips = 144000;
 
 // The place and size of a box that lies over the picture (title, subtitle, legend), in twips.
 struct box_geometry {

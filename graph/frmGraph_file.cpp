@@ -14,9 +14,14 @@
 #include <QBuffer>
 #include <QMenu>
 
+#include <algorithm>
+
 namespace kes {
 
 namespace {
+
+// The least plot box, in twips each way, a graph opens with when its window allows it: an inch.
+constexpr int kMinPlotTwips = 1440;
 
 void open_failure(const QString& description)
 {
@@ -33,20 +38,25 @@ void save_failure(const QString& description)
 bool frmGraph::file_open(const QString& path)
 {
     GraphFileContents f;
+    QString fault;
     {
         const BusyCursor busy;
         QByteArray bytes;
         if (!read_file_bytes(path, bytes)) {
-            open_failure(unreadable_file_text(path));
-            return false;
+            fault = unreadable_file_text(path);
+        } else {
+            // The whole file is read and checked before the window takes any of it.
+            try {
+                f = read_graph_file(bytes);
+            } catch (const RuntimeError& failure) {
+                fault = QString::fromStdString(failure.description());
+            }
         }
-        // The whole file is read and checked before the window takes any of it.
-        try {
-            f = read_graph_file(bytes);
-        } catch (const RuntimeError& failure) {
-            open_failure(QString::fromStdString(failure.description()));
-            return false;
-        }
+    }
+    // The file's bytes are gone by now: a refused file of megabytes is not kept while its box is up.
+    if (!fault.isEmpty()) {
+        open_failure(fault);
+        return false;
     }
     s_.graph_title = f.title;
     s_.graph_subtitle = f.subtitle;
@@ -79,6 +89,20 @@ bool frmGraph::file_open(const QString& path)
         const BusyCursor busy;
         set_window_size_twips(f.window_width, f.window_height);
         call_form_resize();
+        // A window saved too small to show its plot inside the margins (a file of a smaller
+        // screen, or one shrunk by hand) opens large enough for a plot of kMinPlotTwips each way,
+        // as far as the room that shows it allows.
+        const QSize given = window_size_twips();
+        const auto lacking = [](double plot) {
+            return static_cast<int>(std::clamp<double>(kMinPlotTwips - plot, 0, 1 << 30));
+        };
+        const int more_width = lacking(s_.plot_width);
+        const int more_height = lacking(s_.plot_height);
+        if (more_width > 0 || more_height > 0) {
+            set_window_size_twips(static_cast<int>(std::min<qint64>(qint64{given.width()} + more_width, 1 << 30)),
+                                  static_cast<int>(std::min<qint64>(qint64{given.height()} + more_height, 1 << 30)));
+            call_form_resize();
+        }
         // The file's boxes lie on the plot box of the window as it was saved. A window made
         // smaller than that, to fit where it is shown, keeps them at the same places relative to
         // its plot box, as a resize does; one of the saved size has them as written.

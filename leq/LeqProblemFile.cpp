@@ -23,20 +23,26 @@ QString tab_ended(const QStringList& texts)
 // Hands out the file's lines in order; a missing one ends the reading.
 class LineReader {
 public:
-    explicit LineReader(const QStringList& lines) : lines_(lines) {}
+    explicit LineReader(const TextFileLines& lines) : lines_(lines) {}
 
     QString next()
     {
         if (index_ >= lines_.size())
             throw LeqFileError(QStringLiteral("The file ends before line %1.").arg(index_ + 1).toStdString());
-        return lines_.at(index_++);
+        QString line = lines_.at(index_++);
+        // No line of a system of at most 64 equations is that long (the title has a limit of its own).
+        if (const std::optional<QString> refusal = index_ > 1 ? row_line_refusal(index_, line) : std::nullopt)
+            throw LeqFileError((refusal->left(1).toUpper() + refusal->mid(1) + u'.').toStdString());
+        return line;
     }
-    const QString* peek() const { return index_ < lines_.size() ? &lines_.at(index_) : nullptr; }
-    void skip() { ++index_; }
+    std::optional<QString> peek() const
+    {
+        return index_ < lines_.size() ? std::optional<QString>(lines_.at(index_)) : std::nullopt;
+    }
     qsizetype number() const { return index_; }  // of the line last handed out
 
 private:
-    const QStringList& lines_;
+    const TextFileLines& lines_;
     qsizetype index_ = 0;
 };
 
@@ -130,7 +136,7 @@ QByteArray leq_file_bytes(const LeqProblemFile& problem, LeqLayout layout)
     return text.toUtf8();
 }
 
-LeqProblemFile read_leq_file(const QStringList& lines)
+LeqProblemFile read_leq_file(const TextFileLines& lines)
 {
     LeqProblemFile problem;
     LineReader reader(lines);
@@ -149,8 +155,8 @@ LeqProblemFile read_leq_file(const QStringList& lines)
                                .toStdString());
     problem.n = static_cast<int>(equations);
 
-    if (const QString* names_line = reader.peek(); names_line && names_line->startsWith(kVarNamesPrefix)) {
-        reader.skip();
+    if (const std::optional<QString> names_line = reader.peek(); names_line && names_line->startsWith(kVarNamesPrefix)) {
+        reader.next();
         QStringList names = names_line->mid(kVarNamesPrefix.size()).split(u',');
         if (names.size() < problem.n)
             throw LeqFileError(QStringLiteral("Line 3 names %1 unknowns for %2 equations.")

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/TextFile.h"
+
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -61,6 +63,6 @@ public:
 // field 0); a field that is no number (a damaged byte, a word) is refused with its line and
 // value, as a number beyond the range of numbers is. Throws LeqFileError naming the first fault. Line 2 must be numeric text; callers
 // hand other files to the window of their kind.
-LeqProblemFile read_leq_file(const QStringList& lines);
+LeqProblemFile read_leq_file(const TextFileLines& lines);
 
 }  // namespace kes

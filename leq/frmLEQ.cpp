@@ -577,21 +577,34 @@ void frmLEQ::leq_open(bool use_given_name, const QString& path)
 
     // All of the file is read and checked before the window changes: a file that fails leaves the
     // problem, its title, path and saved state as they were.
-    QString text;
-    if (!read_text_file(file, text)) {
-        tell_open_failed(QStringLiteral("The file ") + file + QStringLiteral(" could not be read."));
-        return;
+    // Only the lines the problem uses are decoded: a file of megabytes is not split whole.
+    LeqProblemFile problem;
+    QString fault;
+    bool other_kind = false;
+    {
+        QByteArray bytes;
+        if (!read_file_bytes(file, bytes)) {
+            fault = unreadable_file_text(file);
+        } else {
+            const TextFileLines lines(std::move(bytes));
+            if (lines.size() >= 2 && !is_numeric_text(lines.at(1))) {
+                other_kind = true;
+            } else {
+                try {
+                    problem = read_leq_file(lines);
+                } catch (const LeqFileError& failure) {
+                    fault = QString::fromUtf8(failure.what());
+                }
+            }
+        }
     }
-    const QStringList lines = split_lines(text);
-    if (lines.size() >= 2 && !is_numeric_text(lines.at(1))) {
+    // The file's bytes are gone by now: a refused file of megabytes is not kept while its box is up.
+    if (other_kind) {
         open_file(file);  // another kind of problem: the window of its kind takes it
         return;
     }
-    LeqProblemFile problem;
-    try {
-        problem = read_leq_file(lines);
-    } catch (const LeqFileError& fault) {
-        tell_open_failed(QString::fromUtf8(fault.what()));
+    if (!fault.isEmpty()) {
+        tell_open_failed(fault);
         return;
     }
     apply_problem_file(problem);

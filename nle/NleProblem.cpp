@@ -168,7 +168,7 @@ bool is_nle_problem_line(const QString& second_line)
     return is_implicit_row(second_line) || is_valid_variable_name(trim_blanks(second_line.left(equals)).toStdString());
 }
 
-NleFileContent read_nle_file(const QStringList& lines)
+NleFileContent read_nle_file(const TextFileLines& lines)
 {
     NleFileContent content;
     const QString first = lines.value(0);
@@ -176,12 +176,36 @@ NleFileContent read_nle_file(const QStringList& lines)
     content.title = marker_at < 0 ? first : first.left(marker_at);
     if (marker_at >= 0) content.method = method_after_marker(first, marker_at);
 
-    const qsizetype count = lines.size();
+    // A guess or range line always holds "=" after its variable's name: a last line that begins
+    // with the name of an implicit row but holds no "=" was cut inside ("y(0"), and is no row or
+    // guess of the problem.
+    qsizetype count = lines.size();
+    qsizetype last = count - 1;
+    while (last >= 1 && is_blank(lines[last])) --last;
+    bool last_line_cut = false;
+    if (last >= 2) {
+        const QString line = lines[last];
+        if (!line.contains(u'=') && !is_implicit_row(line)) {
+            const QString name = trim_blanks(line.left(line.indexOf(u'(')));
+            // The rows come before the first guess or range line.
+            for (qsizetype k = 1; k < last && !last_line_cut; ++k) {
+                const QString row = lines[k];
+                if (row.contains(kGuessMarker) || row.contains(kLowerMarker)) break;
+                last_line_cut = is_implicit_row(row) && trim_blanks(implicit_name_text(row)) == name;
+            }
+        }
+    }
+    if (last_line_cut) count = last;
+
     qsizetype i = 1;
     QStringList implicit_names;  // of the implicit rows read so far, blanks trimmed
     for (; i < count; ++i) {
         const QString& line = lines[i];
         if (is_blank(line)) continue;
+        if (const std::optional<QString> refusal = row_line_refusal(i + 1, line)) {
+            content.fault = *refusal;
+            return content;
+        }
         if (is_marked_line(line, kLowerMarker, implicit_names) || is_marked_line(line, kGuessMarker, implicit_names))
             break;
         content.rows.push_back(row_of_line(line));
@@ -196,6 +220,10 @@ NleFileContent read_nle_file(const QStringList& lines)
 
     if (i < count && is_marked_line(lines[i], kLowerMarker, implicit_names)) {
         const QString& range = lines[i];
+        if (const std::optional<QString> refusal = row_line_refusal(i + 1, range)) {
+            content.fault = *refusal;
+            return content;
+        }
         const Bound lower = bound_after(range, kLowerMarker);
         Bound upper;
         if (range.contains(kUpperMarker)) {
@@ -222,6 +250,10 @@ NleFileContent read_nle_file(const QStringList& lines)
         const QString& line = lines[i];
         if (is_blank(line)) continue;
         if (!is_marked_line(line, kGuessMarker, implicit_names)) break;
+        if (const std::optional<QString> refusal = row_line_refusal(i + 1, line)) {
+            content.fault = *refusal;
+            return content;
+        }
         guess_lines << line;
         guess_names << marked_name(line, kGuessMarker);
     }
@@ -238,6 +270,8 @@ NleFileContent read_nle_file(const QStringList& lines)
                                  : QStringLiteral("it gives the initial guesses of %1 of its %2 nonlinear equations")
                                        .arg(guess_lines.size())
                                        .arg(implicit_count);
+    } else if (last_line_cut && i >= count) {
+        content.ends_early = QStringLiteral("its last line breaks off before its \"=\"");
     }
     return content;
 }

@@ -30,23 +30,37 @@ void frmNLE::nles_open(bool use_given_name, const QString& file_name)
 
     // All of the file is read and taken apart before the window changes, so a file that
     // cannot be read leaves the problem, its file and its saved state as they were.
-    QString text;
-    if (!read_text_file(path, text)) {
-        tell_open_failed(unreadable_file_text(path));
-        return;
+    // Only the lines the problem uses are decoded: a file of megabytes is not split whole.
+    NleFileContent content;
+    QString refusal;
+    bool other_kind = false;
+    {
+        QByteArray bytes;
+        if (!read_file_bytes(path, bytes)) {
+            refusal = unreadable_file_text(path);
+        } else {
+            const TextFileLines lines(std::move(bytes));
+            if (lines.size() < 2) {
+                refusal = QStringLiteral("The file holds no equation: ") + path;
+            } else if (!is_nle_problem_line(lines[1])) {
+                other_kind = true;
+            } else {
+                content = read_nle_file(lines);
+                if (const std::optional<QString> title_refusal = title_line_refusal(content.title))
+                    refusal = *title_refusal;
+                else
+                    refusal = content.fault;
+            }
+        }
     }
-    const QStringList lines = split_lines(text);
-    if (lines.size() < 2) {
-        tell_open_failed(QStringLiteral("The file holds no equation: ") + path);
-        return;
-    }
-    if (!is_nle_problem_line(lines[1])) {
+    // The file's bytes are gone by now: a refused file of megabytes is not kept while its box is up.
+    if (other_kind) {
         open_file(path);  // another kind of document; open_file refuses one it sent here itself
         return;
     }
-    const NleFileContent content = read_nle_file(lines);
-    if (const std::optional<QString> refusal = title_line_refusal(content.title)) {
-        tell_open_failed(*refusal);
+    if (!refusal.isEmpty()) {
+        content = {};
+        tell_open_failed(refusal);
         return;
     }
 

@@ -25,7 +25,7 @@ std::optional<QString> opt_rows_not_writable(const std::vector<OptGridRow>& rows
     return std::nullopt;
 }
 
-bool read_opt_problem(const QStringList& lines, OptFileProblem& problem, QString& fault)
+bool read_opt_problem(const TextFileLines& lines, OptFileProblem& problem, QString& fault)
 {
     problem = {};
     const qsizetype row_count = std::max<qsizetype>(lines.size() - 2, 0);
@@ -40,6 +40,13 @@ bool read_opt_problem(const QStringList& lines, OptFileProblem& problem, QString
             return false;
         }
         problem.title = lines.at(0);
+    }
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (const std::optional<QString> refusal = row_line_refusal(i + 1, lines.at(i))) {
+            fault = *refusal;
+            problem = {};
+            return false;
+        }
     }
     if (lines.size() > 1) problem.target = lines.at(1);
     for (qsizetype i = 2; i < lines.size(); ++i) {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/TextFile.h"
+
 #include <optional>
 #include <vector>
 
@@ -35,8 +37,8 @@ struct OptFileProblem {
 
 // Reads a whole file's lines. A row line is split at its first "#": the row text before it,
 // without the one blank the writer puts there, and the comment after it; a line without "#" is
-// all row text. False, with a description of the fault, for more rows than the grid holds or a
-// title longer than the title box takes.
-bool read_opt_problem(const QStringList& lines, OptFileProblem& problem, QString& fault);
+// all row text. False, with a description of the fault, for more rows than the grid holds, a
+// title longer than the title box takes, or a line longer than kMaxRowLineLength.
+bool read_opt_problem(const TextFileLines& lines, OptFileProblem& problem, QString& fault);
 
 }  // namespace kes

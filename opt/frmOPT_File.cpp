@@ -28,6 +28,37 @@ void open_failed(const QString& description)
     guide_message(QStringLiteral("Error while trying to open file (") + description + u')');
 }
 
+// True for a file of another window: a nonlinear, differential or linear equations problem, a
+// data table or a graph. Taken as an optimization problem, its first equation would become the
+// target and a Save would write it over in this window's layout, which its own window no longer
+// reads. A file that is none of these (a title alone, a target the parser refuses) stays this
+// window's.
+bool is_other_problem_kind(const TextFileLines& lines)
+{
+    // By the lines alone: this window's files may be named anything.
+    DocumentKind kind = DocumentKind::Unknown;
+    try {
+        kind = recognise_document(QString(), lines.first(3));
+    } catch (const std::exception&) {
+        return false;  // a size line beyond numbers: no table, and no file of another window either
+    }
+    switch (kind) {
+    case DocumentKind::Nonlinear:
+    case DocumentKind::Differential:
+    case DocumentKind::DataTable:
+    case DocumentKind::Graph:
+        return true;
+    case DocumentKind::Linear: {
+        // A constant target ("5") is a number too: a linear problem's third line holds the names
+        // of its unknowns or a row of coefficients, never an equation.
+        const QString third = lines.value(2);
+        return third.startsWith(QLatin1String("varsnames==")) || !third.contains(u'=');
+    }
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 void frmOPT::opt_open(bool use_given_name, const QString& path)
@@ -40,14 +71,28 @@ void frmOPT::opt_open(bool use_given_name, const QString& path)
 
     // The whole file is read and checked before anything changes: a file that fails leaves the
     // window's problem, path and saved state as they were.
-    QString text;
-    if (!read_text_file(file_name, text)) {
-        open_failed(QStringLiteral("the file ") + file_name + QStringLiteral(" could not be read"));
-        return;
-    }
+    // Only the lines the problem uses are decoded: a file of megabytes is not split whole.
     OptFileProblem problem;
     QString fault;
-    if (!read_opt_problem(split_lines(text), problem, fault)) {
+    bool other_kind = false;
+    {
+        QByteArray bytes;
+        if (!read_file_bytes(file_name, bytes)) {
+            fault = unreadable_file_text(file_name);
+        } else {
+            const TextFileLines lines(std::move(bytes));
+            if (is_other_problem_kind(lines))
+                other_kind = true;
+            else if (read_opt_problem(lines, problem, fault))
+                fault.clear();
+        }
+    }
+    // The file's bytes are gone by now: a refused file of megabytes is not kept while its box is up.
+    if (other_kind) {
+        open_file(file_name);  // another kind of problem: its own window takes it, this one keeps its own
+        return;
+    }
+    if (!fault.isEmpty()) {
         open_failed(fault);
         return;
     }

@@ -159,7 +159,7 @@ class FileLinesReader : public TextLinesReader {
 public:
     FileLinesReader(const QString& path, const QByteArray& start, bool rich_text, TextLines& lines,
                     std::function<void(const QString&)> keep_rtf)
-        : file_(path), bytes_(start), rich_text_(rich_text), lines_(lines), keep_rtf_(std::move(keep_rtf))
+        : file_(file_system_path(path)), bytes_(start), rich_text_(rich_text), lines_(lines), keep_rtf_(std::move(keep_rtf))
     {
         // A file that can no longer be read shows what was read of it.
         all_read_ = !file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !file_.seek(bytes_.size());
@@ -237,7 +237,7 @@ private:
 
 void RichTextView::set_file_text(const QString& path, const QByteArray& start, bool rich_text)
 {
-    if (start.size() <= kMaxRtfReadAtOnce && QFileInfo(path).size() <= start.size()) {
+    if (start.size() <= kMaxRtfReadAtOnce && QFileInfo(file_system_path(path)).size() <= start.size()) {
         const QString text = decode_text(start);
         if (rich_text)
             set_rtf(text);

@@ -129,6 +129,88 @@ QStringList split_lines(const QString& text)
     return lines;
 }
 
+bool is_valid_utf8(QByteArrayView bytes)
+{
+    // A slice ends before an ASCII byte, which no sequence holds; only the end of the bytes can
+    // cut one short, and that is an error.
+    constexpr qsizetype kSlice = 1 << 16;
+    const auto ascii = [bytes](qsizetype i) { return static_cast<unsigned char>(bytes[i]) < 0x80; };
+    for (qsizetype at = 0; at < bytes.size();) {
+        qsizetype end = std::min(at + kSlice, bytes.size());
+        while (end < bytes.size() && !ascii(end)) ++end;
+        const QByteArrayView slice = bytes.sliced(at, end - at);
+        at = end;
+        if (is_ascii(slice)) continue;
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8(slice);
+        if (utf8.hasError()) return false;
+    }
+    return true;
+}
+
+TextFileLines::TextFileLines(QByteArray bytes) : from_bytes_(true), bytes_(std::move(bytes))
+{
+    utf8_ = is_ascii(bytes_) || is_valid_utf8(bytes_);
+    if (utf8_ && bytes_.startsWith("\xEF\xBB\xBF")) text_start_ = 3;  // a byte-order mark is no text
+    cursor_pos_ = text_start_;
+}
+
+TextFileLines::TextFileLines(QStringList lines) : split_(std::move(lines)) {}
+
+qsizetype TextFileLines::next_line_start(qsizetype pos, qsizetype& line_end) const
+{
+    const char* const data = bytes_.constData();
+    const qsizetype size = bytes_.size();
+    // The first CR or LF: the first LF, unless a CR comes before it.
+    const auto* lf = static_cast<const char*>(std::memchr(data + pos, '\n', static_cast<std::size_t>(size - pos)));
+    const qsizetype lf_at = lf ? lf - data : size;
+    const auto* cr = static_cast<const char*>(std::memchr(data + pos, '\r', static_cast<std::size_t>(lf_at - pos)));
+    line_end = cr ? cr - data : lf_at;
+    if (line_end >= size) return size;
+    if (data[line_end] == '\r' && line_end + 1 < size && data[line_end + 1] == '\n') return line_end + 2;
+    return line_end + 1;
+}
+
+qsizetype TextFileLines::size() const
+{
+    if (!from_bytes_) return split_.size();
+    if (size_ < 0) {
+        qsizetype count = 0;
+        qsizetype line_end = 0;
+        // A line end at the very end starts no further line.
+        for (qsizetype pos = text_start_; pos < bytes_.size(); pos = next_line_start(pos, line_end)) ++count;
+        size_ = count;
+    }
+    return size_;
+}
+
+QString TextFileLines::at(qsizetype i) const
+{
+    if (!from_bytes_) return split_.at(i);
+    if (i < cursor_line_) {
+        cursor_line_ = 0;
+        cursor_pos_ = text_start_;
+    }
+    qsizetype line_end = 0;
+    while (cursor_line_ < i) {
+        cursor_pos_ = next_line_start(cursor_pos_, line_end);
+        ++cursor_line_;
+    }
+    next_line_start(cursor_pos_, line_end);
+    const QByteArrayView line = QByteArrayView(bytes_).sliced(cursor_pos_, line_end - cursor_pos_);
+    if (utf8_) return QString::fromUtf8(line);
+    QString text(line.size(), Qt::Uninitialized);
+    for (qsizetype k = 0; k < line.size(); ++k) text[k] = QChar(windows_1252_char(static_cast<unsigned char>(line[k])));
+    return text;
+}
+
+QStringList TextFileLines::first(qsizetype count) const
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < count && i < size(); ++i) lines << at(i);
+    return lines;
+}
+
 QString with_crlf_line_ends(const QString& text)
 {
     QString out;
@@ -167,9 +249,15 @@ void prefer_large_pages(void* data, qsizetype size)
 #endif
 }
 
-bool read_file_bytes(const QString& path, QByteArray& bytes)
+QString file_system_path(const QString& path)
+{
+    return path.startsWith(u':') ? QStringLiteral("./") + path : path;
+}
+
+bool read_file_bytes(const QString& given_path, QByteArray& bytes)
 {
     bytes.clear();
+    const QString path = file_system_path(given_path);
     // A pipe would hold the program until something wrote to it; a folder has no bytes.
     if (!QFileInfo(path).isFile()) return false;
     QFile file(path);
@@ -206,9 +294,10 @@ bool read_file_bytes(const QString& path, QByteArray& bytes)
     return false;
 }
 
-bool read_file_head(const QString& path, qint64 max_bytes, QByteArray& bytes)
+bool read_file_head(const QString& given_path, qint64 max_bytes, QByteArray& bytes)
 {
     bytes.clear();
+    const QString path = file_system_path(given_path);
     if (!QFileInfo(path).isFile()) return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
@@ -229,7 +318,7 @@ bool read_text_file(const QString& path, QString& text)
 
 bool save_file_atomically(const QString& path, const QByteArray& bytes, QString& error)
 {
-    QSaveFile file(path);
+    QSaveFile file(file_system_path(path));
     // Unbuffered, so that a short write shows here rather than being lost in a flush.
     const bool saved = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
                        file.write(bytes) == bytes.size() && file.commit();

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <utility>
 
 namespace kes {
@@ -55,6 +56,46 @@ char16_t windows_1252_char(unsigned char byte);
 // end does not start another, empty line, so "a\r\nb\r\n" is two lines and "" none.
 QStringList split_lines(const QString& text);
 
+// True when the bytes are all complete, valid UTF-8 (the end included). Looked at a slice at a
+// time: a file of megabytes is not decoded whole for it.
+bool is_valid_utf8(QByteArrayView bytes);
+
+// The lines of a file as split_lines makes them of decode_text(bytes), each decoded only when it
+// is asked for: a reader that uses the first dozen lines of a file of megabytes neither decodes
+// nor splits the rest. Lines are best asked for in order; an earlier one is found again from the
+// start. Made from lines already split, it hands out those.
+class TextFileLines {
+public:
+    explicit TextFileLines(QByteArray bytes);
+    TextFileLines(QStringList lines);  // NOLINT: lines already split stand for a file
+    TextFileLines(std::initializer_list<QString> lines) : TextFileLines(QStringList(lines)) {}
+
+    // The number of lines; counted once, without decoding any.
+    qsizetype size() const;
+    bool isEmpty() const { return size() == 0; }
+    // Line i (from 0), i below size().
+    QString at(qsizetype i) const;
+    QString operator[](qsizetype i) const { return at(i); }
+    // Line i, or an empty text beyond the last line.
+    QString value(qsizetype i) const { return i >= 0 && i < size() ? at(i) : QString(); }
+    // The first count lines (fewer when the file has fewer).
+    QStringList first(qsizetype count) const;
+
+private:
+    // Where the line after the one starting at pos starts (bytes_.size() after the last).
+    qsizetype next_line_start(qsizetype pos, qsizetype& line_end) const;
+
+    QStringList split_;
+    bool from_bytes_ = false;
+    QByteArray bytes_;
+    bool utf8_ = true;
+    qsizetype text_start_ = 0;  // after a byte-order mark
+    mutable qsizetype size_ = -1;
+    // The line the last look-up ended on, and where it starts.
+    mutable qsizetype cursor_line_ = 0;
+    mutable qsizetype cursor_pos_ = 0;
+};
+
 // The text with each line break written as CR LF, as files and the clipboard carry text: CR LF,
 // a lone CR or LF, and a text box's paragraph and line separators alike.
 QString with_crlf_line_ends(const QString& text);
@@ -67,6 +108,11 @@ QString one_line(QString text);
 // page at a time costs more than reading them. Nothing changes in what the buffer holds; a
 // small buffer, or a system without such pages, is left as it is.
 void prefer_large_pages(void* data, qsizetype size);
+
+// The path as the file system names it, for QFile, QFileInfo and QDir: a relative name that
+// begins with ":" (":x.kes") is a file in the current folder, never one of the program's own
+// resources, so it is given with "./" before it. Any other path is returned as it is.
+QString file_system_path(const QString& path);
 
 // The whole file at path, decoded. False, with text left empty, when it cannot be read.
 bool read_text_file(const QString& path, QString& text);

@@ -173,55 +173,37 @@ qsizetype read_line_runs(const Char* all, qsizetype end, qsizetype pos, qsizetyp
     return pos;
 }
 
-class PlainLinesReader : public TextLinesReader {
+// The whole source, QString text or ASCII bytes, read into lines from its start to `end`.
+template <typename Source>
+class SourceLinesReader : public TextLinesReader {
 public:
-    PlainLinesReader(QString text, TextLines& lines) : text_(std::move(text)), lines_(lines)
+    SourceLinesReader(Source source, qsizetype end, TextLines& lines)
+        : source_(std::move(source)), end_(end), lines_(lines)
     {
-        lines_.reserve(text_.size());
-    }
-
-    bool read_some(qsizetype budget) override
-    {
-        pos_ = read_line_runs(reinterpret_cast<const char16_t*>(text_.constData()), text_.size(), pos_, budget, lines_);
-        if (pos_ < text_.size())
-            return false;
-        text_ = QString();  // read: the lines hold it now
-        return true;
-    }
-
-private:
-    QString text_;
-    TextLines& lines_;
-    qsizetype pos_ = 0;
-};
-
-// PlainLinesReader's reading, of ASCII bytes.
-class AsciiLinesReader : public TextLinesReader {
-public:
-    AsciiLinesReader(QByteArray bytes, TextLines& lines) : bytes_(std::move(bytes)), lines_(lines)
-    {
-        // The line end of the last line starts no further line.
-        end_ = bytes_.size();
-        if (bytes_.endsWith("\r\n"))
-            end_ -= 2;
-        else if (bytes_.endsWith('\r') || bytes_.endsWith('\n'))
-            end_ -= 1;
         lines_.reserve(end_);
     }
 
     bool read_some(qsizetype budget) override
     {
-        pos_ = read_line_runs(bytes_.constData(), end_, pos_, budget, lines_);
+        pos_ = read_line_runs(characters(), end_, pos_, budget, lines_);
         if (pos_ < end_)
             return false;
-        bytes_ = QByteArray();  // read: the lines hold it now
+        source_ = Source();  // read: the lines hold it now
         return true;
     }
 
 private:
-    QByteArray bytes_;
+    const auto* characters() const
+    {
+        if constexpr (std::is_same_v<Source, QString>)
+            return reinterpret_cast<const char16_t*>(source_.constData());
+        else
+            return source_.constData();
+    }
+
+    Source source_;
+    qsizetype end_;
     TextLines& lines_;
-    qsizetype end_ = 0;
     qsizetype pos_ = 0;
 };
 
@@ -229,12 +211,19 @@ private:
 
 std::unique_ptr<TextLinesReader> plain_lines_reader(QString text, TextLines& lines)
 {
-    return std::make_unique<PlainLinesReader>(std::move(text), lines);
+    const qsizetype end = text.size();
+    return std::make_unique<SourceLinesReader<QString>>(std::move(text), end, lines);
 }
 
 std::unique_ptr<TextLinesReader> ascii_lines_reader(QByteArray bytes, TextLines& lines)
 {
-    return std::make_unique<AsciiLinesReader>(std::move(bytes), lines);
+    // The line end of the last line starts no further line.
+    qsizetype end = bytes.size();
+    if (bytes.endsWith("\r\n"))
+        end -= 2;
+    else if (bytes.endsWith('\r') || bytes.endsWith('\n'))
+        end -= 1;
+    return std::make_unique<SourceLinesReader<QByteArray>>(std::move(bytes), end, lines);
 }
 
 }  // namespace kes

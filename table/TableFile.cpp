@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <type_traits>
 
@@ -115,9 +116,19 @@ qsizetype count_lines(QByteArrayView bytes)
     return (lf > 0 ? lf : count('\r')) + 1;
 }
 
+// The most fields of a data line, up to the "*" line or the end.
+int widest_data_line(QByteArrayView data)
+{
+    LineReader lines(data);
+    QByteArrayView line;
+    qsizetype widest = 0;
+    while (lines.next(line) && line != "*") widest = std::max(widest, line.count('\t') + 1);
+    return static_cast<int>(std::min<qsizetype>(widest, std::numeric_limits<int>::max()));
+}
+
 }  // namespace
 
-TableFileRead read_table_file(const QByteArray& bytes, int grid_cols, TableFileContent& content, QString& fault,
+TableFileRead read_table_file(const QByteArray& bytes, TableFileContent& content, QString& fault,
                               int formula_digits)
 {
     content = {};
@@ -144,9 +155,42 @@ TableFileRead read_table_file(const QByteArray& bytes, int grid_cols, TableFileC
         return TableFileRead::Failed;
     }
     content.title = text_of(title);
+    double declared_cols = 0;
     {
         const QString size_line = text_of(size);
         content.declared_rows = leading_number(size_line.left(size_line.indexOf(u' ') + 1));
+        declared_cols = leading_number(size_line.mid(size_line.indexOf(u' ')));
+    }
+    const QByteArrayView data = lines.rest();
+    // A header of more names than any line of the file fills (a damaged one naming tens of
+    // thousands) would make a grid of that many columns for nothing: no save writes one.
+    const int header_fields = header.isEmpty() ? 0 : static_cast<int>(header.count('\t')) + 1;
+    if (header_fields > declared_cols) {
+        const int widest = widest_data_line(data);
+        if (header_fields > widest) {
+            fault = QStringLiteral("the header on line 3 names %1 columns, where line 2 gives %2 and no data line "
+                                   "fills more than %3")
+                        .arg(header_fields)
+                        .arg(number_text(declared_cols))
+                        .arg(widest);
+            return TableFileRead::Failed;
+        }
+    }
+    // A text of megabytes in one cell is no name or value of a table, and would hold the window
+    // while it is measured and drawn.
+    if (header_fields > 0) {
+        int col = 0;
+        for_each_field(header, [&](int j, QByteArrayView field) {
+            if (col > 0 || field.size() <= kMaxTableText) return;
+            const QString text = text_of(field);
+            if (text.left(text.indexOf(u'=')).size() > kMaxTableText) col = j + 1;  // the name, before its formula
+        });
+        if (col > 0) {
+            fault = QStringLiteral("the name of column %1 on line 3 is longer than the %2 characters a cell may hold")
+                        .arg(col)
+                        .arg(kMaxTableText);
+            return TableFileRead::Failed;
+        }
     }
     // An empty header line names no column (the default names stay).
     if (!header.isEmpty()) {
@@ -165,7 +209,6 @@ TableFileRead read_table_file(const QByteArray& bytes, int grid_cols, TableFileC
     // would be copied again and again, and fresh memory is dear. The texts stay in the file's
     // bytes; only those the reading changes take room of their own. Columns beyond those the
     // header names (or the first line holds) grow as they fill.
-    const QByteArrayView data = lines.rest();
     const int rows_expected = static_cast<int>(std::min<qsizetype>(count_lines(data), kMaxTableCells));
     qsizetype columns_expected = content.names.size();
     if (columns_expected == 0) {
@@ -184,6 +227,9 @@ TableFileRead read_table_file(const QByteArray& bytes, int grid_cols, TableFileC
     std::string written;
     QByteArrayView line;
     bool starred = false;
+    int last_width = 0;
+    int long_text_row = 0;
+    int long_text_col = 0;
     while (lines.next(line)) {
         if (line == "*") {
             starred = true;
@@ -192,7 +238,12 @@ TableFileRead read_table_file(const QByteArray& bytes, int grid_cols, TableFileC
         if (content.data_lines >= kMaxTableCells) break;  // refused below
         const int row = ++content.data_lines;
         const int width = for_each_field(line, [&](int j, QByteArrayView field) {
-            if (field.isEmpty()) return;
+            if (field.isEmpty() || long_text_row > 0) return;
+            if (field.size() > kMaxTableText && text_of(field).size() > kMaxTableText) {
+                long_text_row = row;
+                long_text_col = j + 1;
+                return;
+            }
             const auto at = static_cast<std::size_t>(j);
             if (at >= content.columns.size()) {
                 const std::size_t first_new = content.columns.size();
@@ -227,6 +278,16 @@ TableFileRead read_table_file(const QByteArray& bytes, int grid_cols, TableFileC
             }
         });
         content.widest_line = std::max(content.widest_line, width);
+        last_width = width;
+        if (long_text_row > 0) break;
+    }
+    if (long_text_row > 0) {
+        fault = QStringLiteral("the text in row %1, column %2 is longer than the %3 characters a cell may hold")
+                    .arg(long_text_row)
+                    .arg(long_text_col)
+                    .arg(kMaxTableText);
+        content = {};
+        return TableFileRead::Failed;
     }
     for (GridColumnTexts& column : content.columns) column.squeeze();
     if (starred && lines.next(line)) {
@@ -234,13 +295,40 @@ TableFileRead read_table_file(const QByteArray& bytes, int grid_cols, TableFileC
         content.model = text_of(line);
         if (lines.next(line)) content.guesses = text_of(line);
     }
-    const qsizetype cells = (qsizetype{content.rows()} + 1) * (std::max(content.width(), grid_cols) + 1);
+    for (const std::optional<QString>* text : {&content.model, &content.guesses}) {
+        if (text->has_value() && (*text)->size() > kMaxTableText) {
+            fault = QStringLiteral("the %1 after the \"*\" line is longer than the %2 characters it may have")
+                        .arg(text == &content.model ? QStringLiteral("model") : QStringLiteral("guesses line"))
+                        .arg(kMaxTableText);
+            content = {};
+            return TableFileRead::Failed;
+        }
+    }
+    // The file's own columns: a grid wider than the file shows empty columns, which cost nothing.
+    const qsizetype cells = (qsizetype{content.rows()} + 1) * (content.width() + 1);
     if (content.rows() >= kMaxTableCells || cells > kMaxTableCells) {
         fault = QStringLiteral("The table of %1 rows and %2 columns is larger than a table may be.")
                     .arg(content.rows())
                     .arg(content.width());
         content = {};
         return TableFileRead::Failed;
+    }
+    // Every save writes each row's fields up to the last column, the "*" line after the data and
+    // "=" in each guess: a file without them was cut short.
+    const bool guess_cut = content.guesses && !content.guesses->isEmpty() &&
+                           !content.guesses->section(u'\t', -1).contains(u'=');
+    if (content.rows() < content.declared_rows) {
+        content.ends_early = QStringLiteral("it holds %1 of the %2 rows its second line gives")
+                                 .arg(content.rows())
+                                 .arg(number_text(content.declared_rows));
+    } else if (!starred && content.rows() > 0 && last_width < content.names.size()) {
+        content.ends_early = QStringLiteral("its last row holds %1 of the %2 fields of its header")
+                                 .arg(last_width)
+                                 .arg(content.names.size());
+    } else if (!starred) {
+        content.ends_early = QStringLiteral("it stops before the \"*\" line that ends the data");
+    } else if (guess_cut) {
+        content.ends_early = QStringLiteral("its last guess has no \"=\"");
     }
     return TableFileRead::Table;
 }

@@ -57,11 +57,19 @@ struct TableFileContent {
     int widest_line = 0;  // fields of the widest data line
     // The rows the size line gives: a file with fewer data lines was cut short.
     double declared_rows = 0;
+    // Not empty when the file was cut short: what it holds, as "it holds 2 of the 5 rows its
+    // second line gives". Every save writes every row's fields, the "*" line after the data and
+    // "=" in each guess; a file without them ended early.
+    QString ends_early;
 };
 
 // Tables of more cells than this are refused on reading: a damaged file must not make a grid
 // that would take more memory than the machine has. It is far beyond any table typed or pasted.
 inline constexpr qsizetype kMaxTableCells = qsizetype{1} << 24;
+
+// The most characters of a cell, a column's name, the model or the guesses line: as many as a
+// cell's editor takes. A text of megabytes would hold the window while it is measured and drawn.
+inline constexpr int kMaxTableText = 32767;
 
 enum class TableFileRead {
     Table,     // content holds the file
@@ -72,12 +80,13 @@ enum class TableFileRead {
 // Reads a whole file's bytes, decoded as every text file is (UTF-8, else Windows-1252); line ends
 // CR LF, a lone CR or a lone LF. A file of fewer than three lines fails; a longer one is a table
 // file when its second line passes is_table_size_line, and fails then with a size line whose
-// numbers overflow, or when the table would exceed kMaxTableCells cells (counting columns
-// grid_cols wide at least). Nothing is kept on failure.
+// numbers overflow, a header or a cell text longer than kMaxTableText, a header naming more
+// columns than the size line and the data lines give room for, or when the table would exceed
+// kMaxTableCells cells. Nothing is kept on failure.
 // With formula_digits > 0, a formula column's cells that hold numbers take the text a window
 // that computes with formula_digits digits shows (formula_cell_text_of); other texts ("$Err!")
 // stay as written, as do all cells with formula_digits 0.
-TableFileRead read_table_file(const QByteArray& bytes, int grid_cols, TableFileContent& content, QString& fault,
+TableFileRead read_table_file(const QByteArray& bytes, TableFileContent& content, QString& fault,
                               int formula_digits = 0);
 
 // What a window writes besides its grid.

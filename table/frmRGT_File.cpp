@@ -100,52 +100,49 @@ void frmRGT::file_open(bool use_given_name, const QString& path)
     // The whole file is read and checked before anything changes: a file that fails leaves the
     // table, its title, path and saved state as they were.
     TableFileContent content;
+    TableFileRead read = TableFileRead::Failed;
+    QString fault;
     {
         const BusyCursor busy;
         QByteArray bytes;
         if (!read_file_bytes(file_name, bytes)) {
             // A folder, or a file this user may not read, is there: only a missing one is not found.
-            open_failed(unreadable_file_text(file_name));
-            return;
+            fault = unreadable_file_text(file_name);
+        } else {
+            // A formula column's values take this window's digits as they are read.
+            read = read_table_file(bytes, content, fault, calc_num_digits_);
+            if (const std::optional<QString> refusal = title_line_refusal(content.title);
+                read == TableFileRead::Table && refusal) {
+                read = TableFileRead::Failed;
+                fault = *refusal;
+                content = {};
+            }
         }
-        QString fault;
-        const int cols = variant_to_int(setting_value(QStringLiteral("table_cols")));
-        // A formula column's values take this window's digits as they are read.
-        switch (read_table_file(bytes, cols, content, fault, calc_num_digits_)) {
-        case TableFileRead::Table: break;
-        case TableFileRead::NotATable:
-            open_file(file_name);  // another kind of document: its own window takes it
-            return;
-        case TableFileRead::Failed:
-            open_failed(fault);
-            return;
-        }
-        if (const std::optional<QString> refusal = title_line_refusal(content.title)) {
-            open_failed(*refusal);
-            return;
-        }
+    }
+    // The file's bytes are gone by now: a refused file of megabytes is not kept while its box is up.
+    switch (read) {
+    case TableFileRead::Table: break;
+    case TableFileRead::NotATable:
+        open_file(file_name);  // another kind of document: its own window takes it
+        return;
+    case TableFileRead::Failed:
+        open_failed(fault);
+        return;
     }
 
     if (!saved_or_allowed_to_drop(kNotSavedQuestion)) return;
-    // A file with fewer rows than its size line gives was cut short: it opens with what it holds,
-    // as a table still to be saved.
-    const int rows_held = content.rows();
-    const double rows_given = content.declared_rows;
+    // A file cut short opens with what it holds, as a table still to be saved.
+    const QString ends_early = content.ends_early;
     {
         const BusyCursor busy;
         reset_regression_part();
         load_table_content(content);
         table_path_ = file_name;
-        table_saved_ = rows_held >= rows_given;
+        table_saved_ = ends_early.isEmpty();
         add_recent_file(file_name);
         update_status_panels();
     }
-    if (rows_held < rows_given)
-        tell_file_ends_early(file_name,
-                             QStringLiteral("it holds %1 of the %2 rows its second line gives")
-                                 .arg(rows_held)
-                                 .arg(number_text(rows_given)),
-                             QStringLiteral("table"));
+    if (!ends_early.isEmpty()) tell_file_ends_early(file_name, ends_early, QStringLiteral("table"));
 }
 
 void frmRGT::load_table_content(TableFileContent& content)

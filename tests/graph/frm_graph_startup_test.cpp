@@ -337,7 +337,7 @@ TEST_F(GraphStartUp, AWindowWiderThanSixteenBitsOfTwipsReopens)
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
-TEST_F(GraphStartUp, AWindowSavedSmallerThanItsFrameAllowsReopensAtTheLeastItsFrameTakes)
+TEST_F(GraphStartUp, AWindowSavedTooSmallReopensLargeEnoughForItsFrameAndItsPlot)
 {
     kes::register_graph_window_kind();
     kes::frmGraph* g = started_graph(1, 3);
@@ -355,6 +355,10 @@ TEST_F(GraphStartUp, AWindowSavedSmallerThanItsFrameAllowsReopensAtTheLeastItsFr
     EXPECT_GE(frame->height(), frame->minimumSizeHint().height());
     EXPECT_GT(frame->height(), 20);
     EXPECT_TRUE(dialogs.messages.empty());
+    // Large enough for its plot inside the margins, not a title bar over nothing.
+    const kes::GraphState& opened = graphs().at(1)->state();
+    EXPECT_GE(opened.plot_width, 1440);
+    EXPECT_GE(opened.plot_height, 1440);
 }
 
 TEST_F(GraphStartUp, DamagedFileIsToldAndChangesNothing)
@@ -369,7 +373,8 @@ TEST_F(GraphStartUp, DamagedFileIsToldAndChangesNothing)
     kes::frmGraph* fresh = kes::show_new_graph_window();
     fresh->file_open(path);
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, "Error while trying to open file.\rLine 49: Type mismatch");
+    EXPECT_EQ(dialogs.messages[0].text, "Error while trying to open file.\rLine 49 (the values of curve 1): a number "
+                                        "within the range of numbers was expected, not \"oops\".");
     EXPECT_EQ(dialogs.messages[0].title, "Kestrane Guide");
     EXPECT_EQ(fresh->state().n_curves, 0);
     EXPECT_TRUE(fresh->state().graph_path.isEmpty());
@@ -400,8 +405,13 @@ TEST_F(GraphStartUp, AFileThatCannotBeReadSaysWhatIsWrongAndLeavesNoWindow)
         int line;          // 1-based line to replace, or 0 to keep only the first three lines
         const char* text;  // its new text
         const char* why;   // after "Error while trying to open file.\r"
+        const char* lower_bound = nullptr;  // when given, the text of the line before, an axis's lower bound
     } cases[] = {
-        {"three lines", 0, "", "Input past end of file"},
+        {"equal bounds of the y axis", 24, " 2 ",
+         "Line 24: the y axis cannot end where it begins, at 2; its upper bound must differ from its lower bound.", " 2 "},
+        {"an x axis wider than the range of numbers", 26, " 1.7e308 ",
+         "Line 26: the x axis from -1.7e+308 to 1.7e+308 spans more than the range of numbers.", "-1.7e308 "},
+        {"three lines", 0, "", "Line 4 (the number of curves): the file ends before this line."},
         {"negative point count", 3, "-4", "Line 3: a graph cannot have -4 points."},
         {"too many curves", 4, "250", "Line 4: a graph cannot have 250 curves; it holds at most 249."},
         {"negative curve count", 4, "-1", "Line 4: a graph cannot have -1 curves; it holds at most 249."},
@@ -416,15 +426,25 @@ TEST_F(GraphStartUp, AFileThatCannotBeReadSaysWhatIsWrongAndLeavesNoWindow)
         {"border line too wide", 9, "2000000000",
          "Line 9: a border line 2000000000 wide cannot be drawn; lines are 1 to 4 wide."},
         {"border line of no width", 9, "0", "Line 9: a border line 0 wide cannot be drawn; lines are 1 to 4 wide."},
-        {"negative margin", 13, "-400 ", "Line 13: a margin of -400 twips cannot be drawn."},
+        {"negative margin", 13, "-400 ", "Line 13: a margin of -400 twips cannot be drawn; margins are 0 to 144000 twips."},
+        {"a margin wider than any screen", 11, " 2147483647 ",
+         "Line 11: a margin of 2147483647 twips cannot be drawn; margins are 0 to 144000 twips."},
+        {"a bound beyond the range of numbers", 23, " 1e999 ",
+         "Line 23 (the lower bound of the y axis): a number within the range of numbers was expected, not \"1e999\"."},
+        {"more curves than data lines", 4, "40",
+         "Line 53 (the values of curve 5): the file ends before this line; line 4 gives 40 curves, whose values take "
+         "41 lines from line 48."},
         {"window of no height", 21, " 0 ", "Line 21: a window 0 twips high cannot be shown."},
         {"window of negative width", 22, "-500 ", "Line 22: a window -500 twips wide cannot be shown."},
         {"axis bound that is no number", 24, " nan ", "Line 24: an axis cannot end at nan."},
         {"infinite axis bound", 25, "-inf ", "Line 25: an axis cannot end at -inf."},
         {"more points than the data lines hold", 3, "2147483647",
          "Line 48: 3 values for the 2147483647 points of line 3."},
-        {"a value that is no number", 26, " wide ", "Line 26: Type mismatch"},
-        {"a window size beyond an int", 21, " 1e12 ", "Line 21: Overflow"},
+        {"a value that is no number", 26, " wide ",
+         "Line 26 (the upper bound of the x axis): a number within the range of numbers was expected, not \"wide\"."},
+        {"a flag that is no flag", 41, "Maybe", "Line 41 (the x zoom flag): True or False was expected, not \"Maybe\"."},
+        {"a window size beyond an int", 21, " 1e12 ",
+         "Line 21 (the window's height): a whole number from -2147483648 to 2147483647 was expected, not \"1e12\"."},
     };
     for (const auto& c : cases) {
         QStringList lines = good;
@@ -432,13 +452,15 @@ TEST_F(GraphStartUp, AFileThatCannotBeReadSaysWhatIsWrongAndLeavesNoWindow)
             lines[c.line - 1] = c.text;
         else
             lines = {"KESGRF/V500//51", "Caption", "3"};
+        if (c.lower_bound) lines[c.line - 2] = c.lower_bound;
         const QString path = temp_path("damaged.kgf");
         put_file(path, lines.join("\r\n").toUtf8());
         dialogs.messages.clear();
         kes::open_file(path);
         settle();
         EXPECT_EQ(graphs().size(), 1) << c.what << ": only the graph made for the good file";
-        EXPECT_EQ(message_texts(), QStringList{QStringLiteral("Error while trying to open file.\r") + c.why}) << c.what;
+        EXPECT_EQ(message_texts(), QStringList{QStringLiteral("Error while trying to open file.\r") + c.why})
+            << c.what << ": " << message_texts().join(u'|').toStdString();
     }
 
     // A path that is there but cannot be read is not said to be missing.

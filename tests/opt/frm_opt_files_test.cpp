@@ -240,7 +240,6 @@ TEST_F(FrmOptFiles, DamagedFilesLoadWithoutHarm)
         {"Windows-1252", "Heizung\r\n(T-20)^2\r\nT(0) = 5 #Temperatur in \xB0" "C\r\n", "T(0) = 5"},
         {"lone CRs", "Title\r(x-1)^2\rx(0) = 0 #\r", "x(0) = 0"},
         {"binary", binary, {}},
-        {"a 1 MB line", long_line, "x(0) = 1"},
     };
     for (const Case& c : cases) {
         kes::frmOPT* w = new_window();
@@ -253,6 +252,17 @@ TEST_F(FrmOptFiles, DamagedFilesLoadWithoutHarm)
         EXPECT_TRUE(dialogs.messages.size() <= 1u) << c.what;
         delete w;
     }
+    // A comment of a megabyte is no row of a problem: refused with its size, the window as it was.
+    kes::frmOPT* refused = new_window();
+    dialogs.messages.clear();
+    refused->opt_open(true, write_temp_file("long.kes", long_line));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Error while trying to open file (line 3 is 1048586 characters long, more than "
+                                        "the 65536 a row of a problem may have)");
+    EXPECT_TRUE(refused->problem_title().isEmpty());
+    EXPECT_TRUE(refused->grdOPT->TextMatrix(1, 1).isEmpty());
+    delete refused;
+
     kes::frmOPT* w = new_window();
     w->opt_open(true, write_temp_file("old.kes", "Heizung\r\n(T-20)^2\r\nT(0) = 5 #Temperatur in \xB0" "C\r\n"));
     EXPECT_EQ(w->grdOPT->TextMatrix(1, 2), QString::fromUtf8("Temperatur in °C"));

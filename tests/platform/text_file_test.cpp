@@ -113,6 +113,49 @@ TEST(TextFile, EveryLineBreakBecomesCrLf)
     for (const auto& c : cases) EXPECT_EQ(kes::with_crlf_line_ends(c.text), c.crlf) << c.text.toStdString();
 }
 
+// The lines of a file's bytes, each decoded when asked for, are those of its whole text split:
+// in order, out of order, in either encoding.
+TEST(TextFile, LinesOfBytesAreThoseOfTheWholeTextSplit)
+{
+    const QByteArray cases[] = {
+        "", "one", "a\r\nb\r\n", "a\rb\nc\r\nd", "a\n\nb", "a\r\r\n", "\n", "a\n\r",
+        "\xEF\xBB\xBF" "caf\xC3\xA9\r\nb",  // UTF-8 with a byte-order mark
+        "Caf\xE9\r\n\x80 \x9F\r\n",        // Windows-1252
+        "ok\r\nx\xC3",                        // UTF-8 cut inside a character: Windows-1252
+    };
+    for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.toStdString());
+        const QStringList whole = kes::split_lines(kes::decode_text(bytes));
+        const kes::TextFileLines lines(bytes);
+        ASSERT_EQ(lines.size(), whole.size());
+        for (qsizetype i = 0; i < whole.size(); ++i) EXPECT_EQ(lines.at(i), whole.at(i)) << i;
+        for (qsizetype i = whole.size() - 1; i >= 0; --i) EXPECT_EQ(lines[i], whole.at(i)) << i;
+        EXPECT_EQ(lines.value(whole.size()), QString());
+        EXPECT_EQ(lines.first(2), whole.mid(0, 2));
+    }
+}
+
+// A name beginning with ":" names a file like any other, not one of the program's resources.
+TEST(TextFile, ANameBeginningWithAColonIsAFile)
+{
+    QTemporaryDir dir;
+    const QString working_folder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    QString error;
+    const bool saved = kes::save_file_atomically(QStringLiteral(":x.kes"), "a\r\n", error);
+    QByteArray bytes;
+    const bool read = kes::read_file_bytes(QStringLiteral(":x.kes"), bytes);
+    QByteArray head;
+    const bool head_read = kes::read_file_head(QStringLiteral(":x.kes"), 1, head);
+    QDir::setCurrent(working_folder);
+    EXPECT_TRUE(saved) << error.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.path() + "/:x.kes"));
+    EXPECT_TRUE(read);
+    EXPECT_EQ(bytes, "a\r\n");
+    EXPECT_TRUE(head_read);
+    EXPECT_EQ(head, "a");
+}
+
 TEST(TextFile, ReadingAFile)
 {
     QTemporaryDir dir;

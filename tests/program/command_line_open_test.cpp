@@ -7,7 +7,9 @@
 #include "graph/frmGraph.h"
 #include "leq/frmLEQ.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 
 #include <map>
 
@@ -110,6 +112,31 @@ TEST_F(CommandLineOpenTest, ADocumentThatCannotOpenIsToldAndTheProgramGoesOn)
         EXPECT_EQ(children<kes::frmLEQ>(), c.linear);
         kes::test::delete_top_level_windows();
     }
+}
+
+// A name the desktop can make is a file, whatever it begins with: one beginning with ":" is no
+// path into the program's own resources, and a name of the current folder is taken from there.
+TEST_F(CommandLineOpenTest, ANameBeginningWithAColonIsAFileOfTheCurrentFolder)
+{
+    const QString folder = temp_path("docs");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/:x.kes");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Linear\r\n1\r\nvarsnames==x1,x2,\r\n1\t2\t\r\n3\t4\t\r\n5\t6\t\r\r\n");
+    file.close();
+    const QString working_folder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder));
+    kes::Main({QStringLiteral(":x.kes")}, kes::EventLoop::Skip);
+    QCoreApplication::processEvents();
+    QDir::setCurrent(working_folder);
+    EXPECT_EQ(kes::test::message_texts(dialogs), QStringList());
+    ASSERT_EQ(children<kes::frmLEQ>(), 1);
+    const auto* leq = qobject_cast<kes::frmLEQ*>(kes::frmMDIKestrane::instance()->active_child());
+    ASSERT_NE(leq, nullptr);
+    EXPECT_EQ(leq->problem_path(), path);
+    EXPECT_EQ(leq->problem_title(), "Linear");
+    kes::test::delete_top_level_windows();
 }
 
 }  // namespace

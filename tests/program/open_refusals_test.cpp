@@ -189,4 +189,108 @@ TEST_F(OpenRefusals, EachProblemWindowRefusesATitleLongerThanTheTitleBox)
     }
 }
 
+// A row of a megabyte (a comment, a coefficient) is no row of a problem: each problem window
+// refuses it with its line and length through its own Open, and keeps the problem it had.
+TEST_F(OpenRefusals, EachProblemWindowRefusesARowOfAMegabyte)
+{
+    const QByteArray megabyte(1 << 20, 'm');
+    const struct {
+        const char* button;
+        QByteArray bytes;
+        QString refusal;
+    } cases[] = {
+        {"NLE", "Root |KESVER05_1\r\nf(x) = x - 1 #" + megabyte + "\r\nx(min)=0, x(max)=2\r\n",
+         "Error while trying to open file.\rline 2 is 1048590 characters long, more than the 65536 a row of a problem "
+         "may have"},
+        {"DEQ", "Decay |KESVER05_0\r\nd(y)/d(t) = -y #" + megabyte + "\r\nt(0)=0\r\ny(0)=1\r\nt(f)=1\r\n",
+         "Error while trying to open file.\rline 2 is 1048592 characters long, more than the 65536 a row of a problem "
+         "may have"},
+        {"LEQ", "Two\r\n1\r\nvarsnames==x,y,\r\n1\t0\t" + QByteArray(1 << 20, ' ') + "\r\n0\t1\t\r\n3\t4\t\r\r\n",
+         "Error while trying to open file.\rLine 4 is 1048580 characters long, more than the 65536 a row of a problem "
+         "may have."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        main_window->close_all();
+        settle();
+        press_toolbar_button(c.button);
+        QWidget* window = main_window->active_child();
+        ASSERT_NE(window, nullptr);
+        dialogs.messages.clear();
+        dialogs.open_answers = {ScriptedDialogs::chosen(write_temp_file(QStringLiteral("long.kes"), c.bytes))};
+        window->findChild<QMenuBar*>()->actions().value(0)->menu()->actions().value(0)->trigger();  // File > Open
+        settle();
+        QStringList messages;
+        for (const auto& m : dialogs.messages) messages << m.text;
+        EXPECT_EQ(messages, QStringList{c.refusal});
+        EXPECT_EQ(main_window->active_child(), window);
+        EXPECT_EQ(main_window->status_panel(1), "No File  ") << "the window keeps its problem";
+    }
+}
+
+// The optimization window's own Open hands the file of another window's problem to that window:
+// its own problem, path and saved state stay as they were, and its Save afterwards cannot write
+// the other file over in its own layout, which the other window no longer reads.
+TEST_F(OpenRefusals, TheOptimizationWindowLeavesTheFilesOfOtherProblemsToTheirWindows)
+{
+    kes::NleProblemFile nle;
+    nle.title = QStringLiteral("Pair");
+    nle.rows = {{QStringLiteral("f(x) = x - y"), QStringLiteral("0"), QString()},
+                {QStringLiteral("f(y) = y - 2"), QStringLiteral("1"), QString()}};
+    kes::DeqProblemContent deq;
+    deq.title = QStringLiteral("Decay");
+    deq.rows = {{QStringLiteral("d(y)/d(t) = -y"), QStringLiteral("1"), QString()}};
+    deq.indep_var = QStringLiteral("t");
+    deq.initial_value = QStringLiteral("0");
+    deq.final_value = QStringLiteral("1");
+    kes::LeqProblemFile leq;
+    leq.title = QStringLiteral("Two");
+    leq.n = 2;
+    leq.var_names = QStringList{"x", "y"};
+    leq.rows = {{"1", "0"}, {"0", "1"}};
+    leq.beta = {"3", "4"};
+    const struct {
+        const char* kind;
+        QByteArray bytes;
+    } files[] = {
+        {"nonlinear", kes::nle_file_bytes(nle, kes::NleFileLayout::Current)},
+        {"nonlinear, older layout", kes::nle_file_bytes(nle, kes::NleFileLayout::Older)},
+        {"differential",
+         kes::deq_problem_file_lines(deq, kes::DeqFileLayout::Current).join(QStringLiteral("\r\n")).toUtf8() + "\r\n"},
+        {"linear", kes::leq_file_bytes(leq, kes::LeqLayout::Current)},
+        {"linear, older layout", kes::leq_file_bytes(leq, kes::LeqLayout::Version4)},
+        {"data table", "Table\r\n2  2 \r\nx\ty\r\n1\t2\r\n3\t4\r\n*\r\n\r\n\r\n"},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.kind);
+        main_window->close_all();
+        settle();
+        press_toolbar_button("OPT");
+        const QPointer<kes::frmOPT> opt = active<kes::frmOPT>();
+        ASSERT_FALSE(opt.isNull());
+        opt->mnuSample1_Click();
+        const QString target = opt->target_text();
+        const QString row1 = opt->grdOPT->TextMatrix(1, 1);
+        const QString path = write_temp_file(QStringLiteral("other.kes"), file.bytes);
+
+        dialogs.messages.clear();
+        dialogs.open_answers = {ScriptedDialogs::chosen(path)};
+        opt->mnuFileItem(0)->trigger();  // File > Open
+        settle();
+        ASSERT_FALSE(opt.isNull());
+        EXPECT_EQ(opt->problem_title(), "Sample problem 1");
+        EXPECT_EQ(opt->target_text(), target);
+        EXPECT_EQ(opt->grdOPT->TextMatrix(1, 1), row1);
+        EXPECT_TRUE(opt->problem_path().isEmpty());
+        EXPECT_TRUE(opt->problem_saved());
+
+        // A change and a Save: with no file of its own the window asks for a name (cancelled here).
+        opt->set_problem_saved(false);
+        dialogs.save_answers.clear();
+        opt->save_problem();
+        settle();
+        EXPECT_EQ(kes::test::file_bytes(path), file.bytes) << "the other window's file is left as it was";
+    }
+}
+
 }  // namespace

@@ -319,6 +319,35 @@ TEST_F(ProblemChanges, AFileCutShortOpensWithAMessageAndStaysUnsaved)
         {"REG", "Table\r\n3  2 \r\nx\ty\r\n1\t2\r\n",
          "it holds 1 of the 3 rows its second line gives. What it holds is shown, and the table is marked unsaved.",
          [](QWidget& w) { return as<kes::frmRGT>(w).grdMain->TextMatrix(1, 2); }, "2"},
+        // Cut inside a line: all the rows or equations are there, but what every save writes after
+        // them, or the "=" of the last guess, is not.
+        {"NLE", "Pair |KESVER05_1\r\nf(x) = x - y #\r\nf(y) = y - 1 #\r\nx(0)=3\r\ny(0",
+         "it gives the initial guesses of 1 of its 2 nonlinear equations. What it holds is shown, and the problem is "
+         "marked unsaved.",
+         [](QWidget& w) { return as<kes::frmNLE>(w).grdRoots->TextMatrix(3, 1); }, ""},
+        {"NLE", "Pair |KESVER05_1\r\nf(x) = x - y #\r\nf(y) = y - 1 #\r\ny",
+         "it gives the initial guesses of 0 of its 2 nonlinear equations. What it holds is shown, and the problem is "
+         "marked unsaved.",
+         [](QWidget& w) { return as<kes::frmNLE>(w).grdRoots->TextMatrix(3, 1); }, ""},
+        {"DEQ", "Decay |KESVER05_0\r\nd(y)/d(t) = -y #\r\nt(0)=0\r\ny(0)=1\r\nt(f",
+         "it holds 2 of the 3 lines that give the integration interval and the initial values. What it holds is "
+         "shown, and the problem is marked unsaved.",
+         [](QWidget& w) { return as<kes::frmDEQ>(w).grdDiffEq->TextMatrix(1, 2); }, "1"},
+        {"DEQ", "Decay |KESVER05_0\r\nd(y)/d(t) = -y #\r\nt(0)=0\r\ny(0",
+         "it holds 1 of the 3 lines that give the integration interval and the initial values. What it holds is "
+         "shown, and the problem is marked unsaved.",
+         [](QWidget& w) { return as<kes::frmDEQ>(w).grdDiffEq->TextMatrix(1, 2); }, ""},
+        {"REG", "Table\r\n2  2 \r\nx\ty\r\n4\t10.0\r\n5\t1",
+         "it stops before the \"*\" line that ends the data. What it holds is shown, and the table is marked "
+         "unsaved.",
+         [](QWidget& w) { return as<kes::frmRGT>(w).grdMain->TextMatrix(2, 2); }, "1"},
+        {"REG", "Table\r\n2  2 \r\nx\ty\r\n4\t10.0\r\n5",
+         "its last row holds 1 of the 2 fields of its header. What it holds is shown, and the table is marked "
+         "unsaved.",
+         [](QWidget& w) { return as<kes::frmRGT>(w).grdMain->TextMatrix(2, 1); }, "5"},
+        {"REG", "Table\r\n2  2 \r\nx\ty\r\n4\t10.0\r\n5\t11.0\r\n*\r\ny = a*x + b\r\na=2\tb",
+         "its last guess has no \"=\". What it holds is shown, and the table is marked unsaved.",
+         [](QWidget& w) { return as<kes::frmRGT>(w).grdMain->TextMatrix(2, 2); }, "11.0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.toStdString());

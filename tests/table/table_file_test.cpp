@@ -12,8 +12,11 @@
 #include <QFile>
 #include <QLineEdit>
 
+#include <functional>
 #include <optional>
 #include <random>
+
+#include <malloc.h>
 
 #include <sys/resource.h>
 
@@ -198,13 +201,26 @@ TEST_F(TableFile, DamagedTablesAreReadWholeOrNotAtAll)
          "Error while trying to open file (the title on the first line is 40000 characters long, more than the 32767 "
          "a title may have)",
          {}},
+        // What no save writes and no table needs: refused with what is wrong, before a grid is made.
+        {"header_of_70000.kes", "T\r\n1  1 \r\nA" + QByteArray(69999, '\t') + "\r\n1\r\n*\r\n",
+         "Error while trying to open file (the header on line 3 names 70000 columns, where line 2 gives 1 and no data "
+         "line fills more than 1)",
+         {}},
+        {"long_name.kes", "T\r\n1  2 \r\nA\t" + QByteArray(1 << 20, 'n') + "\r\n1\t2\r\n*\r\n",
+         "Error while trying to open file (the name of column 2 on line 3 is longer than the 32767 characters a cell "
+         "may hold)",
+         {}},
+        {"long_cell.kes", "T\r\n2  1 \r\nA\r\n1\r\n" + QByteArray(1 << 20, 'c') + "\r\n*\r\n",
+         "Error while trying to open file (the text in row 2, column 1 is longer than the 32767 characters a cell may "
+         "hold)",
+         {}},
         {"huge_counts.kes", "T\r\n99999999  99999 \r\nA\tB\r\n1\t2\r\n", "", {"1", "2", "", ""},
          "The file huge_counts.kes ends early: it holds 1 of the 99999999 rows its second line gives. What it holds "
          "is shown, and the table is marked unsaved."},
-        {"wide_line.kes", "T\r\n1  2 \r\nA\tB\r\n1\t2\t3\t4\r\n", "", {"1", "2", "3", "4"}},
-        {"formula_texts.kes", "T\r\n2  2 \r\nA\tB=A*2\r\n1\t$Err!\r\n2\r\n", "", {"1", "$Err!", "", ""}},
-        {"lf_ends.kes", "T\n1  2 \nA\tB=A\n5\t5.00\n", "", {"5", "5.", "", ""}},
-        {"cr_ends.kes", "T\r1  1 \rA\r9\r", "", {"9", "", "", ""}},
+        {"wide_line.kes", "T\r\n1  2 \r\nA\tB\r\n1\t2\t3\t4\r\n*\r\n\r\n\r\n", "", {"1", "2", "3", "4"}},
+        {"formula_texts.kes", "T\r\n2  2 \r\nA\tB=A*2\r\n1\t$Err!\r\n2\r\n*\r\n\r\n\r\n", "", {"1", "$Err!", "", ""}},
+        {"lf_ends.kes", "T\n1  2 \nA\tB=A\n5\t5.00\n*\n\n\n", "", {"5", "5.", "", ""}},
+        {"cr_ends.kes", "T\r1  1 \rA\r9\r*\r\r\r", "", {"9", "", "", ""}},
     };
     for (const Case& c : cases) {
         dialogs.messages.clear();
@@ -234,7 +250,7 @@ TEST_F(TableFile, DamagedTablesAreReadWholeOrNotAtAll)
         EXPECT_EQ(state(*w), kept);
     }
     // An empty formula cell of the last row is kept, and a title in Windows-1252 is read.
-    w->file_open(true, write_temp_file("latin.kes", "Caf\xe9\r\n1  1 \r\nA\r\n1\r\n"));
+    w->file_open(true, write_temp_file("latin.kes", "Caf\xe9\r\n1  1 \r\nA\r\n1\r\n*\r\n\r\n\r\n"));
     EXPECT_EQ(w->table_title(), QString::fromUtf8("Café"));
 }
 
@@ -264,13 +280,59 @@ TEST(TableFileReading, ATableTooLargeToHoldIsRefusedWithoutRoomMadeForIt)
     QString fault;
     std::optional<kes::TableFileRead> read;
     try {
-        read = kes::read_table_file(bytes, 8, content, fault);
+        read = kes::read_table_file(bytes, content, fault);
     } catch (...) {  // out of memory; the limit is lifted before anything else runs
     }
     setrlimit(RLIMIT_AS, &before);
     ASSERT_TRUE(read.has_value()) << "out of memory";
     EXPECT_EQ(*read, kes::TableFileRead::Failed);
     EXPECT_EQ(fault, "The table of 50001 rows and 70000 columns is larger than a table may be.");
+}
+
+// Ten columns of 600,000 rows lie within the cells a table may have, counted by the file's own
+// columns and not by the grid's default width; a file beyond that is refused, and its bytes are
+// not held while its box is up.
+TEST_F(TableFile, ATableIsMeasuredByItsOwnColumnsAndARefusedOneIsNotKept)
+{
+    const auto table_file = [](int rows) {
+        QByteArray bytes = "Big\r\n" + QByteArray::number(rows) + "  10 \r\nA\tB\tC\tD\tE\tF\tG\tH\tI\tJ\r\n";
+        const QByteArray row = "1\t2\t3\t4\t5\t6\t7\t8\t9\t10\r\n";
+        bytes.reserve(bytes.size() + row.size() * rows + 16);
+        for (int r = 0; r < rows; ++r) bytes += row;
+        return bytes + "*\r\n\r\n\r\n";
+    };
+    frmRGT* w = new_window();
+    w->file_open(true, write_temp_file("big.kes", table_file(600000)));
+    EXPECT_EQ(message_texts(), QStringList());
+    EXPECT_EQ(w->grdMain->Rows(), 600001);
+    EXPECT_EQ(w->grdMain->TextMatrix(600000, 10), "10");
+    EXPECT_TRUE(w->table_saved());
+
+    // 1,600,000 rows of 10 columns: beyond the limit, 35 MB of file.
+    const QString larger = write_temp_file("larger.kes", table_file(1600000));
+    // Memory in use by the program's allocations (not what the system lends it, which an
+    // allocator keeps after a free).
+    const auto in_use_kb = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+    };
+    struct InUseAtMessage : kes::ScriptedDialogs {
+        std::function<long()> in_use;
+        long kb = 0;
+        kes::MsgResult message_box(const kes::MessageBoxRequest& request) override
+        {
+            kb = in_use();
+            return ScriptedDialogs::message_box(request);
+        }
+    } at_message;
+    at_message.in_use = in_use_kb;
+    const long before = in_use_kb();
+    w->file_open(true, larger);
+    ASSERT_EQ(at_message.messages.size(), 1u);
+    EXPECT_EQ(at_message.messages[0].text,
+              "Error while trying to open file (The table of 1600000 rows and 10 columns is larger than a table may be.)");
+    EXPECT_LT(at_message.kb - before, 16 * 1024) << "kB more in use while the box is up";
+    EXPECT_EQ(w->grdMain->Rows(), 600001) << "the table is kept";
 }
 
 TEST_F(TableFile, ATableGrowsToTheRowsItsFileHoldsAndKeepsEveryLine)
@@ -288,7 +350,7 @@ TEST_F(TableFile, ATableGrowsToTheRowsItsFileHoldsAndKeepsEveryLine)
     EXPECT_EQ(w->grdMain->TextMatrix(600, 0), "600");
 
     // More data lines than line 2 states are kept too.
-    w->file_open(true, write_temp_file("more.kes", "T\r\n1  1 \r\nA\r\n1\r\n2\r\n3\r\n"));
+    w->file_open(true, write_temp_file("more.kes", "T\r\n1  1 \r\nA\r\n1\r\n2\r\n3\r\n*\r\n\r\n\r\n"));
     EXPECT_EQ(row_texts(*w, 3, 0, 1), QStringList({"03", "3"}));
 }
 
@@ -484,8 +546,8 @@ TEST_F(TableFile, AFailedSaveKeepsTheOldFileAndTheWindowsState)
 TEST_F(TableFile, RecentFilesAreListedSavedAndOpened)
 {
     frmRGT* w = new_window();
-    const QString first = write_temp_file("first.kes", "F\r\n1  1 \r\nA\r\n1\r\n");
-    const QString second = write_temp_file("second.kes", "S\r\n1  1 \r\nB\r\n2\r\n");
+    const QString first = write_temp_file("first.kes", "F\r\n1  1 \r\nA\r\n1\r\n*\r\n\r\n\r\n");
+    const QString second = write_temp_file("second.kes", "S\r\n1  1 \r\nB\r\n2\r\n*\r\n\r\n\r\n");
     w->file_open(true, first);
     w->file_open(true, second);
     w->mnuFile_Click();
