@@ -63,6 +63,29 @@ void tell_open_failed(const QString& description)
     guide_message(QStringLiteral("Error while trying to open file.") + u'\r' + description);
 }
 
+ProblemFileVerdict read_problem_lines(const QString& path,
+                                      const std::function<ProblemFileVerdict(const TextFileLines&)>& take)
+{
+    QByteArray bytes;
+    if (!read_file_bytes(path, bytes)) return {unreadable_file_text(path)};
+    const TextFileLines lines(std::move(bytes));
+    return take(lines);
+}
+
+bool problem_file_taken(const QString& path, const ProblemFileVerdict& verdict,
+                        const std::function<void(const QString&)>& tell)
+{
+    if (verdict.other_kind) {
+        open_file(path);  // open_file refuses a file it sent to this window itself
+        return false;
+    }
+    if (!verdict.fault.isEmpty()) {
+        tell(verdict.fault);
+        return false;
+    }
+    return true;
+}
+
 void tell_save_failed(const QString& description)
 {
     guide_message(QStringLiteral("Error while trying to save file.") + u'\r' + description);

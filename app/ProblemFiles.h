@@ -50,6 +50,28 @@ std::optional<QString> row_line_refusal(qsizetype line_number, const QString& li
 // "Error while trying to open file." or "... save file.", a line break and the description.
 void tell_open_failed(const QString& description);
 
+class TextFileLines;
+
+// What a problem window's Open made of a file's lines: its own problem, read (fault empty), a
+// refusal (fault), or a file of another window's kind (other_kind).
+struct ProblemFileVerdict {
+    QString fault;
+    bool other_kind = false;
+};
+
+// Reads the file at path and hands its lines to take, which reads them into the window's
+// problem or says why not. Only the lines take looks at are decoded, so a file of megabytes is
+// not split whole, and the file's bytes are released before this returns: a refused file is not
+// kept in memory while its box is up.
+ProblemFileVerdict read_problem_lines(const QString& path,
+                                      const std::function<ProblemFileVerdict(const TextFileLines&)>& take);
+
+// Ends an Open whose file the window did not take: another kind's file goes to the program's
+// general Open (its own window takes it, this one keeps its problem), a refusal is told by tell.
+// True when the window goes on with the problem read.
+bool problem_file_taken(const QString& path, const ProblemFileVerdict& verdict,
+                        const std::function<void(const QString&)>& tell = tell_open_failed);
+
 // Why a file could not be read, as its Open tells it: "File not found: " and the path when
 // nothing is there, else "The file cannot be read: " and the path (a folder, a file this user
 // may not read).

@@ -33,31 +33,15 @@ void frmDEQ::open_deq(bool use_given_name, const QString& path)
 
     // The whole file is read and checked before anything changes: a file that fails leaves the
     // window's problem, path and saved state as they were.
-    // Only the lines the problem uses are decoded: a file of megabytes is not split whole.
     DeqFileProblem problem;
-    QString fault;
-    bool other_kind = false;
-    {
-        QByteArray bytes;
-        if (!read_file_bytes(file_name, bytes)) {
-            fault = unreadable_file_text(file_name);
-        } else {
-            const TextFileLines lines(std::move(bytes));
-            if (lines.size() >= 2 && !lines.at(1).startsWith(QLatin1String("d(")))
-                other_kind = true;
-            else if (read_deq_problem(lines, problem, fault))
-                fault.clear();
-        }
-    }
-    // The file's bytes are gone by now: a refused file of megabytes is not kept while its box is up.
-    if (other_kind) {
-        open_file(file_name);  // another kind of problem: its own window takes it
-        return;
-    }
-    if (!fault.isEmpty()) {
-        tell_open_failed(fault);
-        return;
-    }
+    const ProblemFileVerdict verdict =
+        read_problem_lines(file_name, [&problem](const TextFileLines& lines) -> ProblemFileVerdict {
+            if (lines.size() >= 2 && !lines.at(1).startsWith(QLatin1String("d("))) return {{}, true};
+            QString fault;
+            if (read_deq_problem(lines, problem, fault)) fault.clear();
+            return {fault};
+        });
+    if (!problem_file_taken(file_name, verdict)) return;
 
     reset_problem_fields();
     if (problem.method) cmbMethod->setCurrentIndex(*problem.method);

@@ -577,36 +577,18 @@ void frmLEQ::leq_open(bool use_given_name, const QString& path)
 
     // All of the file is read and checked before the window changes: a file that fails leaves the
     // problem, its title, path and saved state as they were.
-    // Only the lines the problem uses are decoded: a file of megabytes is not split whole.
     LeqProblemFile problem;
-    QString fault;
-    bool other_kind = false;
-    {
-        QByteArray bytes;
-        if (!read_file_bytes(file, bytes)) {
-            fault = unreadable_file_text(file);
-        } else {
-            const TextFileLines lines(std::move(bytes));
-            if (lines.size() >= 2 && !is_numeric_text(lines.at(1))) {
-                other_kind = true;
-            } else {
-                try {
-                    problem = read_leq_file(lines);
-                } catch (const LeqFileError& failure) {
-                    fault = QString::fromUtf8(failure.what());
-                }
+    const ProblemFileVerdict verdict =
+        read_problem_lines(file, [&problem](const TextFileLines& lines) -> ProblemFileVerdict {
+            if (lines.size() >= 2 && !is_numeric_text(lines.at(1))) return {{}, true};
+            try {
+                problem = read_leq_file(lines);
+            } catch (const LeqFileError& failure) {
+                return {QString::fromUtf8(failure.what())};
             }
-        }
-    }
-    // The file's bytes are gone by now: a refused file of megabytes is not kept while its box is up.
-    if (other_kind) {
-        open_file(file);  // another kind of problem: the window of its kind takes it
-        return;
-    }
-    if (!fault.isEmpty()) {
-        tell_open_failed(fault);
-        return;
-    }
+            return {};
+        });
+    if (!problem_file_taken(file, verdict)) return;
     apply_problem_file(problem);
     problem_path_ = file;
     problem_saved_ = true;

@@ -30,39 +30,18 @@ void frmNLE::nles_open(bool use_given_name, const QString& file_name)
 
     // All of the file is read and taken apart before the window changes, so a file that
     // cannot be read leaves the problem, its file and its saved state as they were.
-    // Only the lines the problem uses are decoded: a file of megabytes is not split whole.
     NleFileContent content;
-    QString refusal;
-    bool other_kind = false;
-    {
-        QByteArray bytes;
-        if (!read_file_bytes(path, bytes)) {
-            refusal = unreadable_file_text(path);
-        } else {
-            const TextFileLines lines(std::move(bytes));
-            if (lines.size() < 2) {
-                refusal = QStringLiteral("The file holds no equation: ") + path;
-            } else if (!is_nle_problem_line(lines[1])) {
-                other_kind = true;
-            } else {
-                content = read_nle_file(lines);
-                if (const std::optional<QString> title_refusal = title_line_refusal(content.title))
-                    refusal = *title_refusal;
-                else
-                    refusal = content.fault;
-            }
-        }
-    }
-    // The file's bytes are gone by now: a refused file of megabytes is not kept while its box is up.
-    if (other_kind) {
-        open_file(path);  // another kind of document; open_file refuses one it sent here itself
-        return;
-    }
-    if (!refusal.isEmpty()) {
-        content = {};
-        tell_open_failed(refusal);
-        return;
-    }
+    const ProblemFileVerdict verdict =
+        read_problem_lines(path, [&content, &path](const TextFileLines& lines) -> ProblemFileVerdict {
+            if (lines.size() < 2) return {QStringLiteral("The file holds no equation: ") + path};
+            if (!is_nle_problem_line(lines[1])) return {{}, true};
+            content = read_nle_file(lines);
+            const std::optional<QString> title_refusal = title_line_refusal(content.title);
+            const QString refusal = title_refusal ? *title_refusal : content.fault;
+            if (!refusal.isEmpty()) content = {};  // nothing of a refused file is kept while its box is up
+            return {refusal};
+        });
+    if (!problem_file_taken(path, verdict)) return;
 
     if (content.method) cmbMethod->setCurrentIndex(*content.method);  // the guesses keep their suffixes
     clear_roots_grid();

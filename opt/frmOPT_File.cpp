@@ -71,31 +71,15 @@ void frmOPT::opt_open(bool use_given_name, const QString& path)
 
     // The whole file is read and checked before anything changes: a file that fails leaves the
     // window's problem, path and saved state as they were.
-    // Only the lines the problem uses are decoded: a file of megabytes is not split whole.
     OptFileProblem problem;
-    QString fault;
-    bool other_kind = false;
-    {
-        QByteArray bytes;
-        if (!read_file_bytes(file_name, bytes)) {
-            fault = unreadable_file_text(file_name);
-        } else {
-            const TextFileLines lines(std::move(bytes));
-            if (is_other_problem_kind(lines))
-                other_kind = true;
-            else if (read_opt_problem(lines, problem, fault))
-                fault.clear();
-        }
-    }
-    // The file's bytes are gone by now: a refused file of megabytes is not kept while its box is up.
-    if (other_kind) {
-        open_file(file_name);  // another kind of problem: its own window takes it, this one keeps its own
-        return;
-    }
-    if (!fault.isEmpty()) {
-        open_failed(fault);
-        return;
-    }
+    const ProblemFileVerdict verdict =
+        read_problem_lines(file_name, [&problem](const TextFileLines& lines) -> ProblemFileVerdict {
+            if (is_other_problem_kind(lines)) return {{}, true};
+            QString fault;
+            if (read_opt_problem(lines, problem, fault)) fault.clear();
+            return {fault};
+        });
+    if (!problem_file_taken(file_name, verdict, open_failed)) return;
 
     clean_grid();
     if (problem.title) problem_title_ = *problem.title;
