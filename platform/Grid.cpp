@@ -512,6 +512,24 @@ void Grid::for_each_view(Visit visit) const
         visit(static_cast<QTableView*>(pane), pane->shows_fixed_rows, pane->shows_fixed_cols);
 }
 
+namespace {
+
+// A header that repaints as it resizes a section first finds where the section stands, and after
+// a resize of an earlier section that is a walk over every section before it: a table that sizes
+// each of its 70,000 columns took seconds. With the header's painting held, the resize only
+// records the size; the view still hears of it and lays itself out, and the header repaints
+// once when painting resumes.
+void resize_section(QHeaderView* header, int section, int pixels)
+{
+    if (header->sectionSize(section) == pixels) return;
+    const bool painting = header->updatesEnabled();
+    header->setUpdatesEnabled(false);
+    header->resizeSection(section, pixels);
+    header->setUpdatesEnabled(painting);
+}
+
+}  // namespace
+
 // A line is hidden where its size is 0 and, in the views that scroll it, where it is fixed.
 // The panes need not hide the scrolled lines: they are cut off at the panes' edges.
 void Grid::apply_col(int col)
@@ -519,7 +537,7 @@ void Grid::apply_col(int col)
     const int pixels = col_pixels(col);
     const bool fixed = col < fixed_cols_;
     for_each_view([&](QTableView* view, bool, bool shows_fixed_cols) {
-        if (pixels > 0) view->setColumnWidth(col, pixels);
+        if (pixels > 0) resize_section(view->horizontalHeader(), col, pixels);
         view->setColumnHidden(col, pixels == 0 || (fixed && !shows_fixed_cols));
     });
 }
@@ -529,7 +547,7 @@ void Grid::apply_row(int row)
     const int pixels = row_pixels(row);
     const bool fixed = row < fixed_rows_;
     for_each_view([&](QTableView* view, bool shows_fixed_rows, bool) {
-        if (pixels > 0) view->setRowHeight(row, pixels);
+        if (pixels > 0) resize_section(view->verticalHeader(), row, pixels);
         view->setRowHidden(row, pixels == 0 || (fixed && !shows_fixed_rows));
     });
 }
