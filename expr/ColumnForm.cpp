@@ -1,6 +1,7 @@
 #include "expr/ColumnForm.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "expr/EvalOps.h"
@@ -171,6 +172,10 @@ void ColumnForm::run_block()
         switch (in.op) {
 #define KES_FUNCTION_CASE(code)                                                                     \
     case op_##code:                                                                                 \
+        if constexpr (NodeCode::code == NodeCode::Exp) {                                            \
+            arithmetic(in, [](double x, double) { return std::exp(x); });                           \
+            break;                                                                                  \
+        }                                                                                           \
         compute(in, [](double x, double, RefusalNote& note) {                                       \
             return eval_ops::apply_function(NodeCode::code, x, note);                               \
         });                                                                                         \
@@ -282,7 +287,7 @@ template <typename Arithmetic>
 void ColumnForm::arithmetic(const Instruction& in, Arithmetic operation)
 {
     const Register a = registers_[static_cast<std::size_t>(in.a)];
-    const Register b = registers_[static_cast<std::size_t>(in.b)];
+    const Register b = in.b >= 0 ? registers_[static_cast<std::size_t>(in.b)] : Register{};
     if (selection_.points != nullptr || (!a.varying && !b.varying)) {
         compute(in, [operation](double x, double y, RefusalNote& note) { return eval_ops::checked(operation(x, y), note); });
         return;
@@ -292,9 +297,13 @@ void ColumnForm::arithmetic(const Instruction& in, Arithmetic operation)
     result.varying = true;
     // The points before n in whole groups of 8, each group a loop the compiler makes vector
     // instructions of (each point's result depends on that point's operands alone, also where out
-    // is one of them); the few points past n are computed for nothing.
+    // is one of them); the few points past n are computed for nothing. x - x is 0 for every finite
+    // x and NaN otherwise, and a NaN stays in a sum: the sums lane by lane say whether any result
+    // was refused, in the same vector instructions. A point past n may set them for nothing; the
+    // search then finds no point.
     constexpr std::size_t kGroup = 8;
     const std::size_t end = (n_ + kGroup - 1) / kGroup * kGroup;
+    double refusals[kGroup] = {};
     for (std::size_t first = 0; first < end; first += kGroup) {
         double* const group = out + first;
         if (a.varying && b.varying) {
@@ -317,15 +326,14 @@ KES_INDEPENDENT_ITERATIONS
                 group[i] = operation(a.value, y[i]);
             }
         }
-    }
-    // x - x is 0 for every finite x. A point past n may set the flag for nothing; the search then
-    // finds no point.
-    bool refused = false;
-    for (std::size_t first = 0; first < end; first += kGroup) {
-        for (std::size_t i = first; i < first + kGroup; ++i) {
-            const double difference = out[i] - out[i];
-            refused |= difference != difference;
+KES_INDEPENDENT_ITERATIONS
+        for (std::size_t i = 0; i < kGroup; ++i) {
+            refusals[i] += group[i] - group[i];
         }
+    }
+    bool refused = false;
+    for (const double sum : refusals) {
+        refused |= sum != sum;
     }
     if (refused) {
         for (std::size_t i = 0; i < n_; ++i) {

@@ -619,7 +619,8 @@ namespace {
 
 // mrqcof's sums over the points for M fitted parameters, held in registers: alpha's lower triangle
 // and beta from each point's residual and derivatives divided by its sig.
-template <int M>
+// With unit_sigs (every sig 1) the divisions by sig, which change no digit, are left out.
+template <int M, bool unit_sigs>
 void add_weighted_sums(int ndata, const double* f, const double* ys, const double* sigs, const double* rows,
                        std::size_t width, const int* fitted, const double* factors, double data_unit, double* sums,
                        double& chisq)
@@ -628,9 +629,9 @@ void add_weighted_sums(int ndata, const double* f, const double* ys, const doubl
     double beta[M] = {};
     double sum = chisq;
     for (int i = 0; i < ndata; ++i) {
-        const double dy = (ys[i] - f[i]) / sigs[i];
+        const double dy = unit_sigs ? ys[i] - f[i] : (ys[i] - f[i]) / sigs[i];
         const double* const d = rows + static_cast<std::size_t>(i) * width;
-        const double weight = data_unit / sigs[i];
+        const double weight = unit_sigs ? data_unit : data_unit / sigs[i];
         double u[M];
         for (int j = 0; j < M; ++j)
             u[j] = d[fitted[j] - 1] * factors[j] * weight;
@@ -685,8 +686,12 @@ void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a,
     // of numbers. Powers of two change no digit of a sum that is a number either way.
     const int data_exponent = std::ilogb(nlr_data_scale(y, ndata));
     const double data_unit = std::ldexp(1.0, data_exponent);
+    bool unit_sigs = true;
     for (int i = 1; i <= ndata; ++i)
-        check_finite(1.0 / sig(i));  // a zero sig divides by zero
+        if (sig(i) != 1.0) {
+            unit_sigs = false;
+            check_finite(1.0 / sig(i));  // a zero sig divides by zero
+        }
     const auto sum_up = [&](const std::vector<double>& factors) {
         std::fill(sums.begin(), sums.end(), 0.0);
         chisq = 0.0;
@@ -698,11 +703,36 @@ void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a,
         const double* const rows = nlr_param_count > 0 ? model.jacobian.row_begin(1) : nullptr;
         const auto width = static_cast<std::size_t>(model.jacobian.cols());
         switch (mfit) {
-        case 1: add_weighted_sums<1>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq); break;
-        case 2: add_weighted_sums<2>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq); break;
-        case 3: add_weighted_sums<3>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq); break;
-        case 4: add_weighted_sums<4>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq); break;
-        case 5: add_weighted_sums<5>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq); break;
+        case 1:
+            if (unit_sigs)
+                add_weighted_sums<1, true>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
+            else
+                add_weighted_sums<1, false>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
+            break;
+        case 2:
+            if (unit_sigs)
+                add_weighted_sums<2, true>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
+            else
+                add_weighted_sums<2, false>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
+            break;
+        case 3:
+            if (unit_sigs)
+                add_weighted_sums<3, true>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
+            else
+                add_weighted_sums<3, false>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
+            break;
+        case 4:
+            if (unit_sigs)
+                add_weighted_sums<4, true>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
+            else
+                add_weighted_sums<4, false>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
+            break;
+        case 5:
+            if (unit_sigs)
+                add_weighted_sums<5, true>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
+            else
+                add_weighted_sums<5, false>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
+            break;
         default: {
             double* const gradient = sums.data() + m * m;
             std::vector<double> u(m);
