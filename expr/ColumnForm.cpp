@@ -1,6 +1,7 @@
 #include "expr/ColumnForm.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <unordered_map>
 
@@ -103,7 +104,58 @@ std::unique_ptr<ColumnForm> ColumnForm::build(const std::vector<Line>& lines, co
         form->registers_[k].value = constants[k];
     }
     form->conditionals_.resize(static_cast<std::size_t>(conditionals));
+    form->find_dependencies();
     return form;
+}
+
+void ColumnForm::find_dependencies()
+{
+    constexpr std::uint64_t kAll = ~std::uint64_t{0};
+    std::vector<std::uint64_t> by_register(registers_.size(), 0);
+    for (std::size_t k = 0; k < slots_.size(); ++k) {
+        by_register[static_cast<std::size_t>(first_slot_) + k] = k < 64 ? std::uint64_t{1} << k : kAll;
+    }
+    const auto of = [&](int reg) { return reg >= 0 ? by_register[static_cast<std::size_t>(reg)] : 0; };
+    // A register written by more than one instruction holds at the end of a run the last value
+    // only, not what was read of it between the writes: its writers always run.
+    std::vector<int> writers(registers_.size(), 0);
+    for (const Instruction& in : code_) {
+        if (in.op != kSplit && in.op != kElse && in.op != kJoin && in.result >= 0) {
+            ++writers[static_cast<std::size_t>(in.result)];
+        }
+    }
+    depends_.assign(code_.size(), 0);
+    // A register written in several places depends on all of them; rounds until nothing grows.
+    for (bool grew = true; grew;) {
+        grew = false;
+        std::vector<std::uint64_t> conditions{0};
+        for (std::size_t at = 0; at < code_.size(); ++at) {
+            const Instruction& in = code_[at];
+            if (in.op == kSplit) {
+                conditions.push_back(conditions.back() | of(in.a));
+                continue;
+            }
+            if (in.op == kJoin) {
+                if (conditions.size() > 1) {
+                    conditions.pop_back();
+                }
+                continue;
+            }
+            if (in.op == kElse) {
+                continue;
+            }
+            const bool shared = in.result >= 0 && writers[static_cast<std::size_t>(in.result)] > 1;
+            const std::uint64_t mask = shared ? kAll : of(in.a) | of(in.b) | conditions.back();
+            depends_[at] = mask;
+            if (in.result >= 0) {
+                std::uint64_t& result = by_register[static_cast<std::size_t>(in.result)];
+                if ((result | mask) != result) {
+                    result |= mask;
+                    grew = true;
+                }
+            }
+        }
+    }
 }
 
 // The columns of the registers and the conditionals' point lists, made at the first evaluation:
@@ -123,7 +175,7 @@ void ColumnForm::make_storage()
 }
 
 std::size_t ColumnForm::evaluate(const double* table, const std::vector<ColumnInput>& inputs, std::size_t first,
-                                 std::size_t count, double* out)
+                                 std::size_t count, double* out, bool again)
 {
     if (!storage_made_) {
         make_storage();
@@ -136,10 +188,30 @@ std::size_t ColumnForm::evaluate(const double* table, const std::vector<ColumnIn
             slot_inputs_[static_cast<std::size_t>(at - slots_.begin())] = input.values;
         }
     }
+    // Again over the points of a whole block kept from the call before: only what depends on a
+    // slot whose value changed is computed anew.
+    constexpr std::uint64_t kAll = ~std::uint64_t{0};
+    std::uint64_t changed = kAll;
+    if (again && kept_ && first == kept_first_ && count == kept_count_) {
+        changed = 0;
+        for (std::size_t k = 0; k < slots_.size(); ++k) {
+            const Register& slot = registers_[static_cast<std::size_t>(first_slot_) + k];
+            const bool varying = slot_inputs_[k] != nullptr;
+            if (varying != slot.varying) {
+                changed = kAll;
+            } else if (!varying && std::bit_cast<std::uint64_t>(table[slots_[k]]) !=
+                                       std::bit_cast<std::uint64_t>(kept_slots_[k])) {
+                changed |= k < 64 ? std::uint64_t{1} << k : kAll;
+            }
+        }
+    }
+    kept_ = false;
+    kept_slots_.resize(slots_.size());
     for (std::size_t k = 0; k < slots_.size(); ++k) {
         Register& slot = registers_[static_cast<std::size_t>(first_slot_) + k];
         slot.varying = slot_inputs_[k] != nullptr;
         slot.value = table[slots_[k]];
+        kept_slots_[k] = slot.value;
     }
 
     for (std::size_t start = first; start < count; start += kBlock) {
@@ -151,7 +223,13 @@ std::size_t ColumnForm::evaluate(const double* table, const std::vector<ColumnIn
         }
         n_ = points;
         selection_ = {};
-        run_block();
+        if (changed != 0) {
+            run_block(changed);
+        }
+        // Only a single whole block stays in the registers for the next call.
+        kept_ = start == first && points == count - first && n_ == points;
+        kept_first_ = first;
+        kept_count_ = count;
         const Register& value = registers_[static_cast<std::size_t>(value_)];
         if (value.varying) {
             std::copy_n(value.column, n_, out + start);
@@ -165,10 +243,14 @@ std::size_t ColumnForm::evaluate(const double* table, const std::vector<ColumnIn
     return std::max(first, count);
 }
 
-void ColumnForm::run_block()
+void ColumnForm::run_block(std::uint64_t changed)
 {
     for (std::size_t at = 0; at < code_.size() && n_ > 0; ++at) {
         const Instruction& in = code_[at];
+        if (changed != ~std::uint64_t{0} && (depends_[at] & changed) == 0 && in.op != kSplit && in.op != kElse &&
+            in.op != kJoin) {
+            continue;
+        }
         switch (in.op) {
 #define KES_FUNCTION_CASE(code)                                                                     \
     case op_##code:                                                                                 \

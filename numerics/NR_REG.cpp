@@ -390,18 +390,31 @@ int ModelColumns::compute_from(int i, bool by_point)
     if (nlr_indep_count > 0)
         (void)x_(i + n - 1, nlr_indep_count);  // the rows are read whole below
     std::vector<ColumnInput> inputs;
+    const auto width = static_cast<std::size_t>(x_.cols());
     for (int k = 1; k <= nlr_indep_count; ++k) {
+        const double* const from = x_.row_begin(i) + (k - x_.col_lo());
+        if (width == 1) {
+            // A single column is read where it stands.
+            inputs.push_back({model_slots.indeps[k], from});
+            continue;
+        }
         double* column = indeps_ + static_cast<std::size_t>(k - 1) * chunk_;
-        for (int p = 0; p < n; ++p)
-            column[p] = x_.row_begin(i + p)[k - x_.col_lo()];
+        for (std::size_t p = 0; p < static_cast<std::size_t>(n); ++p)
+            column[p] = from[p * width];
         inputs.push_back({model_slots.indeps[k], column});
     }
-    // The points before the first where some value fails.
+    // The points before the first where some value fails. Each block of the column form is taken
+    // with every parameter vector in turn, so that each computes anew only what its changed
+    // parameters reach (the exponential of a term the step of a factor leaves alone is kept).
     const std::size_t sets = changes_.size();
     std::size_t ready = static_cast<std::size_t>(n);
-    for (std::size_t c = 0; c < sets; ++c) {
-        set_parameter_slots(a_, changes_[c]);
-        ready = program->evaluate_columns(inputs, 0, ready, by_change_ + c * chunk_);
+    for (std::size_t start = 0; start < ready; start += ExprProgram::kColumnBlock) {
+        std::size_t end = std::min(start + ExprProgram::kColumnBlock, ready);
+        for (std::size_t c = 0; c < sets; ++c) {
+            set_parameter_slots(a_, changes_[c]);
+            end = program->evaluate_columns(inputs, start, end, by_change_ + c * chunk_, c > 0);
+        }
+        ready = std::min(ready, end);
     }
     if (by_point)
         for (std::size_t p = 0; p < ready; ++p)
