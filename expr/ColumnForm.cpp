@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "expr/EvalOps.h"
@@ -104,8 +105,43 @@ std::unique_ptr<ColumnForm> ColumnForm::build(const std::vector<Line>& lines, co
         form->registers_[k].value = constants[k];
     }
     form->conditionals_.resize(static_cast<std::size_t>(conditionals));
+    form->rename_registers();
     form->find_dependencies();
     return form;
+}
+
+// The program reuses its temporaries; outside conditionals each write here gets a register of its
+// own, so that a value kept from the evaluation before is not overwritten by a later one.
+void ColumnForm::rename_registers()
+{
+    std::vector<int> current(registers_.size());
+    for (std::size_t r = 0; r < current.size(); ++r) {
+        current[r] = static_cast<int>(r);
+    }
+    const auto now = [&](int reg) { return reg >= 0 ? current[static_cast<std::size_t>(reg)] : reg; };
+    int depth = 0;
+    for (Instruction& in : code_) {
+        in.a = now(in.a);
+        if (in.op == kSplit) {
+            ++depth;
+            continue;
+        }
+        if (in.op == kJoin) {
+            --depth;
+            continue;
+        }
+        if (in.op == kElse) {
+            continue;
+        }
+        in.b = now(in.b);
+        const bool written = in.result >= static_cast<int>(constants_) && in.result < first_slot_;
+        if (depth == 0 && written) {
+            current[static_cast<std::size_t>(in.result)] = static_cast<int>(registers_.size());
+            registers_.emplace_back();
+        }
+        in.result = now(in.result);
+    }
+    value_ = now(value_);
 }
 
 void ColumnForm::find_dependencies()
@@ -216,7 +252,8 @@ std::size_t ColumnForm::evaluate(const double* table, const std::vector<ColumnIn
 
     for (std::size_t start = first; start < count; start += kBlock) {
         const std::size_t points = std::min(kBlock, count - start);
-        for (std::size_t k = 0; k < slots_.size(); ++k) {
+        // Again over a kept block the inputs' columns are in place already.
+        for (std::size_t k = 0; k < slots_.size() && changed == kAll; ++k) {
             if (slot_inputs_[k] != nullptr) {
                 std::copy_n(slot_inputs_[k] + start, points, registers_[static_cast<std::size_t>(first_slot_) + k].column);
             }
@@ -385,7 +422,12 @@ void ColumnForm::arithmetic(const Instruction& in, Arithmetic operation)
     // search then finds no point.
     constexpr std::size_t kGroup = 8;
     const std::size_t end = (n_ + kGroup - 1) / kGroup * kGroup;
+#if defined(__GNUC__)
+    using Lanes = double __attribute__((vector_size(kGroup * sizeof(double))));
+    Lanes refusals = {};
+#else
     double refusals[kGroup] = {};
+#endif
     for (std::size_t first = 0; first < end; first += kGroup) {
         double* const group = out + first;
         if (a.varying && b.varying) {
@@ -408,14 +450,20 @@ KES_INDEPENDENT_ITERATIONS
                 group[i] = operation(a.value, y[i]);
             }
         }
-KES_INDEPENDENT_ITERATIONS
+#if defined(__GNUC__)
+        // The lanes as one value of the compiler's vectors, so that the sums stay in registers.
+        Lanes lanes;
+        std::memcpy(&lanes, group, sizeof lanes);
+        refusals += lanes - lanes;
+#else
         for (std::size_t i = 0; i < kGroup; ++i) {
             refusals[i] += group[i] - group[i];
         }
+#endif
     }
     bool refused = false;
-    for (const double sum : refusals) {
-        refused |= sum != sum;
+    for (std::size_t i = 0; i < kGroup; ++i) {
+        refused |= refusals[i] != refusals[i];
     }
     if (refused) {
         for (std::size_t i = 0; i < n_; ++i) {

@@ -67,6 +67,7 @@ private:
     // Only the instructions that depend on a slot in changed run (all of them with every bit set);
     // the others keep their registers from the run before.
     void run_block(std::uint64_t changed);
+    void rename_registers();
     void find_dependencies();
     std::size_t split(const Instruction& in, std::size_t at);
     std::size_t otherwise(const Instruction& in, std::size_t at);
@@ -82,7 +83,7 @@ private:
     void each(double* out, Point point);
 
     std::vector<Instruction> code_;
-    std::vector<Register> registers_;  // constants, temporaries, the value, then the slots read
+    std::vector<Register> registers_;  // constants, temporaries, the value, the slots read, renamed writes
     std::size_t constants_ = 0;
     std::vector<int> slots_;           // by register from first_slot_: the table slot it reads
     int first_slot_ = 0;
