@@ -632,7 +632,8 @@ namespace {
 
 // mrqcof's sums over the points for M fitted parameters, held in registers: alpha's lower triangle
 // and beta from each point's residual and derivatives divided by its sig.
-// With unit_sigs (every sig 1) the divisions by sig, which change no digit, are left out.
+// With unit_sigs (every sig 1, every factor 1) the divisions by sig and the products by the
+// factors, which change no digit, are left out.
 template <int M, bool unit_sigs>
 void add_weighted_sums(int ndata, const double* f, const double* ys, const double* sigs, const double* rows,
                        std::size_t width, const int* fitted, const double* factors, double data_unit, double* sums,
@@ -647,7 +648,7 @@ void add_weighted_sums(int ndata, const double* f, const double* ys, const doubl
         const double weight = unit_sigs ? data_unit : data_unit / sigs[i];
         double u[M];
         for (int j = 0; j < M; ++j)
-            u[j] = d[fitted[j] - 1] * factors[j] * weight;
+            u[j] = unit_sigs ? d[fitted[j] - 1] * weight : d[fitted[j] - 1] * factors[j] * weight;
 #pragma GCC unroll 8
         for (int j = 0; j < M; ++j) {
 #pragma GCC unroll 8
@@ -715,33 +716,34 @@ void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a,
         const double* const sigs = sig.elements(ndata);
         const double* const rows = nlr_param_count > 0 ? model.jacobian.row_begin(1) : nullptr;
         const auto width = static_cast<std::size_t>(model.jacobian.cols());
+        const bool unit = unit_sigs && std::all_of(factors.begin(), factors.end(), [](double v) { return v == 1.0; });
         switch (mfit) {
         case 1:
-            if (unit_sigs)
+            if (unit)
                 add_weighted_sums<1, true>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
             else
                 add_weighted_sums<1, false>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
             break;
         case 2:
-            if (unit_sigs)
+            if (unit)
                 add_weighted_sums<2, true>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
             else
                 add_weighted_sums<2, false>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
             break;
         case 3:
-            if (unit_sigs)
+            if (unit)
                 add_weighted_sums<3, true>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
             else
                 add_weighted_sums<3, false>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
             break;
         case 4:
-            if (unit_sigs)
+            if (unit)
                 add_weighted_sums<4, true>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
             else
                 add_weighted_sums<4, false>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
             break;
         case 5:
-            if (unit_sigs)
+            if (unit)
                 add_weighted_sums<5, true>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
             else
                 add_weighted_sums<5, false>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
