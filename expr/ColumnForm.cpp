@@ -1,6 +1,9 @@
 #include "expr/ColumnForm.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "expr/EvalOps.h"
@@ -102,7 +105,93 @@ std::unique_ptr<ColumnForm> ColumnForm::build(const std::vector<Line>& lines, co
         form->registers_[k].value = constants[k];
     }
     form->conditionals_.resize(static_cast<std::size_t>(conditionals));
+    form->rename_registers();
+    form->find_dependencies();
     return form;
+}
+
+// The program reuses its temporaries; outside conditionals each write here gets a register of its
+// own, so that a value kept from the evaluation before is not overwritten by a later one.
+void ColumnForm::rename_registers()
+{
+    std::vector<int> current(registers_.size());
+    for (std::size_t r = 0; r < current.size(); ++r) {
+        current[r] = static_cast<int>(r);
+    }
+    const auto now = [&](int reg) { return reg >= 0 ? current[static_cast<std::size_t>(reg)] : reg; };
+    int depth = 0;
+    for (Instruction& in : code_) {
+        in.a = now(in.a);
+        if (in.op == kSplit) {
+            ++depth;
+            continue;
+        }
+        if (in.op == kJoin) {
+            --depth;
+            continue;
+        }
+        if (in.op == kElse) {
+            continue;
+        }
+        in.b = now(in.b);
+        const bool written = in.result >= static_cast<int>(constants_) && in.result < first_slot_;
+        if (depth == 0 && written) {
+            current[static_cast<std::size_t>(in.result)] = static_cast<int>(registers_.size());
+            registers_.emplace_back();
+        }
+        in.result = now(in.result);
+    }
+    value_ = now(value_);
+}
+
+void ColumnForm::find_dependencies()
+{
+    constexpr std::uint64_t kAll = ~std::uint64_t{0};
+    std::vector<std::uint64_t> by_register(registers_.size(), 0);
+    for (std::size_t k = 0; k < slots_.size(); ++k) {
+        by_register[static_cast<std::size_t>(first_slot_) + k] = k < 64 ? std::uint64_t{1} << k : kAll;
+    }
+    const auto of = [&](int reg) { return reg >= 0 ? by_register[static_cast<std::size_t>(reg)] : 0; };
+    // A register written by more than one instruction holds at the end of a run the last value
+    // only, not what was read of it between the writes: its writers always run.
+    std::vector<int> writers(registers_.size(), 0);
+    for (const Instruction& in : code_) {
+        if (in.op != kSplit && in.op != kElse && in.op != kJoin && in.result >= 0) {
+            ++writers[static_cast<std::size_t>(in.result)];
+        }
+    }
+    depends_.assign(code_.size(), 0);
+    // A register written in several places depends on all of them; rounds until nothing grows.
+    for (bool grew = true; grew;) {
+        grew = false;
+        std::vector<std::uint64_t> conditions{0};
+        for (std::size_t at = 0; at < code_.size(); ++at) {
+            const Instruction& in = code_[at];
+            if (in.op == kSplit) {
+                conditions.push_back(conditions.back() | of(in.a));
+                continue;
+            }
+            if (in.op == kJoin) {
+                if (conditions.size() > 1) {
+                    conditions.pop_back();
+                }
+                continue;
+            }
+            if (in.op == kElse) {
+                continue;
+            }
+            const bool shared = in.result >= 0 && writers[static_cast<std::size_t>(in.result)] > 1;
+            const std::uint64_t mask = shared ? kAll : of(in.a) | of(in.b) | conditions.back();
+            depends_[at] = mask;
+            if (in.result >= 0) {
+                std::uint64_t& result = by_register[static_cast<std::size_t>(in.result)];
+                if ((result | mask) != result) {
+                    result |= mask;
+                    grew = true;
+                }
+            }
+        }
+    }
 }
 
 // The columns of the registers and the conditionals' point lists, made at the first evaluation:
@@ -122,7 +211,7 @@ void ColumnForm::make_storage()
 }
 
 std::size_t ColumnForm::evaluate(const double* table, const std::vector<ColumnInput>& inputs, std::size_t first,
-                                 std::size_t count, double* out)
+                                 std::size_t count, double* out, bool again)
 {
     if (!storage_made_) {
         make_storage();
@@ -135,22 +224,49 @@ std::size_t ColumnForm::evaluate(const double* table, const std::vector<ColumnIn
             slot_inputs_[static_cast<std::size_t>(at - slots_.begin())] = input.values;
         }
     }
+    // Again over the points of a whole block kept from the call before: only what depends on a
+    // slot whose value changed is computed anew.
+    constexpr std::uint64_t kAll = ~std::uint64_t{0};
+    std::uint64_t changed = kAll;
+    if (again && kept_ && first == kept_first_ && count == kept_count_) {
+        changed = 0;
+        for (std::size_t k = 0; k < slots_.size(); ++k) {
+            const Register& slot = registers_[static_cast<std::size_t>(first_slot_) + k];
+            const bool varying = slot_inputs_[k] != nullptr;
+            if (varying != slot.varying) {
+                changed = kAll;
+            } else if (!varying && std::bit_cast<std::uint64_t>(table[slots_[k]]) !=
+                                       std::bit_cast<std::uint64_t>(kept_slots_[k])) {
+                changed |= k < 64 ? std::uint64_t{1} << k : kAll;
+            }
+        }
+    }
+    kept_ = false;
+    kept_slots_.resize(slots_.size());
     for (std::size_t k = 0; k < slots_.size(); ++k) {
         Register& slot = registers_[static_cast<std::size_t>(first_slot_) + k];
         slot.varying = slot_inputs_[k] != nullptr;
         slot.value = table[slots_[k]];
+        kept_slots_[k] = slot.value;
     }
 
     for (std::size_t start = first; start < count; start += kBlock) {
         const std::size_t points = std::min(kBlock, count - start);
-        for (std::size_t k = 0; k < slots_.size(); ++k) {
+        // Again over a kept block the inputs' columns are in place already.
+        for (std::size_t k = 0; k < slots_.size() && changed == kAll; ++k) {
             if (slot_inputs_[k] != nullptr) {
                 std::copy_n(slot_inputs_[k] + start, points, registers_[static_cast<std::size_t>(first_slot_) + k].column);
             }
         }
         n_ = points;
         selection_ = {};
-        run_block();
+        if (changed != 0) {
+            run_block(changed);
+        }
+        // Only a single whole block stays in the registers for the next call.
+        kept_ = start == first && points == count - first && n_ == points;
+        kept_first_ = first;
+        kept_count_ = count;
         const Register& value = registers_[static_cast<std::size_t>(value_)];
         if (value.varying) {
             std::copy_n(value.column, n_, out + start);
@@ -164,13 +280,21 @@ std::size_t ColumnForm::evaluate(const double* table, const std::vector<ColumnIn
     return std::max(first, count);
 }
 
-void ColumnForm::run_block()
+void ColumnForm::run_block(std::uint64_t changed)
 {
     for (std::size_t at = 0; at < code_.size() && n_ > 0; ++at) {
         const Instruction& in = code_[at];
+        if (changed != ~std::uint64_t{0} && (depends_[at] & changed) == 0 && in.op != kSplit && in.op != kElse &&
+            in.op != kJoin) {
+            continue;
+        }
         switch (in.op) {
 #define KES_FUNCTION_CASE(code)                                                                     \
     case op_##code:                                                                                 \
+        if constexpr (NodeCode::code == NodeCode::Exp) {                                            \
+            arithmetic(in, [](double x, double) { return std::exp(x); });                           \
+            break;                                                                                  \
+        }                                                                                           \
         compute(in, [](double x, double, RefusalNote& note) {                                       \
             return eval_ops::apply_function(NodeCode::code, x, note);                               \
         });                                                                                         \
@@ -282,7 +406,7 @@ template <typename Arithmetic>
 void ColumnForm::arithmetic(const Instruction& in, Arithmetic operation)
 {
     const Register a = registers_[static_cast<std::size_t>(in.a)];
-    const Register b = registers_[static_cast<std::size_t>(in.b)];
+    const Register b = in.b >= 0 ? registers_[static_cast<std::size_t>(in.b)] : Register{};
     if (selection_.points != nullptr || (!a.varying && !b.varying)) {
         compute(in, [operation](double x, double y, RefusalNote& note) { return eval_ops::checked(operation(x, y), note); });
         return;
@@ -292,9 +416,18 @@ void ColumnForm::arithmetic(const Instruction& in, Arithmetic operation)
     result.varying = true;
     // The points before n in whole groups of 8, each group a loop the compiler makes vector
     // instructions of (each point's result depends on that point's operands alone, also where out
-    // is one of them); the few points past n are computed for nothing.
+    // is one of them); the few points past n are computed for nothing. x - x is 0 for every finite
+    // x and NaN otherwise, and a NaN stays in a sum: the sums lane by lane say whether any result
+    // was refused, in the same vector instructions. A point past n may set them for nothing; the
+    // search then finds no point.
     constexpr std::size_t kGroup = 8;
     const std::size_t end = (n_ + kGroup - 1) / kGroup * kGroup;
+#if defined(__GNUC__)
+    using Lanes = double __attribute__((vector_size(kGroup * sizeof(double))));
+    Lanes refusals = {};
+#else
+    double refusals[kGroup] = {};
+#endif
     for (std::size_t first = 0; first < end; first += kGroup) {
         double* const group = out + first;
         if (a.varying && b.varying) {
@@ -317,15 +450,20 @@ KES_INDEPENDENT_ITERATIONS
                 group[i] = operation(a.value, y[i]);
             }
         }
-    }
-    // x - x is 0 for every finite x. A point past n may set the flag for nothing; the search then
-    // finds no point.
-    bool refused = false;
-    for (std::size_t first = 0; first < end; first += kGroup) {
-        for (std::size_t i = first; i < first + kGroup; ++i) {
-            const double difference = out[i] - out[i];
-            refused |= difference != difference;
+#if defined(__GNUC__)
+        // The lanes as one value of the compiler's vectors, so that the sums stay in registers.
+        Lanes lanes;
+        std::memcpy(&lanes, group, sizeof lanes);
+        refusals += lanes - lanes;
+#else
+        for (std::size_t i = 0; i < kGroup; ++i) {
+            refusals[i] += group[i] - group[i];
         }
+#endif
+    }
+    bool refused = false;
+    for (std::size_t i = 0; i < kGroup; ++i) {
+        refused |= refusals[i] != refusals[i];
     }
     if (refused) {
         for (std::size_t i = 0; i < n_; ++i) {

@@ -16,7 +16,7 @@ namespace kes {
 class ColumnForm {
 public:
     // Points per block: the registers of one block stay in the first-level cache.
-    static constexpr std::size_t kBlock = 256;
+    static constexpr std::size_t kBlock = ExprProgram::kColumnBlock;
 
     // The column form of the code of a one-step program whose value is kept at value; null for
     // code that draws from rand, whose draws must come point after point.
@@ -25,7 +25,7 @@ public:
 
     // ExprProgram::evaluate_columns, with table the variable table's values by slot.
     std::size_t evaluate(const double* table, const std::vector<ColumnInput>& inputs, std::size_t first,
-                         std::size_t count, double* out);
+                         std::size_t count, double* out, bool again = false);
 
 private:
     // An instruction: a line of the code in its plain form, with registers for its references.
@@ -64,7 +64,11 @@ private:
     void make_storage();
 
     // Runs the code over the block's points before n; leaves in n the first point that failed.
-    void run_block();
+    // Only the instructions that depend on a slot in changed run (all of them with every bit set);
+    // the others keep their registers from the run before.
+    void run_block(std::uint64_t changed);
+    void rename_registers();
+    void find_dependencies();
     std::size_t split(const Instruction& in, std::size_t at);
     std::size_t otherwise(const Instruction& in, std::size_t at);
     void fail_at_first_point();
@@ -79,7 +83,7 @@ private:
     void each(double* out, Point point);
 
     std::vector<Instruction> code_;
-    std::vector<Register> registers_;  // constants, temporaries, the value, then the slots read
+    std::vector<Register> registers_;  // constants, temporaries, the value, the slots read, renamed writes
     std::size_t constants_ = 0;
     std::vector<int> slots_;           // by register from first_slot_: the table slot it reads
     int first_slot_ = 0;
@@ -91,6 +95,15 @@ private:
     std::vector<const double*> slot_inputs_;  // during an evaluation, by slot register: its input
     Selection selection_;
     std::size_t n_ = 0;  // the block's points still computed: those before the first failure
+    // By instruction: the slots (bit k for slots_[k]) whose values its result depends on, through
+    // its operands and the conditions it runs under; every bit for slots past the 64th.
+    std::vector<std::uint64_t> depends_;
+    // The last evaluation, when it computed every point of its one block: its points and the
+    // values of the slots it read from the table (NaN-safe: compared bit by bit).
+    bool kept_ = false;
+    std::size_t kept_first_ = 0;
+    std::size_t kept_count_ = 0;
+    std::vector<double> kept_slots_;
 };
 
 }  // namespace kes

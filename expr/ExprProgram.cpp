@@ -612,9 +612,9 @@ void ExprProgram::run(std::string& error_message)
 }
 
 std::size_t ExprProgram::evaluate_columns(const std::vector<ColumnInput>& inputs, std::size_t first, std::size_t count,
-                                          double* out)
+                                          double* out, bool again)
 {
-    return columns_ ? columns_->evaluate(table_, inputs, first, count, out) : first;
+    return columns_ ? columns_->evaluate(table_, inputs, first, count, out, again) : first;
 }
 
 // The walk goes on after a failure: the nodes already entered (the failing node's ancestors)

@@ -86,6 +86,8 @@ public:
     // contiguous arrays, a sub-expression that is the same at every point computed once, and a
     // conditional's branches each over the points that take it.
     bool has_column_form() const { return columns_ != nullptr; }
+    // The points the column form computes at a time.
+    static constexpr std::size_t kColumnBlock = 256;
 
     // The step's value at points first..count-1 (the program bound to its table as for run()),
     // each computed as run() computes it with no failure recorded: out[i] receives the value at point i, where each input's slot holds its
@@ -93,8 +95,12 @@ public:
     // table. Records nothing, changes no slot and draws nothing. Stops before the first point at
     // which the run would fail and returns it; count when none does. Without a column form no
     // point is computed: it returns first.
+    // With again the call is over the same points with the same inputs (the same values) as the
+    // one before, only the table's values may differ: where that call computed them all within one
+    // block of the column form, the work that depends on no slot whose value changed is kept from
+    // it (the same values to the bit).
     std::size_t evaluate_columns(const std::vector<ColumnInput>& inputs, std::size_t first, std::size_t count,
-                                 double* out);
+                                 double* out, bool again = false);
 
     // The points 0..count-1 in order: those the column form computes go to out; each other one
     // (one whose run fails, or any without a column form) is handed to at_point(i), which

@@ -64,7 +64,9 @@ namespace {
 
 // The sums of lm_normal_equations for M parameters, held in registers over the points: the same
 // products added in the same order as the general loop, so the same sums to the bit.
-template <int M>
+// With unit_factors (every column factor 1) the products by them, which change no digit, are
+// left out.
+template <int M, bool unit_factors>
 void add_normal_sums(int ndata, const double* f, const double* ys, const double* rows, std::size_t width,
                      double residual_factor, const double* column_factors, double* sums)
 {
@@ -75,7 +77,7 @@ void add_normal_sums(int ndata, const double* f, const double* ys, const double*
         const double* const row = rows + static_cast<std::size_t>(i) * width;
         double d[M];
         for (int j = 0; j < M; ++j)
-            d[j] = row[j] * column_factors[j];
+            d[j] = unit_factors ? row[j] : row[j] * column_factors[j];
 #pragma GCC unroll 8
         for (int j = 0; j < M; ++j) {
 #pragma GCC unroll 8
@@ -114,12 +116,38 @@ void lm_normal_equations(int ma, int ndata, const Mat& x, const Vec& y, const Ve
         const double* const ys = y.elements(ndata);
         const auto width = static_cast<std::size_t>(model.jacobian.cols());
         const double* const rows = model.jacobian.row_begin(1);
+        const bool unit = std::all_of(factors.begin(), factors.end(), [](double v) { return v == 1.0; });
         switch (ma) {
-        case 1: add_normal_sums<1>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data()); break;
-        case 2: add_normal_sums<2>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data()); break;
-        case 3: add_normal_sums<3>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data()); break;
-        case 4: add_normal_sums<4>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data()); break;
-        case 5: add_normal_sums<5>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data()); break;
+        case 1:
+            if (unit)
+                add_normal_sums<1, true>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data());
+            else
+                add_normal_sums<1, false>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data());
+            break;
+        case 2:
+            if (unit)
+                add_normal_sums<2, true>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data());
+            else
+                add_normal_sums<2, false>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data());
+            break;
+        case 3:
+            if (unit)
+                add_normal_sums<3, true>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data());
+            else
+                add_normal_sums<3, false>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data());
+            break;
+        case 4:
+            if (unit)
+                add_normal_sums<4, true>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data());
+            else
+                add_normal_sums<4, false>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data());
+            break;
+        case 5:
+            if (unit)
+                add_normal_sums<5, true>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data());
+            else
+                add_normal_sums<5, false>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data());
+            break;
         default:
             std::vector<double> d(m);
             for (int i = 0; i < ndata; ++i) {

@@ -390,18 +390,31 @@ int ModelColumns::compute_from(int i, bool by_point)
     if (nlr_indep_count > 0)
         (void)x_(i + n - 1, nlr_indep_count);  // the rows are read whole below
     std::vector<ColumnInput> inputs;
+    const auto width = static_cast<std::size_t>(x_.cols());
     for (int k = 1; k <= nlr_indep_count; ++k) {
+        const double* const from = x_.row_begin(i) + (k - x_.col_lo());
+        if (width == 1) {
+            // A single column is read where it stands.
+            inputs.push_back({model_slots.indeps[k], from});
+            continue;
+        }
         double* column = indeps_ + static_cast<std::size_t>(k - 1) * chunk_;
-        for (int p = 0; p < n; ++p)
-            column[p] = x_.row_begin(i + p)[k - x_.col_lo()];
+        for (std::size_t p = 0; p < static_cast<std::size_t>(n); ++p)
+            column[p] = from[p * width];
         inputs.push_back({model_slots.indeps[k], column});
     }
-    // The points before the first where some value fails.
+    // The points before the first where some value fails. Each block of the column form is taken
+    // with every parameter vector in turn, so that each computes anew only what its changed
+    // parameters reach (the exponential of a term the step of a factor leaves alone is kept).
     const std::size_t sets = changes_.size();
     std::size_t ready = static_cast<std::size_t>(n);
-    for (std::size_t c = 0; c < sets; ++c) {
-        set_parameter_slots(a_, changes_[c]);
-        ready = program->evaluate_columns(inputs, 0, ready, by_change_ + c * chunk_);
+    for (std::size_t start = 0; start < ready; start += ExprProgram::kColumnBlock) {
+        std::size_t end = std::min(start + ExprProgram::kColumnBlock, ready);
+        for (std::size_t c = 0; c < sets; ++c) {
+            set_parameter_slots(a_, changes_[c]);
+            end = program->evaluate_columns(inputs, start, end, by_change_ + c * chunk_, c > 0);
+        }
+        ready = std::min(ready, end);
     }
     if (by_point)
         for (std::size_t p = 0; p < ready; ++p)
@@ -619,7 +632,9 @@ namespace {
 
 // mrqcof's sums over the points for M fitted parameters, held in registers: alpha's lower triangle
 // and beta from each point's residual and derivatives divided by its sig.
-template <int M>
+// With unit_sigs (every sig 1, every factor 1) the divisions by sig and the products by the
+// factors, which change no digit, are left out.
+template <int M, bool unit_sigs>
 void add_weighted_sums(int ndata, const double* f, const double* ys, const double* sigs, const double* rows,
                        std::size_t width, const int* fitted, const double* factors, double data_unit, double* sums,
                        double& chisq)
@@ -628,12 +643,12 @@ void add_weighted_sums(int ndata, const double* f, const double* ys, const doubl
     double beta[M] = {};
     double sum = chisq;
     for (int i = 0; i < ndata; ++i) {
-        const double dy = (ys[i] - f[i]) / sigs[i];
+        const double dy = unit_sigs ? ys[i] - f[i] : (ys[i] - f[i]) / sigs[i];
         const double* const d = rows + static_cast<std::size_t>(i) * width;
-        const double weight = data_unit / sigs[i];
+        const double weight = unit_sigs ? data_unit : data_unit / sigs[i];
         double u[M];
         for (int j = 0; j < M; ++j)
-            u[j] = d[fitted[j] - 1] * factors[j] * weight;
+            u[j] = unit_sigs ? d[fitted[j] - 1] * weight : d[fitted[j] - 1] * factors[j] * weight;
 #pragma GCC unroll 8
         for (int j = 0; j < M; ++j) {
 #pragma GCC unroll 8
@@ -685,8 +700,12 @@ void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a,
     // of numbers. Powers of two change no digit of a sum that is a number either way.
     const int data_exponent = std::ilogb(nlr_data_scale(y, ndata));
     const double data_unit = std::ldexp(1.0, data_exponent);
+    bool unit_sigs = true;
     for (int i = 1; i <= ndata; ++i)
-        check_finite(1.0 / sig(i));  // a zero sig divides by zero
+        if (sig(i) != 1.0) {
+            unit_sigs = false;
+            check_finite(1.0 / sig(i));  // a zero sig divides by zero
+        }
     const auto sum_up = [&](const std::vector<double>& factors) {
         std::fill(sums.begin(), sums.end(), 0.0);
         chisq = 0.0;
@@ -697,12 +716,38 @@ void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a,
         const double* const sigs = sig.elements(ndata);
         const double* const rows = nlr_param_count > 0 ? model.jacobian.row_begin(1) : nullptr;
         const auto width = static_cast<std::size_t>(model.jacobian.cols());
+        const bool unit = unit_sigs && std::all_of(factors.begin(), factors.end(), [](double v) { return v == 1.0; });
         switch (mfit) {
-        case 1: add_weighted_sums<1>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq); break;
-        case 2: add_weighted_sums<2>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq); break;
-        case 3: add_weighted_sums<3>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq); break;
-        case 4: add_weighted_sums<4>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq); break;
-        case 5: add_weighted_sums<5>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq); break;
+        case 1:
+            if (unit)
+                add_weighted_sums<1, true>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
+            else
+                add_weighted_sums<1, false>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
+            break;
+        case 2:
+            if (unit)
+                add_weighted_sums<2, true>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
+            else
+                add_weighted_sums<2, false>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
+            break;
+        case 3:
+            if (unit)
+                add_weighted_sums<3, true>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
+            else
+                add_weighted_sums<3, false>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
+            break;
+        case 4:
+            if (unit)
+                add_weighted_sums<4, true>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
+            else
+                add_weighted_sums<4, false>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
+            break;
+        case 5:
+            if (unit)
+                add_weighted_sums<5, true>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
+            else
+                add_weighted_sums<5, false>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
+            break;
         default: {
             double* const gradient = sums.data() + m * m;
             std::vector<double> u(m);

@@ -400,6 +400,50 @@ TEST_F(ColumnModeTest, GivesThePointByPointValuesAndFailuresOnGeneratedExpressio
     EXPECT_GT(late_stops, 20000) << late_stops;
 }
 
+// Evaluated again over the same block after a variable of the table changed (or none did), the
+// column form keeps what depends on no changed value: the values and the point it stops at are
+// those of an evaluation from scratch, conditionals and failures included.
+TEST_F(ColumnModeTest, AgainOverTheSameBlockGivesTheValuesOfAnEvaluationFromScratch)
+{
+    ExpressionMaker maker(20261215);
+    int kept = 0;      // evaluations again over a whole block computed before
+    int differed = 0;  // of them, those whose values the change moved
+    for (int i = 0; i < 3000; ++i) {
+        maker.set_mild(i % 2 == 1);
+        const std::string text = maker.make(1 + i % 5);
+        ParseTree tree;
+        if (!parse_text(text, tree).empty())
+            continue;
+        ExprProgram program;
+        ASSERT_TRUE(program.compile({{&tree, -1}}, table)) << text;
+        if (!program.has_column_form())
+            continue;
+        const std::size_t count = 1 + static_cast<std::size_t>(maker.pick(kes::ColumnForm::kBlock));
+        make_inputs(maker, count);
+        // y and z from the table alone, so that a change of theirs reaches the points.
+        std::erase_if(inputs, [&](const kes::ColumnInput& input) { return input.slot != table.find_slot("x"); });
+        std::vector<double> before(count), again(count), scratch(count);
+        const std::size_t first_stop = program.evaluate_columns(inputs, 0, count, before.data());
+        // One of the variables given a new value in the table, or none.
+        const int changed = maker.pick(4);
+        if (changed < 3)
+            table.modify_add_var_value(std::string(1, "xyz"[changed]), maker.point());
+        const std::size_t stop = program.evaluate_columns(inputs, 0, count, again.data(), true);
+        ASSERT_EQ(program.evaluate_columns(inputs, 0, count, scratch.data()), stop) << text;
+        for (std::size_t k = 0; k < stop; ++k)
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(again[k]), std::bit_cast<std::uint64_t>(scratch[k]))
+                << text << " at " << k;
+        if (first_stop == count) {
+            ++kept;
+            differed += stop != count || !std::equal(before.begin(), before.end(), again.begin(), [](double a, double b) {
+                return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+            });
+        }
+    }
+    EXPECT_GT(kept, 1000) << kept;
+    EXPECT_GT(differed, 100) << differed;
+}
+
 // A program with no column form (one that draws from rand, one of several steps, one storing
 // into a slot) computes no point in columns: every point is left to the caller.
 TEST_F(ColumnModeTest, LeavesProgramsWithoutAColumnFormToTheCaller)
