@@ -10,6 +10,7 @@
 
 #include "expr/CheckedArithmetic.h"
 #include "expr/basParse.h"
+#include "numerics/FixedCount.h"
 #include "numerics/NR_Checked.h"
 #include "numerics/NR_Public.h"
 #include "numerics/NR_REG.h"
@@ -117,38 +118,11 @@ void lm_normal_equations(int ma, int ndata, const Mat& x, const Vec& y, const Ve
         const auto width = static_cast<std::size_t>(model.jacobian.cols());
         const double* const rows = model.jacobian.row_begin(1);
         const bool unit = std::all_of(factors.begin(), factors.end(), [](double v) { return v == 1.0; });
-        switch (ma) {
-        case 1:
-            if (unit)
-                add_normal_sums<1, true>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data());
-            else
-                add_normal_sums<1, false>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data());
-            break;
-        case 2:
-            if (unit)
-                add_normal_sums<2, true>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data());
-            else
-                add_normal_sums<2, false>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data());
-            break;
-        case 3:
-            if (unit)
-                add_normal_sums<3, true>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data());
-            else
-                add_normal_sums<3, false>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data());
-            break;
-        case 4:
-            if (unit)
-                add_normal_sums<4, true>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data());
-            else
-                add_normal_sums<4, false>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data());
-            break;
-        case 5:
-            if (unit)
-                add_normal_sums<5, true>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data());
-            else
-                add_normal_sums<5, false>(ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data());
-            break;
-        default:
+        const auto fixed = [&](auto count, auto unit_factors) {
+            add_normal_sums<decltype(count)::value, decltype(unit_factors)::value>(
+                ndata, f, ys, rows, width, residual_factor, factors.data(), sums.data());
+        };
+        if (!with_fixed_count<5>(ma, unit, fixed)) {
             std::vector<double> d(m);
             for (int i = 0; i < ndata; ++i) {
                 const double r = (f[i] - ys[i]) * residual_factor;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "expr/ExprProgram.h"
+#include "numerics/FixedCount.h"
 #include "numerics/NR_Checked.h"
 #include "numerics/NR_LinReg.h"
 #include "numerics/NR_Public.h"
@@ -717,38 +718,11 @@ void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a,
         const double* const rows = nlr_param_count > 0 ? model.jacobian.row_begin(1) : nullptr;
         const auto width = static_cast<std::size_t>(model.jacobian.cols());
         const bool unit = unit_sigs && std::all_of(factors.begin(), factors.end(), [](double v) { return v == 1.0; });
-        switch (mfit) {
-        case 1:
-            if (unit)
-                add_weighted_sums<1, true>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
-            else
-                add_weighted_sums<1, false>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
-            break;
-        case 2:
-            if (unit)
-                add_weighted_sums<2, true>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
-            else
-                add_weighted_sums<2, false>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
-            break;
-        case 3:
-            if (unit)
-                add_weighted_sums<3, true>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
-            else
-                add_weighted_sums<3, false>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
-            break;
-        case 4:
-            if (unit)
-                add_weighted_sums<4, true>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
-            else
-                add_weighted_sums<4, false>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
-            break;
-        case 5:
-            if (unit)
-                add_weighted_sums<5, true>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
-            else
-                add_weighted_sums<5, false>(ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
-            break;
-        default: {
+        const auto fixed = [&](auto count, auto unit_factors) {
+            add_weighted_sums<decltype(count)::value, decltype(unit_factors)::value>(
+                ndata, f, ys, sigs, rows, width, fitted.data(), factors.data(), data_unit, sums.data(), chisq);
+        };
+        if (!with_fixed_count<5>(mfit, unit, fixed)) {
             double* const gradient = sums.data() + m * m;
             std::vector<double> u(m);
             double sum = 0.0;
@@ -766,7 +740,6 @@ void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a,
                 sum += dy * dy;
             }
             chisq = check_finite(sum);
-        }
         }
     };
     // 2^900: the steps multiply and divide these sums by one another; beyond it (or below its
