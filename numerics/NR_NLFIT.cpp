@@ -139,40 +139,9 @@ void lm_normal_equations(int ma, int ndata, const Mat& x, const Vec& y, const Ve
             }
         }
     };
-    // First with each column as it stands (parameter j of the sums is p(j) / 2^(data's exponent)).
-    // Sums whose squares reach beyond 2^900 or below 2^-900 of that are taken again with each
-    // column in units of its own largest value, so that they stay numbers with all their digits
-    // for data and derivatives near either end of the range of numbers. Powers of two change no
-    // digit of a sum that is a number either way.
-    // 2^900: the steps multiply and divide these sums by one another; beyond it (or below its
-    // inverse) too little of the range is left for that before overflow or subnormal numbers.
-    constexpr double kFarFromOne = 0x1p900;
-    std::vector<double> factors(m, 1.0);
-    units.shift.assign(m + 1, units.data_exponent);
-    sum_up(factors);
-    bool in_range = true;
-    for (std::size_t j = 0; j < m; ++j) {
-        const double diagonal = sums[j * m + j];
-        in_range = in_range && std::isfinite(sums[m * m + j]) && diagonal <= kFarFromOne &&
-                   (diagonal >= 1.0 / kFarFromOne || diagonal == 0.0);
-    }
-    // A column of exact zeros sums to 0 either way; a sum of 0 from a column that is not is
-    // squares that vanished.
-    for (int j = 1; j <= ma && in_range; ++j)
-        if (sums[static_cast<std::size_t>(j - 1) * (m + 1)] == 0.0)
-            for (int i = 1; i <= ndata && in_range; ++i)
-                in_range = model.jacobian(i, j) == 0.0;
-    if (!in_range) {
-        for (int j = 1; j <= ma; ++j) {
-            double largest = 0.0;
-            for (int i = 1; i <= ndata; ++i)
-                largest = std::max(largest, std::fabs(model.jacobian(i, j)));
-            const int exponent = largest > 0.0 && std::isfinite(largest) ? std::ilogb(largest) : 0;
-            factors[static_cast<std::size_t>(j - 1)] = std::ldexp(1.0, -exponent);
-            units.shift[static_cast<std::size_t>(j)] = units.data_exponent - exponent;
-        }
-        sum_up(factors);
-    }
+    // Parameter j of the sums is p(j) / 2^shift(j).
+    sum_within_range(sums, m, model.jacobian, ndata, [](std::size_t j) { return static_cast<int>(j) + 1; },
+                     units.data_exponent, units.shift, sum_up);
     const double* const gradient = sums.data() + m * m;
     for (int j = 1; j <= ma; ++j) {
         for (int k = j; k <= ma; ++k)

@@ -682,6 +682,40 @@ double weighted_chisq(NlrWorkspace& work, const Mat& x, const Vec& y, const Vec&
 
 }  // namespace
 
+
+void sum_within_range(std::vector<double>& sums, std::size_t m, const Mat& jacobian, int ndata,
+                      const std::function<int(std::size_t)>& column, int data_exponent,
+                      std::vector<int>& shift, const std::function<void(const std::vector<double>&)>& sum_up)
+{
+    // 2^900: the steps multiply and divide these sums by one another; beyond it (or below its
+    // inverse) too little of the range is left for that before overflow or subnormal numbers.
+    constexpr double kFarFromOne = 0x1p900;
+    std::vector<double> factors(m, 1.0);
+    shift.assign(m + 1, data_exponent);
+    sum_up(factors);
+    bool in_range = true;
+    for (std::size_t j = 0; j < m && in_range; ++j) {
+        const double diagonal = sums[j * m + j];
+        in_range = std::isfinite(sums[m * m + j]) && diagonal <= kFarFromOne &&
+                   (diagonal >= 1.0 / kFarFromOne || diagonal == 0.0);
+        // A column of exact zeros sums to 0 either way; a sum of 0 from a column that is not is
+        // squares that vanished.
+        if (in_range && diagonal == 0.0)
+            for (int i = 1; i <= ndata && in_range; ++i)
+                in_range = jacobian(i, column(j)) == 0.0;
+    }
+    if (in_range) return;
+    for (std::size_t j = 0; j < m; ++j) {
+        double largest = 0.0;
+        for (int i = 1; i <= ndata; ++i)
+            largest = std::max(largest, std::fabs(jacobian(i, column(j))));
+        const int exponent = largest > 0.0 && std::isfinite(largest) ? std::ilogb(largest) : 0;
+        factors[j] = std::ldexp(1.0, -exponent);
+        shift[j + 1] = data_exponent - exponent;
+    }
+    sum_up(factors);
+}
+
 void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a, const IVec& ia,
             int ma, Mat& alpha, Vec& beta, double& chisq, NlrWorkspace& work, std::vector<int>& shift)
 {
@@ -742,34 +776,8 @@ void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a,
             chisq = check_finite(sum);
         }
     };
-    // 2^900: the steps multiply and divide these sums by one another; beyond it (or below its
-    // inverse) too little of the range is left for that before overflow or subnormal numbers.
-    constexpr double kFarFromOne = 0x1p900;
-    std::vector<double> factors(m, 1.0);
-    shift.assign(m + 1, data_exponent);
-    sum_up(factors);
-    bool in_range = true;
-    for (std::size_t j = 0; j < m; ++j) {
-        const double diagonal = sums[j * m + j];
-        in_range = in_range && std::isfinite(sums[m * m + j]) && diagonal <= kFarFromOne &&
-                   (diagonal >= 1.0 / kFarFromOne || diagonal == 0.0);
-        // A column of exact zeros sums to 0 either way; a sum of 0 from a column that is not is
-        // squares that vanished.
-        if (in_range && diagonal == 0.0)
-            for (int i = 1; i <= ndata && in_range; ++i)
-                in_range = model.jacobian(i, fitted[j]) == 0.0;
-    }
-    if (!in_range) {
-        for (std::size_t j = 0; j < m; ++j) {
-            double largest = 0.0;
-            for (int i = 1; i <= ndata; ++i)
-                largest = std::max(largest, std::fabs(model.jacobian(i, fitted[j])));
-            const int exponent = largest > 0.0 && std::isfinite(largest) ? std::ilogb(largest) : 0;
-            factors[j] = std::ldexp(1.0, -exponent);
-            shift[j + 1] = data_exponent - exponent;
-        }
-        sum_up(factors);
-    }
+    sum_within_range(sums, m, model.jacobian, ndata, [&fitted](std::size_t j) { return fitted[j]; }, data_exponent,
+                     shift, sum_up);
     for (int j = 1; j <= mfit; ++j) {
         for (int k = 1; k <= j; ++k)
             alpha(j, k) = sums[static_cast<std::size_t>(j - 1) * m + static_cast<std::size_t>(k - 1)];

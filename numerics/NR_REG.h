@@ -5,6 +5,7 @@
 // mrqmin (one call per iteration, driven by the regression tab).
 
 #include <string>
+#include <functional>
 #include <vector>
 
 #include "expr/basParse.h"
@@ -246,6 +247,17 @@ void nlr_model_jacobian(const Mat& x, int ndata, const Vec& a, Vec& f, Mat& jaco
 // start call to the final call); without one the fit keeps its own from its start call.
 void mrqmin(const Mat& x, const Vec& y, const Vec& sig, int ndata, Vec& a, const IVec& ia, int ma,
             Mat& covar, Mat& alpha, double& chisq, double& alamda, NlrWorkspace* work = nullptr);
+
+// The normal-equation sums (m x m, then the m entries of the gradient) taken by sum_up(factors)
+// first with every Jacobian column as it stands, and again, where those sums reach beyond 2^900
+// or below 2^-900, with each column in units of its own largest value (a power of two), so that
+// they stay numbers with all their digits for data and derivatives near either end of the range
+// of numbers. Powers of two change no digit of a sum that is a number either way. column(j) is
+// the Jacobian column (1-based) of sum j (0-based); shift(0) receives data_exponent and shift(j+1)
+// the exponent of sum j's unit.
+void sum_within_range(std::vector<double>& sums, std::size_t m, const Mat& jacobian, int ndata,
+                      const std::function<int(std::size_t)>& column, int data_exponent,
+                      std::vector<int>& shift, const std::function<void(const std::vector<double>&)>& sum_up);
 
 // The curvature matrix alpha (mfit x mfit, symmetric), the vector beta and chi-square at a, from
 // the Jacobian of nlr_jacobian (forward differences, or central ones once mrqmin works with
