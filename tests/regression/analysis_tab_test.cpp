@@ -230,10 +230,13 @@ TEST_F(AnalysisTab, AMethodThatStopsOnALevelStretchIsLeftOutOfTheComparisonAndTh
         ASSERT_FALSE(result->text().isEmpty());
         EXPECT_NEAR(kes::leading_number(result->text()), c.expected, c.tolerance) << result->text().toStdString();
         EXPECT_EQ(part->lblDev->isVisibleTo(window), c.dev != nullptr);
-        if (c.dev) EXPECT_EQ(part->lblDev->text(), QString::fromLatin1(c.dev));
+        if (c.dev) {
+            EXPECT_EQ(part->lblDev->text(), QString::fromLatin1(c.dev));
+        }
         EXPECT_EQ(part->lblLeftOut->isVisibleTo(window), !c.left_out.isEmpty());
-        if (!c.left_out.isEmpty())
+        if (!c.left_out.isEmpty()) {
             EXPECT_EQ(part->lblLeftOut->text(), QStringLiteral("Left out of the comparison: ") + c.left_out + u'.');
+        }
     }
 
     // The method that stopped, chosen: its own message, and advice that can help.
