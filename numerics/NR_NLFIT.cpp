@@ -37,12 +37,6 @@ void lm_sse(int ndata, const Vec& p, const Mat& x, const Vec& y, double& sse, Nl
     sse = check_finite(sum);
 }
 
-void lm_sse(int ndata, const Vec& p, const Mat& x, const Vec& y, double& sse)
-{
-    NlrWorkspace work;
-    lm_sse(ndata, p, x, y, sse, work);
-}
-
 void lm_derivs(int ma, int i, const Mat& x, const Vec& p, Vec& dyda)
 {
     Vec shifted_params = p;

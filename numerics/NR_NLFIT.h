@@ -50,7 +50,6 @@ void lm_model(int i, const Mat& x, const Vec& p, double& value);
 // sse = the sum over the points of ((model - y) / scale)^2, the values kept in work.
 void lm_sse(int ndata, const Vec& p, const Mat& x, const Vec& y, double& sse, NlrWorkspace& work,
             double scale = 1.0);
-void lm_sse(int ndata, const Vec& p, const Mat& x, const Vec& y, double& sse);
 
 // dyda(k) = central-difference derivative of the model at point i with respect to p(k), with
 // the step of nlr_derivative_step (relative, the cube root of the machine epsilon): a step of a
