@@ -151,8 +151,11 @@ extern std::vector<NamedValue> eval_error_values;
 class SideEvaluation {
 public:
     SideEvaluation()
-        : reported_(eval_error_reported), message_(eval_error_message), values_(eval_error_values)
+        : reported_(eval_error_reported), message_(eval_error_message), values_(std::move(eval_error_values))
     {
+        // Moved, not copied: a side evaluation may run for every trial point of a search. With no
+        // failure recorded there are no values of one either.
+        eval_error_values.clear();
         eval_error_reported = false;
     }
     ~SideEvaluation()
