@@ -3,6 +3,7 @@
 
 #include "graph/frmGraph.h"
 
+#include "app/EquationRows.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "expr/ExprProgram.h"
@@ -21,20 +22,21 @@ namespace kes {
 
 namespace {
 
-// The expression's syntax checked without a variable table; its variables in the order the
-// checker gives them. A fault is shown ("Syntax Error: ...") and gives false.
+// The expression's syntax checked without a variable table, its length as the parser takes it
+// too; its variables in the order the checker gives them. A fault is shown ("Syntax Error: ...",
+// "The expression is too long: ...") and gives false.
 bool syntax_checked(const QString& expression, QStringList& variables)
 {
+    if (const QString fault = syntax_fault(expression); !fault.isEmpty()) {
+        guide_message(fault, MsgIcon::Exclamation);
+        return false;
+    }
     int var_count = 0;
     std::vector<std::string> var_names;
     bool ok = false;
     std::string message;
     const clsParse no_table;
     check_syntax(expression.toStdString(), var_count, var_names, ok, message, no_table, false);
-    if (!ok) {
-        guide_message(QString::fromStdString(message), MsgIcon::Exclamation);
-        return false;
-    }
     variables.clear();
     for (int v = 1; v <= var_count; ++v) variables << QString::fromStdString(var_names[static_cast<std::size_t>(v)]);
     return true;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/NumberCellKeys.h"
+#include "app/ProblemWindow.h"
 #include "app/SolutionCounters.h"
 #include "app/basGridHelpers.h"
 #include "app/basGeneral_Lib.h"
@@ -81,7 +82,10 @@ void RegressionPart::build_grdNlrGuess(const QString& model, const QString& dep_
 void RegressionPart::grdNlrGuess_KeyPress(int& key_ascii)
 {
     Grid* grid = w_.grdNlrGuess;
-    if (grid->Row() >= 1 && grid->Col() == 1 && type_into_number_cell(*grid, key_ascii)) w_.set_table_saved(false);
+    if (grid->Row() < 1 || grid->Col() != 1 || !type_into_number_cell(*grid, key_ascii)) return;
+    w_.set_table_saved(false);
+    // The column grows with the number as it is typed, as the data table's do.
+    grid->setColWidth(1, col_width_for_texts(*grid, 1, grid->ColWidth(1)));
 }
 
 // ---- The run --------------------------------------------------------------------------------

@@ -511,9 +511,18 @@ TEST_F(GraphCommands, FunctionCurvesAreCheckedAndLimitedToThirty)
         g->cmdAddFunc_Click();
         EXPECT_EQ(message_texts().join(""), c.message) << c.answer;
     }
-    dialogs.input_answers.push_back("(x");
-    g->cmdAddFunc_Click();
-    EXPECT_TRUE(dialogs.messages.back().text.startsWith("Syntax Error: "));
+    // A text the checker reads but the parser finds too long would draw nothing.
+    const std::pair<QString, const char*> refusals[] = {
+        {QStringLiteral("(x"), "Syntax Error: "},
+        {QStringLiteral("x") + QStringLiteral("+x").repeated(150), "The expression is too long"},
+    };
+    for (const auto& [answer, told] : refusals) {
+        dialogs.messages.clear();
+        dialogs.input_answers.push_back(answer);
+        g->cmdAddFunc_Click();
+        ASSERT_EQ(dialogs.messages.size(), 1u) << told;
+        EXPECT_TRUE(dialogs.messages[0].text.startsWith(QLatin1String(told))) << dialogs.messages[0].text.toStdString();
+    }
     const kes::GraphState& s = g->state();
     EXPECT_EQ(s.n_functions, 3);
     EXPECT_EQ(g->lstCurves->count(), 3);

@@ -222,6 +222,13 @@ TEST_F(NonlinearPage, GuessCellsTakeNumberKeysOnly)
     window->set_table_saved(true);
     type("\n");
     EXPECT_TRUE(window->table_saved());  // Enter alone changes nothing
+
+    // A long number widens its column as it is typed, so that none of it is hidden.
+    const int width = grid->ColWidth(1);
+    grid->setRow(1);
+    grid->setTextMatrix(1, 1, QString());
+    type("1234567890.1234567890123456789e-123");
+    EXPECT_GT(grid->ColWidth(1), width);
 }
 
 TEST_F(NonlinearPage, RunByLmWithEveryOutput)
