@@ -643,19 +643,25 @@ void add_weighted_sums(int ndata, const double* f, const double* ys, const doubl
     double alpha[M][M] = {};
     double beta[M] = {};
     double sum = chisq;
+    int column[M];
+    for (int j = 0; j < M; ++j)
+        column[j] = fitted[j] - 1;
     for (int i = 0; i < ndata; ++i) {
         const double dy = unit_sigs ? ys[i] - f[i] : (ys[i] - f[i]) / sigs[i];
         const double* const d = rows + static_cast<std::size_t>(i) * width;
         const double weight = unit_sigs ? data_unit : data_unit / sigs[i];
-        double u[M];
-        for (int j = 0; j < M; ++j)
-            u[j] = unit_sigs ? d[fitted[j] - 1] * weight : d[fitted[j] - 1] * factors[j] * weight;
+        // Each derivative is read where it stands: a copy in a small array makes the compiler
+        // pair them through memory, which stalls every row on the copy.
+        const auto u = [&](int j) {
+            return unit_sigs ? d[column[j]] * weight : d[column[j]] * factors[j] * weight;
+        };
 #pragma GCC unroll 8
         for (int j = 0; j < M; ++j) {
+            const double uj = u(j);
 #pragma GCC unroll 8
             for (int k = 0; k <= j; ++k)
-                alpha[j][k] += u[j] * u[k];
-            beta[j] += dy * u[j];
+                alpha[j][k] += uj * u(k);
+            beta[j] += dy * uj;
         }
         sum += dy * dy;
     }
