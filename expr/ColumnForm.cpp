@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "expr/EvalOps.h"
+#include "expr/ExpCore.h"
 
 namespace kes {
 
@@ -292,7 +293,7 @@ void ColumnForm::run_block(std::uint64_t changed)
 #define KES_FUNCTION_CASE(code)                                                                     \
     case op_##code:                                                                                 \
         if constexpr (NodeCode::code == NodeCode::Exp) {                                            \
-            arithmetic(in, [](double x, double) { return std::exp(x); });                           \
+            arithmetic(in, [](double x, double) { return exp_value(x); });                          \
             break;                                                                                  \
         }                                                                                           \
         compute(in, [](double x, double, RefusalNote& note) {                                       \

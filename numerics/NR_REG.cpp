@@ -322,9 +322,12 @@ double nlr_forward_step(double aj)
 double nlr_data_scale(const Vec& y, int n)
 {
     double largest = 0.0;
-    for (int i = 1; i <= n; ++i)
-        if (std::isfinite(y(i)))
-            largest = std::max(largest, std::fabs(y(i)));
+    const double* const values = n > 0 ? y.elements(n) : nullptr;
+    for (int i = 0; i < n; ++i) {
+        const double size = std::fabs(values[i]);
+        // Not NaN and not infinite, without a branch the loop would wait on.
+        largest = size <= std::numeric_limits<double>::max() && size > largest ? size : largest;
+    }
     return largest > 0.0 ? std::ldexp(1.0, std::ilogb(largest)) : 1.0;
 }
 
@@ -528,10 +531,30 @@ void difference_pass(const Mat& x, int ndata, const Vec& a, const Vec& f, const 
             for (const auto& [j, d] : planned) {
                 const double* above = columns.column(d.upper);
                 const double* below = d.lower < 0 ? base + (i - 1) : columns.column(d.lower);
-                double* out = rows + static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(p) + (j - 1);
-                for (int k = 0; k < count; ++k)
-                    out[static_cast<std::size_t>(k) * static_cast<std::size_t>(p)] =
-                        check_finite((above[k] - below[k]) / d.span);
+                double* const out = rows + static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(p) + (j - 1);
+                const auto stride = static_cast<std::size_t>(p);
+                const double span = d.span;
+                // Eight quotients side by side at a time, where the divisions go in vector
+                // instructions, then into the row-wise Jacobian; one test at the end for a
+                // quotient that is not finite.
+                constexpr int kGroup = 8;
+                std::uint64_t marks = 0;
+                int k = 0;
+                for (; k + kGroup <= count; k += kGroup) {
+                    double q[kGroup];
+                    for (int l = 0; l < kGroup; ++l)
+                        q[l] = (above[k + l] - below[k + l]) / span;
+                    for (int l = 0; l < kGroup; ++l) {
+                        marks |= non_finite_mark(q[l]);
+                        out[static_cast<std::size_t>(k + l) * stride] = q[l];
+                    }
+                }
+                for (; k < count; ++k) {
+                    const double q = (above[k] - below[k]) / span;
+                    marks |= non_finite_mark(q);
+                    out[static_cast<std::size_t>(k) * stride] = q;
+                }
+                check_finite_marks(marks);
             }
         },
         [&](int i) {
@@ -673,15 +696,37 @@ void add_weighted_sums(int ndata, const double* f, const double* ys, const doubl
     }
 }
 
+// True when every one of values[0..n-1] is 1.
+bool all_unit(const double* values, int n)
+{
+    bool unit = true;
+    for (int i = 0; i < n; ++i)
+        unit &= values[i] == 1.0;
+    return unit;
+}
+
 // Chi-square alone at a, from the values of one pass (kept in the workspace for the Jacobian that
 // follows where the point is taken).
 double weighted_chisq(NlrWorkspace& work, const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a)
 {
     const Vec& f = nlr_model_values(work, x, ndata, a);
+    if (ndata == 0)
+        return 0.0;
+    const double* const fs = f.elements(ndata);
+    const double* const ys = y.elements(ndata);
+    const double* const sigs = sig.elements(ndata);
     double sum = 0.0;
-    for (int i = 1; i <= ndata; ++i) {
-        const double dy = (y(i) - f(i)) / sig(i);
-        sum += dy * dy;
+    if (all_unit(sigs, ndata)) {
+        // A division by 1 changes no digit.
+        for (int i = 0; i < ndata; ++i) {
+            const double dy = ys[i] - fs[i];
+            sum += dy * dy;
+        }
+    } else {
+        for (int i = 0; i < ndata; ++i) {
+            const double dy = (ys[i] - fs[i]) / sigs[i];
+            sum += dy * dy;
+        }
     }
     return check_finite(sum);
 }
@@ -741,12 +786,10 @@ void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a,
     // of numbers. Powers of two change no digit of a sum that is a number either way.
     const int data_exponent = std::ilogb(nlr_data_scale(y, ndata));
     const double data_unit = std::ldexp(1.0, data_exponent);
-    bool unit_sigs = true;
-    for (int i = 1; i <= ndata; ++i)
-        if (sig(i) != 1.0) {
-            unit_sigs = false;
+    const bool unit_sigs = ndata == 0 || all_unit(sig.elements(ndata), ndata);
+    if (!unit_sigs)
+        for (int i = 1; i <= ndata; ++i)
             check_finite(1.0 / sig(i));  // a zero sig divides by zero
-        }
     const auto sum_up = [&](const std::vector<double>& factors) {
         std::fill(sums.begin(), sums.end(), 0.0);
         chisq = 0.0;
