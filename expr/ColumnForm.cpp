@@ -395,6 +395,10 @@ void ColumnForm::operation(const Instruction& in)
         arithmetic(in, [](double a, double b) { return a - b; });
     } else if constexpr (code == NodeCode::Multiply) {
         arithmetic(in, [](double a, double b) { return a * b; });
+    } else if constexpr (code == NodeCode::Divide) {
+        // A zero denominator gives an infinity or NaN: refused where the quotient is not finite,
+        // as one that overflows (the point's own evaluation then names the zero).
+        arithmetic(in, [](double a, double b) { return a / b; });
     } else {
         compute(in, [](double a, double b, RefusalNote& note) { return eval_ops::apply_operator(code, a, b, note); });
     }
