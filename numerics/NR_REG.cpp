@@ -323,21 +323,28 @@ double nlr_forward_step(double aj)
 double nlr_data_scale(const Vec& y, int n)
 {
     const double* const values = n > 0 ? y.elements(n) : nullptr;
-    // The largest finite size, eight running maxima at a time (a loop of vector instructions);
-    // a NaN or an infinity fails the first comparison and is passed over.
-    constexpr int kGroup = 8;
-    double lanes[kGroup] = {};
+    // The largest finite size, eight running maxima at a time (vector instructions); a NaN or an
+    // infinity fails the first comparison and is passed over.
+    // Eight maxima in locals, not an array, so that they stay in registers from group to group.
+    double m0 = 0.0, m1 = 0.0, m2 = 0.0, m3 = 0.0, m4 = 0.0, m5 = 0.0, m6 = 0.0, m7 = 0.0;
     int i = 0;
     const auto take = [](double& lane, double v) {
         const double size = std::fabs(v);
         lane = size <= std::numeric_limits<double>::max() && size > lane ? size : lane;
     };
-    for (; i + kGroup <= n; i += kGroup)
-        for (int l = 0; l < kGroup; ++l)
-            take(lanes[l], values[i + l]);
+    for (; i + 8 <= n; i += 8) {
+        take(m0, values[i]);
+        take(m1, values[i + 1]);
+        take(m2, values[i + 2]);
+        take(m3, values[i + 3]);
+        take(m4, values[i + 4]);
+        take(m5, values[i + 5]);
+        take(m6, values[i + 6]);
+        take(m7, values[i + 7]);
+    }
     for (; i < n; ++i)
-        take(lanes[0], values[i]);
-    const double largest = *std::max_element(lanes, lanes + kGroup);
+        take(m0, values[i]);
+    const double largest = std::max({m0, m1, m2, m3, m4, m5, m6, m7});
     return largest > 0.0 ? std::ldexp(1.0, std::ilogb(largest)) : 1.0;
 }
 
