@@ -437,13 +437,10 @@ int ModelColumns::compute_from(int i, bool by_point)
         // Whether the column form's last call was over this block (and may keep work from it).
         bool again = false;
         for (std::size_t c = 0; c < sets; ++c) {
-            double* const column = by_change_ + c * chunk_;
-            if (const double* known = changes_[c].known) {
-                std::copy(known + (i - 1) + start, known + (i - 1) + end, column + start);
+            if (changes_[c].known)
                 continue;
-            }
             set_parameter_slots(a_, changes_[c]);
-            end = program->evaluate_columns(inputs, start, end, column, again);
+            end = program->evaluate_columns(inputs, start, end, by_change_ + c * chunk_, again);
             again = true;
         }
         for (std::size_t s = 0; s < side_.size() && side_complete_; ++s) {
@@ -455,10 +452,13 @@ int ModelColumns::compute_from(int i, bool by_point)
         if (end < block_end)
             ready = end;
     }
+    run_ = i;
     if (by_point)
-        for (std::size_t p = 0; p < ready; ++p)
-            for (std::size_t c = 0; c < sets; ++c)
-                values_[p * sets + c] = by_change_[c * chunk_ + p];
+        for (std::size_t c = 0; c < sets; ++c) {
+            const double* const from = column(static_cast<int>(c));
+            for (std::size_t p = 0; p < ready; ++p)
+                values_[p * sets + c] = from[p];
+        }
     nlr_model_evaluations += static_cast<long long>(sets * ready);
     stopped_at_ = ready < static_cast<std::size_t>(n) ? i + static_cast<int>(ready) : 0;
     return static_cast<int>(ready);
@@ -686,8 +686,12 @@ const NlrJacobian& nlr_jacobian(NlrWorkspace& work, const Mat& x, int ndata, con
                       : central               ? Column::central
                                               : Column::forward;
         if (kind == Column::constant) {
-            for (int i = 1; i <= ndata; ++i)
-                jacobian(i, j) = constant;
+            if (ndata > 0) {
+                (void)jacobian(ndata, j);  // the column is written whole below
+                double* const column = &jacobian(1, j);
+                for (std::size_t i = 0; i < static_cast<std::size_t>(ndata); ++i)
+                    column[i * static_cast<std::size_t>(p)] = constant;
+            }
             continue;
         }
         if (reuse && kind == Column::affine)

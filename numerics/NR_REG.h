@@ -85,8 +85,13 @@ public:
     int compute_from(int i, bool by_point = true);
     // The values at the p-th point computed, one for each parameter vector in turn.
     const double* values(int p) const { return values_ + static_cast<std::size_t>(p) * changes_.size(); }
-    // The values of the points computed for the parameter vector changes[c], point after point.
-    const double* column(int c) const { return by_change_ + static_cast<std::size_t>(c) * chunk_; }
+    // The values of the points computed for the parameter vector changes[c], point after point
+    // (a known vector's where they stand).
+    const double* column(int c) const
+    {
+        const double* known = changes_[static_cast<std::size_t>(c)].known;
+        return known ? known + (run_ - 1) : by_change_ + static_cast<std::size_t>(c) * chunk_;
+    }
     // The values of the points computed for the side vector side[s], point after point; valid
     // while side_complete.
     const double* side_column(int s) const { return by_side_ + static_cast<std::size_t>(s) * chunk_; }
@@ -104,6 +109,7 @@ private:
     const std::vector<ParameterChange>& side_;
     bool by_points_;
     bool side_complete_ = true;
+    int run_ = 1;  // the first point of the last computation
     int stopped_at_ = 0;  // the point where the last computation stopped, 0 for none
     // The chunk's values, one column per parameter vector, the same one row per point, and the
     // independent variables' columns: storage of the module, kept from pass to pass (a pass runs
