@@ -323,9 +323,9 @@ double nlr_forward_step(double aj)
 double nlr_data_scale(const Vec& y, int n)
 {
     const double* const values = n > 0 ? y.elements(n) : nullptr;
-    // The largest finite size, eight running maxima at a time (vector instructions); a NaN or an
-    // infinity fails the first comparison and is passed over.
-    // Eight maxima in locals, not an array, so that they stay in registers from group to group.
+    // The largest finite size, by eight running maxima held in locals (an array of them would go
+    // through memory from group to group); a NaN or an infinity fails the first comparison and is
+    // passed over.
     double m0 = 0.0, m1 = 0.0, m2 = 0.0, m3 = 0.0, m4 = 0.0, m5 = 0.0, m6 = 0.0, m7 = 0.0;
     int i = 0;
     const auto take = [](double& lane, double v) {

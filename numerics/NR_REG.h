@@ -233,8 +233,9 @@ struct NlrWorkspace {
 
 // The model's values at the points 1..ndata for the parameters a, computed in one pass and kept
 // in the workspace: the values at a trial point that a fitter accepts serve its next Jacobian
-// there, and the values at the answer its figures. The reference is valid until the workspace's
-// next pass.
+// there, and the values at the answer its figures; beside them the pass computes the side
+// columns of NlrWorkspace for that Jacobian. The reference is valid until the workspace's next
+// pass.
 const Vec& nlr_model_values(NlrWorkspace& work, const Mat& x, int ndata, const Vec& a);
 
 // True when the model is affine in parameter j (a sum of terms in which it is at most a factor,
