@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "expr/EvalOps.h"
+#include "expr/ExpCore.h"
 
 namespace kes {
 
@@ -292,7 +293,7 @@ void ColumnForm::run_block(std::uint64_t changed)
 #define KES_FUNCTION_CASE(code)                                                                     \
     case op_##code:                                                                                 \
         if constexpr (NodeCode::code == NodeCode::Exp) {                                            \
-            arithmetic(in, [](double x, double) { return std::exp(x); });                           \
+            arithmetic(in, [](double x, double) { return exp_value(x); });                          \
             break;                                                                                  \
         }                                                                                           \
         compute(in, [](double x, double, RefusalNote& note) {                                       \
@@ -394,6 +395,10 @@ void ColumnForm::operation(const Instruction& in)
         arithmetic(in, [](double a, double b) { return a - b; });
     } else if constexpr (code == NodeCode::Multiply) {
         arithmetic(in, [](double a, double b) { return a * b; });
+    } else if constexpr (code == NodeCode::Divide) {
+        // A zero denominator gives an infinity or NaN: refused where the quotient is not finite,
+        // as one that overflows (the point's own evaluation then names the zero).
+        arithmetic(in, [](double a, double b) { return a / b; });
     } else {
         compute(in, [](double a, double b, RefusalNote& note) { return eval_ops::apply_operator(code, a, b, note); });
     }
@@ -416,55 +421,66 @@ void ColumnForm::arithmetic(const Instruction& in, Arithmetic operation)
     result.varying = true;
     // The points before n in whole groups of 8, each group a loop the compiler makes vector
     // instructions of (each point's result depends on that point's operands alone, also where out
-    // is one of them); the few points past n are computed for nothing. x - x is 0 for every finite
-    // x and NaN otherwise, and a NaN stays in a sum: the sums lane by lane say whether any result
-    // was refused, in the same vector instructions. A point past n may set them for nothing; the
-    // search then finds no point.
+    // is one of them); the few points past n are computed for nothing and may be refused for
+    // nothing, which the search for the first refused point below never finds.
     constexpr std::size_t kGroup = 8;
     const std::size_t end = (n_ + kGroup - 1) / kGroup * kGroup;
-#if defined(__GNUC__)
-    using Lanes = double __attribute__((vector_size(kGroup * sizeof(double))));
-    Lanes refusals = {};
-#else
-    double refusals[kGroup] = {};
-#endif
-    for (std::size_t first = 0; first < end; first += kGroup) {
-        double* const group = out + first;
-        if (a.varying && b.varying) {
-            const double* const x = a.column + first;
-            const double* const y = b.column + first;
+    if (a.varying && b.varying) {
+        const double* const x = a.column;
+        const double* const y = b.column;
+        for (std::size_t first = 0; first < end; first += kGroup) {
 KES_INDEPENDENT_ITERATIONS
-            for (std::size_t i = 0; i < kGroup; ++i) {
-                group[i] = operation(x[i], y[i]);
-            }
-        } else if (a.varying) {
-            const double* const x = a.column + first;
-KES_INDEPENDENT_ITERATIONS
-            for (std::size_t i = 0; i < kGroup; ++i) {
-                group[i] = operation(x[i], b.value);
-            }
-        } else {
-            const double* const y = b.column + first;
-KES_INDEPENDENT_ITERATIONS
-            for (std::size_t i = 0; i < kGroup; ++i) {
-                group[i] = operation(a.value, y[i]);
+            for (std::size_t i = first; i < first + kGroup; ++i) {
+                out[i] = operation(x[i], y[i]);
             }
         }
-#if defined(__GNUC__)
-        // The lanes as one value of the compiler's vectors, so that the sums stay in registers.
-        Lanes lanes;
-        std::memcpy(&lanes, group, sizeof lanes);
-        refusals += lanes - lanes;
-#else
-        for (std::size_t i = 0; i < kGroup; ++i) {
-            refusals[i] += group[i] - group[i];
+    } else if (a.varying) {
+        const double* const x = a.column;
+        const double bv = b.value;
+        for (std::size_t first = 0; first < end; first += kGroup) {
+KES_INDEPENDENT_ITERATIONS
+            for (std::size_t i = first; i < first + kGroup; ++i) {
+                out[i] = operation(x[i], bv);
+            }
         }
-#endif
+    } else {
+        const double av = a.value;
+        const double* const y = b.column;
+        for (std::size_t first = 0; first < end; first += kGroup) {
+KES_INDEPENDENT_ITERATIONS
+            for (std::size_t i = first; i < first + kGroup; ++i) {
+                out[i] = operation(av, y[i]);
+            }
+        }
     }
+    // x - x is 0 for every finite x and NaN otherwise, and a NaN stays in a sum: sums over the
+    // block, still in the first-level cache, say whether any result was refused. Kept apart from
+    // the computing loop, whose calls (exp) would otherwise save and restore the sums around each
+    // call; four independent sums of pairs stay in registers.
     bool refused = false;
-    for (std::size_t i = 0; i < kGroup; ++i) {
-        refused |= refusals[i] != refusals[i];
+#if defined(__GNUC__)
+    using Pair = double __attribute__((vector_size(2 * sizeof(double))));
+    Pair r0 = {}, r1 = {}, r2 = {}, r3 = {};
+    for (std::size_t first = 0; first < end; first += kGroup) {
+        Pair p0, p1, p2, p3;
+        std::memcpy(&p0, out + first, sizeof p0);
+        std::memcpy(&p1, out + first + 2, sizeof p1);
+        std::memcpy(&p2, out + first + 4, sizeof p2);
+        std::memcpy(&p3, out + first + 6, sizeof p3);
+        r0 += p0 - p0;
+        r1 += p1 - p1;
+        r2 += p2 - p2;
+        r3 += p3 - p3;
     }
+    const Pair sum = (r0 + r1) + (r2 + r3);
+    refused = sum[0] != sum[0] || sum[1] != sum[1];
+#else
+    double sum = 0.0;
+    for (std::size_t i = 0; i < end; ++i) {
+        sum += out[i] - out[i];
+    }
+    refused = sum != sum;
+#endif
     if (refused) {
         for (std::size_t i = 0; i < n_; ++i) {
             const double difference = out[i] - out[i];

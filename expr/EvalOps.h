@@ -16,6 +16,7 @@
 #include <numbers>
 #include <string>
 
+#include "expr/ExpCore.h"
 #include "expr/RandomSequence.h"
 #include "expr/RuntimeError.h"
 #include "expr/SpecialFunctions.h"
@@ -128,7 +129,7 @@ template <typename Failures>
     case NodeCode::Log:
         return x <= 0 ? failures.refused("log() of negative number not allowed.") : std::log10(x);
     case NodeCode::Exp:
-        return checked(std::exp(x), failures);
+        return checked(exp_value(x), failures);
     case NodeCode::Abs:
         return std::fabs(x);
     case NodeCode::Fix:

@@ -70,15 +70,16 @@ void add_normal_sums(int ndata, const double* f, const double* ys, const double*
     for (int i = 0; i < ndata; ++i) {
         const double r = (f[i] - ys[i]) * residual_factor;
         const double* const row = rows + static_cast<std::size_t>(i) * width;
-        double d[M];
-        for (int j = 0; j < M; ++j)
-            d[j] = unit_factors ? row[j] : row[j] * column_factors[j];
+        // Each derivative is read where it stands: a copy in a small array makes the compiler
+        // pair them through memory, which stalls every row on the copy.
+        const auto d = [&](int j) { return unit_factors ? row[j] : row[j] * column_factors[j]; };
 #pragma GCC unroll 8
         for (int j = 0; j < M; ++j) {
+            const double dj = d(j);
 #pragma GCC unroll 8
             for (int k = j; k < M; ++k)
-                a[j][k] += d[k] * d[j];
-            g[j] += d[j] * r;
+                a[j][k] += d(k) * dj;
+            g[j] += dj * r;
         }
     }
     for (int j = 0; j < M; ++j) {

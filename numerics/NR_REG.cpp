@@ -235,6 +235,7 @@ const ModelShape& shape_of_model()
 // The storage of the passes in columns, kept from pass to pass.
 struct ColumnStore {
     std::vector<double> by_change;
+    std::vector<double> by_side;
     std::vector<double> values;
     std::vector<double> indeps;
 };
@@ -321,10 +322,29 @@ double nlr_forward_step(double aj)
 
 double nlr_data_scale(const Vec& y, int n)
 {
-    double largest = 0.0;
-    for (int i = 1; i <= n; ++i)
-        if (std::isfinite(y(i)))
-            largest = std::max(largest, std::fabs(y(i)));
+    const double* const values = n > 0 ? y.elements(n) : nullptr;
+    // The largest finite size, by eight running maxima held in locals (an array of them would go
+    // through memory from group to group); a NaN or an infinity fails the first comparison and is
+    // passed over.
+    double m0 = 0.0, m1 = 0.0, m2 = 0.0, m3 = 0.0, m4 = 0.0, m5 = 0.0, m6 = 0.0, m7 = 0.0;
+    int i = 0;
+    const auto take = [](double& lane, double v) {
+        const double size = std::fabs(v);
+        lane = size <= std::numeric_limits<double>::max() && size > lane ? size : lane;
+    };
+    for (; i + 8 <= n; i += 8) {
+        take(m0, values[i]);
+        take(m1, values[i + 1]);
+        take(m2, values[i + 2]);
+        take(m3, values[i + 3]);
+        take(m4, values[i + 4]);
+        take(m5, values[i + 5]);
+        take(m6, values[i + 6]);
+        take(m7, values[i + 7]);
+    }
+    for (; i < n; ++i)
+        take(m0, values[i]);
+    const double largest = std::max({m0, m1, m2, m3, m4, m5, m6, m7});
     return largest > 0.0 ? std::ldexp(1.0, std::ilogb(largest)) : 1.0;
 }
 
@@ -369,14 +389,16 @@ void nlr_evaluate_by_points(bool on)
     by_points_only = on;
 }
 
-ModelColumns::ModelColumns(const Mat& x, int first, int last, const Vec& a, const std::vector<ParameterChange>& changes)
-    : x_(x), last_(last), a_(a), changes_(changes),
+ModelColumns::ModelColumns(const Mat& x, int first, int last, const Vec& a, const std::vector<ParameterChange>& changes,
+                           const std::vector<ParameterChange>& side)
+    : x_(x), last_(last), a_(a), changes_(changes), side_(side),
       by_points_(last - first + 1 < kFewestColumnPoints || by_points_only || changes.empty())
 {
     if (by_points_)
         return;
     chunk_ = static_cast<std::size_t>(std::min(last - first + 1, kColumnChunk));
     by_change_ = storage(column_store.by_change, chunk_ * changes.size());
+    by_side_ = storage(column_store.by_side, chunk_ * side.size());
     values_ = storage(column_store.values, chunk_ * changes.size());
     indeps_ = storage(column_store.indeps, chunk_ * static_cast<std::size_t>(std::max(nlr_indep_count, 1)));
 }
@@ -410,17 +432,33 @@ int ModelColumns::compute_from(int i, bool by_point)
     const std::size_t sets = changes_.size();
     std::size_t ready = static_cast<std::size_t>(n);
     for (std::size_t start = 0; start < ready; start += ExprProgram::kColumnBlock) {
-        std::size_t end = std::min(start + ExprProgram::kColumnBlock, ready);
+        const std::size_t block_end = std::min(start + ExprProgram::kColumnBlock, ready);
+        std::size_t end = block_end;
+        // Whether the column form's last call was over this block (and may keep work from it).
+        bool again = false;
         for (std::size_t c = 0; c < sets; ++c) {
+            if (changes_[c].known)
+                continue;
             set_parameter_slots(a_, changes_[c]);
-            end = program->evaluate_columns(inputs, start, end, by_change_ + c * chunk_, c > 0);
+            end = program->evaluate_columns(inputs, start, end, by_change_ + c * chunk_, again);
+            again = true;
         }
-        ready = std::min(ready, end);
+        for (std::size_t s = 0; s < side_.size() && side_complete_; ++s) {
+            set_parameter_slots(a_, side_[s]);
+            side_complete_ = program->evaluate_columns(inputs, start, end, by_side_ + s * chunk_, again) == end;
+            again = true;
+        }
+        // A vector that failed within the block ends the run of points computed here.
+        if (end < block_end)
+            ready = end;
     }
+    run_ = i;
     if (by_point)
-        for (std::size_t p = 0; p < ready; ++p)
-            for (std::size_t c = 0; c < sets; ++c)
-                values_[p * sets + c] = by_change_[c * chunk_ + p];
+        for (std::size_t c = 0; c < sets; ++c) {
+            const double* const from = column(static_cast<int>(c));
+            for (std::size_t p = 0; p < ready; ++p)
+                values_[p * sets + c] = from[p];
+        }
     nlr_model_evaluations += static_cast<long long>(sets * ready);
     stopped_at_ = ready < static_cast<std::size_t>(n) ? i + static_cast<int>(ready) : 0;
     return static_cast<int>(ready);
@@ -450,20 +488,41 @@ const Vec& nlr_model_values(NlrWorkspace& work, const Mat& x, int ndata, const V
     if (work.values_at.holds(a))
         return work.values;
     work.values_at.forget();
+    work.side_at.forget();
+    const ModelShape& shape = shape_of_model();
+    std::vector<ParameterChange>& side = work.side;
+    side.clear();
+    for (int j = 1; j <= nlr_param_count && !shape.draws; ++j)
+        if (std::isnan(shape.constant_derivative[static_cast<std::size_t>(j)]) && nlr_model_linear_in(j))
+            side.push_back({j, a(j) + nlr_derivative_step(a(j))});
+    const auto n = static_cast<std::size_t>(std::max(ndata, 0));
+    if (work.side_values.size() < side.size() * n)
+        work.side_values.resize(side.size() * n);
+    bool side_kept = !side.empty();
     Vec& f = work.values;
     fit_work(f, ndata);
-    nlr_model_blocks(
-        x, 1, ndata, a, {{}},
+    detail::nlr_model_pass(
+        x, 1, ndata, a, {{}}, false,
         [&](int i, int count, const ModelColumns& columns) {
             const double* values = columns.column(0);
             double* out = f.elements(i + count - 1) + (i - 1);
-            for (int k = 0; k < count; ++k)
-                out[k] = values[k];
+            std::copy_n(values, count, out);
+            side_kept = side_kept && columns.side_complete();
+            for (std::size_t s = 0; s < side.size() && side_kept; ++s)
+                std::copy_n(columns.side_column(static_cast<int>(s)), count,
+                            work.side_values.data() + s * n + static_cast<std::size_t>(i - 1));
         },
-        [&](int i) { f(i) = nlr_model_value(x, i, a); });
+        [&](int i) {
+            side_kept = false;
+            f(i) = nlr_model_value(x, i, a);
+        },
+        side);
     // Values that an evaluation failure turned into zeros are not kept, nor draws from rand.
-    if (!eval_error_reported && !shape_of_model().draws)
+    if (!eval_error_reported && !shape.draws) {
         work.values_at.set(a);
+        if (side_kept)
+            work.side_at.set(a);
+    }
     return f;
 }
 
@@ -511,6 +570,32 @@ Difference plan_difference(int j, const Vec& a, Column kind, double step, std::v
     return d;
 }
 
+// out[k * stride] = (above[k] - below[k]) / span for k = 0..count-1: a column of the row-wise
+// Jacobian. Eight quotients side by side at a time, where the divisions go in vector instructions,
+// then into their rows; one test at the end for a quotient that is not finite.
+void write_differences(const double* above, const double* below, int count, double span, double* out,
+                       std::size_t stride)
+{
+    constexpr int kGroup = 8;
+    std::uint64_t marks = 0;
+    int k = 0;
+    for (; k + kGroup <= count; k += kGroup) {
+        double q[kGroup];
+        for (int l = 0; l < kGroup; ++l)
+            q[l] = (above[k + l] - below[k + l]) / span;
+        for (int l = 0; l < kGroup; ++l) {
+            marks |= non_finite_mark(q[l]);
+            out[static_cast<std::size_t>(k + l) * stride] = q[l];
+        }
+    }
+    for (; k < count; ++k) {
+        const double q = (above[k] - below[k]) / span;
+        marks |= non_finite_mark(q);
+        out[static_cast<std::size_t>(k) * stride] = q;
+    }
+    check_finite_marks(marks);
+}
+
 // Computes the columns of the differences planned, in one pass over the data.
 void difference_pass(const Mat& x, int ndata, const Vec& a, const Vec& f, const std::vector<ParameterChange>& changes,
                      const std::vector<std::pair<int, Difference>>& planned, Mat& jacobian)
@@ -528,10 +613,9 @@ void difference_pass(const Mat& x, int ndata, const Vec& a, const Vec& f, const 
             for (const auto& [j, d] : planned) {
                 const double* above = columns.column(d.upper);
                 const double* below = d.lower < 0 ? base + (i - 1) : columns.column(d.lower);
-                double* out = rows + static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(p) + (j - 1);
-                for (int k = 0; k < count; ++k)
-                    out[static_cast<std::size_t>(k) * static_cast<std::size_t>(p)] =
-                        check_finite((above[k] - below[k]) / d.span);
+                write_differences(above, below, count, d.span,
+                                  rows + static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(p) + (j - 1),
+                                  static_cast<std::size_t>(p));
             }
         },
         [&](int i) {
@@ -559,6 +643,18 @@ bool column_unseen(const Mat& jacobian, const Vec& f, int ndata, int j, double s
         if (std::fabs(jacobian(i, j) * span) > rounding * std::fabs(f(i)))
             return false;
     return true;
+}
+
+// The values of the side column of the values pass kept at a for the change, null where there
+// is none.
+const double* side_values_at(const NlrWorkspace& work, const Vec& a, const ParameterChange& change, int ndata)
+{
+    if (!work.side_at.holds(a))
+        return nullptr;
+    for (std::size_t s = 0; s < work.side.size(); ++s)
+        if (work.side[s].j == change.j && work.side[s].value == change.value)
+            return work.side_values.data() + s * static_cast<std::size_t>(ndata);
+    return nullptr;
 }
 
 }  // namespace
@@ -590,14 +686,20 @@ const NlrJacobian& nlr_jacobian(NlrWorkspace& work, const Mat& x, int ndata, con
                       : central               ? Column::central
                                               : Column::forward;
         if (kind == Column::constant) {
-            for (int i = 1; i <= ndata; ++i)
-                jacobian(i, j) = constant;
+            if (ndata > 0) {
+                (void)jacobian(ndata, j);  // the column is written whole below
+                double* const column = &jacobian(1, j);
+                for (std::size_t i = 0; i < static_cast<std::size_t>(ndata); ++i)
+                    column[i * static_cast<std::size_t>(p)] = constant;
+            }
             continue;
         }
         if (reuse && kind == Column::affine)
             continue;
         const double step = kind == Column::forward ? nlr_forward_step(a(j)) : nlr_derivative_step(a(j));
         planned.emplace_back(j, plan_difference(j, a, kind, step, changes));
+        if (kind == Column::affine)
+            changes.back().known = side_values_at(work, a, changes.back(), ndata);
     }
     difference_pass(x, ndata, a, f, changes, planned, jacobian);
     // A step that nothing the model shows has seen is taken again at the size of the step at 0.
@@ -643,19 +745,25 @@ void add_weighted_sums(int ndata, const double* f, const double* ys, const doubl
     double alpha[M][M] = {};
     double beta[M] = {};
     double sum = chisq;
+    int column[M];
+    for (int j = 0; j < M; ++j)
+        column[j] = fitted[j] - 1;
     for (int i = 0; i < ndata; ++i) {
         const double dy = unit_sigs ? ys[i] - f[i] : (ys[i] - f[i]) / sigs[i];
         const double* const d = rows + static_cast<std::size_t>(i) * width;
         const double weight = unit_sigs ? data_unit : data_unit / sigs[i];
-        double u[M];
-        for (int j = 0; j < M; ++j)
-            u[j] = unit_sigs ? d[fitted[j] - 1] * weight : d[fitted[j] - 1] * factors[j] * weight;
+        // Each derivative is read where it stands: a copy in a small array makes the compiler
+        // pair them through memory, which stalls every row on the copy.
+        const auto u = [&](int j) {
+            return unit_sigs ? d[column[j]] * weight : d[column[j]] * factors[j] * weight;
+        };
 #pragma GCC unroll 8
         for (int j = 0; j < M; ++j) {
+            const double uj = u(j);
 #pragma GCC unroll 8
             for (int k = 0; k <= j; ++k)
-                alpha[j][k] += u[j] * u[k];
-            beta[j] += dy * u[j];
+                alpha[j][k] += uj * u(k);
+            beta[j] += dy * uj;
         }
         sum += dy * dy;
     }
@@ -667,15 +775,47 @@ void add_weighted_sums(int ndata, const double* f, const double* ys, const doubl
     }
 }
 
+// True when every one of values[0..n-1] is 1.
+bool all_unit(const double* values, int n)
+{
+    // Eight at a time, a loop of vector instructions.
+    constexpr int kGroup = 8;
+    int i = 0;
+    for (; i + kGroup <= n; i += kGroup) {
+        bool unit = true;
+        for (int l = 0; l < kGroup; ++l)
+            unit &= values[i + l] == 1.0;
+        if (!unit)
+            return false;
+    }
+    for (; i < n; ++i)
+        if (values[i] != 1.0)
+            return false;
+    return true;
+}
+
 // Chi-square alone at a, from the values of one pass (kept in the workspace for the Jacobian that
 // follows where the point is taken).
 double weighted_chisq(NlrWorkspace& work, const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a)
 {
     const Vec& f = nlr_model_values(work, x, ndata, a);
+    if (ndata == 0)
+        return 0.0;
+    const double* const fs = f.elements(ndata);
+    const double* const ys = y.elements(ndata);
+    const double* const sigs = sig.elements(ndata);
     double sum = 0.0;
-    for (int i = 1; i <= ndata; ++i) {
-        const double dy = (y(i) - f(i)) / sig(i);
-        sum += dy * dy;
+    if (all_unit(sigs, ndata)) {
+        // A division by 1 changes no digit.
+        for (int i = 0; i < ndata; ++i) {
+            const double dy = ys[i] - fs[i];
+            sum += dy * dy;
+        }
+    } else {
+        for (int i = 0; i < ndata; ++i) {
+            const double dy = (ys[i] - fs[i]) / sigs[i];
+            sum += dy * dy;
+        }
     }
     return check_finite(sum);
 }
@@ -735,12 +875,10 @@ void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a,
     // of numbers. Powers of two change no digit of a sum that is a number either way.
     const int data_exponent = std::ilogb(nlr_data_scale(y, ndata));
     const double data_unit = std::ldexp(1.0, data_exponent);
-    bool unit_sigs = true;
-    for (int i = 1; i <= ndata; ++i)
-        if (sig(i) != 1.0) {
-            unit_sigs = false;
+    const bool unit_sigs = ndata == 0 || all_unit(sig.elements(ndata), ndata);
+    if (!unit_sigs)
+        for (int i = 1; i <= ndata; ++i)
             check_finite(1.0 / sig(i));  // a zero sig divides by zero
-        }
     const auto sum_up = [&](const std::vector<double>& factors) {
         std::fill(sums.begin(), sums.end(), 0.0);
         chisq = 0.0;

@@ -54,17 +54,26 @@ double nlr_model_value(const Mat& x, int i, const Vec& a);
 extern long long nlr_model_evaluations;
 
 // One parameter vector of a pass over the data: the pass's parameters a with parameter j set to
-// value, or a itself for j = 0.
+// value, or a itself for j = 0. known, when given, holds the model's values for this vector at
+// the points 1..ndata, computed in columns by an earlier pass: a pass in columns takes them from
+// there instead of computing them again (counting them as evaluations all the same), and a point
+// evaluated one value after the other evaluates it as any other.
 struct ParameterChange {
     int j = 0;
     double value = 0.0;
+    const double* known = nullptr;
 };
 
 // The values of the model at the points of a pass for each of its parameter vectors, computed in
 // columns a chunk of points at a time (see nlr_model_points).
 class ModelColumns {
 public:
-    ModelColumns(const Mat& x, int first, int last, const Vec& a, const std::vector<ParameterChange>& changes);
+    // side: parameter vectors computed beside each block's last vector of changes, from the work
+    // it leaves (what their changed parameters do not reach is not computed again), for a caller
+    // that may use them later; they are no evaluation of the pass: a failure among them is
+    // recorded nowhere and only ends them (see side_complete), and they are not counted.
+    ModelColumns(const Mat& x, int first, int last, const Vec& a, const std::vector<ParameterChange>& changes,
+                 const std::vector<ParameterChange>& side = {});
     ModelColumns(const ModelColumns&) = delete;
     ModelColumns& operator=(const ModelColumns&) = delete;
 
@@ -76,8 +85,18 @@ public:
     int compute_from(int i, bool by_point = true);
     // The values at the p-th point computed, one for each parameter vector in turn.
     const double* values(int p) const { return values_ + static_cast<std::size_t>(p) * changes_.size(); }
-    // The values of the points computed for the parameter vector changes[c], point after point.
-    const double* column(int c) const { return by_change_ + static_cast<std::size_t>(c) * chunk_; }
+    // The values of the points computed for the parameter vector changes[c], point after point
+    // (a known vector's where they stand).
+    const double* column(int c) const
+    {
+        const double* known = changes_[static_cast<std::size_t>(c)].known;
+        return known ? known + (run_ - 1) : by_change_ + static_cast<std::size_t>(c) * chunk_;
+    }
+    // The values of the points computed for the side vector side[s], point after point; valid
+    // while side_complete.
+    const double* side_column(int s) const { return by_side_ + static_cast<std::size_t>(s) * chunk_; }
+    // False once some side value failed: none of them is given from then on.
+    bool side_complete() const { return side_complete_; }
     // After the pass: the table holds what the last evaluation set, as after the evaluations one
     // by one; last_in_columns tells whether the pass's last point was computed here.
     void finish(bool last_in_columns) const;
@@ -87,13 +106,17 @@ private:
     int last_;
     const Vec& a_;
     const std::vector<ParameterChange>& changes_;
+    const std::vector<ParameterChange>& side_;
     bool by_points_;
+    bool side_complete_ = true;
+    int run_ = 1;  // the first point of the last computation
     int stopped_at_ = 0;  // the point where the last computation stopped, 0 for none
     // The chunk's values, one column per parameter vector, the same one row per point, and the
     // independent variables' columns: storage of the module, kept from pass to pass (a pass runs
     // at a time) so that no pass allocates and clears it anew.
     std::size_t chunk_ = 0;
     double* by_change_ = nullptr;
+    double* by_side_ = nullptr;
     double* values_ = nullptr;
     double* indeps_ = nullptr;
 };
@@ -103,9 +126,9 @@ namespace detail {
 // (with by_point, the values of each point also one row per point), at_point(i) for the others.
 template <typename Run, typename AtPoint>
 void nlr_model_pass(const Mat& x, int first, int last, const Vec& a, const std::vector<ParameterChange>& changes,
-                    bool by_point, Run run, AtPoint at_point)
+                    bool by_point, Run run, AtPoint at_point, const std::vector<ParameterChange>& side = {})
 {
-    ModelColumns columns(x, first, last, a, changes);
+    ModelColumns columns(x, first, last, a, changes, side);
     if (columns.by_points()) {
         for (int i = first; i <= last; ++i)
             at_point(i);
@@ -186,6 +209,15 @@ struct NlrWorkspace {
     };
     Vec values;
     Kept values_at;
+    // Beside the values: the model at values_at with each parameter it is affine in (and whose
+    // derivative is not a constant) raised by its derivative step, side[s] the change and
+    // side_values[s * ndata ...] its values, where the pass computed them all in columns. Such a
+    // parameter changes only the last few operations of the model, so that they cost little
+    // beside the values; the Jacobian at an accepted trial point takes its columns from them
+    // instead of evaluating the whole model again.
+    std::vector<ParameterChange> side;
+    std::vector<double> side_values;
+    Kept side_at;
     NlrJacobian model;
     Kept model_at;
     bool model_central = false;
@@ -194,14 +226,16 @@ struct NlrWorkspace {
     void clear()
     {
         values_at.forget();
+        side_at.forget();
         model_at.forget();
     }
 };
 
 // The model's values at the points 1..ndata for the parameters a, computed in one pass and kept
 // in the workspace: the values at a trial point that a fitter accepts serve its next Jacobian
-// there, and the values at the answer its figures. The reference is valid until the workspace's
-// next pass.
+// there, and the values at the answer its figures; beside them the pass computes the side
+// columns of NlrWorkspace for that Jacobian. The reference is valid until the workspace's next
+// pass.
 const Vec& nlr_model_values(NlrWorkspace& work, const Mat& x, int ndata, const Vec& a);
 
 // True when the model is affine in parameter j (a sum of terms in which it is at most a factor,
@@ -228,7 +262,9 @@ double nlr_derivative_step(double aj);
 // a parameter the model is affine in takes the forward difference of the central step (the same
 // column in both), and one that the model only adds (its derivative a constant, as c in
 // a*exp(-b*t) + c) takes that constant without evaluating. A central Jacobian asked at the point
-// of a kept forward one takes its values and those columns from it.
+// of a kept forward one takes its values and those columns from it; either kind asked at the
+// point of the kept values takes the affine columns from the values' side columns (the same
+// values to the bit, counted as evaluations here, where the pass one by one evaluates them).
 const NlrJacobian& nlr_jacobian(NlrWorkspace& work, const Mat& x, int ndata, const Vec& a, bool central = true);
 
 // The central Jacobian, copied into f and jacobian (sized here), from a workspace of its own.

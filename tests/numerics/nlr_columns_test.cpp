@@ -312,5 +312,26 @@ TEST(NlrPassesTest, TheJacobianIsAccurateAndKeptForItsPoint)
     eval_error_message.clear();
 }
 
+// Where no value fails, a pass over many points computes every one of them in columns once the
+// model's names are resolved: none is left to the evaluation one value after the other (which
+// runs the model's tree point by point, many times slower), at any chunk or block boundary.
+TEST(NlrPassesTest, APassWithoutFailuresComputesEveryPointInColumns)
+{
+    constexpr int kMany = 5000;
+    Mat x(kMany, 1);
+    for (int i = 1; i <= kMany; ++i)
+        x(i, 1) = 0.001 * i;
+    set_nlr_model("a * exp(-b * t) + c", {"a", "b", "c"}, {"t"});
+    nlr_begin_fit();
+    const Vec a{4.0, 0.7, 1.0};
+    (void)nlr_model_value(x, 1, a);  // resolves the names
+    int one_by_one = 0;
+    int in_columns = 0;
+    nlr_model_points(
+        x, 1, kMany, a, {{}, {2, 0.71}}, [&](int, const double*) { ++in_columns; }, [&](int) { ++one_by_one; });
+    EXPECT_EQ(one_by_one, 0);
+    EXPECT_EQ(in_columns, kMany);
+}
+
 }  // namespace
 }  // namespace kes
