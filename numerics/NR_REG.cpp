@@ -748,10 +748,10 @@ void add_weighted_sums(int ndata, const double* f, const double* ys, const doubl
     int column[M];
     for (int j = 0; j < M; ++j)
         column[j] = fitted[j] - 1;
-    for (int i = 0; i < ndata; ++i) {
-        const double dy = unit_sigs ? ys[i] - f[i] : (ys[i] - f[i]) / sigs[i];
+    const auto residual = [&](int i) { return unit_sigs ? ys[i] - f[i] : (ys[i] - f[i]) / sigs[i]; };
+    const auto weight_of = [&](int i) { return unit_sigs ? data_unit : data_unit / sigs[i]; };
+    const auto add_row = [&](int i, double dy, double weight) {
         const double* const d = rows + static_cast<std::size_t>(i) * width;
-        const double weight = unit_sigs ? data_unit : data_unit / sigs[i];
         // Each derivative is read where it stands: a copy in a small array makes the compiler
         // pair them through memory, which stalls every row on the copy.
         const auto u = [&](int j) {
@@ -766,7 +766,23 @@ void add_weighted_sums(int ndata, const double* f, const double* ys, const doubl
             beta[j] += dy * uj;
         }
         sum += dy * dy;
+    };
+    // The divisions by sig of eight rows at a time first, where they go in vector instructions;
+    // then the rows in order, as one by one.
+    constexpr int kGroup = 8;
+    int i = 0;
+    for (; i + kGroup <= ndata; i += kGroup) {
+        double dy[kGroup];
+        double weight[kGroup];
+        for (int l = 0; l < kGroup; ++l) {
+            dy[l] = residual(i + l);
+            weight[l] = weight_of(i + l);
+        }
+        for (int l = 0; l < kGroup; ++l)
+            add_row(i + l, dy[l], weight[l]);
     }
+    for (; i < ndata; ++i)
+        add_row(i, residual(i), weight_of(i));
     chisq = check_finite(sum);
     for (int j = 0; j < M; ++j) {
         for (int k = 0; k <= j; ++k)
@@ -811,11 +827,24 @@ double weighted_chisq(NlrWorkspace& work, const Mat& x, const Vec& y, const Vec&
             const double dy = ys[i] - fs[i];
             sum += dy * dy;
         }
-    } else {
-        for (int i = 0; i < ndata; ++i) {
-            const double dy = (ys[i] - fs[i]) / sigs[i];
-            sum += dy * dy;
+        return check_finite(sum);
+    }
+    // The squares of eight points at a time first, where the divisions go in vector
+    // instructions; then added in order, as one by one.
+    constexpr int kGroup = 8;
+    int i = 0;
+    for (; i + kGroup <= ndata; i += kGroup) {
+        double squares[kGroup];
+        for (int l = 0; l < kGroup; ++l) {
+            const double dy = (ys[i + l] - fs[i + l]) / sigs[i + l];
+            squares[l] = dy * dy;
         }
+        for (int l = 0; l < kGroup; ++l)
+            sum += squares[l];
+    }
+    for (; i < ndata; ++i) {
+        const double dy = (ys[i] - fs[i]) / sigs[i];
+        sum += dy * dy;
     }
     return check_finite(sum);
 }
@@ -876,9 +905,6 @@ void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a,
     const int data_exponent = std::ilogb(nlr_data_scale(y, ndata));
     const double data_unit = std::ldexp(1.0, data_exponent);
     const bool unit_sigs = ndata == 0 || all_unit(sig.elements(ndata), ndata);
-    if (!unit_sigs)
-        for (int i = 1; i <= ndata; ++i)
-            check_finite(1.0 / sig(i));  // a zero sig divides by zero
     const auto sum_up = [&](const std::vector<double>& factors) {
         std::fill(sums.begin(), sums.end(), 0.0);
         chisq = 0.0;
@@ -941,6 +967,10 @@ void mrqmin(const Mat& x, const Vec& y, const Vec& sig, int ndata, Vec& a, const
         mrq.oneda.redim(mrq.mfit, 1);
         mrq.work = work ? work : &mrq.own;
         mrq.work->clear();  // a kept pass belongs to the data of an earlier fit
+        // A zero sig divides by zero (an overflow); the sigs stay the same for the whole fit.
+        for (int i = 1; i <= ndata; ++i)
+            if (sig(i) != 1.0)
+                check_finite(1.0 / sig(i));
         alamda = 0.001;
         mrqcof(x, y, sig, ndata, a, ia, ma, alpha, mrq.beta, chisq, *mrq.work, mrq.shift);
         mrq.ochisq = chisq;

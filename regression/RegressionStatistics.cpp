@@ -283,18 +283,25 @@ void calc_nlr_statistics(const Mat& x, const Vec& y, const Vec& a, int n, int p,
                          NlrWorkspace* work)
 {
     const double scale = nlr_data_scale(y, n);
-    double sum = 0.0;
-    for (int i = 1; i <= n; ++i)
-        sum += y(i) / scale;
-    const double mean = sum / n;
+    // The scale is a power of two: a product by its inverse is the quotient to the bit.
+    const double unit = 1.0 / scale;
+    const double* const ys = n > 0 ? y.elements(n) : nullptr;
+    // (A sum of its own, so that it stays in a register through the loop.)
+    const double mean = [&] {
+        double sum = 0.0;
+        for (int i = 0; i < n; ++i)
+            sum += ys[i] * unit;
+        return sum;
+    }() / n;
     double sse = 0.0;
     double sst = 0.0;
     // The values at a fit's answer are mostly kept from its last pass.
     NlrWorkspace own;
     const Vec& fitted = nlr_model_values(work ? *work : own, x, n, a);
-    for (int i = 1; i <= n; ++i) {
-        const double r = (y(i) - fitted(i)) / scale;
-        const double d = y(i) / scale - mean;
+    const double* const f = n > 0 ? fitted.elements(n) : nullptr;
+    for (int i = 0; i < n; ++i) {
+        const double r = (ys[i] - f[i]) * unit;
+        const double d = ys[i] * unit - mean;
         sse += r * r;
         sst += d * d;
     }
