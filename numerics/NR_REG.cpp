@@ -821,14 +821,6 @@ double weighted_chisq(NlrWorkspace& work, const Mat& x, const Vec& y, const Vec&
     const double* const ys = y.elements(ndata);
     const double* const sigs = sig.elements(ndata);
     double sum = 0.0;
-    if (all_unit(sigs, ndata)) {
-        // A division by 1 changes no digit.
-        for (int i = 0; i < ndata; ++i) {
-            const double dy = ys[i] - fs[i];
-            sum += dy * dy;
-        }
-        return check_finite(sum);
-    }
     // The squares of eight points at a time first, where the divisions go in vector
     // instructions; then added in order, as one by one.
     constexpr int kGroup = 8;
@@ -969,8 +961,7 @@ void mrqmin(const Mat& x, const Vec& y, const Vec& sig, int ndata, Vec& a, const
         mrq.work->clear();  // a kept pass belongs to the data of an earlier fit
         // A zero sig divides by zero (an overflow); the sigs stay the same for the whole fit.
         for (int i = 1; i <= ndata; ++i)
-            if (sig(i) != 1.0)
-                check_finite(1.0 / sig(i));
+            check_finite(1.0 / sig(i));
         alamda = 0.001;
         mrqcof(x, y, sig, ndata, a, ia, ma, alpha, mrq.beta, chisq, *mrq.work, mrq.shift);
         mrq.ochisq = chisq;
