@@ -171,6 +171,17 @@ qsizetype TextFileLines::next_line_start(qsizetype pos, qsizetype& line_end) con
     return line_end + 1;
 }
 
+qsizetype TextFileLines::previous_line_start(qsizetype pos) const
+{
+    const char* const data = bytes_.constData();
+    // The line end before pos (CR LF as one), then back to the line end before that line.
+    qsizetype end = pos - 1;
+    if (end > text_start_ && data[end] == '\n' && data[end - 1] == '\r') --end;
+    qsizetype start = end;
+    while (start > text_start_ && data[start - 1] != '\n' && data[start - 1] != '\r') --start;
+    return start;
+}
+
 qsizetype TextFileLines::size() const
 {
     if (!from_bytes_) return split_.size();
@@ -187,9 +198,15 @@ qsizetype TextFileLines::size() const
 QString TextFileLines::at(qsizetype i) const
 {
     if (!from_bytes_) return split_.at(i);
-    if (i < cursor_line_) {
+    // A line before the cursor: from the start when it is nearer than the cursor, else back from
+    // the cursor line by line (a reader that walks backwards then costs no more than forwards).
+    if (i < cursor_line_ && i <= cursor_line_ - i) {
         cursor_line_ = 0;
         cursor_pos_ = text_start_;
+    }
+    while (cursor_line_ > i) {
+        cursor_pos_ = previous_line_start(cursor_pos_);
+        --cursor_line_;
     }
     qsizetype line_end = 0;
     while (cursor_line_ < i) {

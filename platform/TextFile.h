@@ -84,6 +84,8 @@ public:
 private:
     // Where the line after the one starting at pos starts (bytes_.size() after the last).
     qsizetype next_line_start(qsizetype pos, qsizetype& line_end) const;
+    // Where the line before the one starting at pos starts (pos past the file's first line).
+    qsizetype previous_line_start(qsizetype pos) const;
 
     QStringList split_;
     bool from_bytes_ = false;

@@ -119,6 +119,7 @@ TEST(TextFile, LinesOfBytesAreThoseOfTheWholeTextSplit)
 {
     const QByteArray cases[] = {
         "", "one", "a\r\nb\r\n", "a\rb\nc\r\nd", "a\n\nb", "a\r\r\n", "\n", "a\n\r",
+        "a\n\r\n\r\r\n\n b\r\n\r\n\r\n", "\r\n\n\rx",  // runs of empty lines, walked back over
         "\xEF\xBB\xBF" "caf\xC3\xA9\r\nb",  // UTF-8 with a byte-order mark
         "Caf\xE9\r\n\x80 \x9F\r\n",        // Windows-1252
         "ok\r\nx\xC3",                        // UTF-8 cut inside a character: Windows-1252
