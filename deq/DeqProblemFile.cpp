@@ -109,15 +109,17 @@ bool read_deq_problem(const TextFileLines& lines, DeqFileProblem& problem, QStri
     if (last_line_cut) --count;
     // The lines the problem uses are at most its equations, its initial values and the two of its
     // interval; longer ones are refused, as no row of a problem is that long.
-    const auto too_long = [&](int i) {
-        const std::optional<QString> refusal = row_line_refusal(i + 1, lines.at(i));
+    const auto too_long = [&](int i, const QString& text) {
+        const std::optional<QString> refusal = row_line_refusal(i + 1, text);
         if (refusal) fault = *refusal;
         return refusal.has_value();
     };
     int i = 1;
-    for (; i < count && lines.at(i).startsWith(QLatin1String("d(")); ++i) {
-        if (too_long(i)) return false;
-        const CommentedLine line = split_comment(lines.at(i));
+    for (; i < count; ++i) {
+        const QString text = lines.at(i);
+        if (!text.startsWith(QLatin1String("d("))) break;
+        if (too_long(i, text)) return false;
+        const CommentedLine line = split_comment(text);
         if (line.equation.indexOf(u')') < 0) {
             fault = line_fault(i + 1, QStringLiteral("a differential equation without \")\"."));
             return false;
@@ -132,9 +134,11 @@ bool read_deq_problem(const TextFileLines& lines, DeqFileProblem& problem, QStri
 
     // A comment may mention an initial value ("T(0)=20"): only the equation part says where
     // the explicit equations end.
-    for (; i < count && !split_comment(lines.at(i)).equation.contains(QLatin1String("(0)=")); ++i) {
-        if (too_long(i)) return false;
-        const CommentedLine line = split_comment(lines.at(i));
+    for (; i < count; ++i) {
+        const QString text = lines.at(i);
+        const CommentedLine line = split_comment(text);
+        if (line.equation.contains(QLatin1String("(0)="))) break;
+        if (too_long(i, text)) return false;
         if (!line.equation.contains(u'=')) {
             fault = line_fault(i + 1, QStringLiteral("an explicit equation without \"=\"."));
             return false;
@@ -149,21 +153,24 @@ bool read_deq_problem(const TextFileLines& lines, DeqFileProblem& problem, QStri
 
     int value_lines_read = 0;
     if (i < count) {
-        if (too_long(i)) return false;
-        const QString& start = lines.at(i++);
+        const QString start = lines.at(i);
+        if (too_long(i, start)) return false;
+        ++i;
         problem.indep_var = start.left(start.indexOf(u'('));
         problem.initial_value = after_equals(start);
         // Each value goes to the equation whose variable its line names, else to the one in its place.
         QStringList value_lines;
         QStringList line_names;
-        for (; i < count && lines.at(i).contains(QLatin1String("(0)=")); ++i) {
+        for (; i < count; ++i) {
+            const QString text = lines.at(i);
+            if (!text.contains(QLatin1String("(0)="))) break;
             if (value_lines.size() == kMaxDeqEquationsOfAKind) {
                 fault = line_fault(i + 1, QStringLiteral("more than 200 initial values."));
                 return false;
             }
-            if (too_long(i)) return false;
-            value_lines << lines.at(i);
-            line_names << trim_blanks(lines.at(i).left(lines.at(i).indexOf(QLatin1String("(0)="))));
+            if (too_long(i, text)) return false;
+            value_lines << text;
+            line_names << trim_blanks(text.left(text.indexOf(QLatin1String("(0)="))));
         }
         QStringList names;
         for (const DeqFileEquation& equation : problem.differential) names << equation.name;
@@ -174,8 +181,9 @@ bool read_deq_problem(const TextFileLines& lines, DeqFileProblem& problem, QStri
                 problem.differential[static_cast<std::size_t>(row)].initial_value = after_equals(value_lines.at(k));
     }
     if (i < count) {
-        if (too_long(i)) return false;
-        problem.final_value = after_equals(lines.at(i));
+        const QString end = lines.at(i);
+        if (too_long(i, end)) return false;
+        problem.final_value = after_equals(end);
     }
     if (!problem.final_value) {
         // The start of the independent variable, one initial value per differential equation and

@@ -42,15 +42,16 @@ bool read_opt_problem(const TextFileLines& lines, OptFileProblem& problem, QStri
         problem.title = lines.at(0);
     }
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        if (const std::optional<QString> refusal = row_line_refusal(i + 1, lines.at(i))) {
+        const QString line = lines.at(i);
+        if (const std::optional<QString> refusal = row_line_refusal(i + 1, line)) {
             fault = *refusal;
             problem = {};
             return false;
         }
-    }
-    if (lines.size() > 1) problem.target = lines.at(1);
-    for (qsizetype i = 2; i < lines.size(); ++i) {
-        const QString& line = lines.at(i);
+        if (i == 1) {
+            problem.target = line;
+            continue;
+        }
         OptGridRow row;
         row.number = QString::number(i - 1);
         const qsizetype hash = line.indexOf(u'#');
