@@ -58,11 +58,6 @@ clsParse table_at_evaluation_failure(const clsParse& table)
     return at;
 }
 
-bool is_overflow_message(const QString& evaluation_message)
-{
-    return evaluation_message.startsWith(QStringLiteral("Error %1:").arg(RuntimeError::kOverflow));
-}
-
 namespace {
 
 // "x = 1000, y = 1" for the names the table holds, each once.

@@ -38,8 +38,6 @@ QString larger_limit_advice(const QString& setting_key);
 // True for an overflow (6) of checked arithmetic: in a method's own arithmetic it comes from the
 // values of the user's equations, and is told as their evaluation failure.
 bool is_overflow(const std::exception& failure);
-// True for the evaluator's message of an overflow ("Error 6: Overflow").
-bool is_overflow_message(const QString& evaluation_message);
 
 // One equation of a problem, for telling where its evaluation failed: its row as the user reads
 // it, the variable it gives a value to in the evaluation table (empty for none) and the

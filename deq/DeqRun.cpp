@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace kes {
@@ -296,8 +297,9 @@ std::optional<DeqStop> deq_stop_point()
 QString deq_failure_guide(int method, const QString& stored, const QString& indep, double x_final,
                           const std::optional<DeqStop>& stop)
 {
-    static const char* const kMethodTexts[] = {"RKF45", "RKF56", "BS", "STIFF", "STIFFBS"};
-    const QString method_text = method >= 0 && method < 5 ? QLatin1String(kMethodTexts[method]) : QString();
+    const QString method_text = method >= 0 && method < static_cast<int>(std::size(kDeqMethodTexts))
+                                    ? QLatin1String(kDeqMethodTexts[method])
+                                    : QString();
     // Where it stopped, to as many digits as a reader takes in.
     const auto short_text = [](double x) { return number_text(QString::number(x, 'g', 8).toDouble()); };
     const QString at = stop ? QStringLiteral(" at ") + indep + QStringLiteral(" = ") + short_text(stop->x) : QString();

@@ -30,6 +30,8 @@ QString deq_interval_length_refusal(double x1, double x2);
 
 // The methods, by their index in the window's list.
 enum DeqMethod { kRkf45 = 0, kRkf56 = 1, kBulirschStoer = 2, kStiff = 3, kStiffBs = 4 };
+// The methods' names, by DeqMethod, as the method list shows them.
+inline constexpr const char* kDeqMethodTexts[] = {"RKF45", "RKF56", "BS", "STIFF", "STIFFBS"};
 inline constexpr int kDeqMethodCount = 5;
 
 // One setting of a method as the report names it.

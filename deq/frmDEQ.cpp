@@ -151,8 +151,7 @@ void frmDEQ::build_controls()
     const int first_labels = std::max(label_width(0, 735), label_width(3, 732));
     const int first_boxes = 120 + first_labels + 105;
     // The method list shows its longest entry whole; the box above it takes the same width.
-    cmbMethod->addItems({QStringLiteral("RKF45"), QStringLiteral("RKF56"), QStringLiteral("BS"),
-                         QStringLiteral("STIFF"), QStringLiteral("STIFFBS")});
+    for (const char* method : kDeqMethodTexts) cmbMethod->addItem(QLatin1String(method));
     const int first_boxes_width = pixels_to_twips(width_for_entries(*cmbMethod, twips_to_pixels(1095)));
     const int second_labels_left = first_boxes + first_boxes_width + 345;
     const int second_labels = std::max(label_width(2, 816), label_width(1, 900));

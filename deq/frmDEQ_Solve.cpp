@@ -340,7 +340,7 @@ void frmDEQ::run_deq(const DeqRunRecord& record)
     }
     if (eval_error_reported) {
         const QString message = QString::fromStdString(eval_error_message);
-        msg_box(is_overflow_message(message)
+        msg_box(is_overflow_message(eval_error_message)
                     ? deq_overflow_text(record.indep_text, true)
                     : message,
                 MsgIcon::Critical, QStringLiteral("Expression evaluation error"));

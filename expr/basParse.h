@@ -137,6 +137,9 @@ bool any_variable(const ParseTree& nodes, int node, const Pred& pred)
 // The first evaluation failure of a run: while the flag is set every evaluation returns 0.
 extern bool eval_error_reported;
 extern std::string eval_error_message;
+// True for the message of a recorded overflow ("Error 6: Overflow"): values grown beyond the range
+// of numbers, which the windows tell apart from other evaluation failures.
+bool is_overflow_message(const std::string& message);
 // The variables of the table that failure was evaluated against, with their values then, in
 // table order: where the failure happened, for a message that tells it.
 struct NamedValue {

@@ -189,4 +189,9 @@ double evaluate_tree(ParseTree& nodes, int node, clsParse& parser, std::string& 
     return Evaluator(nodes, parser, error_message).eval(node);
 }
 
+bool is_overflow_message(const std::string& message)
+{
+    return message.rfind("Error " + std::to_string(RuntimeError::kOverflow) + ":", 0) == 0;
+}
+
 }  // namespace kes

@@ -87,7 +87,7 @@ QString nle_overflow_text(bool at_evaluation_failure)
 // after its title; the solvers' box never had one.
 void show_evaluation_failure(const QString& message, bool with_period)
 {
-    msg_box(is_overflow_message(message) ? nle_overflow_text(true) : message, MsgIcon::Critical,
+    msg_box(is_overflow_message(message.toStdString()) ? nle_overflow_text(true) : message, MsgIcon::Critical,
             with_period ? QStringLiteral("Expression evaluation error.") : QStringLiteral("Expression evaluation error"));
 }
 

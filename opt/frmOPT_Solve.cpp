@@ -211,7 +211,7 @@ void frmOPT::solve_opt()
         }
         if (eval_error_reported) {
             const QString message = QString::fromStdString(eval_error_message);
-            msg_box(is_overflow_message(message) ? opt_overflow_text(true)
+            msg_box(is_overflow_message(eval_error_message) ? opt_overflow_text(true)
                                                                                                   : message,
                     MsgIcon::Critical,
                     QStringLiteral("Expression evaluation error"));

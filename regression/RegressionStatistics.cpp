@@ -571,12 +571,18 @@ void fit_by_mrqmin(const Mat& x, const Vec& y, int n, int p, const NlrSettings& 
         calc_nlr_confidence(x, y, fit.a, n, p, fit.half_width, covar, chisq);
 }
 
-// The box around each parameter, as around a guess: a +/- (1 + 100 |a|).
+// How far L-M's search box reaches on either side of a parameter's value a, as around a guess.
+double box_half_width(double a)
+{
+    return 1.0 + 100.0 * std::fabs(a);
+}
+
+// The box around each parameter: a +/- box_half_width(a).
 void box_around(const Vec& a, int p, Vec& upper, Vec& lower)
 {
     for (int k = 1; k <= p; ++k) {
-        upper(k) = a(k) + 1.0 + 100.0 * std::fabs(a(k));
-        lower(k) = a(k) - 1.0 - 100.0 * std::fabs(a(k));
+        upper(k) = a(k) + box_half_width(a(k));
+        lower(k) = a(k) - box_half_width(a(k));
     }
 }
 
@@ -610,8 +616,8 @@ void fit_by_lm(const Mat& x, const Vec& y, int n, int p, const NlrSettings& sett
             const bool held = (trial(k) >= hi(k) && hi(k) - at(k) < near) || (trial(k) <= lo(k) && at(k) - lo(k) < near);
             if (!held)
                 continue;
-            hi(k) = at(k) + 1.0 + 100.0 * std::fabs(at(k));
-            lo(k) = at(k) - 1.0 - 100.0 * std::fabs(at(k));
+            hi(k) = at(k) + box_half_width(at(k));
+            lo(k) = at(k) - box_half_width(at(k));
             moved = true;
         }
         return moved;
@@ -622,7 +628,7 @@ void fit_by_lm(const Mat& x, const Vec& y, int n, int p, const NlrSettings& sett
         if (!at.determined)
             return 0;
         for (int k = 1; k <= p; ++k)
-            if (!(std::fabs(at.step(k)) < 1.0 + 100.0 * std::fabs(a(k))))
+            if (!(std::fabs(at.step(k)) < box_half_width(a(k))))
                 return k;
         return 0;
     };
@@ -660,7 +666,7 @@ void fit_by_lm(const Mat& x, const Vec& y, int n, int p, const NlrSettings& sett
         if (!held || attempt == 2 || used >= settings.lm_maxiter)
             break;
         for (int k = 1; k <= p; ++k) {
-            const double half = std::max(1.0 + 100.0 * std::fabs(fitted(k)), 2.0 * std::fabs(there.step(k)));
+            const double half = std::max(box_half_width(fitted(k)), 2.0 * std::fabs(there.step(k)));
             upper(k) = fitted(k) + half;
             lower(k) = fitted(k) - half;
         }
@@ -696,12 +702,6 @@ void fit_by_lm(const Mat& x, const Vec& y, int n, int p, const NlrSettings& sett
         for (int k = 1; k <= p; ++k)
             fit.half_width(k) = Td(n - p) * std_err(k);
     }
-}
-
-// An evaluation failure that is the model's values growing beyond the range of numbers.
-bool is_overflow_message(const std::string& message)
-{
-    return message.rfind("Error " + std::to_string(RuntimeError::kOverflow) + ":", 0) == 0;
 }
 
 }  // namespace
