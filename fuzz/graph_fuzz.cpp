@@ -8,6 +8,7 @@
 // window (or the start-up's own refusal), and that window saves a file that reads back with the
 // file's counts, texts, fonts, flags and bounds. An empty file is told as empty by the opening,
 // before a window is made.
+#include "app/ProblemFiles.h"
 #include "app/basMain_Kes.h"
 #include "expr/RuntimeError.h"
 #include "fuzz/FuzzSupport.h"
@@ -108,6 +109,11 @@ void check_takeable(const kes::GraphFileContents& f, qsizetype file_size)
     KES_CONTRACT(f.names.size() == static_cast<std::size_t>(columns) + 1);
     KES_CONTRACT(f.visible.size() == static_cast<std::size_t>(f.n_curves) + 1);
     KES_CONTRACT(f.functions.size() == static_cast<std::size_t>(f.n_functions) + 1);
+    for (const QString* text : {&f.caption, &f.title, &f.subtitle, &f.x_label_format, &f.y_label_format,
+                                &f.axis_font.name, &f.title_font.name, &f.subtitle_font.name})
+        KES_CONTRACT(text->size() <= kes::kMaxTitleLength);
+    for (const std::vector<QString>* texts : {&f.names, &f.functions})
+        for (const QString& text : *texts) KES_CONTRACT(text.size() <= kes::kMaxTitleLength);
 }
 
 // The file a window saves, read back; a window writes only files that read.

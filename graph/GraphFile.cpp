@@ -1,5 +1,6 @@
 #include "graph/GraphFile.h"
 
+#include "app/ProblemFiles.h"
 #include "app/basGeneral_Lib.h"
 #include "expr/RuntimeError.h"
 #include "platform/TextFile.h"
@@ -151,7 +152,22 @@ public:
         }
         return lines_[next_++];
     }
-    QString take_text() { return text_of(take()); }
+    // A line of one text: the caption, a title, a label format, a font's name.
+    QString take_text()
+    {
+        QString text = text_of(take());
+        check_text_size(text.size(), 0);
+        return text;
+    }
+    // A line of comma-separated texts (the curves' names, the function curves), of which the
+    // first `kept` are taken; those past them are not shown, and not looked at.
+    std::vector<QString> take_texts(std::size_t kept)
+    {
+        std::vector<QString> texts = split_text_list(text_of(take()));
+        if (texts.size() > kept) texts.resize(kept);
+        for (std::size_t i = 0; i < texts.size(); ++i) check_text_size(texts[i].size(), i + 1);
+        return texts;
+    }
     QString text_of(QByteArrayView line) const
     {
         if (utf8_) return QString::fromUtf8(line);
@@ -167,6 +183,21 @@ public:
     int columns = -1;
 
 private:
+    // A text of megabytes would hold the window for seconds while it is measured and drawn. Each
+    // of a graph's texts is typed in a one-line box or named by a table's column, and neither
+    // takes more characters than a problem's title box. `field` counts a list's texts from 1; 0
+    // is a line of one text.
+    void check_text_size(qsizetype size, std::size_t field) const
+    {
+        if (size <= kMaxTitleLength) return;
+        const std::string most = std::to_string(kMaxTitleLength);
+        std::string why = field == 0 ? "a text of at most " + most + " characters was expected, not one of "
+                                     : "texts of at most " + most + " characters were expected, not one of ";
+        why += std::to_string(size) + (field == 0 ? std::string(".") : " (text " + std::to_string(field) + ").");
+        throw RuntimeError(RuntimeError::kUserError,
+                           "Line " + std::to_string(next_) + " (" + line_contents(next_, columns) + "): " + why);
+    }
+
     std::vector<QByteArrayView> lines_;
     bool utf8_;
     std::size_t next_ = 0;
@@ -528,7 +559,7 @@ GraphFileContents read_graph_lines(LineReader& in)
         for (int p = 1; p <= points; ++p) f.data(col, p) = file_double(values.next());
     }
 
-    const std::vector<QString> names = split_text_list(in.take_text());
+    const std::vector<QString> names = in.take_texts(static_cast<std::size_t>(columns));
     f.names.assign(static_cast<std::size_t>(columns) + 1, QString());
     for (std::size_t col = 1; col <= static_cast<std::size_t>(columns) && col <= names.size(); ++col)
         f.names[col] = names[col - 1];
@@ -542,8 +573,8 @@ GraphFileContents read_graph_lines(LineReader& in)
     Fields flags(flag_line);
     for (int i = 1; i <= curves; ++i) f.visible[static_cast<std::size_t>(i)] = file_truth(flags.next());
 
-    const std::vector<QString> functions = split_text_list(in.take_text());
     const auto kept = static_cast<std::size_t>(f.n_functions);
+    const std::vector<QString> functions = in.take_texts(kept);
     f.functions.assign(kept + 1, QString());
     for (std::size_t i = 1; i <= kept && i <= functions.size(); ++i) f.functions[i] = functions[i - 1];
     return f;

@@ -57,7 +57,8 @@ QByteArray graph_file_bytes(const GraphState& state, double window_height, doubl
 // a RuntimeError whose description says what. So does a value no window can take or draw: a
 // negative count, more curves or function curves than a graph holds, more axis ticks or a wider
 // line than the window's commands allow, a negative margin, a font size outside 1 to kMaxFontPoints, a window of no
-// size, an axis bound that is no finite number. Except for a missing line, the description names
+// size, an axis bound that is no finite number, a text (a text line, or a name or function curve
+// that is kept) longer than kMaxTitleLength. Except for a missing line, the description names
 // the line. Nothing is sized from the counts before the lines that hold that many values have
 // been seen.
 GraphFileContents read_graph_file(const QByteArray& bytes);

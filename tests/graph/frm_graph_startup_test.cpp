@@ -403,7 +403,7 @@ TEST_F(GraphStartUp, AFileThatCannotBeReadSaysWhatIsWrongAndLeavesNoWindow)
     const struct {
         const char* what;
         int line;          // 1-based line to replace, or 0 to keep only the first three lines
-        const char* text;  // its new text
+        QString text;      // its new text
         const char* why;   // after "Error while trying to open file.\r"
         const char* lower_bound = nullptr;  // when given, the text of the line before, an axis's lower bound
     } cases[] = {
@@ -445,6 +445,11 @@ TEST_F(GraphStartUp, AFileThatCannotBeReadSaysWhatIsWrongAndLeavesNoWindow)
         {"a flag that is no flag", 41, "Maybe", "Line 41 (the x zoom flag): True or False was expected, not \"Maybe\"."},
         {"a window size beyond an int", 21, " 1e12 ",
          "Line 21 (the window's height): a whole number from -2147483648 to 2147483647 was expected, not \"1e12\"."},
+        // Texts of megabytes, which would hold the window while they are drawn.
+        {"a title longer than a box takes", 6, QString(32768, u'T'),
+         "Line 6 (the title): a text of at most 32767 characters was expected, not one of 32768."},
+        {"a curve's name longer than a box takes", 50, "x," + QString(1 << 20, u'y'),
+         "Line 50 (the curves' names): texts of at most 32767 characters were expected, not one of 1048576 (text 2)."},
     };
     for (const auto& c : cases) {
         QStringList lines = good;

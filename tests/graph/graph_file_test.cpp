@@ -221,6 +221,54 @@ TEST(GraphFile, DamagedFilesRaiseTheirFailureWithoutSizingAnythingFromTheCounts)
     }
 }
 
+// A text of megabytes would hold the window while it is drawn: each text line, and each text of
+// the names and function curves, takes as many characters as a one-line box does and no more.
+TEST(GraphFile, TextsLongerThanABoxTakesAreRefusedWithTheirLine)
+{
+    using Contents = kes::GraphFileContents;
+    const struct {
+        QString& (*written)(kes::GraphState&);
+        const QString& (*read)(const Contents&);
+        const char* told;  // when one character longer
+    } cases[] = {
+        {[](kes::GraphState& s) -> QString& { return s.graph_caption; },
+         [](const Contents& f) -> const QString& { return f.caption; },
+         "Line 2 (the caption): a text of at most 32767 characters was expected, not one of 32768."},
+        {[](kes::GraphState& s) -> QString& { return s.graph_subtitle; },
+         [](const Contents& f) -> const QString& { return f.subtitle; },
+         "Line 7 (the subtitle): a text of at most 32767 characters was expected, not one of 32768."},
+        {[](kes::GraphState& s) -> QString& { return s.y_label_format; },
+         [](const Contents& f) -> const QString& { return f.y_label_format; },
+         "Line 28 (the y labels' format): a text of at most 32767 characters was expected, not one of 32768."},
+        {[](kes::GraphState& s) -> QString& { return s.title_font.name; },
+         [](const Contents& f) -> const QString& { return f.title_font.name; },
+         "Line 35 (the title font's name): a text of at most 32767 characters was expected, not one of 32768."},
+        {[](kes::GraphState& s) -> QString& { return s.curve_names[3]; },
+         [](const Contents& f) -> const QString& { return f.names[3]; },
+         "Line 51 (the curves' names): texts of at most 32767 characters were expected, not one of 32768 (text 3)."},
+        {[](kes::GraphState& s) -> QString& { return s.func_curves[2]; },
+         [](const Contents& f) -> const QString& { return f.functions[2]; },
+         "Line 53 (the function curves): texts of at most 32767 characters were expected, not one of 32768 "
+         "(text 2)."},
+    };
+    for (const auto& c : cases) {
+        kes::GraphState s = small_graph();
+        s.n_functions = 2;
+        s.func_curves[1] = "x";
+        QString& text = c.written(s);
+        text = QString(32766, u'a') + u',';  // a comma: quoted in a list
+        EXPECT_EQ(c.read(kes::read_graph_file(kes::graph_file_bytes(s, 6000, 9000, kFirstLine))), text) << c.told;
+        text += u'a';
+        try {
+            kes::read_graph_file(kes::graph_file_bytes(s, 6000, 9000, kFirstLine));
+            ADD_FAILURE() << c.told << ": read";
+        } catch (const kes::RuntimeError& e) {
+            EXPECT_EQ(e.number(), kes::RuntimeError::kUserError) << c.told;
+            EXPECT_EQ(e.description(), c.told);
+        }
+    }
+}
+
 TEST(GraphFile, LinesEndAnyWay)
 {
     const QStringList lines = file_lines(small_graph());
