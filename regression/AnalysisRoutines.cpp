@@ -382,7 +382,7 @@ DifferentiationResults differentiate_all(const Vec& x, const Vec& y, int n, doub
 {
     DifferentiationResults r;
     r.standard = standard_derivative(x, y, n, xv);
-    r.lagrange = lagrange_derivative(n - 2 < 3 ? n - 2 : 3, x, y, n, xv);
+    r.lagrange = lagrange_derivative(lagrange_derivative_order(n), x, y, n, xv);
     r.spline = spline_derivative(n, x, y, xv);
     return r;
 }

@@ -78,6 +78,8 @@ double spline_derivative(int n, const Vec& x, const Vec& y, double xv);
 // The derivative at xv of the Lagrange polynomial through m + 1 consecutive points (m at most 9):
 // from the last point at or below xv, or the last m + 1 points where fewer remain after it.
 double lagrange_derivative(int m, const Vec& x, const Vec& y, int n, double xv);
+// The order the analysis tab takes for it over n points: 3, or n - 2 where fewer points are given.
+inline int lagrange_derivative_order(int n) { return n - 2 < 3 ? n - 2 : 3; }
 
 // ---- Integration -------------------------------------------------------------------------
 

@@ -282,7 +282,7 @@ void RegressionPart::run_differentiation()
         run_method(QStringLiteral("STANDA"), [&] { return standard_derivative(analysis_x, analysis_y, analysis_n, x); }),
         run_method(QStringLiteral("LAGRANGE"),
                    [&] {
-                       return lagrange_derivative(analysis_n - 2 < 3 ? analysis_n - 2 : 3, analysis_x, analysis_y,
+                       return lagrange_derivative(lagrange_derivative_order(analysis_n), analysis_x, analysis_y,
                                                   analysis_n, x);
                    }),
         run_method(QStringLiteral("SPLINE"), [&] { return spline_derivative(analysis_n, analysis_x, analysis_y, x); }),
