@@ -1,16 +1,32 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
+
+#include <span>
 
 namespace kes {
 
-// Where a setting that a message advises changing is found in the settings window, as the user
-// reads it there: "\"Max # of iterations\" under Nonlinear equations > Safe Newton in File > Setup".
-// Empty for a key that no message names.
-QString setting_place(const QString& key);
+// The settings window's tree: its categories and settings in the order it shows them. Kept apart
+// from the window, so that a message that advises changing a setting names its place from the
+// same table without reaching into the window.
+enum class SettingsNodeKind {
+    Category,
+    Joined,  // the caption, " = ", the value
+    Direct,  // the caption already ends in " = "; the value follows
+};
 
-// The keys of the table above, for checks that it says what the settings window shows.
-QStringList setting_place_keys();
+struct SettingsNode {
+    const char* parent;  // empty for a top-level category
+    const char* key;
+    const char* text;  // a category's text or a setting's caption
+    SettingsNodeKind kind;
+};
+
+std::span<const SettingsNode> settings_tree();
+
+// Where the user changes a setting, as the settings window shows it: the caption in quotes and
+// the categories above it, as "\"Max # of iterations\" under Nonlinear equations > Safe Newton in
+// File > Setup". Empty for a key the window does not show, or a category.
+QString setting_place(const QString& key);
 
 }  // namespace kes

@@ -1,5 +1,6 @@
 #include "app/frmInitials.h"
 
+#include "app/SettingPlaces.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
@@ -26,82 +27,6 @@ namespace {
 
 constexpr int kKeyRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
-
-enum class NodeKind {
-    Category,
-    Joined,  // the caption, " = ", the value
-    Direct,  // the caption already ends in " = "; the value follows
-};
-
-struct TreeNode {
-    const char* parent;  // empty for a top-level category
-    const char* key;
-    const char* text;  // a category's text or a setting's caption
-    NodeKind kind;
-};
-
-// Every node is added as the last child of its parent, in this order.
-constexpr TreeNode kTree[] = {
-    {"", "General", "General", NodeKind::Category},
-    {"General", "general_show_status_bar", "Show status bar", NodeKind::Joined},
-    {"General", "general_show_background_pictures", "Show background pictures", NodeKind::Joined},
-    {"", "Data Table", "Data table", NodeKind::Category},
-    {"Data Table", "table_cols", "Initial # Columns", NodeKind::Joined},
-    {"Data Table", "table_rows", "Initial # Rows", NodeKind::Joined},
-    {"", "Graph", "Graph", NodeKind::Category},
-    {"Graph", "Graph_ver_gridline", "Use vertical gridlines", NodeKind::Joined},
-    {"Graph", "Graph_hor_gridline", "Use horizontal gridlines", NodeKind::Joined},
-    {"Graph", "Graph_default_marker_size", "Default marker size ", NodeKind::Joined},
-    {"Graph", "Graph_default_title", "Default title ", NodeKind::Joined},
-    {"Graph", "Graph_default_sub_title", "Default sub title ", NodeKind::Joined},
-    {"Graph", "Graph_query_unload_save", "Query for save on close ", NodeKind::Joined},
-    {"", "NLE", "Nonlinear equations", NodeKind::Category},
-    {"NLE", "Fast Newton", "Fast Newton", NodeKind::Category},
-    {"Fast Newton", "mnewt_tolx", "Tolerance total x = ", NodeKind::Direct},
-    {"Fast Newton", "mnewt_tolf", "Tolerance total f = ", NodeKind::Direct},
-    {"Fast Newton", "mnewt_n", "N Trial = ", NodeKind::Direct},
-    {"NLE", "Safe Newton", "Safe Newton", NodeKind::Category},
-    {"Safe Newton", "newt_MAXITS", "Max # of iterations = ", NodeKind::Direct},
-    {"Safe Newton", "newt_TOLF", "Tolerance f = ", NodeKind::Direct},
-    {"Safe Newton", "newt_TOLMIN", "Tolerance min = ", NodeKind::Direct},
-    {"Safe Newton", "newt_TOLX", "Tolerance x = ", NodeKind::Direct},
-    {"NLE", "Safe Broydn", "Safe Broydn", NodeKind::Category},
-    {"Safe Broydn", "broydn_MAXITS", "Max # of iterations = ", NodeKind::Direct},
-    {"Safe Broydn", "broydn_EPS", "eps = ", NodeKind::Direct},
-    {"Safe Broydn", "broydn_TOLF", "Tolerance f = ", NodeKind::Direct},
-    {"Safe Broydn", "broydn_TOLX", "Tolerance x = ", NodeKind::Direct},
-    {"Safe Broydn", "broydn_TOLMIN", "Tolerance min = ", NodeKind::Direct},
-    {"NLE", "Constr_NLE", "Constr NLE", NodeKind::Category},
-    {"Constr_NLE", "cnle_tol", "Convergence tolerance = ", NodeKind::Direct},
-    {"Constr_NLE", "cnle_maxiter", "Maximum number of iterations = ", NodeKind::Direct},
-    {"", "DEQ", "Ordinary differential equations", NodeKind::Category},
-    {"DEQ", "RKF45", "RKF45", NodeKind::Category},
-    {"RKF45", "RKF45_h", "Initial step size", NodeKind::Joined},
-    {"RKF45", "RKF45_tetol", "Truncation error tolerance", NodeKind::Joined},
-    {"DEQ", "RKF56", "RKF56", NodeKind::Category},
-    {"RKF56", "RKF56_h", "Initial step size", NodeKind::Joined},
-    {"RKF56", "RKF56_tetol", "Truncation error tolerance", NodeKind::Joined},
-    {"DEQ", "BS", "BS", NodeKind::Category},
-    {"BS", "BS_eps", "Indep variable accuracy", NodeKind::Joined},
-    {"BS", "BS_h1", "Initial step size", NodeKind::Joined},
-    {"BS", "BS_hmin", "Minimum allowed stepsize", NodeKind::Joined},
-    {"DEQ", "Stiff", "Stiff", NodeKind::Category},
-    {"Stiff", "Stiff_eps", "Indep variable accuracy", NodeKind::Joined},
-    {"Stiff", "Stiff_h1", "Initial step size", NodeKind::Joined},
-    {"Stiff", "Stiff_hmin", "Minimum allowed stepsize", NodeKind::Joined},
-    {"DEQ", "Stiff_BS", "Stiff-BS", NodeKind::Category},
-    {"Stiff_BS", "StiffBS_eps", "Indep variable accuracy", NodeKind::Joined},
-    {"Stiff_BS", "StiffBS_h1", "Initial step size / range", NodeKind::Joined},
-    {"Stiff_BS", "StiffBS_hmin", "Minimum allowed stepsize / range", NodeKind::Joined},
-    {"DEQ", "deq_Intermediate_data_points", "Intermediate data points", NodeKind::Joined},
-    {"", "REG", "Regression", NodeKind::Category},
-    {"REG", "Nonlinear", "Nonlinear", NodeKind::Category},
-    {"Nonlinear", "mrqmin", "mrqmin", NodeKind::Category},
-    {"mrqmin", "nonlinearreg_maxiter", "Max # iterations", NodeKind::Joined},
-    {"mrqmin", "nonlinearreg_tol", "Tolerance", NodeKind::Joined},
-    {"Nonlinear", "LM", "LM", NodeKind::Category},
-    {"LM", "nonlinearreg_lm_maxiter", "Max # iterations", NodeKind::Joined},
-};
 
 const QString kSeparator = QStringLiteral(" = ");
 
@@ -135,25 +60,6 @@ void out_of_limits(const QString& key)
 }
 
 }  // namespace
-
-QString setup_place(const QString& key)
-{
-    const auto entry_of = [](const QString& wanted) -> const TreeNode* {
-        for (const TreeNode& entry : kTree)
-            if (wanted == QLatin1String(entry.key)) return &entry;
-        return nullptr;
-    };
-    const TreeNode* setting = entry_of(key);
-    if (!setting || setting->kind == NodeKind::Category) return {};
-    // A caption that ends in " = " shows the value right after it: the quotes leave that out.
-    QString caption = QLatin1String(setting->text).trimmed();
-    if (caption.endsWith(u'=')) caption = caption.chopped(1).trimmed();
-    QString path;
-    for (const TreeNode* category = entry_of(QLatin1String(setting->parent)); category;
-         category = *category->parent ? entry_of(QLatin1String(category->parent)) : nullptr)
-        path = QLatin1String(category->text) + (path.isEmpty() ? QString() : QStringLiteral(" > ") + path);
-    return u'"' + caption + QStringLiteral("\" under ") + path + QStringLiteral(" in File > Setup");
-}
 
 frmInitials& frmInitials::instance()
 {
@@ -256,18 +162,18 @@ void frmInitials::Form_Unload()
 
 void frmInitials::build_settings_tree()
 {
-    for (const TreeNode& entry : kTree) {
+    for (const SettingsNode& entry : settings_tree()) {
         const QString key = QLatin1String(entry.key);
         const QString text = QLatin1String(entry.text);
         QTreeWidgetItem* parent = *entry.parent ? node(QLatin1String(entry.parent)) : nullptr;
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tvw);
         item->setData(0, kKeyRole, key);
-        if (entry.kind == NodeKind::Category) {
+        if (entry.kind == SettingsNodeKind::Category) {
             set_image(*item, QStringLiteral("folder"));
             item->setText(0, text);
         } else {
             set_image(*item, QStringLiteral("data"));
-            item->setText(0, (entry.kind == NodeKind::Joined ? text + kSeparator : text) + value_text(key));
+            item->setText(0, (entry.kind == SettingsNodeKind::Joined ? text + kSeparator : text) + value_text(key));
         }
     }
 }

@@ -78,9 +78,4 @@ private:
 // Registers the settings window as the Setup window of the main window.
 void register_settings_window_kind();
 
-// Where the user changes a setting, as the settings window shows it: the caption in quotes and
-// the categories above it, as "\"Max # of iterations\" under Nonlinear equations > Safe Newton in
-// File > Setup". Empty for a key the window does not show.
-QString setup_place(const QString& key);
-
 }  // namespace kes

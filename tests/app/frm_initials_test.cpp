@@ -472,26 +472,14 @@ TEST_F(FrmInitials, EveryOpeningBuildsTheTreeAfresh)
 // Where a setting is changed, named as the settings window shows it.
 TEST(SetupPlace, NamesASettingByItsPlaceInTheSettingsWindow)
 {
-    EXPECT_EQ(kes::setup_place(QStringLiteral("newt_MAXITS")),
+    EXPECT_EQ(kes::setting_place(QStringLiteral("newt_MAXITS")),
               "\"Max # of iterations\" under Nonlinear equations > Safe Newton in File > Setup");
-    EXPECT_EQ(kes::setup_place(QStringLiteral("nonlinearreg_lm_maxiter")),
+    EXPECT_EQ(kes::setting_place(QStringLiteral("nonlinearreg_lm_maxiter")),
               "\"Max # iterations\" under Regression > Nonlinear > LM in File > Setup");
-    EXPECT_EQ(kes::setup_place(QStringLiteral("BS_eps")),
+    EXPECT_EQ(kes::setting_place(QStringLiteral("BS_eps")),
               "\"Indep variable accuracy\" under Ordinary differential equations > BS in File > Setup");
-    EXPECT_EQ(kes::setup_place(QStringLiteral("NLE")), QString());     // a category
-    EXPECT_EQ(kes::setup_place(QStringLiteral("opt_cg_eps")), QString());  // not shown there
-}
-
-// The messages name settings from a table of their own, which must say what the window shows.
-TEST(SetupPlace, TheMessagesTableOfPlacesAgreesWithTheSettingsWindow)
-{
-    const QStringList keys = kes::setting_place_keys();
-    ASSERT_FALSE(keys.isEmpty());
-    for (const QString& key : keys) {
-        EXPECT_FALSE(kes::setting_place(key).isEmpty()) << key.toStdString();
-        EXPECT_EQ(kes::setting_place(key), kes::setup_place(key)) << key.toStdString();
-    }
-    EXPECT_EQ(kes::setting_place(QStringLiteral("NLE")), QString());
+    EXPECT_EQ(kes::setting_place(QStringLiteral("NLE")), QString());     // a category
+    EXPECT_EQ(kes::setting_place(QStringLiteral("opt_cg_eps")), QString());  // not shown there
 }
 
 }  // namespace
