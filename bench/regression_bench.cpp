@@ -342,18 +342,16 @@ void register_benchmarks()
         return found ? -1.0 : d.x(d.n);
     });
     static const AnalysisData sorted_big = analysis_data(kPoints, true);
+    // The pages' three methods as the tab runs them, each on its own.
     add_analysis("analysis/differentiate_100000", [] {
-        const DifferentiationResults r = differentiate_all(sorted_big.x, sorted_big.y, sorted_big.n, 50.0005);
-        return r.spline;
+        return differentiate_all(sorted_big.x, sorted_big.y, sorted_big.n, 50.0005)[Differentiation::spline].get();
     });
     static const AnalysisData sorted_small = analysis_data(10000, true);
     add_analysis("analysis/interpolate_10000", [] {
-        const InterpolationResults r = interpolate_all(sorted_small.x, sorted_small.y, sorted_small.n, 5.0005);
-        return r.spline;
+        return interpolate_all(sorted_small.x, sorted_small.y, sorted_small.n, 5.0005)[Interpolation::splint].get();
     });
     add_analysis("analysis/integrate_10000", [] {
-        const IntegrationResults r = integrate_all(sorted_small.x, sorted_small.y, sorted_small.n, 0.5, 9.5);
-        return r.gauleg;
+        return integrate_all(sorted_small.x, sorted_small.y, sorted_small.n, 0.5, 9.5)[Integration::gauleg].get();
     });
 }
 
