@@ -464,6 +464,80 @@ TEST(Figures, EqualObservationsLeaveRSquaredUndefined)
     EXPECT_GT(f.variance, 0.0);
 }
 
+// Figures of data near either end of the range of numbers are those of the same data at everyday
+// size, scaled: the sums of squares are taken in the data's scale. A Variance beyond the range of
+// numbers (the square of 1e200 or 1e-200) says so. Reference: y = s (3 + 2 x + r) at x = 0..4 with
+// r = 1, -2, 0, 2, -1, orthogonal to 1 and x, is fitted by the line 3 s + 2 s x with SSE = 10 s^2
+// and SST = 50 s^2: R^2 = 0.8, R^2adj = 1 - 0.2 * 4 / 3, Rmsd = s sqrt(10) / 5, Variance 10 s^2 / 3;
+// (X'X)^-1 = [[30, -10], [-10, 5]] / 50, so the half-widths are Td(3) s sqrt(10 / 3) sqrt(0.6) and
+// sqrt(0.1).
+TEST(Figures, DataNearEitherEndOfTheRangeOfNumbersKeepTheirFigures)
+{
+    const std::vector<double> xs{0, 1, 2, 3, 4};
+    const std::vector<double> r{1, -2, 0, 2, -1};
+    for (const double s : {1.0, 1e200, 1e-200}) {
+        Mat xy(5, 2);
+        Mat design(5, 2);
+        Vec y(5);
+        for (int i = 1; i <= 5; ++i) {
+            const double x = xs[static_cast<std::size_t>(i - 1)];
+            y(i) = s * (3 + 2 * x + r[static_cast<std::size_t>(i - 1)]);
+            xy(i, 1) = x;
+            xy(i, 2) = y(i);
+            design(i, 1) = 1;
+            design(i, 2) = x;
+        }
+        struct Fitted {
+            const char* kind;
+            Vec coefficients;
+            FitFigures figures;
+            Vec half_widths;
+        };
+        std::vector<Fitted> fitted(4);
+        fitted[0].kind = "polynomial";
+        Vec inverse_normal_diagonal;
+        ASSERT_TRUE(kes::polyreg(xy, 5, 1, fitted[0].coefficients, inverse_normal_diagonal));
+        kes::fit_least_squares(xy, 1, fitted[0].coefficients, inverse_normal_diagonal, 5, true, fitted[0].figures,
+                               fitted[0].half_widths);
+        fitted[1].kind = "multiple linear";
+        ASSERT_TRUE(kes::mlinreg(design, y, 5, 1, fitted[1].coefficients, inverse_normal_diagonal));
+        kes::calc_mlr_confidence(design, y, 1, fitted[1].coefficients, inverse_normal_diagonal, 5, true,
+                                 fitted[1].figures, fitted[1].half_widths);
+        const kes::testing::NlrData data = kes::testing::nlr_data(xs, {y(1), y(2), y(3), y(4), y(5)});
+        for (const kes::NlrMethod method : {kes::NlrMethod::mrqmin, kes::NlrMethod::lm}) {
+            kes::testing::set_nlr_model("a + b*x", {"a", "b"}, {"x"});
+            const kes::NlrFit fit = kes::fit_nonlinear_model(data.x, data.y, 5, Vec{s, s}, method, {});
+            ASSERT_TRUE(fit.converged()) << s;
+            Fitted& f = fitted[method == kes::NlrMethod::mrqmin ? 2 : 3];
+            f = {method == kes::NlrMethod::mrqmin ? "nonlinear by mrqmin" : "nonlinear by L-M", fit.a, fit.figures,
+                 fit.half_width};
+            if (method == kes::NlrMethod::mrqmin) {
+                // chi-square, 100 SSE with the weights of sig 0.1, is a square of the data's size too.
+                EXPECT_EQ(fit.chisq_beyond_range, s != 1.0);
+                if (s == 1.0) {
+                    EXPECT_NEAR(fit.chisq, 1000, 1e-6);
+                }
+            }
+        }
+        for (const Fitted& f : fitted) {
+            SCOPED_TRACE(testing::Message() << f.kind << " at " << s);
+            expect_relative(f.coefficients(1), 3 * s, 1e-9, "a0");
+            expect_relative(f.coefficients(2), 2 * s, 1e-9, "a1");
+            EXPECT_FALSE(f.figures.y_constant);
+            EXPECT_NEAR(f.figures.r2, 0.8, 1e-9);
+            EXPECT_NEAR(f.figures.r2adj, 1 - 0.2 * 4 / 3, 1e-9);
+            expect_relative(f.figures.rmsd, s * std::sqrt(10.0) / 5, 1e-9, "Rmsd");
+            expect_relative(f.figures.residual_sd, s * std::sqrt(10.0 / 3), 1e-9, "sqrt(Variance)");
+            EXPECT_EQ(f.figures.variance_beyond_range, s != 1.0);
+            if (s == 1.0) {
+                expect_relative(f.figures.variance, 10.0 / 3, 1e-9, "Variance");
+            }
+            expect_relative(f.half_widths(1), kes::Td(3) * s * std::sqrt(10.0 / 3) * std::sqrt(0.6), 1e-6, "a0 +/-");
+            expect_relative(f.half_widths(2), kes::Td(3) * s * std::sqrt(10.0 / 3) * std::sqrt(0.1), 1e-6, "a1 +/-");
+        }
+    }
+}
+
 TEST(PolynomialValue, RisingPowersWithAndWithoutTheFreeParameter)
 {
     EXPECT_EQ(kes::polynomial_value(Vec{1, 2, 3}, 2, true, -2.0), 1 - 4 + 12);
