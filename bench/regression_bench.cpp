@@ -104,12 +104,12 @@ void add(const std::string& name, std::function<Counters()> run)
 Counters polynomial_fit(const Mat& xy, int degree)
 {
     Vec coefficients;
-    Vec inverse_normal_diagonal;
-    if (!polyreg(xy, kPoints, degree, coefficients, inverse_normal_diagonal))
+    Vec inverse_normal_root;
+    if (!polyreg(xy, kPoints, degree, coefficients, inverse_normal_root))
         return {};
     FitFigures figures;
     Vec half_widths;
-    fit_least_squares(xy, degree, coefficients, inverse_normal_diagonal, kPoints, true, figures, half_widths);
+    fit_least_squares(xy, degree, coefficients, inverse_normal_root, kPoints, true, figures, half_widths);
     Counters c;
     for (int j = 1; j <= degree + 1; ++j)
         c.coefficients.push_back(coefficients(j));
@@ -121,12 +121,12 @@ Counters multiple_linear_fit(const LinearData& d, int m)
 {
     Mat x = d.x;  // the fit may reshape the design
     Vec b;
-    Vec inverse_normal_diagonal;
-    if (!mlinreg(x, d.y, kPoints, m, b, inverse_normal_diagonal))
+    Vec inverse_normal_root;
+    if (!mlinreg(x, d.y, kPoints, m, b, inverse_normal_root))
         return {};
     FitFigures figures;
     Vec half_widths;
-    calc_mlr_confidence(x, d.y, m, b, inverse_normal_diagonal, kPoints, true, figures, half_widths);
+    calc_mlr_confidence(x, d.y, m, b, inverse_normal_root, kPoints, true, figures, half_widths);
     Counters c;
     for (int j = 1; j <= m + 1; ++j)
         c.coefficients.push_back(b(j));

@@ -225,7 +225,7 @@ double polynomial_value(const Vec& coefficients, int degree, bool free_parameter
     return check_finite(value);
 }
 
-void fit_least_squares(const Mat& data, int degree, const Vec& coefficients, const Vec& inverse_normal_diagonal, int n,
+void fit_least_squares(const Mat& data, int degree, const Vec& coefficients, const Vec& inverse_normal_root, int n,
                        bool free_parameter, FitFigures& figures, Vec& half_widths)
 {
     const int m = polynomial_parameter_count(degree, free_parameter);
@@ -258,7 +258,7 @@ void fit_least_squares(const Mat& data, int degree, const Vec& coefficients, con
 
     half_widths.redim(m);
     for (int k = 1; k <= m; ++k)
-        half_widths(k) = std::sqrt(std::fabs(inverse_normal_diagonal(k))) * figures.residual_sd * Td(n - m);
+        half_widths(k) = std::fabs(inverse_normal_root(k)) * figures.residual_sd * Td(n - m);
 }
 
 Vec fitted_values(const Mat& x, const Vec& b, int n, int p)
@@ -273,7 +273,7 @@ Vec fitted_values(const Mat& x, const Vec& b, int n, int p)
     return fitted;
 }
 
-void calc_mlr_confidence(const Mat& x, const Vec& y, int m, const Vec& b, const Vec& inverse_normal_diagonal, int n,
+void calc_mlr_confidence(const Mat& x, const Vec& y, int m, const Vec& b, const Vec& inverse_normal_root, int n,
                          bool free_parameter, FitFigures& figures, Vec& half_widths)
 {
     const int p = free_parameter ? m + 1 : m;
@@ -300,7 +300,7 @@ void calc_mlr_confidence(const Mat& x, const Vec& y, int m, const Vec& b, const 
 
     half_widths.redim(p);
     for (int k = 1; k <= p; ++k)
-        half_widths(k) = Td(n - p) * figures.residual_sd * std::sqrt(std::fabs(inverse_normal_diagonal(k)));
+        half_widths(k) = Td(n - p) * figures.residual_sd * std::fabs(inverse_normal_root(k));
 }
 
 void calc_nlr_statistics(const Mat& x, const Vec& y, const Vec& a, int n, int p, FitFigures& figures,
@@ -409,9 +409,13 @@ NlrMinimumCheck nlr_minimum_check(NlrWorkspace& work, const Mat& x, const Vec& y
     const Vec& values = plain ? model->f : scaled_values;
     Vec step;
     Vec inverse_normal_diagonal;
-    if (!well_conditioned_solution(jacobian, residuals, n, p, step, inverse_normal_diagonal) &&
-        !least_squares(jacobian, residuals, n, p, step, inverse_normal_diagonal))
-        return check;  // the parameters are not determined at a
+    if (!well_conditioned_solution(jacobian, residuals, n, p, step, inverse_normal_diagonal)) {
+        if (!least_squares(jacobian, residuals, n, p, step, inverse_normal_diagonal))
+            return check;  // the parameters are not determined at a
+        // Its roots squared: in the units here (each column's own) the squares are numbers.
+        for (int j = 1; j <= p; ++j)
+            inverse_normal_diagonal(j) *= inverse_normal_diagonal(j);
+    }
     check.determined = true;
     check_finite(sse);
     const double variance = n > p ? sse / (n - p) : 0.0;

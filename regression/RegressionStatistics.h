@@ -74,10 +74,10 @@ int polynomial_parameter_count(int degree, bool free_parameter);
 double polynomial_value(const Vec& coefficients, int degree, bool free_parameter, double x);
 
 // The figures and half_widths(1..m) of a polynomial fit of data(i, 1) = x, data(i, 2) = y,
-// i = 1..n, whose coefficients(1..m) and inverse_normal_diagonal(1..m) (the diagonal C(k, k) of
-// (X'X)^-1) the fit has given. The mean is the sum of y / n term by term; the half-width is
+// i = 1..n, whose coefficients(1..m) and inverse_normal_root(1..m) (sqrt C(k, k), C = (X'X)^-1)
+// the fit has given. The mean is the sum of y / n term by term; the half-width is
 // sqrt(|C(k, k)|) sqrt(Variance) Td(n - m), multiplied in this order.
-void fit_least_squares(const Mat& data, int degree, const Vec& coefficients, const Vec& inverse_normal_diagonal, int n,
+void fit_least_squares(const Mat& data, int degree, const Vec& coefficients, const Vec& inverse_normal_root, int n,
                        bool free_parameter, FitFigures& figures, Vec& half_widths);
 
 // ---- Multiple linear regression ----------------------------------------------------------
@@ -87,9 +87,9 @@ Vec fitted_values(const Mat& x, const Vec& b, int n, int p);
 
 // The figures and half_widths(1..p) of a multiple linear fit: x(1..n, 1..p) the design as fitted
 // (a column of ones first with the free parameter, p = m + 1; p = m through the origin), y(1..n)
-// the observations, b(1..p) the coefficients and inverse_normal_diagonal(1..p) the diagonal of
-// (X'X)^-1 that the fit gave.
-void calc_mlr_confidence(const Mat& x, const Vec& y, int m, const Vec& b, const Vec& inverse_normal_diagonal, int n,
+// the observations, b(1..p) the coefficients and inverse_normal_root(1..p) the square roots of
+// the diagonal of (X'X)^-1 that the fit gave.
+void calc_mlr_confidence(const Mat& x, const Vec& y, int m, const Vec& b, const Vec& inverse_normal_root, int n,
                          bool free_parameter, FitFigures& figures, Vec& half_widths);
 
 // ---- Nonlinear regression ----------------------------------------------------------------

@@ -629,6 +629,22 @@ TEST_F(RegressionTab, RunFailuresShowTheirOwnCauseOnly)
                                            "regression cannot be run."});
     EXPECT_EQ(dialogs.messages.at(0).icon, kes::MsgIcon::Exclamation);
     EXPECT_TRUE(reports().isEmpty());
+
+    // A quadratic in x near 1e200: x^2 lies beyond the range of numbers, and the box says so.
+    dialogs.messages.clear();
+    table({"u", "v", "y"}, {{"1e200", "2e200", "3e200", "4e200"}, {"0", "3", "1", "5"}, {"5", "6", "8", "9"}});
+    window->invalidate_tab_setup(true);
+    show_tab(0);
+    show_tab(1);
+    part->sstReg->setCurrentIndex(0);
+    part->cmbPolDepVar->setCurrentText(QStringLiteral("y"));
+    part->cmbPolIndepVar->setCurrentText(QStringLiteral("u"));
+    select_only(part->lstPolDegree, {1});
+    window->cmdSolve_Click();
+    EXPECT_EQ(message_texts(), QStringList{"The polynomial regression stopped: its values grew beyond the range of "
+                                           "numbers (a power of x, or a fitted value).\rExpress the data in units "
+                                           "that bring them nearer to 1."});
+    EXPECT_TRUE(reports().isEmpty());
 }
 
 // All y values equal: every kind of regression fits them exactly (the constant, no slope) and
