@@ -225,7 +225,8 @@ private:
     void run_interpolation();
     void run_differentiation();
     void run_integration();
-    // What stopped a method: its own message, or the failure's description and number.
+    // What stopped a method: its own message, an overflow in words, or the failure's description
+    // and number.
     static QString why_method_stopped(const std::exception_ptr& failure);
     // What to try when RATINT stopped at the interpolation's x.
     QString ratint_advice() const;

@@ -204,6 +204,8 @@ QString RegressionPart::why_method_stopped(const std::exception_ptr& failure)
         std::rethrow_exception(failure);
     } catch (const std::exception& stopped) {
         if (const std::optional<QString> message = told_failure_message(stopped)) return *message;
+        // The methods' arithmetic overflows only where the data's values take it beyond the range.
+        if (is_overflow(stopped)) return QStringLiteral("its values grew beyond the range of numbers");
         QString description;
         const int number = failure_number(stopped, description);
         return description + QStringLiteral(" (%1)").arg(number);

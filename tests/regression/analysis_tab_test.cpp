@@ -381,6 +381,25 @@ TEST_F(AnalysisTab, ARunThatStopsClearsWhatTheRunBeforeItShowed)
     nothing_shown();
 }
 
+// Ordinates whose differences go beyond the range of numbers: the spline's methods say so in
+// words, and LAGRANGE, whose window of four points holds no such difference, answers.
+TEST_F(AnalysisTab, AMethodWhoseValuesOverflowSaysSo)
+{
+    analysis_table({"1", "2", "3", "4", "5", "6", "7", "8"}, {"0", "1", "2", "3", "4", "1.7E+308", "-1.7E+308", "0"});
+    part->txtIndepVarValue->setText(QStringLiteral("1.5"));
+    part->cmbDifferentiationMethod->setCurrentIndex(2);  // SPLINE
+    solve_page(1);
+    EXPECT_EQ(message_texts(),
+              QStringList{"The differentiation stopped: its values grew beyond the range of numbers"});
+    part->cmbDifferentiationMethod->setCurrentIndex(1);  // LAGRANGE, through x = 1..4
+    solve_page(1);
+    EXPECT_EQ(message_texts(), QStringList{});
+    EXPECT_NEAR(kes::leading_number(part->txtDiffResult->text()), 1.0, 1e-12);
+    EXPECT_EQ(part->lblLeftOut->text(), QStringLiteral("Left out of the comparison: STANDA stopped (its values grew "
+                                                       "beyond the range of numbers); SPLINE stopped (its values grew "
+                                                       "beyond the range of numbers)."));
+}
+
 // y values that do not vary: every method of every page gives the constant, its slope 0 or its
 // area, and the methods agree, whatever rounding leaves of a derivative of 0. (Rational
 // interpolation took the level tableau for a pole, and the spread divided rounding by rounding.)
