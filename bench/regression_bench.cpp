@@ -104,12 +104,12 @@ void add(const std::string& name, std::function<Counters()> run)
 Counters polynomial_fit(const Mat& xy, int degree)
 {
     Vec coefficients;
-    Vec inverse_normal_diagonal;
-    if (!polyreg(xy, kPoints, degree, coefficients, inverse_normal_diagonal))
+    Vec inverse_normal_root;
+    if (!polyreg(xy, kPoints, degree, coefficients, inverse_normal_root))
         return {};
     FitFigures figures;
     Vec half_widths;
-    fit_least_squares(xy, degree, coefficients, inverse_normal_diagonal, kPoints, true, figures, half_widths);
+    fit_least_squares(xy, degree, coefficients, inverse_normal_root, kPoints, true, figures, half_widths);
     Counters c;
     for (int j = 1; j <= degree + 1; ++j)
         c.coefficients.push_back(coefficients(j));
@@ -121,12 +121,12 @@ Counters multiple_linear_fit(const LinearData& d, int m)
 {
     Mat x = d.x;  // the fit may reshape the design
     Vec b;
-    Vec inverse_normal_diagonal;
-    if (!mlinreg(x, d.y, kPoints, m, b, inverse_normal_diagonal))
+    Vec inverse_normal_root;
+    if (!mlinreg(x, d.y, kPoints, m, b, inverse_normal_root))
         return {};
     FitFigures figures;
     Vec half_widths;
-    calc_mlr_confidence(x, d.y, m, b, inverse_normal_diagonal, kPoints, true, figures, half_widths);
+    calc_mlr_confidence(x, d.y, m, b, inverse_normal_root, kPoints, true, figures, half_widths);
     Counters c;
     for (int j = 1; j <= m + 1; ++j)
         c.coefficients.push_back(b(j));
@@ -342,18 +342,16 @@ void register_benchmarks()
         return found ? -1.0 : d.x(d.n);
     });
     static const AnalysisData sorted_big = analysis_data(kPoints, true);
+    // The pages' three methods as the tab runs them, each on its own.
     add_analysis("analysis/differentiate_100000", [] {
-        const DifferentiationResults r = differentiate_all(sorted_big.x, sorted_big.y, sorted_big.n, 50.0005);
-        return r.spline;
+        return differentiate_all(sorted_big.x, sorted_big.y, sorted_big.n, 50.0005)[Differentiation::spline].get();
     });
     static const AnalysisData sorted_small = analysis_data(10000, true);
     add_analysis("analysis/interpolate_10000", [] {
-        const InterpolationResults r = interpolate_all(sorted_small.x, sorted_small.y, sorted_small.n, 5.0005);
-        return r.spline;
+        return interpolate_all(sorted_small.x, sorted_small.y, sorted_small.n, 5.0005)[Interpolation::splint].get();
     });
     add_analysis("analysis/integrate_10000", [] {
-        const IntegrationResults r = integrate_all(sorted_small.x, sorted_small.y, sorted_small.n, 0.5, 9.5);
-        return r.gauleg;
+        return integrate_all(sorted_small.x, sorted_small.y, sorted_small.n, 0.5, 9.5)[Integration::gauleg].get();
     });
 }
 

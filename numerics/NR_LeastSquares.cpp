@@ -351,9 +351,10 @@ public:
         }
     }
 
-    // The diagonal of (X'X)^-1 = M^-1 M^-T: row k of R2^-1 has the squared length
-    // (R2^-1 R2^-T)(k, k).
-    std::vector<double> inverse_normal_diagonal() const
+    // The square roots of the diagonal of (X'X)^-1 = M^-1 M^-T: row k of R2^-1 has the squared
+    // length (R2^-1 R2^-T)(k, k). Its length is divided by the column's scale, not its square by
+    // the scale's square, which would leave the range of numbers for columns near 1e+-160.
+    std::vector<double> inverse_normal_root() const
     {
         ColumnMajor inverse(p_, p_);
         for (int j = 0; j < p_; ++j) {
@@ -365,16 +366,16 @@ public:
                 inverse(k, j) = sum / t_.r2(k, k);
             }
         }
-        std::vector<double> diagonal(at(p_));
+        std::vector<double> roots(at(p_));
         for (int k = 0; k < p_; ++k) {
             const int j = t_.order[at(k)];
             double row_length_squared = 0.0;
             for (int l = k; l < p_; ++l)
                 row_length_squared += inverse(k, l) * inverse(k, l);
             const double column_scale = t_.unit[at(j)] * scale_[at(j)];
-            diagonal[at(j)] = row_length_squared / column_scale / column_scale;
+            roots[at(j)] = std::sqrt(row_length_squared) / column_scale;
         }
-        return diagonal;
+        return roots;
     }
 
 private:
@@ -486,7 +487,7 @@ private:
 
 }  // namespace
 
-bool least_squares(const Mat& x, const Vec& y, int n, int p, Vec& coef, Vec& inverse_normal_diagonal)
+bool least_squares(const Mat& x, const Vec& y, int n, int p, Vec& coef, Vec& inverse_normal_root)
 {
     if (p < 1 || n < p)
         return false;
@@ -495,15 +496,15 @@ bool least_squares(const Mat& x, const Vec& y, int n, int p, Vec& coef, Vec& inv
         return false;
     std::vector<double> b = factorisation.coefficients();
     factorisation.refine(x, y, b);
-    const std::vector<double> diagonal = factorisation.inverse_normal_diagonal();
+    const std::vector<double> roots = factorisation.inverse_normal_root();
     Vec solution(p);
-    Vec variances(p);
+    Vec root(p);
     for (int j = 1; j <= p; ++j) {
         solution(j) = check_finite(b[at(j - 1)]);
-        variances(j) = check_finite(diagonal[at(j - 1)]);
+        root(j) = check_finite(roots[at(j - 1)]);
     }
     coef = solution;
-    inverse_normal_diagonal = variances;
+    inverse_normal_root = root;
     return true;
 }
 

@@ -17,9 +17,11 @@ namespace kes {
 // reproduce to within rounding shows up as a negligible pivot. Such a design, like one with fewer
 // rows than columns or a column of zeros, does not determine the fit: the result is false and
 // nothing is written. Otherwise coef(1..p) receives the coefficients and
-// inverse_normal_diagonal(1..p) the diagonal of (x'x)^-1, taken from the triangular factor: times
-// the residual variance it is each coefficient's variance. A non-finite element of x or y raises
-// the overflow error.
-[[nodiscard]] bool least_squares(const Mat& x, const Vec& y, int n, int p, Vec& coef, Vec& inverse_normal_diagonal);
+// inverse_normal_root(1..p) the square roots of the diagonal of (x'x)^-1, taken from the
+// triangular factor: times the residual standard deviation each is its coefficient's standard
+// error. The roots are in the units of their coefficients per unit of y, so they are numbers
+// wherever the coefficients are (the diagonal itself, their square, is not where a column's size
+// is near 1e200 or 1e-200). A non-finite element of x or y raises the overflow error.
+[[nodiscard]] bool least_squares(const Mat& x, const Vec& y, int n, int p, Vec& coef, Vec& inverse_normal_root);
 
 }  // namespace kes

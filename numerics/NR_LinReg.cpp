@@ -243,7 +243,7 @@ void fit_equal_observations_exactly(const Vec& y, int n, Vec& coef)
     coef(1) = y(1);
 }
 
-bool fit_powers(const Mat& xy, int n, int first_power, int p, Vec& coef, Vec& inverse_normal_diagonal)
+bool fit_powers(const Mat& xy, int n, int first_power, int p, Vec& coef, Vec& inverse_normal_root)
 {
     Mat x(n, p);
     Vec y(n);
@@ -258,7 +258,7 @@ bool fit_powers(const Mat& xy, int n, int first_power, int p, Vec& coef, Vec& in
         }
         y(i) = xy(i, 2);
     }
-    if (!least_squares(x, y, n, p, coef, inverse_normal_diagonal))
+    if (!least_squares(x, y, n, p, coef, inverse_normal_root))
         return false;
     if (first_power == 0)
         fit_equal_observations_exactly(y, n, coef);
@@ -278,29 +278,29 @@ double design_power(double x, int power)
     return check_finite(std::pow(x, power));
 }
 
-bool mlinreg(Mat& x, const Vec& y, int n, int m, Vec& b, Vec& inverse_normal_diagonal)
+bool mlinreg(Mat& x, const Vec& y, int n, int m, Vec& b, Vec& inverse_normal_root)
 {
     x.redim_preserve(x.row_hi(), m + 1);
-    if (!least_squares(x, y, n, m + 1, b, inverse_normal_diagonal))
+    if (!least_squares(x, y, n, m + 1, b, inverse_normal_root))
         return false;
     fit_equal_observations_exactly(y, n, b);
     return true;
 }
 
-bool mlinreg_origin(Mat& x, const Vec& y, int n, int m, Vec& b, Vec& inverse_normal_diagonal)
+bool mlinreg_origin(Mat& x, const Vec& y, int n, int m, Vec& b, Vec& inverse_normal_root)
 {
     x.redim_preserve(x.row_hi(), m);
-    return least_squares(x, y, n, m, b, inverse_normal_diagonal);
+    return least_squares(x, y, n, m, b, inverse_normal_root);
 }
 
-bool polyreg(const Mat& xy, int n, int d, Vec& coef, Vec& inverse_normal_diagonal)
+bool polyreg(const Mat& xy, int n, int d, Vec& coef, Vec& inverse_normal_root)
 {
-    return fit_powers(xy, n, 0, d + 1, coef, inverse_normal_diagonal);
+    return fit_powers(xy, n, 0, d + 1, coef, inverse_normal_root);
 }
 
-bool polyreg_origin(const Mat& xy, int n, int d, Vec& coef, Vec& inverse_normal_diagonal)
+bool polyreg_origin(const Mat& xy, int n, int d, Vec& coef, Vec& inverse_normal_root)
 {
-    return fit_powers(xy, n, 1, d, coef, inverse_normal_diagonal);
+    return fit_powers(xy, n, 1, d, coef, inverse_normal_root);
 }
 
 }  // namespace kes

@@ -41,8 +41,8 @@ double design_power(double x, int power);
 // The least-squares fits of the regression tab, each by least_squares (numerics/NR_LeastSquares.h):
 // an orthogonal factorisation of the design, never the normal equations. True when the data
 // determine the fit: then the coefficient vector receives the coefficients and
-// inverse_normal_diagonal the diagonal of (X'X)^-1, from which the statistics take each
-// coefficient's variance. False, with both left as they were, when the design is numerically
+// inverse_normal_root the square roots of the diagonal of (X'X)^-1, from which the statistics
+// take each coefficient's standard error. False, with both left as they were, when the design is numerically
 // rank deficient (a column that the others reproduce to within rounding: two equal independent
 // columns, a polynomial degree at or above the number of distinct x). With the constant term,
 // observations that are all equal are fitted exactly: the constant is their value, the other
@@ -50,13 +50,13 @@ double design_power(double x, int power);
 //
 // x(1..n, 1..m+1) with column 1 all ones; b(1..m+1) receives a0 and the m coefficients. x keeps
 // its rows and values and gets exactly m + 1 columns.
-[[nodiscard]] bool mlinreg(Mat& x, const Vec& y, int n, int m, Vec& b, Vec& inverse_normal_diagonal);
+[[nodiscard]] bool mlinreg(Mat& x, const Vec& y, int n, int m, Vec& b, Vec& inverse_normal_root);
 // x(1..n, 1..m) the independent variables; b(1..m) receives the coefficients (no constant). x
 // keeps its rows and values and gets exactly m columns.
-[[nodiscard]] bool mlinreg_origin(Mat& x, const Vec& y, int n, int m, Vec& b, Vec& inverse_normal_diagonal);
+[[nodiscard]] bool mlinreg_origin(Mat& x, const Vec& y, int n, int m, Vec& b, Vec& inverse_normal_root);
 // xy(i, 1) = x, xy(i, 2) = y for i = 1..n; coef(1..d+1) receives the coefficients of x^0..x^d.
-[[nodiscard]] bool polyreg(const Mat& xy, int n, int d, Vec& coef, Vec& inverse_normal_diagonal);
+[[nodiscard]] bool polyreg(const Mat& xy, int n, int d, Vec& coef, Vec& inverse_normal_root);
 // As polyreg without the constant term: coef(1..d) receives the coefficients of x^1..x^d.
-[[nodiscard]] bool polyreg_origin(const Mat& xy, int n, int d, Vec& coef, Vec& inverse_normal_diagonal);
+[[nodiscard]] bool polyreg_origin(const Mat& xy, int n, int d, Vec& coef, Vec& inverse_normal_root);
 
 }  // namespace kes

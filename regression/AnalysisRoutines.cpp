@@ -362,13 +362,44 @@ double simpson_integral(int n, const Vec& x, const Vec& y)
 
 // ---- The three methods of each page ------------------------------------------------------
 
-InterpolationResults interpolate_all(const Vec& x, const Vec& y, int n, double xv)
+double MethodAnswer::get() const
 {
-    InterpolationResults r;
-    ratint(x, y, n, xv, r.ratint, r.ratint_error);
-    r.spline = NaturalSpline(x, y, n)(xv);
-    r.linear = interpolate_linear(x, y, n, xv);
-    return r;
+    if (failure)
+        std::rethrow_exception(failure);
+    return value.value_or(0.0);
+}
+
+namespace {
+
+// Runs one method on its own: its answer, or what stopped it.
+template <typename Compute>
+MethodAnswer answer_of(const char* name, Compute compute)
+{
+    MethodAnswer answer;
+    answer.name = name;
+    try {
+        answer.value = compute(answer);
+    } catch (const std::exception&) {
+        answer.failure = std::current_exception();
+    }
+    return answer;
+}
+
+}  // namespace
+
+PageAnswers<Interpolation> interpolate_all(const Vec& x, const Vec& y, int n, double xv)
+{
+    const MethodNames& names = kInterpolationMethods;
+    return {{
+        answer_of(names[0],
+                  [&](MethodAnswer& answer) {
+                      double value = 0.0;
+                      ratint(x, y, n, xv, value, answer.error_estimate);
+                      return value;
+                  }),
+        answer_of(names[1], [&](MethodAnswer&) { return NaturalSpline(x, y, n)(xv); }),
+        answer_of(names[2], [&](MethodAnswer&) { return interpolate_linear(x, y, n, xv); }),
+    }};
 }
 
 double standard_derivative(const Vec& x, const Vec& y, int n, double xv)
@@ -378,27 +409,55 @@ double standard_derivative(const Vec& x, const Vec& y, int n, double xv)
     return check_finite((s(xv + kStep) - s(xv)) / kStep);
 }
 
-DifferentiationResults differentiate_all(const Vec& x, const Vec& y, int n, double xv)
+PageAnswers<Differentiation> differentiate_all(const Vec& x, const Vec& y, int n, double xv)
 {
-    DifferentiationResults r;
-    r.standard = standard_derivative(x, y, n, xv);
-    r.lagrange = lagrange_derivative(lagrange_derivative_order(n), x, y, n, xv);
-    r.spline = spline_derivative(n, x, y, xv);
-    return r;
+    const MethodNames& names = kDifferentiationMethods;
+    return {{
+        answer_of(names[0], [&](MethodAnswer&) { return standard_derivative(x, y, n, xv); }),
+        answer_of(names[1],
+                  [&](MethodAnswer&) { return lagrange_derivative(lagrange_derivative_order(n), x, y, n, xv); }),
+        answer_of(names[2], [&](MethodAnswer&) { return spline_derivative(n, x, y, xv); }),
+    }};
+}
+
+double parabola_through_nearest(const Vec& x, const Vec& y, int n, double v)
+{
+    // The interval x(k) <= v <= x(k + 1) by bisection (the points are sorted).
+    int lo = 1;
+    int hi = n;
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        if (x(mid) > v)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    if (x(lo) == v)
+        return y(lo);
+    if (x(hi) == v)
+        return y(hi);
+    if (n < 3)
+        return check_finite(y(lo) + (v - x(lo)) * checked_div(y(hi) - y(lo), x(hi) - x(lo)));
+    // The third point on the side where the next point lies nearer v.
+    int first = lo;
+    if (lo == n - 1 || (lo > 1 && v - x(lo - 1) < x(hi + 1) - v))
+        first = lo - 1;
+    double value = 0.0;
+    for (int i = first; i <= first + 2; ++i) {
+        double basis = 1.0;
+        for (int j = first; j <= first + 2; ++j)
+            if (j != i)
+                basis *= (v - x(j)) / (x(i) - x(j));
+        value += basis * y(i);
+    }
+    return check_finite(value);
 }
 
 namespace {
 
-// The ordinate at a bound: the data's own where the bound is a data abscissa, the rational
-// interpolation between them otherwise.
-double ordinate_at(const Vec& x, const Vec& y, int n, double v)
-{
-    double value = 0.0;
-    double error = 0.0;
-    ratint(x, y, n, v, value, error);
-    return value;
-}
-
+// The points a piecewise rule integrates: the bound lo, every data point strictly between the
+// bounds (a bound that is a data abscissa is not taken twice) and the bound hi, a bound that is
+// no data abscissa with the ordinate that ordinate_at gives it.
 struct Points {
     std::vector<double> x{0.0};  // element 0 unused
     std::vector<double> y{0.0};
@@ -419,18 +478,35 @@ struct Points {
     }
 };
 
-// The bound lo with its interpolated ordinate, every data point strictly between the bounds (a
-// bound that is a data abscissa is not taken twice), and the bound hi.
-Points integration_points(const Vec& x, const Vec& y, int n, double lo, double hi)
+template <typename Ordinate>
+Points integration_points(const Vec& x, const Vec& y, int n, double lo, double hi, Ordinate ordinate_at)
 {
     Points p;
-    p.add(lo, ordinate_at(x, y, n, lo));
+    p.add(lo, ordinate_at(lo));
     for (int i = 1; i <= n; ++i)
         if (x(i) > p.x.back() && x(i) < hi)
             p.add(x(i), y(i));
-    p.add(hi, ordinate_at(x, y, n, hi));
+    p.add(hi, ordinate_at(hi));
     return p;
 }
+
+// The ordinate at v on the natural spline of the data: at a data abscissa its own.
+struct OnSpline {
+    const Vec& x;
+    const Vec& y;
+    int n;
+    NaturalSpline spline;
+    OnSpline(const Vec& x_, const Vec& y_, int n_) : x(x_), y(y_), n(n_), spline(x_, y_, n_) {}
+    double operator()(double v) const
+    {
+        // The spline passes through the data, but a chord's last digit could differ there.
+        const double* const end = x.elements(n) + n;
+        const double* const at = std::lower_bound(x.elements(n), end, v);
+        if (at != end && *at == v)
+            return y(static_cast<int>(at - x.elements(n)) + 1);
+        return spline(v);
+    }
+};
 
 }  // namespace
 
@@ -453,7 +529,7 @@ double integrate_spline(const Vec& x, const Vec& y, int n, double a, double b)
     if (a == b)
         return 0.0;
     // The piecewise rules run upwards; integrating downwards only changes the sign.
-    const Points points = integration_points(x, y, n, std::min(a, b), std::max(a, b));
+    const Points points = integration_points(x, y, n, std::min(a, b), std::max(a, b), OnSpline(x, y, n));
     return (a > b ? -1.0 : 1.0) * spline_integral(points.count(), points.xs(), points.ys());
 }
 
@@ -461,21 +537,29 @@ double integrate_simpson(const Vec& x, const Vec& y, int n, double a, double b)
 {
     if (a == b)
         return 0.0;
+    // Ordinates off the data from parabolas of the data, as the rule's own pieces are parabolas:
+    // the rule stays exact for data that lie on one.
+    const auto on_parabola = [&](double v) { return parabola_through_nearest(x, y, n, v); };
     const double hi = std::max(a, b);
-    Points points = integration_points(x, y, n, std::min(a, b), hi);
+    Points points = integration_points(x, y, n, std::min(a, b), hi, on_parabola);
     if (points.count() % 2 == 0) {
         // One more point, halfway into the last interval, gives the parabolas an odd count.
         const double before = points.x[static_cast<std::size_t>(points.count() - 1)];
         const double middle = 0.5 * (before + hi);
         points.x.insert(points.x.end() - 1, middle);
-        points.y.insert(points.y.end() - 1, ordinate_at(x, y, n, middle));
+        points.y.insert(points.y.end() - 1, on_parabola(middle));
     }
     return (a > b ? -1.0 : 1.0) * simpson_integral(points.count(), points.xs(), points.ys());
 }
 
-IntegrationResults integrate_all(const Vec& x, const Vec& y, int n, double a, double b)
+PageAnswers<Integration> integrate_all(const Vec& x, const Vec& y, int n, double a, double b)
 {
-    return {integrate_gauleg(x, y, n, a, b), integrate_spline(x, y, n, a, b), integrate_simpson(x, y, n, a, b)};
+    const MethodNames& names = kIntegrationMethods;
+    return {{
+        answer_of(names[0], [&](MethodAnswer&) { return integrate_gauleg(x, y, n, a, b); }),
+        answer_of(names[1], [&](MethodAnswer&) { return integrate_spline(x, y, n, a, b); }),
+        answer_of(names[2], [&](MethodAnswer&) { return integrate_simpson(x, y, n, a, b); }),
+    }};
 }
 
 double spread_of_results(const std::vector<double>& results)

@@ -7,6 +7,10 @@
 // rely on that. Numerical failures go through nrerror (error 8888 with nr_error_message); an
 // index beyond the data is error 9, an arithmetic fault 5, 6 or 11.
 
+#include <array>
+#include <cstddef>
+#include <exception>
+#include <optional>
 #include <vector>
 
 #include "numerics/NR_Types.h"
@@ -95,48 +99,89 @@ void gauleg(double x1, double x2, int n, Vec& x, Vec& w);
 // may be unequal); with an even n the last interval is not covered.
 double simpson_integral(int n, const Vec& x, const Vec& y);
 
-// ---- The three methods of each page ------------------------------------------------------
-// x, y the sorted analysis points; the value (or both bounds) inside their range.
-
-struct InterpolationResults {
-    double ratint = 0.0;
-    double ratint_error = 0.0;  // ratint's error estimate dy
-    double spline = 0.0;
-    double linear = 0.0;
-};
-InterpolationResults interpolate_all(const Vec& x, const Vec& y, int n, double xv);
-
-struct DifferentiationResults {
-    double standard = 0.0;  // (s(x + 1e-10) - s(x)) / 1e-10 on the natural spline s
-    double lagrange = 0.0;  // through 4 points, or 3 when n is 4
-    double spline = 0.0;    // the spline's exact derivative
-};
-// Needs n >= 4.
-DifferentiationResults differentiate_all(const Vec& x, const Vec& y, int n, double xv);
-
-// From a to b, by the n-point Gauss rule on the natural spline of the data (the Gauss weights
-// change sign with the bounds).
-double integrate_gauleg(const Vec& x, const Vec& y, int n, double a, double b);
-
-// The integration points are (a, ratint(a)), the data points strictly between the bounds, and
-// (b, ratint(b)). For a > b the rules run from b to a and change sign; equal bounds give 0.
-// SPLINE: the exact integral of a natural spline through the integration points.
-double integrate_spline(const Vec& x, const Vec& y, int n, double a, double b);
-// SIMPSON: parabolas through the integration points, with the midpoint before the upper bound
-// (from ratint) added when their number is even.
-double integrate_simpson(const Vec& x, const Vec& y, int n, double a, double b);
-
-struct IntegrationResults {
-    double gauleg = 0.0;
-    double spline = 0.0;
-    double simpson = 0.0;
-};
-IntegrationResults integrate_all(const Vec& x, const Vec& y, int n, double a, double b);
-
 // The spread of results: their mean absolute deviation over the magnitude of their mean. Equal
 // results spread by 0; when the mean is 0 the largest magnitude takes its place. Needs one result
 // at least.
 double spread_of_results(const std::vector<double>& results);
 double spread_of_results(double r1, double r2, double r3);
+
+// ---- The three methods of each page ------------------------------------------------------
+// Each page of the analysis tab computes its value by its three methods, shows the chosen one's
+// answer and compares them. These are the lists the tab runs (and its benchmark and tests): the
+// methods' names in the order of the page's list, and their answers in that order. x, y are the
+// sorted analysis points, the value (or both bounds) inside their range. No method takes a value
+// from another: one that stops leaves the others their answers.
+
+// One method's answer, or what stopped it.
+struct MethodAnswer {
+    const char* name = "";          // as the page lists it
+    std::optional<double> value;    // none when the method stopped
+    std::exception_ptr failure;     // what stopped it
+    double error_estimate = 0.0;    // RATINT's estimate of its error (dy); 0 for the others
+    // The value, or the method's failure raised again.
+    double get() const;
+};
+
+using MethodNames = std::array<const char*, 3>;
+
+// A page's answers, in the order of its list; Method names the places.
+template <typename Method>
+struct PageAnswers {
+    std::array<MethodAnswer, 3> methods;
+    const MethodAnswer& operator[](Method m) const { return methods[static_cast<std::size_t>(m)]; }
+};
+
+enum class Interpolation { ratint, splint, linear };
+inline constexpr MethodNames kInterpolationMethods{"RATINT", "SPLINT", "LINEAR"};
+// RATINT: the rational function through all points, with its error estimate; SPLINT: the natural
+// cubic spline; LINEAR: the chord of the neighbouring points.
+PageAnswers<Interpolation> interpolate_all(const Vec& x, const Vec& y, int n, double xv);
+
+enum class Differentiation { standa, lagrange, spline };
+inline constexpr MethodNames kDifferentiationMethods{"STANDA", "LAGRANGE", "SPLINE"};
+// STANDA: (s(x + 1e-10) - s(x)) / 1e-10 on the natural spline s; LAGRANGE: through 4 points, or 3
+// when n is 4; SPLINE: the spline's exact derivative. Needs n >= 4.
+PageAnswers<Differentiation> differentiate_all(const Vec& x, const Vec& y, int n, double xv);
+
+enum class Integration { gauleg, spline, simpson };
+inline constexpr MethodNames kIntegrationMethods{"GAULEG", "SPLINE", "SIMPSON"};
+// From a to b; for a > b each rule runs from b to a and changes sign, equal bounds give 0.
+PageAnswers<Integration> integrate_all(const Vec& x, const Vec& y, int n, double a, double b);
+
+// GAULEG: the n-point Gauss rule on the natural spline of the data (the Gauss weights change sign
+// with the bounds).
+double integrate_gauleg(const Vec& x, const Vec& y, int n, double a, double b);
+// SPLINE: the exact integral of a natural spline through the integration points: the bound a,
+// the data points strictly between the bounds and the bound b, a bound that is no data abscissa
+// with its ordinate on the natural spline of the data.
+double integrate_spline(const Vec& x, const Vec& y, int n, double a, double b);
+// SIMPSON: parabolas through the integration points, a bound that is no data abscissa with its
+// ordinate on the parabola through the three data points nearest it; when their number is even,
+// the midpoint of the last interval is added, its ordinate on the parabola of its three nearest
+// data points too.
+double integrate_simpson(const Vec& x, const Vec& y, int n, double a, double b);
+
+// The ordinate at v (inside the data's range) of the parabola through the three consecutive data
+// points nearest v (the line through both where n is 2); at a data abscissa its own ordinate.
+double parabola_through_nearest(const Vec& x, const Vec& y, int n, double v);
+
+// The comparison of a page's answers: the spread of those that answered (two at least), in the
+// order of the list.
+struct Comparison {
+    bool compared = false;  // two methods or more answered
+    double spread = 0.0;
+};
+template <typename Method>
+Comparison compare_answers(const PageAnswers<Method>& answers)
+{
+    std::vector<double> values;
+    for (const MethodAnswer& answer : answers.methods)
+        if (answer.value)
+            values.push_back(*answer.value);
+    // One answer alone agrees with nothing.
+    if (values.size() < 2)
+        return {};
+    return {true, spread_of_results(values)};
+}
 
 }  // namespace kes

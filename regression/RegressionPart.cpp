@@ -576,20 +576,27 @@ void RegressionPart::run_regression()
 
 void RegressionPart::show_regression_failure(const std::exception& failure) const
 {
+    const int page = sstReg->currentIndex();
+    const QString what = page == 0   ? QStringLiteral("The polynomial regression")
+                         : page == 1 ? QStringLiteral("The multiple linear regression")
+                                     : QStringLiteral("The ") + cmbNLRMethod->currentText() + QStringLiteral(" fit");
+    // The linear fits and their figures work in the data's scale: what overflows there are the
+    // data's own values (a power of x, a fitted value) beyond the range of numbers.
+    if (is_overflow(failure) && page <= 1) {
+        guide_message(told_failure_text(what,
+                                        QStringLiteral("its values grew beyond the range of numbers (") +
+                                            (page == 0 ? QStringLiteral("a power of x, or a fitted value")
+                                                       : QStringLiteral("a fitted value")) +
+                                            QStringLiteral(")."),
+                                        QStringLiteral("Express the data in units that bring them nearer to 1.")));
+        return;
+    }
     if (const std::optional<QString> message = told_failure_message(failure)) {
-        QString what;
         QString advice;
-        switch (sstReg->currentIndex()) {
-        case 0: what = QStringLiteral("The polynomial regression"); break;
-        case 1: what = QStringLiteral("The multiple linear regression"); break;
-        default:
-            what = QStringLiteral("The ") + cmbNLRMethod->currentText() + QStringLiteral(" fit");
-            // mrqmin's curvature matrix is singular where a parameter moves nothing.
-            if (message->startsWith(QLatin1String("GAUSSJ: Singular Matrix")))
-                advice = QStringLiteral("The model does not change with one of its parameters at the values reached: "
-                                        "try other initial guesses, or the L-M method, which names that parameter.");
-            break;
-        }
+        // mrqmin's curvature matrix is singular where a parameter moves nothing.
+        if (page == 2 && message->startsWith(QLatin1String("GAUSSJ: Singular Matrix")))
+            advice = QStringLiteral("The model does not change with one of its parameters at the values reached: "
+                                    "try other initial guesses, or the L-M method, which names that parameter.");
         guide_message(told_failure_text(what, *message, advice));
         return;
     }

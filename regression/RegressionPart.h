@@ -20,6 +20,7 @@
 #include "expr/clsParse.h"
 #include "numerics/NR_REG.h"
 #include "numerics/NR_Types.h"
+#include "regression/AnalysisRoutines.h"
 #include "regression/DegreeList.h"
 #include "regression/RegressionStatistics.h"
 #include "table/frmRGT.h"
@@ -224,21 +225,20 @@ private:
     void run_interpolation();
     void run_differentiation();
     void run_integration();
-    // One method of an analysis page, run on its own: its answer, or the failure that stopped it.
-    struct MethodRun {
-        QString name;  // as the page's list shows it
-        std::optional<double> value;
-        std::exception_ptr failure;
-    };
-    template <typename Compute>
-    static MethodRun run_method(const QString& name, Compute compute);
-    // What stopped a method: its own message, or the failure's description and number.
+    // What stopped a method: its own message, an overflow in words, or the failure's description
+    // and number.
     static QString why_method_stopped(const std::exception_ptr& failure);
-    // The spread of the methods that answered (listed in the order they are summed), the warning
-    // when it passes threshold, and which methods were left out and why.
-    void show_comparison(const std::vector<MethodRun>& runs, double threshold);
-    // The box of a failure that ended the analysis `what` names ("The interpolation"): a routine
-    // that stopped says so, with its message and what to try; any other failure is "Internal
+    // What to try when RATINT stopped at the interpolation's x.
+    QString ratint_advice() const;
+    // The chosen method's answer (the entry of list) in result, the spread of the methods that
+    // answered with the warning when it passes threshold, and which methods were left out and why;
+    // or, when the chosen method stopped, the box that says why (what names the page's work, "The
+    // interpolation"). True when an answer is shown.
+    template <typename Method>
+    bool show_answers(const PageAnswers<Method>& answers, const QComboBox* list, QLineEdit* result, const QString& what,
+                      double threshold);
+    // The box of a failure that ended the analysis `what` names ("The interpolation") outside its
+    // methods: a routine that stopped says so, with its message; any other failure is "Internal
     // Error trapped. " with the failure, its number and the last numerical message.
     void show_analysis_failure(const std::exception& failure, const QString& what) const;
     void plot_scatter_graph();

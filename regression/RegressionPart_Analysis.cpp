@@ -12,6 +12,8 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
@@ -66,9 +68,12 @@ void RegressionPart::initialize_analysis()
     }
     load_analysis_data();
 
-    cmbInterpolationMethod->addItems({QStringLiteral("RATINT"), QStringLiteral("SPLINT"), QStringLiteral("LINEAR")});
-    cmbDifferentiationMethod->addItems({QStringLiteral("STANDA"), QStringLiteral("LAGRANGE"), QStringLiteral("SPLINE")});
-    cmbIntegrationMethod->addItems({QStringLiteral("GAULEG"), QStringLiteral("SPLINE"), QStringLiteral("SIMPSON")});
+    // The lists of the methods the pages run, in their order.
+    const std::pair<QComboBox*, const MethodNames*> lists[] = {{cmbInterpolationMethod, &kInterpolationMethods},
+                                                                {cmbDifferentiationMethod, &kDifferentiationMethods},
+                                                                {cmbIntegrationMethod, &kIntegrationMethods}};
+    for (const auto& [combo, names] : lists)
+        for (const char* name : *names) combo->addItem(QLatin1String(name));
     for (QComboBox* combo : {cmbInterpolationMethod, cmbDifferentiationMethod, cmbIntegrationMethod})
         combo->setCurrentIndex(0);
 
@@ -142,29 +147,7 @@ void RegressionPart::cmbIntegrationMethod_Click()
 void RegressionPart::show_analysis_failure(const std::exception& failure, const QString& what) const
 {
     if (const std::optional<QString> message = told_failure_message(failure)) {
-        // The rational interpolation gives the interpolated value and the ordinates at the
-        // integration bounds. Where two neighbouring points have the same y (a step, a level
-        // stretch) its tableau of differences often breaks down, and then at every x: another
-        // point cannot help there, another method can.
-        QString advice;
-        if (*message == QLatin1String("Error in routine ratint")) {
-            bool equal_neighbours = false;
-            for (int i = 1; i < analysis_n && !equal_neighbours; ++i)
-                equal_neighbours = analysis_y(i) == analysis_y(i + 1);
-            const QString undetermined = QStringLiteral("Equal y values side by side (a step or a level stretch) leave "
-                                                        "the rational function through the points undetermined");
-            if (sstAnalysis->currentIndex() == 0)
-                advice = equal_neighbours ? undetermined + QStringLiteral(": choose SPLINT or LINEAR.")
-                                          : QStringLiteral("The rational function through the points has a pole at x = ") +
-                                                number_text(leading_number(txtIndepVal->text())) +
-                                                QStringLiteral(": try another value of x.");
-            else if (sstAnalysis->currentIndex() == 2)
-                advice = equal_neighbours
-                             ? undetermined + QStringLiteral(", and it gives the ordinates at the bounds: choose GAULEG.")
-                             : QStringLiteral("The rational function through the points has a pole at a bound or "
-                                              "beside the upper one: try other bounds.");
-        }
-        guide_message(told_failure_text(what, *message, advice));
+        guide_message(told_failure_text(what, *message));
         return;
     }
     QString description;
@@ -176,6 +159,9 @@ void RegressionPart::show_analysis_failure(const std::exception& failure, const 
 void RegressionPart::run_analysis()
 {
     nr_error_message.clear();  // a failure of this run must not show an older run's message
+    // Nothing of an earlier run stays beside this one's answer, or under its refusal.
+    for (QLabel* label : {lblWarning, lblErr, lblDev, lblLeftOut}) label->hide();
+    for (QLineEdit* result : {txtDepVal, txtDiffResult, txtIntegResult}) result->clear();
     // The points were read from the columns these name; a name that no longer names a column
     // leaves points of no column of the table.
     for (const QComboBox* list : {cmbIndepVar, cmbDepVar}) {
@@ -212,29 +198,64 @@ void RegressionPart::run_analysis()
     }
 }
 
-// The methods of a page are compared, but none depends on another: one that stops must not stop
-// the others.
-template <typename Compute>
-RegressionPart::MethodRun RegressionPart::run_method(const QString& name, Compute compute)
-{
-    try {
-        return {name, compute(), nullptr};
-    } catch (const std::exception&) {
-        return {name, std::nullopt, std::current_exception()};
-    }
-}
-
 QString RegressionPart::why_method_stopped(const std::exception_ptr& failure)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& stopped) {
         if (const std::optional<QString> message = told_failure_message(stopped)) return *message;
+        // The methods' arithmetic overflows only where the data's values take it beyond the range.
+        if (is_overflow(stopped)) return QStringLiteral("its values grew beyond the range of numbers");
         QString description;
         const int number = failure_number(stopped, description);
         return description + QStringLiteral(" (%1)").arg(number);
     }
     return {};
+}
+
+QString RegressionPart::ratint_advice() const
+{
+    // Where two neighbouring points have the same y (a step, a level stretch) the tableau of
+    // differences often breaks down, and then at every x: another point cannot help there,
+    // another method can.
+    for (int i = 1; i < analysis_n; ++i)
+        if (analysis_y(i) == analysis_y(i + 1))
+            return QStringLiteral("Equal y values side by side (a step or a level stretch) leave the rational function "
+                                  "through the points undetermined: choose SPLINT or LINEAR.");
+    return QStringLiteral("The rational function through the points has a pole at x = ") +
+           number_text(leading_number(txtIndepVal->text())) + QStringLiteral(": try another value of x.");
+}
+
+template <typename Method>
+bool RegressionPart::show_answers(const PageAnswers<Method>& answers, const QComboBox* list, QLineEdit* result,
+                                  const QString& what, double threshold)
+{
+    const int chosen = list->currentIndex();
+    if (chosen < 0 || chosen >= static_cast<int>(answers.methods.size())) return false;
+    const MethodAnswer& answer = answers.methods[static_cast<std::size_t>(chosen)];
+    if (answer.failure) {
+        // The chosen method's own failure, whatever the others' were.
+        const bool ratint_stopped = std::string_view(answer.name) == kInterpolationMethods[0];
+        guide_message(told_failure_text(what, why_method_stopped(answer.failure),
+                                        ratint_stopped ? ratint_advice() : QString()));
+        return false;
+    }
+    result->setText(format_number(*answer.value));
+
+    const Comparison comparison = compare_answers(answers);
+    QStringList left_out;
+    for (const MethodAnswer& other : answers.methods)
+        if (other.failure)
+            left_out << QLatin1String(other.name) + QStringLiteral(" stopped (") + why_method_stopped(other.failure) +
+                            u')';
+    lblWarning->setVisible(comparison.compared && comparison.spread > threshold);
+    lblDev->setText(QStringLiteral("Dev = ") + format_pattern(100.0 * comparison.spread, QStringLiteral("0.00")) + u'%');
+    lblDev->setVisible(comparison.compared);
+    lblLeftOut->setText(left_out.isEmpty() ? QString()
+                                           : QStringLiteral("Left out of the comparison: ") +
+                                                 left_out.join(QStringLiteral("; ")) + u'.');
+    lblLeftOut->setVisible(!left_out.isEmpty());
+    return true;
 }
 
 void RegressionPart::run_interpolation()
@@ -244,27 +265,13 @@ void RegressionPart::run_interpolation()
         guide_message(QStringLiteral("Independent variable value must be inside the range where x data is available."));
         return;
     }
-    double error = 0.0;
-    const std::vector<MethodRun> runs{
-        run_method(QStringLiteral("RATINT"),
-                   [&] {
-                       double y = 0.0;
-                       ratint(analysis_x, analysis_y, analysis_n, x, y, error);
-                       return y;
-                   }),
-        run_method(QStringLiteral("SPLINT"), [&] { return NaturalSpline(analysis_x, analysis_y, analysis_n)(x); }),
-        run_method(QStringLiteral("LINEAR"), [&] { return interpolate_linear(analysis_x, analysis_y, analysis_n, x); }),
-    };
-    const int method = cmbInterpolationMethod->currentIndex();
-    if (method >= 0 && method <= 2) {
-        const MethodRun& chosen = runs[static_cast<std::size_t>(method)];
-        if (chosen.failure) std::rethrow_exception(chosen.failure);
-        txtDepVal->setText(format_number(*chosen.value));
-        if (method == 0)
-            lblErr->setText(QStringLiteral("Err = ") + format_pattern(std::fabs(error), QStringLiteral("0.000E-00")));
-        lblErr->setVisible(method == 0);
+    const PageAnswers<Interpolation> answers = interpolate_all(analysis_x, analysis_y, analysis_n, x);
+    if (show_answers(answers, cmbInterpolationMethod, txtDepVal, QStringLiteral("The interpolation"), 0.2) &&
+        cmbInterpolationMethod->currentIndex() == static_cast<int>(Interpolation::ratint)) {
+        lblErr->setText(QStringLiteral("Err = ") +
+                        format_pattern(std::fabs(answers[Interpolation::ratint].error_estimate), QStringLiteral("0.000E-00")));
+        lblErr->show();
     }
-    show_comparison({runs[2], runs[0], runs[1]}, 0.2);
 }
 
 void RegressionPart::run_differentiation()
@@ -278,23 +285,8 @@ void RegressionPart::run_differentiation()
         guide_message(QStringLiteral("At least four data points are required for this evaluation."));
         return;
     }
-    const std::vector<MethodRun> runs{
-        run_method(QStringLiteral("STANDA"), [&] { return standard_derivative(analysis_x, analysis_y, analysis_n, x); }),
-        run_method(QStringLiteral("LAGRANGE"),
-                   [&] {
-                       return lagrange_derivative(lagrange_derivative_order(analysis_n), analysis_x, analysis_y,
-                                                  analysis_n, x);
-                   }),
-        run_method(QStringLiteral("SPLINE"), [&] { return spline_derivative(analysis_n, analysis_x, analysis_y, x); }),
-    };
-    lblErr->hide();
-    const int method = cmbDifferentiationMethod->currentIndex();
-    if (method >= 0 && method <= 2) {
-        const MethodRun& chosen = runs[static_cast<std::size_t>(method)];
-        if (chosen.failure) std::rethrow_exception(chosen.failure);
-        txtDiffResult->setText(format_number(*chosen.value));
-    }
-    show_comparison(runs, 0.2);
+    show_answers(differentiate_all(analysis_x, analysis_y, analysis_n, x), cmbDifferentiationMethod, txtDiffResult,
+                 QStringLiteral("The differentiation"), 0.2);
 }
 
 void RegressionPart::run_integration()
@@ -306,41 +298,8 @@ void RegressionPart::run_integration()
         return;
     }
     // Equal bounds integrate to 0 by every method, as reversed ones give minus the forward integral.
-    const std::vector<MethodRun> runs{
-        run_method(QStringLiteral("GAULEG"), [&] { return integrate_gauleg(analysis_x, analysis_y, analysis_n, a, b); }),
-        run_method(QStringLiteral("SPLINE"), [&] { return integrate_spline(analysis_x, analysis_y, analysis_n, a, b); }),
-        run_method(QStringLiteral("SIMPSON"), [&] { return integrate_simpson(analysis_x, analysis_y, analysis_n, a, b); }),
-    };
-    lblErr->hide();
-    const int method = cmbIntegrationMethod->currentIndex();
-    if (method >= 0 && method <= 2) {
-        const MethodRun& chosen = runs[static_cast<std::size_t>(method)];
-        if (chosen.failure) std::rethrow_exception(chosen.failure);
-        txtIntegResult->setText(format_number(*chosen.value));
-    }
-    show_comparison({runs[1], runs[0], runs[2]}, 0.1);
-}
-
-void RegressionPart::show_comparison(const std::vector<MethodRun>& runs, double threshold)
-{
-    std::vector<double> answers;
-    QStringList left_out;
-    for (const MethodRun& run : runs) {
-        if (run.value)
-            answers.push_back(*run.value);
-        else
-            left_out << run.name + QStringLiteral(" stopped (") + why_method_stopped(run.failure) + u')';
-    }
-    // A spread needs two answers at least: one answer alone agrees with nothing.
-    const bool compared = answers.size() >= 2;
-    const double dev = compared ? spread_of_results(answers) : 0.0;
-    lblWarning->setVisible(compared && dev > threshold);
-    lblDev->setText(QStringLiteral("Dev = ") + format_pattern(100.0 * dev, QStringLiteral("0.00")) + u'%');
-    lblDev->setVisible(compared);
-    lblLeftOut->setText(left_out.isEmpty() ? QString()
-                                           : QStringLiteral("Left out of the comparison: ") +
-                                                 left_out.join(QStringLiteral("; ")) + u'.');
-    lblLeftOut->setVisible(!left_out.isEmpty());
+    show_answers(integrate_all(analysis_x, analysis_y, analysis_n, a, b), cmbIntegrationMethod, txtIntegResult,
+                 QStringLiteral("The integration"), 0.1);
 }
 
 // ---- The scatter graph tab ------------------------------------------------------------------

@@ -65,14 +65,14 @@ void RegressionPart::run_polynomial_regression()
         int entry = 0;  // the degree's entry in the list
         int degree = 0;
         Vec coefficients;
-        Vec inverse_normal_diagonal;
+        Vec inverse_normal_root;
     };
     std::vector<DegreeFit> fits;
     for (const int i : selected) {
         DegreeFit fit{i, static_cast<int>(leading_number(lstPolDegree->text(i))), {}, {}};
-        const bool determined = free_parameter ? polyreg(xy, n, fit.degree, fit.coefficients, fit.inverse_normal_diagonal)
+        const bool determined = free_parameter ? polyreg(xy, n, fit.degree, fit.coefficients, fit.inverse_normal_root)
                                                : polyreg_origin(xy, n, fit.degree, fit.coefficients,
-                                                                fit.inverse_normal_diagonal);
+                                                                fit.inverse_normal_root);
         if (!determined) {
             guide_message(QStringLiteral("The polynomial degree %1 is too high for the data: the fit is not determined.")
                               .arg(fit.degree));
@@ -108,7 +108,7 @@ void RegressionPart::run_polynomial_regression()
             write_model_column(n, polynomial_column_formula(coefficients, degree, free_parameter, cell(0, x_col)));
         FitFigures figures;
         Vec half_widths;
-        fit_least_squares(xy, degree, coefficients, fit.inverse_normal_diagonal, n, free_parameter, figures, half_widths);
+        fit_least_squares(xy, degree, coefficients, fit.inverse_normal_root, n, free_parameter, figures, half_widths);
         body += report_polynomial_block(degree, free_parameter, y_name, x_name, coefficients, half_widths, n, figures,
                                         extras);
     }
@@ -155,9 +155,9 @@ void RegressionPart::run_multiple_linear_regression()
         for (int j = 1; j <= m; ++j) x(r, first + j - 1) = number_in_cell(r, x_cols[static_cast<std::size_t>(j - 1)]);
     }
     Vec b(p);
-    Vec inverse_normal_diagonal(p);
-    const bool determined = free_parameter ? mlinreg(x, y, n, m, b, inverse_normal_diagonal)
-                                           : mlinreg_origin(x, y, n, m, b, inverse_normal_diagonal);
+    Vec inverse_normal_root(p);
+    const bool determined = free_parameter ? mlinreg(x, y, n, m, b, inverse_normal_root)
+                                           : mlinreg_origin(x, y, n, m, b, inverse_normal_root);
     if (!determined) {
         guide_message(free_parameter ? QStringLiteral("An independent variable is reproduced by the others or is "
                                                       "constant: the fit is not determined.")
@@ -167,7 +167,7 @@ void RegressionPart::run_multiple_linear_regression()
     }
     FitFigures figures;
     Vec half_widths;
-    calc_mlr_confidence(x, y, m, b, inverse_normal_diagonal, n, free_parameter, figures, half_widths);
+    calc_mlr_confidence(x, y, m, b, inverse_normal_root, n, free_parameter, figures, half_widths);
     const Vec fitted = fitted_values(x, b, n, p);
     const QString body = mlr_report_body(y_name, x_names, free_parameter, b, half_widths, n, figures);
     const QString count = QString::number(reg_solution_count);

@@ -18,10 +18,16 @@ namespace {
 
 const QLatin1String kPar(rtf_line_end);
 
+// A number of a report; one computed beyond the range of numbers (an infinity, or what is left
+// of infinities) says so instead of showing "Inf" or "NaN" as if it were a value.
 QString F(double v)
 {
-    return format_number(v);
+    return std::isfinite(v) ? format_number(v) : QLatin1String(kBeyondRange);
 }
+
+// A square of the data's units (Variance, chi-square), which can lie beyond the range of numbers
+// for data that do not.
+QString square_text(double v, bool beyond_range) { return beyond_range ? QLatin1String(kBeyondRange) : F(v); }
 
 QString esc(const QString& text)
 {
@@ -73,7 +79,7 @@ QString figure_lines(const QString& r2_label, const FitFigures& f)
     const QString tab = QStringLiteral("\\tab ");
     return r2_label + tab + r2_text(f) + kPar + QStringLiteral(" R^2adj = ") + tab + r2adj_text(f) + kPar +
            QStringLiteral(" Rmsd = ") + tab + F(f.rmsd) + kPar + QStringLiteral(" Variance = ") + tab +
-           F(f.variance) + kPar;
+           square_text(f.variance, f.variance_beyond_range) + kPar;
 }
 
 // X, X^2, ... (escaped) as the regressors of a polynomial.
@@ -284,8 +290,9 @@ QString nlr_report_body(const NlrReportInput& in, const NlrFit& fit)
     };
     body += QStringLiteral("{\\cf1  Precision }") + kPar + figure("R^2      ", r2_text(fit.figures)) +
             figure("R^2adj   ", r2adj_text(fit.figures)) + figure("Rmsd     ", F(fit.figures.rmsd)) +
-            figure("Variance ", F(fit.figures.variance));
-    if (mrqmin) body += figure("Chi-Sq   ", F(fit.chisq)) + figure("Alamda   ", F(fit.alamda));
+            figure("Variance ", square_text(fit.figures.variance, fit.figures.variance_beyond_range));
+    if (mrqmin)
+        body += figure("Chi-Sq   ", square_text(fit.chisq, fit.chisq_beyond_range)) + figure("Alamda   ", F(fit.alamda));
     body += kPar;
 
     const auto count = [](const char* label, int value) {

@@ -20,6 +20,9 @@ namespace kes {
 
 // What the reports show for R^2 (and R^2adj) of y values that do not vary.
 inline constexpr const char* kUndefinedR2 = "undefined: the y values do not vary";
+// What the reports show for a number that lies beyond the range of numbers (a Variance of data
+// near 1e200 is near 1e400).
+inline constexpr const char* kBeyondRange = "beyond the range of numbers";
 
 // ---- Linear and polynomial regression ----------------------------------------------------
 

@@ -175,9 +175,9 @@ bool all_equal(int n, Observation y)
 // R^2, R^2adj, Variance and Rmsd from the sums, for n observations and p parameters; y_equal when
 // the observations are all the same (their SST, about a mean rounded in its last digit, need not
 // be exactly 0 then, and R^2 from it would be noise).
-// The sums may be given in units of scale squared (scale a power of two): the figures are in the
+// The sums are given in units of scale squared (scale a power of two): the figures are in the
 // data's own units.
-FitFigures figures_from_sums(double sse, double sst, int n, int p, bool y_equal, double scale = 1.0)
+FitFigures figures_from_sums(double sse, double sst, int n, int p, bool y_equal, double scale)
 {
     FitFigures f;
     f.y_constant = y_equal || sst == 0.0;
@@ -186,15 +186,30 @@ FitFigures figures_from_sums(double sse, double sst, int n, int p, bool y_equal,
     if (n == p) {
         f.r2adj = 0.0;
         f.variance = kNoDegreeOfFreedomVariance;
+        f.residual_sd = std::sqrt(kNoDegreeOfFreedomVariance);
     } else {
         f.r2adj = f.y_constant ? undefined : 1.0 - checked_div((1.0 - f.r2) * (n - 1), n - p);
-        f.variance = checked_div(sse, n - p) * scale * scale;
+        const double variance = checked_div(sse, n - p);
+        f.variance = square_in_data_units(variance, scale, f.variance_beyond_range);
+        f.residual_sd = std::sqrt(variance) * scale;
     }
     f.rmsd = checked_div(checked_sqrt(sse), n) * scale;
     return f;
 }
 
 }  // namespace
+
+double data_scale(const Vec& y, int n)
+{
+    return nlr_data_scale(y, n);
+}
+
+double square_in_data_units(double scaled, double scale, bool& beyond_range)
+{
+    const double value = scaled * scale * scale;
+    beyond_range = scaled != 0.0 && !(std::fabs(value) >= std::numeric_limits<double>::min() && std::isfinite(value));
+    return value;
+}
 
 int polynomial_parameter_count(int degree, bool free_parameter)
 {
@@ -210,14 +225,20 @@ double polynomial_value(const Vec& coefficients, int degree, bool free_parameter
     return check_finite(value);
 }
 
-void fit_least_squares(const Mat& data, int degree, const Vec& coefficients, const Vec& inverse_normal_diagonal, int n,
+void fit_least_squares(const Mat& data, int degree, const Vec& coefficients, const Vec& inverse_normal_root, int n,
                        bool free_parameter, FitFigures& figures, Vec& half_widths)
 {
     const int m = polynomial_parameter_count(degree, free_parameter);
+    Vec y(n);
+    for (int i = 1; i <= n; ++i)
+        y(i) = data(i, 2);
+    // The sums in units of the data's scale (a power of two: the products are exact).
+    const double scale = data_scale(y, n);
+    const double unit = 1.0 / scale;
 
     double mean = 0.0;
     for (int i = 1; i <= n; ++i)
-        mean += data(i, 2) / n;
+        mean += y(i) * unit / n;
     // The residuals in extended precision: their sum of squares is then as exact as the fit.
     long double sse = 0.0L;
     double sst = 0.0;
@@ -228,16 +249,16 @@ void fit_least_squares(const Mat& data, int degree, const Vec& coefficients, con
             fitted = fitted * xi + coefficients(j);
         if (!free_parameter)
             fitted *= xi;
-        const long double residual = data(i, 2) - fitted;
+        const long double residual = (y(i) - fitted) * unit;
         sse += residual * residual;
-        sst += (data(i, 2) - mean) * (data(i, 2) - mean);
+        sst += (y(i) * unit - mean) * (y(i) * unit - mean);
     }
-    const bool y_equal = all_equal(n, [&data](int i) { return data(i, 2); });
-    figures = figures_from_sums(check_finite(static_cast<double>(sse)), check_finite(sst), n, m, y_equal);
+    const bool y_equal = all_equal(n, [&y](int i) { return y(i); });
+    figures = figures_from_sums(check_finite(static_cast<double>(sse)), check_finite(sst), n, m, y_equal, scale);
 
     half_widths.redim(m);
     for (int k = 1; k <= m; ++k)
-        half_widths(k) = std::sqrt(std::fabs(inverse_normal_diagonal(k))) * checked_sqrt(figures.variance) * Td(n - m);
+        half_widths(k) = std::fabs(inverse_normal_root(k)) * figures.residual_sd * Td(n - m);
 }
 
 Vec fitted_values(const Mat& x, const Vec& b, int n, int p)
@@ -252,13 +273,16 @@ Vec fitted_values(const Mat& x, const Vec& b, int n, int p)
     return fitted;
 }
 
-void calc_mlr_confidence(const Mat& x, const Vec& y, int m, const Vec& b, const Vec& inverse_normal_diagonal, int n,
+void calc_mlr_confidence(const Mat& x, const Vec& y, int m, const Vec& b, const Vec& inverse_normal_root, int n,
                          bool free_parameter, FitFigures& figures, Vec& half_widths)
 {
     const int p = free_parameter ? m + 1 : m;
+    // The sums in units of the data's scale (a power of two: the products are exact).
+    const double scale = data_scale(y, n);
+    const double unit = 1.0 / scale;
     double sum = 0.0;
     for (int r = 1; r <= n; ++r)
-        sum += y(r);
+        sum += y(r) * unit;
     const double mean = sum / n;
     // The residuals in extended precision: their sum of squares is then as exact as the fit.
     long double sse = 0.0L;
@@ -267,22 +291,22 @@ void calc_mlr_confidence(const Mat& x, const Vec& y, int m, const Vec& b, const 
         long double fitted = 0.0L;
         for (int k = 1; k <= p; ++k)
             fitted += static_cast<long double>(x(r, k)) * b(k);
-        const long double residual = y(r) - fitted;
+        const long double residual = (y(r) - fitted) * unit;
         sse += residual * residual;
-        sst += (y(r) - mean) * (y(r) - mean);
+        sst += (y(r) * unit - mean) * (y(r) * unit - mean);
     }
-    figures = figures_from_sums(check_finite(static_cast<double>(sse)), check_finite(sst), n, p, all_equal(n, [&y](int i) { return y(i); }));
+    figures = figures_from_sums(check_finite(static_cast<double>(sse)), check_finite(sst), n, p,
+                                all_equal(n, [&y](int i) { return y(i); }), scale);
 
     half_widths.redim(p);
     for (int k = 1; k <= p; ++k)
-        half_widths(k) =
-            Td(n - p) * std::sqrt(std::fabs(figures.variance)) * std::sqrt(std::fabs(inverse_normal_diagonal(k)));
+        half_widths(k) = Td(n - p) * figures.residual_sd * std::fabs(inverse_normal_root(k));
 }
 
 void calc_nlr_statistics(const Mat& x, const Vec& y, const Vec& a, int n, int p, FitFigures& figures,
                          NlrWorkspace* work)
 {
-    const double scale = nlr_data_scale(y, n);
+    const double scale = data_scale(y, n);
     // The scale is a power of two: a product by its inverse is the quotient to the bit.
     const double unit = 1.0 / scale;
     const double* const ys = n > 0 ? y.elements(n) : nullptr;
@@ -385,9 +409,13 @@ NlrMinimumCheck nlr_minimum_check(NlrWorkspace& work, const Mat& x, const Vec& y
     const Vec& values = plain ? model->f : scaled_values;
     Vec step;
     Vec inverse_normal_diagonal;
-    if (!well_conditioned_solution(jacobian, residuals, n, p, step, inverse_normal_diagonal) &&
-        !least_squares(jacobian, residuals, n, p, step, inverse_normal_diagonal))
-        return check;  // the parameters are not determined at a
+    if (!well_conditioned_solution(jacobian, residuals, n, p, step, inverse_normal_diagonal)) {
+        if (!least_squares(jacobian, residuals, n, p, step, inverse_normal_diagonal))
+            return check;  // the parameters are not determined at a
+        // Its roots squared: in the units here (each column's own) the squares are numbers.
+        for (int j = 1; j <= p; ++j)
+            inverse_normal_diagonal(j) *= inverse_normal_diagonal(j);
+    }
     check.determined = true;
     check_finite(sse);
     const double variance = n > p ? sse / (n - p) : 0.0;
@@ -560,7 +588,7 @@ void fit_by_mrqmin(const Mat& x, const Vec& y, int n, int p, const NlrSettings& 
     mrqmin(x, y, sig, n, fit.a, ia, p, covar, alpha, chisq, covariance_only, &work);
 
     fit.iterations = iterations;
-    fit.chisq = chisq * scale * scale;
+    fit.chisq = square_in_data_units(chisq, scale, fit.chisq_beyond_range);
     fit.alamda = alamda;
     if (fit.converged())
         polish(work, x, y, n, p, fit.a, check);

@@ -10,6 +10,8 @@
 //   R^2adj = 1 - (1 - R^2)(n - 1) / df and Variance = SSE / df; Rmsd = sqrt(SSE) / n, the root of
 //   the sum divided by n. When the y values do not vary (SST = 0), R^2 and R^2adj (with df > 0)
 //   are undefined: the figures say so instead of dividing by 0;
+//   the sums are taken in units of the data's scale (data_scale), so the figures hold for data of
+//   any size; a Variance beyond the range of numbers says so (variance_beyond_range);
 //   the 95 % half-width of parameter k is Td(df) sqrt(|Variance|) sqrt(|C(k, k)|), C the inverse
 //   normal matrix (linear models, from the fit's triangular factor) or the covariance of the fit
 //   (nonlinear).
@@ -32,6 +34,13 @@ struct FitFigures {
     double r2adj = 0.0;
     double rmsd = 0.0;
     double variance = 0.0;
+    // Variance is in the square of the data's units: for data near either end of the range of
+    // numbers it can lie beyond that range (as 1e400 or 1e-400), where no number holds it. It is
+    // then infinite or 0, and this is true.
+    bool variance_beyond_range = false;
+    // sqrt(SSE / df) in the data's units, from which the half-widths are taken: it lies within
+    // the range of numbers wherever the data do. sqrt(1e99) without a degree of freedom.
+    double residual_sd = 0.0;
     // The y values do not vary (all equal, or too close for the squares of their deviations to
     // be numbers): R^2, the share of their variation the model explains, is undefined and so is
     // R^2adj from it (both NaN then, R^2adj 0 still without a degree of freedom). Such y values
@@ -44,6 +53,16 @@ struct FitFigures {
 // Variance returned for a fit without a degree of freedom.
 inline constexpr double kNoDegreeOfFreedomVariance = 1e99;
 
+// A power of two near the largest |y(i)|, i = 1..n (1 for none): the figures of every page sum
+// the squares of the observations and residuals in units of it, so that y near 1e200 do not
+// overflow the sums, nor varying y near 1e-200 vanish from them (and pass for y that do not vary).
+double data_scale(const Vec& y, int n);
+
+// A square given in units of scale^2 (scale a power of two), in the data's own units; beyond_range
+// is set where that lies beyond the range of numbers (the result is then infinite or 0; a positive
+// square below the smallest normal number has lost its digits and counts as beyond too).
+double square_in_data_units(double scaled, double scale, bool& beyond_range);
+
 // ---- Linear and polynomial regression ----------------------------------------------------
 
 // The number of coefficients of a polynomial of the given degree: degree + 1 with the free
@@ -55,10 +74,10 @@ int polynomial_parameter_count(int degree, bool free_parameter);
 double polynomial_value(const Vec& coefficients, int degree, bool free_parameter, double x);
 
 // The figures and half_widths(1..m) of a polynomial fit of data(i, 1) = x, data(i, 2) = y,
-// i = 1..n, whose coefficients(1..m) and inverse_normal_diagonal(1..m) (the diagonal C(k, k) of
-// (X'X)^-1) the fit has given. The mean is the sum of y / n term by term; the half-width is
+// i = 1..n, whose coefficients(1..m) and inverse_normal_root(1..m) (sqrt C(k, k), C = (X'X)^-1)
+// the fit has given. The mean is the sum of y / n term by term; the half-width is
 // sqrt(|C(k, k)|) sqrt(Variance) Td(n - m), multiplied in this order.
-void fit_least_squares(const Mat& data, int degree, const Vec& coefficients, const Vec& inverse_normal_diagonal, int n,
+void fit_least_squares(const Mat& data, int degree, const Vec& coefficients, const Vec& inverse_normal_root, int n,
                        bool free_parameter, FitFigures& figures, Vec& half_widths);
 
 // ---- Multiple linear regression ----------------------------------------------------------
@@ -68,9 +87,9 @@ Vec fitted_values(const Mat& x, const Vec& b, int n, int p);
 
 // The figures and half_widths(1..p) of a multiple linear fit: x(1..n, 1..p) the design as fitted
 // (a column of ones first with the free parameter, p = m + 1; p = m through the origin), y(1..n)
-// the observations, b(1..p) the coefficients and inverse_normal_diagonal(1..p) the diagonal of
-// (X'X)^-1 that the fit gave.
-void calc_mlr_confidence(const Mat& x, const Vec& y, int m, const Vec& b, const Vec& inverse_normal_diagonal, int n,
+// the observations, b(1..p) the coefficients and inverse_normal_root(1..p) the square roots of
+// the diagonal of (X'X)^-1 that the fit gave.
+void calc_mlr_confidence(const Mat& x, const Vec& y, int m, const Vec& b, const Vec& inverse_normal_root, int n,
                          bool free_parameter, FitFigures& figures, Vec& half_widths);
 
 // ---- Nonlinear regression ----------------------------------------------------------------
@@ -114,6 +133,7 @@ struct NlrFit {
     int max_iterations = 0;  // the limit in force, as the iteration note compares
     double chisq = 0.0;      // mrqmin only
     double alamda = 0.0;     // mrqmin only: the damping of the last step
+    bool chisq_beyond_range = false;  // mrqmin only: chisq lies beyond the range of numbers
     FitFigures figures;      // at the fitted parameters
     NlrStop stop = NlrStop::converged;
     bool converged() const { return stop == NlrStop::converged; }

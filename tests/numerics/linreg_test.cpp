@@ -178,9 +178,9 @@ TEST(Polyreg, ExactFits)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Vec coef;
-        Vec inverse_normal_diagonal;
-        const bool determined = c.origin ? kes::polyreg_origin(c.xy, c.xy.rows(), c.degree, coef, inverse_normal_diagonal)
-                                         : kes::polyreg(c.xy, c.xy.rows(), c.degree, coef, inverse_normal_diagonal);
+        Vec inverse_normal_root;
+        const bool determined = c.origin ? kes::polyreg_origin(c.xy, c.xy.rows(), c.degree, coef, inverse_normal_root)
+                                         : kes::polyreg(c.xy, c.xy.rows(), c.degree, coef, inverse_normal_root);
         ASSERT_TRUE(determined);
         expect_vec_near(coef, c.coef, 1e-12);
     }
@@ -189,9 +189,9 @@ TEST(Polyreg, ExactFits)
 TEST(Polyreg, OverflowingPowerRaisesOverflow)
 {
     Vec coef;
-    Vec inverse_normal_diagonal;
+    Vec inverse_normal_root;
     EXPECT_EQ(error_number([&] {
-                  (void)kes::polyreg(xy_of({{1e120, 1}, {1, 2}, {2, 3}, {3, 4}}), 4, 3, coef, inverse_normal_diagonal);
+                  (void)kes::polyreg(xy_of({{1e120, 1}, {1, 2}, {2, 3}, {3, 4}}), 4, 3, coef, inverse_normal_root);
               }),
               6);
 }
@@ -201,29 +201,36 @@ TEST(Mlinreg, ExactFitsAndTheDesignKeepsExactlyTheUsedColumns)
     // The caller's matrix keeps its rows and values and ends with m + 1 (or m) columns.
     Mat x{{1, 1, 0, 99}, {1, 0, 1, 99}, {1, 1, 1, 99}, {1, 2, 1, 99}};
     Vec b;
-    Vec inverse_normal_diagonal;
-    ASSERT_TRUE(kes::mlinreg(x, Vec{3, 4, 6, 8}, 4, 2, b, inverse_normal_diagonal));
+    Vec inverse_normal_root;
+    ASSERT_TRUE(kes::mlinreg(x, Vec{3, 4, 6, 8}, 4, 2, b, inverse_normal_root));
     expect_vec_near(b, Vec{1, 2, 3}, 1e-12);
     EXPECT_EQ(x, (Mat{{1, 1, 0}, {1, 0, 1}, {1, 1, 1}, {1, 2, 1}}));
 
     Mat x_origin{{1, 5}, {2, 5}};
-    ASSERT_TRUE(kes::mlinreg_origin(x_origin, Vec{2, 4}, 2, 1, b, inverse_normal_diagonal));
+    ASSERT_TRUE(kes::mlinreg_origin(x_origin, Vec{2, 4}, 2, 1, b, inverse_normal_root));
     expect_vec_near(b, Vec{2}, 1e-12);
     EXPECT_EQ(x_origin, (Mat{{1}, {2}}));
 }
 
-TEST(LeastSquares, TheInverseNormalDiagonalOfASmallDesign)
+TEST(LeastSquares, TheRootsOfTheInverseNormalDiagonalOfASmallDesign)
 {
-    // x'x = [[4, 6], [6, 14]] for the rows (1, 0), (1, 1), (1, 2), (1, 3): its inverse is
-    // [[14, -6], [-6, 4]] / 20. The data lie on y = 2 - x plus a residual pattern orthogonal to
-    // both columns.
-    const Mat x{{1, 0}, {1, 1}, {1, 2}, {1, 3}};
-    const Vec y{2 + 1, 1 - 1, 0 - 1, -1 + 1};
-    Vec coef;
-    Vec inverse_normal_diagonal;
-    ASSERT_TRUE(kes::least_squares(x, y, 4, 2, coef, inverse_normal_diagonal));
-    expect_vec_near(coef, Vec{2, -1}, 1e-14);
-    expect_vec_near(inverse_normal_diagonal, Vec{0.7, 0.2}, 1e-15);
+    // x'x = [[4, 6 t], [6 t, 14 t^2]] for the rows (1, 0), (1, t), (1, 2 t), (1, 3 t): its inverse
+    // is [[14 t^2, -6 t], [-6 t, 4]] / (20 t^2), whose diagonal has the roots sqrt(0.7) and
+    // sqrt(0.2) / t. The data lie on y = 2 - x / t plus a residual pattern orthogonal to both
+    // columns. With t near 1e200 or 1e-200 the diagonal itself lies beyond the range of numbers,
+    // its roots do not.
+    for (const double t : {1.0, 1e200, 1e-200}) {
+        SCOPED_TRACE(t);
+        const Mat x{{1, 0}, {1, t}, {1, 2 * t}, {1, 3 * t}};
+        const Vec y{2 + 1, 1 - 1, 0 - 1, -1 + 1};
+        Vec coef;
+        Vec inverse_normal_root;
+        ASSERT_TRUE(kes::least_squares(x, y, 4, 2, coef, inverse_normal_root));
+        EXPECT_NEAR(coef(1), 2, 1e-14);
+        EXPECT_NEAR(coef(2) * t, -1, 1e-14);
+        EXPECT_NEAR(inverse_normal_root(1), std::sqrt(0.7), 1e-15);
+        EXPECT_NEAR(inverse_normal_root(2) * t, std::sqrt(0.2), 1e-15);
+    }
 }
 
 TEST(LeastSquares, DesignsThatDoNotDetermineTheFitAreRefusedAndWriteNothing)
@@ -260,10 +267,10 @@ TEST(LeastSquares, DesignsThatDoNotDetermineTheFitAreRefusedAndWriteNothing)
         for (int i = 1; i <= c.n; ++i)
             y(i) = i * i - 0.5;
         Vec coef{7};
-        Vec inverse_normal_diagonal{8};
-        EXPECT_FALSE(kes::least_squares(c.x, y, c.n, c.p, coef, inverse_normal_diagonal));
+        Vec inverse_normal_root{8};
+        EXPECT_FALSE(kes::least_squares(c.x, y, c.n, c.p, coef, inverse_normal_root));
         EXPECT_EQ(coef, Vec{7});
-        EXPECT_EQ(inverse_normal_diagonal, Vec{8});
+        EXPECT_EQ(inverse_normal_root, Vec{8});
     }
 }
 
@@ -276,17 +283,17 @@ TEST(LeastSquares, DataOfAnyMagnitudeAndNonFiniteData)
         const Mat x{{magnitude, 1}, {2 * magnitude, 1}, {3 * magnitude, 1}};
         const Vec y{1 + 3, 2 + 3, 3 + 3};
         Vec coef;
-        Vec inverse_normal_diagonal;
-        ASSERT_TRUE(kes::least_squares(x, y, 3, 2, coef, inverse_normal_diagonal));
+        Vec inverse_normal_root;
+        ASSERT_TRUE(kes::least_squares(x, y, 3, 2, coef, inverse_normal_root));
         EXPECT_NEAR(coef(1) * magnitude, 1.0, 1e-14);
         EXPECT_NEAR(coef(2), 3.0, 1e-14);
     }
     Vec coef;
-    Vec inverse_normal_diagonal;
+    Vec inverse_normal_root;
     const double infinity = std::numeric_limits<double>::infinity();
     EXPECT_EQ(error_number([&] {
                   (void)kes::least_squares(Mat{{1, 1}, {1, infinity}, {1, 3}}, Vec{1, 2, 3}, 3, 2, coef,
-                                           inverse_normal_diagonal);
+                                           inverse_normal_root);
               }),
               6);
 }
@@ -307,10 +314,10 @@ TEST(NistRegression, NoInt1ThroughTheOrigin)
     }
     const double certified = data.certified.at("B1");
     Vec coef;
-    Vec inverse_normal_diagonal;
-    ASSERT_TRUE(kes::polyreg_origin(xy, n, 1, coef, inverse_normal_diagonal));
+    Vec inverse_normal_root;
+    ASSERT_TRUE(kes::polyreg_origin(xy, n, 1, coef, inverse_normal_root));
     EXPECT_NEAR(coef(1), certified, std::fabs(certified) * 1e-14);
-    ASSERT_TRUE(kes::mlinreg_origin(x, y, n, 1, coef, inverse_normal_diagonal));
+    ASSERT_TRUE(kes::mlinreg_origin(x, y, n, 1, coef, inverse_normal_root));
     EXPECT_NEAR(coef(1), certified, std::fabs(certified) * 1e-14);
 }
 
@@ -364,7 +371,7 @@ TEST(LeastSquaresFits, AgreeWithTheTextbookFormationOnWellConditionedDesigns)
         y(i) = xy(i, 2);
 
     Vec coef;
-    Vec inverse_normal_diagonal;
+    Vec inverse_normal_root;
     for (const int degree : {1, 3, 5}) {
         for (const bool origin : {false, true}) {
             SCOPED_TRACE(testing::Message() << "degree " << degree << (origin ? " through the origin" : ""));
@@ -374,8 +381,8 @@ TEST(LeastSquaresFits, AgreeWithTheTextbookFormationOnWellConditionedDesigns)
             for (int i = 1; i <= n; ++i)
                 for (int j = 1; j <= p; ++j)
                     design(i, j) = std::pow(xy(i, 1), first_power + j - 1);
-            const bool determined = origin ? kes::polyreg_origin(xy, n, degree, coef, inverse_normal_diagonal)
-                                           : kes::polyreg(xy, n, degree, coef, inverse_normal_diagonal);
+            const bool determined = origin ? kes::polyreg_origin(xy, n, degree, coef, inverse_normal_root)
+                                           : kes::polyreg(xy, n, degree, coef, inverse_normal_root);
             ASSERT_TRUE(determined);
             expect_relative(coef, textbook_least_squares(design, y, n, p), 1e-9);
         }
@@ -389,7 +396,7 @@ TEST(LeastSquaresFits, AgreeWithTheTextbookFormationOnWellConditionedDesigns)
             x(i, j + 1) = std::sin(0.37 * i * j) * (j % 2 == 0 ? 120.0 : -0.8);
     }
     Mat x_fit = x;
-    ASSERT_TRUE(kes::mlinreg(x_fit, y, n, m, coef, inverse_normal_diagonal));
+    ASSERT_TRUE(kes::mlinreg(x_fit, y, n, m, coef, inverse_normal_root));
     expect_relative(coef, textbook_least_squares(x, y, n, m + 1), 1e-11);
 
     Mat x_origin(n, m);
@@ -397,6 +404,6 @@ TEST(LeastSquaresFits, AgreeWithTheTextbookFormationOnWellConditionedDesigns)
         for (int j = 1; j <= m; ++j)
             x_origin(i, j) = x(i, j + 1);
     Mat x_origin_fit = x_origin;
-    ASSERT_TRUE(kes::mlinreg_origin(x_origin_fit, y, n, m, coef, inverse_normal_diagonal));
+    ASSERT_TRUE(kes::mlinreg_origin(x_origin_fit, y, n, m, coef, inverse_normal_root));
     expect_relative(coef, textbook_least_squares(x_origin, y, n, m), 1e-11);
 }

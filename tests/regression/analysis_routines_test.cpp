@@ -14,6 +14,9 @@
 
 namespace {
 
+using kes::Differentiation;
+using kes::Integration;
+using kes::Interpolation;
 using kes::Vec;
 using kes::testing::error_number;
 
@@ -81,11 +84,11 @@ TEST(Interpolation, AtADataAbscissaEveryMethodGivesItsOrdinate)
 {
     const Points p = sample({0, 1, 2.5, 3, 4.5}, [](double x) { return std::exp(0.3 * x); });
     for (int i = 1; i <= p.n; ++i) {
-        const kes::InterpolationResults r = kes::interpolate_all(p.x, p.y, p.n, p.x(i));
-        EXPECT_EQ(r.ratint, p.y(i));
-        EXPECT_EQ(r.ratint_error, 0.0);
-        EXPECT_DOUBLE_EQ(r.spline, p.y(i));
-        EXPECT_EQ(r.linear, p.y(i));
+        const auto r = kes::interpolate_all(p.x, p.y, p.n, p.x(i));
+        EXPECT_EQ(r[Interpolation::ratint].get(), p.y(i));
+        EXPECT_EQ(r[Interpolation::ratint].error_estimate, 0.0);
+        EXPECT_DOUBLE_EQ(r[Interpolation::splint].get(), p.y(i));
+        EXPECT_EQ(r[Interpolation::linear].get(), p.y(i));
     }
 }
 
@@ -93,10 +96,9 @@ TEST(Interpolation, ExactForWhatEachMethodRepresents)
 {
     // A straight line is reproduced by all three; a rational function by ratint alone.
     const Points line = sample({-2, -1, 0.5, 1, 3}, [](double x) { return 4 - 1.5 * x; });
-    const kes::InterpolationResults r = kes::interpolate_all(line.x, line.y, line.n, 0.2);
-    EXPECT_NEAR(r.ratint, 3.7, 1e-12);
-    EXPECT_NEAR(r.spline, 3.7, 1e-12);
-    EXPECT_NEAR(r.linear, 3.7, 1e-12);
+    const auto r = kes::interpolate_all(line.x, line.y, line.n, 0.2);
+    for (const kes::MethodAnswer& answer : r.methods)
+        EXPECT_NEAR(answer.get(), 3.7, 1e-12) << answer.name;
 
     const Points rational = sample({0, 1, 2, 3, 4}, [](double x) { return (1 + x) / (2 + x); });
     double y = 0;
@@ -229,11 +231,11 @@ TEST(ExactCases, LagrangeWithFourPointsIsExactOnACubic)
 TEST(Differentiation, TheThreeMethodsOnACubic)
 {
     const Points p = sample({0, 0.5, 1, 1.5, 2, 2.5, 3}, cubic);
-    const kes::DifferentiationResults r = kes::differentiate_all(p.x, p.y, p.n, 1.2);
-    EXPECT_NEAR(r.lagrange, cubic_slope(1.2), 1e-12);
+    const auto r = kes::differentiate_all(p.x, p.y, p.n, 1.2);
+    EXPECT_NEAR(r[Differentiation::lagrange].get(), cubic_slope(1.2), 1e-12);
     // The natural spline bends differently near the ends; inside it follows the cubic closely.
-    EXPECT_NEAR(r.spline, cubic_slope(1.2), 0.05);
-    EXPECT_NEAR(r.standard, r.spline, 1e-4);
+    EXPECT_NEAR(r[Differentiation::spline].get(), cubic_slope(1.2), 0.05);
+    EXPECT_NEAR(r[Differentiation::standa].get(), r[Differentiation::spline].get(), 1e-4);
 }
 
 // Adding a constant to the ordinates changes the Lagrange and spline slopes by no more than its
@@ -245,16 +247,14 @@ TEST(Differentiation, LevelDataHaveNoSlopeAndAnOffsetChangesNone)
     const Points p = sample(xs, cubic);
     const Points lifted = sample(xs, [](double x) { return 1e8 + cubic(x); });
     for (const double xv : {0.2, 1.2, 2.9}) {
-        const kes::DifferentiationResults r = kes::differentiate_all(p.x, p.y, p.n, xv);
-        const kes::DifferentiationResults shifted = kes::differentiate_all(lifted.x, lifted.y, lifted.n, xv);
-        EXPECT_NEAR(shifted.lagrange, r.lagrange, 1e-6) << xv;
-        EXPECT_NEAR(shifted.spline, r.spline, 1e-6) << xv;
+        const auto r = kes::differentiate_all(p.x, p.y, p.n, xv);
+        const auto shifted = kes::differentiate_all(lifted.x, lifted.y, lifted.n, xv);
+        for (const Differentiation method : {Differentiation::lagrange, Differentiation::spline})
+            EXPECT_NEAR(shifted[method].get(), r[method].get(), 1e-6) << xv << " " << r[method].name;
         for (const double level : {0.1, 1e8, 3e10}) {
             const Points flat = sample(xs, [level](double) { return level; });
-            const kes::DifferentiationResults d = kes::differentiate_all(flat.x, flat.y, flat.n, xv);
-            EXPECT_EQ(d.standard, 0.0) << xv << " " << level;
-            EXPECT_EQ(d.lagrange, 0.0) << xv << " " << level;
-            EXPECT_EQ(d.spline, 0.0) << xv << " " << level;
+            for (const kes::MethodAnswer& answer : kes::differentiate_all(flat.x, flat.y, flat.n, xv).methods)
+                EXPECT_EQ(answer.get(), 0.0) << xv << " " << level << " " << answer.name;
         }
     }
 }
@@ -262,26 +262,24 @@ TEST(Differentiation, LevelDataHaveNoSlopeAndAnOffsetChangesNone)
 TEST(Integration, BoundsInEitherOrderAndEqual)
 {
     const Points p = sample({0, 1, 2, 3, 4, 5}, [](double x) { return x * x; });
-    const kes::IntegrationResults up = kes::integrate_all(p.x, p.y, p.n, 0.5, 4.2);
-    const kes::IntegrationResults down = kes::integrate_all(p.x, p.y, p.n, 4.2, 0.5);
+    const auto up = kes::integrate_all(p.x, p.y, p.n, 0.5, 4.2);
+    const auto down = kes::integrate_all(p.x, p.y, p.n, 4.2, 0.5);
     const double exact = (4.2 * 4.2 * 4.2 - 0.125) / 3.0;
-    EXPECT_NEAR(up.simpson, exact, 1e-9);  // ratint ends, parabolas: exact for x^2
-    EXPECT_NEAR(up.spline, exact, 0.05);
-    EXPECT_NEAR(up.gauleg, exact, 0.05);
-    EXPECT_DOUBLE_EQ(down.gauleg, -up.gauleg);
-    EXPECT_DOUBLE_EQ(down.spline, -up.spline);
-    EXPECT_DOUBLE_EQ(down.simpson, -up.simpson);
+    EXPECT_NEAR(up[Integration::simpson].get(), exact, 1e-9);  // ends on parabolas, parabolas: exact for x^2
+    EXPECT_NEAR(up[Integration::spline].get(), exact, 0.05);
+    EXPECT_NEAR(up[Integration::gauleg].get(), exact, 0.05);
+    for (const Integration method : {Integration::gauleg, Integration::spline, Integration::simpson})
+        EXPECT_DOUBLE_EQ(down[method].get(), -up[method].get()) << up[method].name;
 
-    const kes::IntegrationResults none = kes::integrate_all(p.x, p.y, p.n, 2, 2);
-    EXPECT_EQ(none.gauleg, 0.0);
-    EXPECT_EQ(none.spline, 0.0);
-    EXPECT_EQ(none.simpson, 0.0);
+    for (const kes::MethodAnswer& answer : kes::integrate_all(p.x, p.y, p.n, 2, 2).methods)
+        EXPECT_EQ(answer.get(), 0.0) << answer.name;
 
-    // No data point strictly between the bounds: the spline is the trapezoid of the two ends,
-    // Simpson's rule takes the midpoint as a third point.
-    const kes::IntegrationResults narrow = kes::integrate_all(p.x, p.y, p.n, 2.2, 2.8);
-    EXPECT_NEAR(narrow.spline, 0.6 * (2.2 * 2.2 + 2.8 * 2.8) / 2, 1e-12);
-    EXPECT_NEAR(narrow.simpson, (2.8 * 2.8 * 2.8 - 2.2 * 2.2 * 2.2) / 3, 1e-12);
+    // No data point strictly between the bounds: the spline is the trapezoid of the two ends (on
+    // the natural spline of the data), Simpson's rule takes the midpoint as a third point.
+    const auto narrow = kes::integrate_all(p.x, p.y, p.n, 2.2, 2.8);
+    const kes::NaturalSpline s(p.x, p.y, p.n);
+    EXPECT_NEAR(narrow[Integration::spline].get(), 0.6 * (s(2.2) + s(2.8)) / 2, 1e-12);
+    EXPECT_NEAR(narrow[Integration::simpson].get(), (2.8 * 2.8 * 2.8 - 2.2 * 2.2 * 2.2) / 3, 1e-12);
 }
 
 TEST(Spread, MeanAbsoluteDeviationOverTheMean)

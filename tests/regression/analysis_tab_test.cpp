@@ -8,8 +8,13 @@
 #include <QListWidget>
 #include <QTabWidget>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "app/basGeneral_Lib.h"
 #include "numerics/NR_Public.h"
+#include "regression/AnalysisRoutines.h"
 #include "tests/regression/regression_ui_support.h"
 
 namespace {
@@ -167,8 +172,8 @@ TEST_F(AnalysisTab, ProposedValuesCarryTheWholeNumber)
 
 TEST_F(AnalysisTab, ARoutineThatStopsIsToldWithItsOwnMessageAndWhatToTry)
 {
-    // y = 1 / x sampled symmetrically: the rational interpolation has a pole at 0, which the
-    // integration meets too when a bound lies there.
+    // y = 1 / x sampled symmetrically: the rational interpolation has a pole at 0. The integrals
+    // take nothing from it: a bound there is no pole of theirs.
     analysis_table({"-2", "-1", "1", "2"}, {"-0.5", "-1", "1", "0.5"});
     kes::nr_error_message = "stale";
     part->txtIndepVal->setText(QStringLiteral("0"));
@@ -177,27 +182,32 @@ TEST_F(AnalysisTab, ARoutineThatStopsIsToldWithItsOwnMessageAndWhatToTry)
                                            "through the points has a pole at x = 0: try another value of x."});
     part->txtLowInteg->setText(QStringLiteral("0"));
     part->txtHighInteg->setText(QStringLiteral("2"));
-    part->cmbIntegrationMethod->setCurrentIndex(1);  // SPLINE, whose end values come from ratint
-    solve_page(2);
-    EXPECT_EQ(message_texts(), QStringList{"The integration stopped: Error in routine ratint\rThe rational function "
-                                           "through the points has a pole at a bound or beside the upper one: try "
-                                           "other bounds."});
+    for (const int method : {1, 2}) {  // SPLINE, SIMPSON
+        part->cmbIntegrationMethod->setCurrentIndex(method);
+        solve_page(2);
+        EXPECT_EQ(message_texts(), QStringList{}) << method;
+        EXPECT_FALSE(part->txtIntegResult->text().isEmpty()) << method;
+        EXPECT_FALSE(part->lblLeftOut->isVisibleTo(window)) << method;
+    }
 }
 
 // A level stretch with a step (y = 1, 1, 1, 2 at x = 0..3): the rational interpolation, which
-// gives RATINT's value and the SPLINE and SIMPSON integrals' end values, breaks down at every x
-// that is no data point. The chosen method that answers is shown, and the comparison is made
-// without the methods that stopped, saying why. Equal bounds integrate to 0 by every method.
+// gives RATINT's value, breaks down at every x that is no data point. The chosen method that
+// answers is shown, and the comparison is made without RATINT, saying why. The integrals need no
+// rational interpolation: their ordinates at bounds between the points come from the natural
+// spline (SPLINE) and from the parabola through the three nearest points (SIMPSON).
 // References: the natural spline through the points has second derivatives 0, -0.4, 1.6, 0
-// (its two equations 4 M2 + M3 = 0 and M2 + 4 M3 = 6), so at 2.5 it is 1.5 - 1.6 / 16 = 1.4, and
-// its integral from 0.5 to 2.5 is 0.509375 + 0.95 + 0.5875 = 2.046875, which the Gauss rule with 4
-// nodes meets within 1e-3 (the spline is cubic only piecewise).
+// (its two equations 4 M2 + M3 = 0 and M2 + 4 M3 = 6), so at 2.5 it is 1.5 - 1.6 / 16 = 1.4 and
+// at 0.5 it is 1 + 0.4 * 0.375 / 6 = 1.025; its integral from 0.5 to 2.5 is 0.509375 + 0.95 +
+// 0.5875 = 2.046875, which the Gauss rule with 4 nodes meets within 1e-3 (the spline is cubic
+// only piecewise). SPLINE integrates the natural spline through (0.5, 1.025), (1, 1), (2, 1),
+// (2.5, 1.4): second derivatives -0.4875 and 1.7625 inside (3 M2 + M3 = 0.3, M2 + 3 M3 = 4.8), and
+// the integral 0.5087890625 + 0.946875 + 0.5908203125 = 2.046484375. SIMPSON: 1 from 0.5 to 2, and
+// from 2 to 2.5 the parabola 1 + (x - 1)(x - 2) / 2 through the last three points, 0.5 + 1 / 12.
 TEST_F(AnalysisTab, AMethodThatStopsOnALevelStretchIsLeftOutOfTheComparisonAndTheChosenOneAnswers)
 {
     analysis_table({"0", "1", "2", "3"}, {"1", "1", "1", "2"});
     const QString ratint_stopped = QStringLiteral("RATINT stopped (Error in routine ratint)");
-    const QString spline_stopped = QStringLiteral("SPLINE stopped (Error in routine ratint)");
-    const QString simpson_stopped = QStringLiteral("SIMPSON stopped (Error in routine ratint)");
     const struct {
         int page;
         int method;
@@ -205,12 +215,14 @@ TEST_F(AnalysisTab, AMethodThatStopsOnALevelStretchIsLeftOutOfTheComparisonAndTh
         const char* to;    // the upper bound
         double expected;
         double tolerance;
-        const char* dev;  // nullptr: one answer alone, no spread shown
+        const char* dev;
         QString left_out;
     } cases[] = {
         {0, 2, "2.5", "", 1.5, 0, "Dev = 3.45%", ratint_stopped},  // LINEAR, compared with SPLINT's 1.4
         {0, 1, "2.5", "", 1.4, 1e-12, "Dev = 3.45%", ratint_stopped},
-        {2, 0, "0.5", "2.5", 2.046875, 1e-3, nullptr, spline_stopped + QStringLiteral("; ") + simpson_stopped},
+        {2, 0, "0.5", "2.5", 2.046875, 1e-3, "Dev = 0.79%", QString()},
+        {2, 1, "0.5", "2.5", 2.046484375, 1e-7, "Dev = 0.79%", QString()},
+        {2, 2, "0.5", "2.5", 2.0 + 1.0 / 12.0, 1e-7, "Dev = 0.79%", QString()},
         {2, 0, "1.5", "1.5", 0, 0, "Dev = 0.00%", QString()},
         {2, 1, "1.5", "1.5", 0, 0, "Dev = 0.00%", QString()},
         {2, 2, "0.5", "0.5", 0, 0, "Dev = 0.00%", QString()},
@@ -229,10 +241,8 @@ TEST_F(AnalysisTab, AMethodThatStopsOnALevelStretchIsLeftOutOfTheComparisonAndTh
         EXPECT_EQ(message_texts(), QStringList{});
         ASSERT_FALSE(result->text().isEmpty());
         EXPECT_NEAR(kes::leading_number(result->text()), c.expected, c.tolerance) << result->text().toStdString();
-        EXPECT_EQ(part->lblDev->isVisibleTo(window), c.dev != nullptr);
-        if (c.dev) {
-            EXPECT_EQ(part->lblDev->text(), QString::fromLatin1(c.dev));
-        }
+        EXPECT_TRUE(part->lblDev->isVisibleTo(window));
+        EXPECT_EQ(part->lblDev->text(), QString::fromLatin1(c.dev));
         EXPECT_EQ(part->lblLeftOut->isVisibleTo(window), !c.left_out.isEmpty());
         if (!c.left_out.isEmpty()) {
             EXPECT_EQ(part->lblLeftOut->text(), QStringLiteral("Left out of the comparison: ") + c.left_out + u'.');
@@ -247,14 +257,147 @@ TEST_F(AnalysisTab, AMethodThatStopsOnALevelStretchIsLeftOutOfTheComparisonAndTh
               QStringList{"The interpolation stopped: Error in routine ratint\rEqual y values side by side (a step or a "
                           "level stretch) leave the rational function through the points undetermined: choose SPLINT "
                           "or LINEAR."});
-    part->cmbIntegrationMethod->setCurrentIndex(2);
-    part->txtLowInteg->setText(QStringLiteral("0.5"));
-    part->txtHighInteg->setText(QStringLiteral("2.5"));
-    solve_page(2);
+}
+
+// Readings to 0.1, one repeated: 0, 1.2, 2.3, 3.1, 3.1, 4.0, 5.2, 6.1 at x = 0..7. RATINT meets a
+// true pole of the rational function there, at every x that is no data point, and says so; every
+// other method gives its own answer, the integrals from bound to bound and between the points.
+// References: SIMPSON 0..7 is Simpson's rule over 0..6, (y0 + 4 y1 + y2) / 3 + ..., plus the
+// parabola through x = 5, 6, 7 over 6..7, (-y5 + 8 y6 + 5 y7) / 12: 49.2 / 3 + 68.1 / 12 = 22.075.
+// LAGRANGE at 3.5 is the slope of the cubic through x = 3..6, 3.1 + 0.45 (x - 3)(x - 4) - 0.1 (x - 3)
+// (x - 4)(x - 5): 0.025. The spline's values come from a second construction: the tridiagonal spline
+// (the routine `spline`) integrated by a fine midpoint rule, differentiated by central differences.
+TEST_F(AnalysisTab, RepeatedReadingsStopOnlyTheRationalInterpolation)
+{
+    const QStringList xs{"0", "1", "2", "3", "4", "5", "6", "7"};
+    const QStringList ys{"0", "1.2", "2.3", "3.1", "3.1", "4.0", "5.2", "6.1"};
+    analysis_table(xs, ys);
+    kes::Vec x(8);
+    kes::Vec y(8);
+    for (int i = 1; i <= 8; ++i) {
+        x(i) = xs[i - 1].toDouble();
+        y(i) = ys[i - 1].toDouble();
+    }
+    // The natural spline through the points, by the other construction; and the natural spline
+    // through (from, s(from)), the points between and (to, s(to)), which SPLINE integrates.
+    const auto spline_through = [](const std::vector<double>& px, const std::vector<double>& py) {
+        kes::Vec sx(static_cast<int>(px.size()));
+        kes::Vec sy(sx.size());
+        for (int i = 1; i <= sx.size(); ++i) {
+            sx(i) = px[static_cast<std::size_t>(i - 1)];
+            sy(i) = py[static_cast<std::size_t>(i - 1)];
+        }
+        kes::Vec y2;
+        kes::spline(sx, sy, sx.size(), y2);
+        return [sx, sy, y2](double v) { return kes::splint(sx, sy, y2, sx.size(), v); };
+    };
+    const auto data_spline = spline_through({0, 1, 2, 3, 4, 5, 6, 7}, {0, 1.2, 2.3, 3.1, 3.1, 4.0, 5.2, 6.1});
+    const auto integral = [](const std::function<double(double)>& f, double from, double to) {
+        const int steps = 200000;
+        double sum = 0;
+        for (int k = 0; k < steps; ++k) sum += f(from + (k + 0.5) * (to - from) / steps);
+        return sum * (to - from) / steps;
+    };
+    const auto spline_between = spline_through({0.5, 1, 2, 3, 4, 5, 6, 6.5},
+                                               {data_spline(0.5), 1.2, 2.3, 3.1, 3.1, 4.0, 5.2, data_spline(6.5)});
+    const double spline_slope = (data_spline(3.5 + 1e-6) - data_spline(3.5 - 1e-6)) / 2e-6;
+    const struct {
+        int page;
+        int method;
+        const char* from;  // the point, or the lower bound
+        const char* to;
+        double expected;
+        double tolerance;
+    } cases[] = {
+        {0, 1, "3.5", "", data_spline(3.5), 1e-7},  // SPLINT (the box shows 8 digits)
+        {0, 2, "3.5", "", 3.1, 0},                   // LINEAR
+        {1, 0, "3.5", "", spline_slope, 1e-4},       // STANDA
+        {1, 1, "3.5", "", 0.025, 1e-12},             // LAGRANGE
+        {1, 2, "3.5", "", spline_slope, 1e-6},       // SPLINE
+        {2, 0, "0", "7", integral(data_spline, 0, 7), 1e-2},  // GAULEG, 8 nodes on a piecewise cubic
+        {2, 1, "0", "7", integral(data_spline, 0, 7), 1e-6},
+        {2, 2, "0", "7", 22.075, 1e-6},
+        {2, 1, "0.5", "6.5", integral(spline_between, 0.5, 6.5), 1e-6},
+        {2, 1, "6.5", "0.5", -integral(spline_between, 0.5, 6.5), 1e-6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("page %1, method %2, from %3 to %4").arg(c.page).arg(c.method).arg(c.from, c.to).toStdString());
+        QLineEdit* const results[] = {part->txtDepVal, part->txtDiffResult, part->txtIntegResult};
+        QComboBox* const methods[] = {part->cmbInterpolationMethod, part->cmbDifferentiationMethod,
+                                      part->cmbIntegrationMethod};
+        methods[c.page]->setCurrentIndex(c.method);
+        part->txtIndepVal->setText(QString::fromLatin1(c.from));
+        part->txtIndepVarValue->setText(QString::fromLatin1(c.from));
+        part->txtLowInteg->setText(QString::fromLatin1(c.from));
+        part->txtHighInteg->setText(QString::fromLatin1(c.to));
+        solve_page(c.page);
+        EXPECT_EQ(message_texts(), QStringList{});
+        EXPECT_NEAR(kes::leading_number(results[c.page]->text()), c.expected, c.tolerance)
+            << results[c.page]->text().toStdString();
+        EXPECT_TRUE(part->lblDev->isVisibleTo(window));
+        EXPECT_EQ(part->lblLeftOut->isVisibleTo(window), c.page == 0);
+        if (c.page == 0) {
+            EXPECT_EQ(part->lblLeftOut->text(),
+                      QStringLiteral("Left out of the comparison: RATINT stopped (Error in routine ratint)."));
+        }
+    }
+}
+
+// A run that stops, or is refused, leaves nothing of the run before it: no result, no error
+// estimate, no spread, no list of methods left out, no warning.
+TEST_F(AnalysisTab, ARunThatStopsClearsWhatTheRunBeforeItShowed)
+{
+    analysis_table({"0", "1", "2", "3", "4", "5", "6", "7"}, {"0", "1.2", "2.3", "3.1", "3.1", "4.0", "5.2", "6.1"});
+    const auto nothing_shown = [this] {
+        EXPECT_TRUE(part->txtDepVal->text().isEmpty());
+        for (const QLabel* label : {part->lblErr, part->lblDev, part->lblLeftOut, part->lblWarning})
+            EXPECT_FALSE(label->isVisibleTo(window)) << label->text().toStdString();
+    };
+    // RATINT at a data point answers with its error estimate; SPLINT between the points answers
+    // and lists RATINT as left out. Then RATINT between the points stops.
+    for (const auto& [method, at] : {std::pair{0, "4"}, std::pair{1, "3.5"}}) {
+        part->cmbInterpolationMethod->setCurrentIndex(method);
+        part->txtIndepVal->setText(QString::fromLatin1(at));
+        solve_page(0);
+        ASSERT_EQ(message_texts(), QStringList{});
+        EXPECT_FALSE(part->txtDepVal->text().isEmpty());
+        EXPECT_TRUE(part->lblDev->isVisibleTo(window));
+        EXPECT_EQ(part->lblErr->isVisibleTo(window), method == 0);
+        EXPECT_EQ(part->lblLeftOut->isVisibleTo(window), method == 1);
+
+        part->cmbInterpolationMethod->setCurrentIndex(0);
+        part->txtIndepVal->setText(QStringLiteral("3.5"));
+        solve_page(0);
+        EXPECT_EQ(message_texts().size(), 1);
+        nothing_shown();
+    }
+    // A refusal too.
+    part->cmbInterpolationMethod->setCurrentIndex(2);
+    solve_page(0);
+    ASSERT_TRUE(part->lblDev->isVisibleTo(window));
+    part->txtIndepVal->setText(QStringLiteral("8"));
+    solve_page(0);
+    EXPECT_EQ(message_texts(), QStringList{"Independent variable value must be inside the range where x data is available."});
+    nothing_shown();
+}
+
+// Ordinates whose differences go beyond the range of numbers: the spline's methods say so in
+// words, and LAGRANGE, whose window of four points holds no such difference, answers.
+TEST_F(AnalysisTab, AMethodWhoseValuesOverflowSaysSo)
+{
+    analysis_table({"1", "2", "3", "4", "5", "6", "7", "8"}, {"0", "1", "2", "3", "4", "1.7E+308", "-1.7E+308", "0"});
+    part->txtIndepVarValue->setText(QStringLiteral("1.5"));
+    part->cmbDifferentiationMethod->setCurrentIndex(2);  // SPLINE
+    solve_page(1);
     EXPECT_EQ(message_texts(),
-              QStringList{"The integration stopped: Error in routine ratint\rEqual y values side by side (a step or a "
-                          "level stretch) leave the rational function through the points undetermined, and it gives "
-                          "the ordinates at the bounds: choose GAULEG."});
+              QStringList{"The differentiation stopped: its values grew beyond the range of numbers"});
+    part->cmbDifferentiationMethod->setCurrentIndex(1);  // LAGRANGE, through x = 1..4
+    solve_page(1);
+    EXPECT_EQ(message_texts(), QStringList{});
+    EXPECT_NEAR(kes::leading_number(part->txtDiffResult->text()), 1.0, 1e-12);
+    EXPECT_EQ(part->lblLeftOut->text(), QStringLiteral("Left out of the comparison: STANDA stopped (its values grew "
+                                                       "beyond the range of numbers); SPLINE stopped (its values grew "
+                                                       "beyond the range of numbers)."));
 }
 
 // y values that do not vary: every method of every page gives the constant, its slope 0 or its

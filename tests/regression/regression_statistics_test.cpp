@@ -105,11 +105,11 @@ TEST(PolynomialFigures, NistCertifiedValues)
             xy(i, 2) = data.y[static_cast<std::size_t>(i - 1)];
         }
         Vec coefficients;
-        Vec inverse_normal_diagonal;
-        ASSERT_TRUE(kes::polyreg(xy, n, set.degree, coefficients, inverse_normal_diagonal));
+        Vec inverse_normal_root;
+        ASSERT_TRUE(kes::polyreg(xy, n, set.degree, coefficients, inverse_normal_root));
         FitFigures f;
         Vec half_widths;
-        kes::fit_least_squares(xy, set.degree, coefficients, inverse_normal_diagonal, n, true, f, half_widths);
+        kes::fit_least_squares(xy, set.degree, coefficients, inverse_normal_root, n, true, f, half_widths);
         expect_certified(data, coefficients, half_widths, f, n, set.digits);
     }
 }
@@ -142,11 +142,11 @@ TEST(MultipleLinearFigures, NistCertifiedValues)
             y(r) = data.y[static_cast<std::size_t>(r - 1)];
         }
         Vec b;
-        Vec inverse_normal_diagonal;
-        ASSERT_TRUE(kes::mlinreg(x, y, n, m, b, inverse_normal_diagonal));
+        Vec inverse_normal_root;
+        ASSERT_TRUE(kes::mlinreg(x, y, n, m, b, inverse_normal_root));
         FitFigures f;
         Vec half_widths;
-        kes::calc_mlr_confidence(x, y, m, b, inverse_normal_diagonal, n, true, f, half_widths);
+        kes::calc_mlr_confidence(x, y, m, b, inverse_normal_root, n, true, f, half_widths);
         expect_certified(data, b, half_widths, f, n, set.digits);
     }
 }
@@ -376,7 +376,7 @@ TEST(Figures, NoDegreeOfFreedomAndPerfectFits)
     const Vec line{-1, 3};
     FitFigures f;
     Vec half_widths;
-    kes::fit_least_squares(two_points, 1, line, Vec{2.5, 0.5}, 2, true, f, half_widths);
+    kes::fit_least_squares(two_points, 1, line, Vec{std::sqrt(2.5), std::sqrt(0.5)}, 2, true, f, half_widths);
     EXPECT_DOUBLE_EQ(f.r2, 1.0);
     EXPECT_EQ(f.r2adj, 0.0);
     EXPECT_EQ(f.variance, 1e99);
@@ -393,7 +393,7 @@ TEST(Figures, NoDegreeOfFreedomAndPerfectFits)
 
     // Rmsd is the root of SSE divided by n: residuals 2, -2, 2, -2 give sqrt(16) / 4 = 1.
     const Mat xy{{1, 2}, {2, -2}, {3, 2}, {4, -2}};
-    kes::fit_least_squares(xy, 1, Vec{0}, Vec{1.0 / 30}, 4, false, f, half_widths);
+    kes::fit_least_squares(xy, 1, Vec{0}, Vec{std::sqrt(1.0 / 30)}, 4, false, f, half_widths);
     EXPECT_EQ(f.rmsd, 1.0);
 
     // Multiple linear regression through the origin with as many observations as coefficients.
@@ -421,10 +421,10 @@ TEST(Figures, EqualObservationsLeaveRSquaredUndefined)
     // 0.1 three times: its mean, summed in thirds, is not exactly 0.1.
     const Mat flat{{1, 0.1}, {2, 0.1}, {3, 0.1}};
     Vec coefficients;
-    Vec inverse_normal_diagonal;
-    ASSERT_TRUE(kes::polyreg(flat, 3, 1, coefficients, inverse_normal_diagonal));
+    Vec inverse_normal_root;
+    ASSERT_TRUE(kes::polyreg(flat, 3, 1, coefficients, inverse_normal_root));
     EXPECT_EQ(coefficients, (Vec{0.1, 0}));
-    kes::fit_least_squares(flat, 1, coefficients, inverse_normal_diagonal, 3, true, f, half_widths);
+    kes::fit_least_squares(flat, 1, coefficients, inverse_normal_root, 3, true, f, half_widths);
     expect_undefined(f, true);
     EXPECT_EQ(half_widths, (Vec{0, 0}));
     // Without a degree of freedom R^2adj keeps its 0.
@@ -434,9 +434,9 @@ TEST(Figures, EqualObservationsLeaveRSquaredUndefined)
     Mat x{{1, 1, 0}, {1, 2, 3}, {1, 3, 1}, {1, 4, 5}};
     const Vec y{5, 5, 5, 5};
     Vec b;
-    ASSERT_TRUE(kes::mlinreg(x, y, 4, 2, b, inverse_normal_diagonal));
+    ASSERT_TRUE(kes::mlinreg(x, y, 4, 2, b, inverse_normal_root));
     EXPECT_EQ(b, (Vec{5, 0, 0}));
-    kes::calc_mlr_confidence(x, y, 2, b, inverse_normal_diagonal, 4, true, f, half_widths);
+    kes::calc_mlr_confidence(x, y, 2, b, inverse_normal_root, 4, true, f, half_widths);
     expect_undefined(f, true);
 
     // The nonlinear figures at a model that gives the constant.
@@ -459,9 +459,90 @@ TEST(Figures, EqualObservationsLeaveRSquaredUndefined)
 
     // Through the origin the constant is no part of the model: the residuals stay.
     const Mat level{{1, 2}, {2, 2}};
-    kes::fit_least_squares(level, 1, Vec{1.2}, Vec{0.2}, 2, false, f, half_widths);
+    kes::fit_least_squares(level, 1, Vec{1.2}, Vec{std::sqrt(0.2)}, 2, false, f, half_widths);
     EXPECT_FALSE(f.r2_defined());
     EXPECT_GT(f.variance, 0.0);
+}
+
+// Figures of data near either end of the range of numbers are those of the same data at everyday
+// size, scaled: the sums of squares are taken in the data's scale, and the half-widths from roots
+// that stay in the coefficients' units. A Variance beyond the range of numbers (the square of 1e200
+// or 1e-200) says so. Reference: y = s (3 + 2 u + r) at x = t u, u = 0..4, with r = 1, -2, 0, 2,
+// -1, orthogonal to 1 and u, is fitted by the line 3 s + (2 s / t) x with SSE = 10 s^2 and
+// SST = 50 s^2: R^2 = 0.8, R^2adj = 1 - 0.2 * 4 / 3, Rmsd = s sqrt(10) / 5, Variance 10 s^2 / 3;
+// in u, (X'X)^-1 = [[30, -10], [-10, 5]] / 50, so the half-widths are Td(3) s sqrt(10 / 3) times
+// sqrt(0.6) and sqrt(0.1) / t.
+TEST(Figures, DataNearEitherEndOfTheRangeOfNumbersKeepTheirFigures)
+{
+    const std::vector<double> xs{0, 1, 2, 3, 4};
+    const std::vector<double> r{1, -2, 0, 2, -1};
+    const struct {
+        double s;  // the size of y
+        double t;  // the size of x
+    } scales[] = {{1, 1}, {1e200, 1}, {1e-200, 1}, {1, 1e200}, {1, 1e-200}};
+    for (const auto [s, t] : scales) {
+        Mat xy(5, 2);
+        Mat design(5, 2);
+        Vec y(5);
+        for (int i = 1; i <= 5; ++i) {
+            const double u = xs[static_cast<std::size_t>(i - 1)];
+            const double x = t * u;
+            y(i) = s * (3 + 2 * u + r[static_cast<std::size_t>(i - 1)]);
+            xy(i, 1) = x;
+            xy(i, 2) = y(i);
+            design(i, 1) = 1;
+            design(i, 2) = x;
+        }
+        struct Fitted {
+            const char* kind;
+            Vec coefficients;
+            FitFigures figures;
+            Vec half_widths;
+        };
+        std::vector<Fitted> fitted(4);
+        fitted[0].kind = "polynomial";
+        Vec inverse_normal_root;
+        ASSERT_TRUE(kes::polyreg(xy, 5, 1, fitted[0].coefficients, inverse_normal_root));
+        kes::fit_least_squares(xy, 1, fitted[0].coefficients, inverse_normal_root, 5, true, fitted[0].figures,
+                               fitted[0].half_widths);
+        fitted[1].kind = "multiple linear";
+        ASSERT_TRUE(kes::mlinreg(design, y, 5, 1, fitted[1].coefficients, inverse_normal_root));
+        kes::calc_mlr_confidence(design, y, 1, fitted[1].coefficients, inverse_normal_root, 5, true,
+                                 fitted[1].figures, fitted[1].half_widths);
+        const kes::testing::NlrData data =
+            kes::testing::nlr_data({xy(1, 1), xy(2, 1), xy(3, 1), xy(4, 1), xy(5, 1)}, {y(1), y(2), y(3), y(4), y(5)});
+        for (const kes::NlrMethod method : {kes::NlrMethod::mrqmin, kes::NlrMethod::lm}) {
+            kes::testing::set_nlr_model("a + b*x", {"a", "b"}, {"x"});
+            const kes::NlrFit fit = kes::fit_nonlinear_model(data.x, data.y, 5, Vec{s, s / t}, method, {});
+            ASSERT_TRUE(fit.converged()) << s << " " << t;
+            Fitted& f = fitted[method == kes::NlrMethod::mrqmin ? 2 : 3];
+            f = {method == kes::NlrMethod::mrqmin ? "nonlinear by mrqmin" : "nonlinear by L-M", fit.a, fit.figures,
+                 fit.half_width};
+            if (method == kes::NlrMethod::mrqmin) {
+                // chi-square, 100 SSE with the weights of sig 0.1, is a square of the data's size too.
+                EXPECT_EQ(fit.chisq_beyond_range, s != 1.0);
+                if (s == 1.0) {
+                    EXPECT_NEAR(fit.chisq, 1000, 1e-6);
+                }
+            }
+        }
+        for (const Fitted& f : fitted) {
+            SCOPED_TRACE(testing::Message() << f.kind << " at y " << s << ", x " << t);
+            expect_relative(f.coefficients(1), 3 * s, 1e-9, "a0");
+            expect_relative(f.coefficients(2), 2 * s / t, 1e-9, "a1");
+            EXPECT_FALSE(f.figures.y_constant);
+            EXPECT_NEAR(f.figures.r2, 0.8, 1e-9);
+            EXPECT_NEAR(f.figures.r2adj, 1 - 0.2 * 4 / 3, 1e-9);
+            expect_relative(f.figures.rmsd, s * std::sqrt(10.0) / 5, 1e-9, "Rmsd");
+            expect_relative(f.figures.residual_sd, s * std::sqrt(10.0 / 3), 1e-9, "sqrt(Variance)");
+            EXPECT_EQ(f.figures.variance_beyond_range, s != 1.0);
+            if (s == 1.0) {
+                expect_relative(f.figures.variance, 10.0 / 3, 1e-9, "Variance");
+            }
+            expect_relative(f.half_widths(1), kes::Td(3) * s * std::sqrt(10.0 / 3) * std::sqrt(0.6), 1e-6, "a0 +/-");
+            expect_relative(f.half_widths(2), kes::Td(3) * s * std::sqrt(10.0 / 3) * std::sqrt(0.1) / t, 1e-6, "a1 +/-");
+        }
+    }
 }
 
 TEST(PolynomialValue, RisingPowersWithAndWithoutTheFreeParameter)

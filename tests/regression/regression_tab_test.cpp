@@ -629,6 +629,22 @@ TEST_F(RegressionTab, RunFailuresShowTheirOwnCauseOnly)
                                            "regression cannot be run."});
     EXPECT_EQ(dialogs.messages.at(0).icon, kes::MsgIcon::Exclamation);
     EXPECT_TRUE(reports().isEmpty());
+
+    // A quadratic in x near 1e200: x^2 lies beyond the range of numbers, and the box says so.
+    dialogs.messages.clear();
+    table({"u", "v", "y"}, {{"1e200", "2e200", "3e200", "4e200"}, {"0", "3", "1", "5"}, {"5", "6", "8", "9"}});
+    window->invalidate_tab_setup(true);
+    show_tab(0);
+    show_tab(1);
+    part->sstReg->setCurrentIndex(0);
+    part->cmbPolDepVar->setCurrentText(QStringLiteral("y"));
+    part->cmbPolIndepVar->setCurrentText(QStringLiteral("u"));
+    select_only(part->lstPolDegree, {1});
+    window->cmdSolve_Click();
+    EXPECT_EQ(message_texts(), QStringList{"The polynomial regression stopped: its values grew beyond the range of "
+                                           "numbers (a power of x, or a fitted value).\rExpress the data in units "
+                                           "that bring them nearer to 1."});
+    EXPECT_TRUE(reports().isEmpty());
 }
 
 // All y values equal: every kind of regression fits them exactly (the constant, no slope) and
@@ -698,6 +714,98 @@ TEST_F(RegressionTab, EqualYValuesAreFitExactlyByEveryKindAndTheUndefinedFigures
                 << row.toStdString();
         // The model column gives the y values back.
         EXPECT_EQ(column(4, 5), QStringList(5, QStringLiteral("0.1")));
+    }
+}
+
+// Data near either end of the range of numbers, on every page: the report gives the figures of the
+// same data at everyday size, scaled, and says of a Variance (a square of the data's size) that it
+// lies beyond the range of numbers, never "Inf", "NaN", 0 or that the y values do not vary.
+// Reference: y = s (3 + 2 x + r) at x = 0..4 with r = 1, -2, 0, 2, -1, orthogonal to 1 and x, is
+// fitted by 3 s + 2 s x with R^2 = 1 - 10 / 50 and Rmsd = s sqrt(10) / 5, and the half-width of
+// the slope is Td(3) s sqrt(10 / 3) sqrt(0.1); y = s (3 + 2 x + x^2 + q) with q = -1, 2, 0, -2, 1,
+// orthogonal to 1, x and x^2, by 3 s + 2 s x + s x^2 with R^2 = 1 - 10 / 384.
+TEST_F(RegressionTab, FiguresOfDataNearEitherEndOfTheRangeOfNumbers)
+{
+    const QString beyond = QStringLiteral("beyond the range of numbers");
+    const struct Kind {
+        const char* what;
+        int page;
+        std::function<void()> choose;
+        bool quadratic;
+        const char* variance_label;
+    } kinds[] = {
+        {"linear", 0, [this] { select_only(part->lstPolDegree, {0}); }, false, " Variance = \\tab "},
+        {"polynomial", 0, [this] { select_only(part->lstPolDegree, {1}); }, true, " Variance = \\tab "},
+        {"multiple", 1,
+         [this] {
+             part->cmbMLDepVar->setCurrentText(QStringLiteral("y"));
+             part->cmbMLDepVar_Click();
+             for (int i = 0; i < part->lstMLIndepVars->count(); ++i)
+                 part->lstMLIndepVars->item(i)->setSelected(part->lstMLIndepVars->item(i)->text() == "x");
+         },
+         false, " Variance = \\tab "},
+        {"nonlinear by mrqmin", 2,
+         [this] {
+             enter_model(QStringLiteral("y"), QStringLiteral("a + b*x"));
+             part->cmbNLRMethod->setCurrentIndex(0);
+         },
+         false, "Variance } = "},
+        {"nonlinear by L-M", 2,
+         [this] {
+             enter_model(QStringLiteral("y"), QStringLiteral("a + b*x"));
+             part->cmbNLRMethod->setCurrentIndex(1);
+         },
+         false, "Variance } = "},
+    };
+    const double r[] = {1, -2, 0, 2, -1};
+    const double q[] = {-1, 2, 0, -2, 1};
+    for (const double s : {1e200, 1e-200}) {
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(testing::Message() << kind.what << " at " << s);
+            kes::test::delete_top_level_windows();
+            window = new kes::frmRGT;
+            window->show();
+            QCoreApplication::processEvents();
+            part = dynamic_cast<kes::RegressionPart*>(window->regression_tabs());
+            QStringList xs;
+            QStringList ys;
+            for (int i = 0; i < 5; ++i) {
+                xs << QString::number(i);
+                const double y = kind.quadratic ? s * (3 + 2 * i + i * i + q[i]) : s * (3 + 2 * i + r[i]);
+                ys << QString::number(y, 'g', 17);
+            }
+            table({"x", "y"}, {xs, ys});
+            show_tab(1);
+            part->sstReg->setCurrentIndex(kind.page);
+            if (kind.page == 0) {
+                part->cmbPolDepVar->setCurrentText(QStringLiteral("y"));
+                part->cmbPolIndepVar->setCurrentText(QStringLiteral("x"));
+            }
+            kind.choose();
+            if (kind.page == 2) guesses({QString::number(s), QString::number(s)});
+            part->chkReport->setChecked(true);
+            dialogs.messages.clear();
+            window->cmdSolve_Click();
+            EXPECT_EQ(message_texts(), QStringList{});
+            if (reports().size() != 1) {
+                ADD_FAILURE() << reports().size() << " reports";
+                continue;
+            }
+            const QString rtf = reports().first()->txtSolution->rtf_text();
+            for (const char* never : {"Inf", "NaN", "do not vary", "NOTE"})
+                EXPECT_FALSE(rtf.contains(QLatin1String(never))) << never << "\n" << rtf.toStdString();
+            EXPECT_TRUE(rtf.contains(QLatin1String(kind.variance_label) + beyond)) << rtf.toStdString();
+            // mrqmin's chi-square, 100 SSE with the weights of sig 0.1, is such a square too.
+            if (kind.page == 2 && part->cmbNLRMethod->currentIndex() == 0) {
+                EXPECT_TRUE(rtf.contains(QStringLiteral("Chi-Sq   } = ") + beyond)) << rtf.toStdString();
+            }
+            EXPECT_TRUE(rtf.contains(kes::format_number(kind.quadratic ? 1 - 10.0 / 384 : 0.8))) << rtf.toStdString();
+            EXPECT_TRUE(rtf.contains(kes::format_number(s * std::sqrt(10.0) / 5))) << rtf.toStdString();
+            if (!kind.quadratic) {
+                const QString slope_half_width = kes::format_number(kes::Td(3) * s * std::sqrt(10.0 / 3) * std::sqrt(0.1));
+                EXPECT_TRUE(rtf.contains(slope_half_width)) << slope_half_width.toStdString() << "\n" << rtf.toStdString();
+            }
+        }
     }
 }
 
