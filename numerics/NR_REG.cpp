@@ -734,25 +734,28 @@ const NlrJacobian& nlr_jacobian(NlrWorkspace& work, const Mat& x, int ndata, con
     // A step follows the parameter's size, but a parameter near 0 (a phase, a centre, an intercept)
     // may move the model far more than its size says: such a step changes the model by little
     // more than its rounding at most points, and the difference keeps few of its digits, or none.
-    // Its column is taken again with the step the parameter's effect asks for: where the first
-    // step registered, the size at which the parameter changes the model at the median point by a
-    // square root of epsilon of its value, and so keeps about eight digits whatever the parameter's
-    // value (taken where it is four times the first step or more, so that a step near it stays);
-    // where the first step did not register at most points, a parameter below 1 takes the step it
-    // would take at 1. The steps come from the point alone: the same point gets the same
-    // derivatives from any start.
+    // Its column is taken again with the step the parameter's effect asks for. Where the first step
+    // registered, that is the size at which the parameter changes the model at the median point by
+    // a square root of epsilon of its value, so that the difference keeps about eight digits
+    // whatever the parameter's value (taken where it is sixteen times the first step or more: a
+    // step near it loses no more than a digit). Where the first step did not register at most
+    // points, the step is 64 times as large (what registering needs at least), or the step the
+    // parameter would take at 1 for one below 1. The steps come from the point alone: the same
+    // point gets the same derivatives from any start.
     changes.clear();
     std::vector<std::pair<int, Difference>> again;
     if (!eval_error_reported)
         for (const auto& [j, d] : planned) {
             const ColumnEffect effect = column_effect(jacobian, f, ndata, j, d.span);
-            const double step_taken = d.kind == Column::central ? d.span / 2 : d.span;
-            const double floor = kEffectDigits * effect.scale;
+            const double step_taken = std::fabs(d.kind == Column::central ? d.span / 2 : d.span);
             double step = 0.0;
-            if (effect.resolved && floor > 4 * std::fabs(step_taken))
-                step = floor;
-            else if (!effect.resolved && std::fabs(a(j)) < 1.0)
-                step = d.kind == Column::forward ? nlr_forward_step(0.0) : nlr_derivative_step(0.0);
+            if (effect.resolved && kEffectDigits * effect.scale > 16 * step_taken) {
+                step = kEffectDigits * effect.scale;
+            } else if (!effect.resolved) {
+                step = 64 * step_taken;
+                if (std::fabs(a(j)) < 1.0)
+                    step = std::max(step, d.kind == Column::forward ? nlr_forward_step(0.0) : nlr_derivative_step(0.0));
+            }
             if (step > 0.0 && std::isfinite(a(j) + step) && std::isfinite(a(j) - step))
                 again.emplace_back(j, plan_difference(j, a, d.kind, step, changes));
         }
