@@ -1022,7 +1022,9 @@ void mrqmin(const Mat& x, const Vec& y, const Vec& sig, int ndata, Vec& a, const
     for (int j = 1; j <= mfit; ++j) {
         for (int k = 1; k <= mfit; ++k)
             covar(j, k) = alpha(j, k);
-        covar(j, j) = check_finite(alpha(j, j) * (1.0 + alamda));
+        // A zero row (a parameter the model does not depend on here) and its zero gradient give that
+        // parameter no step once it is damped at all; the others move, and may give it a derivative.
+        covar(j, j) = alpha(j, j) == 0.0 && alamda > 0.0 ? alamda : check_finite(alpha(j, j) * (1.0 + alamda));
         mrq.oneda(j, 1) = mrq.beta(j);
     }
     gaussj(covar, mfit, mrq.oneda, 1);
@@ -1041,15 +1043,23 @@ void mrqmin(const Mat& x, const Vec& y, const Vec& sig, int ndata, Vec& a, const
         return;
     }
 
+    bool finite = true;
     for (int l = 1, j = 0; l <= ma; ++l)
         if (ia(l) != 0) {
             ++j;
-            mrq.atry(l) = check_finite(a(l) + std::ldexp(mrq.da(j), mrq.shift[static_cast<std::size_t>(j)]));
+            mrq.atry(l) = a(l) + std::ldexp(mrq.da(j), mrq.shift[static_cast<std::size_t>(j)]);
+            finite = finite && std::isfinite(mrq.atry(l));
         }
     // A trial that chi-square refuses needs no derivatives: they are formed only where it falls.
-    chisq = weighted_chisq(*mrq.work, x, y, sig, ndata, mrq.atry);
-    if (chisq < mrq.ochisq) {
-        mrqcof(x, y, sig, ndata, mrq.atry, ia, ma, covar, mrq.da, chisq, *mrq.work, mrq.trial_shift);
+    double trial_chisq = 0.0;
+    const bool lower = finite &&
+                       nlr_trial([&] { trial_chisq = weighted_chisq(*mrq.work, x, y, sig, ndata, mrq.atry); }) &&
+                       trial_chisq < mrq.ochisq && nlr_trial([&] {
+                           mrqcof(x, y, sig, ndata, mrq.atry, ia, ma, covar, mrq.da, trial_chisq, *mrq.work,
+                                  mrq.trial_shift);
+                       });
+    if (lower) {
+        chisq = trial_chisq;
         mrq.shift = mrq.trial_shift;
         alamda *= 0.1;
         mrq.ochisq = chisq;

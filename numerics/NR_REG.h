@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "expr/RuntimeError.h"
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
 #include "numerics/NR_Types.h"
@@ -270,6 +271,25 @@ const NlrJacobian& nlr_jacobian(NlrWorkspace& work, const Mat& x, int ndata, con
 // The central Jacobian, copied into f and jacobian (sized here), from a workspace of its own.
 void nlr_model_jacobian(const Mat& x, int ndata, const Vec& a, Vec& f, Mat& jacobian);
 
+// A trial of a fit: its sum of squares at a trial point, and the passes there that its acceptance
+// needs. True when all of it could be evaluated. A trial whose model cannot be evaluated there (a
+// value outside a function's domain) or overflows, in the model or in the sums, is a failed trial:
+// its failure is neither recorded in the evaluation error state nor raised, and the fit goes on
+// from the point it had, as after a trial that raised the sum of squares.
+template <typename Trial>
+bool nlr_trial(const Trial& trial)
+{
+    const SideEvaluation own_failures;
+    try {
+        trial();
+    } catch (const RuntimeError& error) {
+        if (error.number() != RuntimeError::kOverflow)
+            throw;
+        return false;
+    }
+    return !eval_error_reported;
+}
+
 // ---- Levenberg-Marquardt iteration ----
 
 // One iteration on the parameters a(1..ma) whose flag ia(j) is nonzero, each point weighted by
@@ -277,8 +297,12 @@ void nlr_model_jacobian(const Mat& x, int ndata, const Vec& a, Vec& f, Mat& jaco
 // chisq is formed at a, and a first step is tried); every step keeps the trial parameters and
 // divides alamda by 10 when chi-square falls, otherwise multiplies it by 10 and sets chisq back;
 // alamda = 0 ends the fit: covar receives the covariance matrix (inverse curvature at the best
-// point, spread to all ma parameters) and a and chisq stay. A singular curvature matrix raises
-// the numerical error "GAUSSJ: Singular Matrix-1" or "GAUSSJ: Singular Matrix-2".
+// point, spread to all ma parameters) and a and chisq stay. A trial point whose model cannot be
+// evaluated or overflows (nlr_trial) fails as one whose chi-square does not fall. A parameter the
+// model does not depend on at the current point (a zero row of the curvature) takes no step: its
+// damping term is alamda itself, so that the damped system stays regular and the others move;
+// at the final call a singular curvature matrix raises the numerical error
+// "GAUSSJ: Singular Matrix-1" or "GAUSSJ: Singular Matrix-2".
 // The passes over the data go through work, which the caller owns for the whole fit (from the
 // start call to the final call); without one the fit keeps its own from its start call.
 void mrqmin(const Mat& x, const Vec& y, const Vec& sig, int ndata, Vec& a, const IVec& ia, int ma,

@@ -578,19 +578,14 @@ void RegressionPart::show_regression_failure(const std::exception& failure) cons
 {
     if (const std::optional<QString> message = told_failure_message(failure)) {
         QString what;
-        QString advice;
         switch (sstReg->currentIndex()) {
         case 0: what = QStringLiteral("The polynomial regression"); break;
         case 1: what = QStringLiteral("The multiple linear regression"); break;
         default:
             what = QStringLiteral("The ") + cmbNLRMethod->currentText() + QStringLiteral(" fit");
-            // mrqmin's curvature matrix is singular where a parameter moves nothing.
-            if (message->startsWith(QLatin1String("GAUSSJ: Singular Matrix")))
-                advice = QStringLiteral("The model does not change with one of its parameters at the values reached: "
-                                        "try other initial guesses, or the L-M method, which names that parameter.");
             break;
         }
-        guide_message(told_failure_text(what, *message, advice));
+        guide_message(told_failure_text(what, *message, QString()));
         return;
     }
     QString description;
