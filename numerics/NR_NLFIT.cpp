@@ -155,18 +155,9 @@ void lm_normal_equations(int ma, int ndata, const Mat& x, const Vec& y, const Ve
 }
 
 void lm_setup_step(int ma, int ndata, const Mat& x, const Vec& y, const Vec& p, Vec& g, Vec& s, Mat& A,
-                   Vec& w, Mat& C, Mat& U, bool& ok, NlrWorkspace& work, LmUnits& units, bool central,
-                   Vec* largest_scales)
+                   Vec& w, Mat& C, Mat& U, bool& ok, NlrWorkspace& work, LmUnits& units, bool central)
 {
     lm_normal_equations(ma, ndata, x, y, p, g, s, A, ok, work, units, central);
-    if (largest_scales)
-        for (int j = 1; j <= ma; ++j) {
-            // Kept in the parameters' own units: the sums' units may change from point to point.
-            const int shift = units.shift[static_cast<std::size_t>(j)];
-            double& largest = (*largest_scales)(j);
-            largest = std::max(largest, std::ldexp(s(j), -shift));
-            s(j) = std::ldexp(largest, shift);
-        }
     // A column of zeros (a parameter the model does not depend on here) is scaled by 1: its row and
     // column of C stay zero, and with its zero gradient a damped step leaves that parameter where it
     // is while the others move.
@@ -342,19 +333,12 @@ LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const 
     bool ok = true;
     bool not_converged = true;
     double sse_before = sse;  // the sum of squares at pold
-    // The damping of each parameter is scaled by the largest length its column has had in this fit,
-    // not by its length at the current point alone: where a step takes a parameter to values the
-    // model hardly depends on (a rate so large that its exponential is 0 beyond the first points),
-    // its short column would scale its steps up as much, and no damping would shorten them enough
-    // to come back.
-    Vec largest_scales(0, ma);
     do {
         double sse_old = sse;
         // The derivatives at a point that a trial reached may fail where its values did not (a
         // domain's edge within the differences' reach): then that step is undone, as a failed trial.
         const bool set_up = !improved || nlr_trial([&] {
-                                lm_setup_step(ma, ndata, x, y, p, g, s, A, w, C, U, ok, work, units, central,
-                                              &largest_scales);
+                                lm_setup_step(ma, ndata, x, y, p, g, s, A, w, C, U, ok, work, units, central);
                             });
         if (!set_up) {
             p = pold;
@@ -363,7 +347,7 @@ LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const 
             lambda = check_finite(lambda * 100.0);
         }
         if (!set_up || !improved)
-            lm_setup_step(ma, ndata, x, y, p, g, s, A, w, C, U, ok, work, units, central, &largest_scales);
+            lm_setup_step(ma, ndata, x, y, p, g, s, A, w, C, U, ok, work, units, central);
         improved = false;
         ++iter;
         // Each rejected trial raises lambda tenfold; an accepted one leaves it at a tenth. A trial

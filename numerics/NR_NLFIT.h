@@ -72,13 +72,10 @@ void lm_normal_equations(int ma, int ndata, const Mat& x, const Vec& y, const Ve
                          Mat& A, bool& ok, NlrWorkspace& work, LmUnits& units, bool central = true);
 
 // Normal equations, then C = A scaled to a unit diagonal and its decomposition C = U diag(w) U'.
-// A column of zeros (ok false) is scaled by 1, so that its row and column of C stay zero. With
-// largest_scales (1..ma, in the parameters' own units, zeros at first), each scale is the largest
-// that column has had, kept there: C's diagonal is then at most 1, and the damping of a parameter
-// does not shrink with its column.
+// A column of zeros (ok false) is scaled by 1, so that its row and column of C stay zero.
 void lm_setup_step(int ma, int ndata, const Mat& x, const Vec& y, const Vec& p, Vec& g, Vec& s, Mat& A,
                    Vec& w, Mat& C, Mat& U, bool& ok, NlrWorkspace& work, LmUnits& units,
-                   bool central = true, Vec* largest_scales = nullptr);
+                   bool central = true);
 
 // One-sided Jacobi orthogonalisation of the columns of the symmetric positive semi-definite
 // U(1..n, 1..n): afterwards the columns are normalised and w holds their former lengths, so that
