@@ -514,18 +514,19 @@ std::string parameter_values(const Vec& a, int p)
 }
 
 // A parameter whose column of the Jacobian moves the model, over a change of the parameter's own size
-// (or of 1, where it is smaller), by less than a millionth of the model's size: the model is flat in
-// it at these values, and no step the data ask for can be told from rounding. Such a column may
-// still hold numbers (a rate so large that its exponential is 1e-14 at the first point).
+// (or of 1, where it is smaller), by less than a millionth of the size of the model's values or of
+// the data, whichever is larger: the model is flat in it at these values, and no step the data ask
+// for can be told from rounding. Such a column may still hold numbers (a rate so large that its
+// exponential is 1e-14 at the first point).
 constexpr double kFlatColumn = 1e-6;
 
 // The first parameter the model is flat in at a by that measure, 0 for none; exactly, when its
 // column is all zeros.
-int flat_parameter(const NlrJacobian& model, int n, int p, const Vec& a, bool& exactly)
+int flat_parameter(const NlrJacobian& model, const Vec& y, int n, int p, const Vec& a, bool& exactly)
 {
     double model_size = 0.0;
     for (int i = 1; i <= n; ++i)
-        model_size = std::max(model_size, std::fabs(model.f(i)));
+        model_size = std::max({model_size, std::fabs(model.f(i)), std::fabs(y(i))});
     for (int j = 1; j <= p; ++j) {
         double largest = 0.0;
         for (int i = 1; i <= n; ++i)
@@ -541,7 +542,8 @@ int flat_parameter(const NlrJacobian& model, int n, int p, const Vec& a, bool& e
 // equations is singular: the parameter it is flat in, or else the two parameters whose columns come
 // nearest to one another, which change the model alike there. With singular false, "" where no
 // parameter is flat.
-std::string flat_or_singular_message(NlrWorkspace& work, const Mat& x, int n, int p, const Vec& a, bool singular)
+std::string flat_or_singular_message(NlrWorkspace& work, const Mat& x, const Vec& y, int n, int p, const Vec& a,
+                                     bool singular)
 {
     const std::string at = parameter_values(a, p);
     const NlrJacobian* model = nullptr;
@@ -550,7 +552,7 @@ std::string flat_or_singular_message(NlrWorkspace& work, const Mat& x, int n, in
                               ", where the model's derivatives could not be formed. Try other initial guesses."
                         : std::string();
     bool exactly = false;
-    if (const int flat = flat_parameter(*model, n, p, a, exactly)) {
+    if (const int flat = flat_parameter(*model, y, n, p, a, exactly)) {
         const std::string name = nlr_param_names(flat);
         return "The model " + std::string(exactly ? "does not depend" : "hardly depends") + " on parameter " + name +
                " at " + at + ": it is flat in " + name + " at these values, so the fit cannot tell where " + name +
@@ -591,11 +593,11 @@ std::string flat_or_singular_message(NlrWorkspace& work, const Mat& x, int n, in
 
 // A fit that stopped without converging at a point where its model is flat in a parameter says so:
 // that, not the damping or the iterations, is what holds it there. True when it did.
-bool tell_flat_parameter(NlrWorkspace& work, const Mat& x, int n, int p, NlrFit& fit)
+bool tell_flat_parameter(NlrWorkspace& work, const Mat& x, const Vec& y, int n, int p, NlrFit& fit)
 {
     if (fit.converged() || fit.evaluation_failed || eval_error_reported)
         return false;
-    const std::string message = flat_or_singular_message(work, x, n, p, fit.a, false);
+    const std::string message = flat_or_singular_message(work, x, y, n, p, fit.a, false);
     if (message.empty())
         return false;
     fit.evaluation_failed = true;
@@ -700,14 +702,14 @@ void fit_by_mrqmin(const Mat& x, const Vec& y, int n, int p, const NlrSettings& 
             throw;
         fit.iterations = iterations;
         fit.evaluation_failed = true;
-        fit.evaluation_message = flat_or_singular_message(work, x, n, p, fit.a, true);
+        fit.evaluation_message = flat_or_singular_message(work, x, y, n, p, fit.a, true);
         return;
     }
 
     fit.iterations = iterations;
     fit.chisq = chisq * scale * scale;
     fit.alamda = alamda;
-    if (tell_flat_parameter(work, x, n, p, fit))
+    if (tell_flat_parameter(work, x, y, n, p, fit))
         return;
     if (fit.converged())
         polish(work, x, y, n, p, fit.a, check);
@@ -830,10 +832,10 @@ void fit_by_lm(const Mat& x, const Vec& y, int n, int p, const NlrSettings& sett
         break;
     case LmEnd::flat_parameter:
         fit.evaluation_failed = true;
-        fit.evaluation_message = flat_or_singular_message(work, x, n, p, fit.a, true);
+        fit.evaluation_message = flat_or_singular_message(work, x, y, n, p, fit.a, true);
         return;
     }
-    if (tell_flat_parameter(work, x, n, p, fit))
+    if (tell_flat_parameter(work, x, y, n, p, fit))
         return;
     if (!fit.converged() && held && !eval_error_reported) {
         const std::string name = nlr_param_names(held);
