@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -183,6 +184,13 @@ TEST(OrdinaryFits, RightFromRoughGuessesRightOrToldFromOnes)
     const std::vector<OrdinaryFit> fits = load_ordinary_fits();
     ASSERT_EQ(fits.size(), 18u);
     const bool print = std::getenv("KES_PRINT_VERDICTS") != nullptr;
+    // From guesses of 1 these may stop and say why: Arrhenius's A of 1e7 lies further along its
+    // valley than the default iterations reach; the logistic, the peak and BOD reach values where
+    // the model is flat in a parameter (a rate so large, a peak so narrow, that the data no longer
+    // see it); the sine runs out of iterations, or reaches a sine of a lower frequency. Every other
+    // fit reaches its answer from ones as well.
+    const std::set<std::string> far_from_ones{"arrhenius", "logistic_growth", "gaussian_peak", "bod_rise",
+                                              "pendulum_sine"};
     for (const OrdinaryFit& c : fits) {
         for (const kes::NlrMethod method : {kes::NlrMethod::mrqmin, kes::NlrMethod::lm}) {
             for (const char* start : {"rough", "ones"}) {
@@ -207,7 +215,7 @@ TEST(OrdinaryFits, RightFromRoughGuessesRightOrToldFromOnes)
                 if (print)
                     std::printf("%-18s %-6s %-5s %-5s %s\n", c.name.c_str(), method_name, start, verdict_name(verdict),
                                 detail.c_str());
-                if (std::string(start) == "rough")
+                if (std::string(start) == "rough" || !far_from_ones.count(c.name))
                     EXPECT_EQ(verdict, Verdict::right) << detail;
                 else
                     EXPECT_NE(verdict, Verdict::wrong) << detail;
