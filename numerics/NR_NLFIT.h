@@ -3,7 +3,8 @@
 // The self-contained Levenberg-Marquardt least-squares fitter: the plain sum of squared
 // residuals, central-difference derivatives with a relative step, normal equations scaled to a
 // unit diagonal and decomposed by a one-sided Jacobi method, trial points kept inside a box.
-// The model is the one of the nonlinear-regression tables (numerics/NR_REG.h).
+// The model is the one of the nonlinear-regression tables (numerics/NR_REG.h); fits run one at a
+// time.
 
 #include <functional>
 #include <vector>
