@@ -480,8 +480,9 @@ void polish(NlrWorkspace& work, const Mat& x, const Vec& y, int n, int p, Vec& a
 
 // The largest Gauss-Newton step, in standard errors, from which a fit that stopped without passing
 // the check still reaches the minimum by taking that step: a stop so near it is the fitter's own
-// derivatives and sums failing to see a step that small, not a minimum lying elsewhere.
-constexpr double kTinyStep = 1e-2;
+// derivatives and sums failing to see a step that small (as the rounding of data near 1e9 hides
+// a change of chi-square a tenth of a standard error away), not a minimum lying elsewhere.
+constexpr double kTinyStep = 0.25;
 
 // A fit stopped (no lowering step, or the iterations out) at a, where the check's step is tiny in
 // standard errors: the step is taken and the check made again, up to three times while each step
@@ -514,25 +515,29 @@ std::string parameter_values(const Vec& a, int p)
 }
 
 // A parameter whose column of the Jacobian moves the model, over a change of the parameter's own size
-// (or of 1, where it is smaller), by less than a millionth of the size of the model's values or of
-// the data, whichever is larger: the model is flat in it at these values, and no step the data ask
-// for can be told from rounding. Such a column may still hold numbers (a rate so large that its
-// exponential is 1e-14 at the first point).
+// (or of 1, where it is smaller), by less than a millionth of the data's spread: the model is flat
+// in it at these values, and no step the data ask for can be told from rounding. Such a column may
+// still hold numbers (a rate so large that its exponential is 1e-14 at the first point).
 constexpr double kFlatColumn = 1e-6;
 
 // The first parameter the model is flat in at a by that measure, 0 for none; exactly, when its
 // column is all zeros.
 int flat_parameter(const NlrJacobian& model, const Vec& y, int n, int p, const Vec& a, bool& exactly)
 {
-    double model_size = 0.0;
+    // The data's spread about their mean: a constant added to them (readings near 1e9) changes
+    // nothing that a parameter has to explain.
+    double mean = 0.0;
     for (int i = 1; i <= n; ++i)
-        model_size = std::max({model_size, std::fabs(model.f(i)), std::fabs(y(i))});
+        mean += y(i) / n;
+    double spread = 0.0;
+    for (int i = 1; i <= n; ++i)
+        spread = std::max(spread, std::fabs(y(i) - mean));
     for (int j = 1; j <= p; ++j) {
         double largest = 0.0;
         for (int i = 1; i <= n; ++i)
             largest = std::max(largest, std::fabs(model.jacobian(i, j)));
         exactly = largest == 0.0;
-        if (exactly || largest * std::max(std::fabs(a(j)), 1.0) < kFlatColumn * model_size)
+        if (exactly || largest * std::max(std::fabs(a(j)), 1.0) < kFlatColumn * spread)
             return j;
     }
     return 0;

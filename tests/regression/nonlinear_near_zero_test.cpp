@@ -1,6 +1,7 @@
 // Fits whose answer has a parameter near 0 (a phase, a centre, an intercept) converge as the same
-// fits with that parameter near 1 do: by both methods, with noise and on exact data, to the minimum
-// that Gauss-Newton steps with the models' derivatives written out (in extended precision) reach.
+// fits with that parameter near 1 do, and so do fits of readings near 1e9: by both methods, with
+// noise and on exact data, to the minimum that Gauss-Newton steps with the models' derivatives
+// written out (in extended precision) reach.
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,13 @@ const Model kLogistic{"K/(1+exp(-r*(x-t0)))", {"K", "r", "t0"},
                           const long double d = (1 + e) * (1 + e);
                           return Values{1 / (1 + e), a[0] * e * (x - a[2]) / d, -a[0] * e * a[1] / d};
                       }};
+
+const Model kOffsetDecay{"c+a*exp(-b*x)", {"c", "a", "b"},
+                         [](const Values& a, long double x) { return a[0] + a[1] * std::exp(-a[2] * x); },
+                         [](const Values& a, long double x) {
+                             const long double e = std::exp(-a[2] * x);
+                             return Values{1, e, -a[1] * x * e};
+                         }};
 
 const Model kPeak{"h*exp(-(x-c)^2/(2*w^2))", {"h", "c", "w"},
                   [](const Values& a, long double x) {
@@ -112,7 +120,7 @@ TEST(NonlinearFit, AParameterNearZeroConvergesAsOneNearOne)
         Vec guesses;
         double first, last;
         int n;
-        double noise;  // relative to the largest value; 0: exact data
+        double noise;  // relative to the values' spread; 0: exact data
         int draws;
         double (*exact)(double x) = nullptr;  // exact data as typed in double precision
     } rows[] = {
@@ -125,9 +133,18 @@ TEST(NonlinearFit, AParameterNearZeroConvergesAsOneNearOne)
         // Centres near 0.
         {kLogistic, {100, 0.8, 0}, Vec{90, 1, 0.5}, -6, 6, 25, 0.01, 10},
         {kPeak, {10, 0, 2}, Vec{9, 0.5, 2.5}, -8, 8, 41, 0.01, 10},
+        // Readings near 1e9: their rounding hides from chi-square a step of a tenth of a standard
+        // error, where mrqmin stops; the check's Gauss-Newton step takes it the rest of the way.
+        {kOffsetDecay, {1e9, 5, 0.4}, Vec{1e9, 4, 0.5}, 0, 9.75, 40, 0.002, 5},
     };
+    // Normal draws by Box and Muller from the Mersenne twister, whose draws are the same in every
+    // library.
     std::mt19937 draws(5);
-    std::normal_distribution<double> normal(0.0, 1.0);
+    const auto normal = [&draws] {
+        const double u = (static_cast<double>(draws()) + 0.5) / 4294967296.0;
+        const double v = (static_cast<double>(draws()) + 0.5) / 4294967296.0;
+        return std::sqrt(-2 * std::log(u)) * std::cos(2 * 3.14159265358979323846 * v);
+    };
     for (const auto& row : rows) {
         for (int draw = 0; draw < row.draws; ++draw) {
             std::vector<double> xs;
@@ -137,11 +154,15 @@ TEST(NonlinearFit, AParameterNearZeroConvergesAsOneNearOne)
                 xs.push_back(x);
                 ys.push_back(row.exact ? row.exact(x) : static_cast<double>(row.model.value(row.truth, x)));
             }
-            double largest = 0.0;
+            // Noise relative to the values' spread about their mean.
+            double mean = 0.0;
             for (const double y : ys)
-                largest = std::max(largest, std::fabs(y));
+                mean += y / row.n;
+            double spread = 0.0;
+            for (const double y : ys)
+                spread = std::max(spread, std::fabs(y - mean));
             for (double& y : ys)
-                y += row.noise * largest * normal(draws);
+                y += row.noise * spread * normal();
             const kes::testing::NlrData d = kes::testing::nlr_data(xs, ys);
             Values reference = row.truth;
             Values se;

@@ -215,6 +215,9 @@ TEST(OrdinaryFits, RightFromRoughGuessesRightOrToldFromOnes)
                 if (print)
                     std::printf("%-18s %-6s %-5s %-5s %s\n", c.name.c_str(), method_name, start, verdict_name(verdict),
                                 detail.c_str());
+                // What is told is said in the user's words, never by a routine's name.
+                EXPECT_EQ(detail.find("GAUSSJ"), std::string::npos) << detail;
+                EXPECT_EQ(detail.find("LM_FIT"), std::string::npos) << detail;
                 if (std::string(start) == "rough" || !far_from_ones.count(c.name))
                     EXPECT_EQ(verdict, Verdict::right) << detail;
                 else
