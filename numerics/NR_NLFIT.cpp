@@ -1,10 +1,8 @@
 #include "numerics/NR_NLFIT.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -160,8 +158,12 @@ void lm_setup_step(int ma, int ndata, const Mat& x, const Vec& y, const Vec& p, 
                    Vec& w, Mat& C, Mat& U, bool& ok, NlrWorkspace& work, LmUnits& units, bool central)
 {
     lm_normal_equations(ma, ndata, x, y, p, g, s, A, ok, work, units, central);
-    if (!ok)
-        return;
+    // A column of zeros (a parameter the model does not depend on here) is scaled by 1: its row and
+    // column of C stay zero, and with its zero gradient a damped step leaves that parameter where it
+    // is while the others move.
+    for (int j = 1; j <= ma; ++j)
+        if (s(j) == 0.0)
+            s(j) = 1.0;
     for (int j = 1; j <= ma; ++j)
         for (int k = j; k <= ma; ++k) {
             C(j, k) = A(j, k) / s(j) / s(k);
@@ -281,17 +283,6 @@ void lm_converged(int ma, const Vec& pnew, const Vec& pold, double sse_new, doub
         not_converged = true;
 }
 
-namespace {
-
-// The shortest text that reads back as v.
-std::string shortest_text(double v)
-{
-    char buffer[32];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, v);
-    return error == std::errc() ? std::string(buffer, end) : std::string("?");
-}
-
-}  // namespace
 
 LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const Vec& hi, const Vec& lo,
              Vec& pout, Vec& perr, int& iter, int& maxiter, const LmCheck& at_minimum, NlrWorkspace* workspace,
@@ -341,27 +332,44 @@ LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const 
     bool improved = false;
     bool ok = true;
     bool not_converged = true;
+    double sse_before = sse;  // the sum of squares at pold
     do {
         double sse_old = sse;
+        // The derivatives at a point that a trial reached may fail where its values did not (a
+        // domain's edge within the differences' reach): then that step is undone, as a failed trial.
+        const bool set_up = !improved || nlr_trial([&] {
+                                lm_setup_step(ma, ndata, x, y, p, g, s, A, w, C, U, ok, work, units, central);
+                            });
+        if (!set_up) {
+            p = pold;
+            sse = sse_before;
+            sse_old = sse;
+            lambda = check_finite(lambda * 100.0);
+        }
+        if (!set_up || !improved)
+            lm_setup_step(ma, ndata, x, y, p, g, s, A, w, C, U, ok, work, units, central);
         improved = false;
-        lm_setup_step(ma, ndata, x, y, p, g, s, A, w, C, U, ok, work, units, central);
         ++iter;
-        // Each rejected trial raises lambda tenfold; an accepted one leaves it at a tenth.
-        while (ok && lambda <= lambda_max && !improved) {
-            lm_step(ma, w, U, s, H, g, p, ptrial, lambda, &units);
-            const bool in_range = in_box() || (move_box && move_box(p, ptrial, box_hi, box_lo) && in_box());
-            if (in_range) {
-                double sse_trial = 0.0;
-                lm_sse(ndata, ptrial, x, y, sse_trial, work, scale);
-                if (sse_trial < sse) {
-                    lambda /= 100.0;
-                    sse_old = sse;
-                    sse = sse_trial;
-                    improved = true;
-                    for (int j = 1; j <= ma; ++j) {
-                        pold(j) = p(j);
-                        p(j) = ptrial(j);
-                    }
+        // Each rejected trial raises lambda tenfold; an accepted one leaves it at a tenth. A trial
+        // whose model fails or overflows is rejected as one that raises the sum of squares.
+        while (lambda <= lambda_max && !improved) {
+            double sse_trial = 0.0;
+            const bool lower = nlr_trial([&] {
+                lm_step(ma, w, U, s, H, g, p, ptrial, lambda, &units);
+                if (in_box() || (move_box && move_box(p, ptrial, box_hi, box_lo) && in_box()))
+                    lm_sse(ndata, ptrial, x, y, sse_trial, work, scale);
+                else
+                    sse_trial = sse;
+            }) && sse_trial < sse;
+            if (lower) {
+                lambda /= 100.0;
+                sse_old = sse;
+                sse_before = sse;
+                sse = sse_trial;
+                improved = true;
+                for (int j = 1; j <= ma; ++j) {
+                    pold(j) = p(j);
+                    p(j) = ptrial(j);
                 }
             }
             lambda = check_finite(lambda * 10.0);
@@ -375,7 +383,7 @@ LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const 
         }
     } while (iter != maxiter && improved && not_converged);
 
-    const LmEnd end = !improved ? LmEnd::no_improvement : not_converged ? LmEnd::iteration_limit : LmEnd::converged;
+    LmEnd end = !improved ? LmEnd::no_improvement : not_converged ? LmEnd::iteration_limit : LmEnd::converged;
     // The standard errors and the flat parameter's verdict come from central differences at the
     // point reached (kept from the check where it was made there).
     lm_setup_step(ma, ndata, x, y, p, g, s, A, w, C, U, ok, work, units, true);
@@ -384,18 +392,10 @@ LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const 
         pout(j) = p(j);
     // With an evaluation failure recorded every model value is 0, which flattens every parameter;
     // that failure, not the parameter, is what the caller must report.
-    if (!ok && eval_error_reported)
+    if (eval_error_reported)
         return end;
-    if (!ok) {
-        int flat = 1;
-        while (s(flat) != 0.0)
-            ++flat;
-        std::string values;
-        for (int j = 1; j <= ma; ++j)
-            values += (j > 1 ? ", " : "") + nlr_param_names(j) + " = " + shortest_text(p(j));
-        nrerror("LM_FIT: The model does not depend on parameter " + nlr_param_names(flat) + " at " + values +
-                "; the fit was stopped.");
-    }
+    if (!ok)
+        return LmEnd::flat_parameter;
 
     // The standard errors describe the solution, not the damped step that reached it.
     lm_step(ma, w, U, s, H, g, p, ptrial, 0.0, &units);

@@ -3,7 +3,8 @@
 // The self-contained Levenberg-Marquardt least-squares fitter: the plain sum of squared
 // residuals, central-difference derivatives with a relative step, normal equations scaled to a
 // unit diagonal and decomposed by a one-sided Jacobi method, trial points kept inside a box.
-// The model is the one of the nonlinear-regression tables (numerics/NR_REG.h).
+// The model is the one of the nonlinear-regression tables (numerics/NR_REG.h); fits run one at a
+// time.
 
 #include <functional>
 #include <vector>
@@ -19,13 +20,15 @@ namespace kes {
 // errors, from the undamped normal matrix at the solution (otherwise perr is left as passed);
 // iter the number of outer iterations. maxiter (the regression tab passes its setting
 // nonlinearreg_lm_maxiter) is raised to 40 in place when smaller, so the caller sees the limit
-// used. A parameter on which the model does not depend at the current point (a zero
-// derivative at every data point) stops the fit with the numerical error "LM_FIT: The model does
-// not depend on parameter <name>; the fit was stopped.", pout holding the parameters reached.
-// An evaluation failure of the model is only recorded (eval_error_reported): every later value is
-// 0, the fit stops where it is without that error, and the caller must look at the flag.
-// The result tells how the fit ended: by its convergence test, by the iteration limit, or because
-// no trial step inside the box lowered the sum of squares up to the largest damping.
+// used. A parameter on which the model does not depend at the current point (a zero derivative
+// at every data point) takes no step while the others move; where the fit ends with such a
+// parameter, it says so (flat_parameter), pout holding the parameters reached.
+// An evaluation failure of the model at the guesses is only recorded (eval_error_reported): every
+// later value is 0, the fit stops where it is, and the caller must look at the flag. A trial point
+// whose model fails or overflows, or whose derivatives fail, is a rejected trial (nlr_trial).
+// The result tells how the fit ended: by its convergence test, by the iteration limit, because
+// no trial step inside the box lowered the sum of squares up to the largest damping, or at a point
+// where the model does not depend on a parameter.
 // at_minimum, when given, is the caller's check of a minimum: a point where the convergence test
 // passes but the check does not is no end, and the iterations go on from it (within the limit).
 // The derivatives are those of nlr_jacobian, whose last Jacobian (at pout, when the fit converged)
@@ -37,7 +40,7 @@ namespace kes {
 // of the range of numbers neither overflow nor vanish.
 // move_box, when given, is asked when a trial ptrial leaves the box: it may move the box (hi, lo)
 // with the current point p and return true, and the trial is then tested against the moved box.
-enum class LmEnd { converged, iteration_limit, no_improvement };
+enum class LmEnd { converged, iteration_limit, no_improvement, flat_parameter };
 using LmCheck = std::function<bool(const Vec& p)>;
 using LmBoxMove = std::function<bool(const Vec& p, const Vec& ptrial, Vec& hi, Vec& lo)>;
 LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const Vec& hi, const Vec& lo,
@@ -70,7 +73,7 @@ void lm_normal_equations(int ma, int ndata, const Mat& x, const Vec& y, const Ve
                          Mat& A, bool& ok, NlrWorkspace& work, LmUnits& units, bool central = true);
 
 // Normal equations, then C = A scaled to a unit diagonal and its decomposition C = U diag(w) U'.
-// Stops after the normal equations when ok is false.
+// A column of zeros (ok false) is scaled by 1, so that its row and column of C stay zero.
 void lm_setup_step(int ma, int ndata, const Mat& x, const Vec& y, const Vec& p, Vec& g, Vec& s, Mat& A,
                    Vec& w, Mat& C, Mat& U, bool& ok, NlrWorkspace& work, LmUnits& units,
                    bool central = true);

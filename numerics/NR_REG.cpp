@@ -100,6 +100,10 @@ void resolve_model_slots()
     return program.bound_to(nlr_parser) || program.compile({{&nlr_model_tree, -1}}, nlr_parser) ? &program : nullptr;
 }
 
+// The size of a difference step, in units of the change of a parameter that changes the model by
+// its own size: the square root of epsilon, at which the difference keeps about eight digits.
+const double kEffectDigits = std::sqrt(std::numeric_limits<double>::epsilon());
+
 // Points evaluated together in columns: all their values are kept until they are used.
 constexpr int kColumnChunk = 1024;
 // Fewer points are evaluated one by one: setting up the columns would cost more than it saves.
@@ -633,16 +637,41 @@ void difference_pass(const Mat& x, int ndata, const Vec& a, const Vec& f, const 
         });
 }
 
-// True when the column's differences are within the rounding of the values: the step changed
-// nothing the model can show. Four units of rounding: the two values differenced each carry up to
-// two from their own evaluation.
-bool column_unseen(const Mat& jacobian, const Vec& f, int ndata, int j, double span)
+// What a column's differences tell of the step they were taken with, from up to 65 points spread
+// evenly over the data (a few stand for the many, at a cost that does not grow with them).
+// resolved: at more than half of those points the step changed the model by more than a million
+// units of its rounding, so that the difference holds six digits or more; scale: the median, over
+// those points, of |f| / |derivative|, the change of the parameter that would change the model by
+// its own size there.
+struct ColumnEffect {
+    bool resolved = false;
+    double scale = 0.0;
+};
+
+ColumnEffect column_effect(const Mat& jacobian, const Vec& f, int ndata, int j, double span)
 {
-    constexpr double rounding = 4 * std::numeric_limits<double>::epsilon();
-    for (int i = 1; i <= ndata; ++i)
-        if (std::fabs(jacobian(i, j) * span) > rounding * std::fabs(f(i)))
-            return false;
-    return true;
+    constexpr double kResolved = 0x1p20 * std::numeric_limits<double>::epsilon();
+    constexpr int kSamples = 65;
+    ColumnEffect effect;
+    if (ndata < 1)
+        return effect;
+    const int count = std::min(ndata, kSamples);
+    std::vector<double> scales;
+    scales.reserve(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        const int i = count == 1 ? 1 : 1 + static_cast<int>(static_cast<long long>(k) * (ndata - 1) / (count - 1));
+        const double derivative = std::fabs(jacobian(i, j));
+        const double value = std::fabs(f(i));
+        if (derivative * std::fabs(span) > kResolved * value && std::isfinite(derivative))
+            scales.push_back(value / derivative);
+    }
+    effect.resolved = 2 * static_cast<int>(scales.size()) > count;
+    if (effect.resolved) {
+        const auto middle = scales.begin() + static_cast<std::ptrdiff_t>(scales.size() / 2);
+        std::nth_element(scales.begin(), middle, scales.end());
+        effect.scale = *middle;
+    }
+    return effect;
 }
 
 // The values of the side column of the values pass kept at a for the change, null where there
@@ -702,14 +731,34 @@ const NlrJacobian& nlr_jacobian(NlrWorkspace& work, const Mat& x, int ndata, con
             changes.back().known = side_values_at(work, a, changes.back(), ndata);
     }
     difference_pass(x, ndata, a, f, changes, planned, jacobian);
-    // A step that nothing the model shows has seen is taken again at the size of the step at 0.
+    // A step follows the parameter's size, but a parameter near 0 (a phase, a centre, an intercept)
+    // may move the model far more than its size says: such a step changes the model by little
+    // more than its rounding at most points, and the difference keeps few of its digits, or none.
+    // Its column is taken again with the step the parameter's effect asks for. Where the first step
+    // registered, that is the size at which the parameter changes the model at the median point by
+    // a square root of epsilon of its value, so that the difference keeps about eight digits
+    // whatever the parameter's value (taken where it is sixteen times the first step or more: a
+    // step near it loses no more than a digit). Where the first step did not register at most
+    // points, the step is 64 times as large (what registering needs at least), or the step the
+    // parameter would take at 1 for one below 1. The steps come from the point alone: the same
+    // point gets the same derivatives from any start.
     changes.clear();
     std::vector<std::pair<int, Difference>> again;
-    for (const auto& [j, d] : planned) {
-        const double step = d.kind == Column::forward ? nlr_forward_step(0.0) : nlr_derivative_step(0.0);
-        if (!eval_error_reported && std::fabs(a(j)) < 1.0 && column_unseen(jacobian, f, ndata, j, d.span))
-            again.emplace_back(j, plan_difference(j, a, d.kind, step, changes));
-    }
+    if (!eval_error_reported)
+        for (const auto& [j, d] : planned) {
+            const ColumnEffect effect = column_effect(jacobian, f, ndata, j, d.span);
+            const double step_taken = std::fabs(d.kind == Column::central ? d.span / 2 : d.span);
+            double step = 0.0;
+            if (effect.resolved && kEffectDigits * effect.scale > 16 * step_taken) {
+                step = kEffectDigits * effect.scale;
+            } else if (!effect.resolved) {
+                step = 64 * step_taken;
+                if (std::fabs(a(j)) < 1.0)
+                    step = std::max(step, d.kind == Column::forward ? nlr_forward_step(0.0) : nlr_derivative_step(0.0));
+            }
+            if (step > 0.0 && std::isfinite(a(j) + step) && std::isfinite(a(j) - step))
+                again.emplace_back(j, plan_difference(j, a, d.kind, step, changes));
+        }
     difference_pass(x, ndata, a, f, changes, again, jacobian);
     if (!eval_error_reported && !shape.draws) {
         work.model_at.set(a);
@@ -973,7 +1022,9 @@ void mrqmin(const Mat& x, const Vec& y, const Vec& sig, int ndata, Vec& a, const
     for (int j = 1; j <= mfit; ++j) {
         for (int k = 1; k <= mfit; ++k)
             covar(j, k) = alpha(j, k);
-        covar(j, j) = check_finite(alpha(j, j) * (1.0 + alamda));
+        // A zero row (a parameter the model does not depend on here) and its zero gradient give that
+        // parameter no step once it is damped at all; the others move, and may give it a derivative.
+        covar(j, j) = alpha(j, j) == 0.0 && alamda > 0.0 ? alamda : check_finite(alpha(j, j) * (1.0 + alamda));
         mrq.oneda(j, 1) = mrq.beta(j);
     }
     gaussj(covar, mfit, mrq.oneda, 1);
@@ -992,15 +1043,23 @@ void mrqmin(const Mat& x, const Vec& y, const Vec& sig, int ndata, Vec& a, const
         return;
     }
 
+    bool finite = true;
     for (int l = 1, j = 0; l <= ma; ++l)
         if (ia(l) != 0) {
             ++j;
-            mrq.atry(l) = check_finite(a(l) + std::ldexp(mrq.da(j), mrq.shift[static_cast<std::size_t>(j)]));
+            mrq.atry(l) = a(l) + std::ldexp(mrq.da(j), mrq.shift[static_cast<std::size_t>(j)]);
+            finite = finite && std::isfinite(mrq.atry(l));
         }
     // A trial that chi-square refuses needs no derivatives: they are formed only where it falls.
-    chisq = weighted_chisq(*mrq.work, x, y, sig, ndata, mrq.atry);
-    if (chisq < mrq.ochisq) {
-        mrqcof(x, y, sig, ndata, mrq.atry, ia, ma, covar, mrq.da, chisq, *mrq.work, mrq.trial_shift);
+    double trial_chisq = 0.0;
+    const bool lower = finite &&
+                       nlr_trial([&] { trial_chisq = weighted_chisq(*mrq.work, x, y, sig, ndata, mrq.atry); }) &&
+                       trial_chisq < mrq.ochisq && nlr_trial([&] {
+                           mrqcof(x, y, sig, ndata, mrq.atry, ia, ma, covar, mrq.da, trial_chisq, *mrq.work,
+                                  mrq.trial_shift);
+                       });
+    if (lower) {
+        chisq = trial_chisq;
         mrq.shift = mrq.trial_shift;
         alamda *= 0.1;
         mrq.ochisq = chisq;

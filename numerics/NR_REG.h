@@ -3,11 +3,19 @@
 // Nonlinear regression: the problem tables through which the regression tab hands a parsed model
 // to the library, the model evaluation both fitters share, and the Levenberg-Marquardt iteration
 // mrqmin (one call per iteration, driven by the regression tab).
+//
+// Fits run one at a time. The model (its tables, its parse tree and the expression object nlr_parser
+// it is evaluated in), the program compiled from it with its variable slots, what is known of its
+// shape, the storage of the passes in columns and mrqmin's state from its start call to its final
+// call belong to this module, not to a fit: a fit begun while another is in progress (mrqmin between
+// its calls included) takes them over and spoils the other. An NlrWorkspace keeps only the passes
+// of its fit apart from those of another fit's data.
 
 #include <string>
 #include <functional>
 #include <vector>
 
+#include "expr/RuntimeError.h"
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
 #include "numerics/NR_Types.h"
@@ -194,11 +202,12 @@ struct NlrJacobian {
 };
 
 // What one fit keeps between its passes over the data: the last model values and the last
-// Jacobian, each with the parameters it was computed at. The caller of a fit owns it (one per fit,
-// used with one set of data), so that two fits never share a pass; asked again at the same
-// parameters, with no evaluation failure recorded in between, a kept pass is returned as it
-// stands. A model that draws from rand is evaluated anew every time. Only the passes below read
-// and write its members.
+// Jacobian, each with the parameters it was computed at. The caller of a fit owns it and uses it
+// with one set of data (a fit clears it as it starts, so that a pass kept from other data is never
+// taken); asked again at the same parameters, with no evaluation failure recorded in between, a
+// kept pass is returned as it stands. A model that draws from rand is evaluated anew every time.
+// Only the passes below read and write its members. It holds no more of a fit than that: fits run
+// one at a time (see the top of this file).
 struct NlrWorkspace {
     // The parameters 1..nlr_param_count a pass was computed at; empty for none.
     struct Kept {
@@ -247,10 +256,9 @@ bool nlr_model_linear_in(int j);
 // epsilon times |aj|, or the root itself at 0. It balances the differences' error (the step
 // squared) against the rounding of the model values (epsilon over the step), which leaves each
 // derivative about ten digits whatever the parameter's size, and it follows the parameter where
-// the fit takes it: the same point gets the same derivatives from any start. A step that changes
-// no value of the model beyond its rounding (a parameter near 0 whose size says nothing of its
-// effect) is taken again at the root itself, so that no parameter is found flat by a step too
-// small to see it.
+// the fit takes it: the same point gets the same derivatives from any start. Where a parameter's
+// size says little of its effect (a phase, a centre or an intercept near 0), nlr_jacobian takes
+// its column again with a step that follows the effect instead.
 double nlr_derivative_step(double aj);
 
 // The Jacobian at a, computed in one pass over the data (in columns where the model has them) and
@@ -261,7 +269,13 @@ double nlr_derivative_step(double aj);
 // |aj| (the root itself at 0), which a fitter's iterations need, for a third less work. Either way
 // a parameter the model is affine in takes the forward difference of the central step (the same
 // column in both), and one that the model only adds (its derivative a constant, as c in
-// a*exp(-b*t) + c) takes that constant without evaluating. A central Jacobian asked at the point
+// a*exp(-b*t) + c) takes that constant without evaluating. A step that barely registers is taken
+// again, in a second pass, with the step the parameter's effect asks for: where the first step
+// changed the model by more than a million units of its rounding at most of up to 65 points spread
+// over the data, the step that changes the model at the median point by a square root of epsilon of
+// its value (eight digits of difference), when that is 16 times the first step or more; where it
+// did not, a step 64 times as large, or the step at 1 for a parameter below 1. The steps follow the
+// point alone, never the guess. A central Jacobian asked at the point
 // of a kept forward one takes its values and those columns from it; either kind asked at the
 // point of the kept values takes the affine columns from the values' side columns (the same
 // values to the bit, counted as evaluations here, where the pass one by one evaluates them).
@@ -270,6 +284,25 @@ const NlrJacobian& nlr_jacobian(NlrWorkspace& work, const Mat& x, int ndata, con
 // The central Jacobian, copied into f and jacobian (sized here), from a workspace of its own.
 void nlr_model_jacobian(const Mat& x, int ndata, const Vec& a, Vec& f, Mat& jacobian);
 
+// A trial of a fit: its sum of squares at a trial point, and the passes there that its acceptance
+// needs. True when all of it could be evaluated. A trial whose model cannot be evaluated there (a
+// value outside a function's domain) or overflows, in the model or in the sums, is a failed trial:
+// its failure is neither recorded in the evaluation error state nor raised, and the fit goes on
+// from the point it had, as after a trial that raised the sum of squares.
+template <typename Trial>
+bool nlr_trial(const Trial& trial)
+{
+    const SideEvaluation own_failures;
+    try {
+        trial();
+    } catch (const RuntimeError& error) {
+        if (error.number() != RuntimeError::kOverflow)
+            throw;
+        return false;
+    }
+    return !eval_error_reported;
+}
+
 // ---- Levenberg-Marquardt iteration ----
 
 // One iteration on the parameters a(1..ma) whose flag ia(j) is nonzero, each point weighted by
@@ -277,8 +310,12 @@ void nlr_model_jacobian(const Mat& x, int ndata, const Vec& a, Vec& f, Mat& jaco
 // chisq is formed at a, and a first step is tried); every step keeps the trial parameters and
 // divides alamda by 10 when chi-square falls, otherwise multiplies it by 10 and sets chisq back;
 // alamda = 0 ends the fit: covar receives the covariance matrix (inverse curvature at the best
-// point, spread to all ma parameters) and a and chisq stay. A singular curvature matrix raises
-// the numerical error "GAUSSJ: Singular Matrix-1" or "GAUSSJ: Singular Matrix-2".
+// point, spread to all ma parameters) and a and chisq stay. A trial point whose model cannot be
+// evaluated or overflows (nlr_trial) fails as one whose chi-square does not fall. A parameter the
+// model does not depend on at the current point (a zero row of the curvature) takes no step: its
+// damping term is alamda itself, so that the damped system stays regular and the others move;
+// at the final call a singular curvature matrix raises the numerical error
+// "GAUSSJ: Singular Matrix-1" or "GAUSSJ: Singular Matrix-2".
 // The passes over the data go through work, which the caller owns for the whole fit (from the
 // start call to the final call); without one the fit keeps its own from its start call.
 void mrqmin(const Mat& x, const Vec& y, const Vec& sig, int ndata, Vec& a, const IVec& ia, int ma,

@@ -592,12 +592,7 @@ void RegressionPart::show_regression_failure(const std::exception& failure) cons
         return;
     }
     if (const std::optional<QString> message = told_failure_message(failure)) {
-        QString advice;
-        // mrqmin's curvature matrix is singular where a parameter moves nothing.
-        if (page == 2 && message->startsWith(QLatin1String("GAUSSJ: Singular Matrix")))
-            advice = QStringLiteral("The model does not change with one of its parameters at the values reached: "
-                                    "try other initial guesses, or the L-M method, which names that parameter.");
-        guide_message(told_failure_text(what, *message, advice));
+        guide_message(told_failure_text(what, *message, QString()));
         return;
     }
     QString description;

@@ -465,6 +465,25 @@ void half_widths_from_check(const NlrMinimumCheck& check, int n, int p, NlrFit& 
         fit.half_width(k) = Td(n - p) * check.standard_error(k);
 }
 
+// The point the check's Gauss-Newton step from a reaches, with the check made there, where that
+// check can be made and the sum of squares there is no larger than at a (near a minimum the sums
+// differ in their last digits only: a sum larger by less than the square root of epsilon, relative,
+// is the rounding of summing the squares, not a rise). False otherwise, and nothing changed.
+bool gauss_newton_step(NlrWorkspace& work, const Mat& x, const Vec& y, int n, int p, const Vec& a,
+                       const NlrMinimumCheck& check, Vec& next, NlrMinimumCheck& there)
+{
+    next.redim(p);
+    for (int j = 1; j <= p; ++j) {
+        next(j) = a(j) + check.step(j);
+        if (!std::isfinite(next(j)))
+            return false;
+    }
+    if (!nlr_trial([&] { there = nlr_minimum_check(work, x, y, n, next); }) || !there.determined)
+        return false;
+    const double rounding = std::sqrt(std::numeric_limits<double>::epsilon());
+    return there.sum_unit != check.sum_unit || there.sum_of_squares <= check.sum_of_squares * (1 + rounding);
+}
+
 // A converged fit's answer is within a hundred-thousandth of its standard errors of the minimum;
 // the Gauss-Newton step the check found there, by accurate derivatives, takes it to all the digits
 // those derivatives hold. The step is taken where the point it reaches passes the check too
@@ -476,25 +495,147 @@ void polish(NlrWorkspace& work, const Mat& x, const Vec& y, int n, int p, Vec& a
     // A step below 1e-10 of each parameter (or of its standard error, where that is larger) is
     // within the digits central differences hold: the point is already all they can tell.
     constexpr double kWithinDigits = 1e-10;
-    Vec next(p);
     bool moves = false;
-    for (int j = 1; j <= p; ++j) {
-        next(j) = a(j) + check.step(j);
+    for (int j = 1; j <= p; ++j)
         moves = moves || std::fabs(check.step(j)) > kWithinDigits * std::max(std::fabs(a(j)), check.standard_error(j));
-        if (!std::isfinite(next(j)))
-            return;
-    }
-    if (!moves)
-        return;
-    const NlrMinimumCheck there = nlr_minimum_check(work, x, y, n, next);
-    // Near a minimum the sums differ in their last digits only: a sum larger by less than the
-    // square root of epsilon, relative, is the rounding of summing the squares, not a rise.
-    const double rounding = std::sqrt(std::numeric_limits<double>::epsilon());
-    if (eval_error_reported || !there.at_minimum ||
-        (there.sum_unit == check.sum_unit && there.sum_of_squares > check.sum_of_squares * (1 + rounding)))
+    Vec next;
+    NlrMinimumCheck there;
+    if (!moves || !gauss_newton_step(work, x, y, n, p, a, check, next, there) || !there.at_minimum)
         return;
     a = next;
     check = there;
+}
+
+// The largest Gauss-Newton step, in standard errors, from which a fit that stopped without passing
+// the check still reaches the minimum by taking that step: a stop so near it is the fitter's own
+// derivatives and sums failing to see a step that small (as the rounding of data near 1e9 hides
+// a change of chi-square a tenth of a standard error away), not a minimum lying elsewhere.
+constexpr double kTinyStep = 0.25;
+
+// A fit stopped (no lowering step, or the iterations out) at a, where the check's step is tiny in
+// standard errors: the step is taken and the check made again, up to three times while each step
+// stays tiny and the sum of squares does not rise. True when a point that passes the check is
+// reached; a and check are then that point's.
+bool finish_by_gauss_newton(NlrWorkspace& work, const Mat& x, const Vec& y, int n, int p, Vec& a,
+                            NlrMinimumCheck& check)
+{
+    for (int taken = 0; taken < 3 && check.determined && !check.at_minimum && !eval_error_reported; ++taken) {
+        for (int j = 1; j <= p; ++j)
+            if (!(std::fabs(check.step(j)) <= kTinyStep * check.standard_error(j)))
+                return false;
+        Vec next;
+        NlrMinimumCheck there;
+        if (!gauss_newton_step(work, x, y, n, p, a, check, next, there))
+            return false;
+        a = next;
+        check = there;
+    }
+    return check.determined && check.at_minimum && !eval_error_reported;
+}
+
+// The values of the parameters as the messages give them: "a = 1, b = 0.25".
+std::string parameter_values(const Vec& a, int p)
+{
+    std::string values;
+    for (int j = 1; j <= p; ++j)
+        values += (j > 1 ? ", " : "") + nlr_param_names(j) + " = " + shortest_text(a(j));
+    return values;
+}
+
+// A parameter whose column of the Jacobian moves the model, over a change of the parameter's own size
+// (or of 1, where it is smaller), by less than a millionth of the data's spread: the model is flat
+// in it at these values, and no step the data ask for can be told from rounding. Such a column may
+// still hold numbers (a rate so large that its exponential is 1e-14 at the first point).
+constexpr double kFlatColumn = 1e-6;
+
+// The first parameter the model is flat in at a by that measure, 0 for none; exactly, when its
+// column is all zeros.
+int flat_parameter(const NlrJacobian& model, const Vec& y, int n, int p, const Vec& a, bool& exactly)
+{
+    // The data's spread about their mean: a constant added to them (readings near 1e9) changes
+    // nothing that a parameter has to explain.
+    double mean = 0.0;
+    for (int i = 1; i <= n; ++i)
+        mean += y(i) / n;
+    double spread = 0.0;
+    for (int i = 1; i <= n; ++i)
+        spread = std::max(spread, std::fabs(y(i) - mean));
+    for (int j = 1; j <= p; ++j) {
+        double largest = 0.0;
+        for (int i = 1; i <= n; ++i)
+            largest = std::max(largest, std::fabs(model.jacobian(i, j)));
+        exactly = largest == 0.0;
+        if (exactly || largest * std::max(std::fabs(a(j)), 1.0) < kFlatColumn * spread)
+            return j;
+    }
+    return 0;
+}
+
+// What a fit says that ends at a where its model is flat in a parameter, or where its system of
+// equations is singular: the parameter it is flat in, or else the two parameters whose columns come
+// nearest to one another, which change the model alike there. With singular false, "" where no
+// parameter is flat.
+std::string flat_or_singular_message(NlrWorkspace& work, const Mat& x, const Vec& y, int n, int p, const Vec& a,
+                                     bool singular)
+{
+    const std::string at = parameter_values(a, p);
+    const NlrJacobian* model = nullptr;
+    if (!nlr_trial([&] { model = &nlr_jacobian(work, x, n, a); }) || p < 1)
+        return singular ? "The fit's system of equations is singular at " + at +
+                              ", where the model's derivatives could not be formed. Try other initial guesses."
+                        : std::string();
+    bool exactly = false;
+    if (const int flat = flat_parameter(*model, y, n, p, a, exactly)) {
+        const std::string name = nlr_param_names(flat);
+        return "The model " + std::string(exactly ? "does not depend" : "hardly depends") + " on parameter " + name +
+               " at " + at + ": it is flat in " + name + " at these values, so the fit cannot tell where " + name +
+               " belongs. Try another initial guess for " + name + ", or a model without it.";
+    }
+    if (!singular)
+        return {};
+    std::vector<double> length(static_cast<std::size_t>(p + 1), 0.0);
+    for (int j = 1; j <= p; ++j) {
+        double largest = 0.0;
+        for (int i = 1; i <= n; ++i)
+            largest = std::max(largest, std::fabs(model->jacobian(i, j)));
+        double sum = 0.0;
+        for (int i = 1; i <= n; ++i)
+            sum += (model->jacobian(i, j) / largest) * (model->jacobian(i, j) / largest);
+        length[static_cast<std::size_t>(j)] = largest * std::sqrt(sum);
+    }
+    int first = 1;
+    int second = std::min(2, p);
+    double nearest = -1.0;
+    for (int j = 1; j <= p; ++j)
+        for (int k = j + 1; k <= p; ++k) {
+            double dot = 0.0;
+            for (int i = 1; i <= n; ++i)
+                dot += (model->jacobian(i, j) / length[static_cast<std::size_t>(j)]) *
+                       (model->jacobian(i, k) / length[static_cast<std::size_t>(k)]);
+            if (std::fabs(dot) > nearest) {
+                nearest = std::fabs(dot);
+                first = j;
+                second = k;
+            }
+        }
+    return "The fit's system of equations is singular at " + at + ": parameters " + nlr_param_names(first) +
+           " and " + nlr_param_names(second) +
+           " change the model alike there, so the data cannot set them apart. Try other initial guesses, or a "
+           "model without one of them.";
+}
+
+// A fit that stopped without converging at a point where its model is flat in a parameter says so:
+// that, not the damping or the iterations, is what holds it there. True when it did.
+bool tell_flat_parameter(NlrWorkspace& work, const Mat& x, const Vec& y, int n, int p, NlrFit& fit)
+{
+    if (fit.converged() || fit.evaluation_failed || eval_error_reported)
+        return false;
+    const std::string message = flat_or_singular_message(work, x, y, n, p, fit.a, false);
+    if (message.empty())
+        return false;
+    fit.evaluation_failed = true;
+    fit.evaluation_message = message;
+    return true;
 }
 
 // mrqmin's derivatives are set back to its own when the fit ends, however it ends.
@@ -570,9 +711,10 @@ void fit_by_mrqmin(const Mat& x, const Vec& y, int n, int p, const NlrSettings& 
             }
             if (iterations > fit.max_iterations || alamda > kUselessDamping) {
                 // No step lowers chi-square, or the iterations ran out: at a minimum that is the
-                // end it should be.
+                // end it should be, and so is one a tiny step away.
                 check = nlr_minimum_check(work, x, y, n, fit.a);
-                fit.stop = check.at_minimum                       ? NlrStop::converged
+                fit.stop = check.at_minimum || finish_by_gauss_newton(work, x, y, n, p, fit.a, check)
+                               ? NlrStop::converged
                            : iterations > fit.max_iterations ? NlrStop::iteration_limit
                                                              : NlrStop::no_progress;
                 break;
@@ -585,18 +727,40 @@ void fit_by_mrqmin(const Mat& x, const Vec& y, int n, int p, const NlrSettings& 
         fit.stop = NlrStop::overflow;
     }
     double covariance_only = 0.0;  // alamda keeps the damping of the last step for the report
-    mrqmin(x, y, sig, n, fit.a, ia, p, covar, alpha, chisq, covariance_only, &work);
+    try {
+        mrqmin(x, y, sig, n, fit.a, ia, p, covar, alpha, chisq, covariance_only, &work);
+    } catch (const RuntimeError& error) {
+        // The curvature at the point reached is singular: its parameters are not determined there.
+        if (error.number() != RuntimeError::kUserError)
+            throw;
+        fit.iterations = iterations;
+        fit.evaluation_failed = true;
+        fit.evaluation_message = flat_or_singular_message(work, x, y, n, p, fit.a, true);
+        return;
+    }
 
     fit.iterations = iterations;
     fit.chisq = square_in_data_units(chisq, scale, fit.chisq_beyond_range);
     fit.alamda = alamda;
+    if (tell_flat_parameter(work, x, y, n, p, fit))
+        return;
     if (fit.converged())
         polish(work, x, y, n, p, fit.a, check);
     calc_nlr_statistics(x, y, fit.a, n, p, fit.figures, &work);
-    if (fit.converged() && check.determined)
+    if (fit.converged() && check.determined) {
         half_widths_from_check(check, n, p, fit);
-    else
+        return;
+    }
+    // Where the fit stopped short, the curvature may be nearly singular: half-widths beyond the range
+    // of numbers say that those values are not determined there, and are no overflow of the fit.
+    try {
         calc_nlr_confidence(x, y, fit.a, n, p, fit.half_width, covar, chisq);
+    } catch (const RuntimeError& error) {
+        if (error.number() != RuntimeError::kOverflow)
+            throw;
+        fit.half_width.redim(p);
+        fit.half_width.fill(std::numeric_limits<double>::infinity());
+    }
 }
 
 // How far L-M's search box reaches on either side of a parameter's value a, as around a guess.
@@ -667,24 +831,10 @@ void fit_by_lm(const Mat& x, const Vec& y, int n, int p, const NlrSettings& sett
     for (int attempt = 1;; ++attempt) {
         int limit = settings.lm_maxiter - used;
         int iterations = 0;
-        try {
-            end = lm_fit(p, n, x, y, start, upper, lower, fitted, std_err, iterations, limit, at_minimum, &work,
-                         move_box);
-        } catch (const RuntimeError& error) {
-            // Its one numerical error: the fit reached a point where the model does not depend on a
-            // parameter (from guesses far off, a term that no longer counts beside the rounding of
-            // the others). That is told as the end of this fit, not as a fault of the program.
-            if (error.number() != RuntimeError::kUserError)
-                throw;
-            fit.evaluation_failed = true;
-            fit.evaluation_message = nr_error_message;
-            fit.a = fitted;
-            fit.iterations = used + iterations;
-            return;
-        }
+        end = lm_fit(p, n, x, y, start, upper, lower, fitted, std_err, iterations, limit, at_minimum, &work, move_box);
         used += iterations;
         fit.max_iterations = std::max(settings.lm_maxiter, limit + used - iterations);
-        if (end == LmEnd::converged || eval_error_reported)
+        if (end == LmEnd::converged || end == LmEnd::flat_parameter || eval_error_reported)
             break;
         // A fit that ends where the step it needs leaves the box (a guess far below the answer's
         // scale, as 0 for a constant of 1e197) goes on once from there, the box set around the
@@ -706,12 +856,20 @@ void fit_by_lm(const Mat& x, const Vec& y, int n, int p, const NlrSettings& sett
     case LmEnd::converged: fit.stop = NlrStop::converged; break;
     case LmEnd::iteration_limit:
     case LmEnd::no_improvement:
-        // However the iterations ended, at a minimum that is the end they should have.
-        fit.stop = !eval_error_reported && at_minimum(fit.a)    ? NlrStop::converged
+        // However the iterations ended, at a minimum that is the end they should have, and so is
+        // one a tiny step away.
+        fit.stop = !eval_error_reported && (at_minimum(fit.a) || finish_by_gauss_newton(work, x, y, n, p, fit.a, check))
+                       ? NlrStop::converged
                    : end == LmEnd::iteration_limit ? NlrStop::iteration_limit
                                                    : NlrStop::no_progress;
         break;
+    case LmEnd::flat_parameter:
+        fit.evaluation_failed = true;
+        fit.evaluation_message = flat_or_singular_message(work, x, y, n, p, fit.a, true);
+        return;
     }
+    if (tell_flat_parameter(work, x, y, n, p, fit))
+        return;
     if (!fit.converged() && held && !eval_error_reported) {
         const std::string name = nlr_param_names(held);
         fit.evaluation_failed = true;

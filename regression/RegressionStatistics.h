@@ -137,9 +137,10 @@ struct NlrFit {
     FitFigures figures;      // at the fitted parameters
     NlrStop stop = NlrStop::converged;
     bool converged() const { return stop == NlrStop::converged; }
-    // The model could not be evaluated at some point during the fit, it overflowed, or (L-M) the
-    // fit reached a point where the model does not depend on a parameter: nothing of it is
-    // usable, and the message says why.
+    // The model could not be evaluated at the guesses or where the fit's derivatives were taken,
+    // it overflowed there, or the fit ended where the model is flat in a parameter or its system
+    // of equations is singular: nothing of it is usable, and the message says why in the user's
+    // words (the parameter and the values where that was seen).
     bool evaluation_failed = false;
     std::string evaluation_message;
 };
@@ -181,22 +182,29 @@ NlrMinimumCheck nlr_minimum_check(NlrWorkspace& work, const Mat& x, const Vec& y
 // stops without converging when the iterations pass the limit or the damping grows beyond any
 // use at a point that fails the check, or when chi-square overflows. lm_fit converges where its
 // own test and the check both pass (it goes on where only its own does). Either method ending
-// otherwise at a point that passes the check has converged there. The result's stop tells
+// otherwise at a point that passes the check has converged there, and so has one that ends where
+// the check's Gauss-Newton step is within a hundredth of the standard errors and the point that
+// step reaches passes the check (its derivatives saw no step that small). The result's stop tells
 // which; a fit that did not converge keeps the values it reached.
+// A trial point where the model cannot be evaluated or overflows is a failed trial of its method
+// (nlr_trial), not the end of the fit.
 // The half-widths of a converged fit are Td(n - p) sqrt(SSE / (n - p) C(k, k)), C the inverse
 // normal matrix of the check's factorisation of the accurate Jacobian (n = p: 0); a fit that did
-// not converge keeps its method's own (mrqmin's covariance, lm_fit's standard errors).
+// not converge keeps its method's own (mrqmin's covariance, lm_fit's standard errors), infinite
+// where they lie beyond the range of numbers.
 // The shared evaluation-error state is cleared first and looked at after the fit and figures:
-// when the model failed at some point the result says so instead (a failure the library raised
-// afterwards, from the zeros the failed model gave, is then not the cause and is not passed on).
-// A fit that overflows, in the model or in the fitting arithmetic, from the guesses or on its way,
-// says so in the same way (kNlrOverflowMessage), except an overflow in mrqmin's arithmetic at a
-// trial point after its start, which ends the fit as not converged where it stood; so does an
-// L-M fit that reaches a point where the model does not depend on a parameter (lm_fit's message).
-// Other failures are raised: mrqmin's singular curvature (the library's numerical error), 9
-// beyond 60 names. Equal y values are fitted like any others; their figures say what is undefined.
+// when the model failed at the guesses or where the derivatives were taken, the result says so
+// instead (a failure the library raised afterwards, from the zeros the failed model gave, is then
+// not the cause and is not passed on). A fit that overflows there says so in the same way
+// (kNlrOverflowMessage). A fit that ends without converging where its model is flat in a
+// parameter (a change of the parameter's size moves the model by less than a millionth of the
+// data's size), or where its curvature is singular (mrqmin's final call), says that instead,
+// naming the parameter, or the two parameters that change the model alike, and the values.
+// Other failures are raised: 9 beyond 60 names. Equal y values are fitted like any others; their
+// figures say what is undefined.
 // The fit's passes over the data go through workspace (its own when none is given): a caller that
-// fits again and again keeps one for them all, and the storage with it.
+// fits again and again keeps one for them all, and the storage with it. Fits run one at a time
+// (numerics/NR_REG.h).
 NlrFit fit_nonlinear_model(const Mat& x, const Vec& y, int n, const Vec& guesses, NlrMethod method,
                            const NlrSettings& settings, NlrWorkspace* workspace = nullptr);
 

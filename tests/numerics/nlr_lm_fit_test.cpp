@@ -198,17 +198,16 @@ TEST(LmFitTest, AsManyPointsAsParametersLeavesTheErrorsAlone)
     EXPECT_EQ(fit.perr(2), -1.0);
 }
 
-// A parameter the model ignores stops the fit with a message, rather than silently with the
-// guesses as its "result".
-TEST(LmFitTest, ParameterWithoutInfluenceStopsWithAMessage)
+// A parameter the model ignores takes no step while the others move; the fit then says that it
+// ended with such a parameter, rather than giving its guess as a "result".
+TEST(LmFitTest, ParameterWithoutInfluenceIsToldAtTheEnd)
 {
     set_nlr_model("a0 + 0 * a1 * x1", {"a0", "a1"}, {"x1"});
     LmFit fit({0.5, 1.5});
-    nr_error_message.clear();
-    EXPECT_EQ(error_number([&] { fit.run(kLinear); }), RuntimeError::kUserError);
-    EXPECT_EQ(nr_error_message,
-              "LM_FIT: The model does not depend on parameter a1 at a0 = 0.5, a1 = 1.5; the fit was stopped.");
-    EXPECT_EQ(fit.pout(1), 0.5);
+    EXPECT_EQ(lm_fit(2, kLinear.ndata, kLinear.x, kLinear.y, fit.a, fit.hi, fit.lo, fit.pout, fit.perr, fit.iter,
+                     fit.maxiter),
+              LmEnd::flat_parameter);
+    EXPECT_NEAR(fit.pout(1), 5.0, 1e-6);  // the mean of 3, 5, 7
     EXPECT_EQ(fit.pout(2), 1.5);
 }
 

@@ -160,12 +160,18 @@ TEST(MrqminTest, MisraOneACertifiedValues)
     }
 }
 
-TEST(MrqminTest, ParameterWithoutInfluenceIsSingular)
+// A parameter the model does not depend on takes no step, while the others do: a damped system
+// stays regular. Only the covariance at the end, undamped, is singular, and says so.
+TEST(MrqminTest, ParameterWithoutInfluenceStaysWhileTheOthersMove)
 {
     set_nlr_model("a0 + 0 * a1 * x1", {"a0", "a1"}, {"x1"});
     MrqFit fit({0.0, 1.0});
+    for (int k = 0; k < 20; ++k)
+        fit.step(kLinear);
+    EXPECT_NEAR(fit.a(1), 5.0, 1e-6);  // the mean of 3, 5, 7
+    EXPECT_EQ(fit.a(2), 1.0);
     nr_error_message.clear();
-    EXPECT_EQ(error_number([&] { fit.step(kLinear); }), RuntimeError::kUserError);
+    EXPECT_EQ(error_number([&] { fit.finish(kLinear); }), RuntimeError::kUserError);
     EXPECT_EQ(nr_error_message, "GAUSSJ: Singular Matrix-2");
 }
 

@@ -121,21 +121,6 @@ TEST_F(ToldFailures, AMethodThatStopsIsToldWithItsOwnMessageAndWhatToTry)
         {"optimization's explicit equations in a circle", "OPT",
          [](ToldFailures&, QWidget& w) { opt_solve(w, "x + a", {"x(0) = 1", "a = b + 1", "b = a * 2"}, 1); },
          circular, "The solve stopped: " + circular + define},
-        // b does not enter the model: mrqmin's curvature matrix has a zero row.
-        {"mrqmin's singular curvature", "REG",
-         [](ToldFailures&, QWidget& w) {
-             kes::RegressionPart& part = table_tab(w, {"1", "2", "3", "4"}, {"2.1", "3.9", "6.2", "7.8"}, 1);
-             part.sstReg->setCurrentIndex(2);
-             part.build_grdNlrGuess(QStringLiteral("a*x + 0*b"), QStringLiteral("y"));
-             as<kes::frmRGT>(w).txtNoneLinearModel->setText(QStringLiteral("y = a*x + 0*b"));
-             as<kes::frmRGT>(w).grdNlrGuess->setTextMatrix(1, 1, QStringLiteral("1"));
-             as<kes::frmRGT>(w).grdNlrGuess->setTextMatrix(2, 1, QStringLiteral("1"));
-             part.cmbNLRMethod->setCurrentIndex(0);
-             as<kes::frmRGT>(w).cmdSolve_Click();
-         },
-         "GAUSSJ: Singular Matrix-2",
-         "The mrqmin fit stopped: GAUSSJ: Singular Matrix-2\rThe model does not change with one of its parameters at "
-         "the values reached: try other initial guesses, or the L-M method, which names that parameter."},
         // y = 1 / x sampled symmetrically: the rational function through the points has a pole at 0.
         // Every method is run, to compare them, so the way round is another point.
         {"a pole of the rational interpolation", "REG",

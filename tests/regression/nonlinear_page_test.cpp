@@ -622,13 +622,18 @@ TEST_F(NonlinearPage, HalfWidthsDoNotDependOnTheGuess)
 }
 
 // A parameter on which the model does not depend at the point reached is named with the values
-// at which that was seen.
+// at which that was seen, by either method, in the user's words (no routine's name).
 TEST_F(NonlinearPage, AParameterWithoutInfluenceIsToldWithTheValuesSeen)
 {
-    run_fit({1, 2, 3, 4}, {2, 4, 6, 8}, QStringLiteral("a*x + b*0"), {1.5, 0.25}, 1);
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    const QString text = dialogs.messages[0].text;
-    EXPECT_TRUE(text.contains(QStringLiteral("does not depend on parameter b"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("b = 0.25"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("a = "))) << text.toStdString();
+    for (const int method : {0, 1}) {
+        SCOPED_TRACE(method);
+        dialogs.messages.clear();
+        run_fit({1, 2, 3, 4}, {2, 4, 6, 8}, QStringLiteral("a*x + b*0"), {1.5, 0.25}, method);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        const QString text = dialogs.messages[0].text;
+        EXPECT_TRUE(text.contains(QStringLiteral("does not depend on parameter b"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("b = 0.25"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("a = 2,"))) << text.toStdString();  // a was fitted
+        EXPECT_FALSE(text.contains(QStringLiteral("GAUSSJ"))) << text.toStdString();
+    }
 }

@@ -654,11 +654,10 @@ TEST(NonlinearFit, AsManyPointsAsParameters)
 
 TEST(NonlinearFit, AFitThatOverflowsSaysSoInsteadOfFailing)
 {
-    // At the guesses themselves the sum of squares is beyond the range of numbers, or the model
-    // overflows on the way (MGH17 from its far start): there is no point to show, and either
-    // method says the model overflowed from these guesses, never that the program failed.
+    // At the guesses themselves the sum of squares is beyond the range of numbers: there is no
+    // point to show, and either method says the model overflowed from these guesses, never that the
+    // program failed.
     const kes::testing::NlrData data = kes::testing::nlr_data({1, 2, 3, 4}, {3, 5, 7, 9});
-    const kes::testing::NistNonlinear mgh17 = kes::testing::load_nist_nonlinear("nist_mgh17.txt", 5);
     for (const kes::NlrMethod method : {kes::NlrMethod::mrqmin, kes::NlrMethod::lm}) {
         SCOPED_TRACE(method == kes::NlrMethod::lm ? "L-M" : "mrqmin");
         kes::testing::set_nlr_model("a * x", {"a"}, {"x"});
@@ -666,13 +665,45 @@ TEST(NonlinearFit, AFitThatOverflowsSaysSoInsteadOfFailing)
         EXPECT_EQ(error_number([&] { fit = kes::fit_nonlinear_model(data.x, data.y, data.ndata, Vec{1e200}, method, {}); }), 0);
         EXPECT_TRUE(fit.evaluation_failed);
         EXPECT_EQ(fit.evaluation_message, kes::kNlrOverflowMessage);
+    }
+}
 
-        kes::testing::set_nlr_model("b1 + b2*exp(-x*b4) + b3*exp(-x*b5)", {"b1", "b2", "b3", "b4", "b5"}, {"x"});
-        const std::vector<double>& s = mgh17.starts[0];
-        fit = kes::fit_nonlinear_model(mgh17.data.x, mgh17.data.y, mgh17.data.ndata, Vec{s[0], s[1], s[2], s[3], s[4]},
-                                       method, {});
-        EXPECT_TRUE(fit.evaluation_failed);
-        EXPECT_EQ(fit.evaluation_message, kes::kNlrOverflowMessage);
+// A trial point where the model overflows or cannot be evaluated is a failed trial: the fit goes on
+// from the point it had with more damping, and reaches the minimum, where before it ended with "the
+// model overflowed" (the rates of a cooling and a decay from guesses of 1 try e^(100 t) on the way),
+// or the domain's message (sqrt of a negative number beside the answer).
+TEST(NonlinearFit, ATrialThatOverflowsOrFailsIsRejectedNotTheEnd)
+{
+    std::vector<double> ts;
+    std::vector<double> cooling;
+    std::vector<double> roots;
+    for (int i = 0; i <= 12; ++i) {
+        ts.push_back(5.0 * i);
+        cooling.push_back(22 + 70 * std::exp(-0.05 * 5.0 * i));
+        roots.push_back(3 * std::sqrt(5.0 * i + 0.5));
+    }
+    const struct {
+        const char* model;
+        std::vector<std::string> params;
+        std::vector<double> ys;
+        Vec guesses;
+        Vec answer;
+    } cases[] = {
+        {"Ta + D*exp(-k*t)", {"Ta", "D", "k"}, cooling, Vec{1, 1, 1}, Vec{22, 70, 0.05}},
+        {"A*exp(-k*t)", {"A", "k"}, cooling, Vec{1, 1}, Vec{}},
+        {"a*sqrt(t + b)", {"a", "b"}, roots, Vec{1, 20}, Vec{3, 0.5}},
+    };
+    for (const auto& c : cases) {
+        const kes::testing::NlrData d = kes::testing::nlr_data(ts, c.ys);
+        for (const kes::NlrMethod method : {kes::NlrMethod::mrqmin, kes::NlrMethod::lm}) {
+            SCOPED_TRACE(testing::Message() << c.model << (method == kes::NlrMethod::lm ? " by L-M" : " by mrqmin"));
+            kes::testing::set_nlr_model(c.model, c.params, {"t"});
+            const kes::NlrFit fit = kes::fit_nonlinear_model(d.x, d.y, d.ndata, c.guesses, method, {});
+            EXPECT_FALSE(fit.evaluation_failed) << fit.evaluation_message;
+            EXPECT_EQ(fit.stop, kes::NlrStop::converged);
+            for (int j = 1; j <= c.answer.hi() && !fit.evaluation_failed; ++j)
+                EXPECT_NEAR(fit.a(j), c.answer(j), 1e-7 * std::fabs(c.answer(j)));
+        }
     }
 }
 
