@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "expr/ExprProgram.h"
+#include "expr/RuntimeError.h"
 #include "numerics/ExplicitOrdering.h"
 #include "numerics/NR_Checked.h"
 #include "numerics/NR_Hooks.h"
@@ -29,6 +30,8 @@ clsParse opt_parser;
 long long opt_func_evaluations = 0;
 
 namespace {
+
+constexpr double kEps = std::numeric_limits<double>::epsilon();
 
 bool is_blank(char c)
 {
@@ -206,7 +209,6 @@ namespace {
 Vec grad_x0;      // the point, restored into x coordinate after coordinate
 Mat grad_tableau; // extrapolation tableau a(order, step level)
 
-constexpr double kGradEps = std::numeric_limits<double>::epsilon();
 // The first step of the extrapolation, as a fraction of the variable's size max(|x|, 1): large
 // enough for the extrapolation to have room to work, small enough that a target changing by
 // orders of magnitude over a unit (x^8 at 1, exp(x^2)) is still smooth on it.
@@ -248,15 +250,31 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
         x0(k) = x(k);
     f = opt_func(x0);
 
+    // Where the run has recorded no failure yet, a step on which the target cannot be evaluated
+    // (it leaves the target's domain) or whose differences overflow spoils only its own try:
+    // smaller steps may stay inside, as they must beside the edge of a domain.
+    const bool clean = !eval_error_reported;
     for (int j = 1; j <= n; ++j) {
         for (int k = 1; k <= n; ++k)
             x(k) = x0(k);
+        bool spoiled = false;
+        const auto usable = [&](double value) {
+            if ((clean && eval_error_reported) || !std::isfinite(value)) {
+                spoiled = true;
+                if (clean) {
+                    eval_error_reported = false;
+                    eval_error_message.clear();
+                    eval_error_values.clear();
+                }
+            }
+            return !spoiled;
+        };
         const auto central_difference = [&](double hh) {
             x(j) = x0(j) + hh;
             const double fp = opt_func(x);
             x(j) = x0(j) - hh;
             const double fm = opt_func(x);
-            return check_finite((fp - fm) / (hh + hh));
+            return (fp - fm) / (hh + hh);
         };
         // Ridders' extrapolation of central differences from the first step down by 1.4 a level.
         const auto ridders = [&](double first) {
@@ -264,12 +282,18 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
             a.fill(0.0);
             double hh = first;
             a(1, 1) = central_difference(hh);
+            if (!usable(a(1, 1)))
+                return estimate;
             for (int i = 2; i <= ntab; ++i) {
                 hh /= con;
                 a(1, i) = central_difference(hh);
+                if (!usable(a(1, i)))
+                    return RiddersEstimate();
                 double fac = con2;
                 for (int k = 2; k <= i; ++k) {
-                    a(k, i) = check_finite((a(k - 1, i) * fac - a(k - 1, i - 1)) / (fac - 1.0));
+                    a(k, i) = (a(k - 1, i) * fac - a(k - 1, i - 1)) / (fac - 1.0);
+                    if (!usable(a(k, i)))
+                        return RiddersEstimate();
                     fac *= con2;
                     const double errt = dmax(std::fabs(a(k, i) - a(k - 1, i)), std::fabs(a(k, i) - a(k - 1, i - 1)));
                     if (errt <= estimate.error) {
@@ -281,17 +305,21 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
                 if (std::fabs(a(i, i) - a(i - 1, i - 1)) >= safe * estimate.error)
                     break;
             }
-            estimate.rounding = kGradEps * std::fabs(f) / hh;
+            estimate.rounding = kEps * std::fabs(f) / hh;
             return estimate;
         };
 
         // The first step is sized to the variable; where the extrapolation cannot vouch for its
-        // estimate (the target changes too much over the steps), it starts again from smaller ones.
+        // estimate (the target changes too much over the steps, or leaves its domain), it starts
+        // again from smaller ones.
         const double size = std::max(std::fabs(x0(j)), 1.0);
         RiddersEstimate best;
         bool accepted = false;
         for (double first = kGradFirstStep * size; first >= kGradSmallestStep * size; first /= kGradShrink) {
+            spoiled = false;
             const RiddersEstimate estimate = ridders(first);
+            if (spoiled)
+                continue;
             if (estimate.error <= kGradAccuracy * std::fabs(estimate.value) ||
                 estimate.error <= kGradRounding * estimate.rounding) {
                 best = estimate;
@@ -301,6 +329,14 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
             if (estimate.error * std::fabs(best.value) < best.error * std::fabs(estimate.value) ||
                 best.error == HUGE_VAL)
                 best = estimate;
+        }
+        if (best.error == HUGE_VAL && !accepted) {
+            // Every step failed, down to the smallest: the first one is made again for the run to
+            // record its failure (or raise its overflow) where it happened.
+            const double first = kGradFirstStep * size;
+            g(j) = check_finite(central_difference(first));
+            x(j) = x0(j);
+            continue;
         }
         // An estimate whose error is as large as itself tells nothing of the slope, not even its
         // sign: the target is level within what differences can see.
@@ -317,6 +353,25 @@ namespace {
 // first iteration of every call sets the step from the steepest-descent rule.
 double conmin_alpha = 0.0;
 double conmin_dg = 0.0;
+
+// The line search extrapolates by at most this factor of its longest trial so far: a cubic fitted
+// through two trials of nearly equal slope can propose a step of any length.
+constexpr double kExtrapolationCap = 4.0;
+// Nor by less than this factor, so that it gets on.
+constexpr double kExtrapolationLeast = 1.1;
+// An interpolated trial keeps this fraction of the bracket's width from either end.
+constexpr double kBracketMargin = 0.01;
+// A bracket that has not shrunk to this fraction of its width over two trials is bisected.
+constexpr double kBracketShrink = 0.66;
+
+// A trial of the line search: its step along the search vector, the target and its slope there;
+// valued false where the target could not be evaluated (or overflowed).
+struct LineTrial {
+    double step = 0.0;
+    double f = 0.0;
+    double slope = 0.0;
+    bool valued = true;
+};
 
 // One run of the Shanno-Phua minimiser. The work array w holds, from NX = n and NG = 2n on, the
 // search vector s(1..n), the line-search start point xs (later the new direction) and its
@@ -363,6 +418,11 @@ private:
     void evaluate()
     {
         opt_func_grad(n_, x_, f_, g_);
+        note_evaluation();
+    }
+
+    void note_evaluation()
+    {
         if (evaluations_++ == 0) {
             x_start_ = x_;
             f_start_ = f_;
@@ -373,6 +433,26 @@ private:
             best_f_ = f_;
             best_x_ = x_;
         }
+    }
+
+    // evaluate() at a trial point of the line search. False where the target or its gradient
+    // cannot be evaluated there (it leaves its domain, or overflows): the trial went too far,
+    // which is no failure of the run, so the evaluator's state is left as it was and the point
+    // counts for nothing.
+    bool evaluate_trial()
+    {
+        const SideEvaluation side;
+        try {
+            opt_func_grad(n_, x_, f_, g_);
+        } catch (const RuntimeError& failure) {
+            if (failure.number() != RuntimeError::kOverflow)
+                throw;
+            return false;
+        }
+        if (eval_error_reported || !(std::isfinite(f_) || f_ == -HUGE_VAL))
+            return false;
+        note_evaluation();
+        return true;
     }
 
     // The sum of term(i) over i = 1..n.
@@ -391,11 +471,25 @@ private:
 
     bool converged(double gsq, double xsq) const { return gsq <= eps_ * eps_ * dmax(1.0, xsq); }
 
+    // How a line search ended.
+    enum class Search {
+        accepted,            // at a trial that passes the step tests: x, f and g are its
+        accepted_by_rounding,  // at the lowest trial, where the bracket shrank to the target's
+                               // rounding before any trial passed: x, f and g are that trial's
+        failed,              // no trial lower than the start: x, f and g are the start's
+        stopped,             // the run ends with code
+    };
+
     int minimise(int& iterations);
+    Search line_search(double& alpha, double fmin, double dg, double step, int ncalls, int& ifun, int& code);
+    void keep_lowest();
+    void back_to_lowest();
+    bool down_to_rounding(const LineTrial& lo, const LineTrial& hi, double step);
+    double next_trial(const LineTrial& before, const LineTrial& lo, const LineTrial& hi, bool bracketed,
+                      bool bisect) const;
     void conjugate_direction();
     void bfgs_direction();
     static double cubic_step(double ap, double fp, double dp, double alpha, double f, double dal);
-    static double safeguard(double at, double ap, double alpha, double dal, double dp);
 
     const int method_;
     const int n_;
@@ -417,11 +511,30 @@ private:
     bool ran_away_ = false;
     double best_f_ = HUGE_VAL;
     Vec best_x_;
+    // The lowest point of the current line search, its value and gradient.
+    Vec lowest_x_;
+    double lowest_f_ = 0.0;
+    Vec lowest_g_;
 };
+
+void Conmin::keep_lowest()
+{
+    lowest_x_ = x_;
+    lowest_f_ = f_;
+    lowest_g_ = g_;
+}
+
+void Conmin::back_to_lowest()
+{
+    for (int i = 1; i <= n_; ++i) {
+        x_(i) = lowest_x_(i);
+        g_(i) = lowest_g_(i);
+    }
+    f_ = lowest_f_;
+}
 
 int Conmin::minimise(int& iterations)
 {
-    constexpr double acc = 1e-20;
     double& alpha = conmin_alpha;
     double& dg = conmin_dg;
     int ifun = 0;
@@ -447,11 +560,16 @@ int Conmin::minimise(int& iterations)
             alpha = checked_div(alpha * dg, dg1_);
             if (method_ == 2 || nrst_ == 1)
                 alpha = 1.0;
-            if (rsw_)
-                alpha = 1.0 / std::sqrt(gsq_);  // steepest descent scaled to unit length
-            double ap = 0.0;
-            double fp = fmin;
-            double dp = dg1_;
+            if (rsw_) {
+                // Steepest descent: a first step as long as the variables are large (1 for those
+                // below 1), as the gradient's steps are sized; a unit length whatever their size
+                // left the domain of a target on small variables and crawled on large ones.
+                const double scaled = std::sqrt(sum([&](int i) {
+                    const double r = s(i) / std::max(std::fabs(x_(i)), 1.0);
+                    return r * r;
+                }));
+                alpha = checked_div(1.0, scaled);
+            }
             dg = dg1_;
             ++iterations;
             const double step = std::sqrt(sum([&](int i) { return s(i) * s(i); }));
@@ -460,48 +578,27 @@ int Conmin::minimise(int& iterations)
                 gs(i) = g_(i);
             }
 
-            for (;;) {  // line search
-                if (alpha * step <= acc) {
-                    if (rsw_)
-                        return kCgLineSearchFailed;
-                    restart = true;
-                    break;
-                }
-                for (int i = 1; i <= n_; ++i)
-                    x_(i) = check_finite(xs(i) + alpha * s(i));
-                evaluate();
-                ++ifun;
-                if (ran_away_)
-                    return kOptNoMinimum;
-                if (ifun > maxiter_)
-                    return kCgTooManyEvaluations;
-                const double dal = sum([&](int i) { return g_(i) * s(i); });
-                if (f_ > fmin && dal < 0.0) {
-                    // Past a local maximum along the line: start the search again, shorter.
-                    alpha /= 3.0;
-                    ap = 0.0;
-                    fp = fmin;
-                    dp = dg;
-                    continue;
-                }
-                const double slope_ratio = std::fabs(checked_div(dal, dg));
-                if (f_ <= fmin + 0.0001 * alpha * dg && slope_ratio <= 0.9 &&
-                    (method_ != 1 || ifun - ncalls > 1 || slope_ratio <= eps_))
-                    break;
-                // Cubic through the last two trial steps, with their values and slopes.
-                const double at = safeguard(cubic_step(ap, fp, dp, alpha, f_, dal), ap, alpha, dal, dp);
-                ap = alpha;
-                fp = f_;
-                dp = dal;
-                alpha = at;
-            }
-            if (restart)
+            int code = kCgConverged;
+            const Search end = line_search(alpha, fmin, dg, step, ncalls, ifun, code);
+            if (end == Search::stopped)
+                return code;
+            if (end == Search::failed) {
+                // Nothing lower along a steepest descent either: the line search has failed.
+                if (rsw_)
+                    return kCgLineSearchFailed;
+                restart = true;  // steepest descent from the start of the search
                 break;
-
+            }
             gsq_ = squared_norm(g_);
             xsq = squared_norm(x_);
             if (converged(gsq_, xsq))
                 return kCgConverged;
+            if (end == Search::accepted_by_rounding) {
+                // The point is lower, but its slope along the line may not have risen enough for
+                // the update to stay positive definite: go on by steepest descent from it.
+                restart = true;
+                break;
+            }
             for (int i = 1; i <= n_; ++i)
                 s(i) *= alpha;  // the step just taken
             if (method_ == 1)
@@ -516,11 +613,138 @@ int Conmin::minimise(int& iterations)
     }
 }
 
+// The line search from xs along s, where the target is fmin and falls with the slope dg, with a
+// first trial step alpha (returned as the step taken). It keeps a bracket: lo, the lowest trial
+// so far (the start at first), whose slope falls towards hi, the nearest trial beyond which the
+// target does not fall on (it is higher than lo, rises, or cannot be evaluated there). Until a
+// trial is higher or rises it extrapolates, by at most kExtrapolationCap times the longest trial;
+// then every trial lies inside the bracket. A trial where the target cannot be evaluated is too
+// far: it ends the bracket, and the next trial is shorter. Where the bracket has shrunk to what
+// the target's rounding can tell apart, the lowest trial is taken if it is lower than the start.
+Conmin::Search Conmin::line_search(double& alpha, double fmin, double dg, double step, int ncalls, int& ifun,
+                                   int& code)
+{
+    constexpr double acc = 1e-20;
+    LineTrial lo{0.0, fmin, dg};
+    LineTrial hi;
+    LineTrial before = lo;  // the lowest trial before lo, for the cubic of an extrapolation
+    bool bracketed = false;
+    double width = HUGE_VAL;
+    double width_before = HUGE_VAL;
+    keep_lowest();
+    for (;;) {
+        if (alpha * step <= acc)
+            break;
+        bool finite = true;
+        for (int i = 1; i <= n_; ++i) {
+            x_(i) = xs(i) + alpha * s(i);
+            finite = finite && std::isfinite(x_(i));
+        }
+        const bool valued = finite && evaluate_trial();
+        ++ifun;
+        if (ifun > maxiter_) {
+            if (!valued)
+                back_to_lowest();
+            code = kCgTooManyEvaluations;
+            return Search::stopped;
+        }
+        const bool lower = valued && f_ < lo.f;
+        if (lower && ran_away_) {
+            // The values fell on as far as the run ran away: no minimum to find.
+            code = kOptNoMinimum;
+            return Search::stopped;
+        }
+        if (!valued || ran_away_) {
+            hi = {alpha, 0.0, 0.0, false};
+            bracketed = true;
+            back_to_lowest();
+        } else {
+            const double dal = sum([&](int i) { return g_(i) * s(i); });
+            const double slope_ratio = std::fabs(checked_div(dal, dg));
+            if (f_ <= fmin + 0.0001 * alpha * dg && slope_ratio <= 0.9 &&
+                (method_ != 1 || ifun - ncalls > 1 || slope_ratio <= eps_))
+                return Search::accepted;
+            const LineTrial trial{alpha, f_, dal};
+            if (!lower) {
+                hi = trial;
+                bracketed = true;
+                back_to_lowest();
+            } else {
+                if (dal * (alpha - lo.step) >= 0.0) {
+                    // It rises beyond the new lowest trial: the minimum lies between them.
+                    hi = lo;
+                    bracketed = true;
+                }
+                before = lo;
+                lo = trial;
+                keep_lowest();
+            }
+        }
+        if (bracketed && down_to_rounding(lo, hi, step))
+            break;
+        const double new_width = bracketed ? std::fabs(hi.step - lo.step) : HUGE_VAL;
+        const bool bisect = bracketed && new_width > kBracketShrink * width_before;
+        width_before = width;
+        width = new_width;
+        alpha = next_trial(before, lo, hi, bracketed, bisect);
+    }
+    if (lo.step == 0.0)
+        return Search::failed;
+    alpha = lo.step;
+    back_to_lowest();
+    return Search::accepted_by_rounding;
+}
+
+// The bracket no longer holds points the target can tell apart: both ends are the same point to
+// within rounding, or the values at both ends and the fall lo's slope promises across the bracket
+// are all within the rounding of the target's value.
+bool Conmin::down_to_rounding(const LineTrial& lo, const LineTrial& hi, double step)
+{
+    constexpr double acc = 1e-20;
+    constexpr double ulps = 4.0;
+    const double width = std::fabs(hi.step - lo.step);
+    if (width * step <= acc)
+        return true;
+    bool same_point = true;
+    for (int i = 1; i <= n_ && same_point; ++i) {
+        const double at_lo = xs(i) + lo.step * s(i);
+        const double at_hi = xs(i) + hi.step * s(i);
+        same_point = std::fabs(at_hi - at_lo) <= ulps * kEps * std::max(std::fabs(at_lo), std::fabs(at_hi));
+    }
+    if (same_point || !hi.valued)
+        return same_point;
+    const double rounding = 16.0 * kEps * std::max(std::fabs(lo.f), std::fabs(hi.f));
+    return std::fabs(hi.f - lo.f) <= rounding && width * std::fabs(lo.slope) <= rounding;
+}
+
+// The next trial step: beyond lo while nothing bounds the search (the cubic through before and
+// lo, kept between kExtrapolationLeast and kExtrapolationCap times lo), else inside the bracket:
+// the cubic through its ends, kept kBracketMargin of its width from them, or its middle where hi
+// has no value, where the cubic has no minimum or where the bracket is slow to shrink.
+double Conmin::next_trial(const LineTrial& before, const LineTrial& lo, const LineTrial& hi, bool bracketed,
+                          bool bisect) const
+{
+    if (!bracketed) {
+        const double at = cubic_step(before.step, before.f, before.slope, lo.step, lo.f, lo.slope);
+        return at > 0.0 ? std::clamp(at, kExtrapolationLeast * lo.step, kExtrapolationCap * lo.step)
+                        : kExtrapolationCap * lo.step;
+    }
+    const double middle = 0.5 * (lo.step + hi.step);
+    if (!hi.valued || bisect)
+        return middle;
+    const double at = cubic_step(hi.step, hi.f, hi.slope, lo.step, lo.f, lo.slope);
+    const double left = std::min(lo.step, hi.step);
+    const double right = std::max(lo.step, hi.step);
+    const double margin = kBracketMargin * (right - left);
+    if (!(at > left && at < right))
+        return middle;
+    return std::clamp(at, left + margin, right - margin);
+}
+
 // The minimiser of the cubic through the trial steps ap and alpha with their values fp, f and
-// slopes dp, dal. Where the two trials cannot define one (the same step, or values and slopes
+// slopes dp, dal, in either order. Where the two trials cannot define one (the same step, or values and slopes
 // that leave its denominator 0, as where a step too small to move x gives the same value and
-// slope twice) or it is no number, -1: a step the safeguard always replaces, by the middle of a
-// bracket or by a step twice as long or half as long.
+// slope twice) or it is no number, -1: a step the caller replaces.
 double Conmin::cubic_step(double ap, double fp, double dp, double alpha, double f, double dal)
 {
     constexpr double none = -1.0;
@@ -528,30 +752,13 @@ double Conmin::cubic_step(double ap, double fp, double dp, double alpha, double 
         return none;
     const double u1 = dp + dal - 3.0 * (fp - f) / (ap - alpha);
     double u2 = u1 * u1 - dp * dal;
-    u2 = std::sqrt(u2 < 0.0 ? 0.0 : u2);
+    // The root's sign follows the order of the two steps: the formula holds for either.
+    u2 = std::copysign(std::sqrt(u2 < 0.0 ? 0.0 : u2), alpha - ap);
     const double denominator = dal - dp + 2.0 * u2;
     if (denominator == 0.0)
         return none;
     const double at = alpha - (alpha - ap) * (dal + u2 - u1) / denominator;
     return std::isfinite(at) ? at : none;
-}
-
-double Conmin::safeguard(double at, double ap, double alpha, double dal, double dp)
-{
-    const double lo = dmin(ap, alpha);
-    const double hi = dmax(ap, alpha);
-    // The slopes at the two steps differ in sign (or one is 0): the minimum is bracketed.
-    if ((dal <= 0.0 && dp >= 0.0) || (dal >= 0.0 && dp <= 0.0)) {
-        // The minimum is bracketed: stay well inside the bracket.
-        if (at < 1.01 * lo || at > 0.99 * hi)
-            at = (ap + alpha) * 0.5;
-        return at;
-    }
-    if (dal > 0.0 && 0.0 < at && at < 0.99 * lo)
-        return at;
-    if (dal <= 0.0 && at > 1.01 * hi)
-        return at;
-    return dal <= 0.0 ? 2.0 * hi : lo * 0.5;
 }
 
 void Conmin::conjugate_direction()
@@ -682,7 +889,6 @@ void cg_qn_minimize(int method, int n, double eps, int maxiter, int& error_code,
 
 namespace {
 
-constexpr double kEps = std::numeric_limits<double>::epsilon();
 // The probe step of the check, as a fraction of each variable's size max(|x(j)|, 1): cbrt(eps)
 // balances the truncation of second differences against the rounding of the values they take.
 const double kProbeStep = std::cbrt(kEps);
@@ -857,6 +1063,14 @@ private:
         return kRoundingUlps * kEps * std::max(std::fabs(a), std::fabs(b)) + noise_;
     }
     bool lower(double value, double than) const { return value < than - allowance(value, than); }
+    // How far point lies from the point checked: the largest change of a variable against its size.
+    double reach(const Vec& point) const
+    {
+        double largest = 0.0;
+        for (int j = 1; j <= n_; ++j)
+            largest = std::max(largest, std::fabs(point(j) - x_(j)) / size_(j));
+        return largest;
+    }
     bool level(double value) const { return !lower(value, f_) && !lower(f_, value); }
 
     // The values at plus and minus t probe steps along direction, t doubled from 1 while both
@@ -1250,6 +1464,9 @@ OptEndJudgement PointCheck::run()
     // stopped run must show no fall at all. The steepest first, within a budget as large as the
     // pairs' probes, plus 100: enough for one march to double its step from the probe step past
     // the runaway limit (about 70 doublings).
+    Vec slope_differences(n_);
+    for (int j = 1; j <= n_; ++j)
+        slope_differences(j) = (up(j) - down(j)) / 2.0;
     std::stable_sort(falls_.begin(), falls_.end(), [](const Fall& a, const Fall& b) { return a.fall > b.fall; });
     long budget = 2L * n_ * (n_ - 1) + 100;
     OptEndJudgement missed;
@@ -1264,10 +1481,8 @@ OptEndJudgement PointCheck::run()
         }
         const OptMarch march = opt_march(x_, f_, step_vector, n_, start_, f_start_);
         budget -= march.evaluations;
-        double reach = 0.0;
-        for (int j = 1; j <= n_; ++j)
-            reach = std::max(reach, std::fabs(march.lowest(j) - x_(j)) / size_(j));
-        if (march.without_bound || (missed.end == OptEnd::converged && (stopped_ || reach > 2.0 * kVertexTolerance))) {
+        if (march.without_bound ||
+            (missed.end == OptEnd::converged && (stopped_ || reach(march.lowest) > 2.0 * kVertexTolerance))) {
             missed = {OptEnd::not_a_minimum, leading_variable(direction)};
             missed.direction = direction;
             missed.without_bound = march.without_bound;
@@ -1289,9 +1504,6 @@ OptEndJudgement PointCheck::run()
         // differences (a valley across the variables is followed so): the lower is a point to go
         // on from.
         OptMarch lowest = line_minimum(steepest.direction, steepest_t, steepest_vertex);
-        Vec slope_differences(n_);
-        for (int j = 1; j <= n_; ++j)
-            slope_differences(j) = (up(j) - down(j)) / 2.0;
         Vec newton;
         if (newton_step(hessian_, slope_differences, n_, newton)) {
             // A failure to evaluate ended the first search only: every later value would be 0.
@@ -1306,6 +1518,30 @@ OptEndJudgement PointCheck::run()
             steepest.lower_value = lowest.f_lowest;
         }
         return steepest;
+    }
+    // A valley across the variables: each variable's parabola, and each pair's, can put the
+    // minimum beside the point while the quadratic of all the second differences puts it further
+    // along the valley. There the point is a minimum only if the target is nowhere lower along the
+    // valley as far as a fall the method missed would reach.
+    Vec newton;
+    if (missed.end == OptEnd::converged && newton_step(hessian_, slope_differences, n_, newton)) {
+        double newton_reach = 0.0;
+        for (int j = 1; j <= n_; ++j)
+            newton_reach = std::max(newton_reach, std::fabs(newton(j)) * kProbeStep);
+        if (newton_reach > kVertexTolerance) {
+            const OptMarch along = line_minimum(newton, 1.0, 1.0);
+            if (along.without_bound || (lower(along.f_lowest, f_) && reach(along.lowest) > 2.0 * kVertexTolerance)) {
+                const double lead = std::fabs(newton(leading_variable(newton)));
+                for (int j = 1; j <= n_; ++j)
+                    newton(j) /= lead;
+                missed = {OptEnd::not_a_minimum, leading_variable(newton)};
+                missed.direction = newton;
+                missed.without_bound = along.without_bound;
+                missed.lower_value = along.f_lowest;
+                if (!along.without_bound)
+                    missed.lower = along.lowest;
+            }
+        }
     }
     return missed;
 }
@@ -1347,11 +1583,17 @@ OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n)
     case kCgLineSearchFailed: {
         // Stopped by its limits, perhaps at the minimum where its own test could not pass.
         PointCheck check(start, x, n, true);
-        if (check.run().end == OptEnd::converged)
+        const OptEndJudgement seen = check.run();
+        if (seen.end == OptEnd::converged)
             return {};
-        if (check.noisy())
+        if (seen.lower.size() == 0 && check.noisy())
             return {OptEnd::rounding_limited};
-        return {code == kCgTooManyEvaluations ? OptEnd::evaluation_limit : OptEnd::line_search_failed};
+        // The limit is told, with the lower point the check found beside the point, if any, for
+        // the run to go on from first.
+        OptEndJudgement stopped{code == kCgTooManyEvaluations ? OptEnd::evaluation_limit : OptEnd::line_search_failed};
+        stopped.lower = seen.lower;
+        stopped.lower_value = seen.lower_value;
+        return stopped;
     }
     case kCgNotDownhill: return {OptEnd::search_vector_failed};
     case kOptStalled: {
@@ -1378,7 +1620,8 @@ OptOutcome minimise_and_judge(const OptMinimiser& minimiser, const Vec& start, V
         outcome.judgement = judge_opt_end(outcome.code, start, x, n);
         const OptEndJudgement& j = outcome.judgement;
         const bool goes_on = j.end == OptEnd::not_a_minimum || j.end == OptEnd::still_sloping ||
-                             j.end == OptEnd::no_progress;
+                             j.end == OptEnd::no_progress || j.end == OptEnd::evaluation_limit ||
+                             j.end == OptEnd::line_search_failed;
         if (!goes_on || j.lower.size() == 0 || outcome.restarts == kOptMaxRestarts)
             return outcome;
         ++outcome.restarts;
