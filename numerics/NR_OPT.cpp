@@ -913,6 +913,10 @@ constexpr double kStoppedVertexTolerance = 1e-7;
 // A level reading is followed in doubling steps up to this many times the variable's size: over a
 // whole size the target that still reads level does not depend on the variable there.
 constexpr double kLevelReach = 1.0;
+// A minimum is told not to be unique where the target reads level with it over this fraction of a
+// variable's size or more: far wider than a smooth minimum reads level within rounding (a
+// quartic's bottom over about 1e-4 of the size, 1 + x^8's over 0.015).
+constexpr double kLevelNote = 0.1;
 // The fourth difference of a smooth target over the probe steps is far below its rounding; of a
 // target that loses digits inside (a difference of nearly equal terms) it is about 8 times that
 // lost precision (the square root of 1 + 16 + 36 + 16 + 1 for independent errors). Half that is
@@ -1085,6 +1089,43 @@ private:
         }
     }
 
+    // The target read level with the point as far as t probe steps along a probe direction.
+    void note_level_reach(double t) { level_reach_ = std::max(level_reach_, t * kProbeStep); }
+
+    // Whether the target is lower than the point on neither side along variable j at steps from
+    // an eighth of t probe steps down, by eighths, to kStoppedVertexTolerance of the variable's
+    // size (the minimum then lies within that of the point) or, for a stalled run, to its rounding.
+    // Where it is, side and u tell the side and the step (in probe steps) of the lower reading.
+    bool nothing_lower_closer_in(int j, double t, double& side, double& u)
+    {
+        const Vec axis = unit(j);
+        const double finest = stalled_ ? 4.0 * kEps : kStoppedVertexTolerance;
+        for (u = t / 8.0; u * kProbeStep * 8.0 > finest; u /= 8.0) {
+            const double plus = along(axis, u);
+            const double minus = along(axis, -u);
+            if (failed_ || lower(plus, f_) || lower(minus, f_)) {
+                side = plus < minus ? 1.0 : -1.0;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Whether a fourth difference over the probe steps along direction that keeps its size as the
+    // steps double is the target's rounding: rounding keeps its size at steps far finer too, while
+    // a kink (abs, a switch) within the probe steps gives one that shrinks with the steps, by 16
+    // and 64 times at steps 16 and 64 times finer, and smooth structure one that shrinks faster.
+    bool rounding_at_fine_steps(const Vec& direction, double fourth)
+    {
+        double finest = 0.0;
+        for (const double d : {1.0 / 16.0, 1.0 / 64.0}) {
+            const double fine = along(direction, 2.0 * d) - 4.0 * along(direction, d) + 6.0 * f_ -
+                                4.0 * along(direction, -d) + along(direction, -2.0 * d);
+            finest = std::max(finest, std::fabs(fine));
+        }
+        return !failed_ && kNoiseGrowth * finest >= std::fabs(fourth);
+    }
+
     // Judges the target's values on both sides of the point along a probe direction at t probe
     // steps. True when it falls on both sides: judgement_ is then the verdict. A fall on one side
     // only is added to falls_.
@@ -1096,6 +1137,8 @@ private:
     // parabola's minimum at vertex probe steps (0 when there is none) or t probe steps, a bracket
     // of doubling or quartering steps, then parabolic steps within it.
     OptMarch line_minimum(const Vec& direction, double t, double vertex);
+    OptEndJudgement across_a_kink();
+    bool newton_over(double t, Vec& newton);
     OptEndJudgement unverifiable(const Vec& direction) const;
 
     const Vec& start_;
@@ -1112,6 +1155,11 @@ private:
     bool noisy_ = false;
     double largest_fall_ = 0.0;  // of the falls and slopes that refused the point
     bool failed_ = false;
+    // How far, against the variables' sizes, the target read level with the point along a probe
+    // direction.
+    double level_reach_ = 0.0;
+    Vec up_;    // the target one probe step up along each variable
+    Vec down_;  // and down
     std::vector<Probe> probes_;
     std::vector<Fall> falls_;
     Vec least_;  // the direction of least curvature
@@ -1309,8 +1357,10 @@ OptEndJudgement PointCheck::run()
     // target's own rounding where it is larger than that of its digits. Rounding keeps its size
     // when the steps double; a smooth target's fourth difference grows sixteenfold, and one whose
     // structure is far finer than the steps grows as fast or faster: that is no rounding.
-    Vec up(n_);
-    Vec down(n_);
+    Vec& up = up_;
+    Vec& down = down_;
+    up.redim(n_);
+    down.redim(n_);
     for (int j = 1; j <= n_; ++j) {
         const Vec axis = unit(j);
         up(j) = along(axis, 1.0);
@@ -1323,7 +1373,12 @@ OptEndJudgement PointCheck::run()
             return unverifiable(axis);
         const double fourth = up2 - 4.0 * up(j) + 6.0 * f_ - 4.0 * down(j) + down2;
         const double fourth_wide = up4 - 4.0 * up2 + 6.0 * f_ - 4.0 * down2 + down4;
-        if (std::fabs(fourth_wide) < kNoiseGrowth * std::fabs(fourth))
+        // Within the rounding the five values it combines (weighted up to 6) carry themselves, it
+        // is rounding whatever the finer steps show.
+        const double values_rounding =
+            16.0 * kRoundingUlps * kEps * std::max({std::fabs(f_), std::fabs(up2), std::fabs(down2)});
+        if (std::fabs(fourth_wide) < kNoiseGrowth * std::fabs(fourth) &&
+            (std::fabs(fourth) <= values_rounding || rounding_at_fine_steps(axis, fourth)))
             noise_ = std::max(noise_, std::fabs(fourth) / kNoiseFromFourthDifference);
     }
     noisy_ = noise_ > kRoundingUlps * kEps * std::fabs(f_);
@@ -1345,8 +1400,10 @@ OptEndJudgement PointCheck::run()
             return judgement_;
         if (level(plus) && level(minus)) {
             ++level_variables;  // level over the variable's whole size: no dependence on it here
+            note_level_reach(t);
             continue;
         }
+        note_level_reach(t / 2.0);
         // The parabola through the three probes: its minimum lies vertex probe steps from the
         // point, difference^2 / (8 curvature) below the point's value.
         const double curvature = plus + minus - 2.0 * f_;
@@ -1364,10 +1421,11 @@ OptEndJudgement PointCheck::run()
             }
             if (failed_)
                 return unverifiable(axis);
-            // Level as far as the variable's whole size on one side: the point lies on the edge of
-            // a plateau (where the target's terms have underflowed, say), no minimum to confirm.
+            note_level_reach(level(value) ? u : u / 2.0);
+            // Level as far as the variable's whole size on one side and rising on the other: the
+            // point lies on the edge of a level region, as low as any point inside it.
             if (level(value))
-                return {OptEnd::level, j};
+                continue;
             if (lower(value, f_)) {
                 falls_further = true;
                 judge_probe({j, 0, 0.0}, u, side > 0 ? value : f_, side > 0 ? f_ : value);
@@ -1387,6 +1445,23 @@ OptEndJudgement PointCheck::run()
             else
                 passes = passes || std::fabs(vertex) * kProbeStep <= kVertexTolerance;
         }
+        // A stopped run's point where the target is lower on neither side, but the parabola does
+        // not place it closely enough: at a kink the parabola is no model. Nothing lower beside it
+        // at steps ever finer, down to the rounding of the variable, places it as closely as any.
+        // The side the target goes down on, and the step to look for the lower point from.
+        double side = difference > 0.0 ? 1.0 : -1.0;
+        double from = t;
+        if (!passes && stopped_ && !falls_further && !lower(plus, f_) && !lower(minus, f_)) {
+            double closer_side = side;
+            passes = nothing_lower_closer_in(j, t, closer_side, from);
+            if (closer_side != side) {
+                // Lower on the other side than the parabola's minimum: a kink, no parabola.
+                side = closer_side;
+                vertex = 0.0;
+            } else {
+                from = t;
+            }
+        }
         if (passes)
             continue;
         largest_fall_ = std::max(largest_fall_, std::fabs(difference) / 2.0);
@@ -1394,8 +1469,8 @@ OptEndJudgement PointCheck::run()
         if (slope >= steepest_slope) {
             steepest_slope = slope;
             steepest = {OptEnd::still_sloping, j, (plus - minus) / (2.0 * t * h_(j))};
-            steepest.direction = unit(j, difference > 0.0 ? 1.0 : -1.0);
-            steepest_t = t;
+            steepest.direction = unit(j, side);
+            steepest_t = from;
             steepest_vertex = std::fabs(vertex);
         }
     }
@@ -1453,6 +1528,7 @@ OptEndJudgement PointCheck::run()
                 return unverifiable(least_);
             if (judge_probe({0, 0, 0.0}, t, f_plus, f_minus))
                 return judgement_;
+            note_level_reach(level(f_plus) && level(f_minus) ? t : t / 2.0);
         }
     }
 
@@ -1504,15 +1580,21 @@ OptEndJudgement PointCheck::run()
         // differences (a valley across the variables is followed so): the lower is a point to go
         // on from.
         OptMarch lowest = line_minimum(steepest.direction, steepest_t, steepest_vertex);
-        Vec newton;
-        if (newton_step(hessian_, slope_differences, n_, newton)) {
-            // A failure to evaluate ended the first search only: every later value would be 0.
+        // A failure to evaluate ended the first search only: every later value would be 0.
+        const auto follow_newton = [&](const Vec& newton) {
             eval_error_reported = false;
             failed_ = false;
             const OptMarch along_newton = line_minimum(newton, 1.0, 1.0);
             if (along_newton.without_bound || along_newton.f_lowest < lowest.f_lowest)
                 lowest = along_newton;
-        }
+        };
+        Vec newton;
+        if (newton_step(hessian_, slope_differences, n_, newton))
+            follow_newton(newton);
+        // Differences over the probe steps can miss a slight slope along a narrow valley, where
+        // the target's third derivatives outweigh it; over steps 64 times finer they do not.
+        if (!lowest.without_bound && newton_over(1.0 / 64.0, newton))
+            follow_newton(newton);
         if (!lowest.without_bound && below(lowest.f_lowest, f_)) {
             steepest.lower = lowest.lowest;
             steepest.lower_value = lowest.f_lowest;
@@ -1543,7 +1625,87 @@ OptEndJudgement PointCheck::run()
             }
         }
     }
+    if (missed.end == OptEnd::converged)
+        missed = across_a_kink();
+    if (missed.end == OptEnd::converged)
+        missed.not_unique = level_reach_ >= kLevelNote;
     return missed;
+}
+
+// The Newton step, in probe steps, of the second and central differences over t probe steps along
+// each variable and each pair of them. False where they are not positive definite or cannot be
+// evaluated.
+bool PointCheck::newton_over(double t, Vec& newton)
+{
+    Mat second(n_, n_);
+    Vec slope(n_);
+    for (int j = 1; j <= n_; ++j) {
+        const double plus = along(unit(j), t);
+        const double minus = along(unit(j), -t);
+        slope(j) = (plus - minus) / 2.0;
+        second(j, j) = plus + minus - 2.0 * f_;
+    }
+    for (int i = 1; i < n_; ++i) {
+        for (int j = i + 1; j <= n_; ++j) {
+            for (const double sign : {1.0, -1.0}) {
+                Vec pair = unit(i);
+                pair(j) = sign;
+                second(i, j) += sign * (along(pair, t) + along(pair, -t)) / 4.0;
+            }
+            second(j, i) = second(i, j);
+        }
+    }
+    if (failed_ || !newton_step(second, slope, n_, newton))
+        return false;
+    for (int j = 1; j <= n_; ++j)
+        newton(j) *= t;
+    return true;
+}
+
+// A point on a kink (abs, a switch between formulas) where the target falls along the kink: every
+// variable, every pair and the quadratic of the differences can see it rise, as each step leaves
+// the kink. The slopes on the plus sides of the variables and those on the minus sides are then
+// those of the pieces the kink joins; the shortest combination of the two is less than each of
+// them along any direction, and its opposite leads down both pieces at once, along the kink. The
+// point is a minimum only if the target is not lower that way as far as a fall the method missed
+// would reach.
+OptEndJudgement PointCheck::across_a_kink()
+{
+    Vec forward(n_);
+    Vec backward(n_);
+    for (int j = 1; j <= n_; ++j) {
+        forward(j) = up_(j) - f_;
+        backward(j) = f_ - down_(j);
+    }
+    // The point of the segment from backward to forward nearest to 0.
+    double dot = 0.0;
+    double span = 0.0;
+    for (int j = 1; j <= n_; ++j) {
+        const double d = forward(j) - backward(j);
+        dot -= backward(j) * d;
+        span += d * d;
+    }
+    const double share = span > 0.0 ? std::clamp(dot / span, 0.0, 1.0) : 0.0;
+    Vec down_both(n_);
+    double largest = 0.0;
+    for (int j = 1; j <= n_; ++j) {
+        down_both(j) = -(backward(j) + share * (forward(j) - backward(j)));
+        largest = std::max(largest, std::fabs(down_both(j)));
+    }
+    if (!(largest > allowance(f_, f_)))
+        return {};
+    for (int j = 1; j <= n_; ++j)
+        down_both(j) /= largest;
+    const OptMarch along = line_minimum(down_both, 1.0, 0.0);
+    if (!along.without_bound && !(lower(along.f_lowest, f_) && reach(along.lowest) > 2.0 * kVertexTolerance))
+        return {};
+    OptEndJudgement falls{OptEnd::not_a_minimum, leading_variable(down_both)};
+    falls.direction = down_both;
+    falls.without_bound = along.without_bound;
+    falls.lower_value = along.f_lowest;
+    if (!along.without_bound)
+        falls.lower = along.lowest;
+    return falls;
 }
 
 }  // namespace
@@ -1585,7 +1747,7 @@ OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n)
         PointCheck check(start, x, n, true);
         const OptEndJudgement seen = check.run();
         if (seen.end == OptEnd::converged)
-            return {};
+            return seen;
         if (seen.lower.size() == 0 && check.noisy())
             return {OptEnd::rounding_limited};
         // The limit is told, with the lower point the check found beside the point, if any, for

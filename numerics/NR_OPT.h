@@ -148,6 +148,9 @@ struct OptEndJudgement {
     Vec direction;
     bool both_sides = false;
     bool without_bound = false;
+    // converged: the target reads level with the point along some direction over a tenth of a
+    // variable's size or more, so the point is one of many with the same value.
+    bool not_unique = false;
     // not_a_minimum, unless without_bound, and still_sloping or no_progress: the lowest point found
     // along the direction (of the fall, or down the slope) and the target there, a point to go on
     // from; empty when none was found.
