@@ -1078,12 +1078,12 @@ private:
     bool level(double value) const { return !lower(value, f_) && !lower(f_, value); }
 
     // The values at plus and minus t probe steps along direction, t doubled from 1 while both
-    // read level with the point, as far as reach probe steps: a reading level within rounding
-    // is no evidence either way.
+    // read level with the point, as far as reach probe steps and the last at reach itself: a
+    // reading level within rounding is no evidence either way.
     void resolve(const Vec& direction, double reach, double& t, double& plus, double& minus)
     {
-        while (level(plus) && level(minus) && 2.0 * t <= reach && !failed_) {
-            t *= 2.0;
+        while (level(plus) && level(minus) && t < reach && !failed_) {
+            t = std::min(2.0 * t, reach);
             plus = along(direction, t);
             minus = along(direction, -t);
         }
@@ -1415,8 +1415,8 @@ OptEndJudgement PointCheck::run()
             const double side = level(plus) ? 1.0 : -1.0;
             double u = t;
             double value = level(plus) ? plus : minus;
-            while (level(value) && 2.0 * u <= kLevelReach / kProbeStep && !failed_) {
-                u *= 2.0;
+            while (level(value) && u < kLevelReach / kProbeStep && !failed_) {
+                u = std::min(2.0 * u, kLevelReach / kProbeStep);
                 value = along(axis, side * u);
             }
             if (failed_)
