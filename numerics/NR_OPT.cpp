@@ -1627,6 +1627,10 @@ OptEndJudgement PointCheck::run()
     }
     if (missed.end == OptEnd::converged)
         missed = across_a_kink();
+    // A target that loses digits inside reads level within them over more than the vertex
+    // tolerance: the point is placed no closer than its rounding lets any probe place it.
+    if (missed.end == OptEnd::converged && noisy_ && level_reach_ > kVertexTolerance)
+        return {OptEnd::rounding_limited};
     if (missed.end == OptEnd::converged)
         missed.not_unique = level_reach_ >= kLevelNote;
     return missed;
@@ -1750,11 +1754,11 @@ OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n)
             return seen;
         if (seen.lower.size() == 0 && check.noisy())
             return {OptEnd::rounding_limited};
-        // The limit is told, with the lower point the check found beside the point, if any, for
-        // the run to go on from first.
-        OptEndJudgement stopped{code == kCgTooManyEvaluations ? OptEnd::evaluation_limit : OptEnd::line_search_failed};
-        stopped.lower = seen.lower;
-        stopped.lower_value = seen.lower_value;
+        // The limit is told with what the check saw, and the lower point it found beside the
+        // point, if any, for the run to go on from first.
+        OptEndJudgement stopped = seen;
+        stopped.seen = seen.end;
+        stopped.end = code == kCgTooManyEvaluations ? OptEnd::evaluation_limit : OptEnd::line_search_failed;
         return stopped;
     }
     case kCgNotDownhill: return {OptEnd::search_vector_failed};

@@ -184,4 +184,16 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
     nrerror("too many iterations in dfpmin");
 }
 
+OptMinimiser opt_method_minimiser(int method_index, int n, double eps, int maxiter)
+{
+    if (method_index == 2)
+        return [n](Vec& x, int& iterations, double& f) { return dfpmin(x, n, kDfpminGtol, iterations, f); };
+    const int method = method_index + 1;
+    return [method, n, eps, maxiter](Vec& x, int& iterations, double& f) {
+        int code = kCgConverged;
+        cg_qn_minimize(method, n, eps, maxiter, code, iterations, f, x);
+        return code;
+    };
+}
+
 }  // namespace kes

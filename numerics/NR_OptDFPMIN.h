@@ -4,6 +4,7 @@
 // inverse Hessian and the backtracking line search of numerics/NR_LineSearch.h, on the problem
 // of numerics/NR_OPT.h.
 
+#include "numerics/NR_OPT.h"
 #include "numerics/NR_Types.h"
 
 namespace kes {
@@ -28,5 +29,14 @@ void dfp_dfunc(Vec& x, Vec& g);
 // there with kOptNoMinimum; otherwise it raises the numerical error "too many iterations in
 // dfpmin". The line search may raise "LNSRCH: Roundoff problem in lnsrch.".
 int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret);
+
+// The gradient tolerance the optimization window gives dfpmin.
+constexpr double kDfpminGtol = 1e-9;
+
+// The optimization window's methods by their index in its list: 0 "Conjugate Grad" and 1
+// "Quasi-Newton" (cg_qn_minimize's methods 1 and 2, with the tolerance eps and the evaluation
+// limit maxiter of their settings), 2 "Dfpmin" (kDfpminGtol, no settings), as one run of a
+// minimiser over the n decision variables for minimise_and_judge.
+OptMinimiser opt_method_minimiser(int method_index, int n, double eps, int maxiter);
 
 }  // namespace kes
