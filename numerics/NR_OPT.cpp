@@ -1152,6 +1152,8 @@ private:
     double f_ = 0.0;
     double f_start_ = 0.0;  // for telling a runaway only
     double noise_ = 0.0;
+    bool digits_lost_ = false;  // a fourth difference showed rounding beyond the values' own
+    bool on_a_kink_ = false;    // a second difference along a variable grows linearly with the step
     bool noisy_ = false;
     double largest_fall_ = 0.0;  // of the falls and slopes that refused the point
     bool failed_ = false;
@@ -1371,17 +1373,26 @@ OptEndJudgement PointCheck::run()
         const double down4 = along(axis, -4.0);
         if (failed_)
             return unverifiable(axis);
+        // A smooth target's second difference grows fourfold when the steps double; one with a
+        // kink within the probe step grows about twofold: linearly, as the kink's two slopes make it.
+        const double second = up(j) + down(j) - 2.0 * f_;
+        const double second_wide = up2 + down2 - 2.0 * f_;
+        on_a_kink_ = on_a_kink_ || (second > allowance(f_, std::max(up2, down2)) && second_wide < 3.0 * second);
         const double fourth = up2 - 4.0 * up(j) + 6.0 * f_ - 4.0 * down(j) + down2;
         const double fourth_wide = up4 - 4.0 * up2 + 6.0 * f_ - 4.0 * down2 + down4;
         // Within the rounding the five values it combines (weighted up to 6) carry themselves, it
-        // is rounding whatever the finer steps show.
+        // is their own rounding, larger than the point's where they are larger; beyond it, and
+        // keeping its size at finer steps, the target loses digits inside.
         const double values_rounding =
             16.0 * kRoundingUlps * kEps * std::max({std::fabs(f_), std::fabs(up2), std::fabs(down2)});
-        if (std::fabs(fourth_wide) < kNoiseGrowth * std::fabs(fourth) &&
-            (std::fabs(fourth) <= values_rounding || rounding_at_fine_steps(axis, fourth)))
-            noise_ = std::max(noise_, std::fabs(fourth) / kNoiseFromFourthDifference);
+        if (std::fabs(fourth_wide) < kNoiseGrowth * std::fabs(fourth)) {
+            const bool digits_lost = std::fabs(fourth) > values_rounding && rounding_at_fine_steps(axis, fourth);
+            if (digits_lost || std::fabs(fourth) <= values_rounding)
+                noise_ = std::max(noise_, std::fabs(fourth) / kNoiseFromFourthDifference);
+            digits_lost_ = digits_lost_ || digits_lost;
+        }
     }
-    noisy_ = noise_ > kRoundingUlps * kEps * std::fabs(f_);
+    noisy_ = digits_lost_ && noise_ > kRoundingUlps * kEps * std::fabs(f_);
 
     OptEndJudgement steepest;
     int level_variables = 0;
@@ -1567,6 +1578,16 @@ OptEndJudgement PointCheck::run()
                 missed.lower = march.lowest;
             if (march.without_bound)
                 return missed;
+        } else if (!stopped_ && !failed_) {
+            // A fall within the tolerance onto values that read level as far as a tenth of the
+            // size: the point lies beside the edge of a level region.
+            const double beyond = along(direction, kLevelNote / kProbeStep);
+            if (failed_) {
+                eval_error_reported = false;  // a failure beside the point, not the check's to keep
+                failed_ = false;
+            } else if (!lower(beyond, march.f_lowest) && !lower(march.f_lowest, beyond)) {
+                note_level_reach(kLevelNote / kProbeStep);
+            }
         }
     }
 
@@ -1701,7 +1722,11 @@ OptEndJudgement PointCheck::across_a_kink()
     for (int j = 1; j <= n_; ++j)
         down_both(j) /= largest;
     const OptMarch along = line_minimum(down_both, 1.0, 0.0);
-    if (!along.without_bound && !(lower(along.f_lowest, f_) && reach(along.lowest) > 2.0 * kVertexTolerance))
+    // On a kink the target rises in proportion to the distance, so a point beside the minimum is
+    // no closer than a stopped run's must be: the vertex tolerance of smooth minima, which their
+    // slope tests need, has no reason there.
+    const double tolerance = on_a_kink_ ? kStoppedVertexTolerance : kVertexTolerance;
+    if (!along.without_bound && !(lower(along.f_lowest, f_) && reach(along.lowest) > 2.0 * tolerance))
         return {};
     OptEndJudgement falls{OptEnd::not_a_minimum, leading_variable(down_both)};
     falls.direction = down_both;
