@@ -71,10 +71,12 @@ double opt_func(const Vec& x);
 
 // f = the target at x, g(1..n) = its gradient by Ridders' extrapolation of central differences
 // (divided by 1.4 per level, at most 10 levels), from a first step of 0.1 max(|x(j)|, 1). Where the
-// extrapolation's own error estimate is not small against its estimate, it starts again from
-// steps 20 times smaller, down to 1e-9 max(|x(j)|, 1), and keeps the best; a derivative whose
-// error is as large as itself is taken as 0. x is perturbed during the call and restored exactly.
-// An overflow in the differences raises run-time error 6.
+// extrapolation's own error estimate is not small against its estimate, or a step leaves the
+// target's domain or overflows, it starts again from steps 20 times smaller, down to
+// 1e-9 max(|x(j)|, 1), and keeps the best; a derivative whose error is as large as itself is taken
+// as 0. Where every step fails, the failure of the first is the run's: recorded in the evaluator's
+// state, or run-time error 6 for an overflow in the differences. x is perturbed during the call
+// and restored exactly, except when error 6 is raised.
 void opt_func_grad(int n, Vec& x, double& f, Vec& g);
 
 // Forgets the variable slots resolved by opt_func, so the next call goes by name. The ordering,
@@ -101,14 +103,22 @@ constexpr double kOptRunawayLimit = 1e15;
 bool opt_running_away(const Vec& x, const Vec& start, int n, double f, double f_start);
 
 // Minimises the target from x(1..n): method 1 conjugate gradient with Beale restarts, method 2
-// BFGS with a packed inverse Hessian; both with a cubic-fit line search. eps is the convergence
-// tolerance (squared gradient norm at most eps^2 max(1, |x|^2)) and the exactness bound of the
-// conjugate-gradient line search; maxiter limits the line-search trial evaluations (the window
-// passes the settings opt_cg_eps and opt_cg_MAXITER for method 1, opt_qn_eps and opt_qn_MAXITER
-// for method 2). A run that reaches a point where the target runs away stops there with
-// kOptNoMinimum. On return error_code is one of the codes above, iterations the number of line
-// searches started, and x and f_min the best point evaluated and its value. A division by zero or
-// overflow in the arithmetic raises run-time error 11 or 6.
+// BFGS with a packed inverse Hessian; both with a cubic-fit line search that keeps a bracket (the
+// lowest trial, whose slope falls towards the nearest trial beyond which the target does not fall
+// on), extrapolates by at most 4 times its longest trial and otherwise puts every trial inside the
+// bracket. A trial where the target or its gradient cannot be evaluated (or overflows) is too far
+// and shortens the step; where the bracket shrinks to what the target's rounding can tell apart,
+// the search takes its lowest trial (and goes on by steepest descent from it) or, with none lower
+// than its start, has failed. A steepest-descent step starts as long as the variables are large
+// (1 for those below 1). eps is the convergence tolerance (squared gradient norm at most
+// eps^2 max(1, |x|^2)) and the exactness bound of the conjugate-gradient line search; maxiter
+// limits the line-search trial evaluations (the window passes the settings opt_cg_eps and
+// opt_cg_MAXITER for method 1, opt_qn_eps and opt_qn_MAXITER for method 2). A trial that is lower
+// than any before and where the target runs away stops the run there with kOptNoMinimum. On
+// return error_code is one of the codes above, iterations the number of line searches started,
+// and x and f_min the best point evaluated and its value. A failure to evaluate the target at the
+// start is the run's (recorded in the evaluator's state); a division by zero or overflow in the
+// arithmetic raises run-time error 11 or 6.
 void cg_qn_minimize(int method, int n, double eps, int maxiter, int& error_code, int& iterations,
                     double& f_min, Vec& x);
 

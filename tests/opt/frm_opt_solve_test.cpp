@@ -328,6 +328,10 @@ TEST_F(FrmOptSolve, ARefusalSaysWhatTheCheckSaw)
         {"a plateau", "1 - exp(-1000*(x - 1)^2)", {{"x(0) = 10"}}, 1,
          "The target reads level all around the last point, along every variable as far as its size, so the point "
          "tells nothing of a minimum. Try other initial values."},
+        // ln(x) falls on towards 0; trials beyond it shorten the steps, which end beside it.
+        {"a fall to the edge of the domain", "ln(x)", {{"x(0) = 1"}}, 0,
+         "E: Maximum number of function evaluations. The target cannot be evaluated beside the last point, so it "
+         "cannot be confirmed as a minimum."},
         // Level within rounding at the probe step, and falling on below 0.
         {"a constant on an inflection", "1 + x^3", {{"x(0) = 1"}}, 0,
          "The target falls without bound from the last point along -x: it is not a minimum, and the target "
@@ -344,6 +348,29 @@ TEST_F(FrmOptSolve, ARefusalSaysWhatTheCheckSaw)
         ASSERT_EQ(dialogs.messages.size(), 1u);
         EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("The minimisation did not converge.\r") + c.reason +
                                                 QStringLiteral("\rThe report shows the last point reached, not a minimum."));
+        delete w;
+    }
+}
+
+// A point with nothing lower near it is the minimum, also where the target is level beside it:
+// between two kinks, or at the edge of a level region. The report says it is not unique.
+TEST_F(FrmOptSolve, AWeakMinimumIsShownAndSaidNotToBeUnique)
+{
+    const std::pair<QString, std::vector<OptRow>> cases[] = {
+        {"abs(x-1)+abs(x-2)", {{"x(0) = 0"}}},
+        {"(x>1)*(x-1)^2+y^2", {{"x(0) = 3"}, {"y(0) = 1"}}},
+    };
+    const QString note = R"({\b\cf1\f5\fs20\ul OPT Solution }\par \par {\cf6  The minimum is not unique: the target )"
+                         R"(reads level beside this point, so points near it have the same value.}\par \par )";
+    for (const auto& [target, rows] : cases) {
+        kes::frmOPT* w = window_with(target, rows);
+        for (int method = 0; method < 3; ++method) {
+            SCOPED_TRACE(target.toStdString() + ", method " + std::to_string(method));
+            dialogs.messages.clear();
+            const QString report = solve(*w, method);
+            EXPECT_TRUE(report.contains(note)) << report.toStdString();
+            EXPECT_TRUE(dialogs.messages.empty());
+        }
         delete w;
     }
 }
