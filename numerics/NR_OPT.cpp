@@ -1138,6 +1138,12 @@ private:
     // of doubling or quartering steps, then parabolic steps within it.
     OptMarch line_minimum(const Vec& direction, double t, double vertex);
     OptEndJudgement across_a_kink();
+    // not_a_minimum along direction (oriented downhill), with the lowest point march found.
+    OptEndJudgement fall_along(const Vec& direction, const OptMarch& march) const;
+    // Where the lowest point found along direction (from vertex probe steps, or t) is lower than
+    // the point beyond rounding, further than twice tolerance of the variables' sizes, or the fall
+    // runs away: no minimum that way (the direction's largest coefficient 1). Otherwise converged.
+    OptEndJudgement lower_along(Vec direction, double t, double vertex, double tolerance);
     bool newton_over(double t, Vec& newton);
     OptEndJudgement unverifiable(const Vec& direction) const;
 
@@ -1251,15 +1257,31 @@ OptEndJudgement PointCheck::descent(const Vec& direction, double t, bool both_si
     Vec step(n_);
     for (int j = 1; j <= n_; ++j)
         step(j) = t * direction(j) * h_(j);
-    const OptMarch march = opt_march(x_, f_, step, n_, start_, f_start_);
+    OptEndJudgement judgement = fall_along(direction, opt_march(x_, f_, step, n_, start_, f_start_));
+    judgement.both_sides = both_sides;
+    return judgement;
+}
+
+OptEndJudgement PointCheck::fall_along(const Vec& direction, const OptMarch& march) const
+{
     OptEndJudgement judgement{OptEnd::not_a_minimum, leading_variable(direction)};
     judgement.direction = direction;
-    judgement.both_sides = both_sides;
     judgement.without_bound = march.without_bound;
     judgement.lower_value = march.f_lowest;
     if (!march.without_bound && below(march.f_lowest, f_))
         judgement.lower = march.lowest;
     return judgement;
+}
+
+OptEndJudgement PointCheck::lower_along(Vec direction, double t, double vertex, double tolerance)
+{
+    const OptMarch march = line_minimum(direction, t, vertex);
+    if (!march.without_bound && !(lower(march.f_lowest, f_) && reach(march.lowest) > 2.0 * tolerance))
+        return {};
+    const double lead = std::fabs(direction(leading_variable(direction)));
+    for (int j = 1; j <= n_; ++j)
+        direction(j) /= lead;
+    return fall_along(direction, march);
 }
 
 OptMarch PointCheck::line_minimum(const Vec& direction, double t, double vertex)
@@ -1570,12 +1592,7 @@ OptEndJudgement PointCheck::run()
         budget -= march.evaluations;
         if (march.without_bound ||
             (missed.end == OptEnd::converged && (stopped_ || reach(march.lowest) > 2.0 * kVertexTolerance))) {
-            missed = {OptEnd::not_a_minimum, leading_variable(direction)};
-            missed.direction = direction;
-            missed.without_bound = march.without_bound;
-            missed.lower_value = march.f_lowest;
-            if (!march.without_bound && below(march.f_lowest, f_))
-                missed.lower = march.lowest;
+            missed = fall_along(direction, march);
             if (march.without_bound)
                 return missed;
         } else if (!stopped_ && !failed_) {
@@ -1631,20 +1648,8 @@ OptEndJudgement PointCheck::run()
         double newton_reach = 0.0;
         for (int j = 1; j <= n_; ++j)
             newton_reach = std::max(newton_reach, std::fabs(newton(j)) * kProbeStep);
-        if (newton_reach > kVertexTolerance) {
-            const OptMarch along = line_minimum(newton, 1.0, 1.0);
-            if (along.without_bound || (lower(along.f_lowest, f_) && reach(along.lowest) > 2.0 * kVertexTolerance)) {
-                const double lead = std::fabs(newton(leading_variable(newton)));
-                for (int j = 1; j <= n_; ++j)
-                    newton(j) /= lead;
-                missed = {OptEnd::not_a_minimum, leading_variable(newton)};
-                missed.direction = newton;
-                missed.without_bound = along.without_bound;
-                missed.lower_value = along.f_lowest;
-                if (!along.without_bound)
-                    missed.lower = along.lowest;
-            }
-        }
+        if (newton_reach > kVertexTolerance)
+            missed = lower_along(newton, 1.0, 1.0, kVertexTolerance);
     }
     if (missed.end == OptEnd::converged)
         missed = across_a_kink();
@@ -1721,20 +1726,10 @@ OptEndJudgement PointCheck::across_a_kink()
         return {};
     for (int j = 1; j <= n_; ++j)
         down_both(j) /= largest;
-    const OptMarch along = line_minimum(down_both, 1.0, 0.0);
     // On a kink the target rises in proportion to the distance, so a point beside the minimum is
     // no closer than a stopped run's must be: the vertex tolerance of smooth minima, which their
     // slope tests need, has no reason there.
-    const double tolerance = on_a_kink_ ? kStoppedVertexTolerance : kVertexTolerance;
-    if (!along.without_bound && !(lower(along.f_lowest, f_) && reach(along.lowest) > 2.0 * tolerance))
-        return {};
-    OptEndJudgement falls{OptEnd::not_a_minimum, leading_variable(down_both)};
-    falls.direction = down_both;
-    falls.without_bound = along.without_bound;
-    falls.lower_value = along.f_lowest;
-    if (!along.without_bound)
-        falls.lower = along.lowest;
-    return falls;
+    return lower_along(down_both, 1.0, 0.0, on_a_kink_ ? kStoppedVertexTolerance : kVertexTolerance);
 }
 
 }  // namespace
