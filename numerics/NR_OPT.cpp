@@ -347,6 +347,19 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
         x(k) = x0(k);
 }
 
+bool opt_func_grad_where_defined(int n, Vec& x, double& f, Vec& g)
+{
+    const SideEvaluation side;
+    try {
+        opt_func_grad(n, x, f, g);
+    } catch (const RuntimeError& failure) {
+        if (failure.number() != RuntimeError::kOverflow)
+            throw;
+        return false;
+    }
+    return !eval_error_reported;
+}
+
 namespace {
 
 // The step and the slope at the start of the last line search; they outlive a call, but the
@@ -441,15 +454,7 @@ private:
     // counts for nothing.
     bool evaluate_trial()
     {
-        const SideEvaluation side;
-        try {
-            opt_func_grad(n_, x_, f_, g_);
-        } catch (const RuntimeError& failure) {
-            if (failure.number() != RuntimeError::kOverflow)
-                throw;
-            return false;
-        }
-        if (eval_error_reported || !(std::isfinite(f_) || f_ == -HUGE_VAL))
+        if (!opt_func_grad_where_defined(n_, x_, f_, g_) || !(std::isfinite(f_) || f_ == -HUGE_VAL))
             return false;
         note_evaluation();
         return true;

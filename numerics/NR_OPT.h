@@ -79,6 +79,11 @@ double opt_func(const Vec& x);
 // and restored exactly, except when error 6 is raised.
 void opt_func_grad(int n, Vec& x, double& f, Vec& g);
 
+// opt_func_grad at a point that may lie outside the target's domain (a trial of a search): false
+// where the target or its differences cannot be evaluated there or overflow, a failure that is
+// left out of the evaluator's state (the point went too far, which is no failure of the run).
+bool opt_func_grad_where_defined(int n, Vec& x, double& f, Vec& g);
+
 // Forgets the variable slots resolved by opt_func, so the next call goes by name. The ordering,
 // the compilation and each minimiser call it when they start.
 void opt_begin_solve();

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "expr/RuntimeError.h"
 #include "expr/basParse.h"
 #include "numerics/NR_Checked.h"
 #include "numerics/NR_LineSearch.h"
@@ -32,15 +31,8 @@ constexpr int kMostHalvings = 60;
 // leave the target's domain, or overflow) is left out of the evaluator's state.
 bool gradient_at(Vec& x, Vec& g)
 {
-    const SideEvaluation side;
-    try {
-        dfp_dfunc(x, g);
-    } catch (const RuntimeError& failure) {
-        if (failure.number() != RuntimeError::kOverflow)
-            throw;
-        return false;
-    }
-    return !eval_error_reported;
+    double value = 0.0;  // as in dfp_dfunc, not needed
+    return opt_func_grad_where_defined(opt_var_count, x, value, g);
 }
 
 }  // namespace
