@@ -34,7 +34,19 @@ LineSearchOutcome lnsrch(int n, const Vec& xold, double fold, const Vec& g, Vec&
     double sum = 0.0;
     for (int i = 1; i <= n; ++i)
         sum += p(i) * p(i);
-    sum = std::sqrt(check_finite(sum));
+    if (std::isinf(sum)) {
+        // A direction too long for the sum of its squares: measured against its largest element,
+        // it is shortened to stpmax like any other.
+        double largest = 0.0;
+        for (int i = 1; i <= n; ++i)
+            largest = dmax(largest, std::fabs(p(i)));
+        double scaled = 0.0;
+        for (int i = 1; i <= n; ++i)
+            scaled += (p(i) / largest) * (p(i) / largest);
+        sum = largest * std::sqrt(scaled);
+    } else {
+        sum = std::sqrt(check_finite(sum));
+    }
     if (sum > stpmax) {
         const double scale = stpmax / sum;
         for (int i = 1; i <= n; ++i)
@@ -87,14 +99,16 @@ LineSearchOutcome lnsrch(int n, const Vec& xold, double fold, const Vec& g, Vec&
             // Later backtracks: minimiser of the cubic through the last two trials.
             const double rhs1 = f - fold - alam * slope;
             const double rhs2 = f2 - fold - alam2 * slope;
-            const double a =
-                checked_div(rhs1 / (alam * alam) - rhs2 / (alam2 * alam2), alam - alam2);
-            const double b = checked_div(-alam2 * rhs1 / (alam * alam) + alam * rhs2 / (alam2 * alam2),
-                                         alam - alam2);
-            if (a == 0.0) {
+            const double a = (rhs1 / (alam * alam) - rhs2 / (alam2 * alam2)) / (alam - alam2);
+            const double b = (-alam2 * rhs1 / (alam * alam) + alam * rhs2 / (alam2 * alam2)) / (alam - alam2);
+            const double disc = b * b - 3.0 * a * slope;
+            if (!std::isfinite(disc)) {
+                // Values so large that the cubic's coefficients go beyond the range of numbers:
+                // no model, and the step is cut to a tenth, as after a trial without a value.
+                tmplam = 0.1 * alam;
+            } else if (a == 0.0) {
                 tmplam = b == 0.0 ? 0.5 * alam : checked_div(-slope, 2.0 * b);
             } else {
-                const double disc = check_finite(b * b - 3.0 * a * slope);
                 if (disc < 0.0)
                     nrerror("LNSRCH: Roundoff problem in lnsrch.");
                 tmplam = checked_div(-b + std::sqrt(disc), 3.0 * a);

@@ -19,8 +19,10 @@ enum class LineSearchOutcome {
 
 // Backtracking line search from xold along p for a sufficient decrease of func, with the
 // quadratic and then cubic model of the step (ALF = 1e-4, TOLX = 1e-7). fold = func(xold); g is
-// the gradient at xold. p longer than stpmax is first shortened to that length, in place. A
-// trial where func is not a finite number is no model point: the step is cut to a tenth.
+// the gradient at xold. p longer than stpmax is first shortened to that length, in place (also one
+// too long for the sum of its squares). A trial where func is not a finite number is no model
+// point, nor one whose cubic's coefficients go beyond the range of numbers: the step is cut to a
+// tenth.
 // On return x and f = func(x) hold the point found; when none is found (check 1) x is xold and
 // func has been evaluated there again, so that f and the objective's side results belong to x.
 // A negative discriminant of the cubic raises the numerical error

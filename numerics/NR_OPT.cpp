@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "expr/ExprProgram.h"
+#include "expr/RuntimeError.h"
 #include "numerics/ExplicitOrdering.h"
 #include "numerics/NR_Checked.h"
 #include "numerics/NR_Hooks.h"
@@ -29,6 +30,8 @@ clsParse opt_parser;
 long long opt_func_evaluations = 0;
 
 namespace {
+
+constexpr double kEps = std::numeric_limits<double>::epsilon();
 
 bool is_blank(char c)
 {
@@ -206,7 +209,6 @@ namespace {
 Vec grad_x0;      // the point, restored into x coordinate after coordinate
 Mat grad_tableau; // extrapolation tableau a(order, step level)
 
-constexpr double kGradEps = std::numeric_limits<double>::epsilon();
 // The first step of the extrapolation, as a fraction of the variable's size max(|x|, 1): large
 // enough for the extrapolation to have room to work, small enough that a target changing by
 // orders of magnitude over a unit (x^8 at 1, exp(x^2)) is still smooth on it.
@@ -248,15 +250,31 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
         x0(k) = x(k);
     f = opt_func(x0);
 
+    // Where the run has recorded no failure yet, a step on which the target cannot be evaluated
+    // (it leaves the target's domain) or whose differences overflow spoils only its own try:
+    // smaller steps may stay inside, as they must beside the edge of a domain.
+    const bool clean = !eval_error_reported;
     for (int j = 1; j <= n; ++j) {
         for (int k = 1; k <= n; ++k)
             x(k) = x0(k);
+        bool spoiled = false;
+        const auto usable = [&](double value) {
+            if ((clean && eval_error_reported) || !std::isfinite(value)) {
+                spoiled = true;
+                if (clean) {
+                    eval_error_reported = false;
+                    eval_error_message.clear();
+                    eval_error_values.clear();
+                }
+            }
+            return !spoiled;
+        };
         const auto central_difference = [&](double hh) {
             x(j) = x0(j) + hh;
             const double fp = opt_func(x);
             x(j) = x0(j) - hh;
             const double fm = opt_func(x);
-            return check_finite((fp - fm) / (hh + hh));
+            return (fp - fm) / (hh + hh);
         };
         // Ridders' extrapolation of central differences from the first step down by 1.4 a level.
         const auto ridders = [&](double first) {
@@ -264,12 +282,18 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
             a.fill(0.0);
             double hh = first;
             a(1, 1) = central_difference(hh);
+            if (!usable(a(1, 1)))
+                return estimate;
             for (int i = 2; i <= ntab; ++i) {
                 hh /= con;
                 a(1, i) = central_difference(hh);
+                if (!usable(a(1, i)))
+                    return RiddersEstimate();
                 double fac = con2;
                 for (int k = 2; k <= i; ++k) {
-                    a(k, i) = check_finite((a(k - 1, i) * fac - a(k - 1, i - 1)) / (fac - 1.0));
+                    a(k, i) = (a(k - 1, i) * fac - a(k - 1, i - 1)) / (fac - 1.0);
+                    if (!usable(a(k, i)))
+                        return RiddersEstimate();
                     fac *= con2;
                     const double errt = dmax(std::fabs(a(k, i) - a(k - 1, i)), std::fabs(a(k, i) - a(k - 1, i - 1)));
                     if (errt <= estimate.error) {
@@ -281,17 +305,21 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
                 if (std::fabs(a(i, i) - a(i - 1, i - 1)) >= safe * estimate.error)
                     break;
             }
-            estimate.rounding = kGradEps * std::fabs(f) / hh;
+            estimate.rounding = kEps * std::fabs(f) / hh;
             return estimate;
         };
 
         // The first step is sized to the variable; where the extrapolation cannot vouch for its
-        // estimate (the target changes too much over the steps), it starts again from smaller ones.
+        // estimate (the target changes too much over the steps, or leaves its domain), it starts
+        // again from smaller ones.
         const double size = std::max(std::fabs(x0(j)), 1.0);
         RiddersEstimate best;
         bool accepted = false;
         for (double first = kGradFirstStep * size; first >= kGradSmallestStep * size; first /= kGradShrink) {
+            spoiled = false;
             const RiddersEstimate estimate = ridders(first);
+            if (spoiled)
+                continue;
             if (estimate.error <= kGradAccuracy * std::fabs(estimate.value) ||
                 estimate.error <= kGradRounding * estimate.rounding) {
                 best = estimate;
@@ -302,6 +330,14 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
                 best.error == HUGE_VAL)
                 best = estimate;
         }
+        if (best.error == HUGE_VAL && !accepted) {
+            // Every step failed, down to the smallest: the first one is made again for the run to
+            // record its failure (or raise its overflow) where it happened.
+            const double first = kGradFirstStep * size;
+            g(j) = check_finite(central_difference(first));
+            x(j) = x0(j);
+            continue;
+        }
         // An estimate whose error is as large as itself tells nothing of the slope, not even its
         // sign: the target is level within what differences can see.
         g(j) = accepted || best.error < std::fabs(best.value) ? best.value : 0.0;
@@ -311,12 +347,44 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
         x(k) = x0(k);
 }
 
+bool opt_func_grad_where_defined(int n, Vec& x, double& f, Vec& g)
+{
+    const SideEvaluation side;
+    try {
+        opt_func_grad(n, x, f, g);
+    } catch (const RuntimeError& failure) {
+        if (failure.number() != RuntimeError::kOverflow)
+            throw;
+        return false;
+    }
+    return !eval_error_reported;
+}
+
 namespace {
 
 // The step and the slope at the start of the last line search; they outlive a call, but the
 // first iteration of every call sets the step from the steepest-descent rule.
 double conmin_alpha = 0.0;
 double conmin_dg = 0.0;
+
+// The line search extrapolates by at most this factor of its longest trial so far: a cubic fitted
+// through two trials of nearly equal slope can propose a step of any length.
+constexpr double kExtrapolationCap = 4.0;
+// Nor by less than this factor, so that it gets on.
+constexpr double kExtrapolationLeast = 1.1;
+// An interpolated trial keeps this fraction of the bracket's width from either end.
+constexpr double kBracketMargin = 0.01;
+// A bracket that has not shrunk to this fraction of its width over two trials is bisected.
+constexpr double kBracketShrink = 0.66;
+
+// A trial of the line search: its step along the search vector, the target and its slope there;
+// valued false where the target could not be evaluated (or overflowed).
+struct LineTrial {
+    double step = 0.0;
+    double f = 0.0;
+    double slope = 0.0;
+    bool valued = true;
+};
 
 // One run of the Shanno-Phua minimiser. The work array w holds, from NX = n and NG = 2n on, the
 // search vector s(1..n), the line-search start point xs (later the new direction) and its
@@ -363,6 +431,11 @@ private:
     void evaluate()
     {
         opt_func_grad(n_, x_, f_, g_);
+        note_evaluation();
+    }
+
+    void note_evaluation()
+    {
         if (evaluations_++ == 0) {
             x_start_ = x_;
             f_start_ = f_;
@@ -373,6 +446,18 @@ private:
             best_f_ = f_;
             best_x_ = x_;
         }
+    }
+
+    // evaluate() at a trial point of the line search. False where the target or its gradient
+    // cannot be evaluated there (it leaves its domain, or overflows): the trial went too far,
+    // which is no failure of the run, so the evaluator's state is left as it was and the point
+    // counts for nothing.
+    bool evaluate_trial()
+    {
+        if (!opt_func_grad_where_defined(n_, x_, f_, g_) || !(std::isfinite(f_) || f_ == -HUGE_VAL))
+            return false;
+        note_evaluation();
+        return true;
     }
 
     // The sum of term(i) over i = 1..n.
@@ -391,11 +476,25 @@ private:
 
     bool converged(double gsq, double xsq) const { return gsq <= eps_ * eps_ * dmax(1.0, xsq); }
 
+    // How a line search ended.
+    enum class Search {
+        accepted,            // at a trial that passes the step tests: x, f and g are its
+        accepted_by_rounding,  // at the lowest trial, where the bracket shrank to the target's
+                               // rounding before any trial passed: x, f and g are that trial's
+        failed,              // no trial lower than the start: x, f and g are the start's
+        stopped,             // the run ends with code
+    };
+
     int minimise(int& iterations);
+    Search line_search(double& alpha, double fmin, double dg, double step, int ncalls, int& ifun, int& code);
+    void keep_lowest();
+    void back_to_lowest();
+    bool down_to_rounding(const LineTrial& lo, const LineTrial& hi, double step);
+    double next_trial(const LineTrial& before, const LineTrial& lo, const LineTrial& hi, bool bracketed,
+                      bool bisect) const;
     void conjugate_direction();
     void bfgs_direction();
     static double cubic_step(double ap, double fp, double dp, double alpha, double f, double dal);
-    static double safeguard(double at, double ap, double alpha, double dal, double dp);
 
     const int method_;
     const int n_;
@@ -417,11 +516,30 @@ private:
     bool ran_away_ = false;
     double best_f_ = HUGE_VAL;
     Vec best_x_;
+    // The lowest point of the current line search, its value and gradient.
+    Vec lowest_x_;
+    double lowest_f_ = 0.0;
+    Vec lowest_g_;
 };
+
+void Conmin::keep_lowest()
+{
+    lowest_x_ = x_;
+    lowest_f_ = f_;
+    lowest_g_ = g_;
+}
+
+void Conmin::back_to_lowest()
+{
+    for (int i = 1; i <= n_; ++i) {
+        x_(i) = lowest_x_(i);
+        g_(i) = lowest_g_(i);
+    }
+    f_ = lowest_f_;
+}
 
 int Conmin::minimise(int& iterations)
 {
-    constexpr double acc = 1e-20;
     double& alpha = conmin_alpha;
     double& dg = conmin_dg;
     int ifun = 0;
@@ -447,11 +565,16 @@ int Conmin::minimise(int& iterations)
             alpha = checked_div(alpha * dg, dg1_);
             if (method_ == 2 || nrst_ == 1)
                 alpha = 1.0;
-            if (rsw_)
-                alpha = 1.0 / std::sqrt(gsq_);  // steepest descent scaled to unit length
-            double ap = 0.0;
-            double fp = fmin;
-            double dp = dg1_;
+            if (rsw_) {
+                // Steepest descent: a first step as long as the variables are large (1 for those
+                // below 1), as the gradient's steps are sized; a unit length whatever their size
+                // left the domain of a target on small variables and crawled on large ones.
+                const double scaled = std::sqrt(sum([&](int i) {
+                    const double r = s(i) / std::max(std::fabs(x_(i)), 1.0);
+                    return r * r;
+                }));
+                alpha = checked_div(1.0, scaled);
+            }
             dg = dg1_;
             ++iterations;
             const double step = std::sqrt(sum([&](int i) { return s(i) * s(i); }));
@@ -460,48 +583,27 @@ int Conmin::minimise(int& iterations)
                 gs(i) = g_(i);
             }
 
-            for (;;) {  // line search
-                if (alpha * step <= acc) {
-                    if (rsw_)
-                        return kCgLineSearchFailed;
-                    restart = true;
-                    break;
-                }
-                for (int i = 1; i <= n_; ++i)
-                    x_(i) = check_finite(xs(i) + alpha * s(i));
-                evaluate();
-                ++ifun;
-                if (ran_away_)
-                    return kOptNoMinimum;
-                if (ifun > maxiter_)
-                    return kCgTooManyEvaluations;
-                const double dal = sum([&](int i) { return g_(i) * s(i); });
-                if (f_ > fmin && dal < 0.0) {
-                    // Past a local maximum along the line: start the search again, shorter.
-                    alpha /= 3.0;
-                    ap = 0.0;
-                    fp = fmin;
-                    dp = dg;
-                    continue;
-                }
-                const double slope_ratio = std::fabs(checked_div(dal, dg));
-                if (f_ <= fmin + 0.0001 * alpha * dg && slope_ratio <= 0.9 &&
-                    (method_ != 1 || ifun - ncalls > 1 || slope_ratio <= eps_))
-                    break;
-                // Cubic through the last two trial steps, with their values and slopes.
-                const double at = safeguard(cubic_step(ap, fp, dp, alpha, f_, dal), ap, alpha, dal, dp);
-                ap = alpha;
-                fp = f_;
-                dp = dal;
-                alpha = at;
-            }
-            if (restart)
+            int code = kCgConverged;
+            const Search end = line_search(alpha, fmin, dg, step, ncalls, ifun, code);
+            if (end == Search::stopped)
+                return code;
+            if (end == Search::failed) {
+                // Nothing lower along a steepest descent either: the line search has failed.
+                if (rsw_)
+                    return kCgLineSearchFailed;
+                restart = true;  // steepest descent from the start of the search
                 break;
-
+            }
             gsq_ = squared_norm(g_);
             xsq = squared_norm(x_);
             if (converged(gsq_, xsq))
                 return kCgConverged;
+            if (end == Search::accepted_by_rounding) {
+                // The point is lower, but its slope along the line may not have risen enough for
+                // the update to stay positive definite: go on by steepest descent from it.
+                restart = true;
+                break;
+            }
             for (int i = 1; i <= n_; ++i)
                 s(i) *= alpha;  // the step just taken
             if (method_ == 1)
@@ -516,11 +618,138 @@ int Conmin::minimise(int& iterations)
     }
 }
 
+// The line search from xs along s, where the target is fmin and falls with the slope dg, with a
+// first trial step alpha (returned as the step taken). It keeps a bracket: lo, the lowest trial
+// so far (the start at first), whose slope falls towards hi, the nearest trial beyond which the
+// target does not fall on (it is higher than lo, rises, or cannot be evaluated there). Until a
+// trial is higher or rises it extrapolates, by at most kExtrapolationCap times the longest trial;
+// then every trial lies inside the bracket. A trial where the target cannot be evaluated is too
+// far: it ends the bracket, and the next trial is shorter. Where the bracket has shrunk to what
+// the target's rounding can tell apart, the lowest trial is taken if it is lower than the start.
+Conmin::Search Conmin::line_search(double& alpha, double fmin, double dg, double step, int ncalls, int& ifun,
+                                   int& code)
+{
+    constexpr double acc = 1e-20;
+    LineTrial lo{0.0, fmin, dg};
+    LineTrial hi;
+    LineTrial before = lo;  // the lowest trial before lo, for the cubic of an extrapolation
+    bool bracketed = false;
+    double width = HUGE_VAL;
+    double width_before = HUGE_VAL;
+    keep_lowest();
+    for (;;) {
+        if (alpha * step <= acc)
+            break;
+        bool finite = true;
+        for (int i = 1; i <= n_; ++i) {
+            x_(i) = xs(i) + alpha * s(i);
+            finite = finite && std::isfinite(x_(i));
+        }
+        const bool valued = finite && evaluate_trial();
+        ++ifun;
+        if (ifun > maxiter_) {
+            if (!valued)
+                back_to_lowest();
+            code = kCgTooManyEvaluations;
+            return Search::stopped;
+        }
+        const bool lower = valued && f_ < lo.f;
+        if (lower && ran_away_) {
+            // The values fell on as far as the run ran away: no minimum to find.
+            code = kOptNoMinimum;
+            return Search::stopped;
+        }
+        if (!valued || ran_away_) {
+            hi = {alpha, 0.0, 0.0, false};
+            bracketed = true;
+            back_to_lowest();
+        } else {
+            const double dal = sum([&](int i) { return g_(i) * s(i); });
+            const double slope_ratio = std::fabs(checked_div(dal, dg));
+            if (f_ <= fmin + 0.0001 * alpha * dg && slope_ratio <= 0.9 &&
+                (method_ != 1 || ifun - ncalls > 1 || slope_ratio <= eps_))
+                return Search::accepted;
+            const LineTrial trial{alpha, f_, dal};
+            if (!lower) {
+                hi = trial;
+                bracketed = true;
+                back_to_lowest();
+            } else {
+                if (dal * (alpha - lo.step) >= 0.0) {
+                    // It rises beyond the new lowest trial: the minimum lies between them.
+                    hi = lo;
+                    bracketed = true;
+                }
+                before = lo;
+                lo = trial;
+                keep_lowest();
+            }
+        }
+        if (bracketed && down_to_rounding(lo, hi, step))
+            break;
+        const double new_width = bracketed ? std::fabs(hi.step - lo.step) : HUGE_VAL;
+        const bool bisect = bracketed && new_width > kBracketShrink * width_before;
+        width_before = width;
+        width = new_width;
+        alpha = next_trial(before, lo, hi, bracketed, bisect);
+    }
+    if (lo.step == 0.0)
+        return Search::failed;
+    alpha = lo.step;
+    back_to_lowest();
+    return Search::accepted_by_rounding;
+}
+
+// The bracket no longer holds points the target can tell apart: both ends are the same point to
+// within rounding, or the values at both ends and the fall lo's slope promises across the bracket
+// are all within the rounding of the target's value.
+bool Conmin::down_to_rounding(const LineTrial& lo, const LineTrial& hi, double step)
+{
+    constexpr double acc = 1e-20;
+    constexpr double ulps = 4.0;
+    const double width = std::fabs(hi.step - lo.step);
+    if (width * step <= acc)
+        return true;
+    bool same_point = true;
+    for (int i = 1; i <= n_ && same_point; ++i) {
+        const double at_lo = xs(i) + lo.step * s(i);
+        const double at_hi = xs(i) + hi.step * s(i);
+        same_point = std::fabs(at_hi - at_lo) <= ulps * kEps * std::max(std::fabs(at_lo), std::fabs(at_hi));
+    }
+    if (same_point || !hi.valued)
+        return same_point;
+    const double rounding = 16.0 * kEps * std::max(std::fabs(lo.f), std::fabs(hi.f));
+    return std::fabs(hi.f - lo.f) <= rounding && width * std::fabs(lo.slope) <= rounding;
+}
+
+// The next trial step: beyond lo while nothing bounds the search (the cubic through before and
+// lo, kept between kExtrapolationLeast and kExtrapolationCap times lo), else inside the bracket:
+// the cubic through its ends, kept kBracketMargin of its width from them, or its middle where hi
+// has no value, where the cubic has no minimum or where the bracket is slow to shrink.
+double Conmin::next_trial(const LineTrial& before, const LineTrial& lo, const LineTrial& hi, bool bracketed,
+                          bool bisect) const
+{
+    if (!bracketed) {
+        const double at = cubic_step(before.step, before.f, before.slope, lo.step, lo.f, lo.slope);
+        return at > 0.0 ? std::clamp(at, kExtrapolationLeast * lo.step, kExtrapolationCap * lo.step)
+                        : kExtrapolationCap * lo.step;
+    }
+    const double middle = 0.5 * (lo.step + hi.step);
+    if (!hi.valued || bisect)
+        return middle;
+    const double at = cubic_step(hi.step, hi.f, hi.slope, lo.step, lo.f, lo.slope);
+    const double left = std::min(lo.step, hi.step);
+    const double right = std::max(lo.step, hi.step);
+    const double margin = kBracketMargin * (right - left);
+    if (!(at > left && at < right))
+        return middle;
+    return std::clamp(at, left + margin, right - margin);
+}
+
 // The minimiser of the cubic through the trial steps ap and alpha with their values fp, f and
-// slopes dp, dal. Where the two trials cannot define one (the same step, or values and slopes
+// slopes dp, dal, in either order. Where the two trials cannot define one (the same step, or values and slopes
 // that leave its denominator 0, as where a step too small to move x gives the same value and
-// slope twice) or it is no number, -1: a step the safeguard always replaces, by the middle of a
-// bracket or by a step twice as long or half as long.
+// slope twice) or it is no number, -1: a step the caller replaces.
 double Conmin::cubic_step(double ap, double fp, double dp, double alpha, double f, double dal)
 {
     constexpr double none = -1.0;
@@ -528,30 +757,13 @@ double Conmin::cubic_step(double ap, double fp, double dp, double alpha, double 
         return none;
     const double u1 = dp + dal - 3.0 * (fp - f) / (ap - alpha);
     double u2 = u1 * u1 - dp * dal;
-    u2 = std::sqrt(u2 < 0.0 ? 0.0 : u2);
+    // The root's sign follows the order of the two steps: the formula holds for either.
+    u2 = std::copysign(std::sqrt(u2 < 0.0 ? 0.0 : u2), alpha - ap);
     const double denominator = dal - dp + 2.0 * u2;
     if (denominator == 0.0)
         return none;
     const double at = alpha - (alpha - ap) * (dal + u2 - u1) / denominator;
     return std::isfinite(at) ? at : none;
-}
-
-double Conmin::safeguard(double at, double ap, double alpha, double dal, double dp)
-{
-    const double lo = dmin(ap, alpha);
-    const double hi = dmax(ap, alpha);
-    // The slopes at the two steps differ in sign (or one is 0): the minimum is bracketed.
-    if ((dal <= 0.0 && dp >= 0.0) || (dal >= 0.0 && dp <= 0.0)) {
-        // The minimum is bracketed: stay well inside the bracket.
-        if (at < 1.01 * lo || at > 0.99 * hi)
-            at = (ap + alpha) * 0.5;
-        return at;
-    }
-    if (dal > 0.0 && 0.0 < at && at < 0.99 * lo)
-        return at;
-    if (dal <= 0.0 && at > 1.01 * hi)
-        return at;
-    return dal <= 0.0 ? 2.0 * hi : lo * 0.5;
 }
 
 void Conmin::conjugate_direction()
@@ -682,7 +894,6 @@ void cg_qn_minimize(int method, int n, double eps, int maxiter, int& error_code,
 
 namespace {
 
-constexpr double kEps = std::numeric_limits<double>::epsilon();
 // The probe step of the check, as a fraction of each variable's size max(|x(j)|, 1): cbrt(eps)
 // balances the truncation of second differences against the rounding of the values they take.
 const double kProbeStep = std::cbrt(kEps);
@@ -707,6 +918,10 @@ constexpr double kStoppedVertexTolerance = 1e-7;
 // A level reading is followed in doubling steps up to this many times the variable's size: over a
 // whole size the target that still reads level does not depend on the variable there.
 constexpr double kLevelReach = 1.0;
+// A minimum is told not to be unique where the target reads level with it over this fraction of a
+// variable's size or more: far wider than a smooth minimum reads level within rounding (a
+// quartic's bottom over about 1e-4 of the size, 1 + x^8's over 0.015).
+constexpr double kLevelNote = 0.1;
 // The fourth difference of a smooth target over the probe steps is far below its rounding; of a
 // target that loses digits inside (a difference of nearly equal terms) it is about 8 times that
 // lost precision (the square root of 1 + 16 + 36 + 16 + 1 for independent errors). Half that is
@@ -857,18 +1072,63 @@ private:
         return kRoundingUlps * kEps * std::max(std::fabs(a), std::fabs(b)) + noise_;
     }
     bool lower(double value, double than) const { return value < than - allowance(value, than); }
+    // How far point lies from the point checked: the largest change of a variable against its size.
+    double reach(const Vec& point) const
+    {
+        double largest = 0.0;
+        for (int j = 1; j <= n_; ++j)
+            largest = std::max(largest, std::fabs(point(j) - x_(j)) / size_(j));
+        return largest;
+    }
     bool level(double value) const { return !lower(value, f_) && !lower(f_, value); }
 
     // The values at plus and minus t probe steps along direction, t doubled from 1 while both
-    // read level with the point, as far as reach probe steps: a reading level within rounding
-    // is no evidence either way.
+    // read level with the point, as far as reach probe steps and the last at reach itself: a
+    // reading level within rounding is no evidence either way.
     void resolve(const Vec& direction, double reach, double& t, double& plus, double& minus)
     {
-        while (level(plus) && level(minus) && 2.0 * t <= reach && !failed_) {
-            t *= 2.0;
+        while (level(plus) && level(minus) && t < reach && !failed_) {
+            t = std::min(2.0 * t, reach);
             plus = along(direction, t);
             minus = along(direction, -t);
         }
+    }
+
+    // The target read level with the point as far as t probe steps along a probe direction.
+    void note_level_reach(double t) { level_reach_ = std::max(level_reach_, t * kProbeStep); }
+
+    // Whether the target is lower than the point on neither side along variable j at steps from
+    // an eighth of t probe steps down, by eighths, to kStoppedVertexTolerance of the variable's
+    // size (the minimum then lies within that of the point) or, for a stalled run, to its rounding.
+    // Where it is, side and u tell the side and the step (in probe steps) of the lower reading.
+    bool nothing_lower_closer_in(int j, double t, double& side, double& u)
+    {
+        const Vec axis = unit(j);
+        const double finest = stalled_ ? 4.0 * kEps : kStoppedVertexTolerance;
+        for (u = t / 8.0; u * kProbeStep * 8.0 > finest; u /= 8.0) {
+            const double plus = along(axis, u);
+            const double minus = along(axis, -u);
+            if (failed_ || lower(plus, f_) || lower(minus, f_)) {
+                side = plus < minus ? 1.0 : -1.0;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Whether a fourth difference over the probe steps along direction that keeps its size as the
+    // steps double is the target's rounding: rounding keeps its size at steps far finer too, while
+    // a kink (abs, a switch) within the probe steps gives one that shrinks with the steps, by 16
+    // and 64 times at steps 16 and 64 times finer, and smooth structure one that shrinks faster.
+    bool rounding_at_fine_steps(const Vec& direction, double fourth)
+    {
+        double finest = 0.0;
+        for (const double d : {1.0 / 16.0, 1.0 / 64.0}) {
+            const double fine = along(direction, 2.0 * d) - 4.0 * along(direction, d) + 6.0 * f_ -
+                                4.0 * along(direction, -d) + along(direction, -2.0 * d);
+            finest = std::max(finest, std::fabs(fine));
+        }
+        return !failed_ && kNoiseGrowth * finest >= std::fabs(fourth);
     }
 
     // Judges the target's values on both sides of the point along a probe direction at t probe
@@ -882,6 +1142,14 @@ private:
     // parabola's minimum at vertex probe steps (0 when there is none) or t probe steps, a bracket
     // of doubling or quartering steps, then parabolic steps within it.
     OptMarch line_minimum(const Vec& direction, double t, double vertex);
+    OptEndJudgement across_a_kink();
+    // not_a_minimum along direction (oriented downhill), with the lowest point march found.
+    OptEndJudgement fall_along(const Vec& direction, const OptMarch& march) const;
+    // Where the lowest point found along direction (from vertex probe steps, or t) is lower than
+    // the point beyond rounding, further than twice tolerance of the variables' sizes, or the fall
+    // runs away: no minimum that way (the direction's largest coefficient 1). Otherwise converged.
+    OptEndJudgement lower_along(Vec direction, double t, double vertex, double tolerance);
+    bool newton_over(double t, Vec& newton);
     OptEndJudgement unverifiable(const Vec& direction) const;
 
     const Vec& start_;
@@ -895,9 +1163,16 @@ private:
     double f_ = 0.0;
     double f_start_ = 0.0;  // for telling a runaway only
     double noise_ = 0.0;
+    bool digits_lost_ = false;  // a fourth difference showed rounding beyond the values' own
+    bool on_a_kink_ = false;    // a second difference along a variable grows linearly with the step
     bool noisy_ = false;
     double largest_fall_ = 0.0;  // of the falls and slopes that refused the point
     bool failed_ = false;
+    // How far, against the variables' sizes, the target read level with the point along a probe
+    // direction.
+    double level_reach_ = 0.0;
+    Vec up_;    // the target one probe step up along each variable
+    Vec down_;  // and down
     std::vector<Probe> probes_;
     std::vector<Fall> falls_;
     Vec least_;  // the direction of least curvature
@@ -987,15 +1262,31 @@ OptEndJudgement PointCheck::descent(const Vec& direction, double t, bool both_si
     Vec step(n_);
     for (int j = 1; j <= n_; ++j)
         step(j) = t * direction(j) * h_(j);
-    const OptMarch march = opt_march(x_, f_, step, n_, start_, f_start_);
+    OptEndJudgement judgement = fall_along(direction, opt_march(x_, f_, step, n_, start_, f_start_));
+    judgement.both_sides = both_sides;
+    return judgement;
+}
+
+OptEndJudgement PointCheck::fall_along(const Vec& direction, const OptMarch& march) const
+{
     OptEndJudgement judgement{OptEnd::not_a_minimum, leading_variable(direction)};
     judgement.direction = direction;
-    judgement.both_sides = both_sides;
     judgement.without_bound = march.without_bound;
     judgement.lower_value = march.f_lowest;
     if (!march.without_bound && below(march.f_lowest, f_))
         judgement.lower = march.lowest;
     return judgement;
+}
+
+OptEndJudgement PointCheck::lower_along(Vec direction, double t, double vertex, double tolerance)
+{
+    const OptMarch march = line_minimum(direction, t, vertex);
+    if (!march.without_bound && !(lower(march.f_lowest, f_) && reach(march.lowest) > 2.0 * tolerance))
+        return {};
+    const double lead = std::fabs(direction(leading_variable(direction)));
+    for (int j = 1; j <= n_; ++j)
+        direction(j) /= lead;
+    return fall_along(direction, march);
 }
 
 OptMarch PointCheck::line_minimum(const Vec& direction, double t, double vertex)
@@ -1095,8 +1386,10 @@ OptEndJudgement PointCheck::run()
     // target's own rounding where it is larger than that of its digits. Rounding keeps its size
     // when the steps double; a smooth target's fourth difference grows sixteenfold, and one whose
     // structure is far finer than the steps grows as fast or faster: that is no rounding.
-    Vec up(n_);
-    Vec down(n_);
+    Vec& up = up_;
+    Vec& down = down_;
+    up.redim(n_);
+    down.redim(n_);
     for (int j = 1; j <= n_; ++j) {
         const Vec axis = unit(j);
         up(j) = along(axis, 1.0);
@@ -1107,12 +1400,26 @@ OptEndJudgement PointCheck::run()
         const double down4 = along(axis, -4.0);
         if (failed_)
             return unverifiable(axis);
+        // A smooth target's second difference grows fourfold when the steps double; one with a
+        // kink within the probe step grows about twofold: linearly, as the kink's two slopes make it.
+        const double second = up(j) + down(j) - 2.0 * f_;
+        const double second_wide = up2 + down2 - 2.0 * f_;
+        on_a_kink_ = on_a_kink_ || (second > allowance(f_, std::max(up2, down2)) && second_wide < 3.0 * second);
         const double fourth = up2 - 4.0 * up(j) + 6.0 * f_ - 4.0 * down(j) + down2;
         const double fourth_wide = up4 - 4.0 * up2 + 6.0 * f_ - 4.0 * down2 + down4;
-        if (std::fabs(fourth_wide) < kNoiseGrowth * std::fabs(fourth))
-            noise_ = std::max(noise_, std::fabs(fourth) / kNoiseFromFourthDifference);
+        // Within the rounding the five values it combines (weighted up to 6) carry themselves, it
+        // is their own rounding, larger than the point's where they are larger; beyond it, and
+        // keeping its size at finer steps, the target loses digits inside.
+        const double values_rounding =
+            16.0 * kRoundingUlps * kEps * std::max({std::fabs(f_), std::fabs(up2), std::fabs(down2)});
+        if (std::fabs(fourth_wide) < kNoiseGrowth * std::fabs(fourth)) {
+            const bool digits_lost = std::fabs(fourth) > values_rounding && rounding_at_fine_steps(axis, fourth);
+            if (digits_lost || std::fabs(fourth) <= values_rounding)
+                noise_ = std::max(noise_, std::fabs(fourth) / kNoiseFromFourthDifference);
+            digits_lost_ = digits_lost_ || digits_lost;
+        }
     }
-    noisy_ = noise_ > kRoundingUlps * kEps * std::fabs(f_);
+    noisy_ = digits_lost_ && noise_ > kRoundingUlps * kEps * std::fabs(f_);
 
     OptEndJudgement steepest;
     int level_variables = 0;
@@ -1131,8 +1438,10 @@ OptEndJudgement PointCheck::run()
             return judgement_;
         if (level(plus) && level(minus)) {
             ++level_variables;  // level over the variable's whole size: no dependence on it here
+            note_level_reach(t);
             continue;
         }
+        note_level_reach(t / 2.0);
         // The parabola through the three probes: its minimum lies vertex probe steps from the
         // point, difference^2 / (8 curvature) below the point's value.
         const double curvature = plus + minus - 2.0 * f_;
@@ -1144,16 +1453,17 @@ OptEndJudgement PointCheck::run()
             const double side = level(plus) ? 1.0 : -1.0;
             double u = t;
             double value = level(plus) ? plus : minus;
-            while (level(value) && 2.0 * u <= kLevelReach / kProbeStep && !failed_) {
-                u *= 2.0;
+            while (level(value) && u < kLevelReach / kProbeStep && !failed_) {
+                u = std::min(2.0 * u, kLevelReach / kProbeStep);
                 value = along(axis, side * u);
             }
             if (failed_)
                 return unverifiable(axis);
-            // Level as far as the variable's whole size on one side: the point lies on the edge of
-            // a plateau (where the target's terms have underflowed, say), no minimum to confirm.
+            note_level_reach(level(value) ? u : u / 2.0);
+            // Level as far as the variable's whole size on one side and rising on the other: the
+            // point lies on the edge of a level region, as low as any point inside it.
             if (level(value))
-                return {OptEnd::level, j};
+                continue;
             if (lower(value, f_)) {
                 falls_further = true;
                 judge_probe({j, 0, 0.0}, u, side > 0 ? value : f_, side > 0 ? f_ : value);
@@ -1173,6 +1483,23 @@ OptEndJudgement PointCheck::run()
             else
                 passes = passes || std::fabs(vertex) * kProbeStep <= kVertexTolerance;
         }
+        // A stopped run's point where the target is lower on neither side, but the parabola does
+        // not place it closely enough: at a kink the parabola is no model. Nothing lower beside it
+        // at steps ever finer, down to the rounding of the variable, places it as closely as any.
+        // The side the target goes down on, and the step to look for the lower point from.
+        double side = difference > 0.0 ? 1.0 : -1.0;
+        double from = t;
+        if (!passes && stopped_ && !falls_further && !lower(plus, f_) && !lower(minus, f_)) {
+            double closer_side = side;
+            passes = nothing_lower_closer_in(j, t, closer_side, from);
+            if (closer_side != side) {
+                // Lower on the other side than the parabola's minimum: a kink, no parabola.
+                side = closer_side;
+                vertex = 0.0;
+            } else {
+                from = t;
+            }
+        }
         if (passes)
             continue;
         largest_fall_ = std::max(largest_fall_, std::fabs(difference) / 2.0);
@@ -1180,8 +1507,8 @@ OptEndJudgement PointCheck::run()
         if (slope >= steepest_slope) {
             steepest_slope = slope;
             steepest = {OptEnd::still_sloping, j, (plus - minus) / (2.0 * t * h_(j))};
-            steepest.direction = unit(j, difference > 0.0 ? 1.0 : -1.0);
-            steepest_t = t;
+            steepest.direction = unit(j, side);
+            steepest_t = from;
             steepest_vertex = std::fabs(vertex);
         }
     }
@@ -1239,6 +1566,7 @@ OptEndJudgement PointCheck::run()
                 return unverifiable(least_);
             if (judge_probe({0, 0, 0.0}, t, f_plus, f_minus))
                 return judgement_;
+            note_level_reach(level(f_plus) && level(f_minus) ? t : t / 2.0);
         }
     }
 
@@ -1250,6 +1578,9 @@ OptEndJudgement PointCheck::run()
     // stopped run must show no fall at all. The steepest first, within a budget as large as the
     // pairs' probes, plus 100: enough for one march to double its step from the probe step past
     // the runaway limit (about 70 doublings).
+    Vec slope_differences(n_);
+    for (int j = 1; j <= n_; ++j)
+        slope_differences(j) = (up(j) - down(j)) / 2.0;
     std::stable_sort(falls_.begin(), falls_.end(), [](const Fall& a, const Fall& b) { return a.fall > b.fall; });
     long budget = 2L * n_ * (n_ - 1) + 100;
     OptEndJudgement missed;
@@ -1264,18 +1595,21 @@ OptEndJudgement PointCheck::run()
         }
         const OptMarch march = opt_march(x_, f_, step_vector, n_, start_, f_start_);
         budget -= march.evaluations;
-        double reach = 0.0;
-        for (int j = 1; j <= n_; ++j)
-            reach = std::max(reach, std::fabs(march.lowest(j) - x_(j)) / size_(j));
-        if (march.without_bound || (missed.end == OptEnd::converged && (stopped_ || reach > 2.0 * kVertexTolerance))) {
-            missed = {OptEnd::not_a_minimum, leading_variable(direction)};
-            missed.direction = direction;
-            missed.without_bound = march.without_bound;
-            missed.lower_value = march.f_lowest;
-            if (!march.without_bound && below(march.f_lowest, f_))
-                missed.lower = march.lowest;
+        if (march.without_bound ||
+            (missed.end == OptEnd::converged && (stopped_ || reach(march.lowest) > 2.0 * kVertexTolerance))) {
+            missed = fall_along(direction, march);
             if (march.without_bound)
                 return missed;
+        } else if (!stopped_ && !failed_) {
+            // A fall within the tolerance onto values that read level as far as a tenth of the
+            // size: the point lies beside the edge of a level region.
+            const double beyond = along(direction, kLevelNote / kProbeStep);
+            if (failed_) {
+                eval_error_reported = false;  // a failure beside the point, not the check's to keep
+                failed_ = false;
+            } else if (!lower(beyond, march.f_lowest) && !lower(march.f_lowest, beyond)) {
+                note_level_reach(kLevelNote / kProbeStep);
+            }
         }
     }
 
@@ -1289,25 +1623,118 @@ OptEndJudgement PointCheck::run()
         // differences (a valley across the variables is followed so): the lower is a point to go
         // on from.
         OptMarch lowest = line_minimum(steepest.direction, steepest_t, steepest_vertex);
-        Vec slope_differences(n_);
-        for (int j = 1; j <= n_; ++j)
-            slope_differences(j) = (up(j) - down(j)) / 2.0;
-        Vec newton;
-        if (newton_step(hessian_, slope_differences, n_, newton)) {
-            // A failure to evaluate ended the first search only: every later value would be 0.
+        // A failure to evaluate ended the first search only: every later value would be 0.
+        const auto follow_newton = [&](const Vec& newton) {
             eval_error_reported = false;
             failed_ = false;
             const OptMarch along_newton = line_minimum(newton, 1.0, 1.0);
             if (along_newton.without_bound || along_newton.f_lowest < lowest.f_lowest)
                 lowest = along_newton;
-        }
+        };
+        Vec newton;
+        if (newton_step(hessian_, slope_differences, n_, newton))
+            follow_newton(newton);
+        // Differences over the probe steps can miss a slight slope along a narrow valley, where
+        // the target's third derivatives outweigh it; over steps 64 times finer they do not.
+        if (!lowest.without_bound && newton_over(1.0 / 64.0, newton))
+            follow_newton(newton);
         if (!lowest.without_bound && below(lowest.f_lowest, f_)) {
             steepest.lower = lowest.lowest;
             steepest.lower_value = lowest.f_lowest;
         }
         return steepest;
     }
+    // A valley across the variables: each variable's parabola, and each pair's, can put the
+    // minimum beside the point while the quadratic of all the second differences puts it further
+    // along the valley. There the point is a minimum only if the target is nowhere lower along the
+    // valley as far as a fall the method missed would reach.
+    Vec newton;
+    if (missed.end == OptEnd::converged && newton_step(hessian_, slope_differences, n_, newton)) {
+        double newton_reach = 0.0;
+        for (int j = 1; j <= n_; ++j)
+            newton_reach = std::max(newton_reach, std::fabs(newton(j)) * kProbeStep);
+        if (newton_reach > kVertexTolerance)
+            missed = lower_along(newton, 1.0, 1.0, kVertexTolerance);
+    }
+    if (missed.end == OptEnd::converged)
+        missed = across_a_kink();
+    // A target that loses digits inside reads level within them over more than the vertex
+    // tolerance: the point is placed no closer than its rounding lets any probe place it.
+    if (missed.end == OptEnd::converged && noisy_ && level_reach_ > kVertexTolerance)
+        return {OptEnd::rounding_limited};
+    if (missed.end == OptEnd::converged)
+        missed.not_unique = level_reach_ >= kLevelNote;
     return missed;
+}
+
+// The Newton step, in probe steps, of the second and central differences over t probe steps along
+// each variable and each pair of them. False where they are not positive definite or cannot be
+// evaluated.
+bool PointCheck::newton_over(double t, Vec& newton)
+{
+    Mat second(n_, n_);
+    Vec slope(n_);
+    for (int j = 1; j <= n_; ++j) {
+        const double plus = along(unit(j), t);
+        const double minus = along(unit(j), -t);
+        slope(j) = (plus - minus) / 2.0;
+        second(j, j) = plus + minus - 2.0 * f_;
+    }
+    for (int i = 1; i < n_; ++i) {
+        for (int j = i + 1; j <= n_; ++j) {
+            for (const double sign : {1.0, -1.0}) {
+                Vec pair = unit(i);
+                pair(j) = sign;
+                second(i, j) += sign * (along(pair, t) + along(pair, -t)) / 4.0;
+            }
+            second(j, i) = second(i, j);
+        }
+    }
+    if (failed_ || !newton_step(second, slope, n_, newton))
+        return false;
+    for (int j = 1; j <= n_; ++j)
+        newton(j) *= t;
+    return true;
+}
+
+// A point on a kink (abs, a switch between formulas) where the target falls along the kink: every
+// variable, every pair and the quadratic of the differences can see it rise, as each step leaves
+// the kink. The slopes on the plus sides of the variables and those on the minus sides are then
+// those of the pieces the kink joins; the shortest combination of the two is less than each of
+// them along any direction, and its opposite leads down both pieces at once, along the kink. The
+// point is a minimum only if the target is not lower that way as far as a fall the method missed
+// would reach.
+OptEndJudgement PointCheck::across_a_kink()
+{
+    Vec forward(n_);
+    Vec backward(n_);
+    for (int j = 1; j <= n_; ++j) {
+        forward(j) = up_(j) - f_;
+        backward(j) = f_ - down_(j);
+    }
+    // The point of the segment from backward to forward nearest to 0.
+    double dot = 0.0;
+    double span = 0.0;
+    for (int j = 1; j <= n_; ++j) {
+        const double d = forward(j) - backward(j);
+        dot -= backward(j) * d;
+        span += d * d;
+    }
+    const double share = span > 0.0 ? std::clamp(dot / span, 0.0, 1.0) : 0.0;
+    Vec down_both(n_);
+    double largest = 0.0;
+    for (int j = 1; j <= n_; ++j) {
+        down_both(j) = -(backward(j) + share * (forward(j) - backward(j)));
+        largest = std::max(largest, std::fabs(down_both(j)));
+    }
+    if (!(largest > allowance(f_, f_)))
+        return {};
+    for (int j = 1; j <= n_; ++j)
+        down_both(j) /= largest;
+    // On a kink the target rises in proportion to the distance, so a point beside the minimum is
+    // no closer than a stopped run's must be: the vertex tolerance of smooth minima, which their
+    // slope tests need, has no reason there.
+    return lower_along(down_both, 1.0, 0.0, on_a_kink_ ? kStoppedVertexTolerance : kVertexTolerance);
 }
 
 }  // namespace
@@ -1347,11 +1774,17 @@ OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n)
     case kCgLineSearchFailed: {
         // Stopped by its limits, perhaps at the minimum where its own test could not pass.
         PointCheck check(start, x, n, true);
-        if (check.run().end == OptEnd::converged)
-            return {};
-        if (check.noisy())
+        const OptEndJudgement seen = check.run();
+        if (seen.end == OptEnd::converged)
+            return seen;
+        if (seen.lower.size() == 0 && check.noisy())
             return {OptEnd::rounding_limited};
-        return {code == kCgTooManyEvaluations ? OptEnd::evaluation_limit : OptEnd::line_search_failed};
+        // The limit is told with what the check saw, and the lower point it found beside the
+        // point, if any, for the run to go on from first.
+        OptEndJudgement stopped = seen;
+        stopped.seen = seen.end;
+        stopped.end = code == kCgTooManyEvaluations ? OptEnd::evaluation_limit : OptEnd::line_search_failed;
+        return stopped;
     }
     case kCgNotDownhill: return {OptEnd::search_vector_failed};
     case kOptStalled: {
@@ -1378,7 +1811,8 @@ OptOutcome minimise_and_judge(const OptMinimiser& minimiser, const Vec& start, V
         outcome.judgement = judge_opt_end(outcome.code, start, x, n);
         const OptEndJudgement& j = outcome.judgement;
         const bool goes_on = j.end == OptEnd::not_a_minimum || j.end == OptEnd::still_sloping ||
-                             j.end == OptEnd::no_progress;
+                             j.end == OptEnd::no_progress || j.end == OptEnd::evaluation_limit ||
+                             j.end == OptEnd::line_search_failed;
         if (!goes_on || j.lower.size() == 0 || outcome.restarts == kOptMaxRestarts)
             return outcome;
         ++outcome.restarts;

@@ -71,11 +71,18 @@ double opt_func(const Vec& x);
 
 // f = the target at x, g(1..n) = its gradient by Ridders' extrapolation of central differences
 // (divided by 1.4 per level, at most 10 levels), from a first step of 0.1 max(|x(j)|, 1). Where the
-// extrapolation's own error estimate is not small against its estimate, it starts again from
-// steps 20 times smaller, down to 1e-9 max(|x(j)|, 1), and keeps the best; a derivative whose
-// error is as large as itself is taken as 0. x is perturbed during the call and restored exactly.
-// An overflow in the differences raises run-time error 6.
+// extrapolation's own error estimate is not small against its estimate, or a step leaves the
+// target's domain or overflows, it starts again from steps 20 times smaller, down to
+// 1e-9 max(|x(j)|, 1), and keeps the best; a derivative whose error is as large as itself is taken
+// as 0. Where every step fails, the failure of the first is the run's: recorded in the evaluator's
+// state, or run-time error 6 for an overflow in the differences. x is perturbed during the call
+// and restored exactly, except when error 6 is raised.
 void opt_func_grad(int n, Vec& x, double& f, Vec& g);
+
+// opt_func_grad at a point that may lie outside the target's domain (a trial of a search): false
+// where the target or its differences cannot be evaluated there or overflow, a failure that is
+// left out of the evaluator's state (the point went too far, which is no failure of the run).
+bool opt_func_grad_where_defined(int n, Vec& x, double& f, Vec& g);
 
 // Forgets the variable slots resolved by opt_func, so the next call goes by name. The ordering,
 // the compilation and each minimiser call it when they start.
@@ -101,14 +108,22 @@ constexpr double kOptRunawayLimit = 1e15;
 bool opt_running_away(const Vec& x, const Vec& start, int n, double f, double f_start);
 
 // Minimises the target from x(1..n): method 1 conjugate gradient with Beale restarts, method 2
-// BFGS with a packed inverse Hessian; both with a cubic-fit line search. eps is the convergence
-// tolerance (squared gradient norm at most eps^2 max(1, |x|^2)) and the exactness bound of the
-// conjugate-gradient line search; maxiter limits the line-search trial evaluations (the window
-// passes the settings opt_cg_eps and opt_cg_MAXITER for method 1, opt_qn_eps and opt_qn_MAXITER
-// for method 2). A run that reaches a point where the target runs away stops there with
-// kOptNoMinimum. On return error_code is one of the codes above, iterations the number of line
-// searches started, and x and f_min the best point evaluated and its value. A division by zero or
-// overflow in the arithmetic raises run-time error 11 or 6.
+// BFGS with a packed inverse Hessian; both with a cubic-fit line search that keeps a bracket (the
+// lowest trial, whose slope falls towards the nearest trial beyond which the target does not fall
+// on), extrapolates by at most 4 times its longest trial and otherwise puts every trial inside the
+// bracket. A trial where the target or its gradient cannot be evaluated (or overflows) is too far
+// and shortens the step; where the bracket shrinks to what the target's rounding can tell apart,
+// the search takes its lowest trial (and goes on by steepest descent from it) or, with none lower
+// than its start, has failed. A steepest-descent step starts as long as the variables are large
+// (1 for those below 1). eps is the convergence tolerance (squared gradient norm at most
+// eps^2 max(1, |x|^2)) and the exactness bound of the conjugate-gradient line search; maxiter
+// limits the line-search trial evaluations (the window passes the settings opt_cg_eps and
+// opt_cg_MAXITER for method 1, opt_qn_eps and opt_qn_MAXITER for method 2). A trial that is lower
+// than any before and where the target runs away stops the run there with kOptNoMinimum. On
+// return error_code is one of the codes above, iterations the number of line searches started,
+// and x and f_min the best point evaluated and its value. A failure to evaluate the target at the
+// start is the run's (recorded in the evaluator's state); a division by zero or overflow in the
+// arithmetic raises run-time error 11 or 6.
 void cg_qn_minimize(int method, int n, double eps, int maxiter, int& error_code, int& iterations,
                     double& f_min, Vec& x);
 
@@ -125,10 +140,9 @@ enum class OptEnd {
     still_sloping,         // the method stopped where the target still slopes
     not_a_minimum,         // the target is lower beside the point: a saddle, a maximum, a fall missed
     unverifiable,          // the target cannot be evaluated beside the point
-    rounding_limited,      // a stopped run's point: the target's own rounding keeps the check from
-                           // confirming it
-    level,                 // the target reads level beside the point as far as the check looks:
-                           // along every variable, or on one side of one (a plateau's edge)
+    rounding_limited,      // the target's own rounding keeps the check from confirming the point
+    level,                 // the target reads level all around the point, along every variable as
+                           // far as its size: a plateau, which tells nothing of a minimum
 };
 
 struct OptEndJudgement {
@@ -138,6 +152,9 @@ struct OptEndJudgement {
     }
 
     OptEnd end = OptEnd::converged;
+    // evaluation_limit and line_search_failed: what the check saw at the point the run stopped at,
+    // with the fields below as that end has them (still_sloping, not_a_minimum, unverifiable ...).
+    OptEnd seen = OptEnd::converged;
     int variable = 0;       // the decision variable of still_sloping, of not_a_minimum the one that
                             // leads its direction
     double derivative = 0;  // the target's derivative along it, for still_sloping
@@ -148,9 +165,13 @@ struct OptEndJudgement {
     Vec direction;
     bool both_sides = false;
     bool without_bound = false;
-    // not_a_minimum, unless without_bound, and still_sloping or no_progress: the lowest point found
-    // along the direction (of the fall, or down the slope) and the target there, a point to go on
-    // from; empty when none was found.
+    // converged: the target reads level with the point along some direction over a tenth of a
+    // variable's size or more (a level region, or its edge), so the point is one of many with the
+    // same value.
+    bool not_unique = false;
+    // not_a_minimum, unless without_bound, and still_sloping or no_progress (also as seen at a
+    // stopped run's point): the lowest point found along the direction (of the fall, or down the
+    // slope) and the target there, a point to go on from; empty when none was found.
     Vec lower;
     double lower_value = 0;
 };
@@ -162,17 +183,28 @@ struct OptEndJudgement {
 // along each pair of variables together and opposed (a saddle can rise along every single
 // variable), and along the direction of least curvature of the second differences these make,
 // unless it curves up. A probe that reads level with the point within rounding (of the target's
-// digits, or its own where a fourth difference shows it loses digits) is followed in doubling steps
-// until it does not, so that a constant added to the target changes nothing. It is no minimum when
-// the target falls on both sides of it in any of these directions, or on one side in a direction
-// along which it goes on falling, in doubling steps, further than twice 1e-4 of the variables'
-// sizes, or without bound. Along each variable the parabola through the point and its two probes
-// must put the minimum within 1e-4 of the variable's size of it (still_sloping, or no_progress at
-// the start, otherwise, with the lowest point found along the slope to go on from). A failure the
+// digits, or its own where a fourth difference shows it loses digits: one that keeps its size at
+// steps 16 and 64 times finer, as a kink's does not) is followed in doubling steps until it does
+// not, as far as the variable's size, so that a constant added to the target changes nothing. It
+// is no minimum when the target falls on both sides of it in any of these directions, or on one
+// side in a direction along which it goes on falling, in doubling steps, further than twice 1e-4
+// of the variables' sizes, or without bound; nor where the target is lower by more than rounding
+// that far along the Newton step of the second differences (a valley across the variables) or
+// down both pieces of a kink (the shortest combination of the slopes on the plus and on the minus
+// sides). Along each variable the parabola through the point and its two probes must put the
+// minimum within 1e-4 of the variable's size of it (still_sloping, or no_progress at the start,
+// otherwise, with the lowest point found along the slope or along a Newton step, of differences
+// over the probe steps or 64 times finer, to go on from). A point level with the target on one
+// side of a variable as far as its size and rising on the other is judged as one inside a level
+// region; level along every variable is level. A converged point on a target that loses digits
+// and reads level within them beyond 1e-4 of a variable's size is rounding_limited. A failure the
 // method reports stands, except that a run that ran out of evaluations or line searches, or
-// stalled (kOptStalled), has converged at a point from which that parabola's minimum lies no
-// lower than rounding along any variable and no probe falls; a refused one whose target loses
-// digits is rounding_limited. The evaluator's failure state is left as it was found.
+// stalled (kOptStalled), has converged at a point from which that parabola's minimum lies no lower
+// than rounding along any variable (or, unless stalled, within 1e-7 of its size), or where the
+// target is lower on neither side at steps ever finer, down to 1e-7 of the variable's size (to
+// its rounding for a stalled run), and no probe falls. A stopped run's refused point carries what
+// the check saw (seen) and the lower point it found; one whose target loses digits is
+// rounding_limited. The evaluator's failure state is left as it was found.
 OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n);
 
 // The target along a ray: from x, where it is f, the points x + d, x + 2d, x + 4d, ... for as
@@ -193,7 +225,7 @@ OptMarch opt_march(const Vec& x, double f, const Vec& d, int n, const Vec& start
 // dfpmin's result) and sets the iterations it made and the target at the point it returns.
 using OptMinimiser = std::function<int(Vec& x, int& iterations, double& f)>;
 
-// How many times a minimisation goes on from a lower point beside a point that was no minimum.
+// How many times a minimisation goes on from a lower point beside the point a run ended at.
 constexpr int kOptMaxRestarts = 5;
 
 struct OptOutcome {
@@ -206,8 +238,8 @@ struct OptOutcome {
 
 // Minimises from x(1..n) in place by minimiser and judges the point it returns (judge_opt_end,
 // against the initial guesses start). When the judgement finds a lower point beside it (a saddle's
-// side, or along a slope the method stopped on) that does not run away, the minimiser goes on from
-// there, up to kOptMaxRestarts times. An evaluation failure of a run ends it at once, unjudged: the
+// side, along a slope the method stopped on, or beside where it ran out of evaluations or line
+// searches) that does not run away, the minimiser goes on from there, up to kOptMaxRestarts times. An evaluation failure of a run ends it at once, unjudged: the
 // caller reports the failure.
 OptOutcome minimise_and_judge(const OptMinimiser& minimiser, const Vec& start, Vec& x, int n);
 

@@ -21,6 +21,22 @@ void dfp_dfunc(Vec& x, Vec& g)
     opt_func_grad(opt_var_count, x, value, g);
 }
 
+namespace {
+
+// Halvings of a step whose end has no gradient before the failure is the run's: past 60 the step
+// no longer moves a point of any size.
+constexpr int kMostHalvings = 60;
+
+// g(1..n) = the gradient at x, true where it can be evaluated there; a failure (the differences
+// leave the target's domain, or overflow) is left out of the evaluator's state.
+bool gradient_at(Vec& x, Vec& g)
+{
+    double value = 0.0;  // as in dfp_dfunc, not needed
+    return opt_func_grad_where_defined(opt_var_count, x, value, g);
+}
+
+}  // namespace
+
 int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
 {
     constexpr int itmax = 200;
@@ -43,9 +59,20 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
     double fp = dfp_func(p);
     const double f_start = fp;
     dfp_dfunc(p, g);
+    // The first direction is the steepest descent, as long as the gradient. Where that is shorter
+    // than the variables are large (1 for those below 1), as on a target that is flat far out, it
+    // is lengthened to that: the line search only shortens a step, and steps as short as a slight
+    // gradient would crawl until the iterations run out. The matrix stays the identity.
+    double scaled_length = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        const double r = g(i) / dmax(std::fabs(p(i)), 1.0);
+        scaled_length += r * r;
+    }
+    scaled_length = std::sqrt(check_finite(scaled_length));
+    const double first_scale = scaled_length > 0.0 && scaled_length < 1.0 ? 1.0 / scaled_length : 1.0;
     for (int i = 1; i <= n; ++i) {
         hessin(i, i) = 1.0;
-        xi(i) = -g(i);
+        xi(i) = -first_scale * g(i);
     }
     const double stpmax = maximum_step(p, n);
     // A trial point where the target cannot be evaluated (it overflows, or leaves its domain) lies
@@ -56,6 +83,7 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
         return eval_error_reported ? HUGE_VAL : value;
     };
 
+    Vec gnew(n);
     for (int its = 1; its <= itmax; ++its) {
         iter = its;
         int check = 0;
@@ -65,15 +93,28 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
                 p(i) = pnew(i);
             return kOptNoMinimum;
         }
+        // A point where the target has a value but no gradient (its differences leave the
+        // target's domain however small) lies too far as well: the search is made again along
+        // half the step, until the point found has one.
+        for (int halvings = 0; !gradient_at(pnew, gnew); ++halvings) {
+            if (halvings == kMostHalvings) {
+                dfp_dfunc(pnew, gnew);  // the run's failure, as the point's gradient makes it
+                break;
+            }
+            for (int i = 1; i <= n; ++i)
+                xi(i) = 0.5 * (pnew(i) - p(i));
+            lnsrch(n, p, fp, g, xi, pnew, fret, stpmax, check, objective);
+        }
         fp = fret;
         const double moved = largest_relative_step(pnew, p, n);
         for (int i = 1; i <= n; ++i) {
             xi(i) = pnew(i) - p(i);
             p(i) = pnew(i);
         }
-        for (int i = 1; i <= n; ++i)
+        for (int i = 1; i <= n; ++i) {
             dg(i) = g(i);
-        dfp_dfunc(p, g);
+            g(i) = gnew(i);
+        }
         const double gradient = largest_scaled_gradient(g, p, dmax(fret, 1.0), n);
         // Steps that no longer move the point end the run. Where the gradient there is far from
         // level (the target changes by more than kStallGradient of its size for a change of x by
@@ -133,6 +174,18 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
         return kOptNoMinimum;
     }
     nrerror("too many iterations in dfpmin");
+}
+
+OptMinimiser opt_method_minimiser(int method_index, int n, double eps, int maxiter)
+{
+    if (method_index == 2)
+        return [n](Vec& x, int& iterations, double& f) { return dfpmin(x, n, kDfpminGtol, iterations, f); };
+    const int method = method_index + 1;
+    return [method, n, eps, maxiter](Vec& x, int& iterations, double& f) {
+        int code = kCgConverged;
+        cg_qn_minimize(method, n, eps, maxiter, code, iterations, f, x);
+        return code;
+    };
 }
 
 }  // namespace kes

@@ -4,6 +4,7 @@
 // inverse Hessian and the backtracking line search of numerics/NR_LineSearch.h, on the problem
 // of numerics/NR_OPT.h.
 
+#include "numerics/NR_OPT.h"
 #include "numerics/NR_Types.h"
 
 namespace kes {
@@ -18,15 +19,25 @@ void dfp_dfunc(Vec& x, Vec& g);
 // at that point and iter the number of the last iteration started. Stops when the scaled gradient
 // falls below gtol and returns kCgConverged (so a start whose gradient is zero is returned after
 // one iteration), or when a step changes no coordinate by more than 1.2e-7 relative while the
-// gradient is not below gtol, and returns kOptStalled. Trial points of the line search where the
-// target cannot be evaluated count as too far and are stepped back from; a
-// step to a point where the target runs away (opt_running_away) ends the run there with
-// kOptNoMinimum. The
-// inverse Hessian is updated only where the step shows positive curvature, so it stays positive
-// definite and every direction leads downhill. After 200 iterations the run follows its next
+// gradient is not below gtol, and returns kOptStalled. The first direction is the steepest
+// descent, lengthened where it is shorter than the variables are large (1 for those below 1).
+// Trial points of the line search where the target cannot be evaluated count as too far and are
+// stepped back from, and a point found where its gradient cannot be evaluated is searched for
+// again along half the step; a step to a point where the target runs away (opt_running_away) ends
+// the run there with kOptNoMinimum. The inverse Hessian is updated only where the step shows
+// positive curvature, so it stays positive definite and every direction leads downhill. After 200 iterations the run follows its next
 // direction in doubling steps (opt_march): where the target falls as far as a runaway, it ends
 // there with kOptNoMinimum; otherwise it raises the numerical error "too many iterations in
 // dfpmin". The line search may raise "LNSRCH: Roundoff problem in lnsrch.".
 int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret);
+
+// The gradient tolerance the optimization window gives dfpmin.
+constexpr double kDfpminGtol = 1e-9;
+
+// The optimization window's methods by their index in its list: 0 "Conjugate Grad" and 1
+// "Quasi-Newton" (cg_qn_minimize's methods 1 and 2, with the tolerance eps and the evaluation
+// limit maxiter of their settings), 2 "Dfpmin" (kDfpminGtol, no settings), as one run of a
+// minimiser over the n decision variables for minimise_and_judge.
+OptMinimiser opt_method_minimiser(int method_index, int n, double eps, int maxiter);
 
 }  // namespace kes

@@ -91,6 +91,10 @@ QString direction_text(const Vec& direction)
     return text;
 }
 
+// Said of a minimum where the target reads level beside it: a level region or its edge.
+const QString kNotUniqueNote = QStringLiteral("The minimum is not unique: the target reads level beside this point, "
+                                              "so points near it have the same value.");
+
 // Why a run did not converge, as its report and box say it; empty for a run that converged.
 QString end_reason(const OptEndJudgement& judgement)
 {
@@ -103,8 +107,17 @@ QString end_reason(const OptEndJudgement& judgement)
     case OptEnd::converged: return {};
     case OptEnd::no_minimum:
         return QStringLiteral("The target function seems to have no minimum (it keeps decreasing).");
-    case OptEnd::evaluation_limit: return QStringLiteral("E: Maximum number of function evaluations.");
-    case OptEnd::line_search_failed: return QStringLiteral("E: Linear search failure.");
+    case OptEnd::evaluation_limit:
+    case OptEnd::line_search_failed: {
+        // The method's own end, then what the check saw at the point it stopped at.
+        QString text = judgement.end == OptEnd::evaluation_limit ? QStringLiteral("E: Maximum number of function evaluations.")
+                                                               : QStringLiteral("E: Linear search failure.");
+        OptEndJudgement seen = judgement;
+        seen.end = judgement.seen;
+        const QString saw = end_reason(seen);
+        if (!saw.isEmpty()) text += u' ' + saw;
+        return text;
+    }
     case OptEnd::search_vector_failed: return QStringLiteral("E: Search vector failure.");
     case OptEnd::no_progress:
         return QStringLiteral("The method made no progress from the initial guesses, where the target still slopes ") +
@@ -132,8 +145,8 @@ QString end_reason(const OptEndJudgement& judgement)
                               "the target loses digits in its evaluation (as a difference of nearly equal terms "
                               "does), so more evaluations cannot help. A target written to keep its digits may.");
     case OptEnd::level:
-        return QStringLiteral("The target reads level beside the last point as far as the check looked, so it cannot "
-                              "be confirmed as a minimum. Try other initial values.");
+        return QStringLiteral("The target reads level all around the last point, along every variable as far as its "
+                              "size, so the point tells nothing of a minimum. Try other initial values.");
     }
     return {};
 }
@@ -189,12 +202,7 @@ void frmOPT::solve_opt()
         const double eps = variant_to_double(settings.eps);
         const int maxiter = variant_to_int(settings.maxiter);
         const int n = opt_var_count;
-        const OptMinimiser minimiser = [method, eps, maxiter, n](Vec& x, int& iterations, double& f) {
-            if (method == Dfpmin) return dfpmin(x, n, 1e-9, iterations, f);
-            int code = kCgConverged;
-            cg_qn_minimize(method == ConjugateGradient ? 1 : 2, n, eps, maxiter, code, iterations, f, x);
-            return code;
-        };
+        const OptMinimiser minimiser = opt_method_minimiser(method, n, eps, maxiter);
         Vec initial(opt_var_count);
         for (int k = 1; k <= opt_var_count; ++k) initial(k) = guesses[static_cast<std::size_t>(k - 1)];
         OptOutcome outcome;
@@ -226,6 +234,8 @@ void frmOPT::solve_opt()
         QString body = converged ? QStringLiteral(R"({\b\cf1\f5\fs20\ul OPT Solution })") + P + P
                                  : QStringLiteral(R"({\b\cf7\f5\fs20\ul OPT Last Point (not converged) })") + P + P +
                                        QStringLiteral(R"({\cf7\b  )") + rtf_escape(reason) + u'}' + P + P;
+        if (converged && outcome.judgement.not_unique)
+            body += QStringLiteral(R"({\cf6  )") + kNotUniqueNote + u'}' + P + P;
         QStringList var_names;
         for (int k = 1; k <= opt_var_count; ++k) var_names << QString::fromStdString(opt_var_names(k));
         const int var_width = name_column_width(var_names, kLeastNameWidth);
@@ -280,7 +290,7 @@ void frmOPT::solve_opt()
         body += QStringLiteral(" number of explicit equations: %1").arg(opt_explicit_count) + P;
         body += QStringLiteral(" number of iterations : %1").arg(iterations) + P;
         if (outcome.restarts > 0)
-            body += QStringLiteral(" restarts from a lower point beside a point that was not a minimum: %1")
+            body += QStringLiteral(" restarts from a lower point found beside where a run ended: %1")
                         .arg(outcome.restarts) +
                     P;
         body += QStringLiteral(" end of the run: ") +

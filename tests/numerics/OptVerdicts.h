@@ -21,22 +21,22 @@ struct OptRun {
     double f = 0;
     Vec x;
     std::string how;  // the failure, for messages
+    OptEndJudgement judgement;
 };
 
-// method: 0 conjugate gradient, 1 quasi-Newton, 2 dfpmin, with the window's defaults.
+// The window's default settings of the conjugate-gradient and quasi-Newton methods.
+constexpr double kOptDefaultEps = 1e-9;
+constexpr int kOptDefaultMaxiter = 100;
+
+// method: the window's index, 0 conjugate gradient, 1 quasi-Newton, 2 dfpmin, with its default
+// settings; the run goes the window's way, through minimise_and_judge.
 inline OptRun run_opt_method(int method)
 {
     const int n = opt_var_count;
     Vec start(n);
     for (int k = 1; k <= n; ++k)
         start(k) = opt_initial_values(k);
-    const OptMinimiser minimiser = [method, n](Vec& x, int& iterations, double& f) {
-        if (method == 2)
-            return dfpmin(x, n, 1e-9, iterations, f);
-        int code = kCgConverged;
-        cg_qn_minimize(method + 1, n, 1e-9, 100, code, iterations, f, x);
-        return code;
-    };
+    const OptMinimiser minimiser = opt_method_minimiser(method, n, kOptDefaultEps, kOptDefaultMaxiter);
     OptRun run;
     try {
         const OptOutcome outcome = minimise_and_judge(minimiser, start, opt_initial_values, n);
@@ -45,6 +45,7 @@ inline OptRun run_opt_method(int method)
             run.how = "evaluation error: " + eval_error_message;
         } else {
             run.converged = outcome.judgement.end == OptEnd::converged;
+            run.judgement = outcome.judgement;
             run.how = "end " + std::to_string(static_cast<int>(outcome.judgement.end));
         }
     } catch (const RuntimeError& e) {

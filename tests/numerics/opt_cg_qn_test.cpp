@@ -90,8 +90,9 @@ TEST_P(CgQnTest, EvaluationLimitReturnsTheBestPointFound)
 
 TEST_P(CgQnTest, EvaluationFailureIsLeftToTheCaller)
 {
-    // ln(x) from x = 1: the first gradient evaluates ln at 1 - 5 = -4.
-    ASSERT_TRUE(prepare_opt_problem("ln(x)", {{"x", 1.0}}));
+    // sqrt(x) from x = 0: every difference step of the first gradient reaches below 0. A trial
+    // point that leaves the domain is no failure of the run; the start is.
+    ASSERT_TRUE(prepare_opt_problem("sqrt(x)", {{"x", 0.0}}));
     CgResult r;
     EXPECT_EQ(error_number([&] { r = minimise(GetParam()); }), 0);
     EXPECT_TRUE(eval_error_reported);

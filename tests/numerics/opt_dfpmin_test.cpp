@@ -126,7 +126,7 @@ TEST(DfpminTest, IterationLimit)
 
 TEST(DfpminTest, EvaluationFailureIsLeftToTheCaller)
 {
-    ASSERT_TRUE(prepare_opt_problem("ln(x)", {{"x", 1.0}}));
+    ASSERT_TRUE(prepare_opt_problem("sqrt(x)", {{"x", 0.0}}));
     EXPECT_EQ(error_number([] { minimise(); }), 0);
     EXPECT_TRUE(eval_error_reported);
 }

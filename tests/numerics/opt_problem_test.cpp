@@ -219,6 +219,13 @@ TEST(OptProblemTest, GradientAtAnyScale)
         {"1E12*(x - 3)^2", 1.0, -4e12},
         {"1000000 + x^2", 0.5, 1.0},
         {"(1E9*x - 2)^2", 0.0, -4e9},
+        // Beside the edge of a domain: steps that leave it are a failed try, and smaller ones
+        // follow, without a failure for the run.
+        {"x*ln(x) + (1 - x)*ln(1 - x)", 0.1, std::log(0.1 / 0.9)},
+        {"ln(2 - x)", 1.999, -1000.0},
+        {"sqrt(x)", 1e-7, 0.5 / std::sqrt(1e-7), 1e-6},
+        // exp overflows on the first steps only.
+        {"exp(x)", 700.0, std::exp(700.0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
@@ -229,7 +236,29 @@ TEST(OptProblemTest, GradientAtAnyScale)
         opt_func_grad(1, x, f, g);
         EXPECT_NEAR(g(1), c.derivative, c.tolerance * std::fabs(c.derivative));
         EXPECT_EQ(x(1), c.at);
+        EXPECT_FALSE(eval_error_reported) << eval_error_message;
     }
+}
+
+// At the edge itself every step leaves the domain: the failure is the run's, as made at the first
+// step, and a failure recorded before is kept as it was.
+TEST(OptProblemTest, AGradientNoStepCanTakeRecordsTheFailure)
+{
+    ASSERT_TRUE(prepare_opt_problem("sqrt(x)", {{"x", 0.0}}));
+    Vec x{0.0};
+    Vec g(1);
+    double f = 0.0;
+    opt_func_grad(1, x, f, g);
+    EXPECT_TRUE(eval_error_reported);
+    EXPECT_EQ(eval_error_message.rfind("Error", 0), 0u) << eval_error_message;
+    EXPECT_EQ(x(1), 0.0);
+
+    eval_error_message = "the run's";
+    opt_func_grad(1, x, f, g);
+    EXPECT_TRUE(eval_error_reported);
+    EXPECT_EQ(eval_error_message, "the run's");
+    eval_error_reported = false;
+    eval_error_message.clear();
 }
 
 TEST(OptProblemTest, OverflowInTheDifferencesIsRaised)

@@ -19,12 +19,13 @@ namespace {
 
 using testing::OptStandardFunction;
 
-// F lies at one of the published minima: within their six printed digits, or 1e-9 of the target's
-// size at the start of a minimum of 0.
-bool at_a_minimum(const OptStandardFunction& f, double value, double f_start)
+// F lies at one of the published minima: within their six printed digits, or within 1e-9 of a
+// minimum of 0. The tolerance comes from the minimum alone: one taken from F at the start would
+// let a far start pass a point far from any minimum.
+bool at_a_minimum(const OptStandardFunction& f, double value)
 {
     for (const double minimum : f.minima)
-        if (std::fabs(value - minimum) <= 1e-5 * std::fabs(minimum) + 1e-9 * std::max(1.0, f_start))
+        if (std::fabs(value - minimum) <= 1e-5 * std::fabs(minimum) + 1e-9)
             return true;
     return false;
 }
@@ -44,13 +45,12 @@ TEST(OptStandardTest, EveryVerdictIsRightOrTold)
             ASSERT_TRUE(testing::prepare_opt_problem(testing::opt_standard_target(f), variables,
                                                      testing::opt_standard_rows(f)))
                 << (hooks.messages.empty() ? std::string() : hooks.messages[0].text);
-            const double f_start = opt_func(testing::opt_point());
             const testing::OptRun run = testing::run_opt_method(method);
             if (!run.converged) {
                 ++told;
                 std::cout << "  told  " << f.name << " by " << testing::kOptMethodNames[method] << ": " << run.how
                           << ", F = " << run.f << "\n";
-            } else if (at_a_minimum(f, run.f, f_start)) {
+            } else if (at_a_minimum(f, run.f)) {
                 ++right;
             } else {
                 ++wrong;

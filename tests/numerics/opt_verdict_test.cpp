@@ -28,6 +28,9 @@ struct VerdictCase {
     std::vector<double> minima;  // F at its minima (closed form or published), local ones too
     Expect expect;
     std::vector<std::string> explicit_rows = {};
+    // A point shown as the solution has F within this of a minimum, relative to it (at least 1):
+    // the target's own scale, never where the run started. Terms of 1e-9 take 1e-8 of theirs.
+    double tolerance = 1e-8;
 };
 
 const char* const kRosenbrock = "100*(y - x^2)^2 + (1 - x)^2";
@@ -76,7 +79,8 @@ std::vector<VerdictCase> verdict_cases()
         {"1000 + Rosenbrock", std::string("1000 + ") + kRosenbrock, {{"x", -1.2}, {"y", 1.0}}, {1000.0}, Expect::right},
         {"1 + x^4 + y^4", "1 + x^4 + y^4", {{"x", 1.0}, {"y", -2.0}}, {1.0}, Expect::right},
         // Scales of F from 1e-9 to 1e12.
-        {"1e-9 quadratic", "1E-9*((x - 1)^2 + (y - 2)^2)", {{"x", 0.0}, {"y", 0.0}}, {0.0}, Expect::right_or_told},
+        {"1e-9 quadratic", "1E-9*((x - 1)^2 + (y - 2)^2)", {{"x", 0.0}, {"y", 0.0}}, {0.0}, Expect::right_or_told, {},
+         1e-17},
         {"1e12 quadratic", "1E12*((x - 1)^2 + (y - 2)^2)", {{"x", 0.0}, {"y", 0.0}}, {0.0}, Expect::right_or_told},
         // Dfpmin's steps stop moving the point 1e-8 from the minimum, where the slope is still
         // steep; the run goes on from the Newton step of the check's differences.
@@ -101,7 +105,6 @@ TEST(OptVerdictTest, OnlyAMinimumIsShownAsTheSolution)
         for (int method = 0; method < 3; ++method) {
             SCOPED_TRACE(std::string(c.what) + " by " + testing::kOptMethodNames[method]);
             ASSERT_TRUE(testing::prepare_opt_problem(c.target, c.start, c.explicit_rows));
-            const double f_start = opt_func(testing::opt_point());
             const testing::OptRun run = testing::run_opt_method(method);
             if (c.expect == Expect::told) {
                 EXPECT_FALSE(run.converged) << "shown as the solution at F = " << run.f;
@@ -112,7 +115,7 @@ TEST(OptVerdictTest, OnlyAMinimumIsShownAsTheSolution)
             }
             if (run.converged) {
                 const bool at_a_minimum = std::any_of(c.minima.begin(), c.minima.end(), [&](double minimum) {
-                    return std::fabs(run.f - minimum) <= 1e-8 * std::max(1.0, std::fabs(f_start - minimum));
+                    return std::fabs(run.f - minimum) <= c.tolerance * std::max(1.0, std::fabs(minimum));
                 });
                 EXPECT_TRUE(at_a_minimum) << "shown as the solution at F = " << run.f;
             }

@@ -50,8 +50,10 @@ protected:
     kes::FixedClock clock{kNow, 3};  // every solve appears to take 3 seconds
 };
 
-// Sample problem 1 is a spherical bowl: one exact line search along the gradient reaches its
-// centre (1.124, 2.033, -3.40192), where the target is -h = -3012.5, whatever the method.
+// Sample problem 1 is a spherical bowl: a line search along the gradient reaches its centre
+// (1.124, 2.033, -3.40192), where the target is -h = -3012.5, whatever the method. The
+// quasi-Newton search takes a first step the size of the variables that already lowers the
+// target enough (0.4 of the way in place of 0.5), and a second line search gets there.
 TEST_F(FrmOptSolve, TheSampleReportOfEachMethod)
 {
     const QString head = R"({\rtf1\ansi\deff0\deftab720{\fonttbl{\f0\fnil MS Sans Serif;}{\f1\froman\fcharset2{\*\fname Symbol;}MT Symbol;}{\f2\fswiss\fcharset177 MS Sans Serif;}{\f3\fswiss\fprq2 Arial;}{\f4\froman Times New Roman;}{\f5\fswiss\fprq2 Times New Roman;}{\f6\fmodern\fprq1 Courier New;}}{\colortbl\red0\green0\blue0;\red0\green0\blue160;\red150\green0\blue0;\red0\green128\blue0;\red128\green128\blue0;\red0\green128\blue128;\red128\green0\blue128;\red254\green0\blue0;}\plain\f3\fs18)"
@@ -68,19 +70,20 @@ TEST_F(FrmOptSolve, TheSampleReportOfEachMethod)
                             R"({\cf1  Explicit equations as entered by the user}\par {\cf3\f6  [1] }h = 3012.5\par \par )";
     const QString settings = R"({\cf1  Settings}\par  eps = 1E-09\par  Maximum number of iterations = 100\par \par )";
     const QString general = R"({\cf1  General}\par  degrees of freedom: 3\par  number of explicit equations: 1\par )"
-                            R"( number of iterations : 1\par  end of the run: converged\par )"
+                            R"( number of iterations : %1\par  end of the run: converged\par )"
                             R"( Elapsed time: 3.0000 sec\par \par })";
     struct Case {
         int method;
         QString name;
         bool has_settings;
+        int iterations;
     };
-    const Case cases[] = {{0, "Conjugate Grad", true}, {1, "Quasi-Newton", true}, {2, "Dfpmin", false}};
+    const Case cases[] = {{0, "Conjugate Grad", true, 1}, {1, "Quasi-Newton", true, 2}, {2, "Dfpmin", false, 1}};
     kes::frmOPT* w = new_window();
     w->mnuSample1_Click();
     for (const Case& c : cases) {
         const QString expected = head + results + R"({\b\cf1\f5\fs20\ul OPT Report ()" + c.name + R"()}\par \par )" +
-                                 problem + (c.has_settings ? settings : QString()) + general;
+                                 problem + (c.has_settings ? settings : QString()) + general.arg(c.iterations);
         EXPECT_EQ(solve(*w, c.method).toStdString(), expected.toStdString()) << c.name.toStdString();
     }
     EXPECT_EQ(kes::opt_solution_count, 3);
@@ -132,31 +135,40 @@ TEST_F(FrmOptSolve, ReportPartsThatDependOnTheProblem)
     EXPECT_FALSE(plain_report.contains("Comments"));
 }
 
+// Rosenbrock's valley from 10 times its standard start, with 10 evaluations a run: each run (the
+// first and five from the lower points the check finds beside where one ended) stops on the limit
+// while the target still slopes, and the report says both.
 TEST_F(FrmOptSolve, AnUnfinishedSearchIsReportedWithThePointReached)
 {
     kes::set_item_in_settings("value", "opt_cg_MAXITER", 10);
     kes::set_item_in_settings("value", "opt_cg_eps", 0.001);
-    kes::frmOPT* w = window_with("100*(y - x^2)^2 + (1 - x)^2", {{"x(0) = -1.2"}, {"y(0) = 1"}});
+    kes::frmOPT* w = window_with("100*(y - x^2)^2 + (1 - x)^2", {{"x(0) = -12"}, {"y(0) = 10"}});
     const QString report = solve(*w, 0);
+    const QString reason = "E: Maximum number of function evaluations. The target still slopes at the last point (dF/d";
     EXPECT_TRUE(report.contains(R"(\par \par {\b\cf7\f5\fs20\ul OPT Last Point (not converged) }\par \par )"
-                                R"({\cf7\b  E: Maximum number of function evaluations.}\par \par )"
-                                R"({\cf1\f6  {\ul Variable}    {\ul Ini guess}    {\ul Last value}}\par )"
-                                R"({\f6  x          -1.2   )"))
+                                R"({\cf7\b  )" + reason))
         << report.toStdString();
+    EXPECT_TRUE(report.contains(R"(: the method stopped short of a minimum. Solving again from the last point, or by )"
+                                R"(another method, may reach it.}\par \par )"
+                                R"({\cf1\f6  {\ul Variable}    {\ul Ini guess}    {\ul Last value}}\par )"
+                                R"({\f6  x          -12    )"))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(" restarts from a lower point found beside where a run ended: 5\\par "));
     EXPECT_TRUE(report.contains(R"({\cf1\f6  {\ul Expl var}    {\ul Last value}}\par )"));
     EXPECT_FALSE(report.contains("Opt value"));
     EXPECT_TRUE(report.contains(R"( eps = 0.001\par  Maximum number of iterations = 10\par )"));
     EXPECT_TRUE(report.contains(R"( end of the run: not converged\par )"));
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, "The minimisation did not converge.\rE: Maximum number of function evaluations.\r"
-                                        "The report shows the last point reached, not a minimum.");
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith("The minimisation did not converge.\r" + reason));
+    EXPECT_TRUE(dialogs.messages[0].text.endsWith(
+        "may reach it.\rThe report shows the last point reached, not a minimum."));
     EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Exclamation);
     EXPECT_EQ(dialogs.messages[0].title, "Kestrane Guide");
 
     // Dfpmin has no error line of its own, whatever it ends with.
     const QString dfpmin = solve(*w, 2);
     EXPECT_FALSE(dfpmin.contains(" E: "));
-    EXPECT_TRUE(dfpmin.contains(R"({\f6  x          -1.2         )")) << dfpmin.toStdString();
+    EXPECT_TRUE(dfpmin.contains(R"({\f6  x          -12          )")) << dfpmin.toStdString();
 }
 
 // Whatever a method does with a problem, the report shows a point under the optimum's header only
@@ -257,7 +269,7 @@ TEST_F(FrmOptSolve, ASaddleOrInflectionIsNeverShownAsTheOptimum)
                 const double x1 = x1_row.match(report).captured(1).toDouble();
                 EXPECT_NEAR(std::fabs(x1), std::sqrt(2.5), 1e-4);
                 EXPECT_NEAR(x2_row.match(report).captured(1).toDouble(), -x1, 1e-4);
-                EXPECT_TRUE(report.contains(" restarts from a lower point beside a point that was not a minimum: 1\\par "));
+                EXPECT_TRUE(report.contains(" restarts from a lower point found beside where a run ended: 1\\par "));
                 continue;
             }
             EXPECT_FALSE(report.contains("OPT Solution")) << report.toStdString();
@@ -314,8 +326,12 @@ TEST_F(FrmOptSolve, ARefusalSaysWhatTheCheckSaw)
          "cannot help. A target written to keep its digits may."},
         // The well at 1 is too narrow to reach 10: the exponential underflows to 0 all around.
         {"a plateau", "1 - exp(-1000*(x - 1)^2)", {{"x(0) = 10"}}, 1,
-         "The target reads level beside the last point as far as the check looked, so it cannot be confirmed as "
-         "a minimum. Try other initial values."},
+         "The target reads level all around the last point, along every variable as far as its size, so the point "
+         "tells nothing of a minimum. Try other initial values."},
+        // ln(x) falls on towards 0; trials beyond it shorten the steps, which end beside it.
+        {"a fall to the edge of the domain", "ln(x)", {{"x(0) = 1"}}, 0,
+         "E: Maximum number of function evaluations. The target cannot be evaluated beside the last point, so it "
+         "cannot be confirmed as a minimum."},
         // Level within rounding at the probe step, and falling on below 0.
         {"a constant on an inflection", "1 + x^3", {{"x(0) = 1"}}, 0,
          "The target falls without bound from the last point along -x: it is not a minimum, and the target "
@@ -332,6 +348,29 @@ TEST_F(FrmOptSolve, ARefusalSaysWhatTheCheckSaw)
         ASSERT_EQ(dialogs.messages.size(), 1u);
         EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("The minimisation did not converge.\r") + c.reason +
                                                 QStringLiteral("\rThe report shows the last point reached, not a minimum."));
+        delete w;
+    }
+}
+
+// A point with nothing lower near it is the minimum, also where the target is level beside it:
+// between two kinks, or at the edge of a level region. The report says it is not unique.
+TEST_F(FrmOptSolve, AWeakMinimumIsShownAndSaidNotToBeUnique)
+{
+    const std::pair<QString, std::vector<OptRow>> cases[] = {
+        {"abs(x-1)+abs(x-2)", {{"x(0) = 0"}}},
+        {"(x>1)*(x-1)^2+y^2", {{"x(0) = 3"}, {"y(0) = 1"}}},
+    };
+    const QString note = R"({\b\cf1\f5\fs20\ul OPT Solution }\par \par {\cf6  The minimum is not unique: the target )"
+                         R"(reads level beside this point, so points near it have the same value.}\par \par )";
+    for (const auto& [target, rows] : cases) {
+        kes::frmOPT* w = window_with(target, rows);
+        for (int method = 0; method < 3; ++method) {
+            SCOPED_TRACE(target.toStdString() + ", method " + std::to_string(method));
+            dialogs.messages.clear();
+            const QString report = solve(*w, method);
+            EXPECT_TRUE(report.contains(note)) << report.toStdString();
+            EXPECT_TRUE(dialogs.messages.empty());
+        }
         delete w;
     }
 }
@@ -353,7 +392,8 @@ TEST_F(FrmOptSolve, FailuresShowTheirBoxAndWriteNoReport)
          MsgIcon::Critical},
         {"undefined in an explicit equation", "x + a", {{"x(0) = 1"}, {"a = w"}}, "Explicit expression # 1\r...",
          "Kestrane Guide", MsgIcon::Critical},
-        {"evaluation error", "ln(x)", {{"x(0) = 1"}}, "...", "Expression evaluation error", MsgIcon::Critical},
+        // A trial point outside the domain is no failure of the run; a start outside it is.
+        {"evaluation error", "ln(x)", {{"x(0) = -1"}}, "...", "Expression evaluation error", MsgIcon::Critical},
         {"circular definitions", "x + a", {{"x(0) = 1"}, {"a = b + 1"}, {"b = a * 2"}},
          "The solve stopped: Circular definition of explicit variables not allowed.\rDefine each explicit variable "
          "without using itself, directly or through the other explicit equations.",

@@ -1,0 +1,109 @@
+// Textbook minimisation problems at everyday magnitudes, with minima computed independently: every
+// method of the optimization window must show each one's minimum as the solution. The one
+// exception is the open box by Dfpmin, whose first steps carry it past the cubic's local maximum,
+// where the target truly has no minimum: it may say so.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/numerics/OptTestSupport.h"
+#include "tests/numerics/OptVerdicts.h"
+
+namespace kes {
+namespace {
+
+struct OrdinaryProblem {
+    std::string name;
+    std::vector<double> minima;  // F at its local minima
+    double ftol = 1e-8;          // relative to max(1, |minimum|)
+    testing::OptVariables variables;
+    std::vector<std::string> explicit_rows;
+    std::string target;
+};
+
+// Reads the problems of the file: "problem NAME", "fstar F1 [F2 ...]", "ftol T", "var NAME START",
+// "expl NAME = EXPR", "target EXPR" and "end"; "#" lines are comments.
+std::vector<OrdinaryProblem> read_ordinary_problems(const std::string& path)
+{
+    std::vector<OrdinaryProblem> problems;
+    std::ifstream in(path);
+    std::string line;
+    OrdinaryProblem problem;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        fields.imbue(std::locale::classic());
+        std::string word;
+        fields >> word;
+        const std::string rest = line.size() > word.size() ? line.substr(word.size() + 1) : std::string();
+        if (word == "problem") {
+            problem = OrdinaryProblem();
+            problem.name = rest;
+        } else if (word == "fstar") {
+            for (double value = 0; fields >> value;)
+                problem.minima.push_back(value);
+        } else if (word == "ftol") {
+            fields >> problem.ftol;
+        } else if (word == "var") {
+            std::string name;
+            double start = 0;
+            fields >> name >> start;
+            problem.variables.push_back({name, start});
+        } else if (word == "expl") {
+            problem.explicit_rows.push_back(rest);
+        } else if (word == "target") {
+            problem.target = rest;
+        } else if (word == "end") {
+            problems.push_back(problem);
+        }
+    }
+    return problems;
+}
+
+TEST(OptOrdinaryTest, EveryMethodShowsEveryMinimum)
+{
+    const std::vector<OrdinaryProblem> problems =
+        read_ordinary_problems(std::string(KES_FIXTURES_DIR) + "/ordinary/optimization.txt");
+    ASSERT_EQ(problems.size(), 27u);
+    int right = 0;
+    int told = 0;
+    int wrong = 0;
+    for (const OrdinaryProblem& p : problems) {
+        ASSERT_FALSE(p.minima.empty()) << p.name;
+        for (int method = 0; method < 3; ++method) {
+            SCOPED_TRACE(p.name + " by " + testing::kOptMethodNames[method]);
+            ASSERT_TRUE(testing::prepare_opt_problem(p.target, p.variables, p.explicit_rows));
+            const testing::OptRun run = testing::run_opt_method(method);
+            const bool at_a_minimum = std::any_of(p.minima.begin(), p.minima.end(), [&](double minimum) {
+                return std::fabs(run.f - minimum) <= p.ftol * std::max(1.0, std::fabs(minimum));
+            });
+            const bool may_tell = p.name == "OpenBox_volume" && method == 2;
+            if (!run.converged) {
+                ++told;
+                std::cout << "  told  " << p.name << " by " << testing::kOptMethodNames[method] << ": " << run.how
+                          << ", F = " << run.f << "\n";
+                EXPECT_TRUE(may_tell) << "told: " << run.how << ", F = " << run.f;
+            } else if (at_a_minimum) {
+                ++right;
+            } else {
+                ++wrong;
+                ADD_FAILURE() << "shown as the solution at F = " << run.f;
+            }
+        }
+    }
+    std::cout << "ordinary problems: " << right << " right, " << told << " told, " << wrong << " false\n";
+}
+
+}  // namespace
+}  // namespace kes
