@@ -429,6 +429,63 @@ TEST_F(NleSolve, RangeSearchFindsRootsThatTouchZeroLieCloserThanItsSamplesOrBesi
     }
 }
 
+TEST_F(NleSolve, AProblemThatSolvedSolvesAgainAfterSaveAndReopen)
+{
+    // The file keeps the search range, not the guess: reopened, the guess is the range's midpoint.
+    const struct Case {
+        const char* what;
+        std::vector<Row> rows;
+        QString lower, upper;
+        std::vector<double> roots;
+    } cases[] = {
+        // f cannot be evaluated at the lower bound, and the midpoint is far from the root.
+        {"Colebrook from 0",
+         {{"f(fr) = 1/sqrt(fr)+2*log(0.0001/3.7+2.51/(1e5*sqrt(fr)))", "0.02"}},
+         "0",
+         "5",
+         {0.018513866077471637}},
+        // The same through an explicit equation, the root below the first sample.
+        {"through an explicit equation",
+         {{"f(x) = ln(y) + 12", "0.01"}, {"y = x^2", "n.a."}},
+         "0",
+         "10",
+         {std::exp(-6.0)}},
+    };
+    for (const Case& c : cases) {
+        for (const Method method : {fastnewt, safenewt, safebroydn}) {
+            SCOPED_TRACE(std::string(c.what) + ", method " + std::to_string(method));
+            dialogs.messages.clear();
+            set_rows(c.rows);
+            window->txtnle_min_ini_guess->setText(c.lower);
+            window->txtnle_max_ini_guess->setText(c.upper);
+            window->cmbMethod->setCurrentIndex(method);
+            window->cmdRun_Click();
+            const QString name = c.rows[0].equation.mid(2, c.rows[0].equation.indexOf(u')') - 2);
+            const std::vector<double> before = root_values(last_report(), name);
+
+            // File > Save As, File > Close, then File > Open in a new window.
+            const QString path = temp_path(QStringLiteral("solved%1.kes").arg(method));
+            dialogs.save_answers = {kes::ScriptedDialogs::chosen(path, 1)};
+            window->mnuFileItem_Click(2);
+            window->mnuFileItem_Click(6);
+            QCoreApplication::processEvents();
+            window = new_window();
+            dialogs.open_answers = {kes::ScriptedDialogs::chosen(path)};
+            window->mnuFileItem_Click(0);
+            ASSERT_EQ(window->problem_path, path);
+            EXPECT_NE(row(1).guess.trimmed(), c.rows[0].guess);
+            window->cmdRun_Click();
+            const std::vector<double> after = root_values(last_report(), name);
+
+            EXPECT_EQ(after, before);
+            ASSERT_EQ(after.size(), c.roots.size());
+            for (std::size_t k = 0; k < after.size(); ++k)
+                EXPECT_NEAR(after[k], c.roots[k], 1e-4 * c.roots[k]);
+            EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(" | ").toStdString();
+        }
+    }
+}
+
 TEST_F(NleSolve, ReversedBoundsNameTheUpperBoundFirst)
 {
     solve({{"f(x) = x^2 - 4*x + 3", "0"}}, safenewt, "5", "1");
