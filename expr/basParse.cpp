@@ -616,4 +616,51 @@ std::string tree_to_string(const ParseTree& nodes, int node)
     return text;
 }
 
+namespace {
+
+bool gives_truth_value(NodeCode code)
+{
+    switch (code) {
+    case NodeCode::Greater:
+    case NodeCode::Less:
+    case NodeCode::GreaterEqual:
+    case NodeCode::LessEqual:
+    case NodeCode::Equal:
+    case NodeCode::NotEqual:
+    case NodeCode::And:
+    case NodeCode::Or:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string comparison_at(const ParseTree& tree, int node, int depth)
+{
+    if (node < 1 || node > kMaxNodes || depth > kMaxNodes) {
+        return {};
+    }
+    const ParseNode& at = tree.nodes[node];
+    if (at.arity == 2 && gives_truth_value(at.code)) {
+        return at.name;
+    }
+    if (at.arity == 3) {
+        std::string in_then = comparison_at(tree, at.child2, depth + 1);
+        return in_then.empty() ? comparison_at(tree, at.child3, depth + 1) : in_then;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string top_comparison(const std::string& expression)
+{
+    TokenList tokens;
+    tokenize(expression, tokens);
+    ParseTree tree;
+    std::string error;
+    parse_tokens(1, tree, tokens, error);
+    return error.empty() ? comparison_at(tree, 1, 0) : std::string();
+}
+
 }  // namespace kes
