@@ -182,25 +182,58 @@ QString difference_of(const ComparisonSides& sides)
 
 const QString kOneOrZero = QStringLiteral("it is 1 where it holds and 0 where it does not");
 
+// What is wrong with the value of an implicit equation that comparison_sides or top_comparison
+// can tell: "=" at its top, or a comparison as the value.
+enum class ImplicitValueKind { Fine, Equation, Comparison };
+struct ImplicitValue {
+    ImplicitValueKind kind = ImplicitValueKind::Fine;
+    std::optional<ComparisonSides> sides;
+};
+
+ImplicitValue read_implicit_value(const QString& expression)
+{
+    ImplicitValue value{ImplicitValueKind::Fine, comparison_sides(expression)};
+    if (value.sides && value.sides->op == u'=')
+        value.kind = ImplicitValueKind::Equation;
+    else if (syntax_fault(expression).isEmpty() && !top_comparison(expression.toStdString()).empty())
+        value.kind = ImplicitValueKind::Comparison;
+    return value;
+}
+
 }  // namespace
 
 QString implicit_value_fault(const QString& name, const QString& expression)
 {
     const QString row_start = QStringLiteral("f(") + name + QStringLiteral(") = ");
-    const std::optional<ComparisonSides> sides = comparison_sides(expression);
-    if (sides && sides->op == u'=')
+    const ImplicitValue value = read_implicit_value(expression);
+    switch (value.kind) {
+    case ImplicitValueKind::Fine: return syntax_fault(expression);
+    case ImplicitValueKind::Equation:
         return QStringLiteral("Syntax Error: '=' cannot stand in the value of f(") + name +
                QStringLiteral("): the row already says that its value is 0 at the solution. Write ") + row_start +
-               difference_of(*sides);
-    if (QString fault = syntax_fault(expression); !fault.isEmpty()) return fault;
-    if (top_comparison(expression.toStdString()).empty()) return {};
-    QString text = QStringLiteral("The value of f(") + name + QStringLiteral("), ") + expression +
-                   QStringLiteral(", is a comparison: ") + kOneOrZero + QStringLiteral(", so every ") + name +
-                   QStringLiteral(" where it does not hold would pass for a root. ");
-    if (sides) return text + QStringLiteral("Write the expression that is 0 at the solution: ") + row_start + difference_of(*sides);
+               difference_of(*value.sides);
+    case ImplicitValueKind::Comparison: break;
+    }
+    const QString text = QStringLiteral("The value of f(") + name + QStringLiteral("), ") + expression +
+                         QStringLiteral(", is a comparison: ") + kOneOrZero + QStringLiteral(", so every ") + name +
+                         QStringLiteral(" where it does not hold would pass for a root. ");
+    if (value.sides)
+        return text + QStringLiteral("Write the expression that is 0 at the solution: ") + row_start +
+               difference_of(*value.sides);
     return text + QStringLiteral("Write ") + row_start +
            QStringLiteral("and an expression that is 0 at the solution (for x^2 == 4: ") + row_start +
            QStringLiteral("x^2 - 4).");
+}
+
+QString implicit_value_panel(const QString& equation_number, const QString& name, const QString& expression)
+{
+    const ImplicitValue value = read_implicit_value(expression);
+    if (value.kind == ImplicitValueKind::Fine) return {};
+    const QString row_start = QStringLiteral("f(") + name + QStringLiteral(") = ");
+    const QString what = value.kind == ImplicitValueKind::Equation ? QStringLiteral(" holds '=' in its value; write ")
+                                                                    : QStringLiteral(" is a comparison; write ");
+    return QStringLiteral("Equation ") + equation_number + what + row_start +
+           (value.sides ? difference_of(*value.sides) : QStringLiteral("an expression that is 0 at the solution"));
 }
 
 QString target_value_fault(const QString& expression)

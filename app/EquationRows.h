@@ -72,6 +72,11 @@ QString equation_row_fault(const QString& row);
 // syntax_fault's words), or a comparison at its top. Empty for a value that reads well.
 QString implicit_value_fault(const QString& name, const QString& expression);
 
+// The same on one status-bar line, naming the equation by its number: "Equation 1 is a
+// comparison; write f(x) = x^2 - 4", or "Equation 1 holds '=' in its value; write ...". Empty
+// unless the value is a comparison or holds "=" at its top.
+QString implicit_value_panel(const QString& equation_number, const QString& name, const QString& expression);
+
 // The same for a target to minimise, whose form to write is the quantity itself, or the square
 // of a difference where an equality was written. A syntax error is left to the caller's check.
 QString target_value_fault(const QString& expression);
