@@ -412,13 +412,17 @@ bool one_root(double r, double s, double scan_interval, const PointValue& f)
     // |f| at a result and the doubles beside it: at a root, the rounding of f there.
     const auto level = [&](double at) {
         double largest = 0.0;
+        const auto take = [&](double point) {
+            if (const std::optional<double> value = f(point)) largest = std::max(largest, std::fabs(*value));
+        };
+        take(at);
         double below = at;
         double above = at;
-        for (int k = 0; k <= kRoundingNeighbours; ++k) {
-            for (const double point : {below, above})
-                if (const std::optional<double> value = f(point)) largest = std::max(largest, std::fabs(*value));
+        for (int k = 0; k < kRoundingNeighbours; ++k) {
             below = std::nextafter(below, -INFINITY);
             above = std::nextafter(above, INFINITY);
+            take(below);
+            take(above);
         }
         return largest;
     };
