@@ -169,6 +169,22 @@ NodeCode operator_code(const std::string& name)
     return NodeCode::None;
 }
 
+// The operators that compare two values into a truth value (1 or 0).
+bool is_comparison(NodeCode code)
+{
+    switch (code) {
+    case NodeCode::Greater:
+    case NodeCode::Less:
+    case NodeCode::GreaterEqual:
+    case NodeCode::LessEqual:
+    case NodeCode::Equal:
+    case NodeCode::NotEqual:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Binding strength of an operator; 0 for a token that is no operator.
 int operator_rank(const std::string& text)
 {
@@ -178,14 +194,11 @@ int operator_rank(const std::string& text)
     if (is_keyword(text, "and")) {
         return 2;
     }
-    switch (operator_code(text)) {
-    case NodeCode::Greater:
-    case NodeCode::Less:
-    case NodeCode::GreaterEqual:
-    case NodeCode::LessEqual:
-    case NodeCode::Equal:
-    case NodeCode::NotEqual:
+    const NodeCode code = operator_code(text);
+    if (is_comparison(code)) {
         return 3;
+    }
+    switch (code) {
     case NodeCode::Add:
     case NodeCode::Subtract:
         return 4;
@@ -620,19 +633,7 @@ namespace {
 
 bool gives_truth_value(NodeCode code)
 {
-    switch (code) {
-    case NodeCode::Greater:
-    case NodeCode::Less:
-    case NodeCode::GreaterEqual:
-    case NodeCode::LessEqual:
-    case NodeCode::Equal:
-    case NodeCode::NotEqual:
-    case NodeCode::And:
-    case NodeCode::Or:
-        return true;
-    default:
-        return false;
-    }
+    return is_comparison(code) || code == NodeCode::And || code == NodeCode::Or;
 }
 
 std::string comparison_at(const ParseTree& tree, int node, int depth)
