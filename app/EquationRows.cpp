@@ -4,6 +4,10 @@
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
 namespace kes {
 
 namespace {
@@ -97,9 +101,169 @@ QString syntax_fault(const QString& expression)
 
 QString equation_row_fault(const QString& row)
 {
-    if (QString fault = syntax_fault(right_hand_side(row)); !fault.isEmpty()) return fault;
     const QString name = defined_variable(row);
+    const QString expression = right_hand_side(row);
+    const QString fault =
+        row_kind(row) == EquationRowKind::Implicit ? implicit_value_fault(name, expression) : syntax_fault(expression);
+    if (!fault.isEmpty()) return fault;
     return is_valid_variable_name(name.toStdString()) ? QString() : variable_format_message(name);
+}
+
+namespace {
+
+// The two sides of the one comparison, or "=", at the top of an expression.
+struct ComparisonSides {
+    QString left;
+    QString op;
+    QString right;
+};
+
+bool is_comparison_char(QChar c) { return c == u'<' || c == u'>' || c == u'='; }
+
+// The tokens outside any parentheses.
+std::vector<std::string> top_tokens(const QString& expression)
+{
+    TokenList tokens;
+    tokenize(expression.toStdString(), tokens);
+    std::vector<std::string> top;
+    int depth = 0;
+    for (std::size_t k = 1; k < tokens.size(); ++k) {
+        const std::string& text = tokens[k].text;
+        if (text == ")") --depth;
+        if (depth == 0 && !text.empty()) top.push_back(text);
+        if (text == "(") ++depth;
+    }
+    return top;
+}
+
+bool is_word(const std::string& text, const char* word)
+{
+    return text.size() == std::strlen(word) &&
+           std::equal(text.begin(), text.end(), word, [](char a, char b) { return std::tolower(a) == b; });
+}
+
+// The sides of the expression's only comparison outside parentheses, when it has exactly one and
+// neither "and", "or" nor a conditional at its top.
+std::optional<ComparisonSides> comparison_sides(const QString& expression)
+{
+    for (const std::string& token : top_tokens(expression))
+        if (is_word(token, "and") || is_word(token, "or") || is_word(token, "if")) return std::nullopt;
+    int depth = 0;
+    qsizetype start = -1;
+    qsizetype end = -1;
+    for (qsizetype i = 0; i < expression.size(); ++i) {
+        const QChar c = expression.at(i);
+        if (c == u'(') ++depth;
+        if (c == u')') --depth;
+        if (depth != 0 || !is_comparison_char(c)) continue;
+        if (start >= 0 && i != end) return std::nullopt;  // a second comparison
+        if (start < 0) start = i;
+        end = i + 1;
+    }
+    if (start < 0) return std::nullopt;
+    ComparisonSides sides{trim_blanks(expression.left(start)), expression.mid(start, end - start),
+                          trim_blanks(expression.mid(end))};
+    if (sides.left.isEmpty() || sides.right.isEmpty()) return std::nullopt;
+    return sides;
+}
+
+bool is_zero_text(const QString& text) { return is_numeric_text(text) && leading_number(text) == 0; }
+
+// left - right as an expression that is 0 where the two sides are equal; right in parentheses
+// where a sign at its top would change.
+QString difference_of(const ComparisonSides& sides)
+{
+    if (is_zero_text(sides.right)) return sides.left;
+    if (is_zero_text(sides.left)) return sides.right;
+    bool signs = false;
+    for (const std::string& token : top_tokens(sides.right)) signs = signs || token == "+" || token == "-";
+    return sides.left + QStringLiteral(" - ") + (signs ? u'(' + sides.right + u')' : sides.right);
+}
+
+const QString kOneOrZero = QStringLiteral("it is 1 where it holds and 0 where it does not");
+
+// What is wrong with the value of an implicit equation that comparison_sides or top_comparison
+// can tell: "=" at its top, or a comparison as the value.
+enum class ImplicitValueKind { Fine, Equation, Comparison };
+struct ImplicitValue {
+    ImplicitValueKind kind = ImplicitValueKind::Fine;
+    std::optional<ComparisonSides> sides;
+};
+
+ImplicitValue read_implicit_value(const QString& expression)
+{
+    ImplicitValue value{ImplicitValueKind::Fine, comparison_sides(expression)};
+    if (value.sides && value.sides->op == u'=')
+        value.kind = ImplicitValueKind::Equation;
+    else if (syntax_fault(expression).isEmpty() && !top_comparison(expression.toStdString()).empty())
+        value.kind = ImplicitValueKind::Comparison;
+    return value;
+}
+
+}  // namespace
+
+QString implicit_value_fault(const QString& name, const QString& expression)
+{
+    const QString row_start = QStringLiteral("f(") + name + QStringLiteral(") = ");
+    const ImplicitValue value = read_implicit_value(expression);
+    switch (value.kind) {
+    case ImplicitValueKind::Fine: return syntax_fault(expression);
+    case ImplicitValueKind::Equation:
+        return QStringLiteral("Syntax Error: '=' cannot stand in the value of f(") + name +
+               QStringLiteral("): the row already says that its value is 0 at the solution. Write ") + row_start +
+               difference_of(*value.sides);
+    case ImplicitValueKind::Comparison: break;
+    }
+    const QString text = QStringLiteral("The value of f(") + name + QStringLiteral("), ") + expression +
+                         QStringLiteral(", is a comparison: ") + kOneOrZero + QStringLiteral(", so every ") + name +
+                         QStringLiteral(" where it does not hold would pass for a root. ");
+    if (value.sides)
+        return text + QStringLiteral("Write the expression that is 0 at the solution: ") + row_start +
+               difference_of(*value.sides);
+    return text + QStringLiteral("Write ") + row_start +
+           QStringLiteral("and an expression that is 0 at the solution (for x^2 == 4: ") + row_start +
+           QStringLiteral("x^2 - 4).");
+}
+
+QString implicit_value_panel(const QString& equation_number, const QString& name, const QString& expression)
+{
+    const ImplicitValue value = read_implicit_value(expression);
+    if (value.kind == ImplicitValueKind::Fine) return {};
+    const QString row_start = QStringLiteral("f(") + name + QStringLiteral(") = ");
+    const QString what = value.kind == ImplicitValueKind::Equation ? QStringLiteral(" holds '=' in its value; write ")
+                                                                    : QStringLiteral(" is a comparison; write ");
+    return QStringLiteral("Equation ") + equation_number + what + row_start +
+           (value.sides ? difference_of(*value.sides) : QStringLiteral("an expression that is 0 at the solution"));
+}
+
+QString target_value_fault(const QString& expression)
+{
+    const std::optional<ComparisonSides> sides = comparison_sides(expression);
+    const auto squared_difference = [&] {
+        return QStringLiteral("to make ") + sides->left + QStringLiteral(" equal ") + sides->right +
+               QStringLiteral(", minimise (") + difference_of(*sides) + QStringLiteral(")^2");
+    };
+    if (sides && sides->op == u'=') {
+        // name = quantity, where the quantity alone was meant.
+        const std::string left = sides->left.toStdString();
+        TokenList right;
+        tokenize(sides->right.toStdString(), right);
+        const bool reads_left = std::any_of(right.begin(), right.end(), [&](const ParseToken& t) { return t.text == left; });
+        if (is_valid_variable_name(left) && !reads_left && grammar_fault(sides->right).isEmpty())
+            return QStringLiteral("Syntax Error: '=' cannot stand in the target: it is the expression to minimise "
+                                  "alone. Write ") +
+                   sides->right;
+        return QStringLiteral("Syntax Error: '=' cannot stand in the target, the expression to minimise: ") +
+               squared_difference();
+    }
+    if (!grammar_fault(expression).isEmpty()) return {};
+    const std::string op = top_comparison(expression.toStdString());
+    if (op.empty()) return {};
+    QString text = QStringLiteral("The target, ") + expression + QStringLiteral(", is a comparison: ") + kOneOrZero +
+                   QStringLiteral(", so it has no minimum to find. ");
+    if (sides && op == "==") return text + QStringLiteral("The target is the expression to minimise: ") + squared_difference();
+    return text + QStringLiteral("The target is the quantity to minimise, without a comparison at its top (inside "
+                                 "it one may stand, as in (x > 3)*(x - 3)^2, a penalty for x above 3).");
 }
 
 namespace {

@@ -55,9 +55,31 @@ QString syntax_fault(const QString& expression);
 QString grammar_fault(const QString& expression);
 
 // Why the row cannot be solved as written, in the words its editor would refuse it with: the
-// syntax error of its expression, else the name it defines that is no variable name. Empty for
-// a row that reads well.
+// syntax error of its expression (for an implicit row, implicit_value_fault), else the name it
+// defines that is no variable name. Empty for a row that reads well.
 QString equation_row_fault(const QString& row);
+
+// ---- Values solved for 0 or minimised
+//
+// The value of an implicit equation is what the solver drives to 0, a target what a minimiser
+// makes least. A comparison at the top of such a value (x^2 == 4, x < 3, p and q) is 1 where it
+// holds and 0 elsewhere, so every point where it fails would pass for a root, and it has no
+// minimum to find; "=" there stands for an equation, which the row itself already states. Inside
+// the value a comparison is as valid as anywhere: (x > 1) * (x - 1)^2.
+
+// Why the value of the implicit equation f(name) = expression cannot be solved as written, with
+// the form to write: "=" at its top (f(x) = x^2 = 4: "write f(x) = x^2 - 4"), a syntax error (in
+// syntax_fault's words), or a comparison at its top. Empty for a value that reads well.
+QString implicit_value_fault(const QString& name, const QString& expression);
+
+// The same on one status-bar line, naming the equation by its number: "Equation 1 is a
+// comparison; write f(x) = x^2 - 4", or "Equation 1 holds '=' in its value; write ...". Empty
+// unless the value is a comparison or holds "=" at its top.
+QString implicit_value_panel(const QString& equation_number, const QString& name, const QString& expression);
+
+// The same for a target to minimise, whose form to write is the quantity itself, or the square
+// of a difference where an equality was written. A syntax error is left to the caller's check.
+QString target_value_fault(const QString& expression);
 
 // Solve's (F5) refusal of a problem whose variables do not add up, in every problem window's
 // words: the variables used but not defined ("The variable x is used but not defined.", "The

@@ -169,6 +169,22 @@ NodeCode operator_code(const std::string& name)
     return NodeCode::None;
 }
 
+// The operators that compare two values into a truth value (1 or 0).
+bool is_comparison(NodeCode code)
+{
+    switch (code) {
+    case NodeCode::Greater:
+    case NodeCode::Less:
+    case NodeCode::GreaterEqual:
+    case NodeCode::LessEqual:
+    case NodeCode::Equal:
+    case NodeCode::NotEqual:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Binding strength of an operator; 0 for a token that is no operator.
 int operator_rank(const std::string& text)
 {
@@ -178,14 +194,11 @@ int operator_rank(const std::string& text)
     if (is_keyword(text, "and")) {
         return 2;
     }
-    switch (operator_code(text)) {
-    case NodeCode::Greater:
-    case NodeCode::Less:
-    case NodeCode::GreaterEqual:
-    case NodeCode::LessEqual:
-    case NodeCode::Equal:
-    case NodeCode::NotEqual:
+    const NodeCode code = operator_code(text);
+    if (is_comparison(code)) {
         return 3;
+    }
+    switch (code) {
     case NodeCode::Add:
     case NodeCode::Subtract:
         return 4;
@@ -614,6 +627,41 @@ std::string tree_to_string(const ParseTree& nodes, int node)
         return "String YACC Evaluation Error";
     }
     return text;
+}
+
+namespace {
+
+bool gives_truth_value(NodeCode code)
+{
+    return is_comparison(code) || code == NodeCode::And || code == NodeCode::Or;
+}
+
+std::string comparison_at(const ParseTree& tree, int node, int depth)
+{
+    if (node < 1 || node > kMaxNodes || depth > kMaxNodes) {
+        return {};
+    }
+    const ParseNode& at = tree.nodes[node];
+    if (at.arity == 2 && gives_truth_value(at.code)) {
+        return at.name;
+    }
+    if (at.arity == 3) {
+        std::string in_then = comparison_at(tree, at.child2, depth + 1);
+        return in_then.empty() ? comparison_at(tree, at.child3, depth + 1) : in_then;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string top_comparison(const std::string& expression)
+{
+    TokenList tokens;
+    tokenize(expression, tokens);
+    ParseTree tree;
+    std::string error;
+    parse_tokens(1, tree, tokens, error);
+    return error.empty() ? comparison_at(tree, 1, 0) : std::string();
 }
 
 }  // namespace kes

@@ -110,6 +110,13 @@ void clear_nodes(ParseTree& nodes);
 // The sub-tree as text, fully parenthesised, for error messages.
 std::string tree_to_string(const ParseTree& nodes, int node);
 
+// The comparison an expression's value is: the text of the operator at the top of its tree when
+// it compares values or joins truth values ("==", "<", ">=", "<>", "and", "or", ...), looking
+// into the branches of a conditional at the top; "" when the value is of any other kind or the
+// text does not parse. Such a value is 1 where the comparison holds and 0 elsewhere; inside an
+// expression, as in (x > 1) * (x - 1)^2, a comparison is no concern of this.
+std::string top_comparison(const std::string& expression);
+
 // True when pred(name) holds for some variable leaf of the sub-tree: a variable its evaluation
 // may read (both branches of a conditional count).
 template <typename Pred>

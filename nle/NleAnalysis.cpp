@@ -165,8 +165,16 @@ NleAnalysis analyse_nle_problem(const QStringList& equations, const QString& low
     const QString& guess_fault = guess.refusal;
     // A row that reads well to the eye can still be refused by the parser (it is too long): the
     // light says so before Solve does.
-    for (qsizetype k = 0; a.row_fault.isEmpty() && k < equations.size(); ++k)
-        if (!equations.at(k).isEmpty()) a.row_fault = equation_row_fault(equations.at(k));
+    QString row_fault_panel;
+    for (qsizetype k = 0; a.row_fault.isEmpty() && k < equations.size(); ++k) {
+        const QString& equation = equations.at(k);
+        if (equation.isEmpty()) continue;
+        a.row_fault = equation_row_fault(equation);
+        // An equation typed as a comparison is told in the status bar too, with what to write.
+        if (!a.row_fault.isEmpty() && is_implicit_row(equation))
+            row_fault_panel = implicit_value_panel(QString::number(k + 1), defined_variable(equation),
+                                                   right_hand_side(equation));
+    }
     a.solvable = v.implicit_count + v.explicit_count > 0 &&
                  v.all_names.size() == v.distinct_implicit + v.explicit_count && v.undefined.isEmpty() &&
                  bounds_refusal.isEmpty() && guess_fault.isEmpty() && a.row_fault.isEmpty();
@@ -188,7 +196,9 @@ NleAnalysis analyse_nle_problem(const QStringList& equations, const QString& low
 
     a.panel1 = QStringLiteral("Nonlinear Equations: %1 ").arg(v.implicit_count);
     a.panel2 = QStringLiteral("Auxiliary Equations: %1 ").arg(v.explicit_count);
-    if (!v.undefined.isEmpty()) {
+    if (!row_fault_panel.isEmpty()) {
+        a.panel3 = row_fault_panel;
+    } else if (!v.undefined.isEmpty()) {
         a.panel3 = (v.undefined.size() == 1 ? QStringLiteral("Undefined Variable: ") : QStringLiteral("Undefined Variables: ")) +
                    v.undefined.join(QLatin1String(", ")) + u' ';
     } else if (!twice.isEmpty()) {

@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -33,6 +34,11 @@ constexpr int kConstrained = 3;
 constexpr double kRootResidualLimit = 0.1;
 // A system whose residual sum is above this has not converged.
 constexpr double kSystemResidualLimit = 10;
+
+// Two results of the range search are told apart by |f| between them: clearly above means more
+// than this many times what it reads at them and at this many doubles on either side of each.
+constexpr double kClearlyAbove = 4.0;
+constexpr int kRoundingNeighbours = 4;
 
 // The tables hold UTF-8; rows are nearly always plain ASCII, which is copied straight across.
 std::string to_std(QStringView text)
@@ -399,19 +405,42 @@ NleEnd judge_solver_end(const SolverEnd& end, Vec& x, Vec& fvec, int n)
     return NleEnd::unverifiable;
 }
 
+bool one_root(double r, double s, double scan_interval, const PointValue& f)
+{
+    if (r == s) return true;
+    if (!(std::fabs(r - s) <= scan_interval)) return false;
+    // |f| at a result and the doubles beside it: at a root, the rounding of f there.
+    const auto level = [&](double at) {
+        double largest = 0.0;
+        const auto take = [&](double point) {
+            if (const std::optional<double> value = f(point)) largest = std::max(largest, std::fabs(*value));
+        };
+        take(at);
+        double below = at;
+        double above = at;
+        for (int k = 0; k < kRoundingNeighbours; ++k) {
+            below = std::nextafter(below, -INFINITY);
+            above = std::nextafter(above, INFINITY);
+            take(below);
+            take(above);
+        }
+        return largest;
+    };
+    const double bound = kClearlyAbove * std::max(level(r), level(s));
+    for (const double part : {0.25, 0.5, 0.75}) {
+        const std::optional<double> between = f(r + part * (s - r));
+        // A point between them where f cannot be evaluated (a pole, a gap) parts them too.
+        if (!between || std::fabs(*between) > bound) return false;
+    }
+    return true;
+}
+
 RootVerdict judge_root(double r, NleEnd end, double residual_sum, const std::vector<double>& accepted,
-                       double scan_interval)
+                       const std::function<bool(double, double)>& same_root)
 {
     if (!std::isfinite(r)) return RootVerdict::NoRoot;
-    for (const double s : accepted) {
-        if (s == 0) {
-            if (r == 0) return RootVerdict::Duplicate;
-            continue;
-        }
-        if (std::fabs(r - s) > scan_interval) continue;
-        const double q = r / s;
-        if (q > 0.99 && q < 1.01) return RootVerdict::Duplicate;
-    }
+    for (const double s : accepted)
+        if (same_root(r, s)) return RootVerdict::Duplicate;
     if (end != NleEnd::root || !(residual_sum <= kRootResidualLimit)) return RootVerdict::NoRoot;
     return RootVerdict::Accepted;
 }
@@ -529,6 +558,108 @@ NleSolveOutcome explicit_only_solution(const NleSolveInput& input, clsParse& win
 
 // ---- One equation over a range
 
+namespace {
+
+// Halvings of a sign change found between two samples before the solver starts inside it: from
+// within a millionth of the interval the solver holds to the root bracketed.
+constexpr int kNarrowings = 20;
+// Halvings towards a sample where f cannot be evaluated: down to the doubles' resolution.
+constexpr int kProbeSteps = 64;
+// Golden-section steps towards the lowest |f| between two samples: to the doubles' resolution.
+constexpr int kLowestSteps = 90;
+// The part of the larger side where a golden section tries its next point.
+constexpr double kGoldenPart = 0.3819660112501051;
+
+// The start for the solver inside a sign change of f between a (f there fa) and b: the bracket
+// halved until it is narrow, or a point where f is 0. The halving stops where f cannot be
+// evaluated.
+double start_inside(double a, double fa, double b, const PointValue& f)
+{
+    for (int k = 0; k < kNarrowings; ++k) {
+        const double m = a + 0.5 * (b - a);
+        if (m == a || m == b) break;
+        const std::optional<double> value = f(m);
+        if (!value) break;
+        if (*value == 0) return m;
+        if (opposite_signs(fa, *value)) {
+            b = m;
+        } else {
+            a = m;
+            fa = *value;
+        }
+    }
+    return a + 0.5 * (b - a);
+}
+
+// Between a sample where f can be evaluated (valid, f there fvalid) and its neighbour where it
+// cannot (failed), the points are tried halving towards the failed one, up to the limit of f's
+// domain: a root between the valid sample and that limit is bracketed so. The start for the
+// solver when f changes sign (or is 0) on the way; nothing otherwise.
+std::optional<double> start_beside_undefined(double valid, double fvalid, double failed, const PointValue& f)
+{
+    for (int k = 0; k < kProbeSteps; ++k) {
+        const double m = valid + 0.5 * (failed - valid);
+        if (m == valid || m == failed) break;
+        const std::optional<double> value = f(m);
+        if (!value) {
+            failed = m;
+            continue;
+        }
+        if (*value == 0) return m;
+        if (opposite_signs(fvalid, *value)) return start_inside(valid, fvalid, m, f);
+        valid = m;
+        fvalid = *value;
+    }
+    return std::nullopt;
+}
+
+// The starts for the solver around a sample c (f there fc) where |f| is lower than at its
+// neighbours a and b, and f has the same sign at all three: two roots, or one that touches zero,
+// may lie between a and b as well as none. The extremum of f between them is sought by golden
+// sections. Where f changes sign on the way, a root lies on either side of that point: a start
+// inside each sign change. Otherwise the point of lowest |f| is the start, where a multiple root
+// lies if there is one. In order from a to b.
+std::vector<double> starts_at_lowest(double a, double fa, double c, double fc, double b, double fb,
+                                     const PointValue& f)
+{
+    if (fc == 0) return {c};
+    const double sign = fc > 0 ? 1.0 : -1.0;
+    double lo = a;
+    double hi = b;
+    double mid = c;
+    double lowest = sign * fc;  // sign * f at mid: lowest there, above zero
+    for (int k = 0; k < kLowestSteps; ++k) {
+        const bool towards_hi = std::fabs(hi - mid) >= std::fabs(mid - lo);
+        const double t = mid + kGoldenPart * ((towards_hi ? hi : lo) - mid);
+        if (t == mid || t == lo || t == hi) break;
+        const std::optional<double> value = f(t);
+        if (!value) {
+            (towards_hi ? hi : lo) = t;
+            continue;
+        }
+        if (*value == 0) return {t};
+        if (sign * *value < 0) {
+            // A root between mid and t, and another between t and the end beyond it.
+            const double end = towards_hi ? b : a;
+            const double fend = towards_hi ? fb : fa;
+            std::vector<double> starts{start_inside(mid, sign * lowest, t, f)};
+            if (opposite_signs(*value, fend)) starts.push_back(start_inside(t, *value, end, f));
+            if (!towards_hi) std::reverse(starts.begin(), starts.end());
+            return starts;
+        }
+        if (sign * *value < lowest) {
+            (towards_hi ? lo : hi) = mid;
+            mid = t;
+            lowest = sign * *value;
+        } else {
+            (towards_hi ? hi : lo) = t;
+        }
+    }
+    return {mid};
+}
+
+}  // namespace
+
 NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser)
 {
     NleSearchResult result;
@@ -556,7 +687,8 @@ NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser)
     explicit_values.eval_explicit_at(x, result.explicit_at_guess);
 
     // The scan, from the lower bound itself (which the graph leaves out) to the upper one. A
-    // sample whose evaluation fails reads 0, so it opens no bracket, and its failure is
+    // sample whose evaluation fails reads 0 in the graph and opens no sign change (the points
+    // between it and a neighbour that can be evaluated are tried instead); its failure is
     // forgotten before the next one.
     const double span = check_finite(upper - lower);
     Vec xs(0, kScanPoints);
@@ -579,11 +711,37 @@ NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser)
 
     const double scan_interval = std::fabs(span) / kScanPoints;
     const MethodSettings settings = read_method_settings(input.method);
+    // f at one point, for the starts found between the samples and for telling roots apart.
+    Vec at_x(1);
+    Vec at_f(1);
+    const PointValue f_at = [&](double at) -> std::optional<double> {
+        at_x(1) = at;
+        eval_error_reported = false;
+        eval_nle(at_x, at_f);
+        if (eval_error_reported || !std::isfinite(at_f(1))) return std::nullopt;
+        return at_f(1);
+    };
+    const auto same_root = [&](double r, double s) {
+        const SideEvaluation side;
+        return one_root(r, s, scan_interval, f_at);
+    };
+    const auto within_range = [&](double r) {
+        const double low = std::min(lower, upper);
+        const double high = std::max(lower, upper);
+        return r >= low - settings.tolx * std::max(std::fabs(low), 1.0) &&
+               r <= high + settings.tolx * std::max(std::fabs(high), 1.0);
+    };
     std::vector<double> accepted;
     bool last_attempt_failed = false;
-    // Solves from nle_values(1) and keeps the result when it is a new root. A failure the solver
-    // raises inside a bracket drops that candidate; the fallback's ends the search.
-    const auto solve_and_accept = [&](bool fallback) {
+    // Solves from `start` and keeps the result when it is a new root. A failure the solver
+    // raises drops that candidate, except the fallback's, which ends the search. An evaluation
+    // failure is told in its box for a sign change between samples and for the fallback; a start
+    // found between the samples (near where f may be undefined) is only a try, and drops quietly,
+    // as does a result it leads out of the search range.
+    enum class Start { sign_change, between_samples, fallback };
+    const auto solve_and_accept = [&](double start, Start kind) {
+        const bool fallback = kind == Start::fallback;
+        nle_values(1) = check_finite(start);
         eval_error_reported = false;
         MethodRun run;
         try {
@@ -596,18 +754,24 @@ NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser)
         }
         last_attempt_failed = eval_error_reported;
         if (eval_error_reported) {
-            show_evaluation_failure(QString::fromStdString(eval_error_message), false);
+            if (kind != Start::between_samples)
+                show_evaluation_failure(QString::fromStdString(eval_error_message), false);
             return;
         }
         // A root confirmed by the check's own Newton steps is shown where they led.
         const NleEnd end = judge_solver_end(run.end, nle_values, nle_fvec, 1);
         const double r = nle_values(1);
+        const double residual = nle_fvec(1);
         const double sum = residual_sum(nle_fvec, 1);
         if (fallback)
             result.fallback_end = end == NleEnd::root && !(sum <= kRootResidualLimit) ? NleEnd::residuals_too_large : end;
-        if (judge_root(r, end, sum, accepted, scan_interval) != RootVerdict::Accepted) return;
+        // A start between the samples looks for a root that lies there; one it leads out of the
+        // range (by more than the step tolerance, within which a root at a bound is placed) is
+        // none of those asked for.
+        if (kind == Start::between_samples && !within_range(r)) return;
+        if (judge_root(r, end, sum, accepted, same_root) != RootVerdict::Accepted) return;
         accepted.push_back(r);
-        NleSearchResult::Root root{r, nle_fvec(1), {}};
+        NleSearchResult::Root root{r, residual, {}};
         x(1) = r;
         explicit_values.eval_explicit_at(x, root.explicit_values);
         result.roots.push_back(std::move(root));
@@ -616,28 +780,39 @@ NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser)
     {
         const BusyCursor busy;
         result.start = clock().now();
-        // A sample where f is within the method's tolerance of 0 is a root, or lies beside one: a
-        // zero there opens no bracket on either side. Where f stays that small over several
-        // samples, only the one closest to 0 (the first of equals) is solved from.
         const auto usable = [&](int i) { return i >= 0 && i <= kScanPoints && !failed[static_cast<std::size_t>(i)]; };
-        const auto near_root = [&](int i) {
+        // |f| lower than at the neighbour before (not just as low: of equal samples the first is
+        // taken) and not above the one after, among the samples that can be evaluated.
+        const auto lowest_here = [&](int i) {
             const double a = std::fabs(fs(i));
-            return usable(i) && a <= settings.tolf && !(usable(i - 1) && std::fabs(fs(i - 1)) <= a) &&
+            return usable(i) && !(usable(i - 1) && std::fabs(fs(i - 1)) <= a) &&
                    !(usable(i + 1) && std::fabs(fs(i + 1)) < a);
         };
         for (int i = 0; i <= kScanPoints; ++i) {
-            if (near_root(i)) {
-                nle_values(1) = xs(i);
-                solve_and_accept(false);
+            // Roots that touch zero, or lie closer together than the samples, open no sign
+            // change: they lie where |f| is lowest, between the neighbours of such a sample (the
+            // sample itself standing in for a neighbour beyond a bound or where f is undefined).
+            if (lowest_here(i)) {
+                const int a = usable(i - 1) ? i - 1 : i;
+                const int b = usable(i + 1) ? i + 1 : i;
+                if (!opposite_signs(fs(a), fs(i)) && !opposite_signs(fs(i), fs(b)))
+                    for (const double start : starts_at_lowest(xs(a), fs(a), xs(i), fs(i), xs(b), fs(b), f_at))
+                        solve_and_accept(start, Start::between_samples);
             }
-            if (i == kScanPoints || !opposite_signs(fs(i), fs(i + 1))) continue;
-            nle_values(1) = check_finite(lower + (i + 0.5) * span / kScanPoints);
-            solve_and_accept(false);
+            if (i == kScanPoints) continue;
+            if (usable(i) && usable(i + 1)) {
+                if (opposite_signs(fs(i), fs(i + 1)))
+                    solve_and_accept(lower + (i + 0.5) * span / kScanPoints, Start::sign_change);
+            } else if (usable(i) != usable(i + 1)) {
+                // A sample where f cannot be evaluated beside one where it can: a root may lie
+                // between the one that can and the limit of f's domain.
+                const int valid = usable(i) ? i : i + 1;
+                const int undefined = usable(i) ? i + 1 : i;
+                if (const std::optional<double> start = start_beside_undefined(xs(valid), fs(valid), xs(undefined), f_at))
+                    solve_and_accept(*start, Start::between_samples);
+            }
         }
-        if (accepted.empty()) {
-            nle_values(1) = result.guess;
-            solve_and_accept(true);
-        }
+        if (accepted.empty()) solve_and_accept(result.guess, Start::fallback);
         result.end = clock().now();
     }
     // Roots found stand whatever the last attempt did; without one, a failed fallback (already

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -197,13 +198,23 @@ NleEnd judge_solver_end(const SolverEnd& end, Vec& x, Vec& fvec, int n);
 // The sum of |f(1..n)|.
 double residual_sum(const Vec& fvec, int n);
 
-// The range search's judgement of a solver's result r, given the roots accepted so far and the
-// scan interval. A result is a duplicate of an earlier root s when both are 0, or when they lie
-// within one scan interval and r / s is strictly between 0.99 and 1.01; otherwise it is a root
-// when its verdict is root and its residual sum is at most 0.1.
+// f of a single equation at one point; nothing where it cannot be evaluated.
+using PointValue = std::function<std::optional<double>(double)>;
+
+// Whether two results r and s of the range search are one root of f. Between two roots f moves
+// away from zero, while beside one root (a simple one reached twice, or a multiple one left at
+// different points from either side) it stays as small as at the two results. So they are one
+// root when they are equal, or lie within one scan interval of each other with |f| nowhere
+// between them clearly above what it reads at them and at the doubles next to them (its own
+// rounding there). Roots closer than any ratio, or on either side of 0, are told apart alike.
+bool one_root(double r, double s, double scan_interval, const PointValue& f);
+
+// The range search's judgement of a solver's result r, given the roots accepted so far: a
+// duplicate when same_root(r, s) holds for an earlier root s; otherwise a root when its verdict
+// is root and its residual sum is at most 0.1.
 enum class RootVerdict { Accepted, Duplicate, NoRoot };
 RootVerdict judge_root(double r, NleEnd end, double residual_sum, const std::vector<double>& accepted,
-                       double scan_interval);
+                       const std::function<bool(double, double)>& same_root);
 
 // A system's point is a solution when its verdict is root and its residual sum is at most 10.
 bool system_converged(NleEnd end, double residual_sum);

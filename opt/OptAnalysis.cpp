@@ -162,8 +162,10 @@ OptAnalysis analyse_opt_problem(const std::vector<OptGridRow>& rows, const QStri
     }
 
     const SyntaxCheck check = check_expression(trim_blanks(target));
-    if (!check.ok) {
-        a.failure = QStringLiteral("Target Function Error.\r") + check.message;
+    // Its value is minimised: a comparison, or "=", there is refused with the form to write.
+    const QString value_fault = target_value_fault(trim_blanks(target));
+    if (!check.ok || !value_fault.isEmpty()) {
+        a.failure = QStringLiteral("Target Function Error.\r") + (value_fault.isEmpty() ? check.message : value_fault);
         return a;
     }
     target_names.add(check.variables);

@@ -102,6 +102,60 @@ TEST_F(NleAnalysisTest, PanelsLightAndRangeControlsFollowTheProblem)
     }
 }
 
+TEST_F(NleAnalysisTest, AnEquationWrittenAsAComparisonIsRefusedWithTheFormToWrite)
+{
+    const QString is_comparison = QStringLiteral(
+        ", is a comparison: it is 1 where it holds and 0 where it does not, so every x where it does not hold would "
+        "pass for a root. ");
+    const struct {
+        const char* name;
+        std::initializer_list<Row> rows;
+        QString refusal;  // what Solve (F5) says; empty: the light is green
+        QString panel = {};  // the status bar's third panel, where looked at
+    } cases[] = {
+        {"==", {{"f(x) = x^2 == 4", "1"}},
+         "The value of f(x), x^2 == 4" + is_comparison + "Write the expression that is 0 at the solution: f(x) = x^2 - 4",
+         "Equation 1 is a comparison; write f(x) = x^2 - 4"},
+        {"=", {{"f(x) = x^2 = 4", "1"}},
+         "Syntax Error: '=' cannot stand in the value of f(x): the row already says that its value is 0 at the "
+         "solution. Write f(x) = x^2 - 4",
+         "Equation 1 holds '=' in its value; write f(x) = x^2 - 4"},
+        {">= with a sum on the right", {{"f(x) = x >= 1 + y", "1"}, {"y = 2", "n.a."}},
+         "The value of f(x), x >= 1 + y" + is_comparison + "Write the expression that is 0 at the solution: f(x) = x - (1 + y)"},
+        {"== 0", {{"f(x) = x^2 - 4 == 0", "1"}},
+         "The value of f(x), x^2 - 4 == 0" + is_comparison + "Write the expression that is 0 at the solution: f(x) = x^2 - 4"},
+        {"in parentheses", {{"f(x) = (x < 2)", "1"}},
+         "The value of f(x), (x < 2)" + is_comparison +
+             "Write f(x) = and an expression that is 0 at the solution (for x^2 == 4: f(x) = x^2 - 4)."},
+        {"and", {{"f(x) = x > 1 and x < 3", "1"}},
+         "The value of f(x), x > 1 and x < 3" + is_comparison +
+             "Write f(x) = and an expression that is 0 at the solution (for x^2 == 4: f(x) = x^2 - 4).",
+         "Equation 1 is a comparison; write f(x) = an expression that is 0 at the solution"},
+        {"in both branches", {{"f(x) = if x > 0 then x == 1 else x == 2", "1"}},
+         "The value of f(x), if x > 0 then x == 1 else x == 2" + is_comparison +
+             "Write f(x) = and an expression that is 0 at the solution (for x^2 == 4: f(x) = x^2 - 4)."},
+        {"in a system", {{"f(x) = x - y", "1"}, {"f(y) = x + y <> 3", "1"}},
+         "The value of f(y), x + y <> 3, is a comparison: it is 1 where it holds and 0 where it does not, so every y "
+         "where it does not hold would pass for a root. Write the expression that is 0 at the solution: f(y) = x + y - 3",
+         "Equation 2 is a comparison; write f(y) = x + y - 3"},
+        // A comparison inside the value, in a condition, or as an explicit value stays valid.
+        {"inside", {{"f(x) = (x > 1)*(x - 1)^2 - 1", "1"}}, {}},
+        {"in a condition", {{"f(x) = if x > 1 then x - 2 else x + 2", "1"}}, {}},
+        {"an explicit value", {{"f(x) = x*b - 1", "1"}, {"b = x > 0", "n.a."}}, {}},
+    };
+    for (const auto& c : cases) {
+        window->clear_roots_grid();
+        put_rows(c.rows, "0", "5");
+        EXPECT_EQ(window->traffic_light(), c.refusal.isEmpty() ? "traffic_green" : "traffic_red") << c.name;
+        if (!c.panel.isEmpty()) EXPECT_EQ(window->stbNLE_panel(3), c.panel) << c.name;
+        if (c.refusal.isEmpty()) continue;
+        dialogs.messages.clear();
+        window->mnuSolutionItem(1)->trigger();
+        EXPECT_EQ(message_texts(), QStringList{c.refusal}) << c.name;
+        EXPECT_TRUE(reports().isEmpty()) << c.name;
+    }
+}
+
 TEST_F(NleAnalysisTest, ASecondImplicitEquationTakesTheRangeAway)
 {
     put_rows({{"f(x) = x - c", "1"}, {"c = 4", "n.a."}}, "0", "5");

@@ -103,6 +103,17 @@ TEST_F(NleEditorsTest, EachCheckRefusesWithItsMessageAndTheEditorStaysOpen)
         const char* message;
     } cases[] = {
         {"syntax", true, "z", "", "1", "Syntax Error: No expression entered."},
+        // An implicit equation's value is solved for 0: an equation or a comparison there is no
+        // such value, and the message says what to write.
+        {"an equation in the value", true, "z", "z^2 = 4", "1",
+         "Syntax Error: '=' cannot stand in the value of f(z): the row already says that its value is 0 at the "
+         "solution. Write f(z) = z^2 - 4"},
+        {"a comparison as the value", true, "z", "z^2 == 4", "1",
+         "The value of f(z), z^2 == 4, is a comparison: it is 1 where it holds and 0 where it does not, so every z "
+         "where it does not hold would pass for a root. Write the expression that is 0 at the solution: f(z) = z^2 - 4"},
+        // An explicit equation's value may be a truth value; "=" in it is a comparison mistyped.
+        {"an equation in an explicit value", false, "w", "y = 2", "",
+         "Syntax Error: only '==' is valid for equation conditioning operator ('=' is invalid)"},
         {"guess", true, "z", "z-1", " ", "Please enter a valid numeric value for initial guess."},
         {"guess beyond a double", true, "z", "z-1", "1e400", "Please enter a valid numeric value for initial guess."},
         {"name", true, "2z", "z-1", "1",
@@ -146,11 +157,12 @@ TEST_F(NleEditorsTest, EachCheckRefusesWithItsMessageAndTheEditorStaysOpen)
 
     // What passes: an implicit equation in its own variable, a name that only contains the
     // variable, another letter case, and a row keeping its own name.
-    add_implicit(QStringLiteral("z"), QStringLiteral("z^2-4"), QStringLiteral("1"));
+    add_implicit(QStringLiteral("z"), QStringLiteral("(z > 1)*(z - 1)^2 - 4"), QStringLiteral("1"));
     add_explicit(QStringLiteral("w"), QStringLiteral("w1 + 1 + W"));
+    add_explicit(QStringLiteral("p"), QStringLiteral("y >= 2"));
     grid().setRow(2);
     EXPECT_TRUE(with_editor<frmNleEE>([this] { window->cmdEdit_Click(); }, [](frmNleEE& e) { e.cmdDone_Click(); }));
-    EXPECT_EQ(window->count_equations(), 4);
+    EXPECT_EQ(window->count_equations(), 5);
     EXPECT_EQ(dialogs.messages.size(), 1u);  // only the last refusal above
 }
 

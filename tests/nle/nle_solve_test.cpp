@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace {
@@ -374,6 +375,115 @@ TEST_F(NleSolve, RangeSearchFindsTheRootsOfEachInterval)
     const std::vector<double> found = root_values(last_report(), "x");
     ASSERT_FALSE(found.empty());
     EXPECT_EQ(found.front(), 0.0);
+}
+
+TEST_F(NleSolve, RangeSearchFindsRootsThatTouchZeroLieCloserThanItsSamplesOrBesideWhereFIsUndefined)
+{
+    const double pi = std::numbers::pi;
+    const struct Case {
+        const char* what;
+        QString equation;
+        QString guess;
+        QString lower, upper;
+        std::vector<double> roots;  // in scan order
+    } cases[] = {
+        // Double roots beside simple ones: f touches zero without changing sign.
+        {"(x - 1)^2 (x + 1)", "f(x) = x^3 - x^2 - x + 1", "0", "-2", "3", {-1, 1}},
+        {"(x - 1)^2 (x + 2)", "f(x) = x^3 - 3*x + 2", "0", "-3", "3", {-2, 1}},
+        {"(x^2 - 1)^2", "f(x) = x^4 - 2*x^2 + 1", "0", "-2", "2", {-1, 1}},
+        {"cos(x) - 1", "f(x) = cos(x) - 1", "0", "-1", "7", {0, 2 * pi}},
+        {"x^2 (x - 2), a double root at 0", "f(x) = x^2*(x - 2)", "1", "-1", "3", {0, 2}},
+        {"a double root beside the upper bound", "f(x) = (x - 1)^2*(x - 0.5)", "0", "0", "1.002", {0.5, 1}},
+        {"a double root at the upper bound", "f(x) = (x - 1)^2*(x - 0.5)", "0", "0", "1", {0.5, 1}},
+        // Two roots between neighbouring samples, on either side of 0 and within 1 % of each other.
+        {"x^2 - 1e-6", "f(x) = x^2 - 1e-6", "0", "-1", "1", {-1e-3, 1e-3}},
+        {"(x - 1)^2 - 1e-6", "f(x) = (x - 1)^2 - 1e-6", "0", "0", "3", {0.999, 1.001}},
+        {"(x - 0.002)^2 - 1e-6", "f(x) = (x - 0.002)^2 - 1e-6", "0.5", "-1", "1", {1e-3, 3e-3}},
+        // A root between a limit where f is undefined and the first sample where it is not.
+        {"Colebrook from 0", "f(fr) = 1/sqrt(fr)+2*log(0.0001/3.7+2.51/(1e5*sqrt(fr)))", "2.5", "0", "5",
+         {0.018513866077471637}},
+        // With a root elsewhere, so that the fallback from the guess does not run.
+        {"sqrt beside its domain", "f(x) = (sqrt(x) - 0.05)*(x - 0.5)", "0.5", "-1", "1", {0.0025, 0.5}},
+        {"ln beside its domain", "f(x) = (ln(x) + 6)*(x - 0.5)", "0.5", "0", "1", {std::exp(-6.0), 0.5}},
+        {"an undefined stretch inside", "f(x) = (sqrt(x^2 - 1) - 0.1)*(x - 1.5)", "0", "-2", "2",
+         {-std::sqrt(1.01), std::sqrt(1.01), 1.5}},
+        // One root reached from many samples is listed once.
+        {"sin(x) over one root", "f(x) = sin(x)", "0.5", "-1", "1", {0}},
+        {"x^2", "f(x) = x^2", "0.5", "-1", "1", {0}},
+    };
+    for (const Case& c : cases) {
+        for (const Method method : {fastnewt, safenewt, safebroydn}) {
+            SCOPED_TRACE(std::string(c.what) + ", method " + std::to_string(method));
+            dialogs.messages.clear();
+            const qsizetype before = reports().size();
+            solve({{c.equation, c.guess}}, method, c.lower, c.upper);
+            ASSERT_EQ(reports().size(), before + 1) << message_texts().join(" | ").toStdString();
+            const QString name = c.equation.mid(2, c.equation.indexOf(u')') - 2);
+            const std::vector<double> found = root_values(last_report(), name);
+            EXPECT_EQ(found.size(), c.roots.size()) << last_report().left(600).toStdString();
+            if (found.size() != c.roots.size()) continue;
+            for (std::size_t k = 0; k < found.size(); ++k)
+                EXPECT_NEAR(found[k], c.roots[k], 1e-3 * std::max(std::fabs(c.roots[k]), 1e-3));
+            EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(" | ").toStdString();
+        }
+    }
+}
+
+TEST_F(NleSolve, AProblemThatSolvedSolvesAgainAfterSaveAndReopen)
+{
+    // The file keeps the search range, not the guess: reopened, the guess is the range's midpoint.
+    const struct Case {
+        const char* what;
+        std::vector<Row> rows;
+        QString lower, upper;
+        std::vector<double> roots;
+    } cases[] = {
+        // f cannot be evaluated at the lower bound, and the midpoint is far from the root.
+        {"Colebrook from 0",
+         {{"f(fr) = 1/sqrt(fr)+2*log(0.0001/3.7+2.51/(1e5*sqrt(fr)))", "0.02"}},
+         "0",
+         "5",
+         {0.018513866077471637}},
+        // The same through an explicit equation, the root below the first sample.
+        {"through an explicit equation",
+         {{"f(x) = ln(y) + 12", "0.01"}, {"y = x^2", "n.a."}},
+         "0",
+         "10",
+         {std::exp(-6.0)}},
+    };
+    for (const Case& c : cases) {
+        for (const Method method : {fastnewt, safenewt, safebroydn}) {
+            SCOPED_TRACE(std::string(c.what) + ", method " + std::to_string(method));
+            dialogs.messages.clear();
+            set_rows(c.rows);
+            window->txtnle_min_ini_guess->setText(c.lower);
+            window->txtnle_max_ini_guess->setText(c.upper);
+            window->cmbMethod->setCurrentIndex(method);
+            window->cmdRun_Click();
+            const QString name = c.rows[0].equation.mid(2, c.rows[0].equation.indexOf(u')') - 2);
+            const std::vector<double> before = root_values(last_report(), name);
+
+            // File > Save As, File > Close, then File > Open in a new window.
+            const QString path = temp_path(QStringLiteral("solved%1.kes").arg(method));
+            dialogs.save_answers = {kes::ScriptedDialogs::chosen(path, 1)};
+            window->mnuFileItem_Click(2);
+            window->mnuFileItem_Click(6);
+            QCoreApplication::processEvents();
+            window = new_window();
+            dialogs.open_answers = {kes::ScriptedDialogs::chosen(path)};
+            window->mnuFileItem_Click(0);
+            ASSERT_EQ(window->problem_path, path);
+            EXPECT_NE(row(1).guess.trimmed(), c.rows[0].guess);
+            window->cmdRun_Click();
+            const std::vector<double> after = root_values(last_report(), name);
+
+            EXPECT_EQ(after, before);
+            ASSERT_EQ(after.size(), c.roots.size());
+            for (std::size_t k = 0; k < after.size(); ++k)
+                EXPECT_NEAR(after[k], c.roots[k], 1e-4 * c.roots[k]);
+            EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(" | ").toStdString();
+        }
+    }
 }
 
 TEST_F(NleSolve, ReversedBoundsNameTheUpperBoundFirst)
@@ -934,7 +1044,8 @@ TEST(NleSolveRules, RangeSearchAcceptance)
 {
     using kes::NleEnd;
     using kes::RootVerdict;
-    const double interval = 10.0 / 167;  // a search over 0..10
+    // Which results are one root is one_root's to tell (below); here equal ones are.
+    const auto equal = [](double r, double s) { return r == s; };
     const struct Case {
         const char* what;
         double r;
@@ -943,13 +1054,8 @@ TEST(NleSolveRules, RangeSearchAcceptance)
         double residual_sum;
         RootVerdict verdict;
     } cases[] = {
-        {"quotient 1.0101 is new", 1.0101, {1.0}, NleEnd::root, 1e-9, RootVerdict::Accepted},
-        {"quotient 1.009 is a duplicate", 1.009, {1.0}, NleEnd::root, 1e-9, RootVerdict::Duplicate},
-        {"relative to the earlier root", 1.0, {1.0101}, NleEnd::root, 1e-9, RootVerdict::Duplicate},
-        {"negative quotient", -1.0, {1.0}, NleEnd::root, 1e-9, RootVerdict::Accepted},
-        {"earlier root 0, new 0", 0.0, {0.0}, NleEnd::root, 1e-9, RootVerdict::Duplicate},
-        {"earlier root 0, new near 0", 1e-9, {0.0}, NleEnd::root, 1e-9, RootVerdict::Accepted},
-        {"within 1 % but intervals apart", 1005.79, {1002.65}, NleEnd::root, 1e-9, RootVerdict::Accepted},
+        {"a new root", 1.0, {2.0}, NleEnd::root, 1e-9, RootVerdict::Accepted},
+        {"a root found before", 1.0, {2.0, 1.0}, NleEnd::root, 1e-9, RootVerdict::Duplicate},
         {"residual 0.1 passes", 1.0, {}, NleEnd::root, 0.1, RootVerdict::Accepted},
         {"residual 0.10000001 fails", 1.0, {}, NleEnd::root, 0.10000001, RootVerdict::NoRoot},
         {"trials ran out", 1.0, {}, NleEnd::solver_failed, 1e-9, RootVerdict::NoRoot},
@@ -958,7 +1064,48 @@ TEST(NleSolveRules, RangeSearchAcceptance)
         {"result not finite", INFINITY, {}, NleEnd::root, 1e-9, RootVerdict::NoRoot},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(kes::judge_root(c.r, c.end, c.residual_sum, c.accepted, interval), c.verdict) << c.what;
+        EXPECT_EQ(kes::judge_root(c.r, c.end, c.residual_sum, c.accepted, equal), c.verdict) << c.what;
+}
+
+TEST(NleSolveRules, TwoResultsAreOneRootUnlessFRisesBetweenThem)
+{
+    const double pi = std::numbers::pi;
+    const struct Case {
+        const char* what;
+        std::function<double(double)> f;
+        double r, s;
+        bool one;
+    } cases[] = {
+        // Two roots: f moves away from zero between them, however close they are.
+        {"on either side of 0", [](double x) { return x * x - 1e-6; }, -1e-3, 1e-3, false},
+        {"within 1 % of each other", [](double x) { return (x - 1) * (x - 1) - 1e-6; }, 0.999, 1.001, false},
+        {"1e-7 apart", [](double x) { return (x - 1) * (x - 1) - 1e-14; }, 1 - 1e-7, 1 + 1e-7, false},
+        {"pi apart", [](double x) { return std::sin(x); }, 0, pi, false},
+        // One root: a multiple one left at different points, from either side or one side, or a
+        // simple one reached twice.
+        {"x^2 from either side of 0", [](double x) { return x * x; }, -1e-7, 2e-7, true},
+        {"cos(x) - 1 from either side of 0", [](double x) { return std::cos(x) - 1; }, -1e-8, 3e-8, true},
+        {"(x^2 - 1)^2 written out, at -1", [](double x) { return x * x * x * x - 2 * x * x + 1; }, -1 - 3e-8,
+         -1 + 2e-8, true},
+        {"(x - 1)^2 from one side", [](double x) { return (x - 1) * (x - 1); }, 1 + 1e-7, 1 + 3e-7, true},
+        {"(x - 1)^3 from either side", [](double x) { return (x - 1) * (x - 1) * (x - 1); }, 1 - 1e-5, 1 + 2e-5,
+         true},
+        {"sin reached twice", [](double x) { return std::sin(x); }, pi, std::nextafter(pi, 4.0), true},
+    };
+    for (const Case& c : cases) {
+        const kes::PointValue f = [&c](double x) -> std::optional<double> { return c.f(x); };
+        EXPECT_EQ(kes::one_root(c.r, c.s, 0.02 + std::fabs(c.s - c.r), f), c.one) << c.what;
+        EXPECT_EQ(kes::one_root(c.s, c.r, 0.02 + std::fabs(c.s - c.r), f), c.one) << c.what << ", the other way";
+    }
+    // Results farther apart than a scan interval are two roots, and so are two that f cannot be
+    // evaluated between.
+    const kes::PointValue flat = [](double) -> std::optional<double> { return 0.0; };
+    EXPECT_FALSE(kes::one_root(0.0, 0.1, 0.05, flat));
+    const kes::PointValue gap = [](double x) -> std::optional<double> {
+        if (x * x < 1e-6) return std::nullopt;
+        return std::sqrt(x * x - 1e-6);
+    };
+    EXPECT_FALSE(kes::one_root(-1e-3, 1e-3, 0.01, gap));
 }
 
 TEST(NleSolveRules, SystemConvergence)

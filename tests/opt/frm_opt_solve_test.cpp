@@ -546,6 +546,19 @@ TEST_F(FrmOptSolve, TheLightIsGreenOnlyForAProblemThatCanBeSolved)
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages[0].text.startsWith("Target Function Error.\rSyntax Error: "));
     EXPECT_EQ(kes::opt_solution_count, solutions);
+
+    // A target typed as a comparison is 0 wherever it fails: the light is red before F5, which
+    // says what to write.
+    dialogs.messages.clear();
+    w->txtTarget->setPlainText("x^2 == 4");
+    w->txtTarget_LostFocus();
+    EXPECT_EQ(w->traffic_light(), "traffic_red");
+    w->mnuSolutionItem(1)->trigger();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.endsWith("to make x^2 equal 4, minimise (x^2 - 4)^2"))
+        << dialogs.messages[0].text.toStdString();
+    EXPECT_EQ(kes::opt_solution_count, solutions);
+    EXPECT_TRUE(reports().empty());
 }
 
 }  // namespace

@@ -60,7 +60,11 @@ TEST(OptAnalysis, SetsPanelsAndCompletenessFollowTheRows)
         // The target keeps its inner blanks: a conditional parses, "or" stays an operator.
         {"conditional target", {"x(0) = 1", "y(0) = 2"}, "if x > 1 then x else y", {"x", "y"}, {}, {"x", "y"}, {},
          true, ""},
-        {"or between two names", {"a(0) = 1", "b(0) = 0"}, "a or b", {"a", "b"}, {}, {"a", "b"}, {}, true, ""},
+        {"or between two names", {"a(0) = 1", "b(0) = 0"}, "(a or b) + a^2", {"a", "b"}, {}, {"a", "b"}, {}, true,
+         ""},
+        // A comparison inside the target, in a condition or as an explicit value stays valid.
+        {"comparisons inside", {"x(0) = 1", "p = x > 2"}, "(x > 1)*(x - 1)^2 + p + x^2", {"x"}, {"p"}, {"x", "p"}, {},
+         true, ""},
     };
     for (const Case& c : cases) {
         const OptAnalysis a = analyse(c.rows, c.target);
@@ -92,6 +96,35 @@ TEST(OptAnalysis, ASyntaxErrorEndsTheAnalysisWithItsBoxText)
 
     // An empty target never passes, so the window keeps what it showed before.
     EXPECT_FALSE(analyse({"x(0) = 1"}, "  ").checked);
+}
+
+TEST(OptAnalysis, ATargetWrittenAsAComparisonOrAnEquationIsRefusedWithTheFormToWrite)
+{
+    const QString one_or_zero =
+        ", is a comparison: it is 1 where it holds and 0 where it does not, so it has no minimum to find. ";
+    const QString quantity = "The target is the quantity to minimise, without a comparison at its top (inside it one "
+                             "may stand, as in (x > 3)*(x - 3)^2, a penalty for x above 3).";
+    const struct {
+        const char* what;
+        QString target;
+        QString failure;
+    } cases[] = {
+        {"==", "x^2 == 4",
+         "The target, x^2 == 4" + one_or_zero + "The target is the expression to minimise: to make x^2 equal 4, minimise "
+                                               "(x^2 - 4)^2"},
+        {"=", "x^2 = 4 + y",
+         "Syntax Error: '=' cannot stand in the target, the expression to minimise: to make x^2 equal 4 + y, minimise "
+         "(x^2 - (4 + y))^2"},
+        {"a name for the target", "f = (x - 1)^2 + y^2",
+         "Syntax Error: '=' cannot stand in the target: it is the expression to minimise alone. Write (x - 1)^2 + y^2"},
+        {"<", "x < 3", "The target, x < 3" + one_or_zero + quantity},
+        {"or", "x or y", "The target, x or y" + one_or_zero + quantity},
+    };
+    for (const auto& c : cases) {
+        const OptAnalysis a = analyse({"x(0) = 1", "y(0) = 2"}, c.target);
+        EXPECT_FALSE(a.checked) << c.what;
+        EXPECT_EQ(a.failure, "Target Function Error.\r" + c.failure) << c.what;
+    }
 }
 
 TEST(OptAnalysis, TheSummaryListsEverySetAndWarnsOfUndefinedNames)

@@ -1,0 +1,208 @@
+// The textbook equations and systems of tests/fixtures/ordinary, solved by every method the window
+// offers: their answers come from an independent source, so a change to a solver, a check or the
+// range search that turns one of them from right to told or false shows here.
+
+#include "tests/nle/nle_test_support.h"
+
+#include "app/basMain_Kes.h"
+#include "expr/RuntimeError.h"
+#include "expr/clsParse.h"
+#include "nle/NleSolve.h"
+#include "numerics/NR_Hooks.h"
+#include "numerics/NR_NLE.h"
+#include "numerics/NR_Public.h"
+
+#include <QFile>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+const char* const kMethodNames[] = {"fastnewt", "safenewt", "safebroydn", "constrained"};
+
+// "equation | guess | lower | upper | roots in the range, comma-separated | tolerance"
+struct OrdinaryEquation {
+    QString equation;
+    QString guess, lower, upper;
+    std::vector<double> roots;
+    double tolerance = 0;
+};
+
+// "problem NAME", "root X1 X2 ..." per known root, "row f(NAME) = EXPR" with its "guess", "end".
+struct OrdinarySystem {
+    QString name;
+    std::vector<std::vector<double>> roots;
+    std::vector<kes::NleRow> rows;
+};
+
+QStringList fixture_lines(const char* file)
+{
+    QFile in(QStringLiteral(KES_FIXTURES_DIR "/ordinary/") + QLatin1String(file));
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    QStringList lines;
+    QTextStream stream(&in);
+    while (!stream.atEnd()) {
+        const QString line = stream.readLine().trimmed();
+        if (!line.isEmpty() && !line.startsWith(u'#')) lines << line;
+    }
+    return lines;
+}
+
+std::vector<OrdinaryEquation> ordinary_equations()
+{
+    std::vector<OrdinaryEquation> equations;
+    for (const QString& line : fixture_lines("equations.txt")) {
+        const QStringList fields = line.split(u'|');
+        if (fields.size() != 6) continue;
+        OrdinaryEquation e{fields[0].trimmed(), fields[1].trimmed(), fields[2].trimmed(), fields[3].trimmed(), {},
+                           fields[5].trimmed().toDouble()};
+        for (const QString& root : fields[4].split(u',')) e.roots.push_back(root.trimmed().toDouble());
+        equations.push_back(e);
+    }
+    return equations;
+}
+
+std::vector<OrdinarySystem> ordinary_systems()
+{
+    std::vector<OrdinarySystem> systems;
+    OrdinarySystem current;
+    for (const QString& line : fixture_lines("systems.txt")) {
+        const QString word = line.section(u' ', 0, 0);
+        const QString rest = line.section(u' ', 1).trimmed();
+        if (word == QLatin1String("problem")) {
+            current = {rest, {}, {}};
+        } else if (word == QLatin1String("root")) {
+            std::vector<double> root;
+            for (const QString& value : rest.split(u' ', Qt::SkipEmptyParts)) root.push_back(value.toDouble());
+            current.roots.push_back(root);
+        } else if (word == QLatin1String("row")) {
+            current.rows.push_back({rest, {}, {}});
+        } else if (word == QLatin1String("guess") && !current.rows.empty()) {
+            current.rows.back().guess = rest;
+        } else if (word == QLatin1String("end")) {
+            systems.push_back(current);
+        }
+    }
+    return systems;
+}
+
+// Within the file's tolerance of the root, relative to the root's size where it exceeds 1.
+bool near_root(double value, double root, double tolerance)
+{
+    return std::fabs(value - root) <= tolerance * std::max(std::fabs(root), 1.0);
+}
+
+enum class Outcome { right, told, wrong };
+
+class NleOrdinaryProblems : public NleWindowTest {
+protected:
+    void SetUp() override
+    {
+        NleWindowTest::SetUp();
+        kes::install_numerics_hooks();
+    }
+    void TearDown() override
+    {
+        kes::set_message_hook(nullptr);
+        kes::set_progress_hook(nullptr);
+        NleWindowTest::TearDown();
+    }
+
+    kes::clsParse parser;
+};
+
+// Every root in the range listed, once, and nothing else; or nothing listed, as the window then
+// says.
+TEST_F(NleOrdinaryProblems, EveryEquationByEveryMethodOverItsRange)
+{
+    const std::vector<OrdinaryEquation> equations = ordinary_equations();
+    ASSERT_EQ(equations.size(), 17u);
+    int right = 0, told = 0, wrong = 0;
+    for (const OrdinaryEquation& e : equations) {
+        for (int method = 0; method <= 2; ++method) {
+            SCOPED_TRACE(e.equation.toStdString() + " by " + kMethodNames[method]);
+            kes::NleSolveInput input;
+            input.rows = {{QStringLiteral("f(x) = ") + e.equation, e.guess, {}}};
+            input.method = method;
+            input.method_text = QLatin1String(kMethodNames[method]);
+            input.lower_text = e.lower;
+            input.upper_text = e.upper;
+            kes::nr_error_message.clear();
+            const kes::NleSearchResult result = kes::nle_search(input, parser);
+            ASSERT_TRUE(result.completed);
+            std::vector<int> times_listed(e.roots.size());
+            std::ostringstream listed;
+            bool false_root = false;
+            for (const kes::NleSearchResult::Root& root : result.roots) {
+                listed << ' ' << root.value;
+                bool matched = false;
+                for (std::size_t k = 0; k < e.roots.size(); ++k) {
+                    if (!near_root(root.value, e.roots[k], e.tolerance)) continue;
+                    ++times_listed[k];
+                    matched = true;
+                }
+                false_root = false_root || !matched;
+            }
+            const bool all_once = std::all_of(times_listed.begin(), times_listed.end(), [](int n) { return n == 1; });
+            const Outcome outcome = result.roots.empty() ? Outcome::told
+                                    : (all_once && !false_root) ? Outcome::right
+                                                                : Outcome::wrong;
+            right += outcome == Outcome::right;
+            told += outcome == Outcome::told;
+            wrong += outcome == Outcome::wrong;
+            EXPECT_EQ(outcome, Outcome::right) << "listed:" << listed.str();
+        }
+    }
+    std::cout << "ordinary equations: " << right << " right, " << told << " told, " << wrong << " false\n";
+}
+
+// A system solved from its guesses: at one of its roots, or told that it did not converge.
+TEST_F(NleOrdinaryProblems, EverySystemByEveryMethodFromItsGuesses)
+{
+    const std::vector<OrdinarySystem> systems = ordinary_systems();
+    ASSERT_EQ(systems.size(), 14u);
+    int right = 0, told = 0, wrong = 0;
+    std::ostringstream told_runs;
+    for (const OrdinarySystem& s : systems) {
+        for (int method = 0; method <= 3; ++method) {
+            SCOPED_TRACE(s.name.toStdString() + " by " + kMethodNames[method]);
+            kes::NleSolveInput input;
+            input.rows = s.rows;
+            input.method = method;
+            input.method_text = QLatin1String(kMethodNames[method]);
+            kes::nr_error_message.clear();
+            kes::NleSystemResult result;
+            try {
+                result = kes::nle_system_solve(input, parser);
+            } catch (const kes::RuntimeError&) {
+                ++told;  // the method's own numerical error, told in its box
+                told_runs << ' ' << s.name.toStdString() << '/' << kMethodNames[method];
+                continue;
+            }
+            ASSERT_TRUE(result.completed);
+            std::ostringstream reached;
+            bool at_a_root = false;
+            for (const std::vector<double>& root : s.roots) {
+                bool all = root.size() == result.implicit_rows.size();
+                for (std::size_t k = 0; all && k < root.size(); ++k)
+                    all = std::fabs(result.implicit_rows[k].value - root[k]) <= 1e-6 * std::fabs(root[k]) + 1e-10;
+                at_a_root = at_a_root || all;
+            }
+            for (const kes::ImplicitValues& row : result.implicit_rows) reached << ' ' << row.value;
+            const Outcome outcome = !result.converged ? Outcome::told : at_a_root ? Outcome::right : Outcome::wrong;
+            right += outcome == Outcome::right;
+            told += outcome == Outcome::told;
+            wrong += outcome == Outcome::wrong;
+            if (outcome == Outcome::told) told_runs << ' ' << s.name.toStdString() << '/' << kMethodNames[method];
+            EXPECT_NE(outcome, Outcome::wrong) << "reached:" << reached.str();
+        }
+    }
+    std::cout << "ordinary systems: " << right << " right, " << told << " told (" << told_runs.str() << " ), " << wrong
+              << " false\n";
+}
+
+}  // namespace
