@@ -735,11 +735,12 @@ NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser)
     bool last_attempt_failed = false;
     // Solves from `start` and keeps the result when it is a new root. A failure the solver
     // raises drops that candidate, except the fallback's, which ends the search. An evaluation
-    // failure is told in its box for a sign change between samples and for the fallback; a start
-    // found between the samples (near where f may be undefined) is only a try, and drops quietly,
-    // as does a result it leads out of the search range.
+    // failure is told in its box for the fallback, and handed back for a sign change between
+    // samples (which tells it when its second start finds nothing either); a start found between
+    // the samples (near where f may be undefined) is only a try, and drops quietly, as does a
+    // result it leads out of the search range. The evaluation failure's message, or "".
     enum class Start { sign_change, between_samples, fallback };
-    const auto solve_and_accept = [&](double start, Start kind) {
+    const auto solve_and_accept = [&](double start, Start kind) -> std::string {
         const bool fallback = kind == Start::fallback;
         nle_values(1) = check_finite(start);
         eval_error_reported = false;
@@ -750,13 +751,12 @@ NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser)
             if (fallback || !is_solver_failure(error)) throw;
             last_attempt_failed = false;
             nr_error_message.clear();  // no later box is to show this candidate's message
-            return;
+            return {};
         }
         last_attempt_failed = eval_error_reported;
         if (eval_error_reported) {
-            if (kind != Start::between_samples)
-                show_evaluation_failure(QString::fromStdString(eval_error_message), false);
-            return;
+            if (fallback) show_evaluation_failure(QString::fromStdString(eval_error_message), false);
+            return kind == Start::sign_change ? eval_error_message : std::string();
         }
         // A root confirmed by the check's own Newton steps is shown where they led.
         const NleEnd end = judge_solver_end(run.end, nle_values, nle_fvec, 1);
@@ -768,13 +768,35 @@ NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser)
         // A start between the samples looks for a root that lies there; one it leads out of the
         // range (by more than the step tolerance, within which a root at a bound is placed) is
         // none of those asked for.
-        if (kind == Start::between_samples && !within_range(r)) return;
-        if (judge_root(r, end, sum, accepted, same_root) != RootVerdict::Accepted) return;
+        if (kind == Start::between_samples && !within_range(r)) return {};
+        if (judge_root(r, end, sum, accepted, same_root) != RootVerdict::Accepted) return {};
         accepted.push_back(r);
         NleSearchResult::Root root{r, residual, {}};
         x(1) = r;
         explicit_values.eval_explicit_at(x, root.explicit_values);
         result.roots.push_back(std::move(root));
+        return {};
+    };
+    // A sign change between samples a and b holds a root (or a pole). The solver starts in the
+    // middle of the interval; where that run lists no root between a and b (it ended at a root
+    // listed before, left f's domain, or went astray on a steep or curved stretch), it starts
+    // again from within the bracket narrowed by halving, where a method holds to the root
+    // bracketed. The first run's evaluation failure is told only when the second finds nothing.
+    const auto solve_sign_change = [&](int a, int b) {
+        const double low = std::min(xs(a), xs(b));
+        const double high = std::max(xs(a), xs(b));
+        const auto listed_between = [&] {
+            return std::any_of(accepted.begin(), accepted.end(), [&](double r) {
+                return r >= low - settings.tolx * std::max(std::fabs(low), 1.0) &&
+                       r <= high + settings.tolx * std::max(std::fabs(high), 1.0);
+            });
+        };
+        const std::string failure = solve_and_accept(lower + (a + 0.5) * span / kScanPoints, Start::sign_change);
+        if (listed_between()) return;
+        solve_and_accept(start_inside(xs(a), fs(a), xs(b), f_at), Start::between_samples);
+        if (failure.empty() || listed_between()) return;
+        show_evaluation_failure(QString::fromStdString(failure), false);
+        last_attempt_failed = true;
     };
 
     {
@@ -801,8 +823,7 @@ NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser)
             }
             if (i == kScanPoints) continue;
             if (usable(i) && usable(i + 1)) {
-                if (opposite_signs(fs(i), fs(i + 1)))
-                    solve_and_accept(lower + (i + 0.5) * span / kScanPoints, Start::sign_change);
+                if (opposite_signs(fs(i), fs(i + 1))) solve_sign_change(i, i + 1);
             } else if (usable(i) != usable(i + 1)) {
                 // A sample where f cannot be evaluated beside one where it can: a root may lie
                 // between the one that can and the limit of f's domain.

@@ -425,6 +425,8 @@ constexpr double kDifferenceOfStep = 0.1;
 // No quotient's step goes below this, relative to max(|x(j)|, 1): below it a quotient of a smooth
 // function keeps fewer than six digits (eps / 1e-10 is 2e-6).
 constexpr double kSmallestDifference = 1e-10;
+// A quotient step that leaves f's domain is taken again this many times shorter.
+constexpr double kShorterDifference = 16.0;
 // Newton steps that shrink by this ratio or less approach a limit: at a root of multiplicity m by
 // (m - 1) / m (0.933 at m = 15, 0.98 at m = 50), at a regular root far faster. Beside an asymptote
 // they stay as large (a ratio of 1 to within the quotients' error, about 1e-9) and beside a pole
@@ -475,18 +477,28 @@ bool central_jacobian(const Vec& x, int n, double eta, Mat& jacobian)
     Vec behind(n);
     for (int j = 1; j <= n; ++j) {
         const double temp = x(j);
-        const double h = eta * dmax(std::fabs(temp), 1.0);
-        point(j) = check_finite(temp + h);
-        const double up = point(j) - temp;
-        eval_nle(point, ahead);
-        point(j) = check_finite(temp - h);
-        const double down = temp - point(j);
-        eval_nle(point, behind);
-        point(j) = temp;
-        if (eval_error_reported)
-            return false;
-        for (int i = 1; i <= n; ++i)
-            jacobian(i, j) = checked_div(ahead(i) - behind(i), up + down);
+        const double scale = dmax(std::fabs(temp), 1.0);
+        double h = eta * scale;
+        // A quotient step that leaves f's domain (a root beside the edge of a square root or a
+        // logarithm) is taken again shorter, down to the shortest a quotient is fit for.
+        for (;;) {
+            point(j) = check_finite(temp + h);
+            const double up = point(j) - temp;
+            eval_nle(point, ahead);
+            point(j) = check_finite(temp - h);
+            const double down = temp - point(j);
+            eval_nle(point, behind);
+            point(j) = temp;
+            if (!eval_error_reported) {
+                for (int i = 1; i <= n; ++i)
+                    jacobian(i, j) = checked_div(ahead(i) - behind(i), up + down);
+                break;
+            }
+            h /= kShorterDifference;
+            if (h < kSmallestDifference * scale)
+                return false;
+            eval_error_reported = false;
+        }
     }
     return true;
 }

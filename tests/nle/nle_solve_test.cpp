@@ -407,6 +407,10 @@ TEST_F(NleSolve, RangeSearchFindsRootsThatTouchZeroLieCloserThanItsSamplesOrBesi
         {"ln beside its domain", "f(x) = (ln(x) + 6)*(x - 0.5)", "0.5", "0", "1", {std::exp(-6.0), 0.5}},
         {"an undefined stretch inside", "f(x) = (sqrt(x^2 - 1) - 0.1)*(x - 1.5)", "0", "-2", "2",
          {-std::sqrt(1.01), std::sqrt(1.01), 1.5}},
+        // A steep root: from the middle of its sample interval a Newton step leaves f's domain or
+        // overshoots far; within the bracket narrowed it holds to the root.
+        {"sqrt beside its domain, steep", "f(x) = sqrt(x) - 0.001", "0.5", "0", "1", {1e-6}},
+        {"arctan, steep beside another root", "f(x) = arctan(1000*(x - 1))*(x + 1)", "0", "-2", "3", {-1, 1}},
         // One root reached from many samples is listed once.
         {"sin(x) over one root", "f(x) = sin(x)", "0.5", "-1", "1", {0}},
         {"x^2", "f(x) = x^2", "0.5", "-1", "1", {0}},
@@ -566,9 +570,10 @@ TEST_F(NleSolve, RootsFoundStandWhenALaterBracketFails)
         // The sign change at the pole 1 is a bracket without a root, where the evaluation fails;
         // the root 0.5 was accepted before.
         {"evaluation failure", "f(x) = 1/(x-1) + 2", "2", 150, {"Expression evaluation error"}, 0.5},
-        // Newton needs more iterations than allowed at the triple root 7: that bracket's
-        // numerical error drops it, and the search goes on.
-        {"numerical error", "f(x) = (x - 2) * (x - 7)^3", "10", 3, {}, 2},
+        // The sign change at the pole 7 holds no root: Newton needs more iterations than allowed
+        // beside it, from the middle of the interval and from within the bracket narrowed; that
+        // bracket's numerical error drops it, and the search goes on.
+        {"numerical error", "f(x) = (x - 2) / (x - 7)", "10", 3, {}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
