@@ -660,7 +660,6 @@ constexpr int kMostReportDigits = kSignificantDigits;
 // The fixed form runs from 0.001 up to the numbers of eight whole digits; 0.001 itself is fixed.
 constexpr int kLowestFixedExponent = -3;
 constexpr int kHighestFixedExponent = kReportDigits - 1;
-constexpr int kReportFieldWidth = 10;
 
 // x in the report number field with `digits` significant digits (trailing zeros dropped): a sign
 // character, then the number in the fixed form from 0.001 up to the numbers of eight whole digits
@@ -685,7 +684,7 @@ QString report_number_field(double x, int digits)
             append_exponent(g, text);
     }
     const QString number = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-    return ((x < 0 ? u'-' : u' ') + number).leftJustified(kReportFieldWidth, u' ');
+    return ((x < 0 ? u'-' : u' ') + number).leftJustified(kReportNumberWidth, u' ');
 }
 
 }  // namespace

@@ -67,9 +67,12 @@ double round_half_even(double x);
 // size (trailing zeros dropped), then blanks up to 10 characters. The fixed form runs from 0.001
 // up to the numbers of eight whole digits ("101382.55", "0.0012345678", "10000"); beyond, the
 // exponent form with at least two exponent digits ("1.2345679E+09", "1.0E-05"). The field is 10
-// characters for most numbers and up to 15 for the longest (a table keeps its columns straight
-// with number_column of basReport).
+// characters for most numbers and up to 15 for the longest: a table keeps its columns straight
+// with number_column of basReport.
 QString format_number(double x);
+// The width of format_number's field for most numbers, and for the longest ("-1.2345679E-100").
+inline constexpr int kReportNumberWidth = 10;
+inline constexpr int kLongestReportNumberWidth = 15;
 
 // format_number of a value printed beside its half-width (a confidence interval): as many more
 // digits as reach the half-width's second digit (at most 15), so that the value is never shown

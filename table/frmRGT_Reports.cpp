@@ -45,25 +45,22 @@ QString matrix_block(const QString& heading, const Mat& m, int rows, int cols)
 }
 
 // The determinant in the report's number field. One beyond the range of a double (the product of
-// many small or large pivots) is written from its decimal mantissa and power in format_number's
-// exponent pattern, with as many exponent digits as it needs, rather than lost as 0 or an
-// overflow.
+// many small or large pivots) is written from its decimal mantissa and power as format_number
+// writes its exponent form (eight significant digits), with as many exponent digits as it needs,
+// rather than lost as 0 or an overflow.
 QString determinant_text(const ScaledLU& factors)
 {
     if (const std::optional<double> value = determinant_value(factors)) return format_number(*value);
     const DecimalPower d = scaled_lu_determinant(factors);
-    const auto written = [&](const QString& pattern) {
-        QString mantissa = format_pattern(std::fabs(d.mantissa), pattern);
-        long long exponent = d.exponent;
-        if (mantissa.startsWith(QStringLiteral("10"))) {  // 9.9996 rounded up
-            mantissa = format_pattern(1.0, pattern);
-            ++exponent;
-        }
-        return mantissa + u'E' + (exponent < 0 ? u'-' : u'+') +
-               QString::number(std::llabs(exponent)).rightJustified(2, u'0');
-    };
-    QString text = written(QStringLiteral("0.0##"));
-    if (text.size() > 9) text = written(QStringLiteral("0.0#"));
+    const QString pattern = QStringLiteral("0.0######");
+    QString mantissa = format_pattern(std::fabs(d.mantissa), pattern);
+    long long exponent = d.exponent;
+    if (mantissa.startsWith(QStringLiteral("10"))) {  // 9.99999996 rounded up
+        mantissa = format_pattern(1.0, pattern);
+        ++exponent;
+    }
+    const QString text = mantissa + u'E' + (exponent < 0 ? u'-' : u'+') +
+                         QString::number(std::llabs(exponent)).rightJustified(2, u'0');
     return (d.mantissa < 0 ? u'-' : u' ') + text.leftJustified(9, u' ');
 }
 

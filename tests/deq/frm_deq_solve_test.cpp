@@ -880,7 +880,7 @@ TEST_F(DeqReportBody, GoldenWithSummaryEquationsAndIndependentVariable)
         R"( {\f6\cf1 {\ul Variable}     {\ul initial value}  {\ul minimal value}  {\ul maximal value}  {\ul final value}}\par )"
         R"( {\f6 t              0              0              1             1        }\par )"
         R"( {\f6 y              1             -0.25           3            -0.25     }\par )"
-        R"( {\f6 temperature1   20             4.0E-04        1.235E+04     4.0E-04  }\par )"
+        R"( {\f6 temperature1   20             4.0E-04        12345.5       4.0E-04  }\par )"
         R"( {\f6 k              2              2              2             2        }\par )"
         R"(\par {\b\cf1\f5\fs20\ul ODE Report (RKF45)}\par \par )"
         R"({\cf1  Differential equations as entered by the user}\par )"

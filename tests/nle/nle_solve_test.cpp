@@ -547,6 +547,33 @@ TEST_F(NleSolve, NamesThatDifferStayDifferentInTheValueTable)
         << last_report().toStdString();
 }
 
+// An ideal-gas pressure above 10000 keeps the digits a value below 10000 has (P = nRT/V =
+// 101382.549 Pa), and a number that needs more room widens its own column and moves the headings
+// after it, so the rows stay under their headings.
+TEST_F(NleSolve, AnIdealGasPressureKeepsItsDigitsAndTheColumnsStayStraight)
+{
+    put_rows({{"f(P) = P*V - n*R*T", "1e5"},
+              {"f(V) = V - 0.0224", "0.02"},
+              {"n = 1", "n.a."},
+              {"R = 8.314", "n.a."},
+              {"T = 273.15", "n.a."},
+              {"N = n*6.02214076E23", "n.a."}});
+    window->cmbMethod->setCurrentIndex(safenewt);
+    grid().setFocus();
+    kes::test::press_key(QApplication::focusWidget(), Qt::Key_F5);
+    ASSERT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+    const QString report = last_report();
+    // N's 14 characters widen the value column by 4.
+    EXPECT_TRUE(report.contains(R"({\cf1\f6  \ul Variable      Value           f(x)       Ini Guess}\par )")) << report.toStdString();
+    const qsizetype p_row = report.indexOf(R"({\f6  P        )");
+    ASSERT_GE(p_row, 0);
+    const QString row = report.mid(p_row, report.indexOf(u'}', p_row) + 1 - p_row);
+    EXPECT_TRUE(row.startsWith(R"({\f6  P           101382.55       )")) << row.toStdString();
+    EXPECT_TRUE(row.endsWith(R"(    100000   })")) << row.toStdString();
+    EXPECT_TRUE(report.contains(R"({\f6  N           6.0221408E+23}\par )")) << report.toStdString();
+    EXPECT_TRUE(report.contains(R"({\f6  V           0.0224        )")) << report.toStdString();
+}
+
 // A name no variable may have, in a file: its guess and range lines still find their rows, and
 // F5 says what is wrong instead of doing nothing.
 TEST_F(NleSolve, AFileWithANameNoVariableMayHaveIsReadAndF5SaysWhy)
@@ -646,6 +673,8 @@ TEST_F(NleSolve, SystemsWithoutARootAreNotReportedAsConverged)
          {{"mnewt_n", 4}, {"mnewt_tolx", 0}}, false},
         {"mnewt converges", {{"f(x) = x^2 - 4", "1"}, {"f(y) = y - x", "0"}}, fastnewt, {}, true},
     };
+    // The table's header up to its first number column, which widens for a long number.
+    const QString table_start = QString::fromLatin1(kes::kSolutionTableHeader).section(QStringLiteral("Value"), 0, 0) + "Value";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         kes::init_settings(false);
@@ -656,7 +685,7 @@ TEST_F(NleSolve, SystemsWithoutARootAreNotReportedAsConverged)
         const QString report = last_report();
         EXPECT_LT(kes::residual_sum(kes::nle_fvec, 2), 2);
         EXPECT_EQ(report.contains(QStringLiteral(R"({\b\cf1\f5\fs21\ul NLES Solution }\par \par )") +
-                                  kDidNotConverge + QLatin1String(kes::kSolutionTableHeader)),
+                                  kDidNotConverge + table_start),
                   !c.converged);
         EXPECT_EQ(report.contains("Solution did not converge"), !c.converged);
     }

@@ -507,7 +507,9 @@ TEST_F(RegressionTab, AnIllConditionedPolynomialIsFittedAndAnUndeterminedOneRefu
         const QString name = QStringLiteral(" a%1").arg(k) + QString(10 - QString::number(k).size(), u' ');
         const qsizetype at = rtf.indexOf(name);
         ASSERT_GE(at, 0) << name.toStdString();
-        const double shown = kes::leading_number(rtf.mid(at + name.size(), 10));
+        // The sign character, then the number up to the next blank.
+        const QString field = rtf.mid(at + name.size(), kes::kLongestReportNumberWidth + 2);
+        const double shown = kes::leading_number(field.left(field.indexOf(u' ', 1)));
         const double certified = filip.certified.at("B" + std::to_string(k));
         const double display_rounding = std::fabs(kes::leading_number(kes::format_number(certified)) - certified);
         EXPECT_NEAR(shown, certified, display_rounding + 2e-7 * std::fabs(certified)) << name.toStdString();

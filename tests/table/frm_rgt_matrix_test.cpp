@@ -218,11 +218,11 @@ TEST_F(FrmRgtMatrix, RankDeterminantInverseAndWarningAgree)
         QString inverse_warning;
     } cases[] = {
         {"Hilbert 10", coefficients(kes::testing::hilbert_case(10)), true,
-         R"(Rank [A] =  10       \par Trace[A] =  2.1332555\par Deter[A] =  2.164E-53\par \par )" +
+         R"(Rank [A] =  10       \par Trace[A] =  2.1332555\par Deter[A] =  2.1643203E-53\par \par )" +
              warning.arg("1.8E+13").arg(14),
          warning.arg("1.8E+13").arg(14)},
         {"d = 1e-10", {{"1", "1"}, {"1", "1.0000000001"}}, true,
-         R"(Rank [A] =  2        \par Trace[A] =  2        \par Deter[A] =  1.0E-10  \par \par )" +
+         R"(Rank [A] =  2        \par Trace[A] =  2        \par Deter[A] =  1.0000001E-10\par \par )" +
              warning.arg("4.0E+10").arg(11),
          warning.arg("4.0E+10").arg(11)},
         {"determinant underflows", {{"1e-200", "0"}, {"0", "1e-200"}}, true,
