@@ -102,6 +102,20 @@ TEST(PolynomialReport, LinearThroughTheOriginAndTwoDigitIndexes)
     EXPECT_TRUE(big.contains(QStringLiteral(" a10         0        ")));
 }
 
+// A value whose half-width is finer than its eighth digit shows the digits down to the half-width
+// (up to the 15 a double holds); its column widens and moves the confidence heading.
+TEST(PolynomialReport, AValueIsShownDownToItsHalfWidthAndItsColumnWidens)
+{
+    const QString block = kes::report_polynomial_block(1, true, QStringLiteral("y"), QStringLiteral("x"),
+                                                       Vec{1234567.891234567, 2}, Vec{3e-7, 1e-8}, 5, kFigures, {});
+    EXPECT_TRUE(block.contains(lines({
+        R"({\cf1\f6  {\ul Variable}    {\ul   Value  }           {\ul 95% confidence} }  )",
+        R"({\f6  a0          1234567.89123457       3.0E-07  )",
+        R"( a1          2                      1.0E-08  )",
+    })))
+        << block.toStdString();
+}
+
 TEST(PolynomialReport, ZeroCoefficientTakesTheBlankSeparator)
 {
     kes::PolynomialExtras extras;

@@ -364,6 +364,27 @@ TEST_F(RegressionTab, LinearWordingAndTheLineThroughTheOrigin)
     EXPECT_NEAR(formula_value(formula, {{"x", 1}}), 29.5 / 14, 1e-6);
 }
 
+// A line through pressures near 101325 Pa: its intercept keeps the digits a number below 10000
+// has, so it is not shown coarser than its half-width beside it. The reference is the exact least
+// squares (in fractions) with the table's t of 8 degrees of freedom, 2.306.
+TEST_F(RegressionTab, AnInterceptAboveTenThousandIsShownToItsHalfWidth)
+{
+    table({"h", "p"}, {{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"},
+                       {"101325.3", "101313.01", "101301.21", "101289.33", "101277.08", "101265.04", "101253.35",
+                        "101241.14", "101229.25", "101217.1"}});
+    show_tab(1);
+    part->lstPolDegree->setFocus();
+    kes::test::press_key(part->lstPolDegree, Qt::Key_F5);
+    ASSERT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+    ASSERT_EQ(reports().size(), 1);
+    const QString rtf = reports().first()->txtSolution->rtf_text();
+    // a0 = 101325.1932727 +- 0.17767396, a1 = -12.00272727 +- 0.033281382: the half-widths'
+    // column as wide as its widest number.
+    EXPECT_TRUE(rtf.contains(QStringLiteral(R"({\f6  a0          101325.19       0.17767396 \par )"
+                                            R"( a1         -12.002727       0.033281382\par })")))
+        << rtf.toStdString();
+}
+
 TEST_F(RegressionTab, AStoredModelColumnIsOfferedAsDataAndTheNextStoreGoesElsewhereOrAsks)
 {
     table({"x", "y", "m", "n", "note"}, {{"1", "2", "3", "4"}, {"3", "5", "7", "9"}, {}, {}, {"a", "b"}});
