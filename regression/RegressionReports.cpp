@@ -216,13 +216,12 @@ QString polynomial_report_document(const QString& caption_base, const QString& t
 
 QString polynomial_graph_function(const Vec& coefficients, int degree, bool free_parameter)
 {
-    const QString coefficient_pattern = QStringLiteral("0.0000000000E-0");
     QString text;
     const int first = free_parameter ? 0 : 1;
     for (int j = first; j <= degree; ++j) {
         const double a = coefficients(j - first + 1);
         if (j > first) text += a < 0 ? QStringLiteral(" ") : QStringLiteral(" + ");
-        text += j == 0 ? format_pattern(a, QStringLiteral("0.000E-00")) : format_pattern(a, coefficient_pattern);
+        text += full_number_text(a);
         if (j == 1) text += QStringLiteral("*x");
         if (j > 1) text += QStringLiteral("*x^%1").arg(j);
     }

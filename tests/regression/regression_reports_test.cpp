@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -257,13 +259,30 @@ TEST(PolynomialGraphFunction, PatternsAndSeparators)
         bool free;
         const char* text;
     } cases[] = {
-        {{1.23456, -2, 0.5}, 2, true, "1.235E00 -2.0000000000E0*x + 5.0000000000E-1*x^2"},
-        {{-0.001, 3}, 1, true, "-1.000E-03 + 3.0000000000E0*x"},
-        {{2, -1}, 2, false, "2.0000000000E0*x -1.0000000000E0*x^2"},
-        {{12345}, 1, false, "1.2345000000E4*x"},
+        {{1.23456, -2, 0.5}, 2, true, "1.23456 -2*x + 0.5*x^2"},
+        {{-0.001, 3}, 1, true, "-0.001 + 3*x"},
+        {{2, -1}, 2, false, "2*x -1*x^2"},
+        {{12345}, 1, false, "12345*x"},
+        // The intercept whole: cut to four digits, the line would be drawn 25 below the data.
+        {{101325.19327272728, -12.002727272727272}, 1, true, "101325.19327272728 -12.002727272727272*x"},
+        {{1.0 / 3, 1e-20, 2.5e300}, 2, true, "0.3333333333333333 + 1E-20*x + 2.5E+300*x^2"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(kes::polynomial_graph_function(c.a, c.degree, c.free), QString::fromUtf8(c.text));
+    for (const auto& c : cases) {
+        const QString text = kes::polynomial_graph_function(c.a, c.degree, c.free);
+        EXPECT_EQ(text, QString::fromUtf8(c.text));
+        // The curve the graph draws from it is the fitted polynomial.
+        kes::clsParse parser;
+        parser.modify_add_var_value("x", 2.0);
+        bool ok = false;
+        std::string message;
+        double value = 0;
+        parser.Solve_expression(text.toStdString(), ok, message, value);
+        ASSERT_TRUE(ok) << message;
+        double expected = 0;
+        const int first = c.free ? 0 : 1;
+        for (int j = first; j <= c.degree; ++j) expected += c.a(j - first + 1) * std::pow(2.0, j);
+        EXPECT_EQ(value, expected) << c.text;
+    }
 }
 
 TEST(ModelColumnFormulas, CarryEveryCoefficientInFull)
