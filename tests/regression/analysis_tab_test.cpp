@@ -165,6 +165,23 @@ TEST_F(AnalysisTab, ProposedValuesCarryTheWholeNumber)
     EXPECT_EQ(part->txtLowInteg->text(), QStringLiteral("0.30000000000000004"));
 }
 
+// A result above 10000 keeps the digits one below it has: pressures on a line, p = 101325 + 1.25 x,
+// interpolated and integrated exactly.
+TEST_F(AnalysisTab, AResultAboveTenThousandKeepsItsDigits)
+{
+    analysis_table({"0", "1", "2", "3", "4"}, {"101325", "101326.25", "101327.5", "101328.75", "101330"});
+    part->cmbInterpolationMethod->setCurrentIndex(2);  // LINEAR
+    part->txtIndepVal->setText(QStringLiteral("1.5"));
+    solve_page(0);
+    EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+    EXPECT_EQ(part->txtDepVal->text(), QStringLiteral(" 101326.88"));  // 101326.875, a tie away from zero
+    part->cmbIntegrationMethod->setCurrentIndex(1);  // SPLINE through points on a line: exact
+    part->txtLowInteg->setText(QStringLiteral("0"));
+    part->txtHighInteg->setText(QStringLiteral("3"));
+    solve_page(2);
+    EXPECT_EQ(part->txtIntegResult->text(), QStringLiteral(" 303980.63"));  // 3 * 101325 + 1.25 * 4.5
+}
+
 TEST_F(AnalysisTab, ARoutineThatStopsIsToldWithItsOwnMessageAndWhatToTry)
 {
     // y = 1 / x sampled symmetrically: the rational interpolation has a pole at 0, which the
