@@ -40,7 +40,7 @@ const std::vector<SettingLine>& setting_lines(int method)
                                                      {"Tolerance X ", "broydn_TOLX"},
                                                      {"Tolerance min", "broydn_TOLMIN"}};
     static const std::vector<SettingLine> constrained{{"Convergence tolerance ", "cnle_tol"},
-                                                      {"Maxumum # of iterations ", "cnle_maxiter"}};
+                                                      {"Maximum # of iterations ", "cnle_maxiter"}};
     static const std::vector<SettingLine> none;
     switch (method) {
     case 0: return fastnewt;

@@ -102,13 +102,13 @@ RegressionPart::RegressionPart(frmRGT& window)
       chkPolOrigin(check_box(QStringLiteral("Through origin "), false)),
       chkPolyInteg(check_box(QStringLiteral("Polynomial Integration"), false)),
       fraPolyInteg(new QGroupBox(QStringLiteral("Integration Boundaries"))),
-      lblPolyIntegx1(new QLabel(QStringLiteral("x1 = "))),
+      lblPolyIntegx1(new QLabel(QStringLiteral("from x = "))),
       txtPolyIntegx1(new QLineEdit),
-      lblPolyIntegx2(new QLabel(QStringLiteral("x1 = "))),
+      lblPolyIntegx2(new QLabel(QStringLiteral("to x = "))),
       txtPolyIntegx2(new QLineEdit),
       chkPolyDeriv(check_box(QStringLiteral("Polynomial Derivative"), false)),
       fraPolyDeriv(new QGroupBox(QStringLiteral("Derivative Point"))),
-      lblPolyDerivx(new QLabel(QStringLiteral("x1 = "))),
+      lblPolyDerivx(new QLabel(QStringLiteral("x = "))),
       txtPolyIntegx(new QLineEdit),
       cmbMLDepVar(new QComboBox),
       lstMLIndepVars(multi_select_list()),
@@ -258,7 +258,7 @@ void RegressionPart::build_analysis_tab()
 
     label(interpolation, QStringLiteral("Indep variable value"), 120, 330, 2000);
     place(txtIndepVal, interpolation, 2200, 300, 2000, 315);
-    label(interpolation, QStringLiteral("Calculated vaue"), 120, 790, 2000);
+    label(interpolation, QStringLiteral("Calculated value"), 120, 790, 2000);
     place(txtDepVal, interpolation, 2200, 760, 2000, 315);
     label(interpolation, QStringLiteral("Solve with"), 120, 1250, 2000);
     place(cmbInterpolationMethod, interpolation, 2200, 1220, 2000, 315);
@@ -487,9 +487,10 @@ void RegressionPart::cmbPolDepVar_Click() { fill_polynomial_degree_list(); }
 void RegressionPart::cmbPolIndepVar_Click()
 {
     fill_polynomial_degree_list();
+    // The bounds read as bounds of x: "x1 = " would read as a column of that name (C011 for C01).
     const QString x = cmbPolIndepVar->currentText();
-    lblPolyIntegx1->setText(x + QStringLiteral("1 = "));
-    lblPolyIntegx2->setText(x + QStringLiteral("2 = "));
+    lblPolyIntegx1->setText(QStringLiteral("from ") + x + QStringLiteral(" = "));
+    lblPolyIntegx2->setText(QStringLiteral("to ") + x + QStringLiteral(" = "));
     lblPolyDerivx->setText(x + QStringLiteral(" = "));
 }
 
@@ -675,7 +676,7 @@ void RegressionPart::validate_regression_input(QString& message, bool& ok) const
         require_column(cmbPolDepVar->currentText());
         require_column(cmbPolIndepVar->currentText());
         if (cmbPolDepVar->currentText() == cmbPolIndepVar->currentText())
-            fail(QStringLiteral("Dependent varible must not be the same as the independent variable."));
+            fail(QStringLiteral("Dependent variable must not be the same as the independent variable."));
         if (!lstPolDegree->selectionModel()->hasSelection())
             fail(QStringLiteral("User must select at least one polynomial degree."));
         if (chkPolyInteg->isChecked() && !(is_numeric_text(txtPolyIntegx1->text()) && is_numeric_text(txtPolyIntegx2->text())))
@@ -691,9 +692,9 @@ void RegressionPart::validate_regression_input(QString& message, bool& ok) const
             if (item->text() == cmbMLDepVar->currentText()) dependent_selected = true;
         }
         if (dependent_selected)
-            fail(QStringLiteral("Dependent varible must not be the same as any one of the independent variables."));
+            fail(QStringLiteral("Dependent variable must not be the same as any one of the independent variables."));
         if (lstMLIndepVars->selectedItems().isEmpty())
-            fail(QStringLiteral("User must select at least one independent variables."));
+            fail(QStringLiteral("User must select at least one independent variable."));
         break;
     }
     case 2: {

@@ -170,11 +170,15 @@ QString report_polynomial_block(int degree, bool free_parameter, const QString& 
             return sum;
         };
         const double value = antiderivative(leading_number(extras.x2_text)) - antiderivative(leading_number(extras.x1_text));
-        const QString integ = QStringLiteral(" Integ(") + y + u',' + x + QStringLiteral("1,") + x + QStringLiteral("2) = ");
+        // The bounds named as bounds of x: "x1" would read as a column of that name (C011 for C01).
+        const QString x1 = esc(extras.x1_text);
+        const QString x2 = esc(extras.x2_text);
+        const QString integ = QStringLiteral(" Integ(") + y + u',' + x + u')';
         block += QStringLiteral("{\\cf1  Analytical polynomial integration }  ") + kPar + u' ' + y + QStringLiteral(" = ") +
-                 listing(p, x) + kPar + integ + listing(q, x) + kPar + u' ' + x + QStringLiteral("(1) = ") +
-                 esc(extras.x1_text) + kPar + u' ' + x + QStringLiteral("(2) = ") + esc(extras.x2_text) + kPar + integ +
-                 QStringLiteral("{\\cf6 ") + F(value) + u'}' + kPar + kPar;
+                 listing(p, x) + kPar + integ + QStringLiteral(" = ") + listing(q, x) + kPar + QStringLiteral(" from ") + x +
+                 QStringLiteral(" = ") + x1 + kPar + QStringLiteral(" to ") + x + QStringLiteral(" = ") + x2 + kPar + integ +
+                 QStringLiteral(" from ") + x1 + QStringLiteral(" to ") + x2 + QStringLiteral(" = {\\cf6 ") + F(value) + u'}' +
+                 kPar + kPar;
     }
     if (extras.differentiate) {
         std::vector<std::pair<double, int>> d;

@@ -173,7 +173,7 @@ void frmRGT::solve_matrix(int index)
     case 4:
         if (b_rows_ != a_cols_) {
             error = QStringLiteral(
-                "The numberof rows in matrix B are not equal to the number of columns in matrix A");
+                "The number of rows in matrix B is not equal to the number of columns in matrix A");
             break;
         }
         c.redim(a_rows_, b_cols_);
@@ -207,7 +207,7 @@ void frmRGT::solve_matrix(int index)
         c_cols_ = c.cols();
         const QString b_block = matrix_block(QStringLiteral("{\\b\\cf6 [B] }"), matrix_b_, b_rows_, b_cols_);
         const char* headings[] = {"", "", "[C] = [A] + [B] ", "[C] = [A] - [B] ", "[C] = [A] x [B] ",
-                                  "[C] = transpose[A] ", "[C] = invers[A] "};
+                                  "[C] = transpose[A] ", "[C] = inverse[A] "};
         const QString c_block = matrix_block(QStringLiteral("{\\b\\cf6 ") + QLatin1String(headings[index]) + u'}',
                                              matrix_c_, c_rows_, c_cols_);
         body = a_block + (index <= 4 ? b_block : QString()) + c_block;

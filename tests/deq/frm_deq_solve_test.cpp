@@ -152,7 +152,7 @@ TEST_F(DeqSolve, FieldChecksComeFirstThenARunNeedsADifferentialEquation)
         {"t", "0", "ten", "Final integration data variable is empty or is not numeric\r<ten> is not a valid number.",
          MsgIcon::Critical, "Kestrane Guide"},
         {"t", " 0 ", "1e1", "No differential equations have been entered. Solution aborted.", MsgIcon::Exclamation,
-         "Kestrane Guide Guide"},
+         "Kestrane Guide"},
     };
     int count = 0;
     for (const auto& c : cases) {

@@ -19,7 +19,7 @@ QString version() { return QStringLiteral("5.1.230"); }
 
 using LeqSolve = LeqWindowTest;
 
-const char* const kSingular = "Error, Singular Matrix enetered !\rThe system has no unique solution: its equations "
+const char* const kSingular = "Error, Singular Matrix entered !\rThe system has no unique solution: its equations "
                               "are dependent, at least to the precision of their numbers.";
 
 TEST(LeqEquationText, TermsFollowTheCoefficientsAsTyped)

@@ -389,7 +389,7 @@ TEST_F(NleSolve, BoundsAreCheckedBeforeTheSearch)
     } cases[] = {
         {"abc", "10", "Lower boundary guess for NLE is not a valid number.\r<abc> is not a valid number."},
         {"0", "", "Upper boundary guess for NLE is not a valid number."},
-        {"2.5", "2.50", "Upper boundary guess is equall to Lower boundary guess."},
+        {"2.5", "2.50", "Upper boundary guess is equal to Lower boundary guess."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
@@ -623,7 +623,7 @@ TEST_F(NleSolve, ARedLightsF5SaysWhy)
     } cases[] = {
         {{{"f(x) = x - 1", "1"}}, "", "", "Lower boundary guess for NLE is not a valid number."},
         {{{"f(x) = x - 1", "1"}}, "0", "", "Upper boundary guess for NLE is not a valid number."},
-        {{{"f(x) = x - 1", "1"}}, "2", "2", "Upper boundary guess is equall to Lower boundary guess."},
+        {{{"f(x) = x - 1", "1"}}, "2", "2", "Upper boundary guess is equal to Lower boundary guess."},
         {{{"f(x) = x - k", "1"}}, "0", "5", "The variable k is used but not defined."},
         {{{"f(x) = x - k*m", "1"}}, "0", "5", "The variables k, m are used but not defined."},
         {{{"f(x) = x - a", "1"}, {"f(y) = y - 1", "1"}, {"a = 1", "n.a."}, {"a = 2", "n.a."}}, "", "",
@@ -891,7 +891,7 @@ TEST_F(NleSolve, ConstrainedSystemsShowTheirConditionsAndTheSolverStatus)
                                                    R"({\cf3\f6  [2] }y : %2\par \par )"
                                                    R"({\f6  }{\cf1\fs20 Settings }\par )"
                                                    R"({\f6  }Convergence tolerance \tab = 0\par )"
-                                                   R"({\f6  }Maxumum # of iterations \tab = %3\par )"
+                                                   R"({\f6  }Maximum # of iterations \tab = %3\par )"
                                                    R"({\f6  }# of iterations used\tab = )")
                                         .arg(flag_x, flag_y)
                                         .arg(c.maxiter)));
@@ -1020,7 +1020,7 @@ TEST(NleSolveRules, SettingsSectionOfEachMethod)
         {0, R"({\f6  }Tolerance X \tab = 1E-07\par {\f6  }Tolerance F \tab = 1E-07\par {\f6  }Max trials \tab = 150\par )"},
         {2, R"({\f6  }Max iterations \tab = 150\par {\f6  }eps \tab\tab = 1E-07\par {\f6  }Tolerance F\tab = 1E-07\par )"
             R"({\f6  }Tolerance X \tab = 1E-07\par {\f6  }Tolerance min\tab = 1E-07\par )"},
-        {3, R"({\f6  }Convergence tolerance \tab = 1E-07\par {\f6  }Maxumum # of iterations \tab = 150\par )"
+        {3, R"({\f6  }Convergence tolerance \tab = 1E-07\par {\f6  }Maximum # of iterations \tab = 150\par )"
             R"({\f6  }# of iterations used\tab = 42\par )"},
     };
     for (const Case& c : cases)

@@ -42,6 +42,9 @@ TEST_F(AnalysisTab, SetUpListsFilledColumnsAndDefaultsFromTheUnsortedRows)
     EXPECT_EQ(part->lblN->text(), QStringLiteral("N = 5"));
     EXPECT_EQ(part->lblDFDX->text(), QStringLiteral("d (y) / d x"));
     EXPECT_EQ(part->lblFDX->text(), QStringLiteral("y d x"));
+    QStringList labels;
+    for (const QLabel* label : part->sstAnalysis->widget(0)->findChildren<QLabel*>()) labels << label->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Calculated value"))) << labels.join(u'|').toStdString();
     EXPECT_EQ(part->txtIndepVal->text(), QStringLiteral("1"));  // row Int(5 / 2) = 2, before sorting
     EXPECT_EQ(part->txtLowInteg->text(), QStringLiteral("4"));
     EXPECT_EQ(part->txtHighInteg->text(), QStringLiteral("5"));

@@ -52,10 +52,10 @@ TEST(PolynomialReport, BlockWithIntegralAndDerivative)
                          "}",
                          R"({\cf1  Analytical polynomial integration }  )",
                          " y =  1         + 2.5      *x -0.75     *x^2",
-                         " Integ(y,x1,x2) =  1        *x + 1.25     *x^2 -0.25     *x^3",
-                         " x(1) = 0",
-                         " x(2) = 2",
-                         R"( Integ(y,x1,x2) = {\cf6  5        })",
+                         " Integ(y,x) =  1        *x + 1.25     *x^2 -0.25     *x^3",
+                         " from x = 0",
+                         " to x = 2",
+                         R"( Integ(y,x) from 0 to 2 = {\cf6  5        })",
                          "",
                          R"({\cf1  Analytical polynomial derivative }  )",
                          " y =  1         + 2.5      *x -0.75     *x^2",
@@ -89,8 +89,8 @@ TEST(PolynomialReport, LinearThroughTheOriginAndTwoDigitIndexes)
                                         R"({\cf1\f6  {\ul Variable}    {\ul   Value  }    {\ul 95% confidence} }  )",
                                         R"({\f6  a1          4               0        )", "}"})))
         << block.toStdString();
-    EXPECT_TRUE(block.contains(QStringLiteral(" Integ(y,x1,x2) =  2        *x^2\\par "))) << block.toStdString();
-    EXPECT_TRUE(block.contains(QStringLiteral(" Integ(y,x1,x2) = {\\cf6  16       }")));  // 2 (9 - 1)
+    EXPECT_TRUE(block.contains(QStringLiteral(" Integ(y,x) =  2        *x^2\\par "))) << block.toStdString();
+    EXPECT_TRUE(block.contains(QStringLiteral(" Integ(y,x) from 1 to 3 = {\\cf6  16       }")));  // 2 (9 - 1)
     EXPECT_TRUE(block.contains(QStringLiteral(" d(y)/d(x) =  4        \\par ")));
     EXPECT_FALSE(block.contains(QStringLiteral("Order of polynomial")));
     EXPECT_TRUE(block.contains(QStringLiteral(" Regression not including free parameter \\par ")));

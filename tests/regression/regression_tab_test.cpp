@@ -64,8 +64,9 @@ TEST_F(RegressionTab, ListsHoldTheColumnsWhoseFirstTwoRowsAreNumbers)
     EXPECT_FALSE(candidates.contains(QStringLiteral("C02")));
     EXPECT_TRUE(candidates.contains(QStringLiteral("C06")));
     EXPECT_EQ(candidates.first(), QStringLiteral("C01"));
-    EXPECT_EQ(part->lblPolyIntegx1->text(), QStringLiteral("a1 = "));
-    EXPECT_EQ(part->lblPolyIntegx2->text(), QStringLiteral("a2 = "));
+    // The integration bounds read as bounds of a, not as columns a1 and a2.
+    EXPECT_EQ(part->lblPolyIntegx1->text(), QStringLiteral("from a = "));
+    EXPECT_EQ(part->lblPolyIntegx2->text(), QStringLiteral("to a = "));
     EXPECT_EQ(part->lblPolyDerivx->text(), QStringLiteral("a = "));
     EXPECT_EQ(items(part->cmbNLRMethod), (QStringList{"mrqmin", "L-M"}));
     EXPECT_EQ(part->cmbNLRMethod->currentIndex(), 1);
@@ -242,7 +243,7 @@ TEST_F(RegressionTab, InputChecksReportTheLastFailingOneAndCountNothing)
              part->cmbPolIndepVar->setCurrentIndex(0);
              select_only(part->lstPolDegree, {0});
          },
-         QStringLiteral("Dependent varible must not be the same as the independent variable.")},
+         QStringLiteral("Dependent variable must not be the same as the independent variable.")},
         {"integration limits",
          [this] {
              part->cmbPolDepVar->setCurrentIndex(1);
@@ -266,10 +267,10 @@ TEST_F(RegressionTab, InputChecksReportTheLastFailingOneAndCountNothing)
              part->lstMLIndepVars->addItems({"x", "z"});
              select_only(part->lstMLIndepVars, {0, 1});
          },
-         QStringLiteral("Dependent varible must not be the same as any one of the independent variables.")},
+         QStringLiteral("Dependent variable must not be the same as any one of the independent variables.")},
         {"no independent",
          [this] { part->lstMLIndepVars->clearSelection(); },
-         QStringLiteral("User must select at least one independent variables.")},
+         QStringLiteral("User must select at least one independent variable.")},
         {"initial guess",
          [this] {
              part->sstReg->setCurrentIndex(2);

@@ -188,7 +188,7 @@ TEST_F(FrmRgtClipboard, CalcDigitsAcceptsEightToTwentyTwoAndRecomputesInEveryCas
         EXPECT_NE(w->grdMain->TextMatrix(1, 2), "stale") << c.answer;
         EXPECT_EQ(dialogs.messages.size(), c.refused ? 1u : 0u) << c.answer;
         if (c.refused) {
-            EXPECT_EQ(dialogs.messages[0].text, "Numer of digits must be in the interval: 8 < n < 22");
+            EXPECT_EQ(dialogs.messages[0].text, "Number of digits must be in the interval: 8 < n < 22");
         }
     }
     EXPECT_EQ(dialogs.inputs[0].prompt, "Enter number of digits to represent calculated values. \r8 < n < 22");

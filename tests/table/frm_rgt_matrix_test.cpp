@@ -84,7 +84,7 @@ TEST_F(FrmRgtMatrix, OperationsAreEnabledByWhatIsStoredAndRefuseUnfitSizes)
     } cases[] = {
         {2, "Error during calculation. Dimensions of matrix A and B are different."},
         {3, "Error during calculation. Dimensions of matrix A and B are different."},
-        {4, "Error during calculation. The numberof rows in matrix B are not equal to the number of columns in "
+        {4, "Error during calculation. The number of rows in matrix B is not equal to the number of columns in "
             "matrix A"},
     };
     for (const auto& c : cases) {
@@ -153,7 +153,7 @@ TEST_F(FrmRgtMatrix, SumsProductsTransposesAndInversesAreReportedWithTheirOperan
 
     store(*w, 1, {{"2", "0"}, {"0", "4"}});
     w->mnuMatrixSolveItem_Click(6);
-    EXPECT_TRUE(take_report().contains(R"({\b\cf6 [C] = invers[A] }\par  0.5      \tab  0        \tab \par )"
+    EXPECT_TRUE(take_report().contains(R"({\b\cf6 [C] = inverse[A] }\par  0.5      \tab  0        \tab \par )"
                                        R"( 0        \tab  0.25     \tab \par \par })"));
     store(*w, 2, {{"1", "1"}, {"1", "1"}});
     w->mnuMatrixSolveItem_Click(3);
@@ -184,7 +184,7 @@ TEST_F(FrmRgtMatrix, SingularIsWhatTheLinearEquationsWindowCallsSingular)
             EXPECT_TRUE(reports().isEmpty());
         } else {
             EXPECT_TRUE(dialogs.messages.empty());
-            EXPECT_TRUE(take_report().contains(R"({\b\cf6 [C] = invers[A] })"));
+            EXPECT_TRUE(take_report().contains(R"({\b\cf6 [C] = inverse[A] })"));
         }
         w->mnuMatrixSolveItem_Click(1);
         EXPECT_EQ(take_report().contains("Singular matrix."), c.singular);
@@ -261,7 +261,7 @@ TEST_F(FrmRgtMatrix, RankDeterminantInverseAndWarningAgree)
         if (c.regular) {
             EXPECT_TRUE(dialogs.messages.empty());
             const QString inverse = take_report();
-            EXPECT_TRUE(inverse.contains(R"({\b\cf6 [C] = invers[A] })"));
+            EXPECT_TRUE(inverse.contains(R"({\b\cf6 [C] = inverse[A] })"));
             EXPECT_TRUE(inverse.endsWith(R"(\tab \par \par )" + c.inverse_warning + R"(}\par \par })"));
         } else {
             EXPECT_EQ(message_texts(), QStringList{"Error during calculation. Singular matrix or number of columns "
