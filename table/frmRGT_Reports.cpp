@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <exception>
 #include <optional>
+#include <vector>
 
 namespace kes {
 
@@ -33,12 +34,19 @@ void calculation_failed(const std::exception& failure)
 }
 
 // The heading, then each row's elements followed by "\tab ", each row ended by "\par ", and one
-// more "\par " after the last row.
+// more "\par " after the last row. The elements of a column are as wide as its widest, so that
+// they all reach the same tab stop.
 QString matrix_block(const QString& heading, const Mat& m, int rows, int cols)
 {
+    std::vector<NumberColumn> columns;
+    for (int j = 1; j <= cols; ++j) {
+        std::vector<double> column;
+        for (int i = 1; i <= rows; ++i) column.push_back(m(i, j));
+        columns.push_back(number_column(column));
+    }
     QString text = heading + kPar;
     for (int i = 1; i <= rows; ++i) {
-        for (int j = 1; j <= cols; ++j) text += format_number(m(i, j)) + QStringLiteral("\\tab ");
+        for (const NumberColumn& column : columns) text += column.cells.at(i - 1) + QStringLiteral("\\tab ");
         text += kPar;
     }
     return text + kPar;

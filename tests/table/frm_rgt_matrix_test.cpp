@@ -155,6 +155,13 @@ TEST_F(FrmRgtMatrix, SumsProductsTransposesAndInversesAreReportedWithTheirOperan
     w->mnuMatrixSolveItem_Click(6);
     EXPECT_TRUE(take_report().contains(R"({\b\cf6 [C] = inverse[A] }\par  0.5      \tab  0        \tab \par )"
                                        R"( 0        \tab  0.25     \tab \par \par })"));
+    // Thirds and sevenths keep their eight digits; each column as wide as its widest element, so
+    // that the elements of a column reach the same tab stop.
+    store(*w, 1, {{"3", "0"}, {"0", "7"}});
+    w->mnuMatrixSolveItem_Click(6);
+    EXPECT_TRUE(take_report().contains(R"({\b\cf6 [C] = inverse[A] }\par  0.33333333\tab  0         \tab \par )"
+                                       R"( 0         \tab  0.14285714\tab \par \par })"));
+    store(*w, 1, {{"2", "0"}, {"0", "4"}});
     store(*w, 2, {{"1", "1"}, {"1", "1"}});
     w->mnuMatrixSolveItem_Click(3);
     EXPECT_TRUE(take_report().contains(R"({\b\cf6 [C] = [A] - [B] }\par  1        \tab -1        \tab \par )"
