@@ -26,6 +26,7 @@
 #include "expr/RuntimeError.h"
 #include "graph/frmGraph.h"
 #include "numerics/NR_Public.h"
+#include "platform/ElidedLabel.h"
 #include "platform/Grid.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
@@ -102,13 +103,13 @@ RegressionPart::RegressionPart(frmRGT& window)
       chkPolOrigin(check_box(QStringLiteral("Through origin "), false)),
       chkPolyInteg(check_box(QStringLiteral("Polynomial Integration"), false)),
       fraPolyInteg(new QGroupBox(QStringLiteral("Integration Boundaries"))),
-      lblPolyIntegx1(new QLabel(QStringLiteral("from x = "))),
+      lblPolyIntegx1(new ElidedLabel(QStringLiteral("from x = "))),
       txtPolyIntegx1(new QLineEdit),
-      lblPolyIntegx2(new QLabel(QStringLiteral("to x = "))),
+      lblPolyIntegx2(new ElidedLabel(QStringLiteral("to x = "))),
       txtPolyIntegx2(new QLineEdit),
       chkPolyDeriv(check_box(QStringLiteral("Polynomial Derivative"), false)),
       fraPolyDeriv(new QGroupBox(QStringLiteral("Derivative Point"))),
-      lblPolyDerivx(new QLabel(QStringLiteral("x = "))),
+      lblPolyDerivx(new ElidedLabel(QStringLiteral("x = "))),
       txtPolyIntegx(new QLineEdit),
       cmbMLDepVar(new QComboBox),
       lstMLIndepVars(multi_select_list()),
@@ -177,14 +178,16 @@ void RegressionPart::build_regression_tab()
     place(lstPolDegree, polynomial, 2640, 500, 1500, 2500);
     place(chkPolyInteg, polynomial, 4440, 240, 2700, 285);
     place(fraPolyInteg, polynomial, 4440, 560, 2700, 1250);
-    place(lblPolyIntegx1, fraPolyInteg, 120, 360, 1000, 255);
-    place(txtPolyIntegx1, fraPolyInteg, 1140, 330, 1400, 315);
-    place(lblPolyIntegx2, fraPolyInteg, 120, 800, 1000, 255);
-    place(txtPolyIntegx2, fraPolyInteg, 1140, 770, 1400, 315);
+    // The labels name the column ("from C01 = "); one too long for them ends in "..." and shows
+    // whole as its tooltip.
+    place(lblPolyIntegx1, fraPolyInteg, 120, 360, 1220, 255);
+    place(txtPolyIntegx1, fraPolyInteg, 1360, 330, 1200, 315);
+    place(lblPolyIntegx2, fraPolyInteg, 120, 800, 1220, 255);
+    place(txtPolyIntegx2, fraPolyInteg, 1360, 770, 1200, 315);
     place(chkPolyDeriv, polynomial, 4440, 2000, 2700, 285);
     place(fraPolyDeriv, polynomial, 4440, 2320, 2700, 800);
-    place(lblPolyDerivx, fraPolyDeriv, 120, 360, 1000, 255);
-    place(txtPolyIntegx, fraPolyDeriv, 1140, 330, 1400, 315);
+    place(lblPolyDerivx, fraPolyDeriv, 120, 360, 1220, 255);
+    place(txtPolyIntegx, fraPolyDeriv, 1360, 330, 1200, 315);
     fraPolyInteg->setEnabled(false);
     fraPolyDeriv->setEnabled(false);
 
