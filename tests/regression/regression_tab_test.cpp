@@ -530,7 +530,7 @@ TEST_F(RegressionTab, AnIllConditionedPolynomialIsFittedAndAnUndeterminedOneRefu
         const qsizetype at = rtf.indexOf(name);
         ASSERT_GE(at, 0) << name.toStdString();
         // The sign character, then the number up to the next blank.
-        const QString field = rtf.mid(at + name.size(), kes::kLongestReportNumberWidth + 2);
+        const QString field = rtf.mid(at + name.size());
         const double shown = kes::leading_number(field.left(field.indexOf(u' ', 1)));
         const double certified = filip.certified.at("B" + std::to_string(k));
         const double display_rounding = std::fabs(kes::leading_number(kes::format_number(certified)) - certified);
