@@ -110,7 +110,7 @@ bool may_drop_unsaved_problem(bool saved, const QString& question, const std::fu
 
 bool older_layout_accepted()
 {
-    return msg_box(QStringLiteral("Saving as older Kestrane format may result in loosing some formating data. Do you "
+    return msg_box(QStringLiteral("Saving as older Kestrane format may result in losing some formatting data. Do you "
                                   "want to continue ?"),
                    MsgIcon::Question, QLatin1String(kGuideTitle), MsgButtons::YesNo) == MsgResult::Yes;
 }

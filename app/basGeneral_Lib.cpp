@@ -512,26 +512,6 @@ QString format_pattern(double x, const QString& pattern)
 
 double round_half_even(double x) { return std::nearbyint(x); }
 
-QString format_number(double x)
-{
-    const double a = std::fabs(x);
-    QString text;
-    if (!std::isfinite(x)) {
-        text = non_finite_text(a);
-    } else if (a == 0) {
-        text = QStringLiteral("0");
-    } else if (a > 10000 || a < 0.001) {
-        text = format_pattern(a, QStringLiteral("0.0##E+00"));
-        if (text.size() > 9) text = format_pattern(a, QStringLiteral("0.0#E+00"));
-    } else {
-        static const char* const fixed[] = {"0.#######", "00.######", "000.#####", "0000.####", "00000.###"};
-        const int d = std::clamp(decimal_exponent(a), 0, 4);
-        text = format_pattern(a, QLatin1String(fixed[d]));
-        if (text.endsWith(u'.')) text = get_field(text, 1, QStringLiteral("."));
-    }
-    return (x < 0 ? u'-' : u' ') + text.leftJustified(9, u' ');
-}
-
 namespace {
 
 // The significant digits of a positive number, at most 15 and without trailing zeros, as
@@ -592,32 +572,29 @@ void round_short(ShortDecimal& g, int keep)
     g.drop_trailing_zeros();
 }
 
-// What format_pattern writes for a = g's value > 0 with the pattern format_number_digits chooses
-// for it, appended to out; fixed is the choice of the fixed pattern (magnitude within the
-// width's range), and for it n is decimal_exponent(a) and at_most_one whether a <= 1.
-void append_digits(ShortDecimal g, int n, bool at_most_one, int width, bool fixed, std::string& out)
+// g laid out in the fixed form, down to its last significant digit: the whole part (at least
+// int_zeros digits, zeros in front), then the point and the fraction. The point is written
+// without a fraction too when `point` asks for it.
+void append_fixed(const ShortDecimal& g, int int_zeros, bool point, std::string& out)
 {
-    if (fixed) {
-        // "0...0." with n + 1 zeros (at least one), then the places as "#"
-        const int int_zeros = 1 + std::max(n, 0);
-        const int places = std::max(at_most_one ? width - 2 : width - 3 - n, 0);
-        round_short(g, g.exponent + 1 + places);
-        const int int_digits = g.count > 0 && g.exponent >= 0 ? g.exponent + 1 : 0;
-        const int zeros = std::max(int_zeros - int_digits, 0);
-        const int last = g.count > 0 ? std::max(-places, g.exponent - g.count + 1) : 0;
-        // Written in place: numbers are written by the column.
-        const std::size_t at = out.size();
-        out.resize(at + static_cast<std::size_t>(zeros + int_digits + 1 + std::max(-last, 0)));
-        char* to = out.data() + at;
-        for (int k = 0; k < zeros; ++k) *to++ = '0';
-        for (int place = int_digits - 1; place >= 0; --place) *to++ = g.digit_at(place);
-        *to++ = '.';
-        for (int place = -1; place >= last; --place) *to++ = g.digit_at(place);
-        return;
-    }
-    // "0.0" then width - 7 places as "#", and "E+00"
-    const int frac_places = 1 + std::max(width - 7, 0);
-    round_short(g, 1 + frac_places);
+    const int int_digits = g.count > 0 && g.exponent >= 0 ? g.exponent + 1 : 0;
+    const int zeros = std::max(int_zeros - int_digits, 0);
+    const int last = g.count > 0 ? std::min(0, g.exponent - g.count + 1) : 0;
+    const bool with_point = point || last < 0;
+    // Written in place: numbers are written by the column.
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(zeros + int_digits + (with_point ? 1 : 0) + std::max(-last, 0)));
+    char* to = out.data() + at;
+    for (int k = 0; k < zeros; ++k) *to++ = '0';
+    for (int place = int_digits - 1; place >= 0; --place) *to++ = g.digit_at(place);
+    if (with_point) *to++ = '.';
+    for (int place = -1; place >= last; --place) *to++ = g.digit_at(place);
+}
+
+// g > 0 laid out in the exponent form: its first digit, the point, the other digits (at least
+// one, a "0" when there is none), "E", the exponent's sign and at least two exponent digits.
+void append_exponent(const ShortDecimal& g, std::string& out)
+{
     out += g.d[0];
     out += '.';
     out += g.count > 1 ? std::string_view(g.d + 1, static_cast<std::size_t>(g.count - 1)) : std::string_view("0");
@@ -629,9 +606,25 @@ void append_digits(ShortDecimal g, int n, bool at_most_one, int width, bool fixe
     out.append(digits, std::to_chars(digits, digits + sizeof digits, e).ptr);
 }
 
+// What format_number_digits writes for a = g's value > 0, appended to out: width - 2 significant
+// digits in either form, so that a number keeps its digits whichever form its size gives it.
+// fixed is the choice of the fixed form (magnitude within the width's range), and for it n is
+// decimal_exponent(a). The fixed form keeps its point even without a fraction ("100.").
+void append_digits(ShortDecimal g, int n, int width, bool fixed, std::string& out)
+{
+    if (fixed) {
+        const int places = std::max(width - 3 - n, 0);
+        round_short(g, g.exponent + 1 + places);
+        append_fixed(g, 1 + std::max(n, 0), true, out);
+        return;
+    }
+    round_short(g, std::max(width - 2, 2));
+    append_exponent(g, out);
+}
+
 void append_number_digits(ShortDecimal g, double a, int width, bool fixed, std::string& out)
 {
-    append_digits(g, fixed ? decimal_exponent(a) : 0, a <= 1, width, fixed, out);
+    append_digits(g, fixed ? decimal_exponent(a) : 0, width, fixed, out);
 }
 
 bool in_fixed_range(double a, int width)
@@ -659,7 +652,56 @@ std::string number_digits_text(double x, int width)
     return text;
 }
 
+// The digits of the report number field, at every size: those the fixed form gives from 1 up to
+// 10000, where a number has four whole digits and four decimals.
+constexpr int kReportDigits = 8;
+// The most the report field shows: the digits a double holds for sure.
+constexpr int kMostReportDigits = kSignificantDigits;
+// The fixed form runs from 0.001 up to the numbers of eight whole digits; 0.001 itself is fixed.
+constexpr int kLowestFixedExponent = -3;
+constexpr int kHighestFixedExponent = kReportDigits - 1;
+
+// x in the report number field with `digits` significant digits (trailing zeros dropped): a sign
+// character, then the number in the fixed form from 0.001 up to the numbers of eight whole digits
+// (or of `digits` whole digits when there are more) without a point when nothing follows it, and
+// in the exponent form beyond; then blanks up to 10 characters. The size deciding the form is the
+// number's after its rounding.
+QString report_number_field(double x, int digits)
+{
+    const double a = std::fabs(x);
+    std::string text;
+    if (!std::isfinite(x)) {
+        text = non_finite_text(a).toStdString();
+    } else if (a == 0) {
+        text = "0";
+    } else {
+        ShortDecimal g = short_decimal_of(a);
+        round_short(g, digits);
+        // More digits than the usual eight keep the fixed form as far as they reach.
+        if (g.exponent >= kLowestFixedExponent && g.exponent <= std::max(kHighestFixedExponent, digits - 1))
+            append_fixed(g, 1, false, text);
+        else
+            append_exponent(g, text);
+    }
+    const QString number = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    return ((x < 0 ? u'-' : u' ') + number).leftJustified(kReportNumberWidth, u' ');
+}
+
 }  // namespace
+
+QString format_number(double x) { return report_number_field(x, kReportDigits); }
+
+QString format_number_beside(double x, double half_width)
+{
+    const double a = std::fabs(x);
+    const double h = std::fabs(half_width);
+    int digits = kReportDigits;
+    // Down to the second digit of the half-width, so that the value is never shown coarser than
+    // the uncertainty printed beside it.
+    if (std::isfinite(a) && std::isfinite(h) && a > 0 && h > 0)
+        digits = std::clamp(decimal_exponent(a) - decimal_exponent(h) + 2, kReportDigits, kMostReportDigits);
+    return report_number_field(x, digits);
+}
 
 QString format_number_digits(double x, int width)
 {
@@ -730,7 +772,7 @@ bool plain_number_digits_text(QLatin1StringView text, int width, std::string& wr
     if (!on_a_bound && g.exponent >= -290 && g.exponent <= 290) {
         const bool fixed = g.exponent >= -half_width && g.exponent <= half_width - 1;
         if (negative) written += '-';
-        append_digits(g, g.exponent, g.exponent < 0 || (power_of_ten && g.exponent == 0), width, fixed, written);
+        append_digits(g, g.exponent, width, fixed, written);
         return true;
     }
     // Far from the smallest doubles, up to 15 significant digits read back from the nearest

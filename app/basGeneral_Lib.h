@@ -63,13 +63,26 @@ QString format_pattern(double x, const QString& pattern);
 // x rounded to the nearest whole number, a half going to the even neighbour.
 double round_half_even(double x);
 
-// The report number field: exactly 10 characters, "-" or a blank, then the number
-// left-aligned in 9 characters, in a fixed pattern chosen by its magnitude or an exponent
-// pattern for magnitudes above 10000 or below 0.001.
+// The report number field: "-" or a blank, then the number with 8 significant digits at every
+// size (trailing zeros dropped), then blanks up to 10 characters. The fixed form runs from 0.001
+// up to the numbers of eight whole digits ("101382.55", "0.0012345678", "10000"); beyond, the
+// exponent form with at least two exponent digits ("1.2345679E+09", "1.0E-05"). The field is 10
+// characters for most numbers and up to 15 for the longest: a table keeps its columns straight
+// with number_column of basReport.
 QString format_number(double x);
+// The width of format_number's field for most numbers, and for the longest ("-1.2345679E-100").
+inline constexpr int kReportNumberWidth = 10;
+inline constexpr int kLongestReportNumberWidth = 15;
 
-// A sign character ("-" or a blank), x in a pattern of about width significant places,
-// and trailing blanks. Callers trim it.
+// format_number of a value printed beside its half-width (a confidence interval): as many more
+// digits as reach the half-width's second digit (at most 15), so that the value is never shown
+// coarser than the uncertainty beside it.
+QString format_number_beside(double x, double half_width);
+
+// A sign character ("-" or a blank), x with width - 2 significant digits in either form, and
+// trailing blanks up to width characters. The fixed form serves magnitudes from 10^-m up to 10^m
+// (m the whole part of width / 2) and keeps its point ("100."); the exponent form ("0.0###E+00")
+// the others. Callers trim it.
 QString format_number_digits(double x, int width);
 // format_number_digits without its blanks: "-" and the number when x is negative, else the number.
 QString trimmed_number_digits(double x, int width);

@@ -99,6 +99,23 @@ QString widen_heading(const QString& header, QLatin1String heading, int extra)
     return QString(header).insert(at, QString(extra, u' '));
 }
 
+NumberColumn number_column(const QStringList& fields)
+{
+    NumberColumn column;
+    for (const QString& field : fields) column.width = std::max(column.width, static_cast<int>(field.size()));
+    column.cells.reserve(fields.size());
+    for (const QString& field : fields) column.cells << field.leftJustified(column.width, u' ');
+    return column;
+}
+
+NumberColumn number_column(const std::vector<double>& values)
+{
+    QStringList fields;
+    fields.reserve(static_cast<qsizetype>(values.size()));
+    for (const double value : values) fields << format_number(value);
+    return number_column(fields);
+}
+
 QString elapsed_time_line(const QDateTime& start, const QDateTime& end, ElapsedLabel label, SameSecond rule)
 {
     const qint64 seconds = end.toSecsSinceEpoch() - start.toSecsSinceEpoch();

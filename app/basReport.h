@@ -1,11 +1,14 @@
 #pragma once
 
+#include "app/basGeneral_Lib.h"
 #include "platform/RichTextWriter.h"  // rtf_escape and rtf_file_bytes, for every report writer
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 namespace kes {
 
@@ -66,6 +69,22 @@ QString name_cell(const QString& name, int width);
 // A table's header line for a name column widened by `extra` characters: the blanks go after the
 // column's heading text, or after the group that underlines it when that group closes there.
 QString widen_heading(const QString& header, QLatin1String heading, int extra);
+
+// ---- Columns of numbers
+
+// One column of numbers of a report table: its fields (format_number's texts, or those of
+// format_number_beside) padded with blanks to the widest of them and never narrower than the
+// usual 10 characters, so that a number which needs more room widens its column rather than
+// pushing the rest of its row out of line.
+struct NumberColumn {
+    QStringList cells;
+    int width = kReportNumberWidth;
+    // How much wider than usual: how far the headings of the columns after it move.
+    int extra() const { return width - kReportNumberWidth; }
+};
+NumberColumn number_column(const QStringList& fields);
+// The column of format_number's fields of the values.
+NumberColumn number_column(const std::vector<double>& values);
 
 // The two stamps count to the whole second, so the figure is whole: "2.0000 sec".
 // Returns the empty text when `rule` is NoLine and the end is not later than the start.

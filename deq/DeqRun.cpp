@@ -38,13 +38,6 @@ double point_value(int column, int k)
 
 int variable_count() { return 1 + deq_count + deq_explicit_count; }
 
-QString summary_line(const VarSummary& v, int name_width)
-{
-    return QLatin1String(" {\\f6 ") + name_cell(v.name, name_width) + QLatin1String("  ") +
-           format_number(v.initial_value) + QLatin1String("     ") + format_number(v.minimal_value) +
-           QLatin1String("     ") + format_number(v.maximal_value) + QLatin1String("    ") +
-           format_number(v.final_value) + u'}' + line_end;
-}
 
 QString numbered(int number) { return QStringLiteral(R"({\cf3\f6  [%1] })").arg(number); }
 
@@ -218,11 +211,30 @@ QString deq_report_body(const DeqRunRecord& record, const std::vector<VarSummary
     QStringList names;
     for (std::size_t i = 1; i < summary.size(); ++i) names << summary[i].name;
     const int name_width = name_column_width(names, kLeastSummaryNameWidth);
-    body += widen_heading(QLatin1String(R"( {\f6\cf1 {\ul Variable}  {\ul initial value}  {\ul minimal value}  )"
-                                        R"({\ul maximal value}  {\ul final value}})"),
-                          QLatin1String("Variable"), name_width - kLeastSummaryNameWidth) +
-            line_end;
-    for (std::size_t i = 1; i < summary.size(); ++i) body += summary_line(summary[i], name_width);
+    // Each column of numbers as wide as its widest number, the headings after it moved as far.
+    std::vector<double> initial, minimal, maximal, final;
+    for (std::size_t i = 1; i < summary.size(); ++i) {
+        initial.push_back(summary[i].initial_value);
+        minimal.push_back(summary[i].minimal_value);
+        maximal.push_back(summary[i].maximal_value);
+        final.push_back(summary[i].final_value);
+    }
+    const NumberColumn columns[] = {number_column(initial), number_column(minimal), number_column(maximal),
+                                    number_column(final)};
+    QString heading = widen_heading(QLatin1String(R"( {\f6\cf1 {\ul Variable}  {\ul initial value}  {\ul minimal value}  )"
+                                                 R"({\ul maximal value}  {\ul final value}})"),
+                                    QLatin1String("Variable"), name_width - kLeastSummaryNameWidth);
+    heading = widen_heading(heading, QLatin1String("initial value"), columns[0].extra());
+    heading = widen_heading(heading, QLatin1String("minimal value"), columns[1].extra());
+    heading = widen_heading(heading, QLatin1String("maximal value"), columns[2].extra());
+    body += heading + line_end;
+    const QLatin1String gaps[] = {QLatin1String("  "), QLatin1String("     "), QLatin1String("     "),
+                                  QLatin1String("    ")};
+    for (std::size_t i = 1; i < summary.size(); ++i) {
+        body += QLatin1String(" {\\f6 ") + name_cell(summary[i].name, name_width);
+        for (int c = 0; c < 4; ++c) body += gaps[c] + columns[c].cells.at(static_cast<qsizetype>(i) - 1);
+        body += u'}' + line_end;
+    }
 
     body += line_end + QLatin1String(R"({\b\cf1\f5\fs20\ul ODE Report ()") + rtf_escape(record.method_text) +
             QLatin1String(")}") + line_end + line_end;

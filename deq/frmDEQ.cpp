@@ -72,7 +72,7 @@ frmDEQ::frmDEQ(QWidget* parent)
       txtFinalVal(new QLineEdit),
       cmbMethod(new QComboBox),
       imgTraffic(new QLabel),
-      lblAbort(new QLabel(QStringLiteral("Press Cntl+C to Abort"))),
+      lblAbort(new QLabel(QStringLiteral("Press Ctrl+C to Abort"))),
       chkTable(toggle_button(QStringLiteral("&Table "), false)),
       chkGraph(toggle_button(QStringLiteral("&Graph "), false)),
       chkReport(toggle_button(QStringLiteral("&Report"), true)),
@@ -543,9 +543,9 @@ bool frmDEQ::refuse_defined_indep_name(const QString& typed)
             if (kind == EquationRowKind::Empty || (kind == EquationRowKind::Differential) != differential) continue;
             if (typed != (differential ? defined_variable(equation) : left_hand_side(equation))) continue;
             txtIndVar->setText(previous_indep_name_);
-            guide_message(differential ? QStringLiteral("Please do not use the same valriable name for independent "
+            guide_message(differential ? QStringLiteral("Please do not use the same variable name for independent "
                                                         "variable and differential variable.")
-                                       : QStringLiteral("Please do not use the same valriable name for independent "
+                                       : QStringLiteral("Please do not use the same variable name for independent "
                                                         "variable and explicit variable."),
                           MsgIcon::Exclamation);
             return true;

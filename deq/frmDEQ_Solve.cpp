@@ -286,7 +286,7 @@ void frmDEQ::run_deq(const DeqRunRecord& record)
     }
     if (deq_count == 0) {
         msg_box(QStringLiteral("No differential equations have been entered. Solution aborted."), MsgIcon::Exclamation,
-                QStringLiteral("Kestrane Guide Guide"));
+                QStringLiteral("Kestrane Guide"));
         return;
     }
     if (rows > kMaxEquations) {

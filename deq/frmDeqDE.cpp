@@ -72,7 +72,7 @@ bool frmDeqDE::validate_diff_eq()
     }
     const QString name = trim_blanks(txtVar->text());
     if (name == trim_blanks(owner_form()->txtIndVar->text())) {
-        refuse(QStringLiteral("Differential var must be different than independet var."));
+        refuse(QStringLiteral("Differential var must be different than independent var."));
         return false;
     }
     return name_accepted(name) && name_free(name);

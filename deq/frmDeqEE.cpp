@@ -43,7 +43,7 @@ bool frmDeqEE::validate_explicit_eq()
         const ParseToken& token = tokens[static_cast<std::size_t>(i)];
         if (token.token_type != kTokenName || token.text != wanted) continue;
         refuse(QStringLiteral("Circular definition of '") + txtEVar->text() + u'\'' + u'\r' +
-               QStringLiteral("The explicit varible being defined can not appear on the left hand side of the "
+               QStringLiteral("The explicit variable being defined can not appear on the left hand side of the "
                               "equation."));
         return false;
     }

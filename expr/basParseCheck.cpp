@@ -79,7 +79,7 @@ std::string Checker::neighbour_tests() const
             return "missing operator between variables; " + pair_text(k);
         }
         if (text(k) == ")" && is_name(k + 1)) {
-            return "function or variable name not allowed after closing parantheses; " + pair_text(k);
+            return "function or variable name not allowed after closing parentheses; " + pair_text(k);
         }
     }
     return {};
@@ -175,7 +175,7 @@ std::string Checker::conditional_tests() const
         const bool nested_if = (is_keyword(text(k), "then") || is_keyword(text(k), "else")) &&
                                is_keyword(text(k + 1), "if");
         if (!nested_if) {
-            return "no elemets found between " + text(k) + "/" + text(k + 1) + " verbs";
+            return "no elements found between " + text(k) + "/" + text(k + 1) + " verbs";
         }
     }
     return {};
@@ -196,10 +196,10 @@ std::string Checker::first_failure(const std::string& expression, const clsParse
         }
     }
     if (contains(expression, ")(")) {
-        return "missing operator between parantheses ') ('";
+        return "missing operator between parentheses ') ('";
     }
     if (contains(expression, "()")) {
-        return "missing expression between parantheses '( )'";
+        return "missing expression between parentheses '( )'";
     }
     if (std::string found = neighbour_tests(); !found.empty()) {
         return found;
@@ -216,10 +216,10 @@ std::string Checker::first_failure(const std::string& expression, const clsParse
         closed += text(k) == ")";
     }
     if (opened > closed) {
-        return "unequal number of parantheses. Too many '('";
+        return "unequal number of parentheses. Too many '('";
     }
     if (closed > opened) {
-        return "unequal number of parantheses. Too many ')'";
+        return "unequal number of parentheses. Too many ')'";
     }
     for (int k = 1; k <= n_; ++k) {
         if (is_name(k) && !is_function_name(text(k)) && !is_valid_variable_name(text(k))) {
@@ -265,7 +265,7 @@ std::string Checker::first_failure(const std::string& expression, const clsParse
     // Catches "( )" with blanks between, which the text test above lets pass.
     for (int k = 1; k < n_; ++k) {
         if (text(k) == "(" && text(k + 1) == ")") {
-            return "missing expression between parantheses '( )'";
+            return "missing expression between parentheses '( )'";
         }
     }
     return parse_test();

@@ -15,7 +15,8 @@ namespace {
 
 void check_double(double x)
 {
-    KES_CONTRACT(kes::format_number(x).size() == 10);
+    const QString field = kes::format_number(x);
+    KES_CONTRACT(field.size() >= 10 && field.size() <= 15);
     const QString text = kes::number_text(x);
     if (std::isfinite(x)) {
         const double back = kes::leading_number(text);  // must not overflow

@@ -135,7 +135,7 @@ bool frmGraph::check_function_expression(const QString& expression)
     QStringList variables;
     if (!syntax_checked(expression, variables)) return false;
     if (variables.size() >= 2 || (variables.size() == 1 && variables[0].toLower() != QLatin1String("x"))) {
-        guide_message(QStringLiteral("Only 'x' variable is allowed in the algebric expression."), MsgIcon::Exclamation);
+        guide_message(QStringLiteral("Only 'x' variable is allowed in the algebraic expression."), MsgIcon::Exclamation);
         return false;
     }
     return true;
@@ -241,7 +241,7 @@ void frmGraph::add_derived_scatter_curve()
     QString expression;
     while (true) {
         const QString answer = dialogs().input_box(
-            QStringLiteral("Step 2 of 2.\r\rEnter the algebric expression as function of other scatter curve names."),
+            QStringLiteral("Step 2 of 2.\r\rEnter the algebraic expression as function of other scatter curve names."),
             title, last_derived_expression_);
         last_derived_expression_ = answer;
         if (answer.isEmpty()) return;

@@ -331,8 +331,8 @@ void frmGraph::mnuFormatItem_Click(int index)
 void frmGraph::mnuMarginesItem_Click(int index)
 {
     if (index < 1 || index > 4) return;
-    static const char* const prompts[] = {"Enter Left Margine size.", "Enter Right Margine size.",
-                                          "Enter Upper Margine size.", "Enter Bottom Margine size."};
+    static const char* const prompts[] = {"Enter Left Margin size.", "Enter Right Margin size.",
+                                          "Enter Upper Margin size.", "Enter Bottom Margin size."};
     int* margins[] = {&s_.margin_left, &s_.margin_right, &s_.margin_top, &s_.margin_bottom};
     int& margin = *margins[index - 1];
     guarded([&] {

@@ -10,28 +10,48 @@ namespace kes {
 
 namespace {
 
-constexpr int kNumberWidth = 10;  // a column is as wide as one number, or as its name when that is longer
 constexpr int kEquationsShownUpTo = 6;
 const QString kMiddleDot = QStringLiteral("\u00B7");
 const QString kParEnd = QLatin1String(rtf_line_end);
 
-// The table's head over column j, its name whole, and the column's width.
+// The table's head over column j, its name whole.
 QString head_name(const LeqSystemText& system, int j) { return system.var_names.value(j - 1); }
-int column_width(const LeqSystemText& system, int j)
-{
-    return j <= system.n() ? name_column_width({head_name(system, j)}, kNumberWidth) : kNumberWidth;
-}
 QString padding(qsizetype used, int width) { return QString(std::max<qsizetype>(width - used, 0), u' '); }
+
+// The coefficients and constants as report numbers, by row.
+std::vector<QStringList> number_fields(const LeqSystemText& system)
+{
+    std::vector<QStringList> fields;
+    for (const QStringList& row : system.rows) {
+        QStringList numbers;
+        for (int j = 1; j <= system.n() + 1; ++j) numbers << format_number(leading_number(row.value(j - 1)));
+        fields.push_back(numbers);
+    }
+    return fields;
+}
+
+// The width of each column 1..n + 1 (index j - 1): as wide as one number, or as its name or its
+// widest number when that is longer.
+std::vector<int> column_widths(const LeqSystemText& system, const std::vector<QStringList>& fields)
+{
+    std::vector<int> widths;
+    for (int j = 1; j <= system.n() + 1; ++j) {
+        int width = j <= system.n() ? name_column_width({head_name(system, j)}, kReportNumberWidth) : kReportNumberWidth;
+        for (const QStringList& row : fields) width = std::max(width, static_cast<int>(row.at(j - 1).size()));
+        widths.push_back(width);
+    }
+    return widths;
+}
 
 // One table row: every value as a report number, filling its column, and a blank; a bar before
 // the constant.
-QString values_line(const LeqSystemText& system, const QStringList& row)
+QString values_line(const QStringList& numbers, const std::vector<int>& widths)
 {
-    const int n = system.n();
+    const auto n = static_cast<int>(widths.size()) - 1;
     QString line;
     for (int j = 1; j <= n + 1; ++j) {
-        const QString number = format_number(leading_number(row.value(j - 1)));
-        line += number + padding(number.size(), column_width(system, j)) + u' ';
+        const QString& number = numbers.at(j - 1);
+        line += number + padding(number.size(), widths[static_cast<std::size_t>(j - 1)]) + u' ';
         if (j == n) line += QStringLiteral("| ");
     }
     return line;
@@ -76,12 +96,15 @@ QString leq_report_body(const LeqSystemText& system, const Vec& x, const QString
     body += QStringLiteral(R"({\b\cf1\f5\fs20\ul LEQ REPORT})") + kParEnd + kParEnd;
     body += QStringLiteral(R"({\cf1  Coefficients matrix and beta matrix })") + kParEnd;
     body += QStringLiteral(R"({\f6\fs16 )");
+    const std::vector<QStringList> fields = number_fields(system);
+    const std::vector<int> widths = column_widths(system, fields);
     for (int j = 1; j <= n; ++j) {
         const QString name = head_name(system, j);
-        body += QStringLiteral(R"( {\cf6\ul )") + rtf_escape(name) + u'}' + padding(name.size(), column_width(system, j));
+        body += QStringLiteral(R"( {\cf6\ul )") + rtf_escape(name) + u'}' +
+                padding(name.size(), widths[static_cast<std::size_t>(j - 1)]);
     }
     body += kParEnd;
-    for (const QStringList& row : system.rows) body += values_line(system, row) + kParEnd;
+    for (const QStringList& row : fields) body += values_line(row, widths) + kParEnd;
     body += u'}' + kParEnd;
 
     if (n <= kEquationsShownUpTo) {
@@ -108,12 +131,14 @@ QStringList leq_printout_lines(const LeqSystemText& system, const QString& title
     lines << QString() << QStringLiteral("Coefficients matrix and beta vector");
 
     QString heads;
+    const std::vector<QStringList> fields = number_fields(system);
+    const std::vector<int> widths = column_widths(system, fields);
     for (int j = 1; j <= n; ++j) {
         const QString name = head_name(system, j);
-        heads += u' ' + name + padding(name.size(), column_width(system, j));
+        heads += u' ' + name + padding(name.size(), widths[static_cast<std::size_t>(j - 1)]);
     }
     lines << heads;
-    for (const QStringList& row : system.rows) lines << values_line(system, row);
+    for (const QStringList& row : fields) lines << values_line(row, widths);
 
     lines << QString() << QStringLiteral("The equations");
     for (int i = 1; i <= n; ++i)

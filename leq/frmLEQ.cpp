@@ -522,7 +522,7 @@ void frmLEQ::solve_and_report()
     }
     const QDateTime end = clock().now();
     if (!factors.regular()) {
-        guide_message(QStringLiteral("Error, Singular Matrix enetered !\r"
+        guide_message(QStringLiteral("Error, Singular Matrix entered !\r"
                                      "The system has no unique solution: its equations are dependent, at "
                                      "least to the precision of their numbers."));
         return;

@@ -84,7 +84,7 @@ QString nle_bounds_refusal(const QString& lower_text, const QString& upper_text)
     const std::optional<double> upper = start_value_number(upper_text);
     if (!upper)
         return field_number_refusal(QStringLiteral("Upper boundary guess for NLE is not a valid number."), upper_text);
-    if (*lower == *upper) return QStringLiteral("Upper boundary guess is equall to Lower boundary guess.");
+    if (*lower == *upper) return QStringLiteral("Upper boundary guess is equal to Lower boundary guess.");
     // The scan steps by a part of the width, which must itself be a number.
     if (!std::isfinite(*upper - *lower))
         return QStringLiteral("The range from the lower to the upper boundary guess is too wide to be searched: its "
@@ -210,7 +210,7 @@ NleAnalysis analyse_nle_problem(const QStringList& equations, const QString& low
     } else if (a.single && !bounds_are_numbers) {
         a.panel3 = QStringLiteral("Warning: Lower/upper boundary guess is not a valid number");
     } else if (a.single && a.lower == a.upper) {
-        a.panel3 = QStringLiteral("Warning: Lower/upper boundary guess are equall or not ascending");
+        a.panel3 = QStringLiteral("Warning: Lower/upper boundary guess are equal or not ascending");
     } else if (!bounds_refusal.isEmpty()) {
         a.panel3 = QStringLiteral("Warning: Lower/upper boundary guess are too far apart to be searched");
     }
@@ -236,7 +236,7 @@ QString nle_variable_list(const NleVariables& v, const QString& lower_text, cons
         if (!lower_ok) body += warning("Lower boundary guess for NLE is not a valid number.");
         if (!upper_ok) body += warning("Upper boundary guess for NLE is not a valid number.");
         if (lower_ok && upper_ok && lenient_number(lower_text) == lenient_number(upper_text))
-            body += warning("Upper boundary guess is equall to Lower boundary guess.");
+            body += warning("Upper boundary guess is equal to Lower boundary guess.");
         if (!v.undefined.isEmpty()) body += warning("Undefined variable/s exist.");
     }
     return body;

@@ -40,7 +40,7 @@ const std::vector<SettingLine>& setting_lines(int method)
                                                      {"Tolerance X ", "broydn_TOLX"},
                                                      {"Tolerance min", "broydn_TOLMIN"}};
     static const std::vector<SettingLine> constrained{{"Convergence tolerance ", "cnle_tol"},
-                                                      {"Maxumum # of iterations ", "cnle_maxiter"}};
+                                                      {"Maximum # of iterations ", "cnle_maxiter"}};
     static const std::vector<SettingLine> none;
     switch (method) {
     case 0: return fastnewt;
@@ -138,16 +138,31 @@ QString nle_value_table(const char* header, const NleReportProblem& problem,
     const QLatin1String row_start(R"({\f6  )");
     const QLatin1String row_end(R"(}\par )");
     const int width = name_width(problem, implicit_rows.size());
-    QString table = widen_heading(QLatin1String(header), QLatin1String("Variable"), width - kLeastNameWidth) + kParEnd;
+    // The numbers by column: a column as wide as its widest number, the headings after it moved
+    // as far.
+    std::vector<double> values, residuals, guesses;
+    for (const ImplicitValues& v : implicit_rows) {
+        values.push_back(v.value);
+        residuals.push_back(v.residual);
+        guesses.push_back(v.guess);
+    }
+    for (qsizetype j = 0; j < problem.explicit_names.size(); ++j) values.push_back(explicit_values(static_cast<int>(j) + 1));
+    const NumberColumn value_column = number_column(values);
+    const NumberColumn residual_column = number_column(residuals);
+    const NumberColumn guess_column = number_column(guesses);
+    QString heading = widen_heading(QLatin1String(header), QLatin1String("Variable"), width - kLeastNameWidth);
+    heading = widen_heading(heading, QLatin1String("Value"), value_column.extra());
+    heading = widen_heading(heading, QLatin1String("f(x)"), residual_column.extra());
+    QString table = heading + kParEnd;
     // About 60 characters a row: reserved once, the table is written without moving it.
     table.reserve(table.size() + 60 * (static_cast<qsizetype>(implicit_rows.size()) + problem.explicit_names.size()) + 8);
     for (std::size_t k = 0; k < implicit_rows.size(); ++k) {
-        const ImplicitValues& v = implicit_rows[k];
+        const auto at = static_cast<qsizetype>(k);
         table += row_start;
-        table += name_cell(problem.implicit_names.value(static_cast<qsizetype>(k)), width);
-        for (const double number : {v.value, v.residual, v.guess}) {
+        table += name_cell(problem.implicit_names.value(at), width);
+        for (const NumberColumn* column : {&value_column, &residual_column, &guess_column}) {
             table += gap;
-            table += format_number(number);
+            table += column->cells.at(at);
         }
         table += row_end;
     }
@@ -155,7 +170,7 @@ QString nle_value_table(const char* header, const NleReportProblem& problem,
         table += row_start;
         table += name_cell(problem.explicit_names.at(j), width);
         table += gap;
-        table += format_number(explicit_values(static_cast<int>(j) + 1));
+        table += value_column.cells.at(static_cast<qsizetype>(implicit_rows.size()) + j);
         table += row_end;
     }
     table += kParEnd;

@@ -49,7 +49,7 @@ bool frmNleEE::not_circular(const QString& name) const
     for (std::size_t k = 1; k < tokens.size(); ++k) {
         if (tokens[k].token_type != kTokenName || trim_blanks(QString::fromStdString(tokens[k].text)) != name) continue;
         guide_message(QStringLiteral("Circular definition of '") + txtEVar->text() + QStringLiteral("'") + u'\r' +
-                      QStringLiteral("The explicit varible being defined can not appear on the left hand side of the "
+                      QStringLiteral("The explicit variable being defined can not appear on the left hand side of the "
                                      "equation."));
         return false;
     }

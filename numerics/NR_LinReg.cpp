@@ -212,7 +212,7 @@ void mat_transpose(const Mat& a, Mat& b, int rows_a, int cols_a)
 void mat_mult(const Mat& a, const Mat& b, Mat& c, int rows_a, int cols_a, int rows_b, int cols_b)
 {
     if (rows_b != cols_a) {
-        nr_message_box("impossible to multiple arrays - inconsistent dimentions !", "",
+        nr_message_box("impossible to multiply arrays - inconsistent dimensions !", "",
                        MessageIcon::critical);
         return;
     }

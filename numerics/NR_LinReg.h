@@ -30,7 +30,7 @@ void mat_inverse(const Mat& a, Mat& ainv, int n);
 void mat_transpose(const Mat& a, Mat& b, int rows_a, int cols_a);
 
 // Adds a x b into c (c zero on entry gives the plain product). When rows_b differs from cols_a
-// it shows "impossible to multiple arrays - inconsistent dimentions !" (critical icon, the
+// it shows "impossible to multiply arrays - inconsistent dimensions !" (critical icon, the
 // program's title) and leaves c untouched.
 void mat_mult(const Mat& a, const Mat& b, Mat& c, int rows_a, int cols_a, int rows_b, int cols_b);
 

@@ -244,7 +244,7 @@ void frmOPT::build_menus()
         default: break;
         }
     };
-    mnuSample1 = add_menu_item(this, mnuSample, samples, 1, QStringLiteral("&1 - Hyperbol extermum"), sample,
+    mnuSample1 = add_menu_item(this, mnuSample, samples, 1, QStringLiteral("&1 - Hyperbol extremum"), sample,
                                QKeySequence(Qt::Key_F2));
     mnuSample2 = add_menu_item(this, mnuSample, samples, 2, QStringLiteral("&2 - Simple parametric problem"), sample);
     mnuSample3 = add_menu_item(this, mnuSample, samples, 3, QStringLiteral("&3 - Sample "), sample);

@@ -161,7 +161,7 @@ QStringList frmOPT::problem_printout() const
     QStringList lines{QStringLiteral("Kestrane OPT Program"), QString()};
     if (!trim_blanks(problem_title_).isEmpty()) lines << problem_title_;
     if (!trim_blanks(problem_path_).isEmpty()) lines << QStringLiteral("File: ") + problem_path_;
-    lines << QString() << QStringLiteral("Trget Function:") << target_text() << QString();
+    lines << QString() << QStringLiteral("Target Function:") << target_text() << QString();
     for (int row = 1; row < kGridRows; ++row) {
         lines << QStringLiteral("[%1] ").arg(row) + grdOPT->TextMatrix(row, 1);
         const QString comment = grdOPT->TextMatrix(row, 2);

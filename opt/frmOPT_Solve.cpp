@@ -240,17 +240,20 @@ void frmOPT::solve_opt()
         for (int k = 1; k <= opt_var_count; ++k) var_names << QString::fromStdString(opt_var_names(k));
         const int var_width = name_column_width(var_names, kLeastNameWidth);
         const int var_extra = var_width - kLeastNameWidth;
-        body += widen_heading(QStringLiteral(R"({\cf1\f6  {\ul Variable}    {\ul Ini guess}    {\ul )") + value_head +
-                                  QStringLiteral("}}"),
-                              QLatin1String("Variable"), var_extra) +
+        // The guesses' column as wide as its widest number, the value heading moved as far.
+        const NumberColumn guess_column = number_column(guesses);  // one guess a variable
+        body += widen_heading(widen_heading(QStringLiteral(R"({\cf1\f6  {\ul Variable}    {\ul Ini guess}    {\ul )") +
+                                                value_head + QStringLiteral("}}"),
+                                            QLatin1String("Variable"), var_extra),
+                              QLatin1String("Ini guess"), guess_column.extra()) +
                 P;
         for (int k = 1; k <= opt_var_count; ++k)
             body += QStringLiteral(R"({\f6  )") + name_cell(var_names.at(k - 1), var_width) + QStringLiteral("   ") +
-                    format_number(guesses[static_cast<std::size_t>(k - 1)]) + QStringLiteral("   ") +
-                    format_number(opt_initial_values(k)) + QStringLiteral("   }") + P;
+                    guess_column.cells.value(k - 1) + QStringLiteral("   ") + format_number(opt_initial_values(k)) +
+                    QStringLiteral("   }") + P;
         // The target's value stands in the optimum's column.
-        body += QStringLiteral(R"({\f6\cf6  Target F)") + QString(16 + var_extra, u' ') + format_number(f_min) +
-                QStringLiteral("   }") + P + P;
+        body += QStringLiteral(R"({\f6\cf6  Target F)") + QString(16 + var_extra + guess_column.extra(), u' ') +
+                format_number(f_min) + QStringLiteral("   }") + P + P;
         QStringList explicit_names;
         for (int j = 1; j <= opt_explicit_count; ++j) explicit_names << QString::fromStdString(opt_explicit_names(j));
         const int explicit_width = name_column_width(explicit_names, kLeastNameWidth);

@@ -26,6 +26,7 @@
 #include "expr/RuntimeError.h"
 #include "graph/frmGraph.h"
 #include "numerics/NR_Public.h"
+#include "platform/ElidedLabel.h"
 #include "platform/Grid.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
@@ -102,13 +103,13 @@ RegressionPart::RegressionPart(frmRGT& window)
       chkPolOrigin(check_box(QStringLiteral("Through origin "), false)),
       chkPolyInteg(check_box(QStringLiteral("Polynomial Integration"), false)),
       fraPolyInteg(new QGroupBox(QStringLiteral("Integration Boundaries"))),
-      lblPolyIntegx1(new QLabel(QStringLiteral("x1 = "))),
+      lblPolyIntegx1(new ElidedLabel(QStringLiteral("from x = "))),
       txtPolyIntegx1(new QLineEdit),
-      lblPolyIntegx2(new QLabel(QStringLiteral("x1 = "))),
+      lblPolyIntegx2(new ElidedLabel(QStringLiteral("to x = "))),
       txtPolyIntegx2(new QLineEdit),
       chkPolyDeriv(check_box(QStringLiteral("Polynomial Derivative"), false)),
       fraPolyDeriv(new QGroupBox(QStringLiteral("Derivative Point"))),
-      lblPolyDerivx(new QLabel(QStringLiteral("x1 = "))),
+      lblPolyDerivx(new ElidedLabel(QStringLiteral("x = "))),
       txtPolyIntegx(new QLineEdit),
       cmbMLDepVar(new QComboBox),
       lstMLIndepVars(multi_select_list()),
@@ -177,14 +178,16 @@ void RegressionPart::build_regression_tab()
     place(lstPolDegree, polynomial, 2640, 500, 1500, 2500);
     place(chkPolyInteg, polynomial, 4440, 240, 2700, 285);
     place(fraPolyInteg, polynomial, 4440, 560, 2700, 1250);
-    place(lblPolyIntegx1, fraPolyInteg, 120, 360, 1000, 255);
-    place(txtPolyIntegx1, fraPolyInteg, 1140, 330, 1400, 315);
-    place(lblPolyIntegx2, fraPolyInteg, 120, 800, 1000, 255);
-    place(txtPolyIntegx2, fraPolyInteg, 1140, 770, 1400, 315);
+    // The labels name the column ("from C01 = "); one too long for them ends in "..." and shows
+    // whole as its tooltip.
+    place(lblPolyIntegx1, fraPolyInteg, 120, 360, 1220, 255);
+    place(txtPolyIntegx1, fraPolyInteg, 1360, 330, 1200, 315);
+    place(lblPolyIntegx2, fraPolyInteg, 120, 800, 1220, 255);
+    place(txtPolyIntegx2, fraPolyInteg, 1360, 770, 1200, 315);
     place(chkPolyDeriv, polynomial, 4440, 2000, 2700, 285);
     place(fraPolyDeriv, polynomial, 4440, 2320, 2700, 800);
-    place(lblPolyDerivx, fraPolyDeriv, 120, 360, 1000, 255);
-    place(txtPolyIntegx, fraPolyDeriv, 1140, 330, 1400, 315);
+    place(lblPolyDerivx, fraPolyDeriv, 120, 360, 1220, 255);
+    place(txtPolyIntegx, fraPolyDeriv, 1360, 330, 1200, 315);
     fraPolyInteg->setEnabled(false);
     fraPolyDeriv->setEnabled(false);
 
@@ -258,7 +261,7 @@ void RegressionPart::build_analysis_tab()
 
     label(interpolation, QStringLiteral("Indep variable value"), 120, 330, 2000);
     place(txtIndepVal, interpolation, 2200, 300, 2000, 315);
-    label(interpolation, QStringLiteral("Calculated vaue"), 120, 790, 2000);
+    label(interpolation, QStringLiteral("Calculated value"), 120, 790, 2000);
     place(txtDepVal, interpolation, 2200, 760, 2000, 315);
     label(interpolation, QStringLiteral("Solve with"), 120, 1250, 2000);
     place(cmbInterpolationMethod, interpolation, 2200, 1220, 2000, 315);
@@ -487,9 +490,10 @@ void RegressionPart::cmbPolDepVar_Click() { fill_polynomial_degree_list(); }
 void RegressionPart::cmbPolIndepVar_Click()
 {
     fill_polynomial_degree_list();
+    // The bounds read as bounds of x: "x1 = " would read as a column of that name (C011 for C01).
     const QString x = cmbPolIndepVar->currentText();
-    lblPolyIntegx1->setText(x + QStringLiteral("1 = "));
-    lblPolyIntegx2->setText(x + QStringLiteral("2 = "));
+    lblPolyIntegx1->setText(QStringLiteral("from ") + x + QStringLiteral(" = "));
+    lblPolyIntegx2->setText(QStringLiteral("to ") + x + QStringLiteral(" = "));
     lblPolyDerivx->setText(x + QStringLiteral(" = "));
 }
 
@@ -677,7 +681,7 @@ void RegressionPart::validate_regression_input(QString& message, bool& ok) const
         require_column(cmbPolDepVar->currentText());
         require_column(cmbPolIndepVar->currentText());
         if (cmbPolDepVar->currentText() == cmbPolIndepVar->currentText())
-            fail(QStringLiteral("Dependent varible must not be the same as the independent variable."));
+            fail(QStringLiteral("Dependent variable must not be the same as the independent variable."));
         if (!lstPolDegree->selectionModel()->hasSelection())
             fail(QStringLiteral("User must select at least one polynomial degree."));
         if (chkPolyInteg->isChecked() && !(is_numeric_text(txtPolyIntegx1->text()) && is_numeric_text(txtPolyIntegx2->text())))
@@ -693,9 +697,9 @@ void RegressionPart::validate_regression_input(QString& message, bool& ok) const
             if (item->text() == cmbMLDepVar->currentText()) dependent_selected = true;
         }
         if (dependent_selected)
-            fail(QStringLiteral("Dependent varible must not be the same as any one of the independent variables."));
+            fail(QStringLiteral("Dependent variable must not be the same as any one of the independent variables."));
         if (lstMLIndepVars->selectedItems().isEmpty())
-            fail(QStringLiteral("User must select at least one independent variables."));
+            fail(QStringLiteral("User must select at least one independent variable."));
         break;
     }
     case 2: {

@@ -55,16 +55,35 @@ QString model_line(const QString& y_name, bool free_parameter, const QStringList
     return line + u'}' + kPar + kPar;
 }
 
+// The values of a table of parameters, each to as many digits as reach its half-width.
+NumberColumn values_beside(const Vec& values, const Vec& half_widths)
+{
+    QStringList fields;
+    for (int i = 1; i <= values.size(); ++i) fields << format_number_beside(values(i), half_widths(i));
+    return number_column(fields);
+}
+
+NumberColumn half_width_column(const Vec& half_widths)
+{
+    std::vector<double> values;
+    for (int i = 1; i <= half_widths.size(); ++i) values.push_back(half_widths(i));
+    return number_column(values);
+}
+
 // The coefficient table: heading, then " a" k, blanks to keep the value column aligned, the value
-// and its half-width, for k = first_index, first_index + 1, ...
+// and its half-width, for k = first_index, first_index + 1, ... The value column is as wide as
+// its widest value, the confidence heading moved as far.
 QString coefficient_table(int first_index, const Vec& values, const Vec& half_widths)
 {
-    QString table = QStringLiteral("{\\cf1\\f6  {\\ul Variable}    {\\ul   Value  }    {\\ul 95% confidence} }  ") + kPar +
-                    QStringLiteral("{\\f6 ");
+    const NumberColumn value_column = values_beside(values, half_widths);
+    const NumberColumn half_widths_shown = half_width_column(half_widths);
+    QString table = widen_heading(QStringLiteral("{\\cf1\\f6  {\\ul Variable}    {\\ul   Value  }    {\\ul 95% confidence} }  "),
+                                  QLatin1String("  Value  "), value_column.extra()) +
+                    kPar + QStringLiteral("{\\f6 ");
     for (int i = 1; i <= values.size(); ++i) {
         const QString index = QString::number(first_index + i - 1);
         table += QStringLiteral(" a") + index + QString(std::max<qsizetype>(10 - index.size(), 0), u' ') +
-                 F(values(i)) + QStringLiteral("      ") + F(half_widths(i)) + kPar;
+                 value_column.cells.at(i - 1) + QStringLiteral("      ") + half_widths_shown.cells.at(i - 1) + kPar;
     }
     return table + u'}' + kPar;
 }
@@ -157,11 +176,15 @@ QString report_polynomial_block(int degree, bool free_parameter, const QString& 
             return sum;
         };
         const double value = antiderivative(leading_number(extras.x2_text)) - antiderivative(leading_number(extras.x1_text));
-        const QString integ = QStringLiteral(" Integ(") + y + u',' + x + QStringLiteral("1,") + x + QStringLiteral("2) = ");
+        // The bounds named as bounds of x: "x1" would read as a column of that name (C011 for C01).
+        const QString x1 = esc(extras.x1_text);
+        const QString x2 = esc(extras.x2_text);
+        const QString integ = QStringLiteral(" Integ(") + y + u',' + x + u')';
         block += QStringLiteral("{\\cf1  Analytical polynomial integration }  ") + kPar + u' ' + y + QStringLiteral(" = ") +
-                 listing(p, x) + kPar + integ + listing(q, x) + kPar + u' ' + x + QStringLiteral("(1) = ") +
-                 esc(extras.x1_text) + kPar + u' ' + x + QStringLiteral("(2) = ") + esc(extras.x2_text) + kPar + integ +
-                 QStringLiteral("{\\cf6 ") + F(value) + u'}' + kPar + kPar;
+                 listing(p, x) + kPar + integ + QStringLiteral(" = ") + listing(q, x) + kPar + QStringLiteral(" from ") + x +
+                 QStringLiteral(" = ") + x1 + kPar + QStringLiteral(" to ") + x + QStringLiteral(" = ") + x2 + kPar + integ +
+                 QStringLiteral(" from ") + x1 + QStringLiteral(" to ") + x2 + QStringLiteral(" = {\\cf6 ") + F(value) + u'}' +
+                 kPar + kPar;
     }
     if (extras.differentiate) {
         std::vector<std::pair<double, int>> d;
@@ -203,13 +226,12 @@ QString polynomial_report_document(const QString& caption_base, const QString& t
 
 QString polynomial_graph_function(const Vec& coefficients, int degree, bool free_parameter)
 {
-    const QString coefficient_pattern = QStringLiteral("0.0000000000E-0");
     QString text;
     const int first = free_parameter ? 0 : 1;
     for (int j = first; j <= degree; ++j) {
         const double a = coefficients(j - first + 1);
         if (j > first) text += a < 0 ? QStringLiteral(" ") : QStringLiteral(" + ");
-        text += j == 0 ? format_pattern(a, QStringLiteral("0.000E-00")) : format_pattern(a, coefficient_pattern);
+        text += full_number_text(a);
         if (j == 1) text += QStringLiteral("*x");
         if (j > 1) text += QStringLiteral("*x^%1").arg(j);
     }
@@ -264,12 +286,21 @@ QString nlr_report_body(const NlrReportInput& in, const NlrFit& fit)
 
     const int least_name_width = 10;
     const int name_width = name_column_width(in.param_names, least_name_width);
-    body += widen_heading(QStringLiteral("{\\f6 {\\cf1  {\\ul Variable}     {\\ul Ini guess}   {\\ul   Value  }  {\\ul 95% confidence} }"),
-                          QLatin1String("Variable"), name_width - least_name_width) +
-            kPar;
-    for (int k = 1; k <= in.param_names.size(); ++k) {
-        body += u' ' + name_cell(in.param_names[k - 1], name_width) + QStringLiteral("  ") + F(in.guesses(k)) + QStringLiteral("  ") + F(fit.a(k)) +
-                QStringLiteral("   ") + F(fit.half_width(k)) + kPar;
+    const auto parameters = static_cast<int>(in.param_names.size());
+    std::vector<double> guesses;
+    for (int k = 1; k <= parameters; ++k) guesses.push_back(in.guesses(k));
+    const NumberColumn guess_column = number_column(guesses);
+    const NumberColumn value_column = values_beside(fit.a, fit.half_width);
+    const NumberColumn half_widths_shown = half_width_column(fit.half_width);
+    QString heading = widen_heading(QStringLiteral("{\\f6 {\\cf1  {\\ul Variable}     {\\ul Ini guess}   {\\ul   Value  }  {\\ul 95% confidence} }"),
+                                    QLatin1String("Variable"), name_width - least_name_width);
+    heading = widen_heading(heading, QLatin1String("Ini guess"), guess_column.extra());
+    heading = widen_heading(heading, QLatin1String("  Value  "), value_column.extra());
+    body += heading + kPar;
+    for (int k = 1; k <= parameters; ++k) {
+        body += u' ' + name_cell(in.param_names[k - 1], name_width) + QStringLiteral("  ") + guess_column.cells.at(k - 1) +
+                QStringLiteral("  ") + value_column.cells.at(k - 1) + QStringLiteral("   ") +
+                half_widths_shown.cells.at(k - 1) + kPar;
     }
     body += u'}' + kPar;
 

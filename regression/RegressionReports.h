@@ -53,8 +53,9 @@ QString report_linear_stats(int n_indep, int n, bool free_parameter, const FitFi
 // base ("Linear Regression Report" or "Polynomial Regression Report") as heading, the blocks.
 QString polynomial_report_document(const QString& caption_base, const QString& table_title, const QString& body);
 
-// The fitted polynomial as a function of x for the graph window: a0 with four significant digits,
-// the others with eleven, joined by " + " (or " " before a negative coefficient).
+// The fitted polynomial as a function of x for the graph window, each coefficient in full (the
+// shortest text that reads back as it), so that the curve drawn, and kept in a graph file, is the
+// fitted model itself; joined by " + " (or " " before a negative coefficient).
 QString polynomial_graph_function(const Vec& coefficients, int degree, bool free_parameter);
 
 // The fitted polynomial as the formula of a model column over the independent column x_name:

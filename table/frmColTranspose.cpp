@@ -42,7 +42,7 @@ frmColTranspose::frmColTranspose(frmRGT* owner)
       owner_form_(owner)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Column defintion"));
+    setWindowTitle(QStringLiteral("Column definition"));
     cmbCol->setEditable(true);
     cmbCol->setInsertPolicy(QComboBox::NoInsert);
     cmbCol->setMinimumContentsLength(10);

@@ -253,7 +253,7 @@ void frmRGT::ask_calc_digits()
         const std::optional<double> n = leading_number_in_range(answer);
         const bool in_range = n && *n >= kMinDigits && *n <= kMaxDigits;
         if (in_range) calc_num_digits_ = static_cast<int>(round_half_even(*n));
-        if (!in_range) guide_message(QStringLiteral("Numer of digits must be in the interval: ") + range);
+        if (!in_range) guide_message(QStringLiteral("Number of digits must be in the interval: ") + range);
     }
     recalculate_formula_columns();  // in every case, a refused or cancelled answer included
 }

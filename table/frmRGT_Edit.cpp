@@ -206,7 +206,7 @@ void frmRGT::accept_edit()
             const MsgResult answer = msg_box(
                 QStringLiteral("Data entered is not a numeric value. Press OK to convert to numeric value.") + u'\r' +
                     QStringLiteral("Press Cancel to return to previous value."),
-                MsgIcon::Information, QStringLiteral("Krestrane Guide"), MsgButtons::OKCancel, 2);
+                MsgIcon::Information, QStringLiteral("Kestrane Guide"), MsgButtons::OKCancel, 2);
             const QString kept = answer == MsgResult::OK ? number_text(leading_number(s)) : edit_old_text_;
             grdMain->setText(kept);
             txtGridCell->setText(kept);

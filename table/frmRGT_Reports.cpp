@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <exception>
 #include <optional>
+#include <vector>
 
 namespace kes {
 
@@ -33,37 +34,41 @@ void calculation_failed(const std::exception& failure)
 }
 
 // The heading, then each row's elements followed by "\tab ", each row ended by "\par ", and one
-// more "\par " after the last row.
+// more "\par " after the last row. The elements of a column are as wide as its widest, so that
+// they all reach the same tab stop.
 QString matrix_block(const QString& heading, const Mat& m, int rows, int cols)
 {
+    std::vector<NumberColumn> columns;
+    for (int j = 1; j <= cols; ++j) {
+        std::vector<double> column;
+        for (int i = 1; i <= rows; ++i) column.push_back(m(i, j));
+        columns.push_back(number_column(column));
+    }
     QString text = heading + kPar;
     for (int i = 1; i <= rows; ++i) {
-        for (int j = 1; j <= cols; ++j) text += format_number(m(i, j)) + QStringLiteral("\\tab ");
+        for (const NumberColumn& column : columns) text += column.cells.at(i - 1) + QStringLiteral("\\tab ");
         text += kPar;
     }
     return text + kPar;
 }
 
 // The determinant in the report's number field. One beyond the range of a double (the product of
-// many small or large pivots) is written from its decimal mantissa and power in format_number's
-// exponent pattern, with as many exponent digits as it needs, rather than lost as 0 or an
-// overflow.
+// many small or large pivots) is written from its decimal mantissa and power as format_number
+// writes its exponent form (eight significant digits), with as many exponent digits as it needs,
+// rather than lost as 0 or an overflow.
 QString determinant_text(const ScaledLU& factors)
 {
     if (const std::optional<double> value = determinant_value(factors)) return format_number(*value);
     const DecimalPower d = scaled_lu_determinant(factors);
-    const auto written = [&](const QString& pattern) {
-        QString mantissa = format_pattern(std::fabs(d.mantissa), pattern);
-        long long exponent = d.exponent;
-        if (mantissa.startsWith(QStringLiteral("10"))) {  // 9.9996 rounded up
-            mantissa = format_pattern(1.0, pattern);
-            ++exponent;
-        }
-        return mantissa + u'E' + (exponent < 0 ? u'-' : u'+') +
-               QString::number(std::llabs(exponent)).rightJustified(2, u'0');
-    };
-    QString text = written(QStringLiteral("0.0##"));
-    if (text.size() > 9) text = written(QStringLiteral("0.0#"));
+    const QString pattern = QStringLiteral("0.0######");
+    QString mantissa = format_pattern(std::fabs(d.mantissa), pattern);
+    long long exponent = d.exponent;
+    if (mantissa.startsWith(QStringLiteral("10"))) {  // 9.99999996 rounded up
+        mantissa = format_pattern(1.0, pattern);
+        ++exponent;
+    }
+    const QString text = mantissa + u'E' + (exponent < 0 ? u'-' : u'+') +
+                         QString::number(std::llabs(exponent)).rightJustified(2, u'0');
     return (d.mantissa < 0 ? u'-' : u' ') + text.leftJustified(9, u' ');
 }
 
@@ -176,7 +181,7 @@ void frmRGT::solve_matrix(int index)
     case 4:
         if (b_rows_ != a_cols_) {
             error = QStringLiteral(
-                "The numberof rows in matrix B are not equal to the number of columns in matrix A");
+                "The number of rows in matrix B is not equal to the number of columns in matrix A");
             break;
         }
         c.redim(a_rows_, b_cols_);
@@ -210,7 +215,7 @@ void frmRGT::solve_matrix(int index)
         c_cols_ = c.cols();
         const QString b_block = matrix_block(QStringLiteral("{\\b\\cf6 [B] }"), matrix_b_, b_rows_, b_cols_);
         const char* headings[] = {"", "", "[C] = [A] + [B] ", "[C] = [A] - [B] ", "[C] = [A] x [B] ",
-                                  "[C] = transpose[A] ", "[C] = invers[A] "};
+                                  "[C] = transpose[A] ", "[C] = inverse[A] "};
         const QString c_block = matrix_block(QStringLiteral("{\\b\\cf6 ") + QLatin1String(headings[index]) + u'}',
                                              matrix_c_, c_rows_, c_cols_);
         body = a_block + (index <= 4 ? b_block : QString()) + c_block;

@@ -170,9 +170,10 @@ void frmAnt::cmdABC_Click()
     lblEquation->setText(log_base_ == 1 ? QStringLiteral("log(P)=A+B/(C+t)") : QStringLiteral("ln(P)=A+B/(C+t)"));
     // The constants entered belong to the units shown, which cannot change meanwhile.
     for (QGroupBox* frame : {fraPT[0], fraPT[1], fraLog}) frame->setEnabled(false);
-    txtA->setText(format_pattern(antoine_a_, QStringLiteral("#0.00000")));
-    txtB->setText(format_pattern(antoine_b_, QStringLiteral("#0.0000")));
-    txtC->setText(format_pattern(antoine_c_, QStringLiteral("#0.0000")));
+    // The constants in full: OK without a change must keep them as they are.
+    txtA->setText(full_number_text(antoine_a_));
+    txtB->setText(full_number_text(antoine_b_));
+    txtC->setText(full_number_text(antoine_c_));
     txtA->setFocus();
 }
 

@@ -40,15 +40,15 @@ QString selected_plain_text(const QPlainTextEdit& box)
     return with_crlf_line_ends(box.textCursor().selectedText());
 }
 
-// The width that shows a whole report number (ten characters, with a little room) in the box's
-// font, so that wide unit lists never squeeze the result.
+// The width that shows the longest report number whole (with a little room) in the box's font,
+// so that wide unit lists never squeeze the result.
 int number_box_width(const QLineEdit& box)
 {
     QStyleOptionFrame option;
     option.initFrom(&box);
     const QMargins margins = box.textMargins();
     constexpr int kLineEditMargins = 4;  // the edit's own blank on either side of its text
-    const QSize text(box.fontMetrics().horizontalAdvance(QString(11, u'0')) + margins.left() + margins.right() +
+    const QSize text(box.fontMetrics().horizontalAdvance(QString(kLongestReportNumberWidth + 1, u'0')) + margins.left() + margins.right() +
                          kLineEditMargins,
                      box.fontMetrics().height());
     return box.style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, &box).width();

@@ -28,7 +28,7 @@ using kes::testing::error_number;
 
 // ---- format_number ----------------------------------------------------------------------
 
-TEST(FormatNumber, MagnitudeBranchesCarriesAndTies)
+TEST(FormatNumber, EightSignificantDigitsAtEverySize)
 {
     struct Case {
         double x;
@@ -37,53 +37,96 @@ TEST(FormatNumber, MagnitudeBranchesCarriesAndTies)
     const Case cases[] = {
         {0, " 0        "},
         {-0.0, " 0        "},
-        {1, " 1        "},                   // the point of "1." is dropped
+        {1, " 1        "},                   // no point without a fraction
         {-2.5, "-2.5      "},
         {0.5, " 0.5      "},
-        {0.0123456789, " 0.0123457"},         // d < 0 still takes "0.#######"
-        {12.3456789, " 12.345679"},           // d = 1
-        {123.456789, " 123.45679"},           // d = 2
-        {1234.56789, " 1234.5679"},           // d = 3
+        {12.3456789, " 12.345679"},
+        {123.456789, " 123.45679"},
+        {1234.56789, " 1234.5679"},
         {-1234.56785, "-1234.5679"},          // a decimal tie rounds away from zero
-        {9876.54321, " 9876.5432"},
+        {9999.9999, " 9999.9999"},
         {99.99999, " 99.99999 "},             // just below a power of ten: no leading zero
-        {999.9999, " 999.9999 "},
         {9.9999999, " 9.9999999"},
-        {0.99999999, " 1        "},
-        {10000, " 10000    "},                // 10000 itself is fixed
         {9999.99999, " 10000    "},           // rounds up into the next power of ten
+        {10000, " 10000    "},
+        {10000.5, " 10000.5  "},
+        {101382.55, " 101382.55"},            // an ideal-gas pressure in Pa keeps its cents
+        {-101325.18, "-101325.18"},
+        {100000.0 / 3, " 33333.333"},
+        {123456, " 123456   "},
+        {12345678.9, " 12345679 "},
+        {99999999.4, " 99999999 "},
+        {99999999.5, " 1.0E+08  "},           // nine whole digits after rounding: the exponent form
+        {123456789, " 1.2345679E+08"},
+        {-123456785, "-1.2345679E+08"},
+        {0.99999999, " 0.99999999"},          // below 1 as many digits as above
+        {0.999999999, " 1        "},
+        {0.0123456789, " 0.012345679"},
         {0.001, " 0.001    "},                // 0.001 itself is fixed
-        {10000.5, " 1.0E+04  "},
-        {123456, " 1.235E+05"},
-        {123450, " 1.235E+05"},               // a tie in the mantissa goes away from zero
-        {-0.00012345, "-1.235E-04"},
-        {99999.5, " 1.0E+05  "},              // the mantissa carries into the exponent
-        {99999, " 1.0E+05  "},
-        {0.00099999, " 1.0E-03  "},
-        {0.00099, " 9.9E-04  "},
-        {1.2345e-100, " 1.23E-100"},          // three exponent digits: one decimal less
+        {0.000999999999, " 0.001    "},       // and so is what rounds to it
+        {0.00099999, " 9.9999E-04"},
+        {-0.000123456789, "-1.2345679E-04"},
+        {1.2345e-100, " 1.2345E-100"},
+        {1e-300, " 1.0E-300 "},
         {-1e300, "-1.0E+300 "},
-        {1.2345e300, " 1.23E+300"},
-        {std::numeric_limits<double>::max(), " 1.8E+308 "},
-        {std::numeric_limits<double>::denorm_min(), " 4.94E-324"},
+        {1.2345678912e300, " 1.2345679E+300"},
+        {std::numeric_limits<double>::max(), " 1.7976931E+308"},
+        {std::numeric_limits<double>::denorm_min(), " 4.9406565E-324"},
+        {std::numeric_limits<double>::infinity(), " Inf      "},
     };
     for (const Case& c : cases) EXPECT_EQ(kes::format_number(c.x), QLatin1String(c.text)) << c.x;
 }
 
-TEST(FormatNumber, AlwaysTenCharactersWithSignFirst)
+// At every size the field reads back to within half a unit of its eighth significant digit, has
+// its sign first and is 10 to 15 characters wide.
+TEST(FormatNumber, ReadsBackToEightDigitsWithSignFirst)
 {
     for (int e = -320; e <= 308; ++e) {
-        for (const double m : {1.0, 1.5, 2.5, 4.99999999, 5.0000001, 9.99999949, 9.9999995, 9.999999999}) {
+        for (const double m : {1.0, 1.5, 2.5, 4.99999999, 5.0000001, 1.23456789012, 9.99999949, 9.9999995, 9.999999999}) {
             const double x = m * std::pow(10.0, e);
-            if (!std::isfinite(x)) continue;
+            if (!std::isfinite(x) || x == 0) continue;
             for (const double v : {x, -x}) {
                 const QString text = kes::format_number(v);
-                ASSERT_EQ(text.size(), 10) << v << " gave [" << text.toStdString() << "]";
-                EXPECT_EQ(text.at(0), v < 0 && v != 0 ? u'-' : u' ') << v;
+                ASSERT_GE(text.size(), 10) << v;
+                ASSERT_LE(text.size(), 15) << v << " gave [" << text.toStdString() << "]";
+                EXPECT_EQ(text.at(0), v < 0 ? u'-' : u' ') << v;
                 EXPECT_NE(text.at(1), u' ') << v;
+                if (std::fabs(v) < 1e-300) continue;  // subnormals hold fewer digits than shown
+                const double back = kes::leading_number(text);
+                EXPECT_LE(std::fabs(back - v), 5.0000001e-8 * std::fabs(v)) << v << " gave " << text.toStdString();
             }
         }
     }
+}
+
+// A value printed beside its half-width shows the half-width's second digit's place, and never
+// fewer than the eight digits of every report number.
+TEST(FormatNumber, AValueBesideItsHalfWidthReachesItsSecondDigit)
+{
+    struct Case {
+        double value, half_width;
+        const char* text;
+    };
+    const Case cases[] = {
+        {101325.18, 0.1801092, " 101325.18"},     // a linear fit's intercept
+        {1.5, 0.25, " 1.5      "},
+        {0, 0.001, " 0        "},
+        {2.0, 0, " 2        "},
+        {1234567890.123, 0.5, " 1234567890.12"},
+        {-3.14159265358979, 2e-10, "-3.14159265359"},
+        {0.00123456789012, 1.5e-11, " 0.00123456789"},
+        {1.23456789012345e20, 4.0e6, " 1.23456789012345E+20"},
+        {1.23456789012345678e20, 1, " 1.23456789012346E+20"},  // no more than the 15 digits a double holds
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kes::format_number_beside(c.value, c.half_width), QLatin1String(c.text)) << c.value;
+
+    for (const double value : {101325.18, -7.3205916e-7, 42.0, 1e12 / 7})
+        for (const double relative : {1e-3, 1e-7, 3e-9, 2e-11}) {
+            const double half_width = std::fabs(value) * relative;
+            const double shown = kes::leading_number(kes::format_number_beside(value, half_width));
+            EXPECT_LE(std::fabs(shown - value), 0.05 * half_width) << value << " +- " << half_width;
+        }
 }
 
 // ---- format_number_digits ---------------------------------------------------------------
@@ -105,15 +148,18 @@ TEST(FormatNumberDigits, WidthsTenAndSeven)
         {12.3456789012, 10, "12.345679"},
         {0.123456789012, 10, "0.12345679"},
         {100000, 10, "100000."},       // hi itself is fixed
-        {100001, 10, "1.0E+05"},
+        {100001, 10, "1.00001E+05"},   // width - 2 digits in the exponent form too
         {0.00001, 10, "0.00001"},      // lo itself is fixed
-        {123456, 10, "1.2346E+05"},
+        {123456, 10, "1.23456E+05"},
+        {101382.55, 10, "1.0138255E+05"},
         {0.000001, 10, "1.0E-06"},
-        {-123456789, 10, "-1.2346E+08"},
+        {-123456789, 10, "-1.2345679E+08"},
+        {0.0000123456789, 10, "0.000012345679"},  // below 0.1 as many digits as above
+        {0.0123456789, 10, "0.012345679"},
         {1000, 7, "1000."},
-        {1000.5, 7, "1.0E+03"},        // "0.0E+00": no "#" places at width 7
+        {1000.5, 7, "1.0005E+03"},
         {0.001, 7, "0.001"},
-        {0.000999, 7, "1.0E-03"},
+        {0.000999, 7, "9.99E-04"},
         {3.14159, 7, "3.1416"},
         {99.99999, 10, "99.99999"},    // just below a power of ten: no leading zero
         {999.99999, 10, "999.99999"},
@@ -142,10 +188,10 @@ QString number_digits_by_pattern(double x, int width)
         char digits[64];
         std::snprintf(digits, sizeof digits, "%.25e", a);
         const int n = std::atoi(std::strchr(digits, 'e') + 1);
-        const int places = a <= 1 ? width - 2 : width - 3 - n;
+        const int places = width - 3 - n;  // width - 2 significant digits
         text = kes::format_pattern(a, QString(1 + std::max(n, 0), u'0') + u'.' + QString(std::max(places, 0), u'#'));
     } else {
-        text = kes::format_pattern(a, "0.0" + QString(std::max(width - 7, 0), u'#') + "E+00");
+        text = kes::format_pattern(a, "0.0" + QString(std::max(width - 4, 0), u'#') + "E+00");
     }
     return ((x < 0 ? u'-' : u' ') + text).leftJustified(width, u' ');
 }

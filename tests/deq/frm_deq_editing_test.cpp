@@ -122,8 +122,8 @@ TEST_F(FrmDeqEditing, EditorsRefuseWhatCannotBeSolved)
         {"z", "1 +", "0", "t", ""},  // the checker's own reason; any "Syntax Error: " text
         {"z", "1", "", "t", "Please enter a valid initial value."},
         {"z", "1", "1,5", "t", "Please enter a valid initial value."},
-        {"t", "1", "0", "t", "Differential var must be different than independet var."},
-        {"", "1", "0", "", "Differential var must be different than independet var."},
+        {"t", "1", "0", "t", "Differential var must be different than independent var."},
+        {"", "1", "0", "", "Differential var must be different than independent var."},
         {"2z", "1", "0", "t", "Variable format for '2z" + format_tail},
         {"k", "1", "0", "t", "The variable 'k' has already been defined."},
     };
@@ -157,7 +157,7 @@ TEST_F(FrmDeqEditing, EditorsRefuseWhatCannotBeSolved)
         QString message;  // empty: accepted
     };
     const EeCase ee_cases[] = {
-        {" x ", "x + 1", "Circular definition of ' x '\rThe explicit varible being defined can not appear on the left "
+        {" x ", "x + 1", "Circular definition of ' x '\rThe explicit variable being defined can not appear on the left "
                          "hand side of the equation."},
         {"x", "X + 1", ""},
         {"x", "sin(x1)", ""},

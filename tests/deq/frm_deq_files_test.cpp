@@ -89,7 +89,7 @@ TEST_F(FrmDeqFiles, TheOlderLayoutIsWrittenOnlyAfterTheQuestion)
     dialogs.save_answers.push_back(ScriptedDialogs::chosen(path, 2));
     dialogs.message_answers.push_back(MsgResult::No);
     w->save_problem_as();
-    EXPECT_EQ(dialogs.messages.back().text, "Saving as older Kestrane format may result in loosing some formating "
+    EXPECT_EQ(dialogs.messages.back().text, "Saving as older Kestrane format may result in losing some formatting "
                                             "data. Do you want to continue ?");
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_FALSE(w->problem_saved());

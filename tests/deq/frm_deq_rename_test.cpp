@@ -66,8 +66,8 @@ TEST_F(FrmDeqRename, ANameARowDefinesIsRefusedAndTheOldNameComesBack)
         const char* message;
     };
     const Case cases[] = {
-        {"y", "Please do not use the same valriable name for independent variable and differential variable."},
-        {"k", "Please do not use the same valriable name for independent variable and explicit variable."},
+        {"y", "Please do not use the same variable name for independent variable and differential variable."},
+        {"k", "Please do not use the same variable name for independent variable and explicit variable."},
     };
     for (const Case& c : cases) {
         kes::frmDEQ* w = new_window();

@@ -152,7 +152,7 @@ TEST_F(DeqSolve, FieldChecksComeFirstThenARunNeedsADifferentialEquation)
         {"t", "0", "ten", "Final integration data variable is empty or is not numeric\r<ten> is not a valid number.",
          MsgIcon::Critical, "Kestrane Guide"},
         {"t", " 0 ", "1e1", "No differential equations have been entered. Solution aborted.", MsgIcon::Exclamation,
-         "Kestrane Guide Guide"},
+         "Kestrane Guide"},
     };
     int count = 0;
     for (const auto& c : cases) {
@@ -851,7 +851,7 @@ protected:
         kes::ode_kount = 3;
         const double x[] = {0, 0.5, 1};
         const double y[] = {1, 3, -0.25};
-        const double temperature[] = {20, 12345.5, 0.0004};
+        const double temperature[] = {20, 123456789.25, 0.000412345678};
         for (int k = 1; k <= 3; ++k) {
             kes::ode_xp(k) = x[k - 1];
             kes::ode_yp(1, k) = y[k - 1];
@@ -876,12 +876,13 @@ TEST_F(DeqReportBody, GoldenWithSummaryEquationsAndIndependentVariable)
     const QString body = kes::deq_report_body(record, kes::deq_var_summary("t"), figures);
     const QString expected = QStringLiteral(
         R"({\b\cf1\f5\fs20\ul Calculated values of the DEQ variables}\par \par )"
-        // The name column widens to the longest name, so no name is cut.
-        R"( {\f6\cf1 {\ul Variable}     {\ul initial value}  {\ul minimal value}  {\ul maximal value}  {\ul final value}}\par )"
-        R"( {\f6 t              0              0              1             1        }\par )"
-        R"( {\f6 y              1             -0.25           3            -0.25     }\par )"
-        R"( {\f6 temperature1   20             4.0E-04        1.235E+04     4.0E-04  }\par )"
-        R"( {\f6 k              2              2              2             2        }\par )"
+        // The name column widens to the longest name, so no name is cut, and each column of
+        // numbers to its widest number, moving the headings after it.
+        R"( {\f6\cf1 {\ul Variable}     {\ul initial value}  {\ul minimal value}      {\ul maximal value}      {\ul final value}}\par )"
+        R"( {\f6 t              0              0                  1                 1            }\par )"
+        R"( {\f6 y              1             -0.25               3                -0.25         }\par )"
+        R"( {\f6 temperature1   20             4.1234568E-04      1.2345679E+08     4.1234568E-04}\par )"
+        R"( {\f6 k              2              2                  2                 2            }\par )"
         R"(\par {\b\cf1\f5\fs20\ul ODE Report (RKF45)}\par \par )"
         R"({\cf1  Differential equations as entered by the user}\par )"
         R"({\cf3\f6  [1] }d(y)/d(t) = -y*\{k\}\par )"

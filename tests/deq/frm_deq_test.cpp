@@ -59,6 +59,7 @@ TEST_F(FrmDeq, ANewWindowHoldsAnEmptySavedProblem)
     EXPECT_FALSE(w->cmdRun->isVisible());
     EXPECT_TRUE(w->mnuSolutionItem(1)->isEnabled());  // to say what is missing
     EXPECT_FALSE(w->lblAbort->isVisible());
+    EXPECT_EQ(w->lblAbort->text(), "Press Ctrl+C to Abort");
     EXPECT_FALSE(w->cmdEdit->isEnabled());  // the current cell is empty
     for (int i = 9; i <= 13; ++i) EXPECT_FALSE(w->mnuFileItem(i)->isVisible()) << i;
     EXPECT_FALSE(w->mnuFileItem(4)->isVisible());  // no Print

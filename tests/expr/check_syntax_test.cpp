@@ -59,17 +59,17 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"x#2", "invalid character '#'"},
         CheckCase{"x\t+ 1", "invalid character '\t'"},
         CheckCase{"x\xC2\xB2 + 1", "invalid character '\xC2\xB2'"},
-        CheckCase{"(x)(y)", "missing operator between parantheses ') ('"},
-        CheckCase{"sin()", "missing expression between parantheses '( )'"},
+        CheckCase{"(x)(y)", "missing operator between parentheses ') ('"},
+        CheckCase{"sin()", "missing expression between parentheses '( )'"},
         CheckCase{"a*-b", "two operators in sequence not allowed; * -"},
         CheckCase{"x >= -1", "two operators in sequence not allowed; >= -"},
         CheckCase{"x or or y", "two boolean operators in sequence not allowed; or or"},
         CheckCase{"sin x", "missing operator between variables; sin x"},
-        CheckCase{"(x)y", "function or variable name not allowed after closing parantheses; ) y"},
+        CheckCase{"(x)y", "function or variable name not allowed after closing parentheses; ) y"},
         CheckCase{"foo(x)", "unknown function 'foo'"},
         CheckCase{"SIN(x)", "unknown function 'SIN'"},
-        CheckCase{"sqrt(x", "unequal number of parantheses. Too many '('"},
-        CheckCase{"x)", "unequal number of parantheses. Too many ')'"},
+        CheckCase{"sqrt(x", "unequal number of parentheses. Too many '('"},
+        CheckCase{"x)", "unequal number of parentheses. Too many ')'"},
         CheckCase{"2x + 1", "invalid number '2x'"},
         CheckCase{"x1e-3", "invalid number 'x1e-3'"},
         CheckCase{"sin+1", "missing '(' after a function or function name is used as a variable name.sin"},
@@ -87,11 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"if (p) then (q)", "unequal number of 'then' and 'else' statements"},
         CheckCase{"if (p) else (q)", "unequal number of 'if' and 'then' statements"},
         CheckCase{"then (1) if (p) else (2)", "the 'then' verb must follow the 'if' verb"},
-        CheckCase{"if then (1) else (2)", "no elemets found between if/then verbs"},
-        CheckCase{"if (p) then else (2)", "no elemets found between then/else verbs"},
+        CheckCase{"if then (1) else (2)", "no elements found between if/then verbs"},
+        CheckCase{"if (p) then else (2)", "no elements found between then/else verbs"},
         CheckCase{"x = 1", "only '==' is valid for equation conditioning operator ('=' is invalid)"},
-        CheckCase{"( )", "missing expression between parantheses '( )'"},
-        CheckCase{"x*( )", "missing expression between parantheses '( )'"}));
+        CheckCase{"( )", "missing expression between parentheses '( )'"},
+        CheckCase{"x*( )", "missing expression between parentheses '( )'"}));
 
 // Every operator the parser splits at has an operand on each side within its part; anything the
 // tests cannot name is refused by a trial parse, so a text that passes parses.
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"If (p) Then If (q) Then 1 Else 2 Else 3", ""},
         CheckCase{"x OR OR y", "two boolean operators in sequence not allowed; OR OR"},
         CheckCase{"IF (p) ELSE (q) THEN (r)", "the 'then' verb must follow the 'if' verb"},
-        CheckCase{"IF THEN (1) ELSE (2)", "no elemets found between IF/THEN verbs"}));
+        CheckCase{"IF THEN (1) ELSE (2)", "no elements found between IF/THEN verbs"}));
 
 TEST(CheckSyntax, WhatPassesAlsoParses)
 {

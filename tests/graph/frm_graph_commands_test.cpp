@@ -500,8 +500,8 @@ TEST_F(GraphCommands, FunctionCurvesAreCheckedAndLimitedToThirty)
         const char* message;
     } cases[] = {
         {"2*X + 1", ""},
-        {"x*y", "Only 'x' variable is allowed in the algebric expression."},
-        {"t^2", "Only 'x' variable is allowed in the algebric expression."},
+        {"x*y", "Only 'x' variable is allowed in the algebraic expression."},
+        {"t^2", "Only 'x' variable is allowed in the algebraic expression."},
         {"5", ""},
         {"2*X + 1", ""},
     };

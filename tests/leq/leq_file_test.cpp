@@ -56,7 +56,7 @@ TEST_F(LeqFile, SaveAsWritesEitherLayoutByteForByte)
     EXPECT_FALSE(QFileInfo::exists(temp_path("old.kes")));
     EXPECT_EQ(dialogs.saves.back().file_name, temp_path("current.kes"));
     EXPECT_EQ(dialogs.messages.back().text,
-              "Saving as older Kestrane format may result in loosing some formating data. Do you want to continue ?");
+              "Saving as older Kestrane format may result in losing some formatting data. Do you want to continue ?");
     EXPECT_EQ(dialogs.messages.back().buttons, kes::MsgButtons::YesNo);
 
     dialogs.save_answers.push_back(ScriptedDialogs::chosen(temp_path("old.kes"), 2));

@@ -19,7 +19,7 @@ QString version() { return QStringLiteral("5.1.230"); }
 
 using LeqSolve = LeqWindowTest;
 
-const char* const kSingular = "Error, Singular Matrix enetered !\rThe system has no unique solution: its equations "
+const char* const kSingular = "Error, Singular Matrix entered !\rThe system has no unique solution: its equations "
                               "are dependent, at least to the precision of their numbers.";
 
 TEST(LeqEquationText, TermsFollowTheCoefficientsAsTyped)
@@ -96,6 +96,23 @@ TEST_F(LeqSolve, EquationsAreWrittenOutUpToSixUnknownsAndNamesStayWholeInTheTabl
         EXPECT_TRUE(rtf.contains(QStringLiteral(R"( Number of equations :  %1\par )").arg(n))) << n;
         EXPECT_EQ(reports().last()->windowTitle(), QStringLiteral("Linear Equations Solution #%1").arg(n - 5));
     }
+}
+
+// A solution above 10000 keeps the digits one below it has, and a coefficient that needs more
+// room than ten characters widens its column, so the rows stay under their names.
+TEST_F(LeqSolve, LargeSolutionsKeepTheirDigitsAndWideNumbersWidenTheirColumn)
+{
+    kes::frmLEQ* leq = leq_with({{"1", "1", "202764.1"}, {"0.00123456789", "-1", "1"}});
+    leq->cmdRun->click();
+    ASSERT_EQ(reports().size(), 1);
+    const QString rtf = reports().first()->txtSolution->rtf_text();
+    // x1 = 202765.1 / 1.00123456789, x2 = 202764.1 - x1
+    EXPECT_TRUE(rtf.contains(R"({\cf3  [1] }x1 =  202515.08\par )")) << rtf.toStdString();
+    EXPECT_TRUE(rtf.contains(R"({\cf3  [2] }x2 =  249.01862\par )")) << rtf.toStdString();
+    EXPECT_TRUE(rtf.contains(R"({\f6\fs16  {\cf6\ul x1}            {\cf6\ul x2}        \par )"
+                             R"( 1             1         |  202764.1  \par )"
+                             R"( 0.0012345679 -1         |  1         \par )"))
+        << rtf.toStdString();
 }
 
 TEST_F(LeqSolve, TitleElapsedTimeAndDataFileReachTheReportEscaped)

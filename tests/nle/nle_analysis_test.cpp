@@ -52,7 +52,7 @@ TEST_F(NleAnalysisTest, PanelsLightAndRangeControlsFollowTheProblem)
         {"complete with bounds", {{"f(x) = x ^ 2 - c", "1"}, {"c = 4", "n.a."}}, "0", "5", true,
          "Nonlinear Equations: 1 ", "Auxiliary Equations: 1 ", "", true},
         {"equal bounds", {{"f(x) = x ^ 2 - c", "1"}, {"c = 4", "n.a."}}, "0", " 0.0 ", false, "Nonlinear Equations: 1 ",
-         "Auxiliary Equations: 1 ", "Warning: Lower/upper boundary guess are equall or not ascending", true},
+         "Auxiliary Equations: 1 ", "Warning: Lower/upper boundary guess are equal or not ascending", true},
         {"descending bounds pass", {{"f(x) = x ^ 2 - c", "1"}, {"c = 4", "n.a."}}, "5", "0", true,
          "Nonlinear Equations: 1 ", "Auxiliary Equations: 1 ", "", true},
         {"bound not a number", {{"f(x) = x ^ 2 - c", "1"}, {"c = 4", "n.a."}}, "0", "five", false,
@@ -208,7 +208,7 @@ TEST_F(NleAnalysisTest, VariableListWarnings)
         {"single with undefined and equal bounds", {{"f(x) = x - u", "1"}}, "2", "2",
          R"({\cf1\b Implicit variables} (1)\par x\par \par {\cf1\b Explicit variables } (0)\par \par )"
          R"({\b\cf1 Undefined variables} (1)\par u\par \par )"
-         R"({\cf7{\b Warning:} Upper boundary guess is equall to Lower boundary guess.}\par )"
+         R"({\cf7{\b Warning:} Upper boundary guess is equal to Lower boundary guess.}\par )"
          R"({\cf7{\b Warning:} Undefined variable/s exist.}\par )"},
         {"implicit twice, names escaped", {{"f(x) = x", "1"}, {"f(x) = 2", "1"}, {"f({a}) = 1", "1"}}, "", "",
          R"({\cf1\b Implicit variables} (3)\par x, x, \{a\}\par \par {\cf1\b Explicit variables } (0)\par \par )"

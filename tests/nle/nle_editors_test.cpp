@@ -122,7 +122,7 @@ TEST_F(NleEditorsTest, EachCheckRefusesWithItsMessageAndTheEditorStaysOpen)
         {"defined as explicit", true, "y", "y-1", "1", "The variable 'y' has already been defined."},
         {"defined as implicit", false, " x", "2", "", "The variable 'x' has already been defined."},
         {"circular", false, " y1 ", "y1 + 1", "",
-         "Circular definition of ' y1 '\rThe explicit varible being defined can not appear on the left hand side of "
+         "Circular definition of ' y1 '\rThe explicit variable being defined can not appear on the left hand side of "
          "the equation."},
     };
     for (const auto& c : cases) {

@@ -91,7 +91,7 @@ TEST_F(NleFileTest, OlderLayoutIsWrittenAfterItsQuestion)
     EXPECT_FALSE(window->problem_saved());
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text,
-              "Saving as older Kestrane format may result in loosing some formating data. Do you want to continue ?");
+              "Saving as older Kestrane format may result in losing some formatting data. Do you want to continue ?");
     EXPECT_EQ(dialogs.messages[0].buttons, kes::MsgButtons::YesNo);
 
     dialogs.message_answers = {MsgResult::Yes};

@@ -503,7 +503,7 @@ TEST_F(NleSolve, BoundsAreCheckedBeforeTheSearch)
     } cases[] = {
         {"abc", "10", "Lower boundary guess for NLE is not a valid number.\r<abc> is not a valid number."},
         {"0", "", "Upper boundary guess for NLE is not a valid number."},
-        {"2.5", "2.50", "Upper boundary guess is equall to Lower boundary guess."},
+        {"2.5", "2.50", "Upper boundary guess is equal to Lower boundary guess."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
@@ -662,6 +662,33 @@ TEST_F(NleSolve, NamesThatDifferStayDifferentInTheValueTable)
         << last_report().toStdString();
 }
 
+// An ideal-gas pressure above 10000 keeps the digits a value below 10000 has (P = nRT/V =
+// 101382.549 Pa), and a number that needs more room widens its own column and moves the headings
+// after it, so the rows stay under their headings.
+TEST_F(NleSolve, AnIdealGasPressureKeepsItsDigitsAndTheColumnsStayStraight)
+{
+    put_rows({{"f(P) = P*V - n*R*T", "1e5"},
+              {"f(V) = V - 0.0224", "0.02"},
+              {"n = 1", "n.a."},
+              {"R = 8.314", "n.a."},
+              {"T = 273.15", "n.a."},
+              {"N = n*6.02214076E23", "n.a."}});
+    window->cmbMethod->setCurrentIndex(safenewt);
+    grid().setFocus();
+    kes::test::press_key(QApplication::focusWidget(), Qt::Key_F5);
+    ASSERT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+    const QString report = last_report();
+    // N's 14 characters widen the value column by 4.
+    EXPECT_TRUE(report.contains(R"({\cf1\f6  \ul Variable      Value           f(x)       Ini Guess}\par )")) << report.toStdString();
+    const qsizetype p_row = report.indexOf(R"({\f6  P        )");
+    ASSERT_GE(p_row, 0);
+    const QString row = report.mid(p_row, report.indexOf(u'}', p_row) + 1 - p_row);
+    EXPECT_TRUE(row.startsWith(R"({\f6  P           101382.55       )")) << row.toStdString();
+    EXPECT_TRUE(row.endsWith(R"(    100000   })")) << row.toStdString();
+    EXPECT_TRUE(report.contains(R"({\f6  N           6.0221408E+23}\par )")) << report.toStdString();
+    EXPECT_TRUE(report.contains(R"({\f6  V           0.0224        )")) << report.toStdString();
+}
+
 // A name no variable may have, in a file: its guess and range lines still find their rows, and
 // F5 says what is wrong instead of doing nothing.
 TEST_F(NleSolve, AFileWithANameNoVariableMayHaveIsReadAndF5SaysWhy)
@@ -711,7 +738,7 @@ TEST_F(NleSolve, ARedLightsF5SaysWhy)
     } cases[] = {
         {{{"f(x) = x - 1", "1"}}, "", "", "Lower boundary guess for NLE is not a valid number."},
         {{{"f(x) = x - 1", "1"}}, "0", "", "Upper boundary guess for NLE is not a valid number."},
-        {{{"f(x) = x - 1", "1"}}, "2", "2", "Upper boundary guess is equall to Lower boundary guess."},
+        {{{"f(x) = x - 1", "1"}}, "2", "2", "Upper boundary guess is equal to Lower boundary guess."},
         {{{"f(x) = x - k", "1"}}, "0", "5", "The variable k is used but not defined."},
         {{{"f(x) = x - k*m", "1"}}, "0", "5", "The variables k, m are used but not defined."},
         {{{"f(x) = x - a", "1"}, {"f(y) = y - 1", "1"}, {"a = 1", "n.a."}, {"a = 2", "n.a."}}, "", "",
@@ -761,6 +788,8 @@ TEST_F(NleSolve, SystemsWithoutARootAreNotReportedAsConverged)
          {{"mnewt_n", 4}, {"mnewt_tolx", 0}}, false},
         {"mnewt converges", {{"f(x) = x^2 - 4", "1"}, {"f(y) = y - x", "0"}}, fastnewt, {}, true},
     };
+    // The table's header up to its first number column, which widens for a long number.
+    const QString table_start = QString::fromLatin1(kes::kSolutionTableHeader).section(QStringLiteral("Value"), 0, 0) + "Value";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         kes::init_settings(false);
@@ -771,7 +800,7 @@ TEST_F(NleSolve, SystemsWithoutARootAreNotReportedAsConverged)
         const QString report = last_report();
         EXPECT_LT(kes::residual_sum(kes::nle_fvec, 2), 2);
         EXPECT_EQ(report.contains(QStringLiteral(R"({\b\cf1\f5\fs21\ul NLES Solution }\par \par )") +
-                                  kDidNotConverge + QLatin1String(kes::kSolutionTableHeader)),
+                                  kDidNotConverge + table_start),
                   !c.converged);
         EXPECT_EQ(report.contains("Solution did not converge"), !c.converged);
     }
@@ -977,7 +1006,7 @@ TEST_F(NleSolve, ConstrainedSystemsShowTheirConditionsAndTheSolverStatus)
                                                    R"({\cf3\f6  [2] }y : %2\par \par )"
                                                    R"({\f6  }{\cf1\fs20 Settings }\par )"
                                                    R"({\f6  }Convergence tolerance \tab = 0\par )"
-                                                   R"({\f6  }Maxumum # of iterations \tab = %3\par )"
+                                                   R"({\f6  }Maximum # of iterations \tab = %3\par )"
                                                    R"({\f6  }# of iterations used\tab = )")
                                         .arg(flag_x, flag_y)
                                         .arg(c.maxiter)));
@@ -1143,7 +1172,7 @@ TEST(NleSolveRules, SettingsSectionOfEachMethod)
         {0, R"({\f6  }Tolerance X \tab = 1E-07\par {\f6  }Tolerance F \tab = 1E-07\par {\f6  }Max trials \tab = 150\par )"},
         {2, R"({\f6  }Max iterations \tab = 150\par {\f6  }eps \tab\tab = 1E-07\par {\f6  }Tolerance F\tab = 1E-07\par )"
             R"({\f6  }Tolerance X \tab = 1E-07\par {\f6  }Tolerance min\tab = 1E-07\par )"},
-        {3, R"({\f6  }Convergence tolerance \tab = 1E-07\par {\f6  }Maxumum # of iterations \tab = 150\par )"
+        {3, R"({\f6  }Convergence tolerance \tab = 1E-07\par {\f6  }Maximum # of iterations \tab = 150\par )"
             R"({\f6  }# of iterations used\tab = 42\par )"},
     };
     for (const Case& c : cases)

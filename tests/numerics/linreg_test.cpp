@@ -130,7 +130,7 @@ TEST(MatMult, InconsistentDimensionsShowTheMessageAndLeaveC)
     kes::mat_mult(a, b, c, 2, 2, 3, 1);
     EXPECT_EQ(c, (Mat{{9}, {9}}));
     ASSERT_EQ(hooks.messages.size(), 1u);
-    EXPECT_EQ(hooks.messages[0].text, "impossible to multiple arrays - inconsistent dimentions !");
+    EXPECT_EQ(hooks.messages[0].text, "impossible to multiply arrays - inconsistent dimensions !");
     EXPECT_EQ(hooks.messages[0].title, "");  // the program's own title
     EXPECT_EQ(hooks.messages[0].icon, kes::MessageIcon::critical);
 }

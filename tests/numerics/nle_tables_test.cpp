@@ -131,7 +131,7 @@ TEST(CheckNleExpressions, FirstSyntaxErrorIsShownWithItsEquationNumber)
         {"the number counts in evaluation order",
          {{"x", "x - b"}},
          {{"b", "a + (1"}, {"a", "x"}},
-         "Explicit expression # 2\rSyntax Error: unequal number of parantheses. Too many '('"},
+         "Explicit expression # 2\rSyntax Error: unequal number of parentheses. Too many '('"},
         // Passes the checker, but has more nodes than a tree holds: its partial tree must not be
         // solved.
         {"too many nodes", {{"x", long_sum}}, {}, "Nonlinear equation # 1\rThe expression is too long: it may hold at most 200 numbers, names, operators and functions."},

@@ -396,7 +396,7 @@ TEST_F(FrmOptFiles, ThePrintoutListsEveryRow)
     ASSERT_GT(lines.size(), 200) << "pdftotext (poppler-utils) is needed to read the printout";
     for (QString& line : lines) line = line.trimmed();
     lines.removeAll(QString());  // blank lines and page breaks
-    EXPECT_EQ(lines.mid(0, 9), QStringList({"Kestrane OPT Program", "Sample problem 1", "Trget Function:",
+    EXPECT_EQ(lines.mid(0, 9), QStringList({"Kestrane OPT Program", "Sample problem 1", "Target Function:",
                                             "(x-1.124)^2 + (y-2.033)^2 + (z+3.40192)^2 - h", "[1] h = 3012.5",
                                             "[2] x(0) = 2", "the first guess", "[3] y(0) = 32", "[4] z(0) = -12"}));
     EXPECT_EQ(lines.mid(9, 2), QStringList({"[5]", "[6]"}));

@@ -93,6 +93,20 @@ TEST_F(FrmOptSolve, TheSampleReportOfEachMethod)
     EXPECT_TRUE(w->problem_saved());
 }
 
+// An optimum above 10000 keeps the digits one below it has; a guess that needs more room widens
+// its column and moves the value's heading and the target's value with it.
+TEST_F(FrmOptSolve, AnOptimumAboveTenThousandKeepsItsDigits)
+{
+    kes::frmOPT* w = window_with("(p - 101382.55)^2 + (q - 2)^2", {{"p(0) = 123456789"}, {"q(0) = 0"}});
+    ASSERT_EQ(w->traffic_light(), "traffic_green");
+    const QString report = solve(*w);
+    EXPECT_TRUE(report.contains(R"({\cf1\f6  {\ul Variable}    {\ul Ini guess}        {\ul Opt value}}\par )"
+                                R"({\f6  p           1.2345679E+08    101382.55   }\par )"
+                                R"({\f6  q           0                2           }\par )"
+                                R"({\f6\cf6  Target F                     )"))  // under the optimum
+        << report.toStdString();
+}
+
 TEST_F(FrmOptSolve, ReportPartsThatDependOnTheProblem)
 {
     kes::frmOPT* w = window_with("(abcdefghij - 3)^2 + c + 0*x2",

@@ -80,7 +80,7 @@ TEST_F(FrmOpt, MenusCarryTheirIndexesCaptionsAndShortcuts)
         {w->mnuWindowItem(0), "&Cascade", ""},         {w->mnuWindowItem(3), "&Arrange Icons", ""},
         {w->mnuWindowItem(5), "Windows", ""},          {w->mnuHelpItem(0), "&Contents", "F1"},
         {w->mnuHelpItem(1), "&Sample Problem", ""},    {w->mnuHelpItem(2), "&About...", ""},
-        {w->mnuSample1, "&1 - Hyperbol extermum", "F2"}, {w->mnuSample2, "&2 - Simple parametric problem", ""},
+        {w->mnuSample1, "&1 - Hyperbol extremum", "F2"}, {w->mnuSample2, "&2 - Simple parametric problem", ""},
         {w->mnuSample3, "&3 - Sample ", ""},
     };
     for (const Item& item : items) {

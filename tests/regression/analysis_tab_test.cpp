@@ -47,6 +47,9 @@ TEST_F(AnalysisTab, SetUpListsFilledColumnsAndDefaultsFromTheUnsortedRows)
     EXPECT_EQ(part->lblN->text(), QStringLiteral("N = 5"));
     EXPECT_EQ(part->lblDFDX->text(), QStringLiteral("d (y) / d x"));
     EXPECT_EQ(part->lblFDX->text(), QStringLiteral("y d x"));
+    QStringList labels;
+    for (const QLabel* label : part->sstAnalysis->widget(0)->findChildren<QLabel*>()) labels << label->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Calculated value"))) << labels.join(u'|').toStdString();
     EXPECT_EQ(part->txtIndepVal->text(), QStringLiteral("1"));  // row Int(5 / 2) = 2, before sorting
     EXPECT_EQ(part->txtLowInteg->text(), QStringLiteral("4"));
     EXPECT_EQ(part->txtHighInteg->text(), QStringLiteral("5"));
@@ -168,6 +171,23 @@ TEST_F(AnalysisTab, ProposedValuesCarryTheWholeNumber)
     show_tab(2);
     EXPECT_EQ(part->txtIndepVal->text(), QStringLiteral("0.30000000000000004"));
     EXPECT_EQ(part->txtLowInteg->text(), QStringLiteral("0.30000000000000004"));
+}
+
+// A result above 10000 keeps the digits one below it has: pressures on a line, p = 101325 + 1.25 x,
+// interpolated and integrated exactly.
+TEST_F(AnalysisTab, AResultAboveTenThousandKeepsItsDigits)
+{
+    analysis_table({"0", "1", "2", "3", "4"}, {"101325", "101326.25", "101327.5", "101328.75", "101330"});
+    part->cmbInterpolationMethod->setCurrentIndex(2);  // LINEAR
+    part->txtIndepVal->setText(QStringLiteral("1.5"));
+    solve_page(0);
+    EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+    EXPECT_EQ(part->txtDepVal->text(), QStringLiteral(" 101326.88"));  // 101326.875, a tie away from zero
+    part->cmbIntegrationMethod->setCurrentIndex(1);  // SPLINE through points on a line: exact
+    part->txtLowInteg->setText(QStringLiteral("0"));
+    part->txtHighInteg->setText(QStringLiteral("3"));
+    solve_page(2);
+    EXPECT_EQ(part->txtIntegResult->text(), QStringLiteral(" 303980.63"));  // 3 * 101325 + 1.25 * 4.5
 }
 
 TEST_F(AnalysisTab, ARoutineThatStopsIsToldWithItsOwnMessageAndWhatToTry)

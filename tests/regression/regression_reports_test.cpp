@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -50,10 +52,10 @@ TEST(PolynomialReport, BlockWithIntegralAndDerivative)
                          "}",
                          R"({\cf1  Analytical polynomial integration }  )",
                          " y =  1         + 2.5      *x -0.75     *x^2",
-                         " Integ(y,x1,x2) =  1        *x + 1.25     *x^2 -0.25     *x^3",
-                         " x(1) = 0",
-                         " x(2) = 2",
-                         R"( Integ(y,x1,x2) = {\cf6  5        })",
+                         " Integ(y,x) =  1        *x + 1.25     *x^2 -0.25     *x^3",
+                         " from x = 0",
+                         " to x = 2",
+                         R"( Integ(y,x) from 0 to 2 = {\cf6  5        })",
                          "",
                          R"({\cf1  Analytical polynomial derivative }  )",
                          " y =  1         + 2.5      *x -0.75     *x^2",
@@ -87,8 +89,8 @@ TEST(PolynomialReport, LinearThroughTheOriginAndTwoDigitIndexes)
                                         R"({\cf1\f6  {\ul Variable}    {\ul   Value  }    {\ul 95% confidence} }  )",
                                         R"({\f6  a1          4               0        )", "}"})))
         << block.toStdString();
-    EXPECT_TRUE(block.contains(QStringLiteral(" Integ(y,x1,x2) =  2        *x^2\\par "))) << block.toStdString();
-    EXPECT_TRUE(block.contains(QStringLiteral(" Integ(y,x1,x2) = {\\cf6  16       }")));  // 2 (9 - 1)
+    EXPECT_TRUE(block.contains(QStringLiteral(" Integ(y,x) =  2        *x^2\\par "))) << block.toStdString();
+    EXPECT_TRUE(block.contains(QStringLiteral(" Integ(y,x) from 1 to 3 = {\\cf6  16       }")));  // 2 (9 - 1)
     EXPECT_TRUE(block.contains(QStringLiteral(" d(y)/d(x) =  4        \\par ")));
     EXPECT_FALSE(block.contains(QStringLiteral("Order of polynomial")));
     EXPECT_TRUE(block.contains(QStringLiteral(" Regression not including free parameter \\par ")));
@@ -100,6 +102,20 @@ TEST(PolynomialReport, LinearThroughTheOriginAndTwoDigitIndexes)
                                                      kFigures, {});
     EXPECT_TRUE(big.contains(QStringLiteral(" a9          0        ")));
     EXPECT_TRUE(big.contains(QStringLiteral(" a10         0        ")));
+}
+
+// A value whose half-width is finer than its eighth digit shows the digits down to the half-width
+// (up to the 15 a double holds); its column widens and moves the confidence heading.
+TEST(PolynomialReport, AValueIsShownDownToItsHalfWidthAndItsColumnWidens)
+{
+    const QString block = kes::report_polynomial_block(1, true, QStringLiteral("y"), QStringLiteral("x"),
+                                                       Vec{1234567.891234567, 2}, Vec{3e-7, 1e-8}, 5, kFigures, {});
+    EXPECT_TRUE(block.contains(lines({
+        R"({\cf1\f6  {\ul Variable}    {\ul   Value  }           {\ul 95% confidence} }  )",
+        R"({\f6  a0          1234567.89123457       3.0E-07  )",
+        R"( a1          2                      1.0E-08  )",
+    })))
+        << block.toStdString();
 }
 
 TEST(PolynomialReport, ZeroCoefficientTakesTheBlankSeparator)
@@ -243,13 +259,30 @@ TEST(PolynomialGraphFunction, PatternsAndSeparators)
         bool free;
         const char* text;
     } cases[] = {
-        {{1.23456, -2, 0.5}, 2, true, "1.235E00 -2.0000000000E0*x + 5.0000000000E-1*x^2"},
-        {{-0.001, 3}, 1, true, "-1.000E-03 + 3.0000000000E0*x"},
-        {{2, -1}, 2, false, "2.0000000000E0*x -1.0000000000E0*x^2"},
-        {{12345}, 1, false, "1.2345000000E4*x"},
+        {{1.23456, -2, 0.5}, 2, true, "1.23456 -2*x + 0.5*x^2"},
+        {{-0.001, 3}, 1, true, "-0.001 + 3*x"},
+        {{2, -1}, 2, false, "2*x -1*x^2"},
+        {{12345}, 1, false, "12345*x"},
+        // The intercept whole: cut to four digits, the line would be drawn 25 below the data.
+        {{101325.19327272728, -12.002727272727272}, 1, true, "101325.19327272728 -12.002727272727272*x"},
+        {{1.0 / 3, 1e-20, 2.5e300}, 2, true, "0.3333333333333333 + 1E-20*x + 2.5E+300*x^2"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(kes::polynomial_graph_function(c.a, c.degree, c.free), QString::fromUtf8(c.text));
+    for (const auto& c : cases) {
+        const QString text = kes::polynomial_graph_function(c.a, c.degree, c.free);
+        EXPECT_EQ(text, QString::fromUtf8(c.text));
+        // The curve the graph draws from it is the fitted polynomial.
+        kes::clsParse parser;
+        parser.modify_add_var_value("x", 2.0);
+        bool ok = false;
+        std::string message;
+        double value = 0;
+        parser.Solve_expression(text.toStdString(), ok, message, value);
+        ASSERT_TRUE(ok) << message;
+        double expected = 0;
+        const int first = c.free ? 0 : 1;
+        for (int j = first; j <= c.degree; ++j) expected += c.a(j - first + 1) * std::pow(2.0, j);
+        EXPECT_EQ(value, expected) << c.text;
+    }
 }
 
 TEST(ModelColumnFormulas, CarryEveryCoefficientInFull)

@@ -64,8 +64,9 @@ TEST_F(RegressionTab, ListsHoldTheColumnsWhoseFirstTwoRowsAreNumbers)
     EXPECT_FALSE(candidates.contains(QStringLiteral("C02")));
     EXPECT_TRUE(candidates.contains(QStringLiteral("C06")));
     EXPECT_EQ(candidates.first(), QStringLiteral("C01"));
-    EXPECT_EQ(part->lblPolyIntegx1->text(), QStringLiteral("a1 = "));
-    EXPECT_EQ(part->lblPolyIntegx2->text(), QStringLiteral("a2 = "));
+    // The integration bounds read as bounds of a, not as columns a1 and a2.
+    EXPECT_EQ(part->lblPolyIntegx1->text(), QStringLiteral("from a = "));
+    EXPECT_EQ(part->lblPolyIntegx2->text(), QStringLiteral("to a = "));
     EXPECT_EQ(part->lblPolyDerivx->text(), QStringLiteral("a = "));
     EXPECT_EQ(items(part->cmbNLRMethod), (QStringList{"mrqmin", "L-M"}));
     EXPECT_EQ(part->cmbNLRMethod->currentIndex(), 1);
@@ -242,7 +243,7 @@ TEST_F(RegressionTab, InputChecksReportTheLastFailingOneAndCountNothing)
              part->cmbPolIndepVar->setCurrentIndex(0);
              select_only(part->lstPolDegree, {0});
          },
-         QStringLiteral("Dependent varible must not be the same as the independent variable.")},
+         QStringLiteral("Dependent variable must not be the same as the independent variable.")},
         {"integration limits",
          [this] {
              part->cmbPolDepVar->setCurrentIndex(1);
@@ -266,10 +267,10 @@ TEST_F(RegressionTab, InputChecksReportTheLastFailingOneAndCountNothing)
              part->lstMLIndepVars->addItems({"x", "z"});
              select_only(part->lstMLIndepVars, {0, 1});
          },
-         QStringLiteral("Dependent varible must not be the same as any one of the independent variables.")},
+         QStringLiteral("Dependent variable must not be the same as any one of the independent variables.")},
         {"no independent",
          [this] { part->lstMLIndepVars->clearSelection(); },
-         QStringLiteral("User must select at least one independent variables.")},
+         QStringLiteral("User must select at least one independent variable.")},
         {"initial guess",
          [this] {
              part->sstReg->setCurrentIndex(2);
@@ -362,6 +363,27 @@ TEST_F(RegressionTab, LinearWordingAndTheLineThroughTheOrigin)
     EXPECT_FALSE(formula.contains(u'+')) << formula.toStdString();  // a1*x alone
     // Least squares through the origin: a1 = sum x y / sum x^2 = 29.5 / 14.
     EXPECT_NEAR(formula_value(formula, {{"x", 1}}), 29.5 / 14, 1e-6);
+}
+
+// A line through pressures near 101325 Pa: its intercept keeps the digits a number below 10000
+// has, so it is not shown coarser than its half-width beside it. The reference is the exact least
+// squares (in fractions) with the table's t of 8 degrees of freedom, 2.306.
+TEST_F(RegressionTab, AnInterceptAboveTenThousandIsShownToItsHalfWidth)
+{
+    table({"h", "p"}, {{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"},
+                       {"101325.3", "101313.01", "101301.21", "101289.33", "101277.08", "101265.04", "101253.35",
+                        "101241.14", "101229.25", "101217.1"}});
+    show_tab(1);
+    part->lstPolDegree->setFocus();
+    kes::test::press_key(part->lstPolDegree, Qt::Key_F5);
+    ASSERT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+    ASSERT_EQ(reports().size(), 1);
+    const QString rtf = reports().first()->txtSolution->rtf_text();
+    // a0 = 101325.1932727 +- 0.17767396, a1 = -12.00272727 +- 0.033281382: the half-widths'
+    // column as wide as its widest number.
+    EXPECT_TRUE(rtf.contains(QStringLiteral(R"({\f6  a0          101325.19       0.17767396 \par )"
+                                            R"( a1         -12.002727       0.033281382\par })")))
+        << rtf.toStdString();
 }
 
 TEST_F(RegressionTab, AStoredModelColumnIsOfferedAsDataAndTheNextStoreGoesElsewhereOrAsks)
@@ -507,7 +529,9 @@ TEST_F(RegressionTab, AnIllConditionedPolynomialIsFittedAndAnUndeterminedOneRefu
         const QString name = QStringLiteral(" a%1").arg(k) + QString(10 - QString::number(k).size(), u' ');
         const qsizetype at = rtf.indexOf(name);
         ASSERT_GE(at, 0) << name.toStdString();
-        const double shown = kes::leading_number(rtf.mid(at + name.size(), 10));
+        // The sign character, then the number up to the next blank.
+        const QString field = rtf.mid(at + name.size());
+        const double shown = kes::leading_number(field.left(field.indexOf(u' ', 1)));
         const double certified = filip.certified.at("B" + std::to_string(k));
         const double display_rounding = std::fabs(kes::leading_number(kes::format_number(certified)) - certified);
         EXPECT_NEAR(shown, certified, display_rounding + 2e-7 * std::fabs(certified)) << name.toStdString();

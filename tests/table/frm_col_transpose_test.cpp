@@ -119,7 +119,7 @@ TEST_F(FrmColTranspose, EvaluateComputesTheColumnInEveryFilledRowAndStoresTheFor
     w->grdMain->setCol(3);
     frmColTranspose* d = open_dialog(*w);
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->windowTitle(), "Column defintion");
+    EXPECT_EQ(d->windowTitle(), "Column definition");
     EXPECT_EQ(d->cmbCol->count(), 30);
     EXPECT_EQ(d->cmbCol->itemText(3), "D");
     EXPECT_EQ(d->lblColName->text(), "C03");

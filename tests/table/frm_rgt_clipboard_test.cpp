@@ -188,7 +188,7 @@ TEST_F(FrmRgtClipboard, CalcDigitsAcceptsEightToTwentyTwoAndRecomputesInEveryCas
         EXPECT_NE(w->grdMain->TextMatrix(1, 2), "stale") << c.answer;
         EXPECT_EQ(dialogs.messages.size(), c.refused ? 1u : 0u) << c.answer;
         if (c.refused) {
-            EXPECT_EQ(dialogs.messages[0].text, "Numer of digits must be in the interval: 8 < n < 22");
+            EXPECT_EQ(dialogs.messages[0].text, "Number of digits must be in the interval: 8 < n < 22");
         }
     }
     EXPECT_EQ(dialogs.inputs[0].prompt, "Enter number of digits to represent calculated values. \r8 < n < 22");
@@ -258,7 +258,7 @@ TEST_F(FrmRgtClipboard, ColumnsGrowToShowEveryNumberWrittenIntoThemWhole)
              dialogs.input_answers = {"22"};
              w.mnuFormatItem_Click(4);
          },
-         2, 2, "0.00000000003333333333"},
+         2, 2, "0.0000000000" + QString(15, u'3')},  // all the digits a double holds
         {"paste", [&](frmRGT& w) { paste(w, long_number + "\t"); }, 1, 1, long_number},
         // Typed straight into the cell, as the keyboard sends the keys, without the editor box.
         {"typed into the cell",

@@ -148,7 +148,7 @@ TEST_F(FrmRgtEditing, AcceptingConvertsAsksAboutTextAndEmptiesOnBlanks)
         if (c.asked) {
             EXPECT_EQ(dialogs.messages[0].text, "Data entered is not a numeric value. Press OK to convert to numeric "
                                                 "value.\rPress Cancel to return to previous value.");
-            EXPECT_EQ(dialogs.messages[0].title, "Krestrane Guide");
+            EXPECT_EQ(dialogs.messages[0].title, "Kestrane Guide");
             EXPECT_EQ(dialogs.messages[0].buttons, kes::MsgButtons::OKCancel);
             EXPECT_EQ(dialogs.messages[0].default_button, 2);
         }

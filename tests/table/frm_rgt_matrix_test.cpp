@@ -84,7 +84,7 @@ TEST_F(FrmRgtMatrix, OperationsAreEnabledByWhatIsStoredAndRefuseUnfitSizes)
     } cases[] = {
         {2, "Error during calculation. Dimensions of matrix A and B are different."},
         {3, "Error during calculation. Dimensions of matrix A and B are different."},
-        {4, "Error during calculation. The numberof rows in matrix B are not equal to the number of columns in "
+        {4, "Error during calculation. The number of rows in matrix B is not equal to the number of columns in "
             "matrix A"},
     };
     for (const auto& c : cases) {
@@ -153,8 +153,15 @@ TEST_F(FrmRgtMatrix, SumsProductsTransposesAndInversesAreReportedWithTheirOperan
 
     store(*w, 1, {{"2", "0"}, {"0", "4"}});
     w->mnuMatrixSolveItem_Click(6);
-    EXPECT_TRUE(take_report().contains(R"({\b\cf6 [C] = invers[A] }\par  0.5      \tab  0        \tab \par )"
+    EXPECT_TRUE(take_report().contains(R"({\b\cf6 [C] = inverse[A] }\par  0.5      \tab  0        \tab \par )"
                                        R"( 0        \tab  0.25     \tab \par \par })"));
+    // Thirds and sevenths keep their eight digits; each column as wide as its widest element, so
+    // that the elements of a column reach the same tab stop.
+    store(*w, 1, {{"3", "0"}, {"0", "7"}});
+    w->mnuMatrixSolveItem_Click(6);
+    EXPECT_TRUE(take_report().contains(R"({\b\cf6 [C] = inverse[A] }\par  0.33333333\tab  0         \tab \par )"
+                                       R"( 0         \tab  0.14285714\tab \par \par })"));
+    store(*w, 1, {{"2", "0"}, {"0", "4"}});
     store(*w, 2, {{"1", "1"}, {"1", "1"}});
     w->mnuMatrixSolveItem_Click(3);
     EXPECT_TRUE(take_report().contains(R"({\b\cf6 [C] = [A] - [B] }\par  1        \tab -1        \tab \par )"
@@ -184,7 +191,7 @@ TEST_F(FrmRgtMatrix, SingularIsWhatTheLinearEquationsWindowCallsSingular)
             EXPECT_TRUE(reports().isEmpty());
         } else {
             EXPECT_TRUE(dialogs.messages.empty());
-            EXPECT_TRUE(take_report().contains(R"({\b\cf6 [C] = invers[A] })"));
+            EXPECT_TRUE(take_report().contains(R"({\b\cf6 [C] = inverse[A] })"));
         }
         w->mnuMatrixSolveItem_Click(1);
         EXPECT_EQ(take_report().contains("Singular matrix."), c.singular);
@@ -218,11 +225,11 @@ TEST_F(FrmRgtMatrix, RankDeterminantInverseAndWarningAgree)
         QString inverse_warning;
     } cases[] = {
         {"Hilbert 10", coefficients(kes::testing::hilbert_case(10)), true,
-         R"(Rank [A] =  10       \par Trace[A] =  2.1332555\par Deter[A] =  2.164E-53\par \par )" +
+         R"(Rank [A] =  10       \par Trace[A] =  2.1332555\par Deter[A] =  2.1643203E-53\par \par )" +
              warning.arg("1.8E+13").arg(14),
          warning.arg("1.8E+13").arg(14)},
         {"d = 1e-10", {{"1", "1"}, {"1", "1.0000000001"}}, true,
-         R"(Rank [A] =  2        \par Trace[A] =  2        \par Deter[A] =  1.0E-10  \par \par )" +
+         R"(Rank [A] =  2        \par Trace[A] =  2        \par Deter[A] =  1.0000001E-10\par \par )" +
              warning.arg("4.0E+10").arg(11),
          warning.arg("4.0E+10").arg(11)},
         {"determinant underflows", {{"1e-200", "0"}, {"0", "1e-200"}}, true,
@@ -261,7 +268,7 @@ TEST_F(FrmRgtMatrix, RankDeterminantInverseAndWarningAgree)
         if (c.regular) {
             EXPECT_TRUE(dialogs.messages.empty());
             const QString inverse = take_report();
-            EXPECT_TRUE(inverse.contains(R"({\b\cf6 [C] = invers[A] })"));
+            EXPECT_TRUE(inverse.contains(R"({\b\cf6 [C] = inverse[A] })"));
             EXPECT_TRUE(inverse.endsWith(R"(\tab \par \par )" + c.inverse_warning + R"(}\par \par })"));
         } else {
             EXPECT_EQ(message_texts(), QStringList{"Error during calculation. Singular matrix or number of columns "

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/basGeneral_Lib.h"
 #include "tests/tools/tool_test_support.h"
 #include "tools/frmAnt.h"
 
@@ -142,6 +143,23 @@ TEST_F(FrmAnt, TheEntryBelongsToTheUnitsShownAndTakesNumbersOnly)
     EXPECT_FALSE(ant->frameconstants->isVisibleTo(ant));
     EXPECT_EQ(shown(), before);
     for (const QGroupBox* frame : {ant->fraPT[0], ant->fraPT[1], ant->fraLog}) EXPECT_TRUE(frame->isEnabled());
+}
+
+// The entry proposes the constants in full, so OK without a change keeps them: A and B in base e
+// are ln 10 = 1 / 0.434294481903 and -1500 times it, and a way back to base 10 restores them.
+TEST_F(FrmAnt, TheEntryProposesTheConstantsWhole)
+{
+    enter("1", "-1500", "230");
+    ant->optLog[2]->click();
+    ant->cmdABC->click();
+    EXPECT_EQ(kes::leading_number(ant->txtA->text()), 1 / 0.434294481903);
+    EXPECT_EQ(kes::leading_number(ant->txtB->text()), -1500 / 0.434294481903);
+    EXPECT_EQ(ant->txtC->text(), "230");
+    ant->cmdOK->click();
+    ant->optLog[1]->click();
+    ant->cmdABC->click();
+    EXPECT_NEAR(kes::leading_number(ant->txtA->text()), 1, 1e-15);
+    EXPECT_NEAR(kes::leading_number(ant->txtB->text()), -1500, 1e-12);
 }
 
 TEST_F(FrmAnt, AChangeThatWouldOverflowBeepsAndKeepsConstantsAndChoice)

@@ -277,6 +277,9 @@ TEST_F(FrmCal, ModifyProposesTheWholeValue)
     ASSERT_EQ(dialogs.inputs.size(), 2u);
     EXPECT_EQ(dialogs.inputs[0].default_text, "0.3333333333333333");
     EXPECT_EQ(dialogs.inputs[1].default_text, "-2E-300");
+    // The list shows eight digits at every size, as it does between 1 and 10000.
+    calculate("p = 8.314*273.15/0.0224");
+    EXPECT_TRUE(variable_lines().contains("p =  101382.55")) << variable_lines().join(u'|').toStdString();
     choose_format("0.00E+00");
     calculate("(x - 1/3) + (y + 2e-300)");
     EXPECT_EQ(cal->txtAnswer->text(), "0.00E+00");

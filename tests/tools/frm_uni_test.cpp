@@ -3,6 +3,7 @@
 #include "app/basGeneral_Lib.h"
 #include "platform/Twips.h"
 #include "tests/tools/tool_test_support.h"
+#include "tools/ToolData.h"
 #include "tools/frmAnt.h"
 #include "tools/frmUni.h"
 
@@ -93,11 +94,11 @@ TEST_F(FrmUni, EveryUnitNameShowsWhole)
     };
     for (const char* category : {"Length", "Heat"}) {
         choose(uni->cmbTypeOfUnits, category);
-        convert(uni, "-1.5E-30", uni->cmbUnitBefore->itemText(0), uni->cmbUnitAfter->itemText(1));
+        convert(uni, "-1.2345678E-300", uni->cmbUnitBefore->itemText(0), uni->cmbUnitAfter->itemText(1));
         for (QComboBox* list : {uni->cmbUnitBefore, uni->cmbUnitAfter})
             EXPECT_GE(text_room(list), list->fontMetrics().horizontalAdvance(longest)) << category;
-        // ... and the lists never squeeze the result box below a whole number.
-        EXPECT_EQ(uni->txtResult->text().size(), 10) << category;
+        // ... and the lists never squeeze the result box below the longest number.
+        EXPECT_EQ(uni->txtResult->text().size(), kes::kLongestReportNumberWidth) << category;
         EXPECT_GE(uni->txtResult->contentsRect().width(),
                   uni->txtResult->fontMetrics().horizontalAdvance(uni->txtResult->text()))
             << category;
@@ -131,6 +132,43 @@ TEST_F(FrmUni, ConvertsThroughTheBaseValueAndKeepsAHistory)
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(expected_history.first(), "100 C =  671.67    R");
     EXPECT_EQ(uni->txtResults->toPlainText(), expected_history.join('\n'));
+}
+
+// With the delivered units: 1 atm is 101325 Pa by definition, and the box, the history and the
+// copies show it so, as they show a value below 10000 with all its digits.
+TEST_F(FrmUni, TheDeliveredPressuresKeepTheirDigitsShownAndCopied)
+{
+    QStringList delivered;
+    ASSERT_TRUE(kes::read_tool_data_file(QLatin1String(KES_DATA_DIR "/cnvrtcfg.txt"), delivered));
+    frmUni* uni = open_with(delivered);
+    choose(uni->cmbTypeOfUnits, "Pressure");
+    const struct Case {
+        const char* number;
+        const char* from;
+        const char* to;
+        const char* shown;
+    } cases[] = {
+        {"1", "atm", "Pa", "101325"},
+        {"1", "atm", "mbar", "1013.25"},
+        {"1", "Pa", "atm", "9.8692327E-06"},  // 1 / 101325
+        {"760", "torr", "Pa", "101325"},
+        {"12.3456789", "MPa", "Pa", "12345679"},
+    };
+    for (const Case& c : cases) {
+        convert(uni, QLatin1String(c.number), QLatin1String(c.from), QLatin1String(c.to));
+        EXPECT_EQ(uni->txtResult->text().trimmed(), QLatin1String(c.shown)) << c.number << ' ' << c.from;
+        EXPECT_TRUE(uni->txtResults->toPlainText().endsWith(QStringLiteral(" = ") + uni->txtResult->text() + u' ' + c.to))
+            << c.number << ' ' << c.from;
+    }
+
+    convert(uni, "1", "atm", "Pa");
+    uni->cmdCopy_Click();  // nothing chosen in the history: the result
+    EXPECT_EQ(clipboard.contents, "101325");
+    uni->txtResult->selectAll();
+    kes::test::press_key(uni->txtResult, Qt::Key_C, Qt::ControlModifier, "\x03");
+    EXPECT_EQ(clipboard.contents.trimmed(), "101325");
+    uni->cmdCopyAll_Click();
+    EXPECT_TRUE(clipboard.contents.endsWith("1 atm =  101325    Pa")) << clipboard.contents.toStdString();
 }
 
 TEST_F(FrmUni, ANumberOnlyAndTheResultGoesWithEveryChange)
