@@ -703,34 +703,19 @@ TEST_F(RegressionTab, EqualYValuesAreFitExactlyByEveryKindAndTheUndefinedFigures
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.what);
-        kes::test::delete_top_level_windows();
-        window = new kes::frmRGT;
-        window->show();
-        QCoreApplication::processEvents();
-        part = dynamic_cast<kes::RegressionPart*>(window->regression_tabs());
+        open_new_window();
         // 0.1 throughout: its mean, summed in parts, is not exactly 0.1, so the sum of squares
         // about it need not be exactly 0 either.
         table({"x", "v", "y", "m"},
               {{"1", "2", "3", "4", "5"}, {"0", "3", "1", "5", "2"}, {"0.1", "0.1", "0.1", "0.1", "0.1"}, {}});
-        show_tab(1);
-        part->sstReg->setCurrentIndex(kind.page);
-        if (kind.page == 0) {
-            part->cmbPolDepVar->setCurrentText(QStringLiteral("y"));
-            part->cmbPolIndepVar->setCurrentText(QStringLiteral("x"));
-        }
+        show_regression_page(kind.page);
         kind.choose();
         // Every output but the residual graph: its x values are the observed y values, all the
         // same, which no graph can span.
         ask_every_output(QStringLiteral("m"));
         part->chkResiduals->setChecked(false);
-        dialogs.messages.clear();
-        window->cmdSolve_Click();
-        EXPECT_EQ(message_texts(), QStringList{});
-        if (reports().size() != 1) {
-            ADD_FAILURE() << reports().size() << " reports";
-            continue;
-        }
-        const QString rtf = reports().first()->txtSolution->rtf_text();
+        const QString rtf = solve_for_its_report();
+        if (rtf.isEmpty()) continue;
         EXPECT_EQ(rtf.count(undefined), 2) << rtf.toStdString();  // R^2 and R^2adj
         EXPECT_FALSE(rtf.contains(QStringLiteral("NOTE")));         // a nonlinear fit converged
         for (const QString& row : kind.zero_coefficients)
@@ -786,11 +771,7 @@ TEST_F(RegressionTab, FiguresOfDataNearEitherEndOfTheRangeOfNumbers)
     for (const double s : {1e200, 1e-200}) {
         for (const Kind& kind : kinds) {
             SCOPED_TRACE(testing::Message() << kind.what << " at " << s);
-            kes::test::delete_top_level_windows();
-            window = new kes::frmRGT;
-            window->show();
-            QCoreApplication::processEvents();
-            part = dynamic_cast<kes::RegressionPart*>(window->regression_tabs());
+            open_new_window();
             QStringList xs;
             QStringList ys;
             for (int i = 0; i < 5; ++i) {
@@ -799,23 +780,12 @@ TEST_F(RegressionTab, FiguresOfDataNearEitherEndOfTheRangeOfNumbers)
                 ys << QString::number(y, 'g', 17);
             }
             table({"x", "y"}, {xs, ys});
-            show_tab(1);
-            part->sstReg->setCurrentIndex(kind.page);
-            if (kind.page == 0) {
-                part->cmbPolDepVar->setCurrentText(QStringLiteral("y"));
-                part->cmbPolIndepVar->setCurrentText(QStringLiteral("x"));
-            }
+            show_regression_page(kind.page);
             kind.choose();
             if (kind.page == 2) guesses({QString::number(s), QString::number(s)});
             part->chkReport->setChecked(true);
-            dialogs.messages.clear();
-            window->cmdSolve_Click();
-            EXPECT_EQ(message_texts(), QStringList{});
-            if (reports().size() != 1) {
-                ADD_FAILURE() << reports().size() << " reports";
-                continue;
-            }
-            const QString rtf = reports().first()->txtSolution->rtf_text();
+            const QString rtf = solve_for_its_report();
+            if (rtf.isEmpty()) continue;
             for (const char* never : {"Inf", "NaN", "do not vary", "NOTE"})
                 EXPECT_FALSE(rtf.contains(QLatin1String(never))) << never << "\n" << rtf.toStdString();
             EXPECT_TRUE(rtf.contains(QLatin1String(kind.variance_label) + beyond)) << rtf.toStdString();

@@ -41,11 +41,45 @@ protected:
         TempConfigTest::SetUp();
         kes::init_settings(false);
         kes::install_regression_part();
+        open_new_window();
+        ASSERT_NE(part, nullptr);
+    }
+
+    // A new data table window in place of every window open, as a test of one kind of regression
+    // after another starts from.
+    void open_new_window()
+    {
+        kes::test::delete_top_level_windows();
         window = new kes::frmRGT;
         window->show();
         QCoreApplication::processEvents();
         part = dynamic_cast<kes::RegressionPart*>(window->regression_tabs());
-        ASSERT_NE(part, nullptr);
+    }
+
+    // The regression tab at one of its pages (0 polynomial, 1 multiple linear, 2 nonlinear); the
+    // polynomial page fits y over x.
+    void show_regression_page(int page) const
+    {
+        show_tab(1);
+        part->sstReg->setCurrentIndex(page);
+        if (page == 0) {
+            part->cmbPolDepVar->setCurrentText(QStringLiteral("y"));
+            part->cmbPolIndepVar->setCurrentText(QStringLiteral("x"));
+        }
+    }
+
+    // Runs the regression with no box expected: the text of its one report, or "" (a failure
+    // added) when it did not open exactly one.
+    QString solve_for_its_report()
+    {
+        dialogs.messages.clear();
+        window->cmdSolve_Click();
+        EXPECT_EQ(message_texts(), QStringList{});
+        if (reports().size() != 1) {
+            ADD_FAILURE() << reports().size() << " reports";
+            return {};
+        }
+        return reports().first()->txtSolution->rtf_text();
     }
 
     void TearDown() override
