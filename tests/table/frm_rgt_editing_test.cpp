@@ -11,15 +11,6 @@ using kes::MsgResult;
 
 class FrmRgtEditing : public TableWindowTest {
 protected:
-    // Types the characters into the grid as keys (\b Backspace, \r Enter).
-    static void type_into_grid(frmRGT& w, const QString& keys)
-    {
-        for (const QChar c : keys) {
-            const int key = c == u'\b' ? int(Qt::Key_Backspace) : c == u'\r' ? int(Qt::Key_Return) : int(c.toUpper().unicode());
-            kes::test::press_key(w.grdMain->focusProxy(), key, Qt::NoModifier, QString(c));
-        }
-    }
-
     static void type_into_box(frmRGT& w, const QString& keys)
     {
         for (const QChar c : keys) kes::test::press_key(w.txtGridCell, c.toUpper().unicode(), Qt::NoModifier, QString(c));
