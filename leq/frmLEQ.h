@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MenuItems.h"
+#include "app/NumberCellKeys.h"
 #include "app/ProblemWindow.h"
 #include "app/RecentFilesMenu.h"
 #include "leq/LeqProblemFile.h"
@@ -118,6 +119,7 @@ public:
     void Form_Activate();
     void cmbNumEq_Click();
     void grdMatrix_KeyPress(int& key_ascii);
+    void grdMatrix_KeyDown(int& key_code, int shift);
     void grdMatrix_MouseUp(int button, int shift, int x, int y);
     void cmdRun_Click();
     void mnuFile_Click();
@@ -166,6 +168,7 @@ private:
     MenuItems window_items_;
     MenuItems help_items_;
     RecentFilesMenu recent_files_;
+    NumberCellTyping matrix_typing_{*grdMatrix};
 };
 
 // Registers the window with the window-kind registry: File > New and the toolbar make it, and

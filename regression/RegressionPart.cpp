@@ -237,6 +237,7 @@ void RegressionPart::build_regression_tab()
     connect(cmbMLDepVar, &QComboBox::activated, this, &RegressionPart::cmbMLDepVar_Click);
     connect(cmdEnterNLR, &QPushButton::clicked, this, &RegressionPart::cmdEnterNLR_Click);
     connect(w_.grdNlrGuess, &Grid::KeyPress, this, &RegressionPart::grdNlrGuess_KeyPress);
+    connect(w_.grdNlrGuess, &Grid::KeyDown, this, &RegressionPart::grdNlrGuess_KeyDown);
 }
 
 void RegressionPart::build_analysis_tab()

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/NumberCellKeys.h"
 #include "expr/RuntimeError.h"
 #include "expr/clsParse.h"
 #include "numerics/NR_REG.h"
@@ -138,6 +139,7 @@ public:
     void cmbMLDepVar_Click();
     void cmdEnterNLR_Click();
     void grdNlrGuess_KeyPress(int& key_ascii);
+    void grdNlrGuess_KeyDown(int& key_code, int shift);
     void cmbIndepVar_Click();
     void cmbDepVar_Click();
     void cmbInterpolationMethod_Click();
@@ -244,6 +246,7 @@ private:
     void plot_scatter_graph();
 
     frmRGT& w_;
+    NumberCellTyping guess_typing_{*w_.grdNlrGuess};
     clsParse model_parser_;  // checks the model's syntax, evaluates it for graphs and model column
     NlrWorkspace nlr_work_;  // the nonlinear fits' passes over the data, kept from fit to fit
     int model_column_written_ = 0;  // the column a run has written its model into, or 0

@@ -82,10 +82,18 @@ void RegressionPart::build_grdNlrGuess(const QString& model, const QString& dep_
 void RegressionPart::grdNlrGuess_KeyPress(int& key_ascii)
 {
     Grid* grid = w_.grdNlrGuess;
-    if (grid->Row() < 1 || grid->Col() != 1 || !type_into_number_cell(*grid, key_ascii)) return;
+    if (grid->Row() < 1 || grid->Col() != 1 || !guess_typing_.type(key_ascii)) return;
     w_.set_table_saved(false);
     // The column grows with the number as it is typed, as the data table's do.
     grid->setColWidth(1, col_width_for_texts(*grid, 1, grid->ColWidth(1)));
+}
+
+void RegressionPart::grdNlrGuess_KeyDown(int& key_code, int shift)
+{
+    // Delete empties the selected guesses, as it empties the table's cells.
+    Grid* grid = w_.grdNlrGuess;
+    if (key_code != 46 || shift != 0 || grid->Row() < 1) return;
+    if (changes_grid(*grid, [grid] { grid_clipboard(*grid, 3); })) w_.set_table_saved(false);  // 3: clear
 }
 
 // ---- The run --------------------------------------------------------------------------------

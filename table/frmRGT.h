@@ -338,6 +338,10 @@ private:
     void accept_edit();
     void cancel_edit();
     void end_edit();
+    // Ends an edit typed into the grid: the other formula cells of its row are recomputed.
+    void end_typed_edit();
+    // Goes on with typing in the editor box, which then holds text.
+    void continue_in_box(const QString& text);
     bool column_has_formula(int col) const;
     // Puts the cell editor's text from the current cell.
     void reload_editor();
