@@ -506,7 +506,6 @@ void frmLEQ::solve()
 
 void frmLEQ::solve_and_report()
 {
-    show_normal_state(this);
     const QDateTime start = clock().now();
     const QString head = report_head(ReportHeadForm::Solution, problem_title_);
 
@@ -534,6 +533,9 @@ void frmLEQ::solve_and_report()
                                      "least to the precision of their numbers."));
         return;
     }
+    // The window returns to its normal size as its report is shown, so that the report shows
+    // beside it; a refusal told in a box leaves a maximised window as it is.
+    show_normal_state(this);
     show_report(QStringLiteral("Linear Equations Solution #%1").arg(leq_solution_count),
                 rtf_document(leq_report_body(system, x, head, start, end, problem_path_,
                                              QString::fromStdString(conditioning_warning(condition)))));

@@ -210,7 +210,8 @@ private:
     // while the points are few: the data graphs of the multiple linear and nonlinear runs.
     void show_point_graph(const Vec& first, const Vec& second, int n, const QString& caption,
                           const QString& first_name, const QString& second_name);
-    void restore_normal_size();
+    // A new report window with the document, shown beside the table (show_report).
+    void show_result_report(const QString& caption, const QString& document);
     // The number and description of a run's failure (0 and its text for a failure that is no
     // run-time error).
     static int failure_number(const std::exception& failure, QString& description);

@@ -204,7 +204,7 @@ void RegressionPart::run_nonlinear_regression()
     // into the table as the model.
     if (!fit.converged()) {
         if (chkReport->isChecked())
-            show_report(QStringLiteral("Nonlinear Report #") + count,
+            show_result_report(QStringLiteral("Nonlinear Report #") + count,
                         nlr_report_document(cmbNLRMethod->currentText(), w_.table_title(), body));
         guide_message(QStringLiteral("The nonlinear fit did not converge: ") + nlr_not_converged_reason(fit.stop) +
                       QStringLiteral(". The values where it stopped are not a solution."));
@@ -232,7 +232,7 @@ void RegressionPart::run_nonlinear_regression()
     }
     if (chkAddModelCol->isChecked()) write_model_column(n, nlr_column_formula(model_text, param_names, fit.a));
     if (chkReport->isChecked())
-        show_report(QStringLiteral("Nonlinear Report #") + count,
+        show_result_report(QStringLiteral("Nonlinear Report #") + count,
                     nlr_report_document(cmbNLRMethod->currentText(), w_.table_title(), body));
 }
 
