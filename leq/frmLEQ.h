@@ -141,6 +141,7 @@ private:
     bool Form_QueryUnload() override;  // false keeps the window open
     void Form_Unload() override;
     void Form_Resize();
+    int working_grid_columns() const override { return kWorkingGridCols; }
 
     bool write_problem(const QString& path, LeqLayout layout);
     void apply_problem_file(const LeqProblemFile& problem);
