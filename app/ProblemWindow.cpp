@@ -26,6 +26,13 @@ constexpr int kCellPadding = 10;           // pixels around a cell's text
 
 ProblemWindow::ProblemWindow(QWidget* parent) : QMainWindow(parent) {}
 
+QSize ProblemWindow::working_size() const
+{
+    const Grid* grid = findChild<Grid*>();
+    if (!grid) return minimumSizeHint();
+    return grid_working_size(*this, *grid, working_grid_columns());
+}
+
 bool ProblemWindow::may_drop_unsaved(const QString& question)
 {
     return may_drop_unsaved_problem(problem_saved_, question, [this] { return save_problem(); });

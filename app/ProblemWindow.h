@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/WorkingArea.h"
+
 #include <QMainWindow>
 #include <QSize>
 #include <QString>
@@ -18,10 +20,13 @@ class Grid;
 // alike as windows: the saved flag and the unsaved-changes question, the closing, and the File
 // menu's Close, Close All and Exit, which have the same places in each File menu. Each window
 // asks its own questions and unloads its own state.
-class ProblemWindow : public QMainWindow {
+class ProblemWindow : public QMainWindow, public WorkingArea {
     Q_OBJECT
 
 public:
+    // A few rows of the window's grid, with what lies above it and the status bar below.
+    QSize working_size() const override;
+
     static constexpr int kCloseItem = 6;
     static constexpr int kCloseAllItem = 7;
     static constexpr int kExitItem = 14;
@@ -55,6 +60,10 @@ protected:
     // Refused while this window's computation runs (its handler still works on the window) and
     // when Form_QueryUnload says no; otherwise Form_Unload.
     void closeEvent(QCloseEvent* event) final;
+
+    // The columns of the grid after the fixed ones its working size shows; 0 where one column
+    // takes the width the window leaves (an equation column).
+    virtual int working_grid_columns() const { return 0; }
 
     bool problem_saved_ = true;
 };

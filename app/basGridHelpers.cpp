@@ -135,12 +135,16 @@ QString rows_are_not_typed_note(const QString& add_commands)
         .arg(add_commands);
 }
 
-void tell_rows_are_not_typed(Grid& grid, const QString& add_commands)
+void tell_at_cell(Grid& grid, const QString& note)
 {
     beep();
     const QRect cell = grid.cellRect(grid.Row(), grid.Col());
-    QToolTip::showText(grid.mapToGlobal(cell.isEmpty() ? QPoint() : cell.bottomLeft()),
-                       rows_are_not_typed_note(add_commands), &grid);
+    QToolTip::showText(grid.mapToGlobal(cell.isEmpty() ? QPoint() : cell.bottomLeft()), note, &grid);
+}
+
+void tell_rows_are_not_typed(Grid& grid, const QString& add_commands)
+{
+    tell_at_cell(grid, rows_are_not_typed_note(add_commands));
 }
 
 void grid_clipboard(Grid& grid, int mode)

@@ -26,6 +26,10 @@ bool changes_grid(const Grid& grid, const std::function<void()>& command);
 // then "Error : illegal Edit command." in a critical box titled "Kestrane GUIDE".
 void tell_illegal_edit_command();
 
+// A key the grid's current cell cannot take, told where the user looks: a beep, and the note
+// beside the cell.
+void tell_at_cell(Grid& grid, const QString& note);
+
 // The answer to a character typed into an equation grid whose rows change only through their
 // dialogs: a beep, and beside the current cell a note naming the commands that do it (add_commands
 // such as "Add DE or Add EE"), so that the typing is not lost without a word.

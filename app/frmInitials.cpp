@@ -110,6 +110,9 @@ frmInitials::frmInitials()
     lblEq->setAlignment(Qt::AlignCenter);
     txtTreeData->setGeometry(twips_rect(5340, 720, 1515, 288));
     connect(cmdSet, &QPushButton::clicked, this, &frmInitials::cmdSet_Click);
+    // Enter in the value box sets the value, as the Set button does: a value typed and entered
+    // is in the table when the window closes.
+    connect(txtTreeData, &QLineEdit::returnPressed, this, &frmInitials::cmdSet_Click);
     connect(cmdRestore, &QPushButton::clicked, this, &frmInitials::cmdRestore_Click);
     connect(cmdRestoreAll, &QPushButton::clicked, this, &frmInitials::cmdRestoreAll_Click);
 }

@@ -3,6 +3,7 @@
 #include "app/ChildShortcuts.h"
 #include "app/Pictures.h"
 #include "app/RegKeys.h"
+#include "app/WorkingArea.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "app/basSettings.h"
@@ -621,6 +622,14 @@ QSize least_size_of(const QList<QMdiSubWindow*>& windows)
     return least;
 }
 
+// The least size every one of the windows can take and still show what it is for.
+QSize working_size_of_all(const QList<QMdiSubWindow*>& windows)
+{
+    QSize least(0, 0);
+    for (const QMdiSubWindow* frame : windows) least = least.expandedTo(working_size_of(*frame));
+    return least;
+}
+
 // How far a window's inside lies below its frame's top: the title bar and the border above it.
 int title_bar_height(const QMdiSubWindow& frame)
 {
@@ -651,7 +660,7 @@ void frmMDIKestrane::tile(bool one_above_the_other)
     const QList<QMdiSubWindow*> windows = windows_to_arrange();
     if (windows.isEmpty()) return;
     const int n = static_cast<int>(windows.size());
-    const QSize least = least_size_of(windows);
+    const QSize least = working_size_of_all(windows);
     // Strips one above the other (or side by side), in as few lines across them as leave every
     // window at least its least size. The windows of a line share its length: each takes its
     // own least length and an equal part of what is left, so one window that needs more (a data
@@ -659,8 +668,9 @@ void frmMDIKestrane::tile(bool one_above_the_other)
     const int along = one_above_the_other ? room.height() : room.width();
     const int across = one_above_the_other ? room.width() : room.height();
     const int least_across = one_above_the_other ? least.width() : least.height();
+    // Each window's least is its working size: a plot, a few rows of its grid.
     const auto least_along_of = [one_above_the_other](const QMdiSubWindow* frame) {
-        const QSize own = frame->minimumSizeHint().expandedTo(frame->minimumSize());
+        const QSize own = working_size_of(*frame);
         return one_above_the_other ? own.height() : own.width();
     };
     for (int lines = 1; lines <= n; ++lines) {
@@ -725,16 +735,29 @@ void frmMDIKestrane::cascade_in(const QRect& room, const QList<QMdiSubWindow*>& 
     const QList<QMdiSubWindow*> sized = others.size() > 1 || windows.isEmpty() ? others : given;
     windows << others;
     const int n = static_cast<int>(windows.size());
-    const QSize least = least_size_of(sized);
+    // Every window at least as wide as it can be made; the height shared by the others.
+    const QSize least(least_size_of(given).width(), least_size_of(sized).height());
     const int step = title_bar_height(*windows.front());
     // Each window a title bar lower and further right than the one before, and over it. When the
     // area runs out below, a new column starts to the right of every title bar's grip.
-    const int height = std::min(room.height(), std::max(least.height(), room.height() - (n - 1) * step));
-    const int per_column = std::max(1, (room.height() - height) / step + 1);
-    const int columns = (n + per_column - 1) / per_column;
-    const int column_shift = (std::min(n, per_column) - 1) * step + kTitleGrip;
-    const int width = std::min(
-        room.width(), std::max(least.width(), room.width() - (std::min(n, per_column) - 1) * step - (columns - 1) * column_shift));
+    const auto layout = [&](int height) {
+        struct {
+            int per_column, columns, column_shift, width;
+        } l{};
+        l.per_column = std::max(1, (room.height() - height) / step + 1);
+        l.columns = (n + l.per_column - 1) / l.per_column;
+        l.column_shift = (std::min(n, l.per_column) - 1) * step + kTitleGrip;
+        l.width = room.width() - (std::min(n, l.per_column) - 1) * step - (l.columns - 1) * l.column_shift;
+        return l;
+    };
+    // As tall as one column of title bars leaves them, and taller, up to the tallest working area
+    // (a plot, a few grid rows), as long as the columns that takes leave every window its least
+    // width: the window on top shows what it is for.
+    const int one_column = std::min(room.height(), std::max(least.height(), room.height() - (n - 1) * step));
+    int height = std::max(one_column, std::min(room.height(), working_size_of_all(given).height()));
+    while (height - step >= one_column && layout(height).width < least.width()) height -= step;
+    const auto [per_column, columns, column_shift, spare_width] = layout(height);
+    const int width = std::min(room.width(), std::max(least.width(), spare_width));
     for (int i = 0; i < n; ++i) {
         const int column = i / per_column;
         const int row = i % per_column;

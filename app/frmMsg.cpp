@@ -4,9 +4,14 @@
 #include "platform/RichTextView.h"
 #include "platform/Twips.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QStyle>
+#include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kes {
@@ -53,6 +58,7 @@ void frmMsg::display_msg(const QString& rtf_body, const QString& caption, bool m
         Form_Load();
     setWindowTitle(caption);
     txtMsg->set_rtf(rtf_document(rtf_body));
+    widen_for_longest_line();
     if (modal) {
         if (isVisible())
             hide();  // modality takes effect only when the window is shown again
@@ -64,6 +70,31 @@ void frmMsg::display_msg(const QString& rtf_body, const QString& caption, bool m
     raise();
     activateWindow();
     cmdOK->setFocus();
+}
+
+void frmMsg::widen_for_longest_line()
+{
+    // The lines do not wrap: a warning longer than the design width would be cut at the right
+    // edge. The window opens wide enough for its longest line, and never wider than the screen.
+    if (txtMsg->shows_lines()) return;  // a text too large to lay out scrolls instead
+    const int scroll_bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, txtMsg);
+    const int needed = static_cast<int>(std::ceil(txtMsg->document()->idealWidth())) + 2 * txtMsg->frameWidth() +
+                       scroll_bar;
+    int width = std::max(this->width(), needed);
+    QScreen* shown_on = screen();
+    if (const QWidget* active = QApplication::activeWindow(); active && active != this) shown_on = active->screen();
+    if (shown_on) {
+        const QRect room = shown_on->availableGeometry();
+        const int frame = frameGeometry().width() - geometry().width();
+        width = std::min(width, room.width() - std::max(frame, 0));
+        if (width > this->width()) {
+            resize(width, height());
+            // Within the screen: a widened window that would reach past its right edge moves left.
+            const QRect placed = frameGeometry();
+            if (isVisible() && placed.right() > room.right())
+                move(std::max(room.left(), x() - (placed.right() - room.right())), y());
+        }
+    }
 }
 
 void frmMsg::cmdOK_Click()

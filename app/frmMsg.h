@@ -53,6 +53,7 @@ private:
     frmMsg();
     void Form_Load();
     void Form_Resize();
+    void widen_for_longest_line();
 
     bool loaded_ = false;
 };

@@ -78,6 +78,15 @@ frmSolution::frmSolution(QWidget* parent)
 
 QSize frmSolution::sizeHint() const { return {twips_to_pixels(9600), twips_to_pixels(6000)}; }
 
+QSize frmSolution::working_size() const
+{
+    // Five lines of forty characters of the report's ordinary text.
+    const QFontMetrics metrics(txtSolution->font());
+    const int frame = 2 * txtSolution->frameWidth();
+    const QSize lines(metrics.averageCharWidth() * 40 + frame, metrics.lineSpacing() * 5 + frame);
+    return working_size_around(*this, *txtSolution, lines, 0);
+}
+
 void frmSolution::build_menus()
 {
     const auto file = [this](int index) { mnuFileItem_Click(index); };

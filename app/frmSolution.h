@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MenuItems.h"
+#include "app/WorkingArea.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -17,7 +18,7 @@ class RichTextView;
 // report. It saves the report as rich or plain text, prints it, copies from it, arranges the
 // main window's children and keeps the main window's file and title panels in step while it is
 // the active child. Closing it discards the report without a question.
-class frmSolution : public QMainWindow {
+class frmSolution : public QMainWindow, public WorkingArea {
     Q_OBJECT
 
 public:
@@ -26,6 +27,8 @@ public:
 
     // Room for the width of a report's tables when first shown.
     QSize sizeHint() const override;
+    // A few lines of the report to read.
+    QSize working_size() const override;
 
     // Stores the three values of a report reopened from a file; the status bar shows them from
     // the window's next activation.

@@ -214,6 +214,9 @@ void frmDEQ::build_controls()
     }
     setStatusBar(stbDEQ);
 
+    // The name a new window offers counts as accepted: the box cannot be emptied of it, and
+    // Clear, which empties the box, gives it back (new rows then read d(y)/d(t)).
+    previous_indep_name_ = txtIndVar->text();
     connect(txtIndVar, &QLineEdit::textChanged, this, &frmDEQ::txtIndVar_Change);
     connect(txtInitVal, &QLineEdit::textChanged, this, &frmDEQ::txtInitVal_Change);
     connect(txtFinalVal, &QLineEdit::textChanged, this, &frmDEQ::txtFinalVal_Change);

@@ -207,7 +207,6 @@ void frmDEQ::Form_KeyPress(int& key_ascii)
 
 void frmDEQ::solve_deq()
 {
-    show_normal_state(this);
     const QString refusal = deq_field_check_message(txtIndVar->text(), txtInitVal->text(), txtFinalVal->text());
     if (!refusal.isEmpty()) {
         guide_message(refusal);
@@ -409,6 +408,9 @@ void frmDEQ::compute_var_summary() { var_summary_ = deq_var_summary(QString::fro
 
 void frmDEQ::show_results(const DeqRunRecord& record, const DeqRunFigures& figures)
 {
+    // The window returns to its normal size as its results are shown, so that they show beside
+    // it; a refusal or a failure told in a box leaves a maximised window as it is.
+    show_normal_state(this);
     compute_var_summary();
     if (record.table) {
         show_result_table(record);

@@ -480,8 +480,10 @@ void plot_function_curve(const GraphState& state, DrawingSurface& pic, clsParse&
 void draw_legend_and_titles(GraphState& state, DrawingSurface& pic)
 {
     box_geometry& legend = state.legend_box;
-    if (legend.top >= state.plot_height) legend.top = state.plot_height / 3.0;
-    if (legend.left >= state.plot_width) legend.left = state.plot_width / 3.0;
+    // A legend beyond the plot box comes back into it; a plot box without room (a window made a
+    // strip) moves nothing, so that the legend is in its place when the window grows again.
+    if (state.plot_height > 0 && legend.top >= state.plot_height) legend.top = state.plot_height / 3.0;
+    if (state.plot_width > 0 && legend.left >= state.plot_width) legend.left = state.plot_width / 3.0;
 
     const int n = count_visible_curves(state);
     if (n > 0) {

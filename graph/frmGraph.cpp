@@ -141,6 +141,16 @@ QSize frmGraph::sizeHint() const
     return {twips_to_pixels(kClientWidth), twips_to_pixels(kClientHeight) + menuBar()->sizeHint().height()};
 }
 
+QSize frmGraph::working_size() const
+{
+    // A plot of 2.5 by 1.5 inches within the margins that hold the axes' labels and titles.
+    constexpr int kWorkingPlotWidth = 3600, kWorkingPlotHeight = 2160;  // twips
+    const QSize picture(twips_to_pixels(whole(s_.margin_left + kWorkingPlotWidth + s_.margin_right)),
+                        twips_to_pixels(whole(s_.margin_top + kWorkingPlotHeight + s_.margin_bottom)));
+    const int below = picBottom->isHidden() ? 0 : twips_to_pixels(kBottomHeight + 50);
+    return working_size_around(*this, *PicGraph, picture, below);
+}
+
 // ---- Loading
 
 void frmGraph::Form_Load()
@@ -504,8 +514,12 @@ void frmGraph::lay_out(bool part_trigger)
 
     const double picture_width = PicGraph->scale_width();
     const double picture_height = PicGraph->scale_height();
-    const double previous_width = s_.plot_width != 0 ? s_.plot_width : picture_width - 1200;
-    const double previous_height = s_.plot_height != 0 ? s_.plot_height : picture_height - 700;
+    // The boxes' places belong to the last plot box that had room: a window made a strip too low
+    // for a plot (a tile of many windows) keeps them for the size it will have again.
+    const bool placed = boxes_plot_.width() > 0 && boxes_plot_.height() > 0;
+    const double previous_width = placed ? boxes_plot_.width() : s_.plot_width != 0 ? s_.plot_width : picture_width - 1200;
+    const double previous_height =
+        placed ? boxes_plot_.height() : s_.plot_height != 0 ? s_.plot_height : picture_height - 700;
     s_.plot_top = s_.margin_top;
     s_.plot_left = s_.margin_left;
     s_.plot_width = whole(picture_width - s_.margin_right - s_.plot_left);
@@ -554,6 +568,7 @@ void frmGraph::render(bool mark_unsaved)
     }
     image.setDevicePixelRatio(ratio);
     PicGraph->set_image(image);
+    if (s_.plot_width > 0 && s_.plot_height > 0) boxes_plot_ = {s_.plot_width, s_.plot_height};
     place_boxes();
     if (failure.isNull()) return;
     MessageBoxRequest request;

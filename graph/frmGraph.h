@@ -1,12 +1,14 @@
 #pragma once
 
 #include "app/MenuItems.h"
+#include "app/WorkingArea.h"
 #include "expr/clsParse.h"
 #include "graph/GraphState.h"
 #include "numerics/NR_Types.h"
 
 #include <QImage>
 #include <QMainWindow>
+#include <QSizeF>
 #include <QString>
 
 #include <exception>
@@ -49,7 +51,7 @@ class GraphPicture;
 // the window again. All x values equal is told as it stands; the faults of a caller (more than
 // 249 curves, more than 30 function curves, negative counts, arrays shorter than the counts)
 // show "Internal Error trapped. " with the failure.
-class frmGraph : public QMainWindow {
+class frmGraph : public QMainWindow, public WorkingArea {
     Q_OBJECT
 
 public:
@@ -59,6 +61,8 @@ public:
 
     // Room for a graph of the usual size when first shown.
     QSize sizeHint() const override;
+    // A plot to read, within the margins for its axes and labels, and the bottom panel when shown.
+    QSize working_size() const override;
 
     // ---- Public members a window that hands over a graph may set between making the window
     // (which gives them 10 ticks and "0.00") and the start-up, which keeps them; a label format
@@ -276,6 +280,9 @@ private:
     bool startup_failed_ = false;  // a start-up failed: the window is closing and takes no further part
     bool in_x_fallback_ = false;
     QSize laid_out_size_;  // the client size the controls were last placed for
+    // The plot box (twips) the title, subtitle and legend boxes have their places on; empty
+    // before a plot box with room was drawn.
+    QSizeF boxes_plot_;
     int defer_drawing_ = 0;  // while above 0, redraws only note that one is due
     bool draw_pending_ = false;
     float grab_x_ = 0;

@@ -118,6 +118,8 @@ bool frmGraph::file_open(const QString& path)
         s_.subtitle_box.left = f.subtitle_left * x_scale;
         s_.legend_box.top = f.legend_top * y_scale;
         s_.legend_box.left = f.legend_left * x_scale;
+        // The places just set belong to this plot box, or else to the saved one.
+        boxes_plot_ = rescale ? QSizeF(s_.plot_width, s_.plot_height) : QSizeF(saved_plot_width, saved_plot_height);
         s_.x_grid_lines = f.x_grid_lines;
         s_.y_grid_lines = f.y_grid_lines;
         mnuGrid(2)->setChecked(s_.x_grid_lines);

@@ -156,6 +156,7 @@ void frmLEQ::build_controls()
     grdMatrix->setFixedRows(1);
     grdMatrix->setFixedCols(1);
     connect(grdMatrix, &Grid::KeyPress, this, &frmLEQ::grdMatrix_KeyPress);
+    connect(grdMatrix, &Grid::KeyDown, this, &frmLEQ::grdMatrix_KeyDown);
     connect(grdMatrix, &Grid::MouseUp, this, &frmLEQ::grdMatrix_MouseUp);
     connect(cmbNumEq, &QComboBox::currentIndexChanged, this, &frmLEQ::cmbNumEq_Click);
 }
@@ -360,9 +361,15 @@ void frmLEQ::cmbNumEq_Click()
 void frmLEQ::grdMatrix_KeyPress(int& key_ascii)
 {
     const int col = grdMatrix->Col();
-    if (!type_into_number_cell(*grdMatrix, key_ascii)) return;
+    if (!matrix_typing_.type(key_ascii)) return;
     problem_saved_ = false;
     grdMatrix->setColWidth(col, col_width_for_texts(*grdMatrix, col, kCellWidth));
+}
+
+void frmLEQ::grdMatrix_KeyDown(int& key_code, int shift)
+{
+    // Delete empties the selected cells, as the Edit menu's Clear does.
+    if (key_code == 46 && shift == 0) mnuEditCoeffMatrixItem_Click(3);
 }
 
 void frmLEQ::grdMatrix_MouseUp(int button, int /*shift*/, int x, int y)
@@ -499,7 +506,6 @@ void frmLEQ::solve()
 
 void frmLEQ::solve_and_report()
 {
-    show_normal_state(this);
     const QDateTime start = clock().now();
     const QString head = report_head(ReportHeadForm::Solution, problem_title_);
 
@@ -527,6 +533,9 @@ void frmLEQ::solve_and_report()
                                      "least to the precision of their numbers."));
         return;
     }
+    // The window returns to its normal size as its report is shown, so that the report shows
+    // beside it; a refusal told in a box leaves a maximised window as it is.
+    show_normal_state(this);
     show_report(QStringLiteral("Linear Equations Solution #%1").arg(leq_solution_count),
                 rtf_document(leq_report_body(system, x, head, start, end, problem_path_,
                                              QString::fromStdString(conditioning_warning(condition)))));

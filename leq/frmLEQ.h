@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MenuItems.h"
+#include "app/NumberCellKeys.h"
 #include "app/ProblemWindow.h"
 #include "app/RecentFilesMenu.h"
 #include "leq/LeqProblemFile.h"
@@ -118,6 +119,7 @@ public:
     void Form_Activate();
     void cmbNumEq_Click();
     void grdMatrix_KeyPress(int& key_ascii);
+    void grdMatrix_KeyDown(int& key_code, int shift);
     void grdMatrix_MouseUp(int button, int shift, int x, int y);
     void cmdRun_Click();
     void mnuFile_Click();
@@ -139,6 +141,7 @@ private:
     bool Form_QueryUnload() override;  // false keeps the window open
     void Form_Unload() override;
     void Form_Resize();
+    int working_grid_columns() const override { return kWorkingGridCols; }
 
     bool write_problem(const QString& path, LeqLayout layout);
     void apply_problem_file(const LeqProblemFile& problem);
@@ -166,6 +169,7 @@ private:
     MenuItems window_items_;
     MenuItems help_items_;
     RecentFilesMenu recent_files_;
+    NumberCellTyping matrix_typing_{*grdMatrix};
 };
 
 // Registers the window with the window-kind registry: File > New and the toolbar make it, and

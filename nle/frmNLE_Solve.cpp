@@ -71,7 +71,6 @@ void frmNLE::solve()
     if (!window_parser) window_parser = std::make_unique<clsParse>();
     window_parser->clear_memory();
     nr_error_message.clear();  // a failure box shows this solve's message or none
-    show_normal_state(this);
 
     // The solvers do not yield, but a box shown during the search runs the event loop: no other
     // solve may start, nor this window close, before the handler is done.
@@ -118,6 +117,9 @@ void frmNLE::solve_nle_system() { show_solution(system_solution(solve_input(), *
 void frmNLE::show_solution(const NleSolveOutcome& outcome)
 {
     if (outcome.report.isEmpty()) return;
+    // The window returns to its normal size as its results are shown, so that they show beside
+    // it; a refusal or a failure told in a box leaves a maximised window as it is.
+    show_normal_state(this);
     show_report(QStringLiteral("Nonlinear Equations Solution #%1").arg(nle_solution_count), outcome.report);
     if (outcome.graph) {
         const NleGraphHandOver& g = *outcome.graph;

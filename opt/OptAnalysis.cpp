@@ -261,6 +261,10 @@ std::optional<QString> refuse_opt_equation(const QString& text, const std::vecto
     const QString bare = strip_whitespace(text);
     const std::optional<QString> candidate = compared_variable(bare);
     if (!candidate) return no_equals_message();
+    // The editor takes any character: a name that is no variable name is refused here, as the
+    // variable analysis will read it.
+    if (const std::optional<QString> name = opt_row_variable(text); name && !is_valid_variable_name(name->toStdString()))
+        return variable_format_message(*name);
 
     for (int row = 1; row <= static_cast<int>(grid_rows.size()); ++row) {
         if (row == edit_row) continue;

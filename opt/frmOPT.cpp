@@ -153,8 +153,6 @@ void frmOPT::build_controls()
     chkComments->setChecked(true);
     cmdRun->hide();
     txtGridCell->hide();
-    // Its own context menu would paste behind the back of the editor's key rules.
-    txtGridCell->setContextMenuPolicy(Qt::NoContextMenu);
     // An editor that looks like its cell leaves a user guessing whether the row holds what is
     // shown: it has a frame in the selection's colour, and a caret wider than a hairline.
     txtGridCell->setFrame(true);

@@ -28,23 +28,6 @@ constexpr int kF4 = 115;
 constexpr int kEnter = 13;
 constexpr int kEscape = 27;
 
-// The code of the typed character in upper case, so that letters of either case compare alike.
-int upper_code(int key_ascii)
-{
-    return key_ascii >= 'a' && key_ascii <= 'z' ? key_ascii - ('a' - 'A') : key_ascii;
-}
-
-// Characters that open the editor when typed on the grid: the blank, ( ) * +, - . / and the
-// digits, and the letters.
-bool starts_an_edit(int c) { return c == 32 || (c >= 40 && c <= 43) || (c >= 45 && c <= 57) || (c >= 65 && c <= 90); }
-
-// Characters the editor takes in the row-text column: Backspace, Enter, Esc, those that start
-// an edit, < = > and ^ _.
-bool allowed_in_row_text(int c)
-{
-    return c == 8 || c == kEnter || c == kEscape || starts_an_edit(c) || (c >= 60 && c <= 62) || c == 94 || c == 95;
-}
-
 // The number a row-number cell holds; a text that is no number reads as 0.
 double row_number_in(const QString& text) { return leading_number_in_range(text).value_or(0.0); }
 
@@ -59,7 +42,9 @@ void frmOPT::grdOPT_KeyDown(int& key_code, int /*shift*/)
 
 void frmOPT::grdOPT_KeyPress(int& key_ascii)
 {
-    if (starts_an_edit(upper_code(key_ascii))) {
+    // Every character opens the editor with it: what the row cannot hold, the row's check says
+    // when the edit ends, so no key is lost without a word.
+    if (key_ascii >= ' ') {
         move_to_typing_cell();
         start_cell_edit(grdOPT->Text() + QChar(key_ascii));
     } else if (key_ascii == kEnter && grdOPT->Row() < kGridRows - 1) {
@@ -134,7 +119,8 @@ void frmOPT::txtGridCell_KeyPress(int& key_ascii)
         }
         return;
     }
-    if (edit_col == 1 && !allowed_in_row_text(upper_code(key_ascii))) key_ascii = 0;
+    // Every other key is the editor's own, its editing keys (Ctrl+A, Ctrl+C, Ctrl+V, ...)
+    // included; what a row cannot hold, its check says when the edit ends.
 }
 
 void frmOPT::txtGridCell_Tab(bool backward)

@@ -174,7 +174,6 @@ void frmOPT::mnuSolutionItem_Click(int index)
 
 void frmOPT::solve_opt()
 {
-    show_normal_state(this);
     // A failure box must never show an earlier solve's message.
     nr_error_message.clear();
     try {
@@ -301,6 +300,9 @@ void frmOPT::solve_opt()
         if (!problem_path_.isEmpty()) body += QStringLiteral(" Data file: ") + rtf_escape(problem_path_) + P;
         body += elapsed_time_line(start, end, ElapsedLabel::Blank, SameSecond::WriteZero);
 
+        // The window returns to its normal size as its report is shown, so that the report shows
+        // beside it; a refusal or a failure told in a box leaves a maximised window as it is.
+        show_normal_state(this);
         show_report(QStringLiteral("Optimization Solution #%1").arg(opt_solution_count),
                     rtf_document(report_head(ReportHeadForm::Optimization, problem_title_) + body));
         if (!converged)

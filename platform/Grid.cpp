@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -579,6 +580,28 @@ QTableView* Grid::view_for(int row, int col) const
 {
     if (row < fixed_rows_) return col < fixed_cols_ ? corner_pane_ : top_pane_;
     return col < fixed_cols_ ? static_cast<QTableView*>(left_pane_) : table_;
+}
+
+QSize Grid::size_showing(int rows, int cols) const
+{
+    const auto sum = [](int fixed, int count, int shown, const std::function<int(int)>& pixels, int fallback) {
+        int total = 0;
+        for (int i = 0; i < fixed; ++i) total += pixels(i);
+        int taken = 0;
+        for (int i = fixed; i < count && taken < shown; ++i) {
+            const int size = pixels(i);
+            if (size == 0) continue;  // a hidden line shows nothing
+            total += size;
+            ++taken;
+        }
+        return total + (shown - taken) * fallback;
+    };
+    const int default_row = twips_to_pixels(default_row_height_, table_->logicalDpiY());
+    const int default_col = twips_to_pixels(kDefaultColWidth, table_->logicalDpiX());
+    const int bar = table_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table_);
+    const int frame = 2 * table_->frameWidth();
+    return {sum(fixed_cols_, Cols(), cols, [this](int c) { return col_pixels(c); }, default_col) + bar + frame,
+            sum(fixed_rows_, Rows(), rows, [this](int r) { return row_pixels(r); }, default_row) + bar + frame};
 }
 
 QRect Grid::cellRect(int row, int col) const

@@ -183,6 +183,11 @@ public:
     // rectangle for a hidden cell. A cell scrolled out of sight lies outside the scrolled area.
     QRect cellRect(int row, int col) const;
 
+    // The size in pixels at which the grid shows its fixed rows and columns and the first rows
+    // and cols of the others (rows of the default height where it has fewer), with its frame and
+    // both scroll bars: the least size that shows a few rows of a table to work in.
+    QSize size_showing(int rows, int cols) const;
+
     // Tab's move (Shift+Tab's with backward): the current cell goes to the next shown cell of
     // its row, else to the first of the next row (backward: the previous one, else the last of
     // the previous row); at the grid's last (first) cell it stays. The events fire as for an

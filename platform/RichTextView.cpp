@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
+#include <QScrollBar>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -64,7 +65,8 @@ RichTextView::RichTextView(QWidget* parent) : QTextEdit(parent)
 {
     install_font_substitutes();
     setReadOnly(true);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // A box that cannot be typed into shows no caret, which would promise typing.
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
     setLineWrapMode(QTextEdit::NoWrap);
     setTabChangesFocus(true);
     setAcceptRichText(false);
@@ -500,6 +502,16 @@ void RichTextView::print_selection(QPagedPaintDevice* printer) const
 void RichTextView::keyPressEvent(QKeyEvent* event)
 {
     if (isReadOnly() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        event->accept();
+        return;
+    }
+    // Without a caret the keys move the view: the arrows, pages, Home and End as QTextEdit moves
+    // it, and Ctrl+Home and Ctrl+End to the document's ends.
+    const bool to_start = event->matches(QKeySequence::MoveToStartOfDocument);
+    if (!(textInteractionFlags() & Qt::TextSelectableByKeyboard) &&
+        (to_start || event->matches(QKeySequence::MoveToEndOfDocument))) {
+        verticalScrollBar()->setValue(to_start ? verticalScrollBar()->minimum() : verticalScrollBar()->maximum());
+        if (to_start) horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
         event->accept();
         return;
     }

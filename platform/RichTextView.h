@@ -21,7 +21,8 @@ class TextLinesView;
 // Lines do not wrap (the report window's right margin is effectively infinite) and the view
 // scrolls both ways; an owner that wants wrapping sets QTextEdit's line-wrap mode itself, before
 // the text is set: lines then wrap at blanks and after operators, never inside a number.
-// The text can be selected and copied (Ctrl+C copies with its formatting) but not edited.
+// The text can be selected with the mouse or whole and copied (Ctrl+C copies with its
+// formatting) but not edited: it shows no caret, and the keys move the view.
 //
 // A document too large to lay out in a blink (more lines, characters or characters on one line
 // than the limits below) shows instead as numbered lines that are laid out only as they come

@@ -84,7 +84,6 @@ void TextLinesView::set_lines(const TextLines* lines)
 {
     lines_ = lines;
     anchor_ = caret_ = 0;
-    caret_x_ = -1.0;
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     measure_again();
@@ -122,7 +121,6 @@ void TextLinesView::select(qsizetype anchor, qsizetype position)
     const qsizetype size = lines_ ? lines_->text().size() : 0;
     anchor_ = std::clamp<qsizetype>(anchor, 0, size);
     caret_ = std::clamp<qsizetype>(position, 0, size);
-    caret_x_ = -1.0;
     viewport()->update();
 }
 
@@ -340,64 +338,23 @@ void TextLinesView::keyPressEvent(QKeyEvent* event)
         event->accept();  // never presses a dialog's default button
         return;
     }
-    if (!lines_) {
-        QAbstractScrollArea::keyPressEvent(event);
-        return;
-    }
-    const qsizetype line = lines_->line_of(caret_);
-    const qsizetype column = caret_ - lines_->line_start(line);
-    const QStringView text = lines_->line(line);
-    const auto to_line = [&](qsizetype target) {
-        target = std::clamp<qsizetype>(target, 0, lines_->line_count() - 1);
-        const double x = caret_x_ >= 0 ? caret_x_ : lines_->indent(line) + x_of(line, column);
-        return lines_->line_start(target) + column_at(target, x - lines_->indent(target));
+    // The text is read, not typed into, and shows no caret: the keys move the view, as they
+    // move the laid-out box's (arrows and pages through QAbstractScrollArea).
+    QScrollBar* vertical = verticalScrollBar();
+    QScrollBar* horizontal = horizontalScrollBar();
+    const struct {
+        QKeySequence::StandardKey key;
+        QScrollBar* bar;
+        bool to_end;
+    } ends[] = {
+        {QKeySequence::MoveToStartOfDocument, vertical, false},
+        {QKeySequence::MoveToEndOfDocument, vertical, true},
+        {QKeySequence::MoveToStartOfLine, horizontal, false},
+        {QKeySequence::MoveToEndOfLine, horizontal, true},
     };
-    const auto step_right = [&] {
-        if (column >= text.size())
-            return caret_ + 1;
-        const bool pair = text[column].isHighSurrogate() && column + 1 < text.size() && text[column + 1].isLowSurrogate();
-        return caret_ + (pair ? 2 : 1);
-    };
-    const auto step_left = [&] {
-        if (column == 0)
-            return caret_ - 1;
-        const bool pair = text[column - 1].isLowSurrogate() && column >= 2 && text[column - 2].isHighSurrogate();
-        return caret_ - (pair ? 2 : 1);
-    };
-
-    struct Move {
-        QKeySequence::StandardKey plain;
-        QKeySequence::StandardKey extend;
-        bool vertical;
-        std::function<qsizetype()> target;
-    };
-    const Move moves[] = {
-        {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, false, step_right},
-        {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar, false, step_left},
-        {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, true, [&] { return to_line(line + 1); }},
-        {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine, true, [&] { return to_line(line - 1); }},
-        {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, true, [&] { return to_line(line + visible_rows()); }},
-        {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage, true,
-         [&] { return to_line(line - visible_rows()); }},
-        {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, false,
-         [&] { return lines_->line_start(line); }},
-        {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, false, [&] { return lines_->line_end(line); }},
-        {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument, false, [] { return qsizetype{0}; }},
-        {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument, false,
-         [&] { return lines_->text().size(); }},
-    };
-    for (const Move& move : moves) {
-        const bool extend = event->matches(move.extend);
-        if (!extend && !event->matches(move.plain))
-            continue;
-        const double kept_x = move.vertical ? (caret_x_ >= 0 ? caret_x_ : lines_->indent(line) + x_of(line, column)) : -1.0;
-        const int page = visible_rows();
-        const bool by_page = move.plain == QKeySequence::MoveToNextPage || move.plain == QKeySequence::MoveToPreviousPage;
-        if (by_page)
-            verticalScrollBar()->setValue(verticalScrollBar()->value() +
-                                          (move.plain == QKeySequence::MoveToNextPage ? page : -page));
-        move_caret(move.target(), extend);
-        caret_x_ = kept_x;
+    for (const auto& end : ends) {
+        if (!event->matches(end.key)) continue;
+        end.bar->setValue(end.to_end ? end.bar->maximum() : end.bar->minimum());
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);
@@ -413,7 +370,6 @@ void TextLinesView::mousePressEvent(QMouseEvent* event)
     }
     dragging_ = true;
     move_caret(position_at(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
-    caret_x_ = -1.0;
 }
 
 void TextLinesView::mouseMoveEvent(QMouseEvent* event)
@@ -428,7 +384,6 @@ void TextLinesView::mouseMoveEvent(QMouseEvent* event)
 void TextLinesView::drag_to(const QPoint& point)
 {
     caret_ = std::clamp<qsizetype>(position_at(point), 0, lines_ ? lines_->text().size() : 0);
-    caret_x_ = -1.0;
     // Held beyond the edge, the view goes on scrolling that way.
     if (viewport()->rect().contains(point))
         drag_scroll_.stop();
@@ -534,12 +489,6 @@ void TextLinesView::paintEvent(QPaintEvent*)
     const qsizetype last = std::min(lines_->line_count(), first + visible_rows() + 2);
     for (qsizetype line = first; line < last; ++line)
         paint_line(painter, line, kMargin + static_cast<double>(line - first) * line_height_);
-
-    if (hasFocus()) {
-        const QRectF caret = position_rect(caret_);
-        painter.fillRect(QRectF(std::floor(caret.left()), caret.top(), 1.0, caret.height()),
-                         palette().color(QPalette::Text));
-    }
 }
 
 // Draws the part of a line in sight: runs of one style and one selection state each, the

@@ -17,9 +17,9 @@ class TextLines;
 // A read-only view of numbered lines that lays out only the lines in sight, so that a text of
 // millions of lines, or one line of millions of characters, shows and scrolls at once. Every
 // line shows in one fixed-pitch font with its colours and emphasis and its indent; lines do
-// not wrap, the view scrolls both ways. The text can be selected with the mouse (a double
-// click takes a word) and the keyboard (arrows, Page Up/Down, Home/End, with Shift), and copied
-// as plain text.
+// not wrap, the view scrolls both ways. It is read, not typed into, and shows no caret: the
+// text can be selected with the mouse (a double click takes a word) or whole (Ctrl+A) and
+// copied as plain text; the arrows, Page Up/Down and Home/End move the view.
 class TextLinesView : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -110,7 +110,6 @@ private:
 
     qsizetype anchor_ = 0;
     qsizetype caret_ = 0;
-    double caret_x_ = -1.0;  // kept by Up and Down across shorter lines; -1: none
     bool dragging_ = false;
     QBasicTimer drag_scroll_;
 };

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -23,6 +22,8 @@
 #include "app/ToldFailure.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
+#include "app/frmMDIKestrane.h"
+#include "app/frmSolution.h"
 #include "expr/RuntimeError.h"
 #include "graph/frmGraph.h"
 #include "numerics/NR_Public.h"
@@ -240,6 +241,7 @@ void RegressionPart::build_regression_tab()
     connect(cmbMLDepVar, &QComboBox::activated, this, &RegressionPart::cmbMLDepVar_Click);
     connect(cmdEnterNLR, &QPushButton::clicked, this, &RegressionPart::cmdEnterNLR_Click);
     connect(w_.grdNlrGuess, &Grid::KeyPress, this, &RegressionPart::grdNlrGuess_KeyPress);
+    connect(w_.grdNlrGuess, &Grid::KeyDown, this, &RegressionPart::grdNlrGuess_KeyDown);
 }
 
 void RegressionPart::build_analysis_tab()
@@ -539,15 +541,16 @@ int RegressionPart::failure_number(const std::exception& failure, QString& descr
     return 0;
 }
 
-void RegressionPart::restore_normal_size()
+// The table returns to its normal size as a result window is shown, so that the result shows
+// beside it; a refusal or a failure told in a box leaves a maximised table as it is.
+void RegressionPart::show_result_report(const QString& caption, const QString& document)
 {
-    QWidget* frame = qobject_cast<QMdiSubWindow*>(w_.parentWidget()) ? w_.parentWidget() : &w_;
-    if (frame->isMinimized() || frame->isMaximized()) frame->showNormal();
+    show_normal_state(&w_);
+    show_report(caption, document);
 }
 
 void RegressionPart::run_regression()
 {
-    restore_normal_size();
     nr_error_message.clear();  // a failure of this run must not show an older run's message
     try {
         QString message;
@@ -773,6 +776,7 @@ void RegressionPart::show_graph(const Mat& y_values, const Vec& x_values, int n_
                                 const QString& function, bool connected, bool draw_points, int ticks,
                                 const QString& x_label_format)
 {
+    show_normal_state(&w_);
     frmGraph* graph = show_new_graph_window();
     if (ticks > 0) graph->set_axis_ticks(ticks);
     if (!x_label_format.isEmpty()) graph->set_x_label_format(x_label_format);

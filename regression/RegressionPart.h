@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/NumberCellKeys.h"
 #include "expr/RuntimeError.h"
 #include "expr/clsParse.h"
 #include "numerics/NR_REG.h"
@@ -139,6 +140,7 @@ public:
     void cmbMLDepVar_Click();
     void cmdEnterNLR_Click();
     void grdNlrGuess_KeyPress(int& key_ascii);
+    void grdNlrGuess_KeyDown(int& key_code, int shift);
     void cmbIndepVar_Click();
     void cmbDepVar_Click();
     void cmbInterpolationMethod_Click();
@@ -209,7 +211,8 @@ private:
     // while the points are few: the data graphs of the multiple linear and nonlinear runs.
     void show_point_graph(const Vec& first, const Vec& second, int n, const QString& caption,
                           const QString& first_name, const QString& second_name);
-    void restore_normal_size();
+    // A new report window with the document, shown beside the table (show_report).
+    void show_result_report(const QString& caption, const QString& document);
     // The number and description of a run's failure (0 and its text for a failure that is no
     // run-time error).
     static int failure_number(const std::exception& failure, QString& description);
@@ -244,6 +247,7 @@ private:
     void plot_scatter_graph();
 
     frmRGT& w_;
+    NumberCellTyping guess_typing_{*w_.grdNlrGuess};
     clsParse model_parser_;  // checks the model's syntax, evaluates it for graphs and model column
     NlrWorkspace nlr_work_;  // the nonlinear fits' passes over the data, kept from fit to fit
     int model_column_written_ = 0;  // the column a run has written its model into, or 0

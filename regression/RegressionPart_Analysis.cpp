@@ -328,7 +328,6 @@ void RegressionPart::chkDraw_points_Click()
 
 void RegressionPart::plot_scatter_graph()
 {
-    restore_normal_size();
     std::vector<int> y_cols;
     std::vector<QString> y_names{QString()};
     for (int i = 0; i < lstGraphYVars->count(); ++i) {

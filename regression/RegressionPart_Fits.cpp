@@ -114,7 +114,7 @@ void RegressionPart::run_polynomial_regression()
     }
     lstPolDegree->setCurrentRow(0, QItemSelectionModel::NoUpdate);
     if (chkReport->isChecked())
-        show_report(report_base + QStringLiteral(", Solution #") + count,
+        show_result_report(report_base + QStringLiteral(", Solution #") + count,
                     polynomial_report_document(report_base, w_.table_title(), body));
 }
 
@@ -185,7 +185,7 @@ void RegressionPart::run_multiple_linear_regression()
     }
     if (chkAddModelCol->isChecked()) write_model_column(n, mlr_column_formula(b, x_names, free_parameter));
     if (chkReport->isChecked())
-        show_report(QStringLiteral("Multiple Linear Report, Solution #") + count, mlr_report_document(w_.table_title(), body));
+        show_result_report(QStringLiteral("Multiple Linear Report, Solution #") + count, mlr_report_document(w_.table_title(), body));
 }
 
 }  // namespace kes

@@ -82,10 +82,18 @@ void RegressionPart::build_grdNlrGuess(const QString& model, const QString& dep_
 void RegressionPart::grdNlrGuess_KeyPress(int& key_ascii)
 {
     Grid* grid = w_.grdNlrGuess;
-    if (grid->Row() < 1 || grid->Col() != 1 || !type_into_number_cell(*grid, key_ascii)) return;
+    if (grid->Row() < 1 || grid->Col() != 1 || !guess_typing_.type(key_ascii)) return;
     w_.set_table_saved(false);
     // The column grows with the number as it is typed, as the data table's do.
     grid->setColWidth(1, col_width_for_texts(*grid, 1, grid->ColWidth(1)));
+}
+
+void RegressionPart::grdNlrGuess_KeyDown(int& key_code, int shift)
+{
+    // Delete empties the selected guesses, as it empties the table's cells.
+    Grid* grid = w_.grdNlrGuess;
+    if (key_code != 46 || shift != 0 || grid->Row() < 1) return;
+    if (changes_grid(*grid, [grid] { grid_clipboard(*grid, 3); })) w_.set_table_saved(false);  // 3: clear
 }
 
 // ---- The run --------------------------------------------------------------------------------
@@ -196,7 +204,7 @@ void RegressionPart::run_nonlinear_regression()
     // into the table as the model.
     if (!fit.converged()) {
         if (chkReport->isChecked())
-            show_report(QStringLiteral("Nonlinear Report #") + count,
+            show_result_report(QStringLiteral("Nonlinear Report #") + count,
                         nlr_report_document(cmbNLRMethod->currentText(), w_.table_title(), body));
         guide_message(QStringLiteral("The nonlinear fit did not converge: ") + nlr_not_converged_reason(fit.stop) +
                       QStringLiteral(". The values where it stopped are not a solution."));
@@ -224,7 +232,7 @@ void RegressionPart::run_nonlinear_regression()
     }
     if (chkAddModelCol->isChecked()) write_model_column(n, nlr_column_formula(model_text, param_names, fit.a));
     if (chkReport->isChecked())
-        show_report(QStringLiteral("Nonlinear Report #") + count,
+        show_result_report(QStringLiteral("Nonlinear Report #") + count,
                     nlr_report_document(cmbNLRMethod->currentText(), w_.table_title(), body));
 }
 

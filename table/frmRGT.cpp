@@ -340,6 +340,8 @@ QAction* frmRGT::mnuFileItem(int index) const { return menu_item(file_items_, in
 QAction* frmRGT::mnuPopupItem(int index) const { return menu_item(popup_items_, index); }
 QAction* frmRGT::mnuEditItem(int index) const { return menu_item(edit_items_, index); }
 QAction* frmRGT::mnuRowsItem(int index) const { return menu_item(rows_items_, index); }
+QSize frmRGT::working_size() const { return grid_working_size(*this, *grdMain, kWorkingGridCols); }
+
 QAction* frmRGT::mnuColsItem(int index) const { return menu_item(cols_items_, index); }
 QAction* frmRGT::mnuAlignItem(int index) const { return menu_item(align_items_, index); }
 QAction* frmRGT::mnuFormatItem(int index) const { return menu_item(format_items_, index); }

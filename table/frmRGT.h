@@ -2,6 +2,7 @@
 
 #include "app/MenuItems.h"
 #include "app/RecentFilesMenu.h"
+#include "app/WorkingArea.h"
 #include "numerics/NR_Types.h"
 
 #include <QMainWindow>
@@ -89,10 +90,13 @@ void install_regression_tabs(RegressionTabsFactory factory);
 // frmMDIKestrane::new_window(WindowKind::RGT), size and fill grdMain (Rows, Cols, widths,
 // alignments, TextMatrix) and clear the formula store with redim_col_transpose_functions(Cols,
 // false). A table filled so has no title, no path and counts as saved.
-class frmRGT : public QMainWindow {
+class frmRGT : public QMainWindow, public WorkingArea {
     Q_OBJECT
 
 public:
+    // A few rows and columns of the table below its strip and tabs.
+    QSize working_size() const override;
+
     // Sizes in twips.
     static constexpr int kClientWidth = 11175;
     static constexpr int kClientHeight = 7140;
@@ -338,6 +342,10 @@ private:
     void accept_edit();
     void cancel_edit();
     void end_edit();
+    // Ends an edit typed into the grid: the other formula cells of its row are recomputed.
+    void end_typed_edit();
+    // Goes on with typing in the editor box, which then holds text.
+    void continue_in_box(const QString& text);
     bool column_has_formula(int col) const;
     // Puts the cell editor's text from the current cell.
     void reload_editor();

@@ -2,7 +2,9 @@
 
 #include "table/frmRGT.h"
 
+#include "app/NumberCellKeys.h"
 #include "app/basGeneral_Lib.h"
+#include "app/basGridHelpers.h"
 #include "app/basMain_Kes.h"
 #include "app/frmMDIKestrane.h"
 #include "expr/RuntimeError.h"
@@ -15,31 +17,6 @@
 namespace kes {
 
 namespace {
-
-bool ends_with_exponent(const QString& t) { return t.endsWith(u'E') || t.endsWith(u'e'); }
-
-// The cell's text after a key typed into the grid, under the number-entry rules; the text
-// unchanged for a key the rules ignore.
-QString typed_into(const QString& t, int key_ascii)
-{
-    const QChar key(key_ascii);
-    if (key_ascii >= '0' && key_ascii <= '9') return t + key;
-    switch (key_ascii) {
-    case '.':
-        return t.contains(u'.') || t.contains(u'E') || t.contains(u'e') ? t : t + key;
-    case 8:
-        return t.isEmpty() ? t : t.chopped(1);
-    case '-':
-        return t.isEmpty() || ends_with_exponent(t) ? t + key : t;
-    case '+':
-        return ends_with_exponent(t) ? t + key : t;
-    case 'E':
-    case 'e':
-        return t.contains(u'E') || t.contains(u'e') || t.isEmpty() || t == QLatin1String(".") ? t : t + key;
-    default:
-        return t;
-    }
-}
 
 QString position_caption(int row, int col)
 {
@@ -93,45 +70,90 @@ void frmRGT::grdMain_RowColChange()
         lblFormula->setText(QStringLiteral("  "));
         txtGridCell->setVisible(on_table);
     }
-    if (cell_changed_) {
-        check_other_transpose_columns(edit_row_, edit_col_);
-        cell_changed_ = false;
-    }
+    end_typed_edit();
 }
 
 void frmRGT::grdMain_LeaveCell()
 {
     show_imgXV(false);
-    if (cell_changed_) {
-        check_other_transpose_columns(edit_row_, edit_col_);
-        cell_changed_ = false;
-    }
+    end_typed_edit();
+}
+
+void frmRGT::end_typed_edit()
+{
+    if (!cell_changed_) return;
+    check_other_transpose_columns(edit_row_, edit_col_);
+    cell_changed_ = false;
 }
 
 void frmRGT::grdMain_KeyPress(int& key_ascii)
 {
-    if (column_has_formula(grdMain->Col())) return;
+    const int col = grdMain->Col();
+    if (column_has_formula(col)) {
+        // Its formula writes the cells: a character typed is told so, not dropped unseen.
+        if (key_ascii >= ' ')
+            tell_at_cell(*grdMain, QStringLiteral("The cells of column %1 are worked out from its formula; they "
+                                                  "are not typed.")
+                                       .arg(grdMain->TextMatrix(0, col)));
+        return;
+    }
+    const bool rule_key = key_ascii >= ' ' || key_ascii == 8 || key_ascii == 13;
+    invalidate_tab_setup(true);
     if (key_ascii == 13) {
-        QString t = grdMain->Text();
-        if (ends_with_exponent(t)) grdMain->setText(t.chopped(1));
-        if (grdMain->Row() < grdMain->Rows() - 1) move_to_row(grdMain->Row() + 1);
-    } else if (!cell_changed_) {
+        // A dangling exponent letter goes; the edit ends, on the last row too, where Enter
+        // does not move on.
+        const NumberCellKey enter = number_cell_key(grdMain->Text(), key_ascii);
+        if (enter.text != grdMain->Text()) {
+            grdMain->setText(enter.text);
+            table_saved_ = false;
+        }
+        if (grdMain->Row() < grdMain->Rows() - 1)
+            move_to_row(grdMain->Row() + 1);
+        else
+            end_typed_edit();
+    } else {
+        // The first key of an edit, typed into a cell just come to, begins a new value.
+        const QString t = grdMain->Text();
+        const bool first_key = !cell_changed_;
+        const NumberCellKey typed = number_cell_key(t, key_ascii, first_key);
+        if (!typed.taken && key_ascii >= ' ') {
+            continue_in_box(first_key ? QString(QChar(key_ascii)) : t + QChar(key_ascii));
+            key_ascii = 0;
+            return;
+        }
+        if (typed.taken && first_key) {
+            edit_old_text_ = t;
+            edit_row_ = grdMain->Row();
+            edit_col_ = col;
+            cell_changed_ = true;
+        }
+        const bool digit_or_point = (key_ascii >= '0' && key_ascii <= '9') || key_ascii == '.';
+        if (typed.text != t || digit_or_point) table_saved_ = false;
+        if (typed.text != t) {
+            grdMain->setText(typed.text);
+            // The column grows with the number as it is typed, as it does for the editor box's.
+            widen_column_for_text(col, typed.text);
+        }
+    }
+    if (rule_key) key_ascii = 0;
+    reload_editor();
+}
+
+// A character the cell's number rule cannot take ("3,14", "=2*3", "1/2", "5%") is not dropped:
+// the typing goes on in the editor box, which takes any text, shows it whole, and says on
+// accepting what is wrong with it (or cancels back to the cell's earlier text).
+void frmRGT::continue_in_box(const QString& text)
+{
+    if (!cell_changed_) {
         edit_old_text_ = grdMain->Text();
         edit_row_ = grdMain->Row();
         edit_col_ = grdMain->Col();
         cell_changed_ = true;
     }
-    invalidate_tab_setup(true);
-    const QString t = grdMain->Text();
-    const QString typed = typed_into(t, key_ascii);
-    const bool digit_or_point = (key_ascii >= '0' && key_ascii <= '9') || key_ascii == '.';
-    if (typed != t || digit_or_point) table_saved_ = false;
-    if (typed != t) {
-        grdMain->setText(typed);
-        // The column grows with the number as it is typed, as it does for the editor box's.
-        widen_column_for_text(grdMain->Col(), typed);
-    }
-    reload_editor();
+    table_saved_ = false;
+    txtGridCell->setText(text);
+    txtGridCell->setFocus(Qt::OtherFocusReason);
+    txtGridCell_GotFocus();  // the caret after the text, the accept and cancel pictures shown
 }
 
 void frmRGT::grdMain_KeyDown(int& key_code, int /*shift*/)

@@ -163,6 +163,8 @@ void frmRGT::load_table_content(TableFileContent& content)
         const auto index = static_cast<std::size_t>(col) - 1;
         grdMain->setColumnTexts(col, 1, index < content.columns.size() ? std::move(content.columns[index]) : GridColumnTexts());
     }
+    // The columns fit their texts as typing, pasting and the formulas made them fit.
+    widen_columns_for_texts(1, content.width());
     load_regression_part(content);
     put_underlines_for_formula_column_captions();
 }

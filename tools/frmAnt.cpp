@@ -141,9 +141,13 @@ void frmAnt::build_controls()
 
 void frmAnt::set_height(int twips) { set_window_height(*this, twips); }
 
-bool frmAnt::eventFilter(QObject* /*watched*/, QEvent* event)
+bool frmAnt::eventFilter(QObject* watched, QEvent* event)
 {
-    return typed_char_of(event) == 13;  // Form_KeyPress: Enter does nothing here
+    if (typed_char_of(event) != 13) return false;
+    // Enter in a box of new constants accepts them, as OK does: constants typed and entered are
+    // not lost with a window closed afterwards. Anywhere else Enter does nothing.
+    if ((watched == txtA || watched == txtB || watched == txtC) && frameconstants->isVisibleTo(this)) cmdOK_Click();
+    return true;
 }
 
 double frmAnt::log_current_base(double x) const { return log_base_ == 1 ? std::log(x) / std::log(10.0) : std::log(x); }

@@ -331,6 +331,42 @@ TEST_F(FrmInitials, SetChecksAndStoresTheEditedValue)
     }
 }
 
+// A value typed into the box and Enter stores it as Set does, refusals included; the window
+// closed afterwards keeps it. The keys go where the focus is after a click into the box.
+TEST_F(FrmInitials, EnterInTheValueBoxSetsTheValue)
+{
+    const struct {
+        const char* key;
+        const char* typed;
+        const char* message;  // empty: none
+        const char* value;    // the setting's value afterwards
+    } cases[] = {
+        {"table_rows", "450", "", "450"},
+        {"table_rows", "700", "Value must be between 10 & 600", "300"},
+        {"general_show_background_pictures", "true", "", "True"},
+        {"newt_TOLF", "1e-9", "", "1E-09"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.typed);
+        kes::frmInitials& w = open_settings();
+        w.cmdRestoreAll_Click();
+        dialogs.messages.clear();
+        choose(w, QLatin1String(c.key));
+        w.activateWindow();
+        w.txtTreeData->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_EQ(focus, w.txtTreeData);
+        kes::test::press_key(focus, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+        kes::test::type_text(focus, QLatin1String(c.typed));
+        EXPECT_EQ(w.txtTreeData->text(), c.typed);
+        kes::test::press_key(focus, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        EXPECT_EQ(kes::test::message_texts(dialogs), *c.message ? QStringList{c.message} : QStringList());
+        w.close();
+        EXPECT_EQ(value_of(QLatin1String(c.key)), c.value);
+    }
+}
+
 TEST_F(FrmInitials, SetStoresTypedValues)
 {
     kes::frmInitials& w = open_settings();

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace {
@@ -74,6 +76,30 @@ TEST_F(FrmMsg, FirstShownAtItsDesignSizeAndLaidOutOnEveryResize)
     msg.resize(30, 20);  // narrower than the button, lower than the button plus 100 twips
     EXPECT_EQ(msg.txtMsg->geometry(), QRect(0, 0, 30, 1));
     EXPECT_EQ(msg.cmdOK->pos(), QPoint(1, 4));  // left 10 twips, top 60 twips
+}
+
+// The lines do not wrap: the window opens wide enough for its longest line (a variable list's
+// warning), so that nothing is cut at its right edge, and never wider than the screen, where a
+// line longer still scrolls.
+TEST_F(FrmMsg, OpensWideEnoughForItsLongestLineWithinTheScreen)
+{
+    const QString warning = QStringLiteral(
+        R"({\cf7{\b Warning:} The variables velocity_of_the_fluid_in_the_second_pipe and friction_factor_of_the_)"
+        R"(second_pipe are used but never defined}\par )");
+    msg.display_msg(QStringLiteral(R"(Defined: x\par )") + warning, QStringLiteral("NLE variables"), false);
+    QApplication::processEvents();
+    const QRect room = msg.screen()->availableGeometry();
+    EXPECT_GT(msg.width(), 333) << "wider than the design";
+    EXPECT_EQ(msg.txtMsg->horizontalScrollBar()->maximum(), 0) << "the warning shows whole";
+    EXPECT_TRUE(room.contains(msg.frameGeometry())) << "within the screen";
+    msg.cmdOK_Click();
+
+    const QString endless = QStringLiteral("word ").repeated(1000) + QStringLiteral(R"(\par )");
+    msg.display_msg(endless, QStringLiteral("NLE variables"), false);
+    QApplication::processEvents();
+    EXPECT_LE(msg.frameGeometry().width(), room.width());
+    EXPECT_TRUE(room.contains(msg.frameGeometry()));
+    EXPECT_GT(msg.txtMsg->horizontalScrollBar()->maximum(), 0) << "what the screen cannot hold scrolls";
 }
 
 TEST_F(FrmMsg, SecondRequestReplacesCaptionAndText)

@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTextCursor>
 #include <QTimer>
@@ -572,6 +573,40 @@ TEST_F(FrmSolution, ShortcutsWorkFromTheBox)
     press_key(r->txtSolution, Qt::Key_F3);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages[0].text.endsWith(kes::help_file_path())) << dialogs.messages[0].text.toStdString();
+}
+
+// A report is read, not typed into: its box shows no caret that would promise typing, typed
+// keys change nothing, and the arrows and pages move the view; Ctrl+C still copies what the
+// mouse selected.
+TEST_F(FrmSolution, TheBoxShowsNoCaretAndItsKeysMoveTheView)
+{
+    QString body;
+    for (int i = 1; i <= 200; ++i) body += QStringLiteral("line %1\\par ").arg(i);
+    kes::frmSolution* r = report(QStringLiteral("Long"), body);
+    kes::RichTextView* box = r->txtSolution;
+    box->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    EXPECT_FALSE(box->textInteractionFlags() & (Qt::TextEditable | Qt::TextSelectableByKeyboard)) << "no caret";
+    const QString text = box->plain_text();
+
+    press_key(box, Qt::Key_Down);
+    EXPECT_EQ(box->verticalScrollBar()->value(), box->verticalScrollBar()->singleStep()) << "Down moves the view";
+    press_key(box, Qt::Key_PageDown);
+    EXPECT_GT(box->verticalScrollBar()->value(), box->verticalScrollBar()->singleStep());
+    press_key(box, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(box->verticalScrollBar()->value(), box->verticalScrollBar()->maximum());
+    kes::test::type_text(box, QStringLiteral("typed"));
+    press_key(box, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+    EXPECT_EQ(box->plain_text(), text) << "typing changes nothing";
+
+    QTextCursor cursor(box->document());
+    cursor.setPosition(0);
+    cursor.setPosition(6, QTextCursor::KeepAnchor);  // as a drag of the mouse selects
+    box->setTextCursor(cursor);
+    QGuiApplication::clipboard()->clear();
+    press_key(box, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "line 1");
 }
 
 TEST_F(FrmSolution, AboutIsShownModally)

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "app/NumberCellKeys.h"
+#include "platform/Beep.h"
 #include "platform/Grid.h"
+
+#include <QToolTip>
 
 namespace {
 
@@ -29,8 +32,9 @@ TEST(NumberCellKeys, OnlyWhatCanContinueANumberIsTaken)
         {"+", ""},             // "+" only after the exponent letter
         {"1E+5", "1E+5"},
         {"1e-+", "1e-"},
-        {"E", "E"},            // nothing else is checked while typing
-        {"-.", "-."},
+        {"E", ""},             // an exponent needs a digit before it
+        {"-.E", "-."},
+        {"-.", "-."},          // nothing else is checked while typing
         {"12\b", "1"},
         {"\b\b", ""},
         {"1 a,x/", "1"},       // other characters are ignored
@@ -39,6 +43,28 @@ TEST(NumberCellKeys, OnlyWhatCanContinueANumberIsTaken)
         {"2e5\r", "2e5"},
     };
     for (const auto& c : cases) EXPECT_EQ(typed(c.keys), QString::fromLatin1(c.text)) << c.keys;
+}
+
+// The first key typed into a cell just come to begins a new value when a number can begin with
+// it; a key that can only continue a number, and Backspace, edit the text there; a key that fits
+// neither is refused and leaves the text.
+TEST(NumberCellKeys, TheFirstKeyOfACellBeginsANewValue)
+{
+    const struct {
+        const char* text;
+        int key;
+        const char* after;
+        bool taken;
+    } cases[] = {
+        {"4", '5', "5", true},    {"4", '-', "-", true},   {"4", '.', ".", true},   {"1.5", '0', "0", true},
+        {"4", 'e', "4e", true},   {"4e", '+', "4e+", true}, {"45", 8, "4", true},    {"", '7', "7", true},
+        {"4", ',', "4", false},   {"4", '=', "4", false},  {"4E", 'e', "4E", false}, {"4", 1, "4", false},
+    };
+    for (const auto& c : cases) {
+        const kes::NumberCellKey key = kes::number_cell_key(c.text, c.key, true);
+        EXPECT_EQ(key.text, QLatin1String(c.after)) << c.text << " " << c.key;
+        EXPECT_EQ(key.taken, c.taken) << c.text << " " << c.key;
+    }
 }
 
 TEST(NumberCellKeys, EnterAloneAsksForTheNextRow)
@@ -90,6 +116,59 @@ TEST(NumberCellKeys, TypingTellsWhetherTheCellChangedAndUsesUpOnlyItsOwnCharacte
         EXPECT_EQ(key, c.left) << c.key;
         EXPECT_EQ(grid.TextMatrix(1, 1), QLatin1String(c.text)) << c.key;
     }
+}
+
+// A character the rule refuses is told beside the cell with a beep, never dropped unseen; the
+// characters it takes, and the control keys it leaves to the window, say nothing.
+TEST(NumberCellKeys, ARefusedCharacterIsToldBesideTheCell)
+{
+    int beeps = 0;
+    kes::set_beeper([&beeps] { ++beeps; });
+    kes::Grid grid;
+    grid.setRows(3);
+    grid.setCols(2);
+    grid.show();
+    for (int key : {int('3'), int(','), int('1'), 19}) kes::type_into_number_cell(grid, key);
+    EXPECT_EQ(grid.TextMatrix(1, 1), "31");
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(QToolTip::text(), kes::key_not_in_number_note(','));
+    EXPECT_TRUE(QToolTip::text().startsWith("\",\" cannot be typed here"));
+    kes::set_beeper({});
+}
+
+// Typing through NumberCellTyping: the first key in a cell just come to replaces its value (4
+// corrected to 5 is 5, not 45); the keys after it, Backspace first included, edit it; Enter ends
+// the value, on the last row too; a refused first key leaves the next one first.
+TEST(NumberCellKeys, TypingReplacesTheValueOfACellJustComeTo)
+{
+    kes::Grid grid;
+    grid.setRows(3);
+    grid.setCols(3);
+    grid.setTextMatrix(1, 1, "4");
+    grid.setTextMatrix(2, 1, "12");
+    grid.setTextMatrix(1, 2, "45");
+    kes::NumberCellTyping typing(grid);
+    grid.setRow(1);
+    grid.setCol(1);
+    const auto type = [&](const char* keys) {
+        for (const char* k = keys; *k; ++k) {
+            int key = static_cast<unsigned char>(*k);
+            typing.type(key);
+        }
+    };
+    type("5\r");
+    EXPECT_EQ(grid.TextMatrix(1, 1), "5");
+    EXPECT_EQ(grid.Row(), 2);
+    type("\b3");
+    EXPECT_EQ(grid.TextMatrix(2, 1), "13");
+    type("7");
+    EXPECT_EQ(grid.TextMatrix(2, 1), "137");
+    type("\r8");  // the last row: Enter stays, and ends the value
+    EXPECT_EQ(grid.TextMatrix(2, 1), "8");
+    grid.setRow(1);
+    grid.setCol(2);
+    type(",6");
+    EXPECT_EQ(grid.TextMatrix(1, 2), "6");
 }
 
 }  // namespace

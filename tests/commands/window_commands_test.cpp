@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -561,6 +562,53 @@ TEST_F(ChildMenuKeys, EachMenuTitlesAltKeyOpensTheChildWindowsOwnMenu)
         main_window->close_all();
         QCoreApplication::processEvents();
     }
+}
+
+// The optimization window's cell editor has a text box's usual editing keys: Ctrl+A selects its
+// text, Ctrl+C and Ctrl+X copy and cut it, Ctrl+V pastes, Ctrl+Z undoes; the window's own Copy
+// (Ctrl+C) and Paste (Ctrl+V) of grid cells stand aside meanwhile. Keys go as a keyboard sends
+// them to whatever has the focus after a click on the grid's cell.
+TEST_F(ChildMenuKeys, TheOptimizationCellEditorHasTheUsualEditingKeys)
+{
+    kes::ClipboardFake grid_clipboard;
+    kes::init_settings(false);
+    register_document_window_kinds();
+    auto* main_window = new kes::frmMDIKestrane;
+    main_window->resize(1400, 1000);
+    main_window->show();
+    main_window->activateWindow();
+    QCoreApplication::processEvents();
+    auto* w = qobject_cast<kes::frmOPT*>(main_window->new_window(WindowKind::OPT));
+    ASSERT_NE(w, nullptr);
+    main_window->show_window(w);
+    QCoreApplication::processEvents();
+    focus_as_user(w->grdOPT);
+
+    for (const char c : std::string("x(0) = 2")) QTest::keyClick(QApplication::focusWidget(), c);
+    ASSERT_EQ(QApplication::focusWidget(), w->txtGridCell) << "the first key opened the editor";
+    EXPECT_EQ(w->txtGridCell->text(), "x(0) = 2");
+    press(QKeySequence(Qt::CTRL | Qt::Key_A));
+    EXPECT_EQ(w->txtGridCell->selectedText(), "x(0) = 2");
+    press(QKeySequence(Qt::CTRL | Qt::Key_C));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "x(0) = 2");
+    press(QKeySequence(Qt::Key_End));
+    press(QKeySequence(Qt::CTRL | Qt::Key_V));
+    EXPECT_EQ(w->txtGridCell->text(), "x(0) = 2x(0) = 2");
+    press(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(w->txtGridCell->text(), "x(0) = 2");
+    press(QKeySequence(Qt::CTRL | Qt::Key_A));
+    press(QKeySequence(Qt::CTRL | Qt::Key_X));
+    EXPECT_EQ(w->txtGridCell->text(), "");
+    press(QKeySequence(Qt::CTRL | Qt::Key_V));
+    EXPECT_EQ(w->txtGridCell->text(), "x(0) = 2");
+    EXPECT_TRUE(grid_clipboard.contents.isEmpty()) << "the grid's Copy did not run";
+    EXPECT_EQ(w->grdOPT->TextMatrix(1, 1), "") << "nothing is written before Enter";
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(w->grdOPT->TextMatrix(1, 1), "x(0) = 2");
+    EXPECT_TRUE(dialogs.messages.empty());
+    main_window->close_all();
+    QCoreApplication::processEvents();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDocumentWindow, WindowCommandsTest, ::testing::Range(0, 6),

@@ -46,6 +46,39 @@ TEST_F(FrmDeqEditing, AddDifferentialEquationWritesTheFirstFreeRow)
     EXPECT_FALSE(w->problem_saved());
 }
 
+// The name a new window offers counts as accepted: Program > Clear, which empties the box, gives
+// it back, and the rows added afterwards name it in their headers.
+TEST_F(FrmDeqEditing, AfterClearNewRowsNameTheIndependentVariableAgain)
+{
+    kes::frmDEQ* w = new_window();
+    const auto add_decay = [&](QString& shown_dt) {
+        on_next_dialog<frmDeqDE>([&](frmDeqDE& d) {
+            shown_dt = d.lblDT->text();
+            d.txtVar->setText("x");
+            d.txtExpression->setText("-x");
+            d.txtGuess->setText("1");
+            d.cmdDone_Click();
+        });
+        w->cmdNewDiffEq_Click();
+    };
+    QString shown_dt;
+    add_decay(shown_dt);
+    EXPECT_EQ(w->grdDiffEq->TextMatrix(1, 1), "d(x)/d(t) = -x");
+
+    dialogs.message_answers.push_back(kes::MsgResult::No);  // not saved
+    w->mnuSolutionItem_Click(2);
+    EXPECT_EQ(w->count_equations(), 0);
+    EXPECT_EQ(w->txtIndVar->text(), "t");
+    add_decay(shown_dt);
+    EXPECT_EQ(shown_dt, "d (t)");
+    EXPECT_EQ(w->grdDiffEq->TextMatrix(1, 1), "d(x)/d(t) = -x");
+
+    // Emptying the box by hand gives the name back as well.
+    w->txtIndVar->setText("");
+    EXPECT_EQ(w->txtIndVar->text(), "t");
+    EXPECT_EQ(w->grdDiffEq->TextMatrix(1, 1), "d(x)/d(t) = -x");
+}
+
 TEST_F(FrmDeqEditing, AddExplicitEquationGrowsAFullGridByOneRow)
 {
     kes::frmDEQ* w = window_with(explicit_rows(10));
@@ -123,7 +156,6 @@ TEST_F(FrmDeqEditing, EditorsRefuseWhatCannotBeSolved)
         {"z", "1", "", "t", "Please enter a valid initial value."},
         {"z", "1", "1,5", "t", "Please enter a valid initial value."},
         {"t", "1", "0", "t", "Differential var must be different than independent var."},
-        {"", "1", "0", "", "Differential var must be different than independent var."},
         {"2z", "1", "0", "t", "Variable format for '2z" + format_tail},
         {"k", "1", "0", "t", "The variable 'k' has already been defined."},
     };

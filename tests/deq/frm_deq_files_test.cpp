@@ -188,13 +188,15 @@ TEST_F(FrmDeqFiles, EightBitFilesAndLoneCarriageReturnsRead)
     EXPECT_TRUE(file_bytes(path).contains("Temperatur in \xC2\xB0" "C\r\n"));
 }
 
+// A file that ends before the independent variable keeps the window's name (a box that held a
+// name cannot be emptied), and its rows are written with it.
 TEST_F(FrmDeqFiles, AShortFileLeavesTheMissingBoxesEmpty)
 {
     const QString path = write_temp_file("short.kes", "P\r\nd(y)/d(t) = -y #\r\nk = 1 #\r\n");
     kes::frmDEQ* w = new_window();
     w->open_deq(true, path);
-    EXPECT_EQ(equations(*w).mid(0, 2), QStringList({"d(y)/d() = -y", "k = 1"}));
-    EXPECT_EQ(w->txtIndVar->text(), "");
+    EXPECT_EQ(equations(*w).mid(0, 2), QStringList({"d(y)/d(t) = -y", "k = 1"}));
+    EXPECT_EQ(w->txtIndVar->text(), "t");
     EXPECT_EQ(w->txtInitVal->text(), "");
     EXPECT_EQ(w->txtFinalVal->text(), "");
     EXPECT_EQ(w->grdDiffEq->TextMatrix(1, 2), "");

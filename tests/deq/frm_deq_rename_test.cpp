@@ -31,7 +31,8 @@ TEST_F(FrmDeqRename, ANewNameReplacesTheOldOneInHeadersAndExpressions)
          {{"d(y)/d(a) = a"}, {"d(z)/d(b) = b + a"}, {"c = a + b"}},
          {"x"},
          {"d(y)/d(x) = x", "d(z)/d(x) = x + a", "c = a + x"}},
-        {"no differential row and no name accepted yet", {{"  c = t  "}}, {"x"}, {"c = t"}},
+        // The name a new window offers counts as accepted.
+        {"no differential row: the offered name", {{"  c = t  "}}, {"x"}, {"c = x"}},
         {"an explicit row defining the old name defines the new one", {{"d(y)/d(t) = t"}, {"  t = 1"}}, {"x"},
          {"d(y)/d(x) = x", "x = 1"}},
         // Texts that are no variable names stay out of the rows until a valid name is typed:
@@ -88,7 +89,7 @@ TEST_F(FrmDeqRename, OnceANameWasAcceptedTheBoxCannotBeEmptied)
 {
     kes::frmDEQ* fresh = new_window();
     type(*fresh, {""});
-    EXPECT_EQ(fresh->txtIndVar->text(), "");  // no name accepted yet
+    EXPECT_EQ(fresh->txtIndVar->text(), "t");  // the name a new window offers counts as accepted
 
     kes::frmDEQ* w = new_window();
     put_rows(*w, {{"d(y)/d(t) = t"}});

@@ -181,7 +181,7 @@ TEST_F(FrmDeqSamples, CopyAllPutsTheProblemOnTheClipboardAsText)
                                   "       \r\n"
                                   "[2] k = 1\r\n"
                                   "\r\n"
-                                  "Independent variable: ");
+                                  "Independent variable: t");
 
     // Nothing at all: three empty lines between the heading and the independent variable.
     kes::frmDEQ* empty = new_window();

@@ -140,7 +140,9 @@ TEST_F(DeqSolve, FieldChecksComeFirstThenARunNeedsADifferentialEquation)
         MsgIcon icon;
         const char* title;
     } cases[] = {
-        {"", "", "", "Independent variable field empty", MsgIcon::Critical, "Kestrane Guide"},
+        // An emptied name comes back (the window's name cannot be emptied): the interval is asked for.
+        {"", "", "", "Initial integration data variable is empty or is not numeric", MsgIcon::Critical,
+         "Kestrane Guide"},
         {" t", "", "", "Independent variable field ' t' contains invalid variable name", MsgIcon::Critical,
          "Kestrane Guide"},
         {"2t", "0", "1", "Independent variable field '2t' contains invalid variable name", MsgIcon::Critical,

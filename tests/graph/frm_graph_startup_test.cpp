@@ -581,4 +581,29 @@ TEST_F(GraphStartUp, ResizingKeepsTheBoxesInPlaceRelativeToThePlotBox)
     EXPECT_EQ(s.title_box, title);
 }
 
+// Made a strip too low for a plot (as a tile of many windows makes it) and enlarged again, by
+// way of sizes of every kind, the graph shows its title and legend where they were.
+TEST_F(GraphStartUp, TheBoxesComeBackInPlaceAfterTheWindowWasAStrip)
+{
+    kes::frmGraph* g = started_graph(1, 3);
+    QWidget* frame = g->parentWidget();
+    const QSize size = frame->size();
+    const kes::GraphState& s = g->state();
+    const kes::box_geometry title = s.title_box, subtitle = s.subtitle_box, legend = s.legend_box;
+    ASSERT_GT(legend.top, 0);
+    for (const QSize strip : {QSize(size.width(), 45), QSize(size.width(), 80), QSize(60, 45), QSize(size.width() * 2, 70),
+                              QSize(size.width(), 120)}) {
+        frame->resize(strip);
+        settle();
+    }
+    frame->resize(size);
+    settle();
+    ASSERT_EQ(frame->size(), size);
+    for (const auto& [name, now, was] : {std::tuple{"title", s.title_box, title}, std::tuple{"subtitle", s.subtitle_box, subtitle},
+                                         std::tuple{"legend", s.legend_box, legend}}) {
+        EXPECT_NEAR(now.left, was.left, 1e-6) << name;
+        EXPECT_NEAR(now.top, was.top, 1e-6) << name;
+    }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace {
 
@@ -151,6 +152,43 @@ TEST_F(LeqWindow, TypedKeysEditTheCellAndMarkTheProblemUnsaved)
     type(*leq, "7E\r");
     EXPECT_EQ(leq->grdMatrix->TextMatrix(5, 1), "7");
     EXPECT_EQ(leq->grdMatrix->Row(), 5) << "Enter on the last row stays";
+}
+
+// Correcting a coefficient as a user does: back on the cell, the typed value replaces the old one
+// (4 corrected to 5 is 5, not 45); Delete empties the selected cells, so that Solve names the
+// empty cell; a key no number can hold is told beside the cell.
+TEST_F(LeqWindow, TypingOverACellReplacesItsValueAndDeleteEmptiesTheSelection)
+{
+    kes::frmLEQ* leq = new_leq();
+    QWidget* grid = leq->grdMatrix->focusProxy();
+    type(*leq, "4\r");
+    press_key(grid, Qt::Key_Up);
+    type(*leq, "5");
+    EXPECT_EQ(leq->grdMatrix->TextMatrix(1, 1), "5");
+    type(*leq, "0");
+    EXPECT_EQ(leq->grdMatrix->TextMatrix(1, 1), "50") << "the keys after the first go on with it";
+    press_key(grid, Qt::Key_Right);
+    press_key(grid, Qt::Key_Left);
+    type(*leq, "\b2");
+    EXPECT_EQ(leq->grdMatrix->TextMatrix(1, 1), "52") << "Backspace first edits the value";
+
+    type(*leq, ",");
+    EXPECT_EQ(leq->grdMatrix->TextMatrix(1, 1), "52");
+    EXPECT_EQ(QToolTip::text(), kes::key_not_in_number_note(','));
+
+    for (int row = 1; row <= 5; ++row)
+        for (int col = 1; col <= 6; ++col) leq->grdMatrix->setTextMatrix(row, col, row == col ? "2" : "1");
+    leq->set_problem_saved(true);
+    select_cells(*leq, 2, 3, 3, 3);
+    press_key(grid, Qt::Key_Delete);
+    EXPECT_EQ(leq->grdMatrix->TextMatrix(2, 3), "");
+    EXPECT_EQ(leq->grdMatrix->TextMatrix(3, 3), "");
+    EXPECT_EQ(leq->grdMatrix->TextMatrix(2, 2), "2");
+    EXPECT_EQ(leq->grdMatrix->TextMatrix(4, 3), "1");
+    EXPECT_FALSE(leq->problem_saved());
+    press_key(grid, Qt::Key_F5);
+    EXPECT_EQ(kes::test::message_texts(dialogs),
+              QStringList({"Error: The coefficients matrix contains one or more empty cells (3,2)"}));
 }
 
 TEST_F(LeqWindow, VariableNamesAreCheckedAndTheItemIsOfferedOnlyForOneUnknownsColumn)

@@ -165,8 +165,11 @@ TEST_F(LeqSolve, RefusalsAndFailuresMakeNoReport)
         kes::leq_solution_count = 0;
         dialogs.messages.clear();
         kes::frmLEQ* leq = leq_with(c.rows);
+        auto* frame = qobject_cast<QMdiSubWindow*>(leq->parentWidget());
+        frame->showMaximized();
         leq->mnuSolutionItem_Click(1);
         EXPECT_EQ(message_texts(), QStringList{c.message}) << c.what;
+        EXPECT_TRUE(frame->isMaximized()) << c.what << ": a refusal leaves the window as it was";
         EXPECT_EQ(dialogs.messages.back().icon, MsgIcon::Critical) << c.what;
         EXPECT_EQ(dialogs.messages.back().title, "Kestrane Guide") << c.what;
         EXPECT_TRUE(reports().isEmpty()) << c.what;

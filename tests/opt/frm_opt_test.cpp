@@ -168,39 +168,31 @@ TEST_F(FrmOpt, TypedRowsAreWrittenNumberedAndAnalysed)
     EXPECT_EQ(w->grdOPT->TextMatrix(2, 1), "h = 3");
 }
 
-TEST_F(FrmOpt, KeysThatOpenTheEditorAndKeysTheEditorTakes)
+// Every character typed on the grid opens the editor with it, and the editor takes every
+// character in both columns: no key is lost without a word (what a row cannot hold, its check
+// says when the edit ends).
+TEST_F(FrmOpt, EveryCharacterOpensTheEditorAndTheEditorTakesIt)
 {
-    struct Case {
-        QString key;
-        bool opens_editor;     // typed on the grid
-        bool taken_in_text;    // typed into the editor, row-text column
-    };
-    const Case cases[] = {
-        {"x", true, true}, {"Q", true, true}, {"7", true, true}, {" ", true, true}, {"(", true, true},
-        {"+", true, true}, {"-", true, true}, {".", true, true}, {"/", true, true}, {"^", false, true},
-        {"=", false, true}, {"<", false, true}, {">", false, true}, {"_", false, true}, {",", false, false},
-        {"#", false, false}, {"\"", false, false}, {"!", false, false}, {":", false, false}, {"{", false, false},
-        {"~", false, false}, {"$", false, false}, {"\u00e9", false, false},
-    };
+    const QString keys[] = {"x", "Q", "7", " ", "(", "+", "-", ".", "/", "^", "=", "<", ">", "_", ",",
+                            "#", "\"", "!", ":", "{", "~", "$", "\u00e9"};
     kes::frmOPT* w = new_window();
-    for (const Case& c : cases) {
+    for (const QString& key_text : keys) {
+        SCOPED_TRACE(key_text.toStdString());
         select(*w, 1, 1);
-        int key = c.key.at(0).unicode();
+        int key = key_text.at(0).unicode();
         w->grdOPT_KeyPress(key);
-        EXPECT_EQ(key, 0) << c.key.toStdString() << ": the grid never takes a typed key";
-        EXPECT_EQ(w->editing(), c.opens_editor) << c.key.toStdString();
-        if (w->editing()) {
-            EXPECT_EQ(w->txtGridCell->text(), c.key);
-        }
+        EXPECT_EQ(key, 0) << ": the grid never takes a typed key";
+        EXPECT_TRUE(w->editing());
+        EXPECT_EQ(w->txtGridCell->text(), key_text);
         w->start_cell_edit("a");
-        type(w->txtGridCell, c.key);
-        EXPECT_EQ(w->txtGridCell->text(), c.taken_in_text ? "a" + c.key : "a") << c.key.toStdString();
+        type(w->txtGridCell, key_text);
+        EXPECT_EQ(w->txtGridCell->text(), "a" + key_text);
         // The comments column takes every character.
         w->txtGridCell->setText("a");
         w->grdOPT->setCol(2);
         w->start_cell_edit("a");
-        type(w->txtGridCell, c.key);
-        EXPECT_EQ(w->txtGridCell->text(), "a" + c.key) << c.key.toStdString();
+        type(w->txtGridCell, key_text);
+        EXPECT_EQ(w->txtGridCell->text(), "a" + key_text);
         w->txtGridCell->setText("");
         bool ok = true;
         w->end_cell_edit(ok);

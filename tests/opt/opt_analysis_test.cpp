@@ -1,5 +1,7 @@
 #include "opt/OptAnalysis.h"
 
+#include "app/EquationRows.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -177,7 +179,12 @@ TEST(OptAnalysis, AnEditedRowIsRefusedWithItsReason)
         {"beyond the range of a double", {}, 1, "x(0) = 1e400",
          "Initialization value for <x> must be a valid number.\r<1e400> is beyond the range of numbers."},
         {"blanks inside a number are read as Solve reads them", {}, 1, "x(0) = - 2.5e-3", std::nullopt},
-        {"the left of = of an explicit row is not examined", {}, 1, "2 y = 3", std::nullopt},
+        // The editor takes every character: the name is checked here.
+        {"a name that is no variable name", {}, 1, "2 y = 3", kes::variable_format_message("2 y")},
+        {"a comma in a name", {}, 1, "a,b = 1", kes::variable_format_message("a,b")},
+        {"a name of an initial value", {}, 1, "x!(0) = 1", kes::variable_format_message("x!")},
+        {"a decimal comma", {}, 1, "x(0) = 3,5",
+         "Initialization value for <x> must be a valid number.\r<3,5> is not a valid number."},
     };
     for (const Case& c : cases) {
         std::vector<OptGridRow> grid;

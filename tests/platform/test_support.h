@@ -118,6 +118,13 @@ inline void press_key(QWidget* target, int key, Qt::KeyboardModifiers modifiers 
     QApplication::processEvents();
 }
 
+// Types the text on the widget, one key a character as the keyboard sends it (plain ASCII: a
+// key's code is its upper-case character).
+inline void type_text(QWidget* target, const QString& text)
+{
+    for (const QChar c : text) press_key(target, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+}
+
 // The texts of the message boxes shown so far, in order.
 inline QStringList message_texts(const ScriptedDialogs& dialogs)
 {

@@ -72,7 +72,7 @@ QString numbered_lines(int count)
     return lines.join(u'\n');
 }
 
-TEST_F(TextLinesViewTest, MouseAndKeysSelectAndCopyAsPlainText)
+TEST_F(TextLinesViewTest, MouseAndKeysSelectAllAndCopyAsPlainText)
 {
     show_plain(numbered_lines(5000));
     const QString text = box.plain_text();
@@ -84,9 +84,6 @@ TEST_F(TextLinesViewTest, MouseAndKeysSelectAndCopyAsPlainText)
     EXPECT_EQ(box.selected_text(), "line 2 word2\nline 3 word3\nline");
     EXPECT_TRUE(view().hasFocus()) << "a click gives the view the focus";
 
-    key(Qt::Key_Right, Qt::ShiftModifier);
-    key(Qt::Key_Down, Qt::ShiftModifier);
-    EXPECT_EQ(box.selected_text(), "line 2 word2\nline 3 word3\nline 4 word4\nline ");
     mouse(QEvent::MouseButtonPress, at(1, 7), Qt::ShiftModifier);
     EXPECT_EQ(box.selected_text(), "word1\n") << "Shift and a click move the selection's end";
 
@@ -104,21 +101,29 @@ TEST_F(TextLinesViewTest, MouseAndKeysSelectAndCopyAsPlainText)
     EXPECT_EQ(clipboard.contents, text);
 }
 
-// The last of many lines and the end of a line of a hundred thousand characters come into sight
-// and are drawn there.
-TEST_F(TextLinesViewTest, ScrollsToTheEndsOfTheTextAndOfALongLine)
+// The text is read, not typed into: no caret shows, and the keys move the view. The last of
+// many lines and the end of a line of a hundred thousand characters come into sight and are
+// drawn there.
+TEST_F(TextLinesViewTest, KeysScrollToTheEndsOfTheTextAndOfALongLine)
 {
     show_plain(numbered_lines(20000) + u'\n' + QString(100000, u'w') + QStringLiteral("END"));
     view().setFocus();
+    key(Qt::Key_Down);
+    EXPECT_EQ(view().first_visible_line(), 1) << "Down moves the view, not a caret";
+    key(Qt::Key_PageDown);
+    EXPECT_GT(view().first_visible_line(), 5);
+    key(Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    EXPECT_EQ(box.plain_text().size(), numbered_lines(20000).size() + 1 + 100003) << "typing changes nothing";
+
     key(Qt::Key_End, Qt::ControlModifier);
-    const qsizetype end = box.plain_text().size();
-    EXPECT_TRUE(view().viewport()->rect().contains(point_of(end))) << "the caret at the end is in sight";
     EXPECT_GT(view().first_visible_line(), 19900);
+    key(Qt::Key_End);
     EXPECT_GT(view().horizontalScrollBar()->value(), 100000);
+    const qsizetype end = box.plain_text().size();
+    EXPECT_TRUE(view().viewport()->rect().contains(point_of(end))) << "the end is in sight";
     EXPECT_TRUE(shows_text());
 
-    key(Qt::Key_Home, Qt::ShiftModifier);
-    EXPECT_EQ(box.selected_text(), QString(100000, u'w') + QStringLiteral("END"));
+    key(Qt::Key_Home);
     EXPECT_EQ(view().horizontalScrollBar()->value(), 0);
     key(Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(view().first_visible_line(), 0);

@@ -214,7 +214,7 @@ TEST_F(ProblemChanges, TabMovesFromCellToCellInTheLinearEquationsGrid)
     press_shift_tab();
     type_text(QStringLiteral("7"));
     EXPECT_EQ(leq->grdMatrix->TextMatrix(1, 1), "4");
-    EXPECT_EQ(leq->grdMatrix->TextMatrix(1, 2), "57");
+    EXPECT_EQ(leq->grdMatrix->TextMatrix(1, 2), "7") << "a cell come back to takes a new value";
     EXPECT_EQ(leq->grdMatrix->TextMatrix(1, 3), "6");
     EXPECT_EQ(leq->cmbNumEq->currentText(), " 5");
     EXPECT_EQ(QApplication::focusWidget(), leq->grdMatrix->focusProxy());

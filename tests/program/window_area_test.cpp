@@ -220,13 +220,12 @@ TEST_F(WindowArea, AfterEachArrangementEveryTitleBarAndIconCanBeSeenAndReached)
 }
 
 // Five windows with a data table among them: Tile Horizontal lays strips one above the other and
-// Tile Vertical columns side by side, whatever the table needs. The nonlinear window, narrow in
-// a column, shows its status panels side by side without overlap and its grid from its first
-// columns, at any pixel ratio.
+// Tile Vertical columns side by side, whatever the table needs: never one window a line. The
+// nonlinear window, narrow in a column, shows its status panels side by side without overlap
+// and its grid from its first columns, at any pixel ratio.
 TEST_F(WindowArea, TilingWithADataTableKeepsItsDirectionAndTheNarrowWindowsWhole)
 {
-    // A screen of 1600 by 1000 pixels: room for five strips of their least heights, and five
-    // columns of their least widths.
+    // A screen of 1600 by 1000 pixels.
     main_window->showNormal();
     main_window->resize(1600, 1000);
     settle();
@@ -244,7 +243,7 @@ TEST_F(WindowArea, TilingWithADataTableKeepsItsDirectionAndTheNarrowWindowsWhole
         settle();
         QSet<int> lines;  // where the strips or columns start across them
         for (const QMdiSubWindow* frame : frames) lines << (arrangement.strips ? frame->x() : frame->y());
-        EXPECT_EQ(lines.size(), 1) << "the windows lie in more than one line across";
+        EXPECT_LT(lines.size(), frames.size()) << "one window a line: the strips turned into columns";
         for (const QMdiSubWindow* frame : frames) {
             auto* nle = qobject_cast<kes::frmNLE*>(frame->widget());
             if (!nle) continue;
@@ -256,6 +255,53 @@ TEST_F(WindowArea, TilingWithADataTableKeepsItsDirectionAndTheNarrowWindowsWhole
                             << panels[a]->text().toStdString() << " over " << panels[b]->text().toStdString();
             for (const QAbstractScrollArea* pane : nle->grdRoots->findChildren<QAbstractScrollArea*>())
                 EXPECT_EQ(pane->horizontalScrollBar()->value(), 0) << "the grid opens scrolled";
+        }
+    }
+}
+
+// Tile Horizontal with six windows, a data table, a graph and the four problem windows, gives
+// each its working area: a few rows of its grid, a plot to read. Where the area has no room for
+// them one above the other, the strips lie in more lines side by side; where it has no room for
+// that either (the screen of 1600 by 1000 pixels at twice the pixel ratio), they overlap with
+// every title bar in sight, each as large as its working area.
+TEST_F(WindowArea, TilesGiveEveryWindowItsWorkingArea)
+{
+    main_window->showNormal();
+    main_window->resize(1600, 1000);
+    settle();
+    for (const char* button : {"REG", "NLE", "LEQ", "DEQ", "OPT"}) press_toolbar_button(button);
+    kes::frmGraph* graph = kes::show_new_graph_window();
+    graph->scatter_graph_form_startup(kes::Mat{{1, 4, 9}}, kes::Vec{1, 2, 3}, 3, 1, "c", "x", {"", "y"}, 0, {""},
+                                      true, true);
+    settle();
+    const QList<QMdiSubWindow*> frames = main_window->mdiArea->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(frames.size(), 6);
+    for (const bool small : {false, true}) {
+        SCOPED_TRACE(small ? "800 by 500" : "1600 by 1000");
+        if (small) main_window->resize(800, 500);
+        main_window->arrange(1);
+        settle();
+        for (QMdiSubWindow* frame : frames) {
+            const std::string name = frame->widget()->metaObject()->className();
+            EXPECT_TRUE(area().contains(frame->geometry()) || small) << name << " reaches out of the area";
+            auto* table = qobject_cast<kes::frmRGT*>(frame->widget());
+            kes::Grid* grid = table ? table->grdMain : frame->widget()->findChild<kes::Grid*>();
+            if (grid && !qobject_cast<kes::frmGraph*>(frame->widget())) {
+                // Three rows below the fixed ones lie above the grid's horizontal scroll bar.
+                const int bar = grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+                const QRect third = grid->cellRect(grid->FixedRows() + 2, grid->FixedCols());
+                EXPECT_LE(third.bottom(), grid->height() - bar) << name << ": fewer than three rows in sight";
+                EXPECT_GT(grid->height(), 0) << name;
+            }
+        }
+        // The plot: at least an inch each way within the axes' margins.
+        const kes::GraphState& plot = graph->state();
+        EXPECT_GE(plot.plot_height, 1440) << "the plot is " << plot.plot_height << " twips high";
+        EXPECT_GE(plot.plot_width, 1440) << "the plot is " << plot.plot_width << " twips wide";
+        if (!small) {
+            QSet<int> lines;
+            for (const QMdiSubWindow* frame : frames) lines << frame->x();
+            EXPECT_LT(lines.size(), frames.size()) << "strips, more than one a line";
         }
     }
 }

@@ -229,6 +229,20 @@ TEST_F(NonlinearPage, GuessCellsTakeNumberKeysOnly)
     grid->setTextMatrix(1, 1, QString());
     type("1234567890.1234567890123456789e-123");
     EXPECT_GT(grid->ColWidth(1), width);
+
+    // Back on a guess, the value typed replaces it (4 corrected to 5 is 5); Delete empties the
+    // selected guesses as it empties the table's cells.
+    grid->setTextMatrix(1, 1, QStringLiteral("4"));
+    grid->setRow(2);
+    grid->setRow(1);
+    type("5");
+    EXPECT_EQ(grid->TextMatrix(1, 1), QStringLiteral("5"));
+    grid->setRowSel(2);
+    window->set_table_saved(true);
+    kes::test::press_key(grid->focusProxy(), Qt::Key_Delete);
+    EXPECT_EQ(grid->TextMatrix(1, 1), QString());
+    EXPECT_EQ(grid->TextMatrix(2, 1), QString());
+    EXPECT_FALSE(window->table_saved());
 }
 
 TEST_F(NonlinearPage, RunByLmWithEveryOutput)

@@ -229,15 +229,6 @@ TEST_F(FrmRgtClipboard, NumberPatternsRewriteOnlyNumbersAndOnlyOnYes)
 // widest text that a format, a recomputation with more digits or a paste puts into it.
 TEST_F(FrmRgtClipboard, ColumnsGrowToShowEveryNumberWrittenIntoThemWhole)
 {
-    const auto shows_whole = [](const frmRGT& w, int col) {
-        const kes::Grid& grid = *w.grdMain;
-        const int width = kes::twips_to_pixels(grid.ColWidth(col), grid.logicalDpiX());
-        for (int row = 1; row < grid.Rows(); ++row) {
-            const QString text = grid.TextMatrix(row, col);
-            if (grid.fontMetrics().horizontalAdvance(text) + 6 > width) return "cut: " + text;
-        }
-        return QString();
-    };
     const auto yes_to_format = [this](int item) {
         return [this, item](frmRGT& w) {
             dialogs.message_answers = {MsgResult::Yes};
@@ -281,7 +272,7 @@ TEST_F(FrmRgtClipboard, ColumnsGrowToShowEveryNumberWrittenIntoThemWhole)
         select(*w, 1, 1, 1, 1);
         c.action(*w);
         EXPECT_EQ(w->grdMain->TextMatrix(c.row, c.col), c.text) << c.label;
-        EXPECT_EQ(shows_whole(*w, c.col), QString()) << c.label;
+        EXPECT_EQ(cut_text_in(*w, c.col), QString()) << c.label;
     }
     // Where a text is still too long (a file's), the cell marks the cut.
     frmRGT* w = new_window();

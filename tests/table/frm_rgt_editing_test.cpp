@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QToolTip>
 
 namespace {
 
@@ -11,15 +12,6 @@ using kes::MsgResult;
 
 class FrmRgtEditing : public TableWindowTest {
 protected:
-    // Types the characters into the grid as keys (\b Backspace, \r Enter).
-    static void type_into_grid(frmRGT& w, const QString& keys)
-    {
-        for (const QChar c : keys) {
-            const int key = c == u'\b' ? int(Qt::Key_Backspace) : c == u'\r' ? int(Qt::Key_Return) : int(c.toUpper().unicode());
-            kes::test::press_key(w.grdMain->focusProxy(), key, Qt::NoModifier, QString(c));
-        }
-    }
-
     static void type_into_box(frmRGT& w, const QString& keys)
     {
         for (const QChar c : keys) kes::test::press_key(w.txtGridCell, c.toUpper().unicode(), Qt::NoModifier, QString(c));
@@ -47,16 +39,18 @@ protected:
 
 TEST_F(FrmRgtEditing, KeysTypedIntoTheGridFollowTheNumberRules)
 {
+    // The first key typed into a cell just come to begins a new value when it can begin a
+    // number; the keys after it, and a first key that can only continue one, edit the text.
     const struct Case {
         const char* before;
         const char* keys;
         const char* after;
         bool changes;  // the table is marked unsaved
     } cases[] = {
-        {"", "1.5.", "1.5", true},     {"", "-2e-3", "-2e-3", true}, {"", "e", "", false},
-        {".", "e", ".", false},        {"12", "3", "123", true},     {"", "+", "", false},
-        {"1e", "+5", "1e+5", true},    {"", "1a", "1", true},        {"12", "\b", "1", true},
-        {"", "\b", "", false},         {"1.", ".", "1.", true},      {"2E", "e", "2E", false},
+        {"", "-2e-3", "-2e-3", true}, {"12", "3", "3", true},     {"4", "5", "5", true},
+        {"4", "-1", "-1", true},      {"4", ".5", ".5", true},    {"12", "\b3", "13", true},
+        {"4", "e5", "4e5", true},     {"1e", "+5", "1e+5", true}, {"12", "\b", "1", true},
+        {"", "\b", "", false},       {"4", "4", "4", true},      {"", "1\b\b2", "2", true},
     };
     frmRGT* w = new_window();
     for (const Case& c : cases) {
@@ -68,6 +62,58 @@ TEST_F(FrmRgtEditing, KeysTypedIntoTheGridFollowTheNumberRules)
         EXPECT_EQ(w->grdMain->TextMatrix(1, 1), c.after) << c.before << " + " << c.keys;
         EXPECT_EQ(w->txtGridCell->text(), c.after) << c.before << " + " << c.keys;
         EXPECT_EQ(w->table_saved(), !c.changes) << c.before << " + " << c.keys;
+        EXPECT_NE(QApplication::focusWidget(), w->txtGridCell) << c.before << " + " << c.keys;
+    }
+}
+
+// A character the number rule cannot take is never dropped: the typing goes on in the editor
+// box above the table, which shows all of it, and accepting it there asks about the text
+// (OK converts, Cancel gives back what the cell held); the cell keeps its number meanwhile.
+TEST_F(FrmRgtEditing, TextACellCannotTakeGoesOnInTheBoxAndIsAskedAbout)
+{
+    const struct {
+        const char* before;
+        const char* keys;
+        const char* box;        // the box's text after the keys
+        const char* cell;       // the cell's text meanwhile
+        MsgResult answer;
+        const char* accepted;   // the cell's text after Enter and the answer
+    } cases[] = {
+        {"", "3,14", "3,14", "3", MsgResult::OK, "3"},
+        {"7", "3,14", "3,14", "3", MsgResult::Cancel, "7"},
+        {"4", "=2*3", "=2*3", "4", MsgResult::Cancel, "4"},
+        {"", "1/2", "1/2", "1", MsgResult::OK, "1"},
+        {"", "5%", "5%", "5", MsgResult::OK, "5"},
+        {"", "1.5.", "1.5.", "1.5", MsgResult::OK, "1.5"},
+        {"9", "x", "x", "9", MsgResult::OK, "0"},
+    };
+    frmRGT* w = new_window();
+    w->activateWindow();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " + " + c.keys);
+        w->grdMain->setTextMatrix(1, 1, c.before);
+        w->grdMain->setRow(2);
+        w->grdMain->setRow(1);
+        w->grdMain->setFocus();
+        w->set_table_saved(true);
+        dialogs.messages.clear();
+        // Each key goes where the focus is: the box has it from the refused key on.
+        for (const QChar key : QString::fromLatin1(c.keys)) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus == w->grdMain->focusProxy() || focus == w->txtGridCell);
+            kes::test::type_text(focus, key);
+        }
+        EXPECT_EQ(QApplication::focusWidget(), w->txtGridCell);
+        EXPECT_EQ(w->txtGridCell->text(), c.box);
+        EXPECT_EQ(w->grdMain->TextMatrix(1, 1), c.cell);
+        EXPECT_FALSE(w->table_saved());
+        EXPECT_FALSE(w->imgXV[1]->isHidden()) << "accept and cancel are offered";
+        dialogs.message_answers.push_back(c.answer);
+        end_key_in_box(*w, Qt::Key_Return, "\r");
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(dialogs.messages[0].text.startsWith("Data entered is not a numeric value."));
+        EXPECT_EQ(w->grdMain->TextMatrix(1, 1), c.accepted);
+        EXPECT_EQ(w->grdMain->Row(), 2) << "Enter moves on";
     }
 }
 
@@ -95,6 +141,8 @@ TEST_F(FrmRgtEditing, AFormulaColumnTakesNoKeysAndShowsItsFormulaInPlaceOfTheBox
     EXPECT_TRUE(w->txtGridCell->isHidden());
     type_into_grid(*w, "9\b");
     EXPECT_EQ(w->grdMain->TextMatrix(1, 2), "5");
+    // The key is told beside the cell, not dropped unseen.
+    EXPECT_EQ(QToolTip::text(), "The cells of column B are worked out from its formula; they are not typed.");
     int key = 'x';
     w->txtGridCell_KeyPress(key);
     EXPECT_EQ(key, 0);
@@ -184,7 +232,7 @@ TEST_F(FrmRgtEditing, LeavingAnEditedCellRecomputesItsRowButCancellingDoesNot)
     put(*w, 1, 1, {{"1", "-1."}});
     w->grdMain->setRow(2);
     w->grdMain->setRow(1);
-    type_into_grid(*w, "0");
+    type_into_grid(*w, "10");
     EXPECT_EQ(w->grdMain->TextMatrix(1, 2), "-1.");  // not yet
     w->grdMain->setRow(3);
     EXPECT_EQ(w->grdMain->TextMatrix(1, 2), "26.");

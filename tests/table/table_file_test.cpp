@@ -601,6 +601,29 @@ TEST_F(TableFile, TheModelIsHandedToTheRegressionPartAfterItsGuesses)
     EXPECT_FALSE(w->regre_was_initialized());
 }
 
+// A reopened table shows its cells as typing and the formulas showed them: a long typed number
+// and a formula column's values come back whole, not cut at the columns' first widths.
+TEST_F(TableFile, AReopenedTableShowsItsCellsWhole)
+{
+    frmRGT* w = new_window();
+    columns(*w, {"A", "B"}, {"", "A/7"});
+    type_into_grid(*w, QStringLiteral("1234567890123456\r2\r"));
+    w->recalculate_formula_columns();
+    ASSERT_EQ(row_texts(*w, 1, 1, 1), QStringList({"1234567890123456"}));
+    for (int col : {1, 2}) {
+        ASSERT_GT(w->grdMain->ColWidth(col), frmRGT::kDataColWidth) << col << " grew for its texts";
+        ASSERT_EQ(cut_text_in(*w, col), QString()) << col;
+    }
+    const QString path = temp_path("wide.kes");
+    w->write_table_file(path);
+
+    frmRGT* reopened = new_window();
+    reopened->file_open(true, path);
+    ASSERT_EQ(reopened->grdMain->TextMatrix(1, 1), "1234567890123456");
+    for (int col : {1, 2}) EXPECT_EQ(cut_text_in(*reopened, col), QString()) << col;
+    EXPECT_EQ(reopened->grdMain->ColWidth(3), frmRGT::kDataColWidth) << "an empty column keeps its width";
+}
+
 // A column shows its whole name, whether a file or a rename gave it: its width grows to the name,
 // and a short name keeps the table's width.
 TEST_F(TableFile, ColumnsShowTheirWholeNames)

@@ -6,6 +6,7 @@
 #include "platform/ClipboardFake.h"
 #include "platform/Clock.h"
 #include "platform/Grid.h"
+#include "platform/Twips.h"
 #include "platform/RichTextView.h"
 #include "platform/ScriptedDialogs.h"
 #include "table/frmRGT.h"
@@ -99,6 +100,28 @@ protected:
             w.grdMain->setTextMatrix(0, c + 1, names[c]);
             w.set_col_transpose_functions(c + 1, formulas.value(c));
         }
+    }
+
+    // Types the characters into the grid as keys (\b Backspace, \r Enter).
+    static void type_into_grid(kes::frmRGT& w, const QString& keys)
+    {
+        for (const QChar c : keys) {
+            const int key = c == u'\b' ? int(Qt::Key_Backspace) : c == u'\r' ? int(Qt::Key_Return) : int(c.toUpper().unicode());
+            kes::test::press_key(w.grdMain->focusProxy(), key, Qt::NoModifier, QString(c));
+        }
+    }
+
+    // The first text of the column that its width cuts, as "cut: " and the text; empty when every
+    // text shows whole (with the cell's margins).
+    static QString cut_text_in(const kes::frmRGT& w, int col)
+    {
+        const kes::Grid& grid = *w.grdMain;
+        const int width = kes::twips_to_pixels(grid.ColWidth(col), grid.logicalDpiX());
+        for (int row = 1; row < grid.Rows(); ++row) {
+            const QString text = grid.TextMatrix(row, col);
+            if (grid.fontMetrics().horizontalAdvance(text) + 6 > width) return "cut: " + text;
+        }
+        return QString();
     }
 
     static QStringList row_texts(const kes::frmRGT& w, int row, int first_col, int last_col)

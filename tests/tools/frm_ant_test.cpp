@@ -162,6 +162,37 @@ TEST_F(FrmAnt, TheEntryProposesTheConstantsWhole)
     EXPECT_NEAR(kes::leading_number(ant->txtB->text()), -1500, 1e-12);
 }
 
+// Enter in a box of the entry accepts the constants as OK does, and refuses a text that is no
+// number the same way; keys go where the focus is after the user's steps.
+TEST_F(FrmAnt, EnterInTheEntryAcceptsTheConstants)
+{
+    ant->cmdABC->click();
+    ant->activateWindow();
+    QCoreApplication::processEvents();
+    for (QLineEdit* box : {ant->txtA, ant->txtB, ant->txtC}) {
+        box->setFocus(Qt::TabFocusReason);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_EQ(focus, box);
+        kes::test::press_key(focus, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+        kes::test::type_text(focus, box == ant->txtA ? QStringLiteral("abc") : QStringLiteral("-1500"));
+    }
+    kes::test::press_key(QApplication::focusWidget(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_EQ(beeps, 1) << "abc is no number";
+    EXPECT_TRUE(ant->frameconstants->isVisibleTo(ant));
+    ASSERT_EQ(QApplication::focusWidget(), ant->txtA);
+
+    kes::test::press_key(ant->txtA, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+    kes::test::type_text(ant->txtA, QStringLiteral("7.5"));
+    kes::test::press_key(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("\r"));
+    EXPECT_FALSE(ant->frameconstants->isVisibleTo(ant));
+    EXPECT_EQ(shown(), "log(P)=7.50000 -1500.0000/(-1500.0000+t)");
+
+    // Outside the entry Enter does nothing.
+    ant->cmdClose->setFocus();
+    kes::test::press_key(ant->cmdClose, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_TRUE(ant->isVisible());
+}
+
 TEST_F(FrmAnt, AChangeThatWouldOverflowBeepsAndKeepsConstantsAndChoice)
 {
     enter("1", "1E308", "1");
