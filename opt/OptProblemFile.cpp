@@ -15,6 +15,14 @@ QStringList opt_problem_file_lines(const QString& title, const QString& target, 
     return lines;
 }
 
+std::vector<OptGridRow> opt_rows_to_write(const std::vector<OptGridRow>& grid_rows)
+{
+    const auto last = std::find_if(grid_rows.rbegin(), grid_rows.rend(), [](const OptGridRow& row) {
+        return !row.text.isEmpty() || !row.comment.isEmpty();
+    });
+    return {grid_rows.begin(), last.base()};
+}
+
 std::optional<QString> opt_rows_not_writable(const std::vector<OptGridRow>& rows)
 {
     for (std::size_t i = 0; i < rows.size(); ++i)

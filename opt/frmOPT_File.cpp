@@ -123,7 +123,7 @@ void frmOPT::save_problem_as()
 
 void frmOPT::write_problem_file(const QString& path)
 {
-    const std::vector<OptGridRow> rows = opt_problem_rows(grid_rows());
+    const std::vector<OptGridRow> rows = opt_rows_to_write(grid_rows());
     if (const std::optional<QString> reason = opt_rows_not_writable(rows)) {
         tell_save_failed(*reason);
         return;
