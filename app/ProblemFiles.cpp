@@ -69,6 +69,8 @@ ProblemFileVerdict read_problem_lines(const QString& path,
     QByteArray bytes;
     if (!read_file_bytes(path, bytes)) return {unreadable_file_text(path)};
     const TextFileLines lines(std::move(bytes));
+    // A report is no window's problem, whatever it is named: the report window shows it.
+    if (report_kind_of(lines.value(0)) != DocumentKind::Unknown) return {{}, true};
     return take(lines);
 }
 

@@ -60,7 +60,7 @@ struct ProblemFileVerdict {
 };
 
 // Reads the file at path and hands its lines to take, which reads them into the window's
-// problem or says why not. Only the lines take looks at are decoded, so a file of megabytes is
+// problem or says why not; a report (report_kind_of its first line) is another kind's file. Only the lines take looks at are decoded, so a file of megabytes is
 // not split whole, and the file's bytes are released before this returns: a refused file is not
 // kept in memory while its box is up.
 ProblemFileVerdict read_problem_lines(const QString& path,

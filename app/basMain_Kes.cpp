@@ -317,6 +317,31 @@ QStringList& paths_being_opened()
     return paths;
 }
 
+// Hands a recognised document to the window of its kind, or says why none takes it. bytes and
+// text are a report's start as read_report_start read them.
+void route_document(DocumentKind kind, const QString& path, const QByteArray& bytes, const QString& text)
+{
+    switch (kind) {
+    case DocumentKind::Graph: open_graph(path); break;
+    case DocumentKind::RichTextReport:
+        // Shown as rich text, anything else would be garbage.
+        if (looks_like_rtf(text))
+            open_report(path, bytes, true);
+        else
+            guide_message(QStringLiteral("Error while trying to open file.\rThe file ") + path +
+                          QStringLiteral(" is not a Rich Text document: it does not begin with {\\rtf."));
+        break;
+    case DocumentKind::PlainTextReport: open_report(path, bytes, false); break;
+    case DocumentKind::Nonlinear: open_problem(WindowKind::NLE, path); break;
+    case DocumentKind::Differential: open_problem(WindowKind::DEQ, path); break;
+    case DocumentKind::Linear: open_problem(WindowKind::LEQ, path); break;
+    case DocumentKind::DataTable: open_problem(WindowKind::RGT, path); break;
+    case DocumentKind::Optimization: optimization_problem(path); break;
+    case DocumentKind::Unknown: format_mismatch(path); break;
+    case DocumentKind::Unreadable: unreadable(path); break;
+    }
+}
+
 }  // namespace
 
 void install_numerics_hooks()
@@ -445,6 +470,11 @@ DocumentKind recognise_document(const QString& path, const QStringList& lines)
         ext == QLatin1String("kgf") || ext == QLatin1String("rtf") || ext == QLatin1String("txt");
     const QString line1 = lines.value(0);
     const QString line2 = lines.value(1);
+    // A report saved under another name is still a report: its lines are no problem's.
+    if (!named_by_extension) {
+        const DocumentKind report = report_kind_of(line1);
+        if (report != DocumentKind::Unknown) return report;
+    }
     if (lines.size() < 3 && !named_by_extension) {
         // The nonlinear window writes a problem of one explicit equation in two lines, its title
         // line marked with the program's version.
@@ -463,6 +493,13 @@ DocumentKind recognise_document(const QString& path, const QStringList& lines)
     if (is_numeric_text(line2)) return DocumentKind::Linear;
     if (is_table_size_line(line2)) return DocumentKind::DataTable;
     if (is_optimization_problem(lines)) return DocumentKind::Optimization;
+    return DocumentKind::Unknown;
+}
+
+DocumentKind report_kind_of(const QString& first_line)
+{
+    if (looks_like_rtf(first_line)) return DocumentKind::RichTextReport;
+    if (trim_blanks(first_line) == QLatin1String("KESTRANE Results")) return DocumentKind::PlainTextReport;
     return DocumentKind::Unknown;
 }
 
@@ -507,6 +544,7 @@ void open_file(const QString& path)
         QByteArray bytes;  // a report's start (all of a small one), which its window shows
         QString text;
         DocumentKind kind = DocumentKind::Unreadable;
+        qint64 too_large = 0;
         {
             const BusyCursor busy;
             bool read = false;
@@ -516,26 +554,21 @@ void open_file(const QString& path)
                 read = read_report_start(path, bytes, text);
             }
             if (read) kind = recognise_document(path, recognition_lines(path, text));
+            // A report told by its first line, not its name, is read now as a report is read.
+            const bool report = kind == DocumentKind::RichTextReport || kind == DocumentKind::PlainTextReport;
+            if (report && !named_as_report(path)) {
+                const qint64 size = QFileInfo(file_system_path(path)).size();
+                if (size > kMaxReportBytes) {
+                    too_large = size;
+                } else if (!read_report_start(path, bytes, text)) {
+                    kind = DocumentKind::Unreadable;
+                }
+            }
         }
-        switch (kind) {
-        case DocumentKind::Graph: open_graph(path); break;
-        case DocumentKind::RichTextReport:
-            // Shown as rich text, anything else would be garbage.
-            if (looks_like_rtf(text))
-                open_report(path, bytes, true);
-            else
-                guide_message(QStringLiteral("Error while trying to open file.\rThe file ") + path +
-                              QStringLiteral(" is not a Rich Text document: it does not begin with {\\rtf."));
-            break;
-        case DocumentKind::PlainTextReport: open_report(path, bytes, false); break;
-        case DocumentKind::Nonlinear: open_problem(WindowKind::NLE, path); break;
-        case DocumentKind::Differential: open_problem(WindowKind::DEQ, path); break;
-        case DocumentKind::Linear: open_problem(WindowKind::LEQ, path); break;
-        case DocumentKind::DataTable: open_problem(WindowKind::RGT, path); break;
-        case DocumentKind::Optimization: optimization_problem(path); break;
-        case DocumentKind::Unknown: format_mismatch(path); break;
-        case DocumentKind::Unreadable: unreadable(path); break;
-        }
+        if (too_large > 0)
+            too_large_to_show(path, too_large);
+        else
+            route_document(kind, path, bytes, text);
     } catch (const std::exception&) {
         unreadable(path);  // a window already made stays open
     }

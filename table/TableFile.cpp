@@ -149,7 +149,9 @@ TableFileRead read_table_file(const QByteArray& bytes, TableFileContent& content
         return TableFileRead::Failed;
     }
     try {
-        if (!is_table_size_line(text_of(size))) return TableFileRead::NotATable;
+        // A report, whatever its second line, is the report window's.
+        if (report_kind_of(text_of(title)) != DocumentKind::Unknown || !is_table_size_line(text_of(size)))
+            return TableFileRead::NotATable;
     } catch (const RuntimeError& failure) {
         fault = QString::fromStdString(failure.description());
         return TableFileRead::Failed;

@@ -79,7 +79,8 @@ enum class TableFileRead {
 
 // Reads a whole file's bytes, decoded as every text file is (UTF-8, else Windows-1252); line ends
 // CR LF, a lone CR or a lone LF. A file of fewer than three lines fails; a longer one is a table
-// file when its second line passes is_table_size_line, and fails then with a size line whose
+// file when its second line passes is_table_size_line and its first line is no report's
+// (report_kind_of), and fails then with a size line whose
 // numbers overflow, a header or a cell text longer than kMaxTableText, a header naming more
 // columns than the size line and the data lines give room for, or when the table would exceed
 // kMaxTableCells cells. Nothing is kept on failure.

@@ -268,7 +268,12 @@ TEST(RecogniseDocument, ByExtensionFirstLineAndSecondLine)
         // The extension is the file name's own, in any letter case.
         {"/d/a.kgf.bak", problem, DocumentKind::Nonlinear},
         {"/my.dir/g.kgf", one_line, DocumentKind::Graph},
-        {"/my.dir/g", one_line, DocumentKind::Unreadable},
+        {"/my.dir/g", {"T", "10 5"}, DocumentKind::Unreadable},
+        // A report named otherwise is told by its first line.
+        {"/my.dir/g", one_line, DocumentKind::RichTextReport},
+        {"/d/r.kes", {"KESTRANE Results", "Pair 03-07-2024", "", "x = 2"}, DocumentKind::PlainTextReport},
+        {"/d/r.kes", {"KESTRANE Results", "10 5", ""}, DocumentKind::PlainTextReport},
+        {"/d/r.kes", {"KESTRANE Results |KESVER05_1", "f(x) = x", "x(0)=1"}, DocumentKind::Nonlinear},
         {"/d/G.KGF", {}, DocumentKind::Graph},
         {"/d/REPORT.RTF", one_line, DocumentKind::RichTextReport},
         {"/d/notes.Txt", {}, DocumentKind::PlainTextReport},

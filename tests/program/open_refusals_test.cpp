@@ -7,6 +7,7 @@
 #include "nle/NleProblem.h"
 #include "nle/frmNLE.h"
 #include "opt/frmOPT.h"
+#include "app/basGeneral_Lib.h"
 #include "platform/Grid.h"
 
 #include <QDir>
@@ -225,6 +226,56 @@ TEST_F(OpenRefusals, EachProblemWindowRefusesARowOfAMegabyte)
         EXPECT_EQ(messages, QStringList{c.refusal});
         EXPECT_EQ(main_window->active_child(), window);
         EXPECT_EQ(main_window->status_panel(1), "No File  ") << "the window keeps its problem";
+    }
+}
+
+// A report, plain or rich text, is no problem of any window, whatever it is named: each problem
+// window's own Open hands it to a report window and keeps its own problem, and a later Save
+// cannot cut the report to a problem's lines. The optimization window offers "Text (*.txt)",
+// under which a saved report is found.
+TEST_F(OpenRefusals, EveryProblemWindowHandsAReportToTheReportWindow)
+{
+    const QByteArray plain = "KESTRANE Results\r\nPair 03-07-2024,   Rev5.1.230 \r\n\r\nx = 2\r\ny = 3\r\n";
+    const QByteArray rich = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f3\\fswiss Arial;}}\\plain\\f3\\fs18\r\n"
+                            "{\\b KESTRANE Results}\\par \r\nPair\\par \r\nx = 2\\par \r\n\\par }";
+    const struct {
+        const char* what;
+        QString name;
+        QByteArray bytes;
+    } reports[] = {
+        {"plain text", "report.txt", plain},
+        {"rich text", "report.rtf", rich},
+        {"rich text named as text", "rich.txt", rich},
+        {"plain text named as a problem", "report.kes", plain},
+    };
+    for (const char* button : {"OPT", "NLE", "DEQ", "LEQ", "REG"}) {
+        for (const auto& report : reports) {
+            SCOPED_TRACE(std::string(button) + ", " + report.what);
+            main_window->close_all();
+            settle();
+            press_toolbar_button(button);
+            QWidget* window = main_window->active_child();
+            ASSERT_NE(window, nullptr);
+            const QString path = write_temp_file(report.name, report.bytes);
+            dialogs.messages.clear();
+            dialogs.open_answers = {ScriptedDialogs::chosen(path)};
+            const int reports_before = kes::count_forms_named(QStringLiteral("frmSolution"));
+            window->findChild<QMenuBar*>()->actions().value(0)->menu()->actions().value(button == QString("REG") ? 1 : 0)
+                ->trigger();  // File > Open
+            settle();
+            QStringList messages;
+            for (const auto& m : dialogs.messages) messages << m.text;
+            EXPECT_EQ(messages, QStringList{});
+            EXPECT_EQ(kes::count_forms_named(QStringLiteral("frmSolution")), reports_before + 1);
+            EXPECT_EQ(main_window->active_child()->windowTitle(), path);
+            EXPECT_NE(main_window->active_child(), window);
+            EXPECT_NE(main_window->status_panel(2), "KESTRANE Results") << "the window did not take the report";
+            EXPECT_EQ(kes::test::file_bytes(path), report.bytes);
+            if (auto* opt = qobject_cast<kes::frmOPT*>(window)) {
+                EXPECT_TRUE(opt->problem_path().isEmpty());
+                EXPECT_TRUE(opt->problem_title().isEmpty());
+            }
+        }
     }
 }
 
