@@ -8,6 +8,7 @@
 #include "platform/TextFile.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace kes {
 
@@ -92,6 +93,27 @@ void tell_save_failed(const QString& description)
 {
     guide_message(QStringLiteral("Error while trying to save file.") + u'\r' + description);
 }
+
+bool last_value_cut(bool last_line_ended, const QString& value)
+{
+    if (last_line_ended) return false;
+    const QString number = trim_blanks_and_tabs(value);
+    if (number.isEmpty()) return true;
+    // Only a number tells what it lacks: a text or an expression may end anywhere.
+    static const QRegularExpression number_shaped(QStringLiteral("^[+-]?[0-9]*\\.?[0-9]*([Ee][+-]?[0-9]*)?$"));
+    if (!number_shaped.match(number).hasMatch()) return false;
+    return !is_numeric_text(number) || number.endsWith(u'.');
+}
+
+bool last_line_value_cut(const TextFileLines& lines)
+{
+    if (lines.isEmpty()) return false;
+    const QString last = lines.at(lines.size() - 1);
+    if (last.contains(u'#') || !last.contains(u'=')) return false;
+    return last_value_cut(lines.last_line_ended(), last.mid(last.lastIndexOf(u'=') + 1));
+}
+
+QString cut_last_value_text() { return QStringLiteral("its last line breaks off inside its value"); }
 
 void tell_file_ends_early(const QString& path, const QString& what_it_holds, const QString& what)
 {

@@ -9,6 +9,8 @@
 
 namespace kes {
 
+class TextFileLines;
+
 // What every problem window does alike with its problem file: the open and save dialogs, the
 // failure messages, the two questions before a problem is dropped or written in the older
 // layout, and the main window's file and title panels.
@@ -50,8 +52,6 @@ std::optional<QString> row_line_refusal(qsizetype line_number, const QString& li
 // "Error while trying to open file." or "... save file.", a line break and the description.
 void tell_open_failed(const QString& description);
 
-class TextFileLines;
-
 // What a problem window's Open made of a file's lines: its own problem, read (fault empty), a
 // refusal (fault), or a file of another window's kind (other_kind).
 struct ProblemFileVerdict {
@@ -77,6 +77,21 @@ bool problem_file_taken(const QString& path, const ProblemFileVerdict& verdict,
 // may not read).
 QString unreadable_file_text(const QString& path);
 void tell_save_failed(const QString& description);
+
+// Whether the value on a file's last line was cut off with the file. Every save ends every line
+// with a line end, so a last line without one may have been cut anywhere in it; its value was
+// cut when it reads as nothing (blanks and tabs aside) or as less than was written: a number left
+// unfinished ("-", "1e", "1E-") or ending in its point ("0." of 0.1), which no save writes. A
+// file written without its last line end whose value is whole (by hand, by a script) is whole.
+bool last_value_cut(bool last_line_ended, const QString& value);
+
+// last_value_cut of a problem file's last line, whose value is the text after its last "=" (a
+// guess, a bound, an initial or final value, a row's right-hand side). A line holding "#" has
+// its value before the " #" a save writes there, whole.
+bool last_line_value_cut(const TextFileLines& lines);
+
+// What tell_file_ends_early says of a file whose last value was cut.
+QString cut_last_value_text();
 
 // A file that ends before what its own lines promise (its counts, its equations' guesses) opens
 // with what it holds, unsaved, so that a Save cannot pass for the file's own content: says so,

@@ -490,7 +490,7 @@ DocumentKind recognise_document(const QString& path, const QStringList& lines)
     const bool differential = line2.startsWith(QLatin1String("d("));
     if (implicit || (!differential && line2.contains(u'='))) return DocumentKind::Nonlinear;
     if (differential) return DocumentKind::Differential;
-    if (is_numeric_text(line2)) return DocumentKind::Linear;
+    if (is_numeric_text(trim_blanks_and_tabs(line2))) return DocumentKind::Linear;
     if (is_table_size_line(line2)) return DocumentKind::DataTable;
     if (is_optimization_problem(lines)) return DocumentKind::Optimization;
     return DocumentKind::Unknown;

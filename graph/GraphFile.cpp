@@ -27,10 +27,12 @@ constexpr int kInputPastEndOfFile = 62;
 {
     throw RuntimeError(RuntimeError::kUserError, "Line " + std::to_string(line) + ": " + what);
 }
+// A field without the blanks and tabs a hand-edited file may have around it.
 QByteArrayView trimmed_blanks(QByteArrayView text)
 {
-    while (!text.isEmpty() && text.front() == ' ') text = text.sliced(1);
-    while (!text.isEmpty() && text.back() == ' ') text.chop(1);
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.isEmpty() && blank(text.front())) text = text.sliced(1);
+    while (!text.isEmpty() && blank(text.back())) text.chop(1);
     return text;
 }
 

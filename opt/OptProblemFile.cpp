@@ -72,6 +72,9 @@ bool read_opt_problem(const TextFileLines& lines, OptFileProblem& problem, QStri
         }
         problem.rows.push_back(row);
     }
+    // Every row a save writes ends in " #" and its comment: a last row without "#" has its value
+    // last, and the file may have stopped inside it.
+    if (!problem.rows.empty() && last_line_value_cut(lines)) problem.ends_early = cut_last_value_text();
     return true;
 }
 

@@ -38,6 +38,9 @@ struct OptFileProblem {
     std::optional<QString> title;   // none for an empty file
     std::optional<QString> target;  // none for a file of one line
     std::vector<OptGridRow> rows;   // numbered "1", "2", ...
+    // Not empty when the file stops inside the value of its last row (last_value_cut): what
+    // tell_file_ends_early says of it.
+    QString ends_early;
 };
 
 // Reads a whole file's lines. A row line is split at its first "#": the row text before it,

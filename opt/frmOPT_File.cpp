@@ -91,10 +91,12 @@ void frmOPT::opt_open(bool use_given_name, const QString& path)
         grdOPT->setTextMatrix(row++, 2, read.comment);
     }
     problem_path_ = file_name;
-    problem_saved_ = true;
+    // A file cut short opens with what it holds, as a problem still to be saved.
+    problem_saved_ = problem.ends_early.isEmpty();
     update_status_panels();
     update_num_vars(false);
     add_recent_file(file_name);
+    if (!problem.ends_early.isEmpty()) tell_file_ends_early(file_name, problem.ends_early);
 }
 
 bool frmOPT::save_problem()

@@ -221,6 +221,16 @@ QString TextFileLines::at(qsizetype i) const
     return text;
 }
 
+bool TextFileLines::last_line_ended() const
+{
+    return !from_bytes_ || ends_with_line_end(QByteArrayView(bytes_).sliced(text_start_));
+}
+
+bool ends_with_line_end(QByteArrayView bytes)
+{
+    return bytes.isEmpty() || bytes.back() == '\r' || bytes.back() == '\n';
+}
+
 QStringList TextFileLines::first(qsizetype count) const
 {
     QStringList lines;

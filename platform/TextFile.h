@@ -56,6 +56,9 @@ char16_t windows_1252_char(unsigned char byte);
 // end does not start another, empty line, so "a\r\nb\r\n" is two lines and "" none.
 QStringList split_lines(const QString& text);
 
+// True when the bytes end with a line end (CR or LF), or are empty.
+bool ends_with_line_end(QByteArrayView bytes);
+
 // True when the bytes are all complete, valid UTF-8 (the end included). Looked at a slice at a
 // time: a file of megabytes is not decoded whole for it.
 bool is_valid_utf8(QByteArrayView bytes);
@@ -80,6 +83,9 @@ public:
     QString value(qsizetype i) const { return i >= 0 && i < size() ? at(i) : QString(); }
     // The first count lines (fewer when the file has fewer).
     QStringList first(qsizetype count) const;
+    // True when the last line ends with a line end, as every line a save writes does (and for an
+    // empty file, or lines already split); false when the file stops inside its last line.
+    bool last_line_ended() const;
 
 private:
     // Where the line after the one starting at pos starts (bytes_.size() after the last).

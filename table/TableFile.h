@@ -58,8 +58,9 @@ struct TableFileContent {
     // The rows the size line gives: a file with fewer data lines was cut short.
     double declared_rows = 0;
     // Not empty when the file was cut short: what it holds, as "it holds 2 of the 5 rows its
-    // second line gives". Every save writes every row's fields, the "*" line after the data and
-    // "=" in each guess; a file without them ended early.
+    // second line gives". Every save writes every row's fields and "=" in each guess, and ends
+    // its last line; a file with fewer rows, a last row short of fields, a guess without "=" or a
+    // last line that stops inside its value (last_value_cut) ended early.
     QString ends_early;
 };
 

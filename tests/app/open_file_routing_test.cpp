@@ -286,6 +286,7 @@ TEST(RecogniseDocument, ByExtensionFirstLineAndSecondLine)
         {"/d/p.kes", {"T", "d(y)/d(t) = -y", ""}, DocumentKind::Differential},
         {"/d/p.kes", {"T", "d(y)", ""}, DocumentKind::Differential},
         {"/d/p.kes", {"T", " 3 ", ""}, DocumentKind::Linear},
+        {"/d/p.kes", {"T", "\t3 \t", ""}, DocumentKind::Linear},
         {"/d/p.kes", {"T", "-1.5E+2", ""}, DocumentKind::Linear},
         {"/d/p.kes", {"T", "10 5", ""}, DocumentKind::DataTable},
         {"/d/p.kes", {"T", "0 5", ""}, DocumentKind::Unknown},

@@ -156,6 +156,29 @@ TEST(GraphFile, OlderNumberFormsRead)
     EXPECT_EQ(f.y_min, -1.5e20);
 }
 
+// A hand-edited file may have blanks or tabs around any number or flag: each reads as without them.
+TEST(GraphFile, BlanksAndTabsAroundNumbersAndFlagsAreRead)
+{
+    QStringList lines = file_lines(small_graph());
+    lines[7] = "10   ";                    // axis ticks
+    lines[8] = "\t2\t";                    // border width
+    lines[22] = " \t-1 ";                  // y axis from
+    lines[31] = "6\t";                     // axis font size
+    lines[40] = "\tTrue ";                 // x zoom
+    lines[47] = "0 ,\t0.5\t, 1";           // the x values
+    lines[51] = " True\t,False ";          // visibility flags
+    const kes::GraphFileContents f = kes::read_graph_file((lines.join("\r\n") + "\r\n").toUtf8());
+    EXPECT_EQ(f.axis_ticks, 10);
+    EXPECT_EQ(f.border_width, 2);
+    EXPECT_EQ(f.y_min, -1);
+    EXPECT_EQ(f.axis_font.size, 6);
+    EXPECT_TRUE(f.x_zoom);
+    EXPECT_EQ(f.data(1, 2), 0.5);
+    EXPECT_EQ(f.data(1, 3), 1);
+    EXPECT_TRUE(f.visible[1]);
+    EXPECT_FALSE(f.visible[2]);
+}
+
 TEST(GraphFile, NamesAndExpressionsHoldingCommasComeBack)
 {
     const std::vector<QString> texts = {"", "f(a,b)", "plain", "say \"hi\"", "\"quoted", "", ",", "a\"\",b"};

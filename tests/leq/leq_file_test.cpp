@@ -150,6 +150,8 @@ TEST_F(LeqFile, LoadingReadsNumbersInTheirGeneralForm)
          "6\t7\t8\t9\t10\t\r\r\n",
          "Five", "x1|x2|x3|x4|x5|beta", "1|2|3|4|5|6/2|0|0|0|0|7/3|0|0|0|0|8/4|0|0|0|0|9/5|0|0|0|0|10"},
         {"1.5 rounds half to even", "Two\n1.5\n1\t2\t\n3\t4\t\n5\t6\t\n", "Two", "x1|x2|beta", "1|2|5/3|4|6"},
+        {"blanks and tabs around the number of equations", "Two\r\n\t1 \t\r\n1\t2\t\r\n3\t4\t\r\n5\t6\t\r\r\n",
+         "Two", "x1|x2|beta", "1|2|5/3|4|6"},
         {"lone line ends, and fields after the n-th are ignored", "Two\r1\r1\t2\t9\t\r3\t4\t\r5\t6\t9\r", "Two",
          "x1|x2|beta", "1|2|5/3|4|6"},
     };

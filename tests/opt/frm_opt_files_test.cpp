@@ -187,6 +187,42 @@ TEST_F(FrmOptFiles, RowsBelowAnEmptiedRowStayEditable)
     EXPECT_EQ(w->txtGridCell->text(), "z");
 }
 
+// Every row a save writes ends in " #" and a line end: a file that stops inside the value of its
+// last row opens with what it holds, unsaved, and says so. One written by hand without them, its
+// values whole, opens quietly and saved.
+TEST_F(FrmOptFiles, OnlyAFileCutInsideItsLastNumberIsToldAsCut)
+{
+    const QByteArray head = "Bowl\r\n(x-1)^2 + (y-2)^2\r\nx(0) = 2 #\r\n";
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool cut;
+    } cases[] = {
+        {"whole", head + "y(0) = -12 #\r\n", false},
+        {"by hand, without hash and last line end", head + "y(0) = -12", false},
+        {"with a comment, its own end unknown", head + "y(0) = -12 #sta", false},
+        {"cut after the sign", head + "y(0) = -", true},
+        {"cut before the value", head + "y(0) = ", true},
+        {"cut after the point", head + "y(0) = 1.", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kes::frmOPT* w = new_window();
+        const QString path = write_temp_file("cut.kes", c.bytes);
+        dialogs.messages.clear();
+        dialogs.open_answers = {ScriptedDialogs::chosen(path)};
+        w->mnuFileItem_Click(0);  // File > Open
+        QStringList messages;
+        for (const auto& m : dialogs.messages) messages << m.text;
+        EXPECT_EQ(messages, c.cut ? QStringList{"The file cut.kes ends early: its last line breaks off inside its "
+                                                "value. What it holds is shown, and the problem is marked unsaved."}
+                                  : QStringList());
+        EXPECT_EQ(w->problem_saved(), !c.cut);
+        EXPECT_EQ(w->grdOPT->TextMatrix(2, 1).left(7), c.bytes.mid(head.size(), 7));
+        delete w;
+    }
+}
+
 TEST_F(FrmOptFiles, AnUntitledProblemIsSavedAndStaysNoTitle)
 {
     kes::frmOPT* w = window_with("(x-1)^2", {{"x(0) = 3", "guess"}, {""}, {"y = 2"}});

@@ -254,6 +254,48 @@ TEST_F(TableFile, DamagedTablesAreReadWholeOrNotAtAll)
     EXPECT_EQ(w->table_title(), QString::fromUtf8("Café"));
 }
 
+// A table file is told as cut only when it is: fewer rows than its second line gives, a last row
+// short of its fields, or a last line without its line end that stops inside its value. A file
+// whose data end at the end of the file (a script's, without the "*" line) opens quietly, saved.
+TEST_F(TableFile, OnlyAFileThatIsReallyCutIsToldAsCut)
+{
+    const QByteArray head = "T\r\n2  2 \r\nA\tB\r\n1\t2\r\n";
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* notice;  // "" when the file opens quietly
+        QStringList row2;    // columns 1 and 2 of row 2
+    } cases[] = {
+        {"no \"*\" line", head + "3\t4\r\n", "", {"3", "4"}},
+        {"no \"*\" line and no last line end", head + "3\t4", "", {"3", "4"}},
+        {"more rows than the second line gives", head + "3\t4\r\n5\t6\r\n", "", {"3", "4"}},
+        {"a text whose point ends it", head + "3\tMr.", "", {"3", "Mr."}},
+        {"guesses without the last line end", head + "3\t4\r\n*\r\ny = a*x\r\na=0.5", "", {"3", "4"}},
+        {"fewer rows", head, "it holds 1 of the 2 rows its second line gives", {"", ""}},
+        {"a last row short of fields", head + "3", "its last row holds 1 of the 2 fields of its header", {"3", ""}},
+        {"cut inside the last number", head + "3\t4.", "its last line breaks off inside its value", {"3", "4."}},
+        {"cut after a sign", head + "3\t-", "its last line breaks off inside its value", {"3", "-"}},
+        {"cut before the last number", head + "3\t", "its last line breaks off inside its value", {"3", ""}},
+        {"cut inside the last guess", head + "3\t4\r\n*\r\ny = a*x\r\na=1e", "its last line breaks off inside its value",
+         {"3", "4"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        frmRGT* w = new_window();
+        const QString path = write_temp_file("script.kes", c.bytes);
+        dialogs.messages.clear();
+        dialogs.open_answers = {ScriptedDialogs::chosen(path)};
+        w->mnuFileItem_Click(1);  // File > Open
+        const QString notice = *c.notice ? QStringLiteral("The file script.kes ends early: ") + c.notice +
+                                               ". What it holds is shown, and the table is marked unsaved."
+                                         : QString();
+        EXPECT_EQ(message_texts(), notice.isEmpty() ? QStringList() : QStringList{notice});
+        EXPECT_EQ(w->table_saved(), notice.isEmpty());
+        EXPECT_EQ(row_texts(*w, 2, 1, 2), c.row2);
+        delete w;
+    }
+}
+
 // A damaged file whose header names many columns over many lines is refused without making
 // room for a table it will never hold: tens of thousands of columns of tens of thousands of rows
 // would take gigabytes. The reading is given far less address space than that.
