@@ -49,8 +49,14 @@ inline constexpr int kMaxRowLineLength = 2 * 32767 + 2;
 // a problem may have"), or none. line_number counts from 1.
 std::optional<QString> row_line_refusal(qsizetype line_number, const QString& line);
 
-// "Error while trying to open file." or "... save file.", a line break and the description.
-void tell_open_failed(const QString& description);
+// How a window says that a file did not open: "Error while trying to open file PATH." with the
+// description on a line of its own, or in the bracketed form of the optimization and data table
+// windows, "Error while trying to open file PATH (description)". The path is left out when the
+// description names it already.
+enum class OpenFailureForm { NewLine, Bracketed };
+QString open_failure_text(const QString& path, const QString& description,
+                          OpenFailureForm form = OpenFailureForm::NewLine);
+void tell_open_failed(const QString& path, const QString& description, OpenFailureForm form = OpenFailureForm::NewLine);
 
 // What a problem window's Open made of a file's lines: its own problem, read (fault empty), a
 // refusal (fault), or a file of another window's kind (other_kind).
@@ -67,15 +73,12 @@ ProblemFileVerdict read_problem_lines(const QString& path,
                                       const std::function<ProblemFileVerdict(const TextFileLines&)>& take);
 
 // Ends an Open whose file the window did not take: another kind's file goes to the program's
-// general Open (its own window takes it, this one keeps its problem), a refusal is told by tell.
-// True when the window goes on with the problem read.
+// general Open (its own window takes it, this one keeps its problem), a refusal is told with
+// tell_open_failed in the window's form. True when the window goes on with the problem read.
 bool problem_file_taken(const QString& path, const ProblemFileVerdict& verdict,
-                        const std::function<void(const QString&)>& tell = tell_open_failed);
+                        OpenFailureForm form = OpenFailureForm::NewLine);
 
-// Why a file could not be read, as its Open tells it: "File not found: " and the path when
-// nothing is there, else "The file cannot be read: " and the path (a folder, a file this user
-// may not read).
-QString unreadable_file_text(const QString& path);
+// "Error while trying to save file.", a line break and the description.
 void tell_save_failed(const QString& description);
 
 // Whether the value on a file's last line was cut off with the file. Every save ends every line

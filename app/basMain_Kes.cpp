@@ -90,13 +90,6 @@ std::optional<int> placement_number(const QString& text)
     }
 }
 
-// What stands at a path that is there but is no file, for the message that says so.
-QString not_a_file_message(const QString& path)
-{
-    return path + (QFileInfo(file_system_path(path)).isDir() ? QStringLiteral(" is a folder, not a file.")
-                                           : QStringLiteral(" is not a file: it is a pipe, a socket or a device."));
-}
-
 // A command line wrapped whole in double quotes names the file inside them.
 QString document_path(const QString& command_line)
 {
@@ -112,11 +105,11 @@ void open_command_line_document(const QString& command_line)
 {
     // A name beginning with ":" is a file of the current folder, never one of the program's resources.
     const QString path = QDir::cleanPath(QFileInfo(file_system_path(document_path(command_line))).absoluteFilePath());
-    if (!QFileInfo::exists(path)) {
+    if (nothing_at(path)) {
         guide_message(QStringLiteral("File not found: ") + path);
         return;
     }
-    open_file(path);  // says so of a folder or a pipe
+    open_file(path);  // says so of a folder, a pipe, or a file behind a folder the user may not open
 }
 
 // ---- Windows for open_file: inside the main window when there is one, else on their own.
@@ -186,9 +179,12 @@ void open_problem(WindowKind kind, const QString& path)
     entry->load(window, path);
 }
 
-void unreadable(const QString& path)
+// A file of one or two lines: no document of the program is that short.
+void too_short(const QString& path)
 {
-    guide_message(QStringLiteral("The file ") + path + QStringLiteral(" is unreadable to KESTRANE."));
+    guide_message(QStringLiteral("The file %1 is too short to be a Kestrane document: a problem file has at least "
+                                 "three lines.")
+                      .arg(path));
 }
 
 // Its files open only through its own window; the user is told where.
@@ -338,7 +334,7 @@ void route_document(DocumentKind kind, const QString& path, const QByteArray& by
     case DocumentKind::DataTable: open_problem(WindowKind::RGT, path); break;
     case DocumentKind::Optimization: optimization_problem(path); break;
     case DocumentKind::Unknown: format_mismatch(path); break;
-    case DocumentKind::Unreadable: unreadable(path); break;
+    case DocumentKind::Unreadable: too_short(path); break;
     }
 }
 
@@ -522,8 +518,9 @@ bool is_table_size_line(const QString& line)
 void open_file(const QString& path)
 {
     if (!file_exists(path)) {
-        // Nothing there is nothing to say; a folder or a pipe chosen by name is told.
-        if (!path.isEmpty() && QFileInfo::exists(file_system_path(path))) guide_message(not_a_file_message(path));
+        // Nothing there is nothing to say; a folder or a pipe chosen by name is told, and so is a
+        // file behind a folder the user may not open.
+        if (!nothing_at(path)) guide_message(read_refusal(path));
         return;
     }
     // An empty file has no kind; only as a plain text report is it something to show.
@@ -545,6 +542,7 @@ void open_file(const QString& path)
         QString text;
         DocumentKind kind = DocumentKind::Unreadable;
         qint64 too_large = 0;
+        QString refusal;  // why the file could not be read
         {
             const BusyCursor busy;
             bool read = false;
@@ -553,7 +551,10 @@ void open_file(const QString& path)
             } else {
                 read = read_report_start(path, bytes, text);
             }
-            if (read) kind = recognise_document(path, recognition_lines(path, text));
+            if (!read)
+                refusal = read_refusal(path);
+            else
+                kind = recognise_document(path, recognition_lines(path, text));
             // A report told by its first line, not its name, is read now as a report is read.
             const bool report = kind == DocumentKind::RichTextReport || kind == DocumentKind::PlainTextReport;
             if (report && !named_as_report(path)) {
@@ -561,16 +562,19 @@ void open_file(const QString& path)
                 if (size > kMaxReportBytes) {
                     too_large = size;
                 } else if (!read_report_start(path, bytes, text)) {
-                    kind = DocumentKind::Unreadable;
+                    refusal = read_refusal(path);
                 }
             }
         }
-        if (too_large > 0)
+        if (!refusal.isEmpty())
+            guide_message(refusal);
+        else if (too_large > 0)
             too_large_to_show(path, too_large);
         else
             route_document(kind, path, bytes, text);
-    } catch (const std::exception&) {
-        unreadable(path);  // a window already made stays open
+    } catch (const std::exception& failure) {
+        // A window already made stays open.
+        guide_message(QStringLiteral("The file %1 could not be opened: %2").arg(path, QString::fromUtf8(failure.what())));
     }
     paths_being_opened().removeOne(path);
 }

@@ -453,8 +453,10 @@ QByteArray graph_file_bytes(const GraphState& s, double window_height, double wi
     return out;
 }
 
-GraphFileContents read_graph_file(const QByteArray& bytes)
+GraphFileContents read_graph_file(const QByteArray& file_bytes)
 {
+    // The lines are views into these bytes: a file of UTF-16 is read from its UTF-8.
+    const QByteArray bytes = utf8_of_wide_text(file_bytes);
     LineReader in(bytes);
     try {
         return read_graph_lines(in);

@@ -23,11 +23,6 @@ namespace kes {
 
 namespace {
 
-void open_failed(const QString& description)
-{
-    guide_message(QStringLiteral("Error while trying to open file (") + description + u')');
-}
-
 // True for a file of another window: a nonlinear, differential or linear equations problem, a
 // data table or a graph. Taken as an optimization problem, its first equation would become the
 // target and a Save would write it over in this window's layout, which its own window no longer
@@ -79,7 +74,7 @@ void frmOPT::opt_open(bool use_given_name, const QString& path)
             if (read_opt_problem(lines, problem, fault)) fault.clear();
             return {fault};
         });
-    if (!problem_file_taken(file_name, verdict, open_failed)) return;
+    if (!problem_file_taken(file_name, verdict, OpenFailureForm::Bracketed)) return;
 
     clean_grid();
     if (problem.title) problem_title_ = *problem.title;

@@ -5,6 +5,8 @@
 
 #include <QStatusBar>
 
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace {
 
 using kes::DocumentKind;
@@ -19,7 +21,10 @@ QString format_message(const QString& path)
     return "The file format of " + path + " does not match any of the Kestrane input files format.";
 }
 
-QString unreadable_message(const QString& path) { return "The file " + path + " is unreadable to KESTRANE."; }
+QString too_short_message(const QString& path)
+{
+    return "The file " + path + " is too short to be a Kestrane document: a problem file has at least three lines.";
+}
 
 QString folder_message(const QString& path) { return path + " is a folder, not a file."; }
 
@@ -69,7 +74,7 @@ TEST_F(OpenFileTest, EachDocumentGoesToTheWindowOfItsKindOrToItsMessage)
         {"one_line.rtf", "frmSolution", nullptr},
         {"report.txt", "frmSolution", nullptr},
         {"unknown.kes", nullptr, format_message},
-        {"two_lines.kes", nullptr, unreadable_message},
+        {"two_lines.kes", nullptr, too_short_message},
         {"optimization.kes", nullptr, optimization_message},
         {"optimization_no_rows.kes", nullptr, optimization_message},
         {"missing.kes", nullptr, nullptr},
@@ -209,13 +214,14 @@ TEST_F(OpenFileTest, AReportTooLargeToShowIsRefusedWithItsSize)
     EXPECT_EQ(message_texts().size(), 1);
 }
 
-TEST_F(OpenFileTest, AFailingLoaderLeavesItsWindowAndSaysTheFileIsUnreadable)
+TEST_F(OpenFileTest, AFailingLoaderLeavesItsWindowAndSaysWhatFailed)
 {
     kes::WindowKindEntry failing = *kes::window_kind_entry(WindowKind::DEQ);
     failing.load = [](QWidget*, const QString&) { throw kes::RuntimeError(13, "Type mismatch"); };
     kes::register_window_kind(WindowKind::DEQ, failing);
     open_file(fixture("differential.kes"));
-    EXPECT_EQ(message_texts(), QStringList{unreadable_message(fixture("differential.kes"))});
+    EXPECT_EQ(message_texts(),
+              QStringList{"The file " + fixture("differential.kes") + " could not be opened: Type mismatch"});
     EXPECT_EQ(children<doubles::frmDEQ>(*main_window).size(), 1);
 }
 

@@ -155,8 +155,11 @@ TEST_F(FrmDeqFiles, AFileThatFailsLeavesTheWindowAsItWas)
         dialogs.messages.clear();
         w->open_deq(true, path);
         ASSERT_EQ(dialogs.messages.size(), 1u) << c.what;
-        EXPECT_TRUE(dialogs.messages[0].text.startsWith("Error while trying to open file.\r")) << c.what;
-        EXPECT_GT(dialogs.messages[0].text.size(), QString("Error while trying to open file.\r").size()) << c.what;
+        // The refusal names the file, in its head or in what it says.
+        const QString& told = dialogs.messages[0].text;
+        EXPECT_TRUE(told.startsWith("Error while trying to open file " + path + ".\r") ||
+                    (told.startsWith("Error while trying to open file.\r") && told.contains(path)))
+            << c.what << ": " << told.toStdString();
         EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Critical);
         EXPECT_EQ(w->problem_path(), own) << c.what;
         EXPECT_EQ(w->problem_title(), "Tank") << c.what;
@@ -233,7 +236,9 @@ TEST_F(FrmDeqFiles, OnlyAFileCutInsideItsLastNumberIsToldAsCut)
         EXPECT_EQ(w->txtInitVal->text(), c.initial);
         EXPECT_EQ(w->txtFinalVal->text(), c.final_time);
         EXPECT_EQ(w->grdDiffEq->TextMatrix(1, 2), c.y0);
-        if (!c.cut) EXPECT_EQ(w->traffic_light(), "traffic_green");
+        if (!c.cut) {
+            EXPECT_EQ(w->traffic_light(), "traffic_green");
+        }
         delete w;
     }
 }

@@ -3,6 +3,7 @@
 #include "expr/RuntimeError.h"
 #include "graph/GraphFile.h"
 
+#include <QStringEncoder>
 #include <QStringList>
 
 #include <cmath>
@@ -177,6 +178,23 @@ TEST(GraphFile, BlanksAndTabsAroundNumbersAndFlagsAreRead)
     EXPECT_EQ(f.data(1, 3), 1);
     EXPECT_TRUE(f.visible[1]);
     EXPECT_FALSE(f.visible[2]);
+}
+
+// A graph file saved as UTF-16 by another program (told by its byte-order mark) reads as its
+// UTF-8 twin.
+TEST(GraphFile, AFileInUtf16ReadsAsItsUtf8Twin)
+{
+    kes::GraphState s = small_graph();
+    s.graph_title = QStringLiteral("\u0394p over time");
+    const QByteArray utf8 = kes::graph_file_bytes(s, 6000, 9000, kFirstLine);
+    QStringEncoder encode(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const kes::GraphFileContents wide = kes::read_graph_file(encode(QString::fromUtf8(utf8)));
+    const kes::GraphFileContents narrow = kes::read_graph_file(utf8);
+    EXPECT_EQ(wide.title, s.graph_title);
+    EXPECT_EQ(wide.n_points, narrow.n_points);
+    for (int col = 1; col <= 3; ++col)
+        for (int p = 1; p <= 3; ++p) EXPECT_EQ(wide.data(col, p), narrow.data(col, p));
+    EXPECT_EQ(wide.names, narrow.names);
 }
 
 TEST(GraphFile, NamesAndExpressionsHoldingCommasComeBack)

@@ -208,10 +208,11 @@ TEST_F(LeqFile, ADamagedFileIsToldAndChangesNothing)
         const QString before = cells(*leq);
         dialogs.messages.clear();
         dialogs.message_answers.push_back(MsgResult::No);  // do not save the change
-        leq->leq_open(true, write_temp_file("bad.kes", c.file));
+        const QString bad = write_temp_file("bad.kes", c.file);
+        leq->leq_open(true, bad);
         ASSERT_EQ(message_texts(),
                   (QStringList{"Problem not saved. Do you wish to save it now ?",
-                               QStringLiteral("Error while trying to open file.\r") + c.reason}))
+                               "Error while trying to open file " + bad + ".\r" + c.reason}))
             << c.what;
         EXPECT_EQ(dialogs.messages.back().icon, kes::MsgIcon::Critical);
         EXPECT_EQ(leq->problem_title(), "T") << c.what;

@@ -228,8 +228,12 @@ TEST_F(NleFileTest, OnlyAFileCutInsideItsLastNumberIsToldAsCut)
             EXPECT_EQ(window->txtnle_min_ini_guess->text(), c.lower);
             EXPECT_EQ(window->txtnle_max_ini_guess->text(), c.upper);
         }
-        if (!c.guess2.isEmpty()) EXPECT_EQ(row(2).guess, c.guess2);
-        if (!c.cut) EXPECT_EQ(window->traffic_light(), "traffic_green");
+        if (!c.guess2.isEmpty()) {
+            EXPECT_EQ(row(2).guess, c.guess2);
+        }
+        if (!c.cut) {
+            EXPECT_EQ(window->traffic_light(), "traffic_green");
+        }
     }
 }
 

@@ -288,7 +288,8 @@ TEST_F(FrmOptFiles, AFileThatFailsLeavesTheWindowAsItWas)
         dialogs.messages.clear();
         w->opt_open(true, path);
         ASSERT_EQ(dialogs.messages.size(), 1u) << c.what;
-        EXPECT_TRUE(dialogs.messages[0].text.startsWith("Error while trying to open file (")) << c.what;
+        EXPECT_TRUE(dialogs.messages[0].text.startsWith("Error while trying to open file ")) << c.what;
+        EXPECT_TRUE(dialogs.messages[0].text.contains(path)) << c.what;
         EXPECT_TRUE(dialogs.messages[0].text.endsWith(")")) << c.what;
         EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Critical);
         EXPECT_EQ(w->problem_path(), own) << c.what;
@@ -361,10 +362,12 @@ TEST_F(FrmOptFiles, DamagedFilesLoadWithoutHarm)
     // A comment of a megabyte is no row of a problem: refused with its size, the window as it was.
     kes::frmOPT* refused = new_window();
     dialogs.messages.clear();
-    refused->opt_open(true, write_temp_file("long.kes", long_line));
+    const QString long_file = write_temp_file("long.kes", long_line);
+    refused->opt_open(true, long_file);
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, "Error while trying to open file (line 3 is 1048586 characters long, more than "
-                                        "the 65536 a row of a problem may have)");
+    EXPECT_EQ(dialogs.messages[0].text, "Error while trying to open file " + long_file +
+                                            " (line 3 is 1048586 characters long, more than the 65536 a row of a "
+                                            "problem may have)");
     EXPECT_TRUE(refused->problem_title().isEmpty());
     EXPECT_TRUE(refused->grdOPT->TextMatrix(1, 1).isEmpty());
     delete refused;

@@ -224,10 +224,12 @@ TEST_F(TableFile, DamagedTablesAreReadWholeOrNotAtAll)
     };
     for (const Case& c : cases) {
         dialogs.messages.clear();
-        w->file_open(true, write_temp_file(c.name, c.bytes));
+        const QString path = write_temp_file(c.name, c.bytes);
+        w->file_open(true, path);
         if (*c.message) {
             ASSERT_EQ(dialogs.messages.size(), 1u) << c.name;
-            EXPECT_EQ(dialogs.messages[0].text, c.message);
+            // The refusal names the file it is about.
+            EXPECT_EQ(dialogs.messages[0].text, QString(c.message).replace("open file (", "open file " + path + " ("));
             EXPECT_EQ(state(*w), before) << c.name;
         } else {
             EXPECT_EQ(message_texts(), *c.notice ? QStringList{c.notice} : QStringList()) << c.name;
@@ -242,11 +244,12 @@ TEST_F(TableFile, DamagedTablesAreReadWholeOrNotAtAll)
     const State kept = state(*w);
     const QString folder = temp_path("folder.kes");
     ASSERT_TRUE(QDir().mkpath(folder));
+    const QString gone = temp_path("gone.kes");
     for (const auto& [path, description] :
-         {std::pair{folder, "The file cannot be read: "}, std::pair{temp_path("gone.kes"), "File not found: "}}) {
+         {std::pair{folder, folder + " is a folder, not a file."}, std::pair{gone, "File not found: " + gone}}) {
         dialogs.messages.clear();
         w->file_open(true, path);
-        EXPECT_EQ(message_texts(), QStringList{QString("Error while trying to open file (") + description + path + ")"});
+        EXPECT_EQ(message_texts(), QStringList{QString("Error while trying to open file (") + description + ")"});
         EXPECT_EQ(state(*w), kept);
     }
     // An empty formula cell of the last row is kept, and a title in Windows-1252 is read.
@@ -372,7 +375,8 @@ TEST_F(TableFile, ATableIsMeasuredByItsOwnColumnsAndARefusedOneIsNotKept)
     w->file_open(true, larger);
     ASSERT_EQ(at_message.messages.size(), 1u);
     EXPECT_EQ(at_message.messages[0].text,
-              "Error while trying to open file (The table of 1600000 rows and 10 columns is larger than a table may be.)");
+              "Error while trying to open file " + larger +
+                  " (The table of 1600000 rows and 10 columns is larger than a table may be.)");
     EXPECT_LT(at_message.kb - before, 16 * 1024) << "kB more in use while the box is up";
     EXPECT_EQ(w->grdMain->Rows(), 600001) << "the table is kept";
 }
