@@ -81,7 +81,7 @@ enum class DocumentKind {
     DataTable,
     Optimization,  // opened only by the optimization window's own Open: the user is told so
     Unknown,       // "does not match any of the Kestrane input files format"
-    Unreadable,    // too short to tell
+    Unreadable,    // too short to tell: "too short to be a Kestrane document"
 };
 
 // True when a problem file's second line gives a table's size: a blank in it, and the number the
@@ -109,8 +109,10 @@ DocumentKind recognise_document(const QString& path, const QStringList& lines);
 
 // Opens any document of the program in the window of its kind: a graph or a report in a new
 // window; a problem file in the active window of its kind, or a new one. A path where nothing is
-// does nothing; a folder, a pipe or a device there, and an empty file (unless a plain text
-// report), are told. Failures and unknown formats are told in a message box.
+// does nothing; a folder, a pipe or a device there, a file behind a folder the user may not open
+// or one the user may not read (read_refusal), a file too short for any document, and an empty
+// file (unless a plain text report), are told, naming the file. Failures and unknown formats are
+// told in a message box.
 void open_file(const QString& path);
 
 }  // namespace kes
