@@ -8,6 +8,7 @@
 #include "platform/TextFile.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace kes {
 
@@ -52,35 +53,38 @@ std::optional<QString> row_line_refusal(qsizetype line_number, const QString& li
         .arg(kMaxRowLineLength);
 }
 
-QString unreadable_file_text(const QString& path)
+QString open_failure_text(const QString& path, const QString& description, OpenFailureForm form)
 {
-    return (QFileInfo::exists(file_system_path(path)) ? QStringLiteral("The file cannot be read: ") : QStringLiteral("File not found: ")) +
-           path;
+    const QString head = QStringLiteral("Error while trying to open file") +
+                         (path.isEmpty() || description.contains(path) ? QString() : u' ' + path);
+    if (form == OpenFailureForm::Bracketed) return head + QStringLiteral(" (") + description + u')';
+    return head + QStringLiteral(".\r") + description;
 }
 
-void tell_open_failed(const QString& description)
+void tell_open_failed(const QString& path, const QString& description, OpenFailureForm form)
 {
-    guide_message(QStringLiteral("Error while trying to open file.") + u'\r' + description);
+    guide_message(open_failure_text(path, description, form));
 }
 
 ProblemFileVerdict read_problem_lines(const QString& path,
                                       const std::function<ProblemFileVerdict(const TextFileLines&)>& take)
 {
     QByteArray bytes;
-    if (!read_file_bytes(path, bytes)) return {unreadable_file_text(path)};
+    if (!read_file_bytes(path, bytes)) return {read_refusal(path)};
     const TextFileLines lines(std::move(bytes));
+    // A report is no window's problem, whatever it is named: the report window shows it.
+    if (report_kind_of(lines.value(0)) != DocumentKind::Unknown) return {{}, true};
     return take(lines);
 }
 
-bool problem_file_taken(const QString& path, const ProblemFileVerdict& verdict,
-                        const std::function<void(const QString&)>& tell)
+bool problem_file_taken(const QString& path, const ProblemFileVerdict& verdict, OpenFailureForm form)
 {
     if (verdict.other_kind) {
         open_file(path);  // open_file refuses a file it sent to this window itself
         return false;
     }
     if (!verdict.fault.isEmpty()) {
-        tell(verdict.fault);
+        tell_open_failed(path, verdict.fault, form);
         return false;
     }
     return true;
@@ -90,6 +94,27 @@ void tell_save_failed(const QString& description)
 {
     guide_message(QStringLiteral("Error while trying to save file.") + u'\r' + description);
 }
+
+bool last_value_cut(bool last_line_ended, const QString& value)
+{
+    if (last_line_ended) return false;
+    const QString number = trim_blanks_and_tabs(value);
+    if (number.isEmpty()) return true;
+    // Only a number tells what it lacks: a text or an expression may end anywhere.
+    static const QRegularExpression number_shaped(QStringLiteral("^[+-]?[0-9]*\\.?[0-9]*([Ee][+-]?[0-9]*)?$"));
+    if (!number_shaped.match(number).hasMatch()) return false;
+    return !is_numeric_text(number) || number.endsWith(u'.');
+}
+
+bool last_line_value_cut(const TextFileLines& lines)
+{
+    if (lines.isEmpty()) return false;
+    const QString last = lines.at(lines.size() - 1);
+    if (last.contains(u'#') || !last.contains(u'=')) return false;
+    return last_value_cut(lines.last_line_ended(), last.mid(last.lastIndexOf(u'=') + 1));
+}
+
+QString cut_last_value_text() { return QStringLiteral("its last line breaks off inside its value"); }
 
 void tell_file_ends_early(const QString& path, const QString& what_it_holds, const QString& what)
 {

@@ -9,6 +9,8 @@
 
 namespace kes {
 
+class TextFileLines;
+
 // What every problem window does alike with its problem file: the open and save dialogs, the
 // failure messages, the two questions before a problem is dropped or written in the older
 // layout, and the main window's file and title panels.
@@ -47,10 +49,14 @@ inline constexpr int kMaxRowLineLength = 2 * 32767 + 2;
 // a problem may have"), or none. line_number counts from 1.
 std::optional<QString> row_line_refusal(qsizetype line_number, const QString& line);
 
-// "Error while trying to open file." or "... save file.", a line break and the description.
-void tell_open_failed(const QString& description);
-
-class TextFileLines;
+// How a window says that a file did not open: "Error while trying to open file PATH." with the
+// description on a line of its own, or in the bracketed form of the optimization and data table
+// windows, "Error while trying to open file PATH (description)". The path is left out when the
+// description names it already.
+enum class OpenFailureForm { NewLine, Bracketed };
+QString open_failure_text(const QString& path, const QString& description,
+                          OpenFailureForm form = OpenFailureForm::NewLine);
+void tell_open_failed(const QString& path, const QString& description, OpenFailureForm form = OpenFailureForm::NewLine);
 
 // What a problem window's Open made of a file's lines: its own problem, read (fault empty), a
 // refusal (fault), or a file of another window's kind (other_kind).
@@ -60,23 +66,35 @@ struct ProblemFileVerdict {
 };
 
 // Reads the file at path and hands its lines to take, which reads them into the window's
-// problem or says why not. Only the lines take looks at are decoded, so a file of megabytes is
+// problem or says why not; a report (report_kind_of its first line) is another kind's file. Only the lines take looks at are decoded, so a file of megabytes is
 // not split whole, and the file's bytes are released before this returns: a refused file is not
 // kept in memory while its box is up.
 ProblemFileVerdict read_problem_lines(const QString& path,
                                       const std::function<ProblemFileVerdict(const TextFileLines&)>& take);
 
 // Ends an Open whose file the window did not take: another kind's file goes to the program's
-// general Open (its own window takes it, this one keeps its problem), a refusal is told by tell.
-// True when the window goes on with the problem read.
+// general Open (its own window takes it, this one keeps its problem), a refusal is told with
+// tell_open_failed in the window's form. True when the window goes on with the problem read.
 bool problem_file_taken(const QString& path, const ProblemFileVerdict& verdict,
-                        const std::function<void(const QString&)>& tell = tell_open_failed);
+                        OpenFailureForm form = OpenFailureForm::NewLine);
 
-// Why a file could not be read, as its Open tells it: "File not found: " and the path when
-// nothing is there, else "The file cannot be read: " and the path (a folder, a file this user
-// may not read).
-QString unreadable_file_text(const QString& path);
+// "Error while trying to save file.", a line break and the description.
 void tell_save_failed(const QString& description);
+
+// Whether the value on a file's last line was cut off with the file. Every save ends every line
+// with a line end, so a last line without one may have been cut anywhere in it; its value was
+// cut when it reads as nothing (blanks and tabs aside) or as less than was written: a number left
+// unfinished ("-", "1e", "1E-") or ending in its point ("0." of 0.1), which no save writes. A
+// file written without its last line end whose value is whole (by hand, by a script) is whole.
+bool last_value_cut(bool last_line_ended, const QString& value);
+
+// last_value_cut of a problem file's last line, whose value is the text after its last "=" (a
+// guess, a bound, an initial or final value, a row's right-hand side). A line holding "#" has
+// its value before the " #" a save writes there, whole.
+bool last_line_value_cut(const TextFileLines& lines);
+
+// What tell_file_ends_early says of a file whose last value was cut.
+QString cut_last_value_text();
 
 // A file that ends before what its own lines promise (its counts, its equations' guesses) opens
 // with what it holds, unsaved, so that a Save cannot pass for the file's own content: says so,

@@ -867,6 +867,16 @@ QString replace_whole_word(const QString& text, const QString& word, const QStri
     return result + t.mid(last);
 }
 
+QString trim_blanks_and_tabs(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    const auto blank = [&text](qsizetype i) { return text.at(i) == u' ' || text.at(i) == u'\t'; };
+    while (first < last && blank(first)) ++first;
+    while (last > first && blank(last - 1)) --last;
+    return first == 0 && last == text.size() ? text : text.mid(first, last - first);
+}
+
 QString strip_whitespace(const QString& text)
 {
     QString out;

@@ -122,6 +122,10 @@ QString trim_blanks(const QString& text);
 // The same as a view into the text, for callers that convert it straight on.
 QStringView trim_blanks_view(QStringView text);
 
+// The text without the blanks and tabs at its ends: a field of a file as a number is read from
+// it, for a hand-edited file may have either around its number.
+QString trim_blanks_and_tabs(const QString& text);
+
 // The text without any carriage return, tab, line feed or blank.
 QString strip_whitespace(const QString& text);
 

@@ -90,13 +90,6 @@ std::optional<int> placement_number(const QString& text)
     }
 }
 
-// What stands at a path that is there but is no file, for the message that says so.
-QString not_a_file_message(const QString& path)
-{
-    return path + (QFileInfo(file_system_path(path)).isDir() ? QStringLiteral(" is a folder, not a file.")
-                                           : QStringLiteral(" is not a file: it is a pipe, a socket or a device."));
-}
-
 // A command line wrapped whole in double quotes names the file inside them.
 QString document_path(const QString& command_line)
 {
@@ -112,11 +105,11 @@ void open_command_line_document(const QString& command_line)
 {
     // A name beginning with ":" is a file of the current folder, never one of the program's resources.
     const QString path = QDir::cleanPath(QFileInfo(file_system_path(document_path(command_line))).absoluteFilePath());
-    if (!QFileInfo::exists(path)) {
+    if (nothing_at(path)) {
         guide_message(QStringLiteral("File not found: ") + path);
         return;
     }
-    open_file(path);  // says so of a folder or a pipe
+    open_file(path);  // says so of a folder, a pipe, or a file behind a folder the user may not open
 }
 
 // ---- Windows for open_file: inside the main window when there is one, else on their own.
@@ -186,9 +179,12 @@ void open_problem(WindowKind kind, const QString& path)
     entry->load(window, path);
 }
 
-void unreadable(const QString& path)
+// A file of one or two lines: no document of the program is that short.
+void too_short(const QString& path)
 {
-    guide_message(QStringLiteral("The file ") + path + QStringLiteral(" is unreadable to KESTRANE."));
+    guide_message(QStringLiteral("The file %1 is too short to be a Kestrane document: a problem file has at least "
+                                 "three lines.")
+                      .arg(path));
 }
 
 // Its files open only through its own window; the user is told where.
@@ -315,6 +311,31 @@ QStringList& paths_being_opened()
 {
     static QStringList paths;
     return paths;
+}
+
+// Hands a recognised document to the window of its kind, or says why none takes it. bytes and
+// text are a report's start as read_report_start read them.
+void route_document(DocumentKind kind, const QString& path, const QByteArray& bytes, const QString& text)
+{
+    switch (kind) {
+    case DocumentKind::Graph: open_graph(path); break;
+    case DocumentKind::RichTextReport:
+        // Shown as rich text, anything else would be garbage.
+        if (looks_like_rtf(text))
+            open_report(path, bytes, true);
+        else
+            guide_message(QStringLiteral("Error while trying to open file.\rThe file ") + path +
+                          QStringLiteral(" is not a Rich Text document: it does not begin with {\\rtf."));
+        break;
+    case DocumentKind::PlainTextReport: open_report(path, bytes, false); break;
+    case DocumentKind::Nonlinear: open_problem(WindowKind::NLE, path); break;
+    case DocumentKind::Differential: open_problem(WindowKind::DEQ, path); break;
+    case DocumentKind::Linear: open_problem(WindowKind::LEQ, path); break;
+    case DocumentKind::DataTable: open_problem(WindowKind::RGT, path); break;
+    case DocumentKind::Optimization: optimization_problem(path); break;
+    case DocumentKind::Unknown: format_mismatch(path); break;
+    case DocumentKind::Unreadable: too_short(path); break;
+    }
 }
 
 }  // namespace
@@ -445,6 +466,11 @@ DocumentKind recognise_document(const QString& path, const QStringList& lines)
         ext == QLatin1String("kgf") || ext == QLatin1String("rtf") || ext == QLatin1String("txt");
     const QString line1 = lines.value(0);
     const QString line2 = lines.value(1);
+    // A report saved under another name is still a report: its lines are no problem's.
+    if (!named_by_extension) {
+        const DocumentKind report = report_kind_of(line1);
+        if (report != DocumentKind::Unknown) return report;
+    }
     if (lines.size() < 3 && !named_by_extension) {
         // The nonlinear window writes a problem of one explicit equation in two lines, its title
         // line marked with the program's version.
@@ -460,9 +486,16 @@ DocumentKind recognise_document(const QString& path, const QStringList& lines)
     const bool differential = line2.startsWith(QLatin1String("d("));
     if (implicit || (!differential && line2.contains(u'='))) return DocumentKind::Nonlinear;
     if (differential) return DocumentKind::Differential;
-    if (is_numeric_text(line2)) return DocumentKind::Linear;
+    if (is_numeric_text(trim_blanks_and_tabs(line2))) return DocumentKind::Linear;
     if (is_table_size_line(line2)) return DocumentKind::DataTable;
     if (is_optimization_problem(lines)) return DocumentKind::Optimization;
+    return DocumentKind::Unknown;
+}
+
+DocumentKind report_kind_of(const QString& first_line)
+{
+    if (looks_like_rtf(first_line)) return DocumentKind::RichTextReport;
+    if (trim_blanks(first_line) == QLatin1String("KESTRANE Results")) return DocumentKind::PlainTextReport;
     return DocumentKind::Unknown;
 }
 
@@ -485,8 +518,9 @@ bool is_table_size_line(const QString& line)
 void open_file(const QString& path)
 {
     if (!file_exists(path)) {
-        // Nothing there is nothing to say; a folder or a pipe chosen by name is told.
-        if (!path.isEmpty() && QFileInfo::exists(file_system_path(path))) guide_message(not_a_file_message(path));
+        // Nothing there is nothing to say; a folder or a pipe chosen by name is told, and so is a
+        // file behind a folder the user may not open.
+        if (!nothing_at(path)) guide_message(read_refusal(path));
         return;
     }
     // An empty file has no kind; only as a plain text report is it something to show.
@@ -507,6 +541,8 @@ void open_file(const QString& path)
         QByteArray bytes;  // a report's start (all of a small one), which its window shows
         QString text;
         DocumentKind kind = DocumentKind::Unreadable;
+        qint64 too_large = 0;
+        QString refusal;  // why the file could not be read
         {
             const BusyCursor busy;
             bool read = false;
@@ -515,29 +551,30 @@ void open_file(const QString& path)
             } else {
                 read = read_report_start(path, bytes, text);
             }
-            if (read) kind = recognise_document(path, recognition_lines(path, text));
-        }
-        switch (kind) {
-        case DocumentKind::Graph: open_graph(path); break;
-        case DocumentKind::RichTextReport:
-            // Shown as rich text, anything else would be garbage.
-            if (looks_like_rtf(text))
-                open_report(path, bytes, true);
+            if (!read)
+                refusal = read_refusal(path);
             else
-                guide_message(QStringLiteral("Error while trying to open file.\rThe file ") + path +
-                              QStringLiteral(" is not a Rich Text document: it does not begin with {\\rtf."));
-            break;
-        case DocumentKind::PlainTextReport: open_report(path, bytes, false); break;
-        case DocumentKind::Nonlinear: open_problem(WindowKind::NLE, path); break;
-        case DocumentKind::Differential: open_problem(WindowKind::DEQ, path); break;
-        case DocumentKind::Linear: open_problem(WindowKind::LEQ, path); break;
-        case DocumentKind::DataTable: open_problem(WindowKind::RGT, path); break;
-        case DocumentKind::Optimization: optimization_problem(path); break;
-        case DocumentKind::Unknown: format_mismatch(path); break;
-        case DocumentKind::Unreadable: unreadable(path); break;
+                kind = recognise_document(path, recognition_lines(path, text));
+            // A report told by its first line, not its name, is read now as a report is read.
+            const bool report = kind == DocumentKind::RichTextReport || kind == DocumentKind::PlainTextReport;
+            if (report && !named_as_report(path)) {
+                const qint64 size = QFileInfo(file_system_path(path)).size();
+                if (size > kMaxReportBytes) {
+                    too_large = size;
+                } else if (!read_report_start(path, bytes, text)) {
+                    refusal = read_refusal(path);
+                }
+            }
         }
-    } catch (const std::exception&) {
-        unreadable(path);  // a window already made stays open
+        if (!refusal.isEmpty())
+            guide_message(refusal);
+        else if (too_large > 0)
+            too_large_to_show(path, too_large);
+        else
+            route_document(kind, path, bytes, text);
+    } catch (const std::exception& failure) {
+        // A window already made stays open.
+        guide_message(QStringLiteral("The file %1 could not be opened: %2").arg(path, QString::fromUtf8(failure.what())));
     }
     paths_being_opened().removeOne(path);
 }

@@ -81,7 +81,7 @@ enum class DocumentKind {
     DataTable,
     Optimization,  // opened only by the optimization window's own Open: the user is told so
     Unknown,       // "does not match any of the Kestrane input files format"
-    Unreadable,    // too short to tell
+    Unreadable,    // too short to tell: "too short to be a Kestrane document"
 };
 
 // True when a problem file's second line gives a table's size: a blank in it, and the number the
@@ -95,18 +95,24 @@ bool is_table_size_line(const QString& line);
 // a file of two lines is a problem without rows.
 bool is_optimization_problem(const QStringList& lines);
 
+// A report known by the first line of its file, whatever the file is named: a rich-text document
+// ("{\rtf" after any blanks), or the head every report of the program begins with, "KESTRANE
+// Results", as a report saved as plain text begins. DocumentKind::Unknown for any other line.
+DocumentKind report_kind_of(const QString& first_line);
+
 // Recognition of a document from its path and its lines: by the extension after the last "."
 // of the file name (any letter case), the first line (graph marker) or the second line
-// (problem files). Problem files need three lines, except an optimization problem without
-// rows and a nonlinear problem whose first line carries kProblemVersionMark (app/ProblemFiles.h);
-// graphs and reports
-// named by their extension do not.
+// (problem files, and reports named otherwise: report_kind_of). Problem files need three lines,
+// except an optimization problem without rows and a nonlinear problem whose first line carries
+// kProblemVersionMark (app/ProblemFiles.h); graphs and reports do not.
 DocumentKind recognise_document(const QString& path, const QStringList& lines);
 
 // Opens any document of the program in the window of its kind: a graph or a report in a new
 // window; a problem file in the active window of its kind, or a new one. A path where nothing is
-// does nothing; a folder, a pipe or a device there, and an empty file (unless a plain text
-// report), are told. Failures and unknown formats are told in a message box.
+// does nothing; a folder, a pipe or a device there, a file behind a folder the user may not open
+// or one the user may not read (read_refusal), a file too short for any document, and an empty
+// file (unless a plain text report), are told, naming the file. Failures and unknown formats are
+// told in a message box.
 void open_file(const QString& path);
 
 }  // namespace kes

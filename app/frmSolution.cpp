@@ -48,9 +48,7 @@ void save_report_file(const QString& path, const QByteArray& bytes)
 {
     QString reason;
     if (!save_file_atomically(path, bytes, reason))
-        throw RuntimeError(kFileAccessError, (QStringLiteral("Path/File access error: ") + path +
-                                              QStringLiteral(" could not be written (") + reason + u')')
-                                                 .toStdString());
+        throw RuntimeError(kFileAccessError, reason.toStdString());  // names the file and why
 }
 
 }  // namespace

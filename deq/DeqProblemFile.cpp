@@ -21,8 +21,9 @@ bool is_differential(const QString& equation)
     return equation_row_kind(equation) == EquationRowKind::Differential;
 }
 
-// The text after the line's first "=" (the whole line when there is none), as it stands.
-QString after_equals(const QString& line) { return line.mid(line.indexOf(u'=') + 1); }
+// The value after the line's first "=" (the whole line when there is none), without the blanks
+// and tabs a hand-edited file may have around it.
+QString after_equals(const QString& line) { return trim_blanks_and_tabs(line.mid(line.indexOf(u'=') + 1)); }
 
 // An equation line split at its first "#": the equation before it, the comment after it.
 struct CommentedLine {
@@ -184,6 +185,8 @@ bool read_deq_problem(const TextFileLines& lines, DeqFileProblem& problem, QStri
         const QString end = lines.at(i);
         if (too_long(i, end)) return false;
         problem.final_value = after_equals(end);
+        // The final value is the last line a save writes: a file cut inside it is no whole file.
+        if (last_line_value_cut(lines)) problem.ends_early = cut_last_value_text();
     }
     if (!problem.final_value) {
         // The start of the independent variable, one initial value per differential equation and

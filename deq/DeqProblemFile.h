@@ -62,11 +62,13 @@ struct DeqFileProblem {
     std::optional<QString> initial_value;
     std::optional<QString> final_value;
     // Not empty when the file ends before the final value: what it holds of the lines that give
-    // the interval and the initial values, as "it holds 2 of the 4 lines ...".
+    // the interval and the initial values, as "it holds 2 of the 4 lines ..."; or when it stops
+    // inside the final value (last_line_value_cut).
     QString ends_early;
 };
 
-// Reads a file's lines. A file that ends early gives what it had up to there, and says so in
+// Reads a file's lines; the values after "=" are read without the blanks and tabs around them.
+// A file that ends early gives what it had up to there, and says so in
 // ends_early; so does one whose last line breaks off before its "=" (every line a save writes
 // holds one), which is not read. False, with
 // a description of the fault, for fewer than two lines, a differential line without ")", an

@@ -168,7 +168,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const kes::GraphState before = unfilled->state();
         dialogs->messages.clear();
         KES_CONTRACT(!unfilled->file_open(path));
-        KES_CONTRACT(starts_with(dialogs->messages, "Error while trying to open file.\r"));
+        // Told with the file it is about.
+        KES_CONTRACT(starts_with(dialogs->messages, "Error while trying to open file ") &&
+                     dialogs->messages.front().text.contains(path));
         const kes::GraphState& after = unfilled->state();
         KES_CONTRACT(after.n_curves == before.n_curves && after.n_points == before.n_points);
         KES_CONTRACT(after.graph_title == before.graph_title && after.graph_path == before.graph_path);
@@ -197,7 +199,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      dialogs->messages.front().text == QStringLiteral("The file ") + path + QStringLiteral(" is empty."));
     } else if (refused) {
         KES_CONTRACT(opened.isEmpty());
-        KES_CONTRACT(dialogs->messages.size() == 1 && starts_with(dialogs->messages, "Error while trying to open file.\r"));
+        KES_CONTRACT(dialogs->messages.size() == 1 && starts_with(dialogs->messages, "Error while trying to open file ") &&
+                     dialogs->messages.front().text.contains(path));
     } else if (opened.isEmpty()) {
         KES_CONTRACT(starts_with(dialogs->messages, "Internal Error trapped. \r") ||
                      starts_with(dialogs->messages, "Graph cannot be plotted when all x values are the same."));

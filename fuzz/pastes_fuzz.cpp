@@ -233,12 +233,12 @@ void paste_into_optimization(kes::ScriptedDialogs& dialogs, int start, int reach
     else if (!p.refused)
         check_fields(p.after, p.pasted, row, col, p.left, true, [](int) { return false; });
 
-    // Saved and opened again: the rows up to the first empty one, texts and comments. A text that
-    // holds a "#" is refused with its reason, and nothing is written.
+    // Saved and opened again: every row the grid shows, texts and comments, empty ones between
+    // them included. A text that holds a "#" is refused with its reason, and nothing is written.
     std::vector<kes::OptGridRow> grid_rows;
     for (int r = 1; r < static_cast<int>(p.after.size()); ++r)
         grid_rows.push_back({cell(p.after, r, 0), cell(p.after, r, 1), cell(p.after, r, 2)});
-    const std::vector<kes::OptGridRow> rows = kes::opt_problem_rows(grid_rows);
+    const std::vector<kes::OptGridRow> rows = kes::opt_rows_to_write(grid_rows);
     const QString saved_path = choose_file_to_save(dialogs);
     dialogs.messages.clear();
     opt->save_problem_as();

@@ -179,10 +179,10 @@ void check_opt(const QStringList& lines)
     for (std::size_t i = 0; i < problem.rows.size(); ++i)
         KES_CONTRACT(problem.rows[i].number == QString::number(i + 1));
 
-    // The window writes the rows up to the first empty one, and an untitled problem as "No Title ".
+    // The window writes every row it shows, and an untitled problem as "No Title ".
     const QString title = problem.title.value_or(QString());
     const QString target = problem.target.value_or(QString());
-    const std::vector<kes::OptGridRow> rows = kes::opt_problem_rows(problem.rows);
+    const std::vector<kes::OptGridRow> rows = kes::opt_rows_to_write(problem.rows);
     kes::OptFileProblem again;
     KES_CONTRACT(kes::read_opt_problem(lines_of(crlf_joined(kes::opt_problem_file_lines(title, target, rows))), again, fault));
     KES_CONTRACT(again.title == (title.isEmpty() ? QStringLiteral("No Title ") : title) && again.target == target);

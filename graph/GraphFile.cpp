@@ -27,10 +27,12 @@ constexpr int kInputPastEndOfFile = 62;
 {
     throw RuntimeError(RuntimeError::kUserError, "Line " + std::to_string(line) + ": " + what);
 }
+// A field without the blanks and tabs a hand-edited file may have around it.
 QByteArrayView trimmed_blanks(QByteArrayView text)
 {
-    while (!text.isEmpty() && text.front() == ' ') text = text.sliced(1);
-    while (!text.isEmpty() && text.back() == ' ') text.chop(1);
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.isEmpty() && blank(text.front())) text = text.sliced(1);
+    while (!text.isEmpty() && blank(text.back())) text.chop(1);
     return text;
 }
 
@@ -451,8 +453,10 @@ QByteArray graph_file_bytes(const GraphState& s, double window_height, double wi
     return out;
 }
 
-GraphFileContents read_graph_file(const QByteArray& bytes)
+GraphFileContents read_graph_file(const QByteArray& file_bytes)
 {
+    // The lines are views into these bytes: a file of UTF-16 is read from its UTF-8.
+    const QByteArray bytes = utf8_of_wide_text(file_bytes);
     LineReader in(bytes);
     try {
         return read_graph_lines(in);

@@ -23,16 +23,6 @@ namespace {
 // The least plot box, in twips each way, a graph opens with when its window allows it: an inch.
 constexpr int kMinPlotTwips = 1440;
 
-void open_failure(const QString& description)
-{
-    guide_message(QStringLiteral("Error while trying to open file.\r") + description);
-}
-
-void save_failure(const QString& description)
-{
-    guide_message(QStringLiteral("Error while trying to save file.\r") + description);
-}
-
 }  // namespace
 
 bool frmGraph::file_open(const QString& path)
@@ -43,7 +33,7 @@ bool frmGraph::file_open(const QString& path)
         const BusyCursor busy;
         QByteArray bytes;
         if (!read_file_bytes(path, bytes)) {
-            fault = unreadable_file_text(path);
+            fault = read_refusal(path);
         } else {
             // The whole file is read and checked before the window takes any of it.
             try {
@@ -55,7 +45,7 @@ bool frmGraph::file_open(const QString& path)
     }
     // The file's bytes are gone by now: a refused file of megabytes is not kept while its box is up.
     if (!fault.isEmpty()) {
-        open_failure(fault);
+        tell_open_failed(path, fault);
         return false;
     }
     s_.graph_title = f.title;
@@ -169,12 +159,12 @@ bool frmGraph::save_graph_file(const QString& path)
     try {
         bytes = graph_file_bytes(s_, window.height(), window.width(), graph_file_first_line());
     } catch (const RuntimeError& failure) {
-        save_failure(QString::fromStdString(failure.description()));
+        tell_save_failed(QString::fromStdString(failure.description()));
         return false;
     }
     QString reason;
     if (!save_file_atomically(path, bytes, reason)) {
-        save_failure(reason);
+        tell_save_failed(reason);
         return false;
     }
     s_.graph_path = path;
@@ -193,12 +183,12 @@ bool frmGraph::save_bitmap(const QString& path)
         buffer.open(QIODevice::WriteOnly);
         if (!picture.save(&buffer, "BMP")) throw RuntimeError(RuntimeError::kUserError, "The picture could not be stored.");
     } catch (const std::exception& failure) {
-        save_failure(QString::fromUtf8(failure.what()));
+        tell_save_failed(QString::fromUtf8(failure.what()));
         return false;
     }
     QString reason;
     if (!save_file_atomically(path, bytes, reason)) {
-        save_failure(reason);
+        tell_save_failed(reason);
         return false;
     }
     return true;

@@ -143,7 +143,7 @@ LeqProblemFile read_leq_file(const TextFileLines& lines)
     problem.title = reader.next();
     if (const std::optional<QString> refusal = title_line_refusal(problem.title)) throw LeqFileError(refusal->toStdString());
 
-    const QString count = reader.next();
+    const QString count = trim_blanks_and_tabs(reader.next());
     if (!is_numeric_text(count))
         throw LeqFileError("Line 2 does not give the number of equations.");
     const double equations = round_half_even(leading_number(count) + 1);

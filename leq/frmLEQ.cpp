@@ -589,7 +589,7 @@ void frmLEQ::leq_open(bool use_given_name, const QString& path)
     LeqProblemFile problem;
     const ProblemFileVerdict verdict =
         read_problem_lines(file, [&problem](const TextFileLines& lines) -> ProblemFileVerdict {
-            if (lines.size() >= 2 && !is_numeric_text(lines.at(1))) return {{}, true};
+            if (lines.size() >= 2 && !is_numeric_text(trim_blanks_and_tabs(lines.at(1)))) return {{}, true};
             try {
                 problem = read_leq_file(lines);
             } catch (const LeqFileError& failure) {

@@ -240,6 +240,7 @@ NleFileContent read_nle_file(const TextFileLines& lines)
         content.lower_text = lower.text;
         content.upper_text = upper.text;
         if (!implicit_rows.empty()) implicit_rows.front()->guess = number_text_with_blank((lower.value + upper.value) / 2);
+        if (content.ends_early.isEmpty() && last_line_value_cut(lines)) content.ends_early = cut_last_value_text();
         return content;
     }
 
@@ -260,7 +261,8 @@ NleFileContent read_nle_file(const TextFileLines& lines)
     const std::vector<int> targets = rows_of_value_lines(implicit_names, guess_names);
     for (qsizetype k = 0; k < guess_lines.size(); ++k)
         if (const int row = targets[static_cast<std::size_t>(k)]; row >= 0)
-            implicit_rows[static_cast<std::size_t>(row)]->guess = guess_lines[k].mid(guess_lines[k].indexOf(u'=') + 1);
+            implicit_rows[static_cast<std::size_t>(row)]->guess =
+                trim_blanks_and_tabs(guess_lines[k].mid(guess_lines[k].indexOf(u'=') + 1));
     // Every implicit row is followed by its guess line, or a single one by the range line: a file
     // that ends before them was cut short.
     const auto implicit_count = static_cast<qsizetype>(implicit_rows.size());
@@ -272,6 +274,8 @@ NleFileContent read_nle_file(const TextFileLines& lines)
                                        .arg(implicit_count);
     } else if (last_line_cut && i >= count) {
         content.ends_early = QStringLiteral("its last line breaks off before its \"=\"");
+    } else if (last_line_value_cut(lines)) {
+        content.ends_early = cut_last_value_text();
     }
     return content;
 }

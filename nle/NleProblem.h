@@ -99,17 +99,18 @@ struct NleFileContent {
     QString lower_text;  // what the bound boxes show
     QString upper_text;
     // Not empty when the file ends before the guesses (or the search range) of its implicit
-    // rows, or its last line breaks off before its "=" (every line a save writes below the title
-    // holds one): what it gives of them, as "it gives the initial guesses of 1 of its 2
-    // nonlinear equations".
+    // rows, its last line breaks off before its "=" (every line a save writes below the title
+    // holds one), or the file stops inside its last value (last_line_value_cut): what it gives of
+    // them, as "it gives the initial guesses of 1 of its 2 nonlinear equations".
     QString ends_early;
     // Not empty when the file is refused: a line longer than a row of a problem may be.
     QString fault;
 };
 
 // Reads the lines of a problem file (the first line the title). Lines that are empty or hold
-// only blanks are skipped; a line is split into equation and comment at its first "#". Only the
-// lines up to the last guess (or the range line) are looked at.
+// only blanks are skipped; a line is split into equation and comment at its first "#"; a guess
+// is read without the blanks and tabs around it. Only the lines up to the last guess (or the
+// range line) are taken.
 NleFileContent read_nle_file(const TextFileLines& lines);
 
 // ---- The listing put on the clipboard

@@ -106,10 +106,8 @@ QString no_equals_message()
 std::vector<OptGridRow> opt_problem_rows(const std::vector<OptGridRow>& grid_rows)
 {
     std::vector<OptGridRow> rows;
-    for (const OptGridRow& row : grid_rows) {
-        if (row.text.isEmpty()) break;
-        rows.push_back(row);
-    }
+    for (const OptGridRow& row : grid_rows)
+        if (!row.text.isEmpty()) rows.push_back(row);
     return rows;
 }
 
@@ -269,7 +267,6 @@ std::optional<QString> refuse_opt_equation(const QString& text, const std::vecto
     for (int row = 1; row <= static_cast<int>(grid_rows.size()); ++row) {
         if (row == edit_row) continue;
         const OptGridRow& other = grid_rows[static_cast<std::size_t>(row - 1)];
-        if (other.text.isEmpty()) break;
         if (compared_variable(strip_whitespace(other.text)) == candidate)
             return QStringLiteral("The variable <") + *candidate +
                    QStringLiteral("> has been already defined in equation ") + other.number + u'.';

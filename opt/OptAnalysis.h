@@ -17,8 +17,8 @@ struct OptGridRow {
     QString comment;
 };
 
-// The rows that make up the problem: from the first up to, not including, the first whose text
-// is empty.
+// The rows that make up the problem: every row whose text is not empty, in grid order. A row
+// emptied in the middle ends nothing: the rows below it are still shown, so they still count.
 std::vector<OptGridRow> opt_problem_rows(const std::vector<OptGridRow>& grid_rows);
 
 // A row whose text without blanks, CRs, LFs and tabs contains "(0)=" initialises a decision

@@ -15,6 +15,14 @@ QStringList opt_problem_file_lines(const QString& title, const QString& target, 
     return lines;
 }
 
+std::vector<OptGridRow> opt_rows_to_write(const std::vector<OptGridRow>& grid_rows)
+{
+    const auto last = std::find_if(grid_rows.rbegin(), grid_rows.rend(), [](const OptGridRow& row) {
+        return !row.text.isEmpty() || !row.comment.isEmpty();
+    });
+    return {grid_rows.begin(), last.base()};
+}
+
 std::optional<QString> opt_rows_not_writable(const std::vector<OptGridRow>& rows)
 {
     for (std::size_t i = 0; i < rows.size(); ++i)
@@ -64,6 +72,9 @@ bool read_opt_problem(const TextFileLines& lines, OptFileProblem& problem, QStri
         }
         problem.rows.push_back(row);
     }
+    // Every row a save writes ends in " #" and its comment: a last row without "#" has its value
+    // last, and the file may have stopped inside it.
+    if (!problem.rows.empty() && last_line_value_cut(lines)) problem.ends_early = cut_last_value_text();
     return true;
 }
 

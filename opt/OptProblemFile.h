@@ -24,6 +24,11 @@ inline constexpr int kMaxOptFileRows = 199;  // the grid's rows below its header
 // is written as a blank, so that every item stays on its own line; "#" is written as it is.
 QStringList opt_problem_file_lines(const QString& title, const QString& target, const std::vector<OptGridRow>& rows);
 
+// The grid rows a file keeps: every row up to the last whose text or comment is not empty, empty
+// ones between them included, so that the file reads back as the window showed it. grid_rows are
+// rows 1, 2, ... of the grid.
+std::vector<OptGridRow> opt_rows_to_write(const std::vector<OptGridRow>& grid_rows);
+
 // Why the rows cannot be written, or none when they can: a row text holding "#" (only a paste
 // brings one) would read back cut there, the rest taken for its comment. The rows are those of
 // grid rows 1, 2, ...
@@ -33,6 +38,9 @@ struct OptFileProblem {
     std::optional<QString> title;   // none for an empty file
     std::optional<QString> target;  // none for a file of one line
     std::vector<OptGridRow> rows;   // numbered "1", "2", ...
+    // Not empty when the file stops inside the value of its last row (last_value_cut): what
+    // tell_file_ends_early says of it.
+    QString ends_early;
 };
 
 // Reads a whole file's lines. A row line is split at its first "#": the row text before it,

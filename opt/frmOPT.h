@@ -33,8 +33,9 @@ class RuntimeError;
 // traffic light and the Solve command show whether it can be minimised.
 //
 // The grid has 200 rows (never more, never fewer) and 3 columns: the row number, the row text
-// and the comment. Cells are edited in place; the problem is the run of rows from row 1 to the
-// first whose text is empty.
+// and the comment. Cells are edited in place; the problem is every row whose text is not empty.
+// Rows are filled from the top, but a row emptied in the middle ends nothing: the rows below it
+// are analysed, solved and saved as the window shows them.
 class frmOPT : public ProblemWindow {
     Q_OBJECT
 
@@ -105,7 +106,7 @@ public:
     // ---- Operations
     void setup_grid();
     // Opens the in-cell editor on the current cell with text. Not on the header row, not in the
-    // row-number column, and not below a row whose text is empty.
+    // row-number column, and not below the row after the last row that holds a text.
     void start_cell_edit(const QString& text);
     // Checks and writes the editor's text (runs of blanks made single) into the cell under edit
     // and closes the editor; ok when a text that is not empty was written. A refused text keeps
@@ -206,6 +207,9 @@ private:
     void close_cell_editor();
     // Before typing on the grid opens the editor: the cell the typed text is for.
     void move_to_typing_cell();
+    // The row after the last row that holds a text (row 1 for an empty grid): the lowest a row
+    // may be typed into.
+    int row_after_problem() const;
     void paste_clipboard_text();
     // The light, the Solve button and the Solve menu item: green and offered, or red and not.
     void show_solvable(bool solvable);

@@ -58,16 +58,21 @@ void frmOPT::grdOPT_DblClick() { start_cell_edit(grdOPT->Text()); }
 
 void frmOPT::move_to_typing_cell()
 {
-    // Rows are filled from the top, so a row typed below an empty one goes to the first empty
-    // row; on a row number, the typing is for the row's text.
+    // Rows are filled from the top, so a row typed below the last one goes to the row after it;
+    // on a row number, the typing is for the row's text.
     int row = grdOPT->Row();
     int col = std::max(grdOPT->Col(), 1);
-    int first_empty = 1;
-    while (first_empty < kGridRows - 1 && !grdOPT->TextMatrix(first_empty, 1).isEmpty()) ++first_empty;
-    if (row > first_empty) row = first_empty;
+    row = std::min(row, row_after_problem());
     if (row < 1) return;
     if (row != grdOPT->Row()) grdOPT->setRow(row);
     if (col != grdOPT->Col()) grdOPT->setCol(col);
+}
+
+int frmOPT::row_after_problem() const
+{
+    int last = kGridRows - 1;
+    while (last >= 1 && grdOPT->TextMatrix(last, 1).isEmpty()) --last;
+    return std::min(last + 1, kGridRows - 1);
 }
 
 void frmOPT::grdOPT_MouseUp(int button, int /*shift*/, int x, int y)
@@ -81,8 +86,8 @@ void frmOPT::start_cell_edit(const QString& text)
     const int col = grdOPT->Col();
     // The row numbers are the window's own; Move down can leave the current cell on one.
     if (row < 1 || col < 1) return;
-    // Rows are filled from the top.
-    if (row >= 2 && grdOPT->TextMatrix(row - 1, 1).isEmpty()) return;
+    // Rows are filled from the top: any row of the problem (an emptied one too), or the one after.
+    if (row > row_after_problem()) return;
     // A hidden comments column cannot be edited blind.
     if (grdOPT->cellRect(row, col).isEmpty()) return;
     edit_row = row;

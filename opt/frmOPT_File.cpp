@@ -23,11 +23,6 @@ namespace kes {
 
 namespace {
 
-void open_failed(const QString& description)
-{
-    guide_message(QStringLiteral("Error while trying to open file (") + description + u')');
-}
-
 // True for a file of another window: a nonlinear, differential or linear equations problem, a
 // data table or a graph. Taken as an optimization problem, its first equation would become the
 // target and a Save would write it over in this window's layout, which its own window no longer
@@ -79,7 +74,7 @@ void frmOPT::opt_open(bool use_given_name, const QString& path)
             if (read_opt_problem(lines, problem, fault)) fault.clear();
             return {fault};
         });
-    if (!problem_file_taken(file_name, verdict, open_failed)) return;
+    if (!problem_file_taken(file_name, verdict, OpenFailureForm::Bracketed)) return;
 
     clean_grid();
     if (problem.title) problem_title_ = *problem.title;
@@ -91,10 +86,12 @@ void frmOPT::opt_open(bool use_given_name, const QString& path)
         grdOPT->setTextMatrix(row++, 2, read.comment);
     }
     problem_path_ = file_name;
-    problem_saved_ = true;
+    // A file cut short opens with what it holds, as a problem still to be saved.
+    problem_saved_ = problem.ends_early.isEmpty();
     update_status_panels();
     update_num_vars(false);
     add_recent_file(file_name);
+    if (!problem.ends_early.isEmpty()) tell_file_ends_early(file_name, problem.ends_early);
 }
 
 bool frmOPT::save_problem()
@@ -123,7 +120,7 @@ void frmOPT::save_problem_as()
 
 void frmOPT::write_problem_file(const QString& path)
 {
-    const std::vector<OptGridRow> rows = opt_problem_rows(grid_rows());
+    const std::vector<OptGridRow> rows = opt_rows_to_write(grid_rows());
     if (const std::optional<QString> reason = opt_rows_not_writable(rows)) {
         tell_save_failed(*reason);
         return;

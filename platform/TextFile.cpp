@@ -6,8 +6,13 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -25,7 +30,22 @@ char16_t windows_1252_char(unsigned char byte)
     return (byte >= 0x80 && byte <= 0x9F) ? high[byte - 0x80] : char16_t(byte);
 }
 
-TextDecoder::TextDecoder(QByteArray bytes) : bytes_(std::move(bytes)) {}
+std::optional<QStringConverter::Encoding> wide_text_encoding(QByteArrayView bytes)
+{
+    const std::optional<QStringConverter::Encoding> told = QStringConverter::encodingForData(bytes);
+    if (!told || *told == QStringConverter::Utf8) return std::nullopt;
+    return told;
+}
+
+QByteArray utf8_of_wide_text(const QByteArray& bytes)
+{
+    return wide_text_encoding(bytes) ? decode_text(bytes).toUtf8() : bytes;
+}
+
+TextDecoder::TextDecoder(QByteArray bytes) : bytes_(std::move(bytes))
+{
+    if (const std::optional<QStringConverter::Encoding> encoding = wide_text_encoding(bytes_)) wide_.emplace(*encoding);
+}
 
 bool TextDecoder::decode_some(qsizetype budget)
 {
@@ -34,6 +54,14 @@ bool TextDecoder::decode_some(qsizetype budget)
     const QByteArray& bytes = bytes_;
     const qsizetype size = bytes.size();
     qsizetype end = std::min(size, pos_ + std::max<qsizetype>(budget, 1));
+    if (wide_) {
+        // The decoder keeps a character cut by a slice's end for the next slice; its mark is
+        // dropped.
+        text_.reserve(size / 2);
+        text_ += (*wide_)(QByteArrayView(bytes).sliced(pos_, end - pos_));
+        pos_ = end;
+        return pos_ == size;
+    }
     if (windows_1252_) {
         text_.reserve(size);
         for (; pos_ < end; ++pos_) text_ += QChar(windows_1252_char(static_cast<unsigned char>(bytes[pos_])));
@@ -148,7 +176,7 @@ bool is_valid_utf8(QByteArrayView bytes)
     return true;
 }
 
-TextFileLines::TextFileLines(QByteArray bytes) : from_bytes_(true), bytes_(std::move(bytes))
+TextFileLines::TextFileLines(QByteArray bytes) : from_bytes_(true), bytes_(utf8_of_wide_text(bytes))
 {
     utf8_ = is_ascii(bytes_) || is_valid_utf8(bytes_);
     if (utf8_ && bytes_.startsWith("\xEF\xBB\xBF")) text_start_ = 3;  // a byte-order mark is no text
@@ -219,6 +247,16 @@ QString TextFileLines::at(qsizetype i) const
     QString text(line.size(), Qt::Uninitialized);
     for (qsizetype k = 0; k < line.size(); ++k) text[k] = QChar(windows_1252_char(static_cast<unsigned char>(line[k])));
     return text;
+}
+
+bool TextFileLines::last_line_ended() const
+{
+    return !from_bytes_ || ends_with_line_end(QByteArrayView(bytes_).sliced(text_start_));
+}
+
+bool ends_with_line_end(QByteArrayView bytes)
+{
+    return bytes.isEmpty() || bytes.back() == '\r' || bytes.back() == '\n';
 }
 
 QStringList TextFileLines::first(qsizetype count) const
@@ -324,6 +362,111 @@ bool read_file_head(const QString& given_path, qint64 max_bytes, QByteArray& byt
     return false;
 }
 
+namespace {
+
+QString system_words(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// stat() of a path as the file system names it; the errno of its failure, or 0.
+int stat_error(const QString& path, struct stat& status)
+{
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? 0 : errno;
+}
+
+// The folder on the way to the absolute path that may not be opened (searched): the last one
+// that can be looked at before a name in it cannot. Empty when there is none.
+QString folder_not_opened(const QString& absolute_path)
+{
+    QString reached = QStringLiteral("/");
+    for (const QString& part : absolute_path.split(u'/', Qt::SkipEmptyParts)) {
+        const QString next = reached.endsWith(u'/') ? reached + part : reached + u'/' + part;
+        struct stat status {};
+        if (const int error = stat_error(next, status)) return error == EACCES ? reached : QString();
+        reached = next;
+    }
+    return {};
+}
+
+// "you do not have permission to open the folder F", for a path behind a folder that may not
+// be opened.
+QString folder_permission_cause(const QString& file_system_path)
+{
+    const QString absolute = QFileInfo(file_system_path).absoluteFilePath();
+    QString folder = folder_not_opened(absolute);
+    if (folder.isEmpty()) folder = QFileInfo(absolute).absolutePath();
+    return QStringLiteral("you do not have permission to open the folder %1").arg(folder);
+}
+
+// The errno that keeps this user from writing at path (0 when nothing does): EACCES for want
+// of permission, EROFS on a disk that can only be read.
+int write_error(const QString& path)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+QString read_refusal(const QString& path)
+{
+    const QString native = file_system_path(path);
+    struct stat status {};
+    if (const int error = stat_error(native, status)) {
+        if (error == ENOENT || error == ENOTDIR) return QStringLiteral("File not found: ") + path;
+        const QString cause = error == EACCES ? folder_permission_cause(native) : system_words(error);
+        return QStringLiteral("The file %1 cannot be read: %2.").arg(path, cause);
+    }
+    if (S_ISDIR(status.st_mode)) return path + QStringLiteral(" is a folder, not a file.");
+    if (!S_ISREG(status.st_mode)) return path + QStringLiteral(" is not a file: it is a pipe, a socket or a device.");
+    const int descriptor = ::open(QFile::encodeName(native).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) {
+        const int error = errno;
+        const QString cause = error == EACCES || error == EPERM
+                                  ? QStringLiteral("you do not have permission to read it")
+                                  : system_words(error);
+        return QStringLiteral("The file %1 cannot be read: %2.").arg(path, cause);
+    }
+    ::close(descriptor);
+    return QStringLiteral("The file %1 cannot be read to its end.").arg(path);
+}
+
+bool nothing_at(const QString& path)
+{
+    struct stat status {};
+    const int error = path.isEmpty() ? ENOENT : stat_error(file_system_path(path), status);
+    return error == ENOENT || error == ENOTDIR;
+}
+
+QString write_refusal(const QString& path, int error_number, const QString& words)
+{
+    const QString native = file_system_path(path);
+    const QString folder = QFileInfo(QFileInfo(native).absoluteFilePath()).absolutePath();
+    const QString system_reason = !words.isEmpty() ? words : system_words(error_number);
+    const auto is = [error_number](std::initializer_list<int> errors) {
+        return std::find(errors.begin(), errors.end(), error_number) != errors.end();
+    };
+    const QString read_only_disk = QStringLiteral("the folder %1 is on a disk that can only be read").arg(folder);
+    struct stat status {};
+    const int folder_error = stat_error(folder, status);
+    const int folder_write_error = folder_error == 0 ? write_error(folder) : 0;
+    const int file_write_error = folder_error == 0 && QFileInfo::exists(native) ? write_error(native) : 0;
+    QString cause;
+    if (folder_error == ENOENT || folder_error == ENOTDIR)
+        cause = QStringLiteral("the folder %1 does not exist").arg(folder);
+    else if (folder_error == EACCES)
+        cause = folder_permission_cause(native);
+    else if (folder_write_error == EROFS || is({EROFS}))
+        cause = read_only_disk;
+    else if (folder_write_error == EACCES)
+        cause = QStringLiteral("you do not have permission to write in the folder %1").arg(folder);
+    else if (file_write_error == EACCES)
+        cause = QStringLiteral("you do not have permission to change the file");
+    else if (is({ENOSPC, EDQUOT}))
+        cause = QStringLiteral("the disk that holds the folder %1 is full").arg(folder);
+    else if (is({EFBIG}))
+        cause = QStringLiteral("it would be larger than the system lets a file be");
+    if (cause.isEmpty()) return QStringLiteral("The file %1 could not be saved: %2.").arg(path, system_reason);
+    return QStringLiteral("The file %1 could not be saved: %2 (%3).").arg(path, cause, system_reason);
+}
+
 bool read_text_file(const QString& path, QString& text)
 {
     text.clear();
@@ -336,11 +479,20 @@ bool read_text_file(const QString& path, QString& text)
 bool save_file_atomically(const QString& path, const QByteArray& bytes, QString& error)
 {
     QSaveFile file(file_system_path(path));
+    // Each step's errno is kept as it fails: the file's own error text does not always carry it
+    // (a write that fills the disk is an "Unknown error" there).
+    int error_number = 0;
+    const auto step = [&error_number](const auto& run) {
+        errno = 0;
+        const bool done = run();
+        if (!done) error_number = errno;
+        return done;
+    };
     // Unbuffered, so that a short write shows here rather than being lost in a flush.
-    const bool saved = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-                       file.write(bytes) == bytes.size() && file.commit();
+    const bool saved = step([&] { return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered); }) &&
+                       step([&] { return file.write(bytes) == bytes.size(); }) && step([&] { return file.commit(); });
     if (!saved) {
-        error = file.errorString();
+        error = write_refusal(path, error_number, error_number != 0 ? QString() : file.errorString());
         file.cancelWriting();
     }
     return saved;

@@ -3,19 +3,31 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 namespace kes {
 
 // Reading and saving the program's files. Text files are written as UTF-8, but older files are
-// 8-bit Windows-1252, and line ends may be CR LF, a lone CR or a lone LF.
+// 8-bit Windows-1252, a file saved by another program may be UTF-16 (or UTF-32) told by its
+// byte-order mark, and line ends may be CR LF, a lone CR or a lone LF.
 
-// The bytes as UTF-8 (a leading byte-order mark dropped) when they are all complete, valid UTF-8
-// (the end included), else as Windows-1252.
+// The bytes as the UTF-16 or UTF-32 their byte-order mark tells; else as UTF-8 (a leading
+// byte-order mark dropped) when they are all complete, valid UTF-8 (the end included), else as
+// Windows-1252.
 QString decode_text(const QByteArray& bytes);
+
+// The encoding a UTF-16 or UTF-32 byte-order mark at the start of the bytes tells; none for any
+// other start (UTF-8's own mark among them).
+std::optional<QStringConverter::Encoding> wide_text_encoding(QByteArrayView bytes);
+
+// The bytes of a text told by a UTF-16 or UTF-32 mark, as UTF-8 without the mark, for readers
+// that look at the bytes themselves; any other bytes as they are.
+QByteArray utf8_of_wide_text(const QByteArray& bytes);
 
 // True when every byte is ASCII: such bytes decode to the same text in either encoding, a
 // character a byte.
@@ -36,6 +48,7 @@ private:
     QByteArray bytes_;
     qsizetype pos_ = 0;
     bool windows_1252_ = false;
+    std::optional<QStringDecoder> wide_;  // for bytes a UTF-16 or UTF-32 mark tells
     QString text_;
 };
 
@@ -55,6 +68,9 @@ char16_t windows_1252_char(unsigned char byte);
 // The lines of text; CR LF, a lone CR and a lone LF each end a line. A line end at the very
 // end does not start another, empty line, so "a\r\nb\r\n" is two lines and "" none.
 QStringList split_lines(const QString& text);
+
+// True when the bytes end with a line end (CR or LF), or are empty.
+bool ends_with_line_end(QByteArrayView bytes);
 
 // True when the bytes are all complete, valid UTF-8 (the end included). Looked at a slice at a
 // time: a file of megabytes is not decoded whole for it.
@@ -80,6 +96,9 @@ public:
     QString value(qsizetype i) const { return i >= 0 && i < size() ? at(i) : QString(); }
     // The first count lines (fewer when the file has fewer).
     QStringList first(qsizetype count) const;
+    // True when the last line ends with a line end, as every line a save writes does (and for an
+    // empty file, or lines already split); false when the file stops inside its last line.
+    bool last_line_ended() const;
 
 private:
     // Where the line after the one starting at pos starts (bytes_.size() after the last).
@@ -116,6 +135,22 @@ void prefer_large_pages(void* data, qsizetype size);
 // resources, so it is given with "./" before it. Any other path is returned as it is.
 QString file_system_path(const QString& path);
 
+// Why the file at path cannot be read, in plain words that name it: "File not found: " and the
+// path when nothing is there; that it is a folder, or a pipe, socket or device; that the user
+// may not open the folder on its way (naming that folder) or may not read the file; else the
+// system's own words.
+QString read_refusal(const QString& path);
+
+// True when nothing at all is at path (no folder on the way keeps it from being looked at).
+bool nothing_at(const QString& path);
+
+// Why the file at path could not be written, in plain words that name it and, where that is the
+// cause, its folder: no such folder, no permission to write in it or to replace the file, a full
+// disk, a disk that can only be read, a file larger than the system allows. error_number is the
+// failure's errno (0 when unknown); the system's own words (by default those of error_number)
+// follow in brackets.
+QString write_refusal(const QString& path, int error_number, const QString& system_words = {});
+
 // The whole file at path, decoded. False, with text left empty, when it cannot be read.
 bool read_text_file(const QString& path, QString& text);
 
@@ -129,7 +164,7 @@ bool read_file_head(const QString& path, qint64 max_bytes, QByteArray& bytes);
 
 // Writes bytes to a temporary file beside path and renames it over path only when everything
 // was written, so a failed save leaves any earlier file as it was. False on failure, with error
-// saying why; the folder must exist.
+// saying why (write_refusal); the folder must exist.
 bool save_file_atomically(const QString& path, const QByteArray& bytes, QString& error);
 
 }  // namespace kes

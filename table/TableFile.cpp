@@ -1,6 +1,7 @@
 #include "table/TableFile.h"
 
 #include "app/basGeneral_Lib.h"
+#include "app/ProblemFiles.h"
 #include "app/basMain_Kes.h"
 #include "expr/RuntimeError.h"
 #include "platform/Grid.h"
@@ -149,7 +150,9 @@ TableFileRead read_table_file(const QByteArray& bytes, TableFileContent& content
         return TableFileRead::Failed;
     }
     try {
-        if (!is_table_size_line(text_of(size))) return TableFileRead::NotATable;
+        // A report, whatever its second line, is the report window's.
+        if (report_kind_of(text_of(title)) != DocumentKind::Unknown || !is_table_size_line(text_of(size)))
+            return TableFileRead::NotATable;
     } catch (const RuntimeError& failure) {
         fault = QString::fromStdString(failure.description());
         return TableFileRead::Failed;
@@ -228,6 +231,7 @@ TableFileRead read_table_file(const QByteArray& bytes, TableFileContent& content
     QByteArrayView line;
     bool starred = false;
     int last_width = 0;
+    QByteArrayView last_data_line;
     int long_text_row = 0;
     int long_text_col = 0;
     while (lines.next(line)) {
@@ -279,6 +283,7 @@ TableFileRead read_table_file(const QByteArray& bytes, TableFileContent& content
         });
         content.widest_line = std::max(content.widest_line, width);
         last_width = width;
+        last_data_line = line;
         if (long_text_row > 0) break;
     }
     if (long_text_row > 0) {
@@ -290,10 +295,14 @@ TableFileRead read_table_file(const QByteArray& bytes, TableFileContent& content
         return TableFileRead::Failed;
     }
     for (GridColumnTexts& column : content.columns) column.squeeze();
+    bool guesses_last = false;
     if (starred && lines.next(line)) {
         content.has_model_part = true;
         content.model = text_of(line);
-        if (lines.next(line)) content.guesses = text_of(line);
+        if (lines.next(line)) {
+            content.guesses = text_of(line);
+            guesses_last = lines.rest().isEmpty();
+        }
     }
     for (const std::optional<QString>* text : {&content.model, &content.guesses}) {
         if (text->has_value() && (*text)->size() > kMaxTableText) {
@@ -313,10 +322,18 @@ TableFileRead read_table_file(const QByteArray& bytes, TableFileContent& content
         content = {};
         return TableFileRead::Failed;
     }
-    // Every save writes each row's fields up to the last column, the "*" line after the data and
-    // "=" in each guess: a file without them was cut short.
-    const bool guess_cut = content.guesses && !content.guesses->isEmpty() &&
-                           !content.guesses->section(u'\t', -1).contains(u'=');
+    // Every save writes each row's fields up to the last column and "=" in each guess: a file
+    // without them was cut short. So was one whose last line, a data row or the guesses, stops
+    // inside its last value. A file without the "*" line and the model part is whole when its
+    // rows are whole: the data end at the end of the file as they end at "*".
+    const QString last_guess = content.guesses ? content.guesses->section(u'\t', -1) : QString();
+    const bool guess_cut = content.guesses && !content.guesses->isEmpty() && !last_guess.contains(u'=');
+    const bool ended = ends_with_line_end(utf8);
+    bool value_cut = false;
+    if (!starred && content.rows() > 0)
+        value_cut = last_value_cut(ended, text_of(last_data_line.sliced(last_data_line.lastIndexOf('\t') + 1)));
+    else if (guesses_last && last_guess.contains(u'='))
+        value_cut = last_value_cut(ended, last_guess.mid(last_guess.indexOf(u'=') + 1));
     if (content.rows() < content.declared_rows) {
         content.ends_early = QStringLiteral("it holds %1 of the %2 rows its second line gives")
                                  .arg(content.rows())
@@ -325,8 +342,8 @@ TableFileRead read_table_file(const QByteArray& bytes, TableFileContent& content
         content.ends_early = QStringLiteral("its last row holds %1 of the %2 fields of its header")
                                  .arg(last_width)
                                  .arg(content.names.size());
-    } else if (!starred) {
-        content.ends_early = QStringLiteral("it stops before the \"*\" line that ends the data");
+    } else if (value_cut) {
+        content.ends_early = cut_last_value_text();
     } else if (guess_cut) {
         content.ends_early = QStringLiteral("its last guess has no \"=\"");
     }

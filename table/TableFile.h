@@ -58,8 +58,9 @@ struct TableFileContent {
     // The rows the size line gives: a file with fewer data lines was cut short.
     double declared_rows = 0;
     // Not empty when the file was cut short: what it holds, as "it holds 2 of the 5 rows its
-    // second line gives". Every save writes every row's fields, the "*" line after the data and
-    // "=" in each guess; a file without them ended early.
+    // second line gives". Every save writes every row's fields and "=" in each guess, and ends
+    // its last line; a file with fewer rows, a last row short of fields, a guess without "=" or a
+    // last line that stops inside its value (last_value_cut) ended early.
     QString ends_early;
 };
 
@@ -79,7 +80,8 @@ enum class TableFileRead {
 
 // Reads a whole file's bytes, decoded as every text file is (UTF-8, else Windows-1252); line ends
 // CR LF, a lone CR or a lone LF. A file of fewer than three lines fails; a longer one is a table
-// file when its second line passes is_table_size_line, and fails then with a size line whose
+// file when its second line passes is_table_size_line and its first line is no report's
+// (report_kind_of), and fails then with a size line whose
 // numbers overflow, a header or a cell text longer than kMaxTableText, a header naming more
 // columns than the size line and the data lines give room for, or when the table would exceed
 // kMaxTableCells cells. Nothing is kept on failure.

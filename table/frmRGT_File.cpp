@@ -28,11 +28,6 @@ namespace {
 const QString kTableFilter = QStringLiteral("Kestrane table files (*.kes)|*.kes|All files (*.*)|*.*");
 const QString kNotSavedQuestion = QStringLiteral("Data table not saved. Do you wish to save it now ?");
 
-void open_failed(const QString& description)
-{
-    guide_message(QStringLiteral("Error while trying to open file (") + description + u')');
-}
-
 }  // namespace
 
 void frmRGT::mnuFile_Click()
@@ -107,7 +102,7 @@ void frmRGT::file_open(bool use_given_name, const QString& path)
         QByteArray bytes;
         if (!read_file_bytes(file_name, bytes)) {
             // A folder, or a file this user may not read, is there: only a missing one is not found.
-            fault = unreadable_file_text(file_name);
+            fault = read_refusal(file_name);
         } else {
             // A formula column's values take this window's digits as they are read.
             read = read_table_file(bytes, content, fault, calc_num_digits_);
@@ -126,7 +121,7 @@ void frmRGT::file_open(bool use_given_name, const QString& path)
         open_file(file_name);  // another kind of document: its own window takes it
         return;
     case TableFileRead::Failed:
-        open_failed(fault);
+        tell_open_failed(file_name, fault, OpenFailureForm::Bracketed);
         return;
     }
 
@@ -230,7 +225,7 @@ void frmRGT::write_table_file(const QString& path)
         extras.guesses << grdNlrGuess->TextMatrix(r, 0) + u'=' + grdNlrGuess->TextMatrix(r, 1);
     QString error;
     if (!save_file_atomically(path, table_file_bytes(*grdMain, col_transpose_functions_, extras), error)) {
-        guide_message(QStringLiteral("Error while trying to save file.") + u'\r' + error);
+        tell_save_failed(error);
         return;
     }
     table_title_ = extras.title;

@@ -5,6 +5,8 @@
 
 #include <QStatusBar>
 
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace {
 
 using kes::DocumentKind;
@@ -19,7 +21,10 @@ QString format_message(const QString& path)
     return "The file format of " + path + " does not match any of the Kestrane input files format.";
 }
 
-QString unreadable_message(const QString& path) { return "The file " + path + " is unreadable to KESTRANE."; }
+QString too_short_message(const QString& path)
+{
+    return "The file " + path + " is too short to be a Kestrane document: a problem file has at least three lines.";
+}
 
 QString folder_message(const QString& path) { return path + " is a folder, not a file."; }
 
@@ -69,7 +74,7 @@ TEST_F(OpenFileTest, EachDocumentGoesToTheWindowOfItsKindOrToItsMessage)
         {"one_line.rtf", "frmSolution", nullptr},
         {"report.txt", "frmSolution", nullptr},
         {"unknown.kes", nullptr, format_message},
-        {"two_lines.kes", nullptr, unreadable_message},
+        {"two_lines.kes", nullptr, too_short_message},
         {"optimization.kes", nullptr, optimization_message},
         {"optimization_no_rows.kes", nullptr, optimization_message},
         {"missing.kes", nullptr, nullptr},
@@ -209,13 +214,14 @@ TEST_F(OpenFileTest, AReportTooLargeToShowIsRefusedWithItsSize)
     EXPECT_EQ(message_texts().size(), 1);
 }
 
-TEST_F(OpenFileTest, AFailingLoaderLeavesItsWindowAndSaysTheFileIsUnreadable)
+TEST_F(OpenFileTest, AFailingLoaderLeavesItsWindowAndSaysWhatFailed)
 {
     kes::WindowKindEntry failing = *kes::window_kind_entry(WindowKind::DEQ);
     failing.load = [](QWidget*, const QString&) { throw kes::RuntimeError(13, "Type mismatch"); };
     kes::register_window_kind(WindowKind::DEQ, failing);
     open_file(fixture("differential.kes"));
-    EXPECT_EQ(message_texts(), QStringList{unreadable_message(fixture("differential.kes"))});
+    EXPECT_EQ(message_texts(),
+              QStringList{"The file " + fixture("differential.kes") + " could not be opened: Type mismatch"});
     EXPECT_EQ(children<doubles::frmDEQ>(*main_window).size(), 1);
 }
 
@@ -268,7 +274,12 @@ TEST(RecogniseDocument, ByExtensionFirstLineAndSecondLine)
         // The extension is the file name's own, in any letter case.
         {"/d/a.kgf.bak", problem, DocumentKind::Nonlinear},
         {"/my.dir/g.kgf", one_line, DocumentKind::Graph},
-        {"/my.dir/g", one_line, DocumentKind::Unreadable},
+        {"/my.dir/g", {"T", "10 5"}, DocumentKind::Unreadable},
+        // A report named otherwise is told by its first line.
+        {"/my.dir/g", one_line, DocumentKind::RichTextReport},
+        {"/d/r.kes", {"KESTRANE Results", "Pair 03-07-2024", "", "x = 2"}, DocumentKind::PlainTextReport},
+        {"/d/r.kes", {"KESTRANE Results", "10 5", ""}, DocumentKind::PlainTextReport},
+        {"/d/r.kes", {"KESTRANE Results |KESVER05_1", "f(x) = x", "x(0)=1"}, DocumentKind::Nonlinear},
         {"/d/G.KGF", {}, DocumentKind::Graph},
         {"/d/REPORT.RTF", one_line, DocumentKind::RichTextReport},
         {"/d/notes.Txt", {}, DocumentKind::PlainTextReport},
@@ -281,6 +292,7 @@ TEST(RecogniseDocument, ByExtensionFirstLineAndSecondLine)
         {"/d/p.kes", {"T", "d(y)/d(t) = -y", ""}, DocumentKind::Differential},
         {"/d/p.kes", {"T", "d(y)", ""}, DocumentKind::Differential},
         {"/d/p.kes", {"T", " 3 ", ""}, DocumentKind::Linear},
+        {"/d/p.kes", {"T", "\t3 \t", ""}, DocumentKind::Linear},
         {"/d/p.kes", {"T", "-1.5E+2", ""}, DocumentKind::Linear},
         {"/d/p.kes", {"T", "10 5", ""}, DocumentKind::DataTable},
         {"/d/p.kes", {"T", "0 5", ""}, DocumentKind::Unknown},

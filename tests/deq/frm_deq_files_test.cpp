@@ -155,8 +155,11 @@ TEST_F(FrmDeqFiles, AFileThatFailsLeavesTheWindowAsItWas)
         dialogs.messages.clear();
         w->open_deq(true, path);
         ASSERT_EQ(dialogs.messages.size(), 1u) << c.what;
-        EXPECT_TRUE(dialogs.messages[0].text.startsWith("Error while trying to open file.\r")) << c.what;
-        EXPECT_GT(dialogs.messages[0].text.size(), QString("Error while trying to open file.\r").size()) << c.what;
+        // The refusal names the file, in its head or in what it says.
+        const QString& told = dialogs.messages[0].text;
+        EXPECT_TRUE(told.startsWith("Error while trying to open file " + path + ".\r") ||
+                    (told.startsWith("Error while trying to open file.\r") && told.contains(path)))
+            << c.what << ": " << told.toStdString();
         EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Critical);
         EXPECT_EQ(w->problem_path(), own) << c.what;
         EXPECT_EQ(w->problem_title(), "Tank") << c.what;
@@ -200,6 +203,46 @@ TEST_F(FrmDeqFiles, AShortFileLeavesTheMissingBoxesEmpty)
     EXPECT_EQ(w->txtInitVal->text(), "");
     EXPECT_EQ(w->txtFinalVal->text(), "");
     EXPECT_EQ(w->grdDiffEq->TextMatrix(1, 2), "");
+}
+
+// A file that stops inside its final time (without the line end every save writes) opens with
+// what it holds, unsaved, and says so; a whole file, one without that line end or with blanks
+// and tabs around its numbers among them, opens quietly and saved.
+TEST_F(FrmDeqFiles, OnlyAFileCutInsideItsLastNumberIsToldAsCut)
+{
+    const QByteArray head = "Decay |KESVER05_0\r\nd(y)/d(t) = -y #\r\n";
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool cut;
+        QString initial, final_time, y0;
+    } cases[] = {
+        {"whole", head + "t(0)=0\r\ny(0)=1\r\nt(f)=10\r\n", false, "0", "10", "1"},
+        {"whole without the last line end", head + "t(0)=0\r\ny(0)=1\r\nt(f)=10", false, "0", "10", "1"},
+        {"blanks and tabs around the numbers", head + "t(0)= 0\t\r\ny(0)=\t1 \r\nt(f)=10   \r\n", false, "0", "10", "1"},
+        {"cut before the final time", head + "t(0)=0\r\ny(0)=1\r\nt(f)=", true, "0", "", "1"},
+        {"cut after the point of the final time", head + "t(0)=0\r\ny(0)=1\r\nt(f)=1.", true, "0", "1.", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kes::frmDEQ* w = new_window();
+        const QString path = write_temp_file("cut.kes", c.bytes);
+        dialogs.messages.clear();
+        dialogs.open_answers = {ScriptedDialogs::chosen(path)};
+        w->mnuFileItem_Click(0);  // File > Open
+        EXPECT_EQ(message_texts(), c.cut ? QStringList{"The file cut.kes ends early: its last line breaks off inside "
+                                                       "its value. What it holds is shown, and the problem is marked "
+                                                       "unsaved."}
+                                         : QStringList());
+        EXPECT_EQ(w->problem_saved(), !c.cut);
+        EXPECT_EQ(w->txtInitVal->text(), c.initial);
+        EXPECT_EQ(w->txtFinalVal->text(), c.final_time);
+        EXPECT_EQ(w->grdDiffEq->TextMatrix(1, 2), c.y0);
+        if (!c.cut) {
+            EXPECT_EQ(w->traffic_light(), "traffic_green");
+        }
+        delete w;
+    }
 }
 
 TEST_F(FrmDeqFiles, AFailedSaveKeepsTheOldFileAndTheUnsavedState)

@@ -373,8 +373,9 @@ TEST_F(GraphStartUp, DamagedFileIsToldAndChangesNothing)
     kes::frmGraph* fresh = kes::show_new_graph_window();
     fresh->file_open(path);
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, "Error while trying to open file.\rLine 49 (the values of curve 1): a number "
-                                        "within the range of numbers was expected, not \"oops\".");
+    EXPECT_EQ(dialogs.messages[0].text, "Error while trying to open file " + path +
+                                            ".\rLine 49 (the values of curve 1): a number within the range of numbers "
+                                            "was expected, not \"oops\".");
     EXPECT_EQ(dialogs.messages[0].title, "Kestrane Guide");
     EXPECT_EQ(fresh->state().n_curves, 0);
     EXPECT_TRUE(fresh->state().graph_path.isEmpty());
@@ -404,7 +405,7 @@ TEST_F(GraphStartUp, AFileThatCannotBeReadSaysWhatIsWrongAndLeavesNoWindow)
         const char* what;
         int line;          // 1-based line to replace, or 0 to keep only the first three lines
         QString text;      // its new text
-        const char* why;   // after "Error while trying to open file.\r"
+        const char* why;   // after "Error while trying to open file ", the path, "." and a line break
         const char* lower_bound = nullptr;  // when given, the text of the line before, an axis's lower bound
     } cases[] = {
         {"equal bounds of the y axis", 24, " 2 ",
@@ -464,7 +465,7 @@ TEST_F(GraphStartUp, AFileThatCannotBeReadSaysWhatIsWrongAndLeavesNoWindow)
         kes::open_file(path);
         settle();
         EXPECT_EQ(graphs().size(), 1) << c.what << ": only the graph made for the good file";
-        EXPECT_EQ(message_texts(), QStringList{QStringLiteral("Error while trying to open file.\r") + c.why})
+        EXPECT_EQ(message_texts(), QStringList{"Error while trying to open file " + path + ".\r" + c.why})
             << c.what << ": " << message_texts().join(u'|').toStdString();
     }
 
@@ -472,11 +473,12 @@ TEST_F(GraphStartUp, AFileThatCannotBeReadSaysWhatIsWrongAndLeavesNoWindow)
     kes::frmGraph* fresh = kes::show_new_graph_window();
     const QString folder = temp_path("folder.kgf");
     ASSERT_TRUE(QDir().mkpath(folder));
-    for (const auto& [path, why] : {std::pair{folder, "The file cannot be read: "},
-                                    std::pair{temp_path("gone.kgf"), "File not found: "}}) {
+    const QString gone = temp_path("gone.kgf");
+    for (const auto& [path, why] :
+         {std::pair{folder, folder + " is a folder, not a file."}, std::pair{gone, "File not found: " + gone}}) {
         dialogs.messages.clear();
         EXPECT_FALSE(fresh->file_open(path));
-        EXPECT_EQ(message_texts(), QStringList{QStringLiteral("Error while trying to open file.\r") + why + path});
+        EXPECT_EQ(message_texts(), QStringList{QStringLiteral("Error while trying to open file.\r") + why});
     }
 }
 

@@ -3,6 +3,7 @@
 #include "expr/RuntimeError.h"
 #include "graph/GraphFile.h"
 
+#include <QStringEncoder>
 #include <QStringList>
 
 #include <cmath>
@@ -154,6 +155,46 @@ TEST(GraphFile, OlderNumberFormsRead)
     EXPECT_EQ(f.data(1, 2), 1e-5);
     EXPECT_EQ(f.data(1, 3), -0.25);
     EXPECT_EQ(f.y_min, -1.5e20);
+}
+
+// A hand-edited file may have blanks or tabs around any number or flag: each reads as without them.
+TEST(GraphFile, BlanksAndTabsAroundNumbersAndFlagsAreRead)
+{
+    QStringList lines = file_lines(small_graph());
+    lines[7] = "10   ";                    // axis ticks
+    lines[8] = "\t2\t";                    // border width
+    lines[22] = " \t-1 ";                  // y axis from
+    lines[31] = "6\t";                     // axis font size
+    lines[40] = "\tTrue ";                 // x zoom
+    lines[47] = "0 ,\t0.5\t, 1";           // the x values
+    lines[51] = " True\t,False ";          // visibility flags
+    const kes::GraphFileContents f = kes::read_graph_file((lines.join("\r\n") + "\r\n").toUtf8());
+    EXPECT_EQ(f.axis_ticks, 10);
+    EXPECT_EQ(f.border_width, 2);
+    EXPECT_EQ(f.y_min, -1);
+    EXPECT_EQ(f.axis_font.size, 6);
+    EXPECT_TRUE(f.x_zoom);
+    EXPECT_EQ(f.data(1, 2), 0.5);
+    EXPECT_EQ(f.data(1, 3), 1);
+    EXPECT_TRUE(f.visible[1]);
+    EXPECT_FALSE(f.visible[2]);
+}
+
+// A graph file saved as UTF-16 by another program (told by its byte-order mark) reads as its
+// UTF-8 twin.
+TEST(GraphFile, AFileInUtf16ReadsAsItsUtf8Twin)
+{
+    kes::GraphState s = small_graph();
+    s.graph_title = QStringLiteral("\u0394p over time");
+    const QByteArray utf8 = kes::graph_file_bytes(s, 6000, 9000, kFirstLine);
+    QStringEncoder encode(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const kes::GraphFileContents wide = kes::read_graph_file(encode(QString::fromUtf8(utf8)));
+    const kes::GraphFileContents narrow = kes::read_graph_file(utf8);
+    EXPECT_EQ(wide.title, s.graph_title);
+    EXPECT_EQ(wide.n_points, narrow.n_points);
+    for (int col = 1; col <= 3; ++col)
+        for (int p = 1; p <= 3; ++p) EXPECT_EQ(wide.data(col, p), narrow.data(col, p));
+    EXPECT_EQ(wide.names, narrow.names);
 }
 
 TEST(GraphFile, NamesAndExpressionsHoldingCommasComeBack)

@@ -150,6 +150,8 @@ TEST_F(LeqFile, LoadingReadsNumbersInTheirGeneralForm)
          "6\t7\t8\t9\t10\t\r\r\n",
          "Five", "x1|x2|x3|x4|x5|beta", "1|2|3|4|5|6/2|0|0|0|0|7/3|0|0|0|0|8/4|0|0|0|0|9/5|0|0|0|0|10"},
         {"1.5 rounds half to even", "Two\n1.5\n1\t2\t\n3\t4\t\n5\t6\t\n", "Two", "x1|x2|beta", "1|2|5/3|4|6"},
+        {"blanks and tabs around the number of equations", "Two\r\n\t1 \t\r\n1\t2\t\r\n3\t4\t\r\n5\t6\t\r\r\n",
+         "Two", "x1|x2|beta", "1|2|5/3|4|6"},
         {"lone line ends, and fields after the n-th are ignored", "Two\r1\r1\t2\t9\t\r3\t4\t\r5\t6\t9\r", "Two",
          "x1|x2|beta", "1|2|5/3|4|6"},
     };
@@ -206,10 +208,11 @@ TEST_F(LeqFile, ADamagedFileIsToldAndChangesNothing)
         const QString before = cells(*leq);
         dialogs.messages.clear();
         dialogs.message_answers.push_back(MsgResult::No);  // do not save the change
-        leq->leq_open(true, write_temp_file("bad.kes", c.file));
+        const QString bad = write_temp_file("bad.kes", c.file);
+        leq->leq_open(true, bad);
         ASSERT_EQ(message_texts(),
                   (QStringList{"Problem not saved. Do you wish to save it now ?",
-                               QStringLiteral("Error while trying to open file.\r") + c.reason}))
+                               "Error while trying to open file " + bad + ".\r" + c.reason}))
             << c.what;
         EXPECT_EQ(dialogs.messages.back().icon, kes::MsgIcon::Critical);
         EXPECT_EQ(leq->problem_title(), "T") << c.what;

@@ -188,6 +188,55 @@ TEST_F(NleFileTest, FilesThatAreNoProblemLeaveTheWindowAsItWas)
               QStringList{"The file format of " + looping + " does not match any of the Kestrane input files format."});
 }
 
+// A file that stops inside its last number (without the line end every save writes) opens with
+// what it holds, unsaved, and says so; a whole file, one a hand or a script wrote without that
+// line end or with blanks and tabs around its numbers among them, opens quietly and saved.
+TEST_F(NleFileTest, OnlyAFileCutInsideItsLastNumberIsToldAsCut)
+{
+    const QByteArray range = "Volume |KESVER05_0\r\nf(V) = V^2 - 0.01 #\r\n";
+    const QByteArray pair = "Pair |KESVER05_0\r\nf(x) = x - y #\r\nf(y) = y - 2 #\r\nx(0)=1\r\n";
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool cut;
+        QString lower, upper;  // the bound boxes; not looked at when empty
+        QString guess2;        // row 2's guess; not looked at when empty
+    } cases[] = {
+        {"a whole range", range + "V(min)=0, V(max)=0.1\r\n", false, "0", "0.1", ""},
+        {"a whole range without the last line end", range + "V(min)=0, V(max)=0.1", false, "0", "0.1", ""},
+        {"blanks and tabs around the bounds", range + "V(min)= 0\t, V(max)=0.1   \r\n", false, "0", "0.1", ""},
+        {"cut after the point of the upper bound", range + "V(min)=0, V(max)=0.", true, "0", "0", ""},
+        {"cut before the upper bound", range + "V(min)=0, V(max)=", true, "0", "0", ""},
+        {"whole guesses without the last line end", pair + "y(0)=2", false, "", "", "2"},
+        {"blanks and tabs around a guess", pair + "y(0)=\t2 \r\n", false, "", "", "2"},
+        {"cut after the sign of a guess", pair + "y(0)=-", true, "", "", "-"},
+        {"cut in the exponent of a guess", pair + "y(0)=2E", true, "", "", "2E"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = write_temp_file("cut.kes", c.bytes);
+        window->set_problem_saved(true);
+        dialogs.messages.clear();
+        dialogs.open_answers = {ScriptedDialogs::chosen(path)};
+        window->mnuFileItem_Click(0);  // File > Open
+        EXPECT_EQ(message_texts(), c.cut ? QStringList{"The file cut.kes ends early: its last line breaks off inside "
+                                                       "its value. What it holds is shown, and the problem is marked "
+                                                       "unsaved."}
+                                         : QStringList());
+        EXPECT_EQ(window->problem_saved(), !c.cut);
+        if (!c.lower.isEmpty()) {
+            EXPECT_EQ(window->txtnle_min_ini_guess->text(), c.lower);
+            EXPECT_EQ(window->txtnle_max_ini_guess->text(), c.upper);
+        }
+        if (!c.guess2.isEmpty()) {
+            EXPECT_EQ(row(2).guess, c.guess2);
+        }
+        if (!c.cut) {
+            EXPECT_EQ(window->traffic_light(), "traffic_green");
+        }
+    }
+}
+
 TEST_F(NleFileTest, AnUnsavedProblemIsAskedAboutBeforeOpening)
 {
     const QString path = write_temp_file("t.kes", kSystem);

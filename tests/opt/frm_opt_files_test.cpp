@@ -117,6 +117,112 @@ TEST_F(FrmOptFiles, TheCellEditorsTextIsSavedWhileTheEditorIsStillOpen)
     EXPECT_EQ(w->grdOPT->TextMatrix(7, 1), "u(0) = 3");
 }
 
+// A row emptied in the middle of the problem ends nothing: the rows below it stay part of the
+// problem, which the window analyses, Save writes and Open reads back as the window showed it.
+TEST_F(FrmOptFiles, SaveWritesEveryRowTheWindowShowsAfterOneIsEmptied)
+{
+    const QString path = write_temp_file("sample.kes", kSampleFile);
+    kes::frmOPT* w = new_window();
+    w->opt_open(true, path);
+    w->grdOPT->setTextMatrix(3, 2, "start high");
+
+    // Row 2 ("x(0) = 2") emptied with the cell editor, as the user does it.
+    select(*w, 2, 1);
+    w->grdOPT->setFocus();
+    kes::test::press_key(w->grdOPT->focusProxy(), Qt::Key_F4);
+    ASSERT_TRUE(w->editing());
+    kes::test::press_key(w->txtGridCell, Qt::Key_Home, Qt::ShiftModifier);
+    kes::test::press_key(w->txtGridCell, Qt::Key_Backspace, Qt::NoModifier, "\b");
+    kes::test::press_key(w->txtGridCell, Qt::Key_Return, Qt::NoModifier, "\r");
+    ASSERT_FALSE(w->editing());
+    ASSERT_TRUE(w->grdOPT->TextMatrix(2, 1).isEmpty());
+    // The rows below the emptied one are still analysed: y and z are given initial values.
+    const QString analysed = w->variables_summary();
+    EXPECT_EQ(w->stbOPT_panel(1), "Initialized Target Variables: 2 ");
+
+    kes::test::press_key(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier, "\x13");
+    EXPECT_EQ(file_bytes(path), "Sample problem 1\r\n"
+                                "(x-1.124)^2 + (y-2.033)^2 + (z+3.40192)^2 - h\r\n"
+                                "h = 3012.5 #\r\n"
+                                " #\r\n"
+                                "y(0) = 32 #start high\r\n"
+                                "z(0) = -12 #\r\n");
+    EXPECT_TRUE(w->problem_saved());
+
+    kes::frmOPT* reopened = new_window();
+    reopened->opt_open(true, path);
+    for (int row = 1; row <= 5; ++row)
+        EXPECT_EQ(row_texts(*reopened, row).mid(1), row_texts(*w, row).mid(1)) << "row " << row;
+    EXPECT_EQ(reopened->variables_summary(), analysed);
+    EXPECT_EQ(reopened->traffic_light(), w->traffic_light());
+
+    // Nothing the window shows is missing from its file, so closing it has nothing to ask.
+    dialogs.messages.clear();
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// The rows below an emptied one can be edited and typed into as any other; typing far below the
+// last row still goes to the row after it.
+TEST_F(FrmOptFiles, RowsBelowAnEmptiedRowStayEditable)
+{
+    kes::frmOPT* w = window_with("x + y", {{"x(0) = 1"}, {""}, {"y(0) = 2"}});
+    select(*w, 3, 1);
+    w->grdOPT_DblClick();
+    EXPECT_TRUE(w->editing());
+    EXPECT_EQ(w->txtGridCell->text(), "y(0) = 2");
+    bool ok = false;
+    w->end_cell_edit(ok);
+
+    select(*w, 2, 1);
+    w->grdOPT_DblClick();
+    EXPECT_TRUE(w->editing()) << "the emptied row can be filled again";
+    w->end_cell_edit(ok);
+
+    select(*w, 9, 1);
+    w->grdOPT->setFocus();
+    type(w->grdOPT->focusProxy(), "z");
+    ASSERT_TRUE(w->editing());
+    EXPECT_EQ(w->grdOPT->Row(), 4);
+    EXPECT_EQ(w->txtGridCell->text(), "z");
+}
+
+// Every row a save writes ends in " #" and a line end: a file that stops inside the value of its
+// last row opens with what it holds, unsaved, and says so. One written by hand without them, its
+// values whole, opens quietly and saved.
+TEST_F(FrmOptFiles, OnlyAFileCutInsideItsLastNumberIsToldAsCut)
+{
+    const QByteArray head = "Bowl\r\n(x-1)^2 + (y-2)^2\r\nx(0) = 2 #\r\n";
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool cut;
+    } cases[] = {
+        {"whole", head + "y(0) = -12 #\r\n", false},
+        {"by hand, without hash and last line end", head + "y(0) = -12", false},
+        {"with a comment, its own end unknown", head + "y(0) = -12 #sta", false},
+        {"cut after the sign", head + "y(0) = -", true},
+        {"cut before the value", head + "y(0) = ", true},
+        {"cut after the point", head + "y(0) = 1.", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kes::frmOPT* w = new_window();
+        const QString path = write_temp_file("cut.kes", c.bytes);
+        dialogs.messages.clear();
+        dialogs.open_answers = {ScriptedDialogs::chosen(path)};
+        w->mnuFileItem_Click(0);  // File > Open
+        QStringList messages;
+        for (const auto& m : dialogs.messages) messages << m.text;
+        EXPECT_EQ(messages, c.cut ? QStringList{"The file cut.kes ends early: its last line breaks off inside its "
+                                                "value. What it holds is shown, and the problem is marked unsaved."}
+                                  : QStringList());
+        EXPECT_EQ(w->problem_saved(), !c.cut);
+        EXPECT_EQ(w->grdOPT->TextMatrix(2, 1).left(7), c.bytes.mid(head.size(), 7));
+        delete w;
+    }
+}
+
 TEST_F(FrmOptFiles, AnUntitledProblemIsSavedAndStaysNoTitle)
 {
     kes::frmOPT* w = window_with("(x-1)^2", {{"x(0) = 3", "guess"}, {""}, {"y = 2"}});
@@ -124,8 +230,8 @@ TEST_F(FrmOptFiles, AnUntitledProblemIsSavedAndStaysNoTitle)
     dialogs.save_answers.push_back(ScriptedDialogs::chosen(path));
     w->mnuFileItem_Click(1);  // Save without a path asks for one
     ASSERT_EQ(dialogs.saves.size(), 1u);
-    // The rows end at the first empty one.
-    EXPECT_EQ(file_bytes(path), "No Title \r\n(x-1)^2\r\nx(0) = 3 #guess\r\n");
+    // Every row the window shows, the empty one among them.
+    EXPECT_EQ(file_bytes(path), "No Title \r\n(x-1)^2\r\nx(0) = 3 #guess\r\n #\r\ny = 2 #\r\n");
     EXPECT_EQ(w->problem_title(), "No Title ");
 
     kes::frmOPT* reopened = new_window();
@@ -182,7 +288,8 @@ TEST_F(FrmOptFiles, AFileThatFailsLeavesTheWindowAsItWas)
         dialogs.messages.clear();
         w->opt_open(true, path);
         ASSERT_EQ(dialogs.messages.size(), 1u) << c.what;
-        EXPECT_TRUE(dialogs.messages[0].text.startsWith("Error while trying to open file (")) << c.what;
+        EXPECT_TRUE(dialogs.messages[0].text.startsWith("Error while trying to open file ")) << c.what;
+        EXPECT_TRUE(dialogs.messages[0].text.contains(path)) << c.what;
         EXPECT_TRUE(dialogs.messages[0].text.endsWith(")")) << c.what;
         EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Critical);
         EXPECT_EQ(w->problem_path(), own) << c.what;
@@ -255,10 +362,12 @@ TEST_F(FrmOptFiles, DamagedFilesLoadWithoutHarm)
     // A comment of a megabyte is no row of a problem: refused with its size, the window as it was.
     kes::frmOPT* refused = new_window();
     dialogs.messages.clear();
-    refused->opt_open(true, write_temp_file("long.kes", long_line));
+    const QString long_file = write_temp_file("long.kes", long_line);
+    refused->opt_open(true, long_file);
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, "Error while trying to open file (line 3 is 1048586 characters long, more than "
-                                        "the 65536 a row of a problem may have)");
+    EXPECT_EQ(dialogs.messages[0].text, "Error while trying to open file " + long_file +
+                                            " (line 3 is 1048586 characters long, more than the 65536 a row of a "
+                                            "problem may have)");
     EXPECT_TRUE(refused->problem_title().isEmpty());
     EXPECT_TRUE(refused->grdOPT->TextMatrix(1, 1).isEmpty());
     delete refused;

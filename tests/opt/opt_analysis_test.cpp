@@ -55,8 +55,9 @@ TEST(OptAnalysis, SetsPanelsAndCompletenessFollowTheRows)
         {"letter case tells names apart", {"x(0) = 1"}, "X + x", {"x"}, {}, {"X", "x"}, {"X"}, false,
          "Undefined Variable: X"},
         {"blanks inside a name's row", {" x (0) = 1"}, "x", {"x"}, {}, {"x"}, {}, true, ""},
-        {"the problem ends at the first empty row", {"x(0) = 1", "", "y = 2"}, "x + y", {"x"}, {}, {"x", "y"},
-         {"y"}, false, "Undefined Variable: y"},
+        // A row emptied in the middle ends nothing: the rows below it still define their variables.
+        {"an emptied row between two rows", {"x(0) = 1", "", "y = 2"}, "x + y", {"x"}, {"y"}, {"x", "y"}, {}, true,
+         ""},
         // A row without "=" (from a file or a paste) defines and uses nothing.
         {"a row without = is passed over", {"x(0) = 1", "stray text"}, "x", {"x"}, {}, {"x"}, {}, true, ""},
         // The target keeps its inner blanks: a conditional parses, "or" stays an operator.
@@ -172,7 +173,8 @@ TEST(OptAnalysis, AnEditedRowIsRefusedWithItsReason)
         {"a leading blank is not part of the name", {"x = 2"}, 2, " x(0) = 5",
          "The variable <x> has been already defined in equation 1."},
         {"letter case tells names apart", {"x = 2"}, 2, "X = 3", std::nullopt},
-        {"the search stops at the first empty row", {"a = 1", "", "x = 2"}, 5, "x(0) = 1", std::nullopt},
+        {"rows below an emptied one count", {"a = 1", "", "x = 2"}, 5, "x(0) = 1",
+         "The variable <x> has been already defined in equation 3."},
         {"a row without = defines nothing", {"junk"}, 2, "junk = 1", std::nullopt},
         {"not a number", {}, 1, "x(0) = abc",
          "Initialization value for <x> must be a valid number.\r<abc> is not a valid number."},

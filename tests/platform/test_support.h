@@ -24,6 +24,7 @@
 #include <malloc.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace kes::test {
 
@@ -198,6 +199,55 @@ public:
 private:
     rlimit saved_{};
     void (*saved_handler_)(int);
+    bool set_ = false;
+};
+
+// Permissions held as they hold for a user, for as long as it lives. The super-user (as tests
+// often run in containers) reads and writes anything, so it acts meanwhile as the user "nobody";
+// any other user stays who it is and meets the permissions of its own files. set() says whether
+// permissions hold now.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser()
+    {
+        if (geteuid() != 0) return;
+        constexpr uid_t kNobody = 65534;
+        switched_ = setegid(kNobody) == 0 && seteuid(kNobody) == 0;
+        if (!switched_) setegid(0);
+    }
+    ~AsOrdinaryUser()
+    {
+        if (!switched_) return;
+        [[maybe_unused]] const int user = seteuid(0);
+        [[maybe_unused]] const int group = setegid(0);
+    }
+    AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+    AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+
+    bool set() const { return geteuid() != 0; }
+
+private:
+    bool switched_ = false;
+};
+
+// Sets the permissions of a file or folder (chmod) for as long as it lives, then gives back the
+// ones it had, so that the temporary folder can be removed.
+class PermissionsFor {
+public:
+    PermissionsFor(const QString& path, QFile::Permissions permissions)
+        : path_(path), saved_(QFile::permissions(path))
+    {
+        set_ = QFile::setPermissions(path, permissions);
+    }
+    ~PermissionsFor() { QFile::setPermissions(path_, saved_); }
+    PermissionsFor(const PermissionsFor&) = delete;
+    PermissionsFor& operator=(const PermissionsFor&) = delete;
+
+    bool set() const { return set_; }
+
+private:
+    QString path_;
+    QFile::Permissions saved_;
     bool set_ = false;
 };
 

@@ -3,16 +3,21 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << "\"" << text.toStdString() << "\""; }
 
 namespace {
 
@@ -51,6 +56,30 @@ TEST(TextFile, UTF8OrElseWindows1252)
 
 // Decoding reads the bytes it was given where they are: a report of megabytes, shared with the
 // reader that read it, is not copied whole first.
+// A text saved as UTF-16 or UTF-32 by another program, told by its byte-order mark, reads as
+// its UTF-8 twin: whole, a slice at a time with slices that cut its characters, and line by line.
+TEST(TextFile, UnicodeToldByItsByteOrderMarkIsRead)
+{
+    const QString text = QStringLiteral("\u0394p tank\r\nf(x) = x - 2 #\U0001D465\r\nx(min)=0, x(max)=1\r\n");
+    for (const QStringConverter::Encoding encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE,
+                                                      QStringConverter::Utf32LE, QStringConverter::Utf32BE}) {
+        SCOPED_TRACE(QStringConverter::nameForEncoding(encoding));
+        QStringEncoder encode(encoding, QStringEncoder::Flag::WriteBom);
+        const QByteArray bytes = encode(text);
+        EXPECT_EQ(kes::decode_text(bytes), text);
+        kes::TextDecoder decoder(bytes);
+        while (!decoder.decode_some(3)) {
+        }
+        EXPECT_EQ(decoder.take_text(), text);
+        const kes::TextFileLines lines(bytes);
+        EXPECT_EQ(lines.first(4), kes::split_lines(text));
+        EXPECT_TRUE(lines.last_line_ended());
+    }
+    // Without a mark, bytes are read as before: UTF-8's own mark is dropped, no mark is UTF-8.
+    EXPECT_FALSE(kes::wide_text_encoding("\xEF\xBB\xBFtitle"));
+    EXPECT_FALSE(kes::wide_text_encoding("title"));
+}
+
 TEST(TextFile, DecodingLeavesSharedBytesShared)
 {
     const QByteArray utf8 = QByteArray("x = 1.5\r\n").repeated(1000) + "\xC3\xA9";
@@ -236,8 +265,35 @@ TEST(TextFile, SavingReplacesTheFileWholeOrNotAtAll)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"report.rtf"}) << "no temporary file is left";
 
     error.clear();
-    EXPECT_FALSE(kes::save_file_atomically(dir.filePath("no such folder/report.rtf"), "x", error));
-    EXPECT_FALSE(error.isEmpty());
+    const QString nowhere = dir.filePath("no such folder/report.rtf");
+    EXPECT_FALSE(kes::save_file_atomically(nowhere, "x", error));
+    EXPECT_TRUE(error.startsWith("The file " + nowhere + " could not be saved: the folder " +
+                                 dir.filePath("no such folder") + " does not exist"))
+        << error.toStdString();
+}
+
+// Why a save failed names the file and says the cause in plain words, the system's own words
+// after them. A full disk cannot be made here; the system's words for one are given instead.
+TEST(TextFile, AFailedSaveSaysWhyInPlainWords)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("report.rtf");
+    QString error;
+    {
+        const kes::test::FileSizeLimit limit(4);
+        ASSERT_TRUE(limit.set());
+        EXPECT_FALSE(kes::save_file_atomically(path, "longer than four bytes", error));
+    }
+    const QString too_large = QString::fromLocal8Bit(std::strerror(EFBIG));
+    EXPECT_EQ(error, "The file " + path + " could not be saved: it would be larger than the system lets a file be (" +
+                         too_large + ").")
+        << error.toStdString();
+    const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    EXPECT_EQ(kes::write_refusal(path, ENOSPC),
+              "The file " + path + " could not be saved: the disk that holds the folder " + dir.path() + " is full (" +
+                  full + ").");
+    EXPECT_EQ(kes::write_refusal(path, 0, "Something unforeseen"),
+              "The file " + path + " could not be saved: Something unforeseen.");
 }
 
 }  // namespace

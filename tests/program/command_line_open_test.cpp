@@ -89,7 +89,7 @@ TEST_F(CommandLineOpenTest, ADocumentThatCannotOpenIsToldAndTheProgramGoesOn)
         {"a graph whose values overflow the axis", "huge.kgf",
          graph_file(five_x, {"1e308", "-1e308", "1e308", "-1e308", "0"}), "Overflow", 0, 0, 0},
         {"a graph file cut short", "short.kgf", graph_file(five_x, {"0", "1", "2", "3", "4"}).left(200),
-         "Error while trying to open file.", 0, 0, 0},
+         "short.kgf.\rLine 32 (the axis font's size): the file ends before this line.", 0, 0, 0},
         {"a differential problem with a damaged row", "damaged_deq.kes",
          "Title |KESVER05_0\r\nd(y)/d(t) = 1\r\nk 2\r\n", "Line 3", 0, 1, 0},
         {"a linear problem of one equation", "one.kes", "Title\r\n0\r\n1\r\n1\r\n", "equations", 0, 0, 1},

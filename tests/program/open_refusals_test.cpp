@@ -7,11 +7,15 @@
 #include "nle/NleProblem.h"
 #include "nle/frmNLE.h"
 #include "opt/frmOPT.h"
+#include "app/ProblemWindow.h"
+#include "app/basGeneral_Lib.h"
 #include "platform/Grid.h"
+#include "table/frmRGT.h"
 
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStringEncoder>
 
 #include <functional>
 
@@ -55,8 +59,8 @@ TEST_F(OpenRefusals, EachFileOpensOrIsRefusedWithWhatIsWrongWithIt)
         {"a pipe", Way::MainOpen, pipe, pipe + " is not a file: it is a pipe, a socket or a device."},
         {"an empty file", Way::MainOpen, empty, "The file " + empty + " is empty."},
         {"a title longer than the title box", Way::OptimizationOpen, long_title_file,
-         "Error while trying to open file (the title on the first line is 4194304 characters long, more than the "
-         "32767 a title may have)"},
+         "Error while trying to open file " + long_title_file +
+             " (the title on the first line is 4194304 characters long, more than the 32767 a title may have)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -101,9 +105,10 @@ TEST_F(OpenRefusals, EachFileOpensOrIsRefusedWithWhatIsWrongWithIt)
 TEST_F(OpenRefusals, EachProblemWindowRefusesATitleLongerThanTheTitleBox)
 {
     const QString long_title(4 * 1024 * 1024, u'T');
-    const QString refusal = QStringLiteral(
-        "Error while trying to open file.\rthe title on the first line is 4194304 characters long, more than the "
-        "32767 a title may have");
+    const auto refusal = [](const QString& path) {
+        return "Error while trying to open file " + path +
+               ".\rthe title on the first line is 4194304 characters long, more than the 32767 a title may have";
+    };
     struct Shown {
         QString title;
         QString path;
@@ -177,10 +182,11 @@ TEST_F(OpenRefusals, EachProblemWindowRefusesATitleLongerThanTheTitleBox)
         ASSERT_EQ(before->title, "Kept");
         ASSERT_EQ(before->path, kept);
 
-        open(write_temp_file(QString("long %1.kes").arg(kind.button), kind.file(long_title)));
+        const QString long_file = write_temp_file(QString("long %1.kes").arg(kind.button), kind.file(long_title));
+        open(long_file);
         QStringList messages;
         for (const auto& m : dialogs.messages) messages << m.text;
-        EXPECT_EQ(messages, QStringList{refusal});
+        EXPECT_EQ(messages, QStringList{refusal(long_file)});
         const std::optional<Shown> after = kind.shown(main_window->active_child());
         ASSERT_TRUE(after.has_value());
         EXPECT_TRUE(after->title == "Kept") << "the window keeps its problem, not a title of " << after->title.size()
@@ -200,13 +206,13 @@ TEST_F(OpenRefusals, EachProblemWindowRefusesARowOfAMegabyte)
         QString refusal;
     } cases[] = {
         {"NLE", "Root |KESVER05_1\r\nf(x) = x - 1 #" + megabyte + "\r\nx(min)=0, x(max)=2\r\n",
-         "Error while trying to open file.\rline 2 is 1048590 characters long, more than the 65536 a row of a problem "
+         ".\rline 2 is 1048590 characters long, more than the 65536 a row of a problem "
          "may have"},
         {"DEQ", "Decay |KESVER05_0\r\nd(y)/d(t) = -y #" + megabyte + "\r\nt(0)=0\r\ny(0)=1\r\nt(f)=1\r\n",
-         "Error while trying to open file.\rline 2 is 1048592 characters long, more than the 65536 a row of a problem "
+         ".\rline 2 is 1048592 characters long, more than the 65536 a row of a problem "
          "may have"},
         {"LEQ", "Two\r\n1\r\nvarsnames==x,y,\r\n1\t0\t" + QByteArray(1 << 20, ' ') + "\r\n0\t1\t\r\n3\t4\t\r\r\n",
-         "Error while trying to open file.\rLine 4 is 1048580 characters long, more than the 65536 a row of a problem "
+         ".\rLine 4 is 1048580 characters long, more than the 65536 a row of a problem "
          "may have."},
     };
     for (const auto& c : cases) {
@@ -217,14 +223,215 @@ TEST_F(OpenRefusals, EachProblemWindowRefusesARowOfAMegabyte)
         QWidget* window = main_window->active_child();
         ASSERT_NE(window, nullptr);
         dialogs.messages.clear();
-        dialogs.open_answers = {ScriptedDialogs::chosen(write_temp_file(QStringLiteral("long.kes"), c.bytes))};
+        const QString path = write_temp_file(QStringLiteral("long.kes"), c.bytes);
+        dialogs.open_answers = {ScriptedDialogs::chosen(path)};
         window->findChild<QMenuBar*>()->actions().value(0)->menu()->actions().value(0)->trigger();  // File > Open
         settle();
         QStringList messages;
         for (const auto& m : dialogs.messages) messages << m.text;
-        EXPECT_EQ(messages, QStringList{c.refusal});
+        EXPECT_EQ(messages, QStringList{"Error while trying to open file " + path + c.refusal});
         EXPECT_EQ(main_window->active_child(), window);
         EXPECT_EQ(main_window->status_panel(1), "No File  ") << "the window keeps its problem";
+    }
+}
+
+// A report, plain or rich text, is no problem of any window, whatever it is named: each problem
+// window's own Open hands it to a report window and keeps its own problem, and a later Save
+// cannot cut the report to a problem's lines. The optimization window offers "Text (*.txt)",
+// under which a saved report is found.
+TEST_F(OpenRefusals, EveryProblemWindowHandsAReportToTheReportWindow)
+{
+    const QByteArray plain = "KESTRANE Results\r\nPair 03-07-2024,   Rev5.1.230 \r\n\r\nx = 2\r\ny = 3\r\n";
+    const QByteArray rich = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f3\\fswiss Arial;}}\\plain\\f3\\fs18\r\n"
+                            "{\\b KESTRANE Results}\\par \r\nPair\\par \r\nx = 2\\par \r\n\\par }";
+    const struct {
+        const char* what;
+        QString name;
+        QByteArray bytes;
+    } reports[] = {
+        {"plain text", "report.txt", plain},
+        {"rich text", "report.rtf", rich},
+        {"rich text named as text", "rich.txt", rich},
+        {"plain text named as a problem", "report.kes", plain},
+    };
+    for (const char* button : {"OPT", "NLE", "DEQ", "LEQ", "REG"}) {
+        for (const auto& report : reports) {
+            SCOPED_TRACE(std::string(button) + ", " + report.what);
+            main_window->close_all();
+            settle();
+            press_toolbar_button(button);
+            QWidget* window = main_window->active_child();
+            ASSERT_NE(window, nullptr);
+            const QString path = write_temp_file(report.name, report.bytes);
+            dialogs.messages.clear();
+            dialogs.open_answers = {ScriptedDialogs::chosen(path)};
+            const int reports_before = kes::count_forms_named(QStringLiteral("frmSolution"));
+            window->findChild<QMenuBar*>()->actions().value(0)->menu()->actions().value(button == QString("REG") ? 1 : 0)
+                ->trigger();  // File > Open
+            settle();
+            QStringList messages;
+            for (const auto& m : dialogs.messages) messages << m.text;
+            EXPECT_EQ(messages, QStringList{});
+            EXPECT_EQ(kes::count_forms_named(QStringLiteral("frmSolution")), reports_before + 1);
+            EXPECT_EQ(main_window->active_child()->windowTitle(), path);
+            EXPECT_NE(main_window->active_child(), window);
+            EXPECT_NE(main_window->status_panel(2), "KESTRANE Results") << "the window did not take the report";
+            EXPECT_EQ(kes::test::file_bytes(path), report.bytes);
+            if (auto* opt = qobject_cast<kes::frmOPT*>(window)) {
+                EXPECT_TRUE(opt->problem_path().isEmpty());
+                EXPECT_TRUE(opt->problem_title().isEmpty());
+            }
+        }
+    }
+}
+
+// A file saved by another program in UTF-16 (little or big end first, told by its byte-order
+// mark) opens as its UTF-8 twin does, each in its own window: the main Open for every kind, the
+// optimization window's own Open for its problems.
+TEST_F(OpenRefusals, FilesInUtf16OpenAsTheirUtf8Twins)
+{
+    const QString title = QString::fromUtf8("\u0394p tank");
+    kes::NleProblemFile nle;
+    nle.title = title;
+    nle.rows = {{QStringLiteral("f(x) = x - 2"), QStringLiteral("1"), QString()}};
+    kes::DeqProblemContent deq;
+    deq.title = title;
+    deq.rows = {{QStringLiteral("d(y)/d(t) = -y"), QStringLiteral("1"), QString()}};
+    deq.indep_var = QStringLiteral("t");
+    deq.initial_value = QStringLiteral("0");
+    deq.final_value = QStringLiteral("1");
+    kes::LeqProblemFile leq;
+    leq.title = title;
+    leq.n = 2;
+    leq.var_names = QStringList{"x", "y"};
+    leq.rows = {{"1", "0"}, {"0", "1"}};
+    leq.beta = {"3", "4"};
+    const struct {
+        const char* what;
+        const char* name;
+        QByteArray utf8;
+        const char* window;  // the class that shows it
+        bool own_open;       // through the optimization window's own Open
+    } files[] = {
+        {"nonlinear", "nle.kes", kes::nle_file_bytes(nle, kes::NleFileLayout::Current), "frmNLE", false},
+        {"differential", "deq.kes",
+         kes::deq_problem_file_lines(deq, kes::DeqFileLayout::Current).join(QStringLiteral("\r\n")).toUtf8() + "\r\n",
+         "frmDEQ", false},
+        {"linear", "leq.kes", kes::leq_file_bytes(leq, kes::LeqLayout::Current), "frmLEQ", false},
+        {"data table", "table.kes", title.toUtf8() + "\r\n2  2 \r\nx\ty\r\n1\t2\r\n3\t4\r\n*\r\n\r\n\r\n", "frmRGT",
+         false},
+        {"optimization", "opt.kes", title.toUtf8() + "\r\n(x-1)^2\r\nx(0) = 2 #\r\n", "frmOPT", true},
+        {"plain text report", "report.txt", "KESTRANE Results\r\n" + title.toUtf8() + "\r\n\r\nx = 2\r\n",
+         "frmSolution", false},
+    };
+    for (const auto& file : files) {
+        for (const QStringConverter::Encoding encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+            SCOPED_TRACE(std::string(file.what) + (encoding == QStringConverter::Utf16LE ? ", UTF-16LE" : ", UTF-16BE"));
+            main_window->close_all();
+            settle();
+            QStringEncoder encode(encoding, QStringEncoder::Flag::WriteBom);
+            const QByteArray wide = encode(QString::fromUtf8(file.utf8));
+            const QString path = write_temp_file(QLatin1String(file.name), wide);
+            dialogs.messages.clear();
+            dialogs.open_answers = {ScriptedDialogs::chosen(path)};
+            if (file.own_open) {
+                press_toolbar_button("OPT");
+                active<kes::frmOPT>()->mnuFileItem(0)->trigger();
+            } else {
+                main_window->open_file_dialog();
+            }
+            settle();
+            QStringList messages;
+            for (const auto& m : dialogs.messages) messages << m.text;
+            EXPECT_EQ(messages, QStringList{});
+            QWidget* shown = main_window->active_child();
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(kes::unqualified_class_name(*shown), QLatin1String(file.window));
+            if (QLatin1String(file.window) != QLatin1String("frmSolution")) {
+                EXPECT_EQ(main_window->status_panel(2).trimmed(), title);
+            }
+        }
+    }
+}
+
+// A file this user may not read, or one behind a folder this user may not open, is told with
+// its path and that cause, by the main Open and by a window's own; a Save into a folder this user
+// may not write is told with the file's path and that cause by every window, which keeps its
+// problem unsaved and writes nothing.
+TEST_F(OpenRefusals, AFileTheUserMayNotReadOrWriteIsToldWithItsPathAndTheCause)
+{
+    // The test's own folder is open to the ordinary user the test acts as.
+    const QFile::Permissions open_to_all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    const kes::test::PermissionsFor test_folder(dir_.path(), open_to_all);
+    kes::NleProblemFile nle;
+    nle.title = QStringLiteral("Root");
+    nle.rows = {{QStringLiteral("f(x) = x - 2"), QStringLiteral("1"), QString()}};
+    const QByteArray nle_bytes = kes::nle_file_bytes(nle, kes::NleFileLayout::Current);
+    const QString secret = write_temp_file("secret.kes", nle_bytes);
+    const QString locked = temp_path("locked");
+    const QString behind = write_temp_file("locked/inside.kes", nle_bytes);
+    const QString read_only = temp_path("read only");
+    ASSERT_TRUE(QDir().mkpath(read_only));
+    const kes::test::PermissionsFor no_reading(secret, {});
+    const kes::test::PermissionsFor no_opening(locked, {});
+    const kes::test::PermissionsFor no_writing(read_only, open_to_all & ~QFile::WriteOwner);
+    ASSERT_TRUE(no_reading.set() && no_opening.set() && no_writing.set());
+
+    const QString cannot_read = "The file " + secret + " cannot be read: you do not have permission to read it.";
+    const QString cannot_open = "The file " + behind + " cannot be read: you do not have permission to open the folder " +
+                                locked + ".";
+    const auto messages = [this] {
+        QStringList texts;
+        for (const auto& m : dialogs.messages) texts << m.text;
+        return texts;
+    };
+    for (const auto& [path, told] : {std::pair{secret, cannot_read}, std::pair{behind, cannot_open}}) {
+        SCOPED_TRACE(path.toStdString());
+        main_window->close_all();
+        settle();
+        dialogs.messages.clear();
+        {
+            const kes::test::AsOrdinaryUser ordinary;
+            ASSERT_TRUE(ordinary.set());
+            dialogs.open_answers = {ScriptedDialogs::chosen(path)};
+            main_window->open_file_dialog();
+            settle();
+            press_toolbar_button("NLE");
+            dialogs.open_answers = {ScriptedDialogs::chosen(path)};
+            active<kes::frmNLE>()->mnuFileItem_Click(0);  // File > Open
+            settle();
+        }
+        EXPECT_EQ(messages(), (QStringList{told, "Error while trying to open file.\r" + told}));
+    }
+
+    for (const char* button : {"NLE", "DEQ", "LEQ", "OPT", "REG"}) {
+        SCOPED_TRACE(button);
+        main_window->close_all();
+        settle();
+        press_toolbar_button(button);
+        QWidget* window = main_window->active_child();
+        ASSERT_NE(window, nullptr);
+        if (auto* problem = qobject_cast<kes::ProblemWindow*>(window)) problem->set_problem_saved(false);
+        if (auto* table = qobject_cast<kes::frmRGT*>(window)) table->set_table_saved(false);
+        const QString path = read_only + "/" + button + ".kes";
+        dialogs.messages.clear();
+        {
+            const kes::test::AsOrdinaryUser ordinary;
+            dialogs.save_answers = {ScriptedDialogs::chosen(path)};
+            main_window->save_active_child();  // the Save button: no file yet, so Save As
+            settle();
+        }
+        ASSERT_EQ(messages().size(), 1);
+        const QString told = messages().front();
+        EXPECT_TRUE(told.startsWith("Error while trying to save file.\rThe file " + path +
+                                    " could not be saved: you do not have permission to write in the folder " +
+                                    read_only + " ("))
+            << told.toStdString();
+        EXPECT_FALSE(QFile::exists(path));
+        const auto* problem = qobject_cast<kes::ProblemWindow*>(window);
+        const auto* table = qobject_cast<kes::frmRGT*>(window);
+        EXPECT_FALSE(problem ? problem->problem_saved() : table->table_saved());
     }
 }
 

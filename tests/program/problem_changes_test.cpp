@@ -337,10 +337,9 @@ TEST_F(ProblemChanges, AFileCutShortOpensWithAMessageAndStaysUnsaved)
          "it holds 1 of the 3 lines that give the integration interval and the initial values. What it holds is "
          "shown, and the problem is marked unsaved.",
          [](QWidget& w) { return as<kes::frmDEQ>(w).grdDiffEq->TextMatrix(1, 2); }, ""},
-        {"REG", "Table\r\n2  2 \r\nx\ty\r\n4\t10.0\r\n5\t1",
-         "it stops before the \"*\" line that ends the data. What it holds is shown, and the table is marked "
-         "unsaved.",
-         [](QWidget& w) { return as<kes::frmRGT>(w).grdMain->TextMatrix(2, 2); }, "1"},
+        {"REG", "Table\r\n2  2 \r\nx\ty\r\n4\t10.0\r\n5\t1.",
+         "its last line breaks off inside its value. What it holds is shown, and the table is marked unsaved.",
+         [](QWidget& w) { return as<kes::frmRGT>(w).grdMain->TextMatrix(2, 2); }, "1."},
         {"REG", "Table\r\n2  2 \r\nx\ty\r\n4\t10.0\r\n5",
          "its last row holds 1 of the 2 fields of its header. What it holds is shown, and the table is marked "
          "unsaved.",

@@ -224,10 +224,12 @@ TEST_F(TableFile, DamagedTablesAreReadWholeOrNotAtAll)
     };
     for (const Case& c : cases) {
         dialogs.messages.clear();
-        w->file_open(true, write_temp_file(c.name, c.bytes));
+        const QString path = write_temp_file(c.name, c.bytes);
+        w->file_open(true, path);
         if (*c.message) {
             ASSERT_EQ(dialogs.messages.size(), 1u) << c.name;
-            EXPECT_EQ(dialogs.messages[0].text, c.message);
+            // The refusal names the file it is about.
+            EXPECT_EQ(dialogs.messages[0].text, QString(c.message).replace("open file (", "open file " + path + " ("));
             EXPECT_EQ(state(*w), before) << c.name;
         } else {
             EXPECT_EQ(message_texts(), *c.notice ? QStringList{c.notice} : QStringList()) << c.name;
@@ -242,16 +244,59 @@ TEST_F(TableFile, DamagedTablesAreReadWholeOrNotAtAll)
     const State kept = state(*w);
     const QString folder = temp_path("folder.kes");
     ASSERT_TRUE(QDir().mkpath(folder));
+    const QString gone = temp_path("gone.kes");
     for (const auto& [path, description] :
-         {std::pair{folder, "The file cannot be read: "}, std::pair{temp_path("gone.kes"), "File not found: "}}) {
+         {std::pair{folder, folder + " is a folder, not a file."}, std::pair{gone, "File not found: " + gone}}) {
         dialogs.messages.clear();
         w->file_open(true, path);
-        EXPECT_EQ(message_texts(), QStringList{QString("Error while trying to open file (") + description + path + ")"});
+        EXPECT_EQ(message_texts(), QStringList{QString("Error while trying to open file (") + description + ")"});
         EXPECT_EQ(state(*w), kept);
     }
     // An empty formula cell of the last row is kept, and a title in Windows-1252 is read.
     w->file_open(true, write_temp_file("latin.kes", "Caf\xe9\r\n1  1 \r\nA\r\n1\r\n*\r\n\r\n\r\n"));
     EXPECT_EQ(w->table_title(), QString::fromUtf8("Café"));
+}
+
+// A table file is told as cut only when it is: fewer rows than its second line gives, a last row
+// short of its fields, or a last line without its line end that stops inside its value. A file
+// whose data end at the end of the file (a script's, without the "*" line) opens quietly, saved.
+TEST_F(TableFile, OnlyAFileThatIsReallyCutIsToldAsCut)
+{
+    const QByteArray head = "T\r\n2  2 \r\nA\tB\r\n1\t2\r\n";
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* notice;  // "" when the file opens quietly
+        QStringList row2;    // columns 1 and 2 of row 2
+    } cases[] = {
+        {"no \"*\" line", head + "3\t4\r\n", "", {"3", "4"}},
+        {"no \"*\" line and no last line end", head + "3\t4", "", {"3", "4"}},
+        {"more rows than the second line gives", head + "3\t4\r\n5\t6\r\n", "", {"3", "4"}},
+        {"a text whose point ends it", head + "3\tMr.", "", {"3", "Mr."}},
+        {"guesses without the last line end", head + "3\t4\r\n*\r\ny = a*x\r\na=0.5", "", {"3", "4"}},
+        {"fewer rows", head, "it holds 1 of the 2 rows its second line gives", {"", ""}},
+        {"a last row short of fields", head + "3", "its last row holds 1 of the 2 fields of its header", {"3", ""}},
+        {"cut inside the last number", head + "3\t4.", "its last line breaks off inside its value", {"3", "4."}},
+        {"cut after a sign", head + "3\t-", "its last line breaks off inside its value", {"3", "-"}},
+        {"cut before the last number", head + "3\t", "its last line breaks off inside its value", {"3", ""}},
+        {"cut inside the last guess", head + "3\t4\r\n*\r\ny = a*x\r\na=1e", "its last line breaks off inside its value",
+         {"3", "4"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        frmRGT* w = new_window();
+        const QString path = write_temp_file("script.kes", c.bytes);
+        dialogs.messages.clear();
+        dialogs.open_answers = {ScriptedDialogs::chosen(path)};
+        w->mnuFileItem_Click(1);  // File > Open
+        const QString notice = *c.notice ? QStringLiteral("The file script.kes ends early: ") + c.notice +
+                                               ". What it holds is shown, and the table is marked unsaved."
+                                         : QString();
+        EXPECT_EQ(message_texts(), notice.isEmpty() ? QStringList() : QStringList{notice});
+        EXPECT_EQ(w->table_saved(), notice.isEmpty());
+        EXPECT_EQ(row_texts(*w, 2, 1, 2), c.row2);
+        delete w;
+    }
 }
 
 // A damaged file whose header names many columns over many lines is refused without making
@@ -330,7 +375,8 @@ TEST_F(TableFile, ATableIsMeasuredByItsOwnColumnsAndARefusedOneIsNotKept)
     w->file_open(true, larger);
     ASSERT_EQ(at_message.messages.size(), 1u);
     EXPECT_EQ(at_message.messages[0].text,
-              "Error while trying to open file (The table of 1600000 rows and 10 columns is larger than a table may be.)");
+              "Error while trying to open file " + larger +
+                  " (The table of 1600000 rows and 10 columns is larger than a table may be.)");
     EXPECT_LT(at_message.kb - before, 16 * 1024) << "kB more in use while the box is up";
     EXPECT_EQ(w->grdMain->Rows(), 600001) << "the table is kept";
 }
