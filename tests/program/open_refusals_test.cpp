@@ -20,6 +20,8 @@
 #include <functional>
 
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -386,6 +388,14 @@ TEST_F(OpenRefusals, AFileTheUserMayNotReadOrWriteIsToldWithItsPathAndTheCause)
         for (const auto& m : dialogs.messages) texts << m.text;
         return texts;
     };
+    // Permissions hold only for an ordinary user who can reach the test's folder: the super-user
+    // of a container that may not change its user, or a temporary folder inside one closed to
+    // others, leaves nothing to test here.
+    {
+        const kes::test::AsOrdinaryUser ordinary;
+        if (!ordinary.set() || ::faccessat(AT_FDCWD, QFile::encodeName(dir_.path()).constData(), X_OK, AT_EACCESS) != 0)
+            GTEST_SKIP() << "no ordinary user for whom permissions hold can reach " << dir_.path().toStdString();
+    }
     for (const auto& [path, told] : {std::pair{secret, cannot_read}, std::pair{behind, cannot_open}}) {
         SCOPED_TRACE(path.toStdString());
         main_window->close_all();
@@ -393,7 +403,7 @@ TEST_F(OpenRefusals, AFileTheUserMayNotReadOrWriteIsToldWithItsPathAndTheCause)
         dialogs.messages.clear();
         {
             const kes::test::AsOrdinaryUser ordinary;
-            ASSERT_TRUE(ordinary.set());
+            ASSERT_TRUE(ordinary.set());  // as it was above
             dialogs.open_answers = {ScriptedDialogs::chosen(path)};
             main_window->open_file_dialog();
             settle();
