@@ -69,8 +69,9 @@ NumberCellKey number_cell_key(const QString& text, int key_ascii, bool first_key
 QString key_not_in_number_note(int key_ascii)
 {
     const QString key = key_ascii == ' ' ? QStringLiteral("A blank") : u'"' + QString(QChar(key_ascii)) + u'"';
-    return key + QStringLiteral(" cannot be typed here: a cell holds one number, of digits, one \".\" as the "
-                                "decimal point, a leading \"-\" and an exponent (as in -1.5E-3).");
+    return key + QStringLiteral(" is no part of a number: Solve refuses this cell until it holds one number, of "
+                                "digits, one \".\" as the decimal point, a leading \"-\" and an exponent (as in "
+                                "-1.5E-3).");
 }
 
 namespace {
@@ -87,8 +88,15 @@ TypedKey type_key(Grid& grid, int& key_ascii, bool first_key)
     const int row = grid.Row();
     const int col = grid.Col();
     const QString text = grid.TextMatrix(row, col);
-    const NumberCellKey key = number_cell_key(text, key_ascii, first_key);
-    if (!key.taken) tell_at_cell(grid, key_not_in_number_note(key_ascii));
+    NumberCellKey key = number_cell_key(text, key_ascii, first_key);
+    if (!key.taken) {
+        // The cell takes what the rule refuses, so that what it shows is what was typed ("3,14"
+        // stands as typed, where leaving the comma out would make it 314), and says why Solve
+        // will refuse it.
+        key.text = (first_key ? QString() : text) + QChar(key_ascii);
+        key.taken = true;
+        tell_at_cell(grid, key_not_in_number_note(key_ascii));
+    }
     key_ascii = 0;
     grid.setTextMatrix(row, col, key.text);
     if (key.next_row && row < grid.Rows() - 1) grid.setRow(row + 1);
@@ -113,8 +121,7 @@ bool NumberCellTyping::type(int& key_ascii)
 {
     const bool enter = key_ascii == kEnter;
     const TypedKey typed = type_key(grid_, key_ascii, !typing_);
-    // Enter ends the value, also on the last row where it does not move on; a refused key
-    // leaves the cell as the user came to it.
+    // Enter ends the value, also on the last row where it does not move on.
     if (enter)
         typing_ = false;
     else if (typed.taken)

@@ -20,9 +20,10 @@ class Grid;
 // The first key typed into a cell the user has just come to begins a new value when it can begin
 // a number (a digit, ".", "-"): it replaces the text, so that typing 5 over 4 gives 5. A key
 // that can only continue a number ("E", "+") and Backspace edit the text there.
-// Any other character is refused, and the refusal is told beside the cell (never dropped
-// without a word: "3,14" must not silently become 314). Nothing more is checked while typing:
-// "-." or "1e" may stand until Enter.
+// Any other character is no part of a number (number_cell_key refuses it); typed into a grid cell
+// it stands there as typed and is told beside the cell, so that Solve's check names the cell
+// (never dropped without a word: "3,14" must not silently become 314). Nothing more is checked
+// while typing: "-." or "1e" may stand until Enter.
 
 struct NumberCellKey {
     QString text;            // the cell's text after the key
@@ -40,8 +41,8 @@ QString key_not_in_number_note(int key_ascii);
 // A window's KeyPress handler: types key_ascii into the grid's current cell by the rule above; on
 // Enter the current cell then moves one row down in its column (the selection shrinking to it)
 // unless it is in the last row. The rule's characters (printable ones, Backspace and Enter) are
-// used up: key_ascii becomes 0 for them, and a printable one the rule refuses is told beside the
-// cell; the control character of any other key (Ctrl with a letter, Esc) travels on. True when
+// used up: key_ascii becomes 0 for them, and a printable one the rule refuses is typed as it is and
+// told beside the cell; the control character of any other key (Ctrl with a letter, Esc) travels on. True when
 // the cell's text changed, the only case in which the window's problem has an unsaved change.
 bool type_into_number_cell(Grid& grid, int& key_ascii, bool first_key = false);
 

@@ -106,9 +106,9 @@ TEST(NumberCellKeys, TypingTellsWhetherTheCellChangedAndUsesUpOnlyItsOwnCharacte
         int left;  // key_ascii afterwards
         const char* text;
     } cases[] = {
-        {'3', true, 0, "53"},  {'x', false, 0, "53"}, {'.', true, 0, "53."}, {'.', false, 0, "53."},
-        {8, true, 0, "53"},    {19, false, 19, "53"},  // Ctrl+S
-        {3, false, 3, "53"},   {27, false, 27, "53"},  // Ctrl+C, Esc
+        {'3', true, 0, "53"},  {'.', true, 0, "53."}, {'.', true, 0, "53.."},  // no number: told, and stands
+        {8, true, 0, "53."},   {'x', true, 0, "53.x"}, {8, true, 0, "53."},     {19, false, 19, "53."},  // Ctrl+S
+        {3, false, 3, "53."},  {27, false, 27, "53."},                                   // Ctrl+C, Esc
     };
     for (const auto& c : cases) {
         int key = c.key;
@@ -118,9 +118,10 @@ TEST(NumberCellKeys, TypingTellsWhetherTheCellChangedAndUsesUpOnlyItsOwnCharacte
     }
 }
 
-// A character the rule refuses is told beside the cell with a beep, never dropped unseen; the
-// characters it takes, and the control keys it leaves to the window, say nothing.
-TEST(NumberCellKeys, ARefusedCharacterIsToldBesideTheCell)
+// A character no number holds stands in the cell as typed ("3,14" never becomes 314) and is told
+// beside it with a beep; the characters of a number, and the control keys it leaves to the window,
+// say nothing.
+TEST(NumberCellKeys, ACharacterNoNumberHoldsStandsAsTypedAndIsToldBesideTheCell)
 {
     int beeps = 0;
     kes::set_beeper([&beeps] { ++beeps; });
@@ -128,11 +129,11 @@ TEST(NumberCellKeys, ARefusedCharacterIsToldBesideTheCell)
     grid.setRows(3);
     grid.setCols(2);
     grid.show();
-    for (int key : {int('3'), int(','), int('1'), 19}) kes::type_into_number_cell(grid, key);
-    EXPECT_EQ(grid.TextMatrix(1, 1), "31");
+    for (int key : {int('3'), int(','), int('1'), int('4'), 19}) kes::type_into_number_cell(grid, key);
+    EXPECT_EQ(grid.TextMatrix(1, 1), "3,14");
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(QToolTip::text(), kes::key_not_in_number_note(','));
-    EXPECT_TRUE(QToolTip::text().startsWith("\",\" cannot be typed here"));
+    EXPECT_TRUE(QToolTip::text().startsWith("\",\" is no part of a number: Solve refuses this cell"));
     kes::set_beeper({});
 }
 
@@ -168,7 +169,7 @@ TEST(NumberCellKeys, TypingReplacesTheValueOfACellJustComeTo)
     grid.setRow(1);
     grid.setCol(2);
     type(",6");
-    EXPECT_EQ(grid.TextMatrix(1, 2), "6");
+    EXPECT_EQ(grid.TextMatrix(1, 2), ",6") << "a first key no number begins with replaces the value too";
 }
 
 }  // namespace

@@ -141,6 +141,8 @@ TEST_F(LeqWindow, TypedKeysEditTheCellAndMarkTheProblemUnsaved)
 {
     kes::frmLEQ* leq = new_leq();
     type(*leq, "1.5e-3.e");
+    EXPECT_EQ(leq->grdMatrix->TextMatrix(1, 1), "1.5e-3.e") << "what no number holds stands as typed";
+    type(*leq, "\b\b");
     EXPECT_EQ(leq->grdMatrix->TextMatrix(1, 1), "1.5e-3");
     EXPECT_FALSE(leq->problem_saved());
 
@@ -172,9 +174,15 @@ TEST_F(LeqWindow, TypingOverACellReplacesItsValueAndDeleteEmptiesTheSelection)
     type(*leq, "\b2");
     EXPECT_EQ(leq->grdMatrix->TextMatrix(1, 1), "52") << "Backspace first edits the value";
 
-    type(*leq, ",");
-    EXPECT_EQ(leq->grdMatrix->TextMatrix(1, 1), "52");
+    type(*leq, ",4");
+    EXPECT_EQ(leq->grdMatrix->TextMatrix(1, 1), "52,4") << "as typed, never 524";
     EXPECT_EQ(QToolTip::text(), kes::key_not_in_number_note(','));
+    for (int row = 1; row <= 5; ++row)
+        for (int col = row == 1 ? 2 : 1; col <= 6; ++col) leq->grdMatrix->setTextMatrix(row, col, row == col ? "2" : "1");
+    press_key(grid, Qt::Key_F5);
+    EXPECT_EQ(kes::test::message_texts(dialogs),
+              QStringList({"Error: The cell in row 1, column 1 holds \"52,4\", which is not a number."}));
+    dialogs.messages.clear();
 
     for (int row = 1; row <= 5; ++row)
         for (int col = 1; col <= 6; ++col) leq->grdMatrix->setTextMatrix(row, col, row == col ? "2" : "1");

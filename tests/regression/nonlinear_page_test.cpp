@@ -195,7 +195,7 @@ TEST_F(NonlinearPage, TheDialogRefusesBadModelsAndStaysOpen)
                                        [](frmREGnlr& d) { EXPECT_EQ(d.cmbDepVar->currentIndex(), d.cmbDepVar->count() - 1); }));
 }
 
-TEST_F(NonlinearPage, GuessCellsTakeNumberKeysOnly)
+TEST_F(NonlinearPage, GuessCellsKeepWhatIsTypedAndTheRunNamesWhatIsNoNumber)
 {
     exponential_table();
     enter_model(QStringLiteral("y"), QStringLiteral("a*exp(-b*t)"));
@@ -211,8 +211,12 @@ TEST_F(NonlinearPage, GuessCellsTakeNumberKeysOnly)
     };
     window->set_table_saved(true);
     type("1e-5.e+x");
-    EXPECT_EQ(grid->TextMatrix(1, 1), QStringLiteral("1e-5"));
-    EXPECT_FALSE(window->table_saved());  // ignored keys count as typing too
+    EXPECT_EQ(grid->TextMatrix(1, 1), QStringLiteral("1e-5.e+x"));  // as typed, told beside the cell
+    EXPECT_FALSE(window->table_saved());
+    dialogs.messages.clear();
+    window->cmdSolve_Click();
+    EXPECT_EQ(message_texts(), QStringList{QStringLiteral("Invalid data entry : \rInvalid numeric format for 'a' initial guess")});
+    EXPECT_TRUE(reports().isEmpty());
     grid->setTextMatrix(1, 1, QStringLiteral("2"));
     window->set_table_saved(true);
     type("E\n");
