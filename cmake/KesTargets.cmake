@@ -50,6 +50,13 @@ function(kes_test folder)
   set(target kes_${folder}_tests)
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  # A test program's own code is checks and small references: compiled lighter than the libraries
+  # it tests (-O1, no debug information), it builds in half the time, so that the whole suite
+  # builds and runs within CI's time on two cores. Its arithmetic is the same: x86-64's SSE
+  # operations round alike at every optimisation level, and -O1 folds constants as -O2 does.
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    target_compile_options(${target} PRIVATE -O1 -g0)
+  endif()
   target_compile_definitions(${target} PRIVATE
       KES_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
