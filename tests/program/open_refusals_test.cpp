@@ -32,6 +32,42 @@ using kes::ScriptedDialogs;
 // leaves the window that was asked to take it as it was.
 class OpenRefusals : public ProgramTest {};
 
+// Small problems of each kind, and the files their windows save of them.
+kes::DeqProblemContent decay_problem(const QString& title)
+{
+    kes::DeqProblemContent problem;
+    problem.title = title;
+    problem.rows = {{QStringLiteral("d(y)/d(t) = -y"), QStringLiteral("1"), QString()}};
+    problem.indep_var = QStringLiteral("t");
+    problem.initial_value = QStringLiteral("0");
+    problem.final_value = QStringLiteral("1");
+    return problem;
+}
+
+QByteArray decay_file_bytes(const QString& title)
+{
+    return kes::deq_problem_file_lines(decay_problem(title), kes::DeqFileLayout::Current)
+               .join(QStringLiteral("\r\n"))
+               .toUtf8() +
+           "\r\n";
+}
+
+kes::LeqProblemFile two_by_two_problem(const QString& title)
+{
+    kes::LeqProblemFile problem;
+    problem.title = title;
+    problem.n = 2;
+    problem.var_names = QStringList{"x", "y"};
+    problem.rows = {{"1", "0"}, {"0", "1"}};
+    problem.beta = {"3", "4"};
+    return problem;
+}
+
+QByteArray two_by_two_file_bytes(const QString& title)
+{
+    return kes::leq_file_bytes(two_by_two_problem(title), kes::LeqLayout::Current);
+}
+
 TEST_F(OpenRefusals, EachFileOpensOrIsRefusedWithWhatIsWrongWithIt)
 {
     // A nonlinear problem of one explicit equation, as its window writes it: two lines.
@@ -133,31 +169,14 @@ TEST_F(OpenRefusals, EachProblemWindowRefusesATitleLongerThanTheTitleBox)
              return Shown{nle->problem_title.trimmed(), nle->problem_path};
          }},
         {"DEQ",
-         [](const QString& title) {
-             kes::DeqProblemContent problem;
-             problem.title = title;
-             problem.rows = {{QStringLiteral("d(y)/d(t) = -y"), QStringLiteral("1"), QString()}};
-             problem.indep_var = QStringLiteral("t");
-             problem.initial_value = QStringLiteral("0");
-             problem.final_value = QStringLiteral("1");
-             return kes::deq_problem_file_lines(problem, kes::DeqFileLayout::Current).join(QStringLiteral("\r\n")).toUtf8() +
-                    "\r\n";
-         },
+         decay_file_bytes,
          [](QWidget* w) -> std::optional<Shown> {
              const auto* deq = qobject_cast<kes::frmDEQ*>(w);
              if (!deq) return std::nullopt;
              return Shown{deq->problem_title().trimmed(), deq->problem_path()};
          }},
         {"LEQ",
-         [](const QString& title) {
-             kes::LeqProblemFile problem;
-             problem.title = title;
-             problem.n = 2;
-             problem.var_names = QStringList{"x", "y"};
-             problem.rows = {{"1", "0"}, {"0", "1"}};
-             problem.beta = {"3", "4"};
-             return kes::leq_file_bytes(problem, kes::LeqLayout::Current);
-         },
+         two_by_two_file_bytes,
          [](QWidget* w) -> std::optional<Shown> {
              const auto* leq = qobject_cast<kes::frmLEQ*>(w);
              if (!leq) return std::nullopt;
@@ -296,18 +315,6 @@ TEST_F(OpenRefusals, FilesInUtf16OpenAsTheirUtf8Twins)
     kes::NleProblemFile nle;
     nle.title = title;
     nle.rows = {{QStringLiteral("f(x) = x - 2"), QStringLiteral("1"), QString()}};
-    kes::DeqProblemContent deq;
-    deq.title = title;
-    deq.rows = {{QStringLiteral("d(y)/d(t) = -y"), QStringLiteral("1"), QString()}};
-    deq.indep_var = QStringLiteral("t");
-    deq.initial_value = QStringLiteral("0");
-    deq.final_value = QStringLiteral("1");
-    kes::LeqProblemFile leq;
-    leq.title = title;
-    leq.n = 2;
-    leq.var_names = QStringList{"x", "y"};
-    leq.rows = {{"1", "0"}, {"0", "1"}};
-    leq.beta = {"3", "4"};
     const struct {
         const char* what;
         const char* name;
@@ -316,10 +323,9 @@ TEST_F(OpenRefusals, FilesInUtf16OpenAsTheirUtf8Twins)
         bool own_open;       // through the optimization window's own Open
     } files[] = {
         {"nonlinear", "nle.kes", kes::nle_file_bytes(nle, kes::NleFileLayout::Current), "frmNLE", false},
-        {"differential", "deq.kes",
-         kes::deq_problem_file_lines(deq, kes::DeqFileLayout::Current).join(QStringLiteral("\r\n")).toUtf8() + "\r\n",
+        {"differential", "deq.kes", decay_file_bytes(title),
          "frmDEQ", false},
-        {"linear", "leq.kes", kes::leq_file_bytes(leq, kes::LeqLayout::Current), "frmLEQ", false},
+        {"linear", "leq.kes", two_by_two_file_bytes(title), "frmLEQ", false},
         {"data table", "table.kes", title.toUtf8() + "\r\n2  2 \r\nx\ty\r\n1\t2\r\n3\t4\r\n*\r\n\r\n\r\n", "frmRGT",
          false},
         {"optimization", "opt.kes", title.toUtf8() + "\r\n(x-1)^2\r\nx(0) = 2 #\r\n", "frmOPT", true},
@@ -454,18 +460,8 @@ TEST_F(OpenRefusals, TheOptimizationWindowLeavesTheFilesOfOtherProblemsToTheirWi
     nle.title = QStringLiteral("Pair");
     nle.rows = {{QStringLiteral("f(x) = x - y"), QStringLiteral("0"), QString()},
                 {QStringLiteral("f(y) = y - 2"), QStringLiteral("1"), QString()}};
-    kes::DeqProblemContent deq;
-    deq.title = QStringLiteral("Decay");
-    deq.rows = {{QStringLiteral("d(y)/d(t) = -y"), QStringLiteral("1"), QString()}};
-    deq.indep_var = QStringLiteral("t");
-    deq.initial_value = QStringLiteral("0");
-    deq.final_value = QStringLiteral("1");
-    kes::LeqProblemFile leq;
-    leq.title = QStringLiteral("Two");
-    leq.n = 2;
-    leq.var_names = QStringList{"x", "y"};
-    leq.rows = {{"1", "0"}, {"0", "1"}};
-    leq.beta = {"3", "4"};
+    const kes::DeqProblemContent deq = decay_problem(QStringLiteral("Decay"));
+    const kes::LeqProblemFile leq = two_by_two_problem(QStringLiteral("Two"));
     const struct {
         const char* kind;
         QByteArray bytes;
