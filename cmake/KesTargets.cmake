@@ -54,7 +54,7 @@ function(kes_test folder)
   # it tests (-O1, no debug information), it builds in half the time, so that the whole suite
   # builds and runs within CI's time on two cores. Its arithmetic is the same: x86-64's SSE
   # operations round alike at every optimisation level, and -O1 folds constants as -O2 does.
-  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+  if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
     target_compile_options(${target} PRIVATE -O1 -g0)
   endif()
   target_compile_definitions(${target} PRIVATE

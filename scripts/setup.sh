@@ -36,7 +36,11 @@ kes_install_missing() {
 
 kes_build() {
   if [ ! -f "$KES_BUILD/build.ninja" ]; then
-    cmake -S "$KES_ROOT" -B "$KES_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    # Optimised as RelWithDebInfo (-O2), without its debug information, which doubles the time
+    # the compiler takes: the whole suite then builds and runs within CI's time on two cores. A
+    # build for the debugger is one cmake away: -DCMAKE_BUILD_TYPE=RelWithDebInfo in a folder of
+    # its own.
+    cmake -S "$KES_ROOT" -B "$KES_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
   fi
   cmake --build "$KES_BUILD" --parallel "$(nproc)"
 }
