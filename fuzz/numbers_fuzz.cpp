@@ -1,5 +1,5 @@
 // The number conversions of the general library on any text and any double: what number_text
-// writes reads back, format_number is always 10 characters, a numeric text always converts,
+// writes reads back, format_number is a field of 10 to 15 characters, a numeric text always converts,
 // and the only failure of a conversion is the overflow error.
 #include "app/basGeneral_Lib.h"
 #include "expr/RuntimeError.h"
