@@ -6,7 +6,9 @@
 #include <system_error>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "expr/CheckedArithmetic.h"
 #include "expr/RuntimeError.h"
@@ -890,6 +892,81 @@ void fit_by_lm(const Mat& x, const Vec& y, int n, int p, const NlrSettings& sett
     }
 }
 
+// The sum of squared residuals at a, in units of the square of scale (a power of two, so that data
+// of any size keep it within the range of numbers); nothing where the model cannot be evaluated
+// there or the sum overflows.
+std::optional<double> scaled_sum_of_squares(NlrWorkspace& work, const Mat& x, const Vec& y, int n, const Vec& a,
+                                            double scale)
+{
+    double sum = 0.0;
+    const bool evaluated = nlr_trial([&] {
+        const Vec& f = nlr_model_values(work, x, n, a);
+        for (int i = 1; i <= n; ++i) {
+            const double r = (y(i) - f(i)) / scale;
+            sum += r * r;
+        }
+    });
+    if (!evaluated || !std::isfinite(sum))
+        return std::nullopt;
+    return sum;
+}
+
+// The parameter the model is flat in at a, 0 for none (or where its derivatives cannot be formed).
+int flat_parameter_at(NlrWorkspace& work, const Mat& x, const Vec& y, int n, int p, const Vec& a)
+{
+    const NlrJacobian* model = nullptr;
+    if (!nlr_trial([&] { model = &nlr_jacobian(work, x, n, a); }))
+        return 0;
+    bool exactly = false;
+    return flat_parameter(*model, y, n, p, a, exactly);
+}
+
+// Powers of two a flat parameter is tried at, up and down from its value.
+constexpr int kFlatScanOctaves = 40;
+// A new start for a fit lowers the sum of squares by more than this fraction.
+constexpr double kClearlyLower = 1e-3;
+
+// A fit may end where the model is flat in parameter j because a step led it there (from guesses of
+// 1 a first step can take a rate to 31, where exp(-31 x) has died out over the data): the model
+// then no longer shows which way j should go, though values of it elsewhere fit the data far
+// better. j is tried at its guess and at its value times powers of two (either sign), the others
+// held where they are; the value that lowers the sum of squares most, clearly, is put in a. False
+// when none does.
+bool leave_flat_parameter(NlrWorkspace& work, const Mat& x, const Vec& y, int n, Vec& a, int j, double guess)
+{
+    const double scale = nlr_data_scale(y, n);
+    const std::optional<double> now = scaled_sum_of_squares(work, x, y, n, a, scale);
+    if (!now)
+        return false;
+    std::vector<double> candidates{guess};
+    const double from = a(j) != 0.0 ? a(j) : 1.0;
+    for (int k = -kFlatScanOctaves; k <= kFlatScanOctaves; ++k) {
+        const double value = std::ldexp(from, k);
+        if (std::isfinite(value) && value != 0.0) {
+            candidates.push_back(value);
+            candidates.push_back(-value);
+        }
+    }
+    Vec trial = a;
+    double best = *now * (1.0 - kClearlyLower);
+    std::optional<double> chosen;
+    for (const double value : candidates) {
+        trial(j) = value;
+        const std::optional<double> sum = scaled_sum_of_squares(work, x, y, n, trial, scale);
+        if (sum && *sum < best) {
+            best = *sum;
+            chosen = value;
+        }
+    }
+    if (!chosen)
+        return false;
+    a(j) = *chosen;
+    return true;
+}
+
+// The most times a fit starts again from beside a parameter it found the model flat in.
+constexpr int kMostFlatRestarts = 2;
+
 }  // namespace
 
 NlrFit fit_nonlinear_model(const Mat& x, const Vec& y, int n, const Vec& guesses, NlrMethod method,
@@ -906,10 +983,26 @@ NlrFit fit_nonlinear_model(const Mat& x, const Vec& y, int n, const Vec& guesses
     eval_error_message.clear();
     bool overflowed = false;
     try {
-        if (method == NlrMethod::mrqmin)
-            fit_by_mrqmin(x, y, n, p, settings, fit, work);
-        else
-            fit_by_lm(x, y, n, p, settings, fit, work);
+        int iterations_before = 0;
+        for (int restart = 0;; ++restart) {
+            if (method == NlrMethod::mrqmin)
+                fit_by_mrqmin(x, y, n, p, settings, fit, work);
+            else
+                fit_by_lm(x, y, n, p, settings, fit, work);
+            fit.iterations += iterations_before;
+            if (!fit.evaluation_failed || eval_error_reported || restart == kMostFlatRestarts)
+                break;
+            // Where the model came out flat in a parameter, the fit goes on from the value of it
+            // that fits the data clearly better, if there is one; the message stands otherwise.
+            const int flat = flat_parameter_at(work, x, y, n, p, fit.a);
+            Vec start = fit.a;
+            if (!flat || !leave_flat_parameter(work, x, y, n, start, flat, guesses(flat)))
+                break;
+            iterations_before = fit.iterations;
+            fit = NlrFit{};
+            fit.a = start;
+            work.clear();
+        }
         if (!fit.evaluation_failed)
             calc_nlr_statistics(x, y, fit.a, n, p, fit.figures, &work);
     } catch (const RuntimeError& error) {

@@ -185,12 +185,13 @@ TEST(OrdinaryFits, RightFromRoughGuessesRightOrToldFromOnes)
     ASSERT_EQ(fits.size(), 18u);
     const bool print = std::getenv("KES_PRINT_VERDICTS") != nullptr;
     // From guesses of 1 these may stop and say why: Arrhenius's A of 1e7 lies further along its
-    // valley than the default iterations reach; the logistic, the peak and BOD reach values where
-    // the model is flat in a parameter (a rate so large, a peak so narrow, that the data no longer
-    // see it); the sine runs out of iterations, or reaches a sine of a lower frequency. Every other
-    // fit reaches its answer from ones as well.
-    const std::set<std::string> far_from_ones{"arrhenius", "logistic_growth", "gaussian_peak", "bod_rise",
-                                              "pendulum_sine"};
+    // valley than the default iterations reach; the logistic and the peak reach values where the
+    // model is flat in a parameter (a rate so large, a peak so narrow, that the data no longer see
+    // it) and no other value of it fits clearly better; the sine runs out of iterations, or reaches
+    // a sine of a lower frequency. Every other fit reaches its answer from ones as well, BOD among
+    // them: its first step takes the rate where the model is flat, and the fit starts again from a
+    // rate that fits better.
+    const std::set<std::string> far_from_ones{"arrhenius", "logistic_growth", "gaussian_peak", "pendulum_sine"};
     for (const OrdinaryFit& c : fits) {
         for (const kes::NlrMethod method : {kes::NlrMethod::mrqmin, kes::NlrMethod::lm}) {
             for (const char* start : {"rough", "ones"}) {
