@@ -20,6 +20,7 @@
 #include "platform/MsgBox.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -39,6 +40,10 @@ constexpr double kSystemResidualLimit = 10;
 // than this many times what it reads at them and at this many doubles on either side of each.
 constexpr double kClearlyAbove = 4.0;
 constexpr int kRoundingNeighbours = 4;
+// The most times the samples around new roots are searched again for roots beside them.
+constexpr std::size_t kBesideRootRounds = 3;
+// The points between two results at which f is read to tell them apart.
+constexpr int kBetweenPoints = 31;
 
 // The tables hold UTF-8; rows are nearly always plain ASCII, which is copied straight across.
 std::string to_std(QStringView text)
@@ -426,13 +431,32 @@ bool one_root(double r, double s, double scan_interval, const PointValue& f)
         }
         return largest;
     };
-    const double bound = kClearlyAbove * std::max(level(r), level(s));
-    for (const double part : {0.25, 0.5, 0.75}) {
-        const std::optional<double> between = f(r + part * (s - r));
-        // A point between them where f cannot be evaluated (a pole, a gap) parts them too.
-        if (!between || std::fabs(*between) > bound) return false;
+    // f between them (and at them), at points a little uneven in their spacing. A point where f
+    // cannot be evaluated (a pole, a gap) parts them.
+    std::array<double, kBetweenPoints + 2> at{};
+    std::array<double, kBetweenPoints + 2> value{};
+    for (int i = 0; i <= kBetweenPoints + 1; ++i) {
+        const double golden = i * 0.6180339887498949;
+        const double jitter = i == 0 || i == kBetweenPoints + 1 ? 0.0 : 0.4 * (golden - std::floor(golden) - 0.5);
+        at[static_cast<std::size_t>(i)] = r + (i + jitter) * (s - r) / (kBetweenPoints + 1);
+        const std::optional<double> read = f(at[static_cast<std::size_t>(i)]);
+        if (!read) return false;
+        value[static_cast<std::size_t>(i)] = *read;
     }
-    return true;
+    // Between two roots f moves away from zero along a smooth curve, each value close to the line
+    // through its neighbours. Where f is a difference of terms far larger than itself
+    // (exp(x) - 1 - x near 0), its rounding is set by those terms, not by r: the doubles beside r
+    // do not show it, but the points between do, as values off that line by as much as their own
+    // size. (The uneven spacing keeps that rounding from lining up along a ramp, as it can at
+    // even steps.) f must stand clearly above both to part them.
+    double rounding = std::max(level(r), level(s));
+    for (std::size_t i = 1; i + 1 < at.size(); ++i) {
+        const double across = at[i + 1] - at[i - 1];
+        const double line = (value[i - 1] * (at[i + 1] - at[i]) + value[i + 1] * (at[i] - at[i - 1])) / across;
+        rounding = std::max(rounding, std::fabs(value[i] - line));
+    }
+    const double bound = kClearlyAbove * rounding;
+    return std::none_of(value.begin() + 1, value.end() - 1, [&](double v) { return std::fabs(v) > bound; });
 }
 
 RootVerdict judge_root(double r, NleEnd end, double residual_sum, const std::vector<double>& accepted,
@@ -833,7 +857,63 @@ NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser)
                     solve_and_accept(*start, Start::between_samples);
             }
         }
+        // A root beside a root within one sample interval (a double root 0.01 from a simple one)
+        // shows in the samples only as the one the solver reached. With the roots found divided
+        // out, f / ((x - r1) (x - r2) ...) changes sign or has its lowest |f| where the hidden
+        // one lies: the samples around each root found are searched again so, until no new root
+        // turns up.
+        for (std::size_t searched = 0, round = 0; searched < accepted.size() && round < kBesideRootRounds; ++round) {
+            const std::vector<double> known = accepted;
+            // A root f touches without crossing (it keeps its sign on either side) is divided out
+            // twice, so that a root beside it still shows as a sign change or a lowest |f|.
+            std::vector<int> times;
+            for (const double r : known) {
+                const double aside = scan_interval / 64;
+                const std::optional<double> before = f_at(r - aside);
+                const std::optional<double> after = f_at(r + aside);
+                times.push_back(before && after && *before * *after > 0 ? 2 : 1);
+            }
+            for (; searched < known.size(); ++searched) {
+                const double root = known[searched];
+                const int at = std::clamp(static_cast<int>(std::floor((root - lower) / span * kScanPoints)), 0,
+                                          kScanPoints - 1);
+                const int first = std::max(at - 1, 0);
+                const int last = std::min(at + 2, kScanPoints);
+                const double near = 2.0 * scan_interval;
+                const PointValue deflated = [&](double t) -> std::optional<double> {
+                    std::optional<double> value = f_at(t);
+                    for (std::size_t k = 0; k < known.size(); ++k) {
+                        const double r = known[k];
+                        if (!value || std::fabs(t - r) > near) continue;
+                        value = t == r ? std::nullopt : std::optional(*value / std::pow(t - r, times[k]));
+                    }
+                    if (value && !std::isfinite(*value)) value.reset();
+                    return value;
+                };
+                std::vector<std::optional<double>> g;
+                for (int i = first; i <= last; ++i) g.push_back(usable(i) ? deflated(xs(i)) : std::nullopt);
+                const auto g_at = [&](int i) { return g[static_cast<std::size_t>(i - first)]; };
+                for (int i = first; i <= last; ++i) {
+                    const std::optional<double> here = g_at(i);
+                    if (!here) continue;
+                    if (i < last && g_at(i + 1) && opposite_signs(*here, *g_at(i + 1)))
+                        solve_and_accept(start_inside(xs(i), *here, xs(i + 1), deflated), Start::between_samples);
+                    const bool below_before = i == first || !g_at(i - 1) || std::fabs(*here) < std::fabs(*g_at(i - 1));
+                    const bool below_after = i == last || !g_at(i + 1) || std::fabs(*here) <= std::fabs(*g_at(i + 1));
+                    if (i > first && i < last && below_before && below_after && g_at(i - 1) && g_at(i + 1) &&
+                        !opposite_signs(*g_at(i - 1), *here) && !opposite_signs(*here, *g_at(i + 1)))
+                        for (const double start : starts_at_lowest(xs(i - 1), *g_at(i - 1), xs(i), *here, xs(i + 1),
+                                                                   *g_at(i + 1), deflated))
+                            solve_and_accept(start, Start::between_samples);
+                }
+            }
+        }
         if (accepted.empty()) solve_and_accept(result.guess, Start::fallback);
+        // The roots in the order of the scan, those found beside others among them.
+        std::stable_sort(result.roots.begin(), result.roots.end(),
+                         [&](const NleSearchResult::Root& p, const NleSearchResult::Root& q) {
+                             return (p.value - q.value) * span < 0;
+                         });
         result.end = clock().now();
     }
     // Roots found stand whatever the last attempt did; without one, a failed fallback (already

@@ -205,8 +205,9 @@ using PointValue = std::function<std::optional<double>(double)>;
 // away from zero, while beside one root (a simple one reached twice, or a multiple one left at
 // different points from either side) it stays as small as at the two results. So they are one
 // root when they are equal, or lie within one scan interval of each other with |f| nowhere
-// between them clearly above what it reads at them and at the doubles next to them (its own
-// rounding there). Roots closer than any ratio, or on either side of 0, are told apart alike.
+// between them clearly above its own rounding: what it reads at them and at the doubles next to
+// them, and how far the values between stray from a smooth curve. Roots closer than any ratio,
+// or on either side of 0, are told apart alike.
 bool one_root(double r, double s, double scan_interval, const PointValue& f);
 
 // The range search's judgement of a solver's result r, given the roots accepted so far: a

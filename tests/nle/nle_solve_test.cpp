@@ -411,6 +411,16 @@ TEST_F(NleSolve, RangeSearchFindsRootsThatTouchZeroLieCloserThanItsSamplesOrBesi
         // overshoots far; within the bracket narrowed it holds to the root.
         {"sqrt beside its domain, steep", "f(x) = sqrt(x) - 0.001", "0.5", "0", "1", {1e-6}},
         {"arctan, steep beside another root", "f(x) = arctan(1000*(x - 1))*(x + 1)", "0", "-2", "3", {-1, 1}},
+        // Roots within one sample interval of a root found, one of them touching zero: they show
+        // once the roots found are divided out.
+        {"a double root beside a simple one", "f(x) = (x-1)^2*(x-1.01)", "0", "0", "3", {1, 1.01}},
+        {"a double root between two simple ones", "f(x) = (x-1)^2*(x-1.01)*(x-0.995)", "0", "0", "3",
+         {0.995, 1, 1.01}},
+        {"two double roots", "f(x) = (x-2)^2*(x-2.001)^2", "0", "0", "3", {2, 2.001}},
+        {"sin(x)*(x - 3.14)", "f(x) = sin(x)*(x-3.14)", "1", "2", "4", {3.14, pi}},
+        // A double root where f is a difference of far larger terms: the solver ends at points
+        // apart by far more than f's own rounding at them, yet it is one root.
+        {"exp(x) - 1 - x", "f(x) = exp(x) - 1 - x", "1", "-2", "2", {0}},
         // One root reached from many samples is listed once.
         {"sin(x) over one root", "f(x) = sin(x)", "0.5", "-1", "1", {0}},
         {"x^2", "f(x) = x^2", "0.5", "-1", "1", {0}},
@@ -1125,6 +1135,13 @@ TEST(NleSolveRules, TwoResultsAreOneRootUnlessFRisesBetweenThem)
         {"(x - 1)^3 from either side", [](double x) { return (x - 1) * (x - 1) * (x - 1); }, 1 - 1e-5, 1 + 2e-5,
          true},
         {"sin reached twice", [](double x) { return std::sin(x); }, pi, std::nextafter(pi, 4.0), true},
+        // f's rounding comes from exp(x), near 1, not from x: the values between stray by as much.
+        {"exp(x) - 1 - x at 0, from either side", [](double x) { return std::exp(x) - 1 - x; }, -1.1e-16, 1.35e-8,
+         true},
+        // Roots whose hump between them is lopsided (a double root beside a simple one).
+        {"(x - 1)^2 (x - 1.01)", [](double x) { return (x - 1) * (x - 1) * (x - 1.01); }, 1, 1.01, false},
+        {"(x^2 - 1e-6) e^(3000 x)", [](double x) { return (x * x - 1e-6) * std::exp(3000 * x); }, -1e-3, 1e-3,
+         false},
     };
     for (const Case& c : cases) {
         const kes::PointValue f = [&c](double x) -> std::optional<double> { return c.f(x); };
