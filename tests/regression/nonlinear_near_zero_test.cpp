@@ -66,6 +66,10 @@ const Model kPeak{"h*exp(-(x-c)^2/(2*w^2))", {"h", "c", "w"},
                                     a[0] * g * (x - a[1]) * (x - a[1]) / (a[2] * a[2] * a[2])};
                   }};
 
+const Model kParabola{"a+b*(x-c)^2", {"a", "b", "c"},
+                      [](const Values& a, long double x) { return a[0] + a[1] * (x - a[2]) * (x - a[2]); },
+                      [](const Values& a, long double x) { return Values{1, (x - a[2]) * (x - a[2]), -2 * a[1] * (x - a[2])}; }};
+
 // The minimum of the sum of squares and its standard errors, by Gauss-Newton steps in extended
 // precision from the parameters the data came from (Cramer's rule on the 3 x 3 normal equations).
 void reference_minimum(const Model& m, const kes::testing::NlrData& d, Values& a, Values& se)
@@ -133,6 +137,9 @@ TEST(NonlinearFit, AParameterNearZeroConvergesAsOneNearOne)
         // Centres near 0.
         {kLogistic, {100, 0.8, 0}, Vec{90, 1, 0.5}, -6, 6, 25, 0.01, 10},
         {kPeak, {10, 0, 2}, Vec{9, 0.5, 2.5}, -8, 8, 41, 0.01, 10},
+        // A vertex at the origin, and a decay to a level of 0.
+        {kParabola, {0, 2, 0}, Vec{0.5, 1.5, 0.5}, -5, 5, 30, 0.01, 5},
+        {kOffsetDecay, {0, 5, 0.4}, Vec{0.5, 4, 0.5}, 0, 10, 30, 0.01, 5},
         // Readings near 1e9: their rounding hides from chi-square a step of a tenth of a standard
         // error, where mrqmin stops; the check's Gauss-Newton step takes it the rest of the way.
         {kOffsetDecay, {1e9, 5, 0.4}, Vec{1e9, 4, 0.5}, 0, 9.75, 40, 0.002, 5},
