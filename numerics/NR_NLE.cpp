@@ -314,7 +314,11 @@ double fmin_ls(const Vec& x)
 
 void usrfun(const Vec& x, int /*n*/, Vec& fvec, Mat& fjac)
 {
-    constexpr double kStep = 1e-5;  // absolute, whatever the magnitude of x(j)
+    // The step is 1e-5 whatever the magnitude of x(j), up to |x(j)| = 1e7. Beyond, x(j) + 1e-5
+    // keeps ever fewer of the step's digits (at 1e11 none: the column came out 0 and the Newton
+    // step went to overflow), so the step grows with |x(j)|, dividing by the step actually taken.
+    constexpr double kStep = 1e-5;
+    constexpr double kSmallestRelativeStep = 1e-12;
     const int count = nle_eq_count;
     eval_nle(x, fvec);
     Vec xh(count);
@@ -322,10 +326,12 @@ void usrfun(const Vec& x, int /*n*/, Vec& fvec, Mat& fjac)
     for (int j = 1; j <= count; ++j)
         xh(j) = x(j);
     for (int j = 1; j <= count; ++j) {
-        xh(j) = x(j) + kStep;
+        const bool grown = kSmallestRelativeStep * std::fabs(x(j)) > kStep;
+        xh(j) = check_finite(x(j) + (grown ? kSmallestRelativeStep * std::fabs(x(j)) : kStep));
+        const double step = grown ? xh(j) - x(j) : kStep;
         eval_nle(xh, fh);
         for (int i = 1; i <= count; ++i)
-            fjac(i, j) = check_finite((fh(i) - fvec(i)) / kStep);
+            fjac(i, j) = check_finite((fh(i) - fvec(i)) / step);
         xh(j) = x(j);
     }
 }

@@ -61,7 +61,7 @@ TEST(Fdjac, StepIsRelativeToXExceptAtZero)
     EXPECT_GT(fdjac_at(1000), 2000 + 0.5e-4);
 }
 
-TEST(Usrfun, StepIsAbsolute)
+TEST(Usrfun, StepIsAbsoluteUpToAMillionThenGrowsWithX)
 {
     set_nle_problem({{"x", "x^2"}}, {0});
     prepare_nle_problem();
@@ -70,6 +70,10 @@ TEST(Usrfun, StepIsAbsolute)
     set_nle_problem({{"x", "(x - 1000000)^2"}}, {0});
     prepare_nle_problem();
     EXPECT_NEAR(usrfun_at(1e6), 1e-5, 1e-8);
+    // At 1e12, where x + 1e-5 is x itself, the step is 1e-12 of x: the column is no 0.
+    set_nle_problem({{"x", "(x - 1e12)^2"}}, {0});
+    prepare_nle_problem();
+    EXPECT_DOUBLE_EQ(usrfun_at(1e12), 1);
 }
 
 TEST(Newt, LinearSystemTakesOneFullStep)
