@@ -877,8 +877,8 @@ NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser)
                 const double root = known[searched];
                 const int at = std::clamp(static_cast<int>(std::floor((root - lower) / span * kScanPoints)), 0,
                                           kScanPoints - 1);
-                const int first = std::max(at - 1, 0);
-                const int last = std::min(at + 2, kScanPoints);
+                const int first = std::max(at - 2, 0);
+                const int last = std::min(at + 3, kScanPoints);
                 const double near = 2.0 * scan_interval;
                 const PointValue deflated = [&](double t) -> std::optional<double> {
                     std::optional<double> value = f_at(t);
@@ -898,9 +898,9 @@ NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser)
                     if (!here) continue;
                     if (i < last && g_at(i + 1) && opposite_signs(*here, *g_at(i + 1)))
                         solve_and_accept(start_inside(xs(i), *here, xs(i + 1), deflated), Start::between_samples);
-                    const bool below_before = i == first || !g_at(i - 1) || std::fabs(*here) < std::fabs(*g_at(i - 1));
-                    const bool below_after = i == last || !g_at(i + 1) || std::fabs(*here) <= std::fabs(*g_at(i + 1));
-                    if (i > first && i < last && below_before && below_after && g_at(i - 1) && g_at(i + 1) &&
+                    // Lower than the sample before, not above the one after: of equal ones the first.
+                    if (i > first && i < last && g_at(i - 1) && g_at(i + 1) &&
+                        std::fabs(*here) < std::fabs(*g_at(i - 1)) && std::fabs(*here) <= std::fabs(*g_at(i + 1)) &&
                         !opposite_signs(*g_at(i - 1), *here) && !opposite_signs(*here, *g_at(i + 1)))
                         for (const double start : starts_at_lowest(xs(i - 1), *g_at(i - 1), xs(i), *here, xs(i + 1),
                                                                    *g_at(i + 1), deflated))

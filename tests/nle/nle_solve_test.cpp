@@ -421,6 +421,12 @@ TEST_F(NleSolve, RangeSearchFindsRootsThatTouchZeroLieCloserThanItsSamplesOrBesi
         // A double root where f is a difference of far larger terms: the solver ends at points
         // apart by far more than f's own rounding at them, yet it is one root.
         {"exp(x) - 1 - x", "f(x) = exp(x) - 1 - x", "1", "-2", "2", {0}},
+        // Roots of size 1e12, where a difference step of 1e-5 is lost to rounding.
+        {"two roots near 1e12", "f(x) = (x-1.01e12)*(x-5e11)", "0", "0", "3e12", {5e11, 1.01e12}},
+        {"a double root near 1e12 beside a simple one", "f(x) = (x-1e12)^2*(x-1.01e12)", "0", "0", "3e12",
+         {1e12, 1.01e12}},
+        // Two samples equally low on either side of a double root beside the one found.
+        {"a double root between equal samples", "f(x) = (x-5)^2*(x-5.05)", "0", "0", "10", {5, 5.05}},
         // One root reached from many samples is listed once.
         {"sin(x) over one root", "f(x) = sin(x)", "0.5", "-1", "1", {0}},
         {"x^2", "f(x) = x^2", "0.5", "-1", "1", {0}},
@@ -884,6 +890,8 @@ TEST_F(NleSolve, APointIsShownAsARootOnlyWhereNewtonStepsConfirmIt)
          {constrained}},
         {"double root at 1e6, searched", {{"f(x) = x^2 - 2e6*x + 1e12", "1.1e6"}}, single, "0.9e6", "1.2e6", {1e6},
          0.1, 1e-2},
+        // Unknowns of 1e12, where a difference step of 1e-5 is lost to rounding.
+        {"a root at 1e12", with_y("x^2 - 1e24", "1.3e12"), {fastnewt, safenewt}, {}, {}, {1e12, 1e12}, 1e-3},
         {"a loose Tolerance X", with_y("x^2 - 4", "1.73"), {safenewt}, {}, {}, {2, 2}, 1e-9, 1e-7,
          {{"newt_TOLX", 0.1}}},
     };
