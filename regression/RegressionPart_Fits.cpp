@@ -59,8 +59,8 @@ void RegressionPart::run_polynomial_regression()
     const bool free_parameter = !chkPolOrigin->isChecked();
     const PolynomialExtras extras{chkPolyInteg->isChecked(), txtPolyIntegx1->text(), txtPolyIntegx2->text(),
                                   chkPolyDeriv->isChecked(), txtPolyIntegx->text()};
-    // Every chosen degree is fitted before anything is shown: a degree the data cannot determine
-    // refuses the whole run.
+    // Every chosen degree is fitted before anything is shown. A degree the data cannot determine
+    // is told after the others are shown: it stops no other degree.
     struct DegreeFit {
         int entry = 0;  // the degree's entry in the list
         int degree = 0;
@@ -68,17 +68,30 @@ void RegressionPart::run_polynomial_regression()
         Vec inverse_normal_root;
     };
     std::vector<DegreeFit> fits;
+    QStringList undetermined;
     for (const int i : selected) {
         DegreeFit fit{i, static_cast<int>(leading_number(lstPolDegree->text(i))), {}, {}};
         const bool determined = free_parameter ? polyreg(xy, n, fit.degree, fit.coefficients, fit.inverse_normal_root)
                                                : polyreg_origin(xy, n, fit.degree, fit.coefficients,
                                                                 fit.inverse_normal_root);
-        if (!determined) {
+        if (determined)
+            fits.push_back(std::move(fit));
+        else
+            undetermined << QString::number(fit.degree);
+    }
+    const auto tell_undetermined = [&] {
+        if (undetermined.size() == 1)
             guide_message(QStringLiteral("The polynomial degree %1 is too high for the data: the fit is not determined.")
-                              .arg(fit.degree));
-            return;
-        }
-        fits.push_back(std::move(fit));
+                              .arg(undetermined.front()));
+        else if (undetermined.size() > 1)
+            guide_message(QStringLiteral("The polynomial degrees %1 and %2 are too high for the data: their fits are "
+                                         "not determined.")
+                              .arg(undetermined.mid(0, undetermined.size() - 1).join(QStringLiteral(", ")),
+                                   undetermined.back()));
+    };
+    if (fits.empty()) {
+        tell_undetermined();
+        return;
     }
 
     const QString count = QString::number(reg_solution_count);
@@ -116,6 +129,7 @@ void RegressionPart::run_polynomial_regression()
     if (chkReport->isChecked())
         show_result_report(report_base + QStringLiteral(", Solution #") + count,
                     polynomial_report_document(report_base, w_.table_title(), body));
+    tell_undetermined();
 }
 
 void RegressionPart::run_multiple_linear_regression()
