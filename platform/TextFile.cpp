@@ -30,10 +30,38 @@ char16_t windows_1252_char(unsigned char byte)
     return (byte >= 0x80 && byte <= 0x9F) ? high[byte - 0x80] : char16_t(byte);
 }
 
+namespace {
+
+// The pairs of bytes looked at for UTF-16 written without a mark.
+constexpr qsizetype kUnmarkedPairs = 128;
+
+// UTF-16 written without a mark: in text of Latin letters, digits and signs every character is
+// a byte of its own beside a zero byte, a zero that text in any 8-bit encoding or UTF-8 never
+// holds. Three pairs in four of the file's start so, each the same way round, tell the order.
+std::optional<QStringConverter::Encoding> unmarked_utf16(QByteArrayView bytes)
+{
+    const qsizetype pairs = std::min(bytes.size() / 2, kUnmarkedPairs);
+    if (pairs < 2) return std::nullopt;
+    qsizetype low_first = 0;
+    qsizetype high_first = 0;
+    for (qsizetype k = 0; k < pairs; ++k) {
+        const char first = bytes[2 * k];
+        const char second = bytes[2 * k + 1];
+        if (first != 0 && second == 0) ++low_first;
+        if (first == 0 && second != 0) ++high_first;
+    }
+    if (4 * low_first >= 3 * pairs) return QStringConverter::Utf16LE;
+    if (4 * high_first >= 3 * pairs) return QStringConverter::Utf16BE;
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<QStringConverter::Encoding> wide_text_encoding(QByteArrayView bytes)
 {
     const std::optional<QStringConverter::Encoding> told = QStringConverter::encodingForData(bytes);
-    if (!told || *told == QStringConverter::Utf8) return std::nullopt;
+    if (!told) return unmarked_utf16(bytes);
+    if (*told == QStringConverter::Utf8) return std::nullopt;
     return told;
 }
 
@@ -108,7 +136,8 @@ QString decode_text(const QByteArray& bytes)
 QString decoded_start(const QByteArray& bytes, qsizetype count)
 {
     const QByteArrayView start = QByteArrayView(bytes).first(std::clamp<qsizetype>(count, 0, bytes.size()));
-    if (is_ascii(start)) return QString::fromLatin1(start);
+    // UTF-16 without a mark is ASCII bytes too, its zeros among them.
+    if (is_ascii(start) && !wide_text_encoding(bytes)) return QString::fromLatin1(start);
     return decode_text(bytes).left(count);
 }
 

@@ -14,15 +14,16 @@ namespace kes {
 
 // Reading and saving the program's files. Text files are written as UTF-8, but older files are
 // 8-bit Windows-1252, a file saved by another program may be UTF-16 (or UTF-32) told by its
-// byte-order mark, and line ends may be CR LF, a lone CR or a lone LF.
+// byte-order mark (UTF-16 also without one), and line ends may be CR LF, a lone CR or a lone LF.
 
 // The bytes as the UTF-16 or UTF-32 their byte-order mark tells; else as UTF-8 (a leading
 // byte-order mark dropped) when they are all complete, valid UTF-8 (the end included), else as
 // Windows-1252.
 QString decode_text(const QByteArray& bytes);
 
-// The encoding a UTF-16 or UTF-32 byte-order mark at the start of the bytes tells; none for any
-// other start (UTF-8's own mark among them).
+// The encoding a UTF-16 or UTF-32 byte-order mark at the start of the bytes tells, or UTF-16
+// written without a mark, told by the zero byte beside each Latin character; none for any other
+// start (UTF-8's own mark among them).
 std::optional<QStringConverter::Encoding> wide_text_encoding(QByteArrayView bytes);
 
 // The bytes of a text told by a UTF-16 or UTF-32 mark, as UTF-8 without the mark, for readers

@@ -61,8 +61,9 @@ TEST(TextFile, UTF8OrElseWindows1252)
 TEST(TextFile, UnicodeToldByItsByteOrderMarkIsRead)
 {
     const QString text = QStringLiteral("\u0394p tank\r\nf(x) = x - 2 #\U0001D465\r\nx(min)=0, x(max)=1\r\n");
-    for (const QStringConverter::Encoding encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE,
-                                                      QStringConverter::Utf32LE, QStringConverter::Utf32BE}) {
+    const auto encodings = {QStringConverter::Utf16LE, QStringConverter::Utf16BE, QStringConverter::Utf32LE,
+                            QStringConverter::Utf32BE};
+    for (const QStringConverter::Encoding encoding : encodings) {
         SCOPED_TRACE(QStringConverter::nameForEncoding(encoding));
         QStringEncoder encode(encoding, QStringEncoder::Flag::WriteBom);
         const QByteArray bytes = encode(text);
@@ -75,9 +76,21 @@ TEST(TextFile, UnicodeToldByItsByteOrderMarkIsRead)
         EXPECT_EQ(lines.first(4), kes::split_lines(text));
         EXPECT_TRUE(lines.last_line_ended());
     }
-    // Without a mark, bytes are read as before: UTF-8's own mark is dropped, no mark is UTF-8.
+    // UTF-16 without a mark is told by the zero byte beside each Latin character, either way round.
+    for (const QStringConverter::Encoding encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+        SCOPED_TRACE(QStringConverter::nameForEncoding(encoding));
+        QStringEncoder encode(encoding);
+        const QByteArray bytes = encode(text);
+        EXPECT_EQ(kes::wide_text_encoding(bytes), encoding);
+        EXPECT_EQ(kes::decode_text(bytes), text);
+        EXPECT_EQ(kes::decoded_start(bytes, 7), text.left(7));
+        EXPECT_EQ(kes::TextFileLines(bytes).first(4), kes::split_lines(text));
+    }
+    // Other bytes without a mark are read as before: UTF-8's own mark is dropped, no mark is
+    // UTF-8, and a zero byte or two in 8-bit text tell nothing.
     EXPECT_FALSE(kes::wide_text_encoding("\xEF\xBB\xBFtitle"));
     EXPECT_FALSE(kes::wide_text_encoding("title"));
+    EXPECT_FALSE(kes::wide_text_encoding(QByteArrayView("x = 1\0\r\ny = 2\0\r\n", 16)));
 }
 
 TEST(TextFile, DecodingLeavesSharedBytesShared)

@@ -307,7 +307,7 @@ TEST_F(OpenRefusals, EveryProblemWindowHandsAReportToTheReportWindow)
 }
 
 // A file saved by another program in UTF-16 (little or big end first, told by its byte-order
-// mark) opens as its UTF-8 twin does, each in its own window: the main Open for every kind, the
+// mark or written without one) opens as its UTF-8 twin does, each in its own window: the main Open for every kind, the
 // optimization window's own Open for its problems.
 TEST_F(OpenRefusals, FilesInUtf16OpenAsTheirUtf8Twins)
 {
@@ -332,12 +332,20 @@ TEST_F(OpenRefusals, FilesInUtf16OpenAsTheirUtf8Twins)
         {"plain text report", "report.txt", "KESTRANE Results\r\n" + title.toUtf8() + "\r\n\r\nx = 2\r\n",
          "frmSolution", false},
     };
+    const struct {
+        QStringConverter::Encoding encoding;
+        bool marked;
+        const char* what;
+    } encodings[] = {{QStringConverter::Utf16LE, true, ", UTF-16LE"},
+                     {QStringConverter::Utf16BE, true, ", UTF-16BE"},
+                     {QStringConverter::Utf16LE, false, ", UTF-16LE without a mark"},
+                     {QStringConverter::Utf16BE, false, ", UTF-16BE without a mark"}};
     for (const auto& file : files) {
-        for (const QStringConverter::Encoding encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
-            SCOPED_TRACE(std::string(file.what) + (encoding == QStringConverter::Utf16LE ? ", UTF-16LE" : ", UTF-16BE"));
+        for (const auto& [encoding, marked, encoding_name] : encodings) {
+            SCOPED_TRACE(std::string(file.what) + encoding_name);
             main_window->close_all();
             settle();
-            QStringEncoder encode(encoding, QStringEncoder::Flag::WriteBom);
+            QStringEncoder encode(encoding, marked ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
             const QByteArray wide = encode(QString::fromUtf8(file.utf8));
             const QString path = write_temp_file(QLatin1String(file.name), wide);
             dialogs.messages.clear();
