@@ -983,14 +983,21 @@ NlrFit fit_nonlinear_model(const Mat& x, const Vec& y, int n, const Vec& guesses
     eval_error_message.clear();
     bool overflowed = false;
     try {
+        // A fit started again goes on within the iterations the earlier runs left.
+        NlrSettings left = settings;
         int iterations_before = 0;
         for (int restart = 0;; ++restart) {
             if (method == NlrMethod::mrqmin)
-                fit_by_mrqmin(x, y, n, p, settings, fit, work);
+                fit_by_mrqmin(x, y, n, p, left, fit, work);
             else
-                fit_by_lm(x, y, n, p, settings, fit, work);
+                fit_by_lm(x, y, n, p, left, fit, work);
             fit.iterations += iterations_before;
+            fit.max_iterations += iterations_before;
             if (!fit.evaluation_failed || eval_error_reported || restart == kMostFlatRestarts)
+                break;
+            left.maxiter = settings.maxiter - fit.iterations;
+            left.lm_maxiter = settings.lm_maxiter - fit.iterations;
+            if ((method == NlrMethod::mrqmin ? left.maxiter : left.lm_maxiter) <= 0)
                 break;
             // Where the model came out flat in a parameter, the fit goes on from the value of it
             // that fits the data clearly better, if there is one; the message stands otherwise.

@@ -219,6 +219,10 @@ TEST(OrdinaryFits, RightFromRoughGuessesRightOrToldFromOnes)
                 // What is told is said in the user's words, never by a routine's name.
                 EXPECT_EQ(detail.find("GAUSSJ"), std::string::npos) << detail;
                 EXPECT_EQ(detail.find("LM_FIT"), std::string::npos) << detail;
+                // A fit reached within its iterations carries no note that they ran out, also
+                // where it started again.
+                if (verdict == Verdict::right)
+                    EXPECT_LT(fit.iterations, fit.max_iterations);
                 if (std::string(start) == "rough" || !far_from_ones.count(c.name))
                     EXPECT_EQ(verdict, Verdict::right) << detail;
                 else
