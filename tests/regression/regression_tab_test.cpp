@@ -540,15 +540,19 @@ TEST_F(RegressionTab, AnIllConditionedPolynomialIsFittedAndAnUndeterminedOneRefu
     // Three distinct x, each twice: a cubic is not determined by them, the parabola is. The
     // parabola is shown, and the cubic told after it; where no degree is determined, nothing is
     // shown.
-    kes::test::delete_top_level_windows();
-    window = new kes::frmRGT;
-    window->show();
-    part = dynamic_cast<kes::RegressionPart*>(window->regression_tabs());
-    table({"x", "y"}, {{"1", "1", "2", "2", "3", "3"}, {"2", "3", "5", "4", "7", "8"}});
-    show_tab(1);
-    part->chkGraph->setChecked(true);
-    select_only(part->lstPolDegree, {1, 2});
-    window->cmdSolve_Click();
+    const auto fit_degrees_of_six_points = [&](std::initializer_list<int> entries) {
+        kes::test::delete_top_level_windows();
+        dialogs.messages.clear();
+        window = new kes::frmRGT;
+        window->show();
+        part = dynamic_cast<kes::RegressionPart*>(window->regression_tabs());
+        table({"x", "y"}, {{"1", "1", "2", "2", "3", "3"}, {"2", "3", "5", "4", "7", "8"}});
+        show_tab(1);
+        part->chkGraph->setChecked(true);
+        select_only(part->lstPolDegree, entries);
+        window->cmdSolve_Click();
+    };
+    fit_degrees_of_six_points({1, 2});
     EXPECT_EQ(message_texts(),
               QStringList{"The polynomial degree 3 is too high for the data: the fit is not determined."});
     ASSERT_EQ(reports().size(), 1);
@@ -557,16 +561,7 @@ TEST_F(RegressionTab, AnIllConditionedPolynomialIsFittedAndAnUndeterminedOneRefu
     EXPECT_FALSE(parabola.contains(" a3 ")) << parabola.toStdString();
     EXPECT_EQ(graph_captions().size(), 1);
 
-    kes::test::delete_top_level_windows();
-    dialogs.messages.clear();
-    window = new kes::frmRGT;
-    window->show();
-    part = dynamic_cast<kes::RegressionPart*>(window->regression_tabs());
-    table({"x", "y"}, {{"1", "1", "2", "2", "3", "3"}, {"2", "3", "5", "4", "7", "8"}});
-    show_tab(1);
-    part->chkGraph->setChecked(true);
-    select_only(part->lstPolDegree, {2, 3});
-    window->cmdSolve_Click();
+    fit_degrees_of_six_points({2, 3});
     EXPECT_EQ(message_texts(), QStringList{"The polynomial degrees 3 and 4 are too high for the data: their fits are "
                                            "not determined."});
     EXPECT_TRUE(reports().isEmpty());
