@@ -262,13 +262,13 @@ bool read_recognition_text(const QString& path, QString& text)
     if (!read_file_head(path, kRecognitionHeadBytes, head)) return false;
     const QByteArray lines = first_lines(head, 3);
     const bool three_lines_read = head.size() < kRecognitionHeadBytes || lines.size() < head.size();
-    if (three_lines_read && is_ascii(lines)) {
+    if (three_lines_read && is_ascii(lines) && !wide_text_encoding(head)) {
         text = QString::fromLatin1(lines);
         return true;
     }
     QByteArray bytes;
     if (!read_file_bytes(path, bytes)) return false;
-    text = is_ascii(bytes) ? QString::fromLatin1(first_lines(bytes, 3)) : decode_text(bytes);
+    text = reads_as_ascii(bytes) ? QString::fromLatin1(first_lines(bytes, 3)) : decode_text(bytes);
     return true;
 }
 

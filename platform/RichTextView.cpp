@@ -169,7 +169,7 @@ public:
             bytes_.reserve(std::max(file_.size(), bytes_.size()));
             prefer_large_pages(bytes_.data(), bytes_.capacity());
         }
-        ascii_ = is_ascii(bytes_);
+        ascii_ = reads_as_ascii(bytes_);
     }
 
     bool read_some(qsizetype budget) override

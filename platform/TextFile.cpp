@@ -136,7 +136,7 @@ QString decode_text(const QByteArray& bytes)
 QString decoded_start(const QByteArray& bytes, qsizetype count)
 {
     const QByteArrayView start = QByteArrayView(bytes).first(std::clamp<qsizetype>(count, 0, bytes.size()));
-    // UTF-16 without a mark is ASCII bytes too, its zeros among them.
+    // The whole start tells UTF-16 written without a mark, however few characters are asked for.
     if (is_ascii(start) && !wide_text_encoding(bytes)) return QString::fromLatin1(start);
     return decode_text(bytes).left(count);
 }
@@ -170,6 +170,8 @@ bool is_ascii(QByteArrayView bytes)
     for (; p < end; ++p) any |= static_cast<unsigned char>(*p);
     return (any & kHighBits) == 0;
 }
+
+bool reads_as_ascii(QByteArrayView bytes) { return is_ascii(bytes) && !wide_text_encoding(bytes); }
 
 QStringList split_lines(const QString& text)
 {

@@ -34,6 +34,10 @@ QByteArray utf8_of_wide_text(const QByteArray& bytes);
 // character a byte.
 bool is_ascii(QByteArrayView bytes);
 
+// True when the bytes read as they are, a character a byte: ASCII, and no UTF-16 written without
+// a mark (whose zero bytes are ASCII too).
+bool reads_as_ascii(QByteArrayView bytes);
+
 // Decodes bytes as decode_text does, a slice at a time, so that megabytes never hold the window
 // for long: as UTF-8 while the bytes are valid UTF-8, and once an invalid sequence shows, from
 // the start again as Windows-1252.

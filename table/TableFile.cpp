@@ -135,7 +135,7 @@ TableFileRead read_table_file(const QByteArray& bytes, TableFileContent& content
     content = {};
     // A file of numbers is ASCII and read as it is; any other is decoded as every text file is
     // and read from its UTF-8.
-    const bool ascii = is_ascii(bytes);
+    const bool ascii = reads_as_ascii(bytes);
     // The columns refer to their texts where they lie in these bytes, which they share: bytes
     // that are not the array's own (raw data) are copied first.
     const QByteArray utf8 = !ascii ? decode_text(bytes).toUtf8()

@@ -30,7 +30,12 @@ using kes::ScriptedDialogs;
 // Files the program wrote or a user may choose by name, opened as a user opens them: each opens
 // in its window, or is refused with a message that says what is wrong with it, and a refused file
 // leaves the window that was asked to take it as it was.
-class OpenRefusals : public ProgramTest {};
+class OpenRefusals : public ProgramTest {
+protected:
+    // Opens a file of every kind with this title, saved in UTF-16 with a mark and without, and
+    // expects each in its window as its UTF-8 twin opens.
+    void open_utf16_twins(const QString& title);
+};
 
 // Small problems of each kind, and the files their windows save of them.
 kes::DeqProblemContent decay_problem(const QString& title)
@@ -309,9 +314,8 @@ TEST_F(OpenRefusals, EveryProblemWindowHandsAReportToTheReportWindow)
 // A file saved by another program in UTF-16 (little or big end first, told by its byte-order
 // mark or written without one) opens as its UTF-8 twin does, each in its own window: the main Open for every kind, the
 // optimization window's own Open for its problems.
-TEST_F(OpenRefusals, FilesInUtf16OpenAsTheirUtf8Twins)
+void OpenRefusals::open_utf16_twins(const QString& title)
 {
-    const QString title = QString::fromUtf8("\u0394p tank");
     kes::NleProblemFile nle;
     nle.title = title;
     nle.rows = {{QStringLiteral("f(x) = x - 2"), QStringLiteral("1"), QString()}};
@@ -342,7 +346,7 @@ TEST_F(OpenRefusals, FilesInUtf16OpenAsTheirUtf8Twins)
                      {QStringConverter::Utf16BE, false, ", UTF-16BE without a mark"}};
     for (const auto& file : files) {
         for (const auto& [encoding, marked, encoding_name] : encodings) {
-            SCOPED_TRACE(std::string(file.what) + encoding_name);
+            SCOPED_TRACE(std::string(file.what) + encoding_name + ", " + title.toStdString());
             main_window->close_all();
             settle();
             QStringEncoder encode(encoding, marked ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
@@ -368,6 +372,14 @@ TEST_F(OpenRefusals, FilesInUtf16OpenAsTheirUtf8Twins)
             }
         }
     }
+}
+
+TEST_F(OpenRefusals, FilesInUtf16OpenAsTheirUtf8Twins)
+{
+    // A title with a Greek letter, and one of ASCII alone, whose UTF-16 without a mark is ASCII
+    // bytes with zeros between them.
+    for (const QString& title : {QString::fromUtf8("\u0394p tank"), QStringLiteral("Dp tank")})
+        open_utf16_twins(title);
 }
 
 // A file this user may not read, or one behind a folder this user may not open, is told with
