@@ -682,6 +682,36 @@ std::vector<double> starts_at_lowest(double a, double fa, double c, double fc, d
     return {mid};
 }
 
+// How many times a root r found is divided out of f to show a root beside it: twice where f
+// touches zero there without crossing (it keeps its sign at r - aside and r + aside), else once.
+int times_to_divide(double r, double aside, const PointValue& f)
+{
+    const std::optional<double> before = f(r - aside);
+    const std::optional<double> after = f(r + aside);
+    return before && after && *before * *after > 0 ? 2 : 1;
+}
+
+// The starts for the solver among samples g(x[k]) of a function g (none where it cannot be
+// evaluated): inside each sign change, and around each sample lower in |g| than the one before
+// and not above the one after (of equal ones the first), its neighbours of its sign.
+std::vector<double> starts_among_samples(const std::vector<double>& x, const std::vector<std::optional<double>>& g,
+                                         const PointValue& g_at)
+{
+    std::vector<double> starts;
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        if (!g[k]) continue;
+        const double here = *g[k];
+        const std::optional<double> next = k + 1 < x.size() ? g[k + 1] : std::nullopt;
+        if (next && opposite_signs(here, *next)) starts.push_back(start_inside(x[k], here, x[k + 1], g_at));
+        const std::optional<double> previous = k > 0 ? g[k - 1] : std::nullopt;
+        if (previous && next && std::fabs(here) < std::fabs(*previous) && std::fabs(here) <= std::fabs(*next) &&
+            !opposite_signs(*previous, here) && !opposite_signs(here, *next))
+            for (const double start : starts_at_lowest(x[k - 1], *previous, x[k], here, x[k + 1], *next, g_at))
+                starts.push_back(start);
+    }
+    return starts;
+}
+
 }  // namespace
 
 NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser)
@@ -864,48 +894,28 @@ NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser)
         // turns up.
         for (std::size_t searched = 0, round = 0; searched < accepted.size() && round < kBesideRootRounds; ++round) {
             const std::vector<double> known = accepted;
-            // A root f touches without crossing (it keeps its sign on either side) is divided out
-            // twice, so that a root beside it still shows as a sign change or a lowest |f|.
             std::vector<int> times;
-            for (const double r : known) {
-                const double aside = scan_interval / 64;
-                const std::optional<double> before = f_at(r - aside);
-                const std::optional<double> after = f_at(r + aside);
-                times.push_back(before && after && *before * *after > 0 ? 2 : 1);
-            }
-            for (; searched < known.size(); ++searched) {
-                const double root = known[searched];
-                const int at = std::clamp(static_cast<int>(std::floor((root - lower) / span * kScanPoints)), 0,
-                                          kScanPoints - 1);
-                const int first = std::max(at - 2, 0);
-                const int last = std::min(at + 3, kScanPoints);
-                const double near = 2.0 * scan_interval;
-                const PointValue deflated = [&](double t) -> std::optional<double> {
-                    std::optional<double> value = f_at(t);
-                    for (std::size_t k = 0; k < known.size(); ++k) {
-                        const double r = known[k];
-                        if (!value || std::fabs(t - r) > near) continue;
-                        value = t == r ? std::nullopt : std::optional(*value / std::pow(t - r, times[k]));
-                    }
-                    if (value && !std::isfinite(*value)) value.reset();
-                    return value;
-                };
-                std::vector<std::optional<double>> g;
-                for (int i = first; i <= last; ++i) g.push_back(usable(i) ? deflated(xs(i)) : std::nullopt);
-                const auto g_at = [&](int i) { return g[static_cast<std::size_t>(i - first)]; };
-                for (int i = first; i <= last; ++i) {
-                    const std::optional<double> here = g_at(i);
-                    if (!here) continue;
-                    if (i < last && g_at(i + 1) && opposite_signs(*here, *g_at(i + 1)))
-                        solve_and_accept(start_inside(xs(i), *here, xs(i + 1), deflated), Start::between_samples);
-                    // Lower than the sample before, not above the one after: of equal ones the first.
-                    if (i > first && i < last && g_at(i - 1) && g_at(i + 1) &&
-                        std::fabs(*here) < std::fabs(*g_at(i - 1)) && std::fabs(*here) <= std::fabs(*g_at(i + 1)) &&
-                        !opposite_signs(*g_at(i - 1), *here) && !opposite_signs(*here, *g_at(i + 1)))
-                        for (const double start : starts_at_lowest(xs(i - 1), *g_at(i - 1), xs(i), *here, xs(i + 1),
-                                                                   *g_at(i + 1), deflated))
-                            solve_and_accept(start, Start::between_samples);
+            for (const double r : known) times.push_back(times_to_divide(r, scan_interval / 64, f_at));
+            // f with the roots found within two samples of t divided out.
+            const PointValue deflated = [&](double t) -> std::optional<double> {
+                std::optional<double> value = f_at(t);
+                for (std::size_t k = 0; k < known.size() && value; ++k) {
+                    if (std::fabs(t - known[k]) > 2.0 * scan_interval) continue;
+                    value = t == known[k] ? std::nullopt : std::optional(*value / std::pow(t - known[k], times[k]));
                 }
+                return value && std::isfinite(*value) ? value : std::nullopt;
+            };
+            for (; searched < known.size(); ++searched) {
+                const int at = std::clamp(static_cast<int>(std::floor((known[searched] - lower) / span * kScanPoints)),
+                                          0, kScanPoints - 1);
+                std::vector<double> x;
+                std::vector<std::optional<double>> g;
+                for (int i = std::max(at - 2, 0); i <= std::min(at + 3, kScanPoints); ++i) {
+                    x.push_back(xs(i));
+                    g.push_back(usable(i) ? deflated(xs(i)) : std::nullopt);
+                }
+                for (const double start : starts_among_samples(x, g, deflated))
+                    solve_and_accept(start, Start::between_samples);
             }
         }
         if (accepted.empty()) solve_and_accept(result.guess, Start::fallback);
