@@ -859,8 +859,8 @@ bool all_unit(const double* values, int n)
     return true;
 }
 
-// Chi-square alone at a, from the values of one pass (kept in the workspace for the Jacobian that
-// follows where the point is taken).
+}  // namespace
+
 double weighted_chisq(NlrWorkspace& work, const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a)
 {
     const Vec& f = nlr_model_values(work, x, ndata, a);
@@ -889,8 +889,6 @@ double weighted_chisq(NlrWorkspace& work, const Mat& x, const Vec& y, const Vec&
     }
     return check_finite(sum);
 }
-
-}  // namespace
 
 
 void sum_within_range(std::vector<double>& sums, std::size_t m, const Mat& jacobian, int ndata,

@@ -303,6 +303,11 @@ bool nlr_trial(const Trial& trial)
     return !eval_error_reported;
 }
 
+// Chi-square at a, each point weighted by 1 / sig(i)^2, from the values of one pass (kept in the
+// workspace for the Jacobian that follows where the point is taken). Raises the overflow error
+// where the sum goes beyond the range of numbers.
+double weighted_chisq(NlrWorkspace& work, const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a);
+
 // ---- Levenberg-Marquardt iteration ----
 
 // One iteration on the parameters a(1..ma) whose flag ia(j) is nonzero, each point weighted by

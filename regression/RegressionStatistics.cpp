@@ -892,23 +892,15 @@ void fit_by_lm(const Mat& x, const Vec& y, int n, int p, const NlrSettings& sett
     }
 }
 
-// The sum of squared residuals at a, in units of the square of scale (a power of two, so that data
-// of any size keep it within the range of numbers); nothing where the model cannot be evaluated
-// there or the sum overflows.
-std::optional<double> scaled_sum_of_squares(NlrWorkspace& work, const Mat& x, const Vec& y, int n, const Vec& a,
-                                            double scale)
+// Chi-square at a with sig all of one value; nothing where the model cannot be evaluated there or
+// the sum overflows.
+std::optional<double> chisq_if_evaluated(NlrWorkspace& work, const Mat& x, const Vec& y, int n, const Vec& a,
+                                         const Vec& sig)
 {
-    double sum = 0.0;
-    const bool evaluated = nlr_trial([&] {
-        const Vec& f = nlr_model_values(work, x, n, a);
-        for (int i = 1; i <= n; ++i) {
-            const double r = (y(i) - f(i)) / scale;
-            sum += r * r;
-        }
-    });
-    if (!evaluated || !std::isfinite(sum))
+    double chisq = 0.0;
+    if (!nlr_trial([&] { chisq = weighted_chisq(work, x, y, sig, n, a); }))
         return std::nullopt;
-    return sum;
+    return chisq;
 }
 
 // The parameter the model is flat in at a, 0 for none (or where its derivatives cannot be formed).
@@ -934,8 +926,11 @@ constexpr double kClearlyLower = 1e-3;
 // when none does.
 bool leave_flat_parameter(NlrWorkspace& work, const Mat& x, const Vec& y, int n, Vec& a, int j, double guess)
 {
-    const double scale = nlr_data_scale(y, n);
-    const std::optional<double> now = scaled_sum_of_squares(work, x, y, n, a, scale);
+    // In units of the data's scale (a power of two), so that data of any size keep the sums
+    // within the range of numbers.
+    Vec sig(n);
+    sig.fill(nlr_data_scale(y, n));
+    const std::optional<double> now = chisq_if_evaluated(work, x, y, n, a, sig);
     if (!now)
         return false;
     std::vector<double> candidates{guess};
@@ -952,7 +947,7 @@ bool leave_flat_parameter(NlrWorkspace& work, const Mat& x, const Vec& y, int n,
     std::optional<double> chosen;
     for (const double value : candidates) {
         trial(j) = value;
-        const std::optional<double> sum = scaled_sum_of_squares(work, x, y, n, trial, scale);
+        const std::optional<double> sum = chisq_if_evaluated(work, x, y, n, trial, sig);
         if (sum && *sum < best) {
             best = *sum;
             chosen = value;
