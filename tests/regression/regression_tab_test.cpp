@@ -857,6 +857,11 @@ TEST_F(RegressionTab, RmsdIsTheRootOfTheMeanSquareResidualOnEveryPage)
     const double rmsd = std::sqrt(sse / n);
     ASSERT_NEAR(rmsd, 0.02, 1e-9);
 
+    const auto nonlinear = [this](int method) {
+        enter_model(QStringLiteral("y"), QStringLiteral("a + b*x"));
+        part->cmbNLRMethod->setCurrentIndex(method);
+        guesses({"1", "1"});
+    };
     const struct Kind {
         const char* what;
         int page;
@@ -872,20 +877,8 @@ TEST_F(RegressionTab, RmsdIsTheRootOfTheMeanSquareResidualOnEveryPage)
                  part->lstMLIndepVars->item(i)->setSelected(part->lstMLIndepVars->item(i)->text() == "x");
          },
          " Rmsd = \\tab "},
-        {"nonlinear by mrqmin", 2,
-         [this] {
-             enter_model(QStringLiteral("y"), QStringLiteral("a + b*x"));
-             part->cmbNLRMethod->setCurrentIndex(0);
-             guesses({"1", "1"});
-         },
-         "Rmsd     } = "},
-        {"nonlinear by L-M", 2,
-         [this] {
-             enter_model(QStringLiteral("y"), QStringLiteral("a + b*x"));
-             part->cmbNLRMethod->setCurrentIndex(1);
-             guesses({"1", "1"});
-         },
-         "Rmsd     } = "},
+        {"nonlinear by mrqmin", 2, [&nonlinear] { nonlinear(0); }, "Rmsd     } = "},
+        {"nonlinear by L-M", 2, [&nonlinear] { nonlinear(1); }, "Rmsd     } = "},
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.what);
