@@ -758,12 +758,6 @@ void RegressionPart::write_model_column(int n, const QString& formula)
     model_column_written_ = target;
 }
 
-QString RegressionPart::CellNotNumber::message(const QString& consequence) const
-{
-    return QStringLiteral("Row %1 of column '").arg(row) + column + QStringLiteral("' holds \"") + text +
-           QStringLiteral("\", which is not a number: ") + consequence + u'.';
-}
-
 double RegressionPart::number_in_cell(int row, int col) const
 {
     const QString text = cell(row, col);

@@ -24,6 +24,7 @@
 #include "regression/AnalysisRoutines.h"
 #include "regression/DegreeList.h"
 #include "regression/RegressionStatistics.h"
+#include "table/CellNumbers.h"
 #include "table/frmRGT.h"
 
 class QCheckBox;
@@ -170,17 +171,8 @@ private:
     int last_column_named(const QString& name) const;
     // The cell's text; "" beyond the table.
     QString cell(int row, int col) const;
-    // A cell among the rows a run reads whose text is no number ("$Err!" of a formula column):
-    // a type mismatch that knows its place, so the box can name it.
-    struct CellNotNumber : RuntimeError {
-        CellNotNumber(int row_, const QString& column_, const QString& text_)
-            : RuntimeError(kTypeMismatch, "Type mismatch"), row(row_), column(column_), text(text_) {}
-        // "Row r of column 'c' holds "text", which is not a number: " and the consequence.
-        QString message(const QString& consequence) const;
-        int row;
-        QString column;
-        QString text;
-    };
+    // A cell among the rows a run reads whose text is no number ("$Err!" of a formula column).
+    using CellNotNumber = kes::CellNotNumber;
     // The number in the cell; CellNotNumber when its text is not one.
     double number_in_cell(int row, int col) const;
     bool is_numeric_column(int col) const;

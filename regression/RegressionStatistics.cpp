@@ -195,7 +195,7 @@ FitFigures figures_from_sums(double sse, double sst, int n, int p, bool y_equal,
         f.variance = square_in_data_units(variance, scale, f.variance_beyond_range);
         f.residual_sd = std::sqrt(variance) * scale;
     }
-    f.rmsd = checked_div(checked_sqrt(sse), n) * scale;
+    f.rmsd = checked_sqrt(checked_div(sse, n)) * scale;
     return f;
 }
 

@@ -7,9 +7,9 @@
 // The figures of a fit with n observations and p parameters (df = n - p):
 //   mean y, SSE = sum of (y - yfit)^2, SST = sum of (y - mean)^2 (about the mean also without
 //   the free parameter), R^2 = 1 - SSE / SST; df = 0: R^2adj = 0 and Variance = 1e99; otherwise
-//   R^2adj = 1 - (1 - R^2)(n - 1) / df and Variance = SSE / df; Rmsd = sqrt(SSE) / n, the root of
-//   the sum divided by n. When the y values do not vary (SST = 0), R^2 and R^2adj (with df > 0)
-//   are undefined: the figures say so instead of dividing by 0;
+//   R^2adj = 1 - (1 - R^2)(n - 1) / df and Variance = SSE / df; Rmsd = sqrt(SSE / n), the root of
+//   the mean square residual, in the units of y. When the y values do not vary (SST = 0), R^2 and
+//   R^2adj (with df > 0) are undefined: the figures say so instead of dividing by 0;
 //   the sums are taken in units of the data's scale (data_scale), so the figures hold for data of
 //   any size; a Variance beyond the range of numbers says so (variance_beyond_range);
 //   the 95 % half-width of parameter k is Td(df) sqrt(|Variance|) sqrt(|C(k, k)|), C the inverse

@@ -279,6 +279,7 @@ SubstitutedFormula::Result SubstitutedFormula::evaluate_as_text(const Grid& grid
 {
     QString text = formula_;
     bool filled = true;
+    bool numbers = true;
     for (int c = 1; c < names_.size(); ++c) {
         const QString& name = names_[c];
         if (name.isEmpty() || !text.contains(name)) continue;
@@ -287,10 +288,17 @@ SubstitutedFormula::Result SubstitutedFormula::evaluate_as_text(const Grid& grid
             filled = false;  // the other columns are still looked at, as they change nothing now
             continue;
         }
-        text = replace_whole_word(replace_whole_word(text, name, u'(' + name + u')'), name, cell);
+        // A cell that is no number ("3,26", a header pasted as data, "2*3") is no input of a
+        // formula: the row fails, as it does when the whole table is recomputed. Its text is not
+        // put in, so that it brings no names of its own.
+        const bool number = is_numeric_text(cell);
+        numbers = numbers && number;
+        text = replace_whole_word(replace_whole_word(text, name, u'(' + name + u')'), name,
+                                  number ? cell : QStringLiteral("0"));
     }
     if (!filled) return {Outcome::EmptyReference};
     if (!own_name.isEmpty() && text.contains(own_name)) return {Outcome::OwnNameLeft};
+    if (!numbers) return {Outcome::Failed};
     bool ok = false;
     std::string message;
     double value = 0.0;

@@ -35,7 +35,8 @@ QStringList header_names(const Grid& grid);
 // way the column-definition dialog computes a column. The rules are those of text substitution:
 // for each column in turn whose name occurs anywhere in the text (also inside a longer name),
 // an empty cell makes the row's result empty, else every whole-word occurrence of the name
-// becomes "(" cell text ")". An empty name occurs nowhere.
+// becomes "(" cell text ")". A referenced cell that is no number ("3,26", "2*3") makes the row
+// fail, as it does where the whole table is recomputed. An empty name occurs nowhere.
 //
 // The substitution is worked out once, with a number standing for every cell; a row whose
 // referenced cells are plain numbers is then computed from a tree parsed once, with the numbers

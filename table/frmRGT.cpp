@@ -271,7 +271,6 @@ void frmRGT::build_menus()
     add_menu_separator(mnuPopup, popup_items_, 8);
     add_menu_item(this, mnuPopup, popup_items_, 9, QStringLiteral("Insert row"), popup);
     add_menu_item(this, mnuPopup, popup_items_, 10, QStringLiteral("Delete row"), popup);
-    connect(mnuPopup, &QMenu::aboutToShow, this, &frmRGT::mnuPopup_Click);
 
     const auto edit = [this](int index) { mnuEditItem_Click(index); };
     add_menu_item(this, mnuEdit, edit_items_, 0, QStringLiteral("Cu&t"), edit, QKeySequence(Qt::CTRL | Qt::Key_X));
@@ -281,7 +280,6 @@ void frmRGT::build_menus()
     add_menu_separator(mnuEdit, edit_items_, 4);
     add_menu_item(this, mnuEdit, edit_items_, 5, QStringLiteral("Copy with headers"), edit);
     add_menu_item(this, mnuEdit, edit_items_, 6, QStringLiteral("Enter problem title..."), edit);
-    connect(mnuEdit, &QMenu::aboutToShow, this, &frmRGT::mnuEdit_Click);
 
     const auto rows = [this](int index) { mnuRowsItem_Click(index); };
     add_menu_item(this, mnuRows, rows_items_, 3, QStringLiteral("&Insert"), rows);
@@ -744,12 +742,6 @@ void frmRGT::mnuRowsItem_Click(int index)
     reload_editor();
 }
 
-void frmRGT::mnuPopup_Click()
-{
-    const bool enabled = !selection_has_formula_column();
-    for (int index : {1, 3, 4}) mnuPopupItem(index)->setEnabled(enabled);
-}
-
 void frmRGT::mnuPopupItem_Click(int index)
 {
     if (index >= 1 && index <= 4) mnuEditItem_Click(index - 1);
@@ -762,7 +754,6 @@ void frmRGT::mnuPopupItem_Click(int index)
 void frmRGT::grdMain_MouseUp(int button, int /*shift*/, int x, int y)
 {
     if (button != 2) return;
-    mnuPopup_Click();
     mnuPopup->popup(grdMain->mapToGlobal(QPoint(x, y)));
 }
 

@@ -229,8 +229,10 @@ public:
     void style_header_row();
     // The main window's title and file panels show this table.
     void update_status_panels();
-    // True when a column of the selection has a formula.
-    bool selection_has_formula_column() const;
+    // The note told beside the current cell where a key or command meets cells that their
+    // columns' formulas write: "The cells of column B are worked out from its formula; " and the
+    // consequence ("they are not typed").
+    static QString formula_cells_note(const QStringList& column_names, const QString& consequence);
     // With changed, the tab set-up flags that are set become false.
     void invalidate_tab_setup(bool changed);
     // Recomputes every formula cell of every row from the numeric cells of its row.
@@ -298,9 +300,7 @@ public:
     void imgXV_MouseUp(int index);
     void mnuFile_Click();
     void mnuFileItem_Click(int index);
-    void mnuEdit_Click();
     void mnuEditItem_Click(int index);
-    void mnuPopup_Click();
     void mnuPopupItem_Click(int index);
     void mnuRowsItem_Click(int index);
     void mnuColsItem_Click(int index);
@@ -354,6 +354,8 @@ private:
     void open_column_dialog();
     // True when a cell's text changed; a paste refused for its size changes none.
     bool paste_into_grid();
+    // Tells of the formula cells of the block that a Cut or Clear left showing a value.
+    void tell_formula_cells_kept(int top, int left, int bottom, int right);
     void ask_calc_digits();
     void choose_cell_font();
     void choose_cell_color(bool back);

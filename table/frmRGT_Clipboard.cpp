@@ -49,12 +49,6 @@ void select(Grid& grid, int row, int col, int row_sel, int col_sel)
 
 // ---- Edit menu --------------------------------------------------------------------------------
 
-void frmRGT::mnuEdit_Click()
-{
-    const bool enabled = !selection_has_formula_column();
-    for (int index : {0, 2, 3}) mnuEditItem(index)->setEnabled(enabled);
-}
-
 void frmRGT::mnuEditItem_Click(int index)
 {
     switch (index) {
@@ -124,11 +118,29 @@ bool frmRGT::grid_edit(int action)
         } else {
             changed = paste_into_grid();
         }
+        if (action == kCut || action == kClear) tell_formula_cells_kept(block.top, block.left, block.bottom, block.right);
     } catch (const std::exception&) {
         select(*grdMain, row, col, row_sel, col_sel);
         tell_illegal_edit_command();
     }
     return changed;
+}
+
+// A Cut or Clear leaves the cells of formula columns to their formulas: those that still show a
+// value are told of beside the current cell, so that Delete on a formula column is not lost
+// without a word.
+void frmRGT::tell_formula_cells_kept(int top, int left, int bottom, int right)
+{
+    QStringList kept;
+    for (int c = left; c <= right; ++c) {
+        if (!column_has_formula(c)) continue;
+        for (int r = top; r <= bottom; ++r) {
+            if (grdMain->textView(r, c).isEmpty()) continue;
+            kept << grdMain->TextMatrix(0, c);
+            break;
+        }
+    }
+    if (!kept.isEmpty()) tell_at_cell(*grdMain, formula_cells_note(kept, QStringLiteral("they keep their values")));
 }
 
 // The clipboard's text laid out as a block from the selection's top-left corner: TAB ends a
@@ -170,13 +182,14 @@ bool frmRGT::paste_into_grid()
             // The last field of a text that ends without a line end is written as it stands.
             const bool last_field = pasted.is_open_field(i, j);
             QString text = (last_field ? field : trim_blanks_view(field)).toString();
-            // A field that is no number is told of wherever it was aimed, a formula cell included.
-            if (!last_field && !field.isEmpty() && !is_numeric_text(text)) invalid_data = true;
+            // A field that is no number is told of wherever it was aimed, a formula cell included;
+            // so is one value copied without a line end ("3,26" from a browser).
+            if (!field.isEmpty() && !is_numeric_text(text)) invalid_data = true;
             if (!column_has_formula(col)) {
                 changed = changed || grdMain->textView(row, col) != text;
                 widen_column_for_text(col, text);
                 grdMain->setTextMatrix(row, col, std::move(text));
-            } else if (!last_field) {
+            } else {
                 formula_cells = true;
             }
             check_other_transpose_columns(row, col);
@@ -206,7 +219,7 @@ void frmRGT::mnuFormatItem_Click(int index)
     default:
         if (index >= 6 && index <= 12) {
             const MsgResult answer =
-                msg_box(QStringLiteral("Data values may change or loose accuracy ! Do you want to continue ?"),
+                msg_box(QStringLiteral("Data values may change or lose accuracy ! Do you want to continue ?"),
                         MsgIcon::Question, QStringLiteral("KESTRANE"), MsgButtons::YesNo, 2);
             if (answer == MsgResult::Yes) format_selection(mnuFormatItem(index)->text());
         }
@@ -248,14 +261,16 @@ void frmRGT::ask_calc_digits()
     const QString answer = dialogs().input_box(
         QStringLiteral("Enter number of digits to represent calculated values. ") + u'\r' + range,
         QStringLiteral("KESTRANE"), QString::number(calc_num_digits_));
-    if (!answer.isEmpty()) {
-        // A number too large for a Double lies outside the interval as well.
-        const std::optional<double> n = leading_number_in_range(answer);
-        const bool in_range = n && *n >= kMinDigits && *n <= kMaxDigits;
-        if (in_range) calc_num_digits_ = static_cast<int>(round_half_even(*n));
-        if (!in_range) guide_message(QStringLiteral("Number of digits must be in the interval: ") + range);
+    // Cancel (or Escape) ends the command with the table as it was.
+    if (answer.isEmpty()) return;
+    // A number too large for a Double lies outside the interval as well.
+    const std::optional<double> n = leading_number_in_range(answer);
+    if (!n || *n < kMinDigits || *n > kMaxDigits) {
+        guide_message(QStringLiteral("Number of digits must be in the interval: ") + range);
+        return;
     }
-    recalculate_formula_columns();  // in every case, a refused or cancelled answer included
+    calc_num_digits_ = static_cast<int>(round_half_even(*n));
+    recalculate_formula_columns();  // also for the digits it had: OK recomputes every formula cell
 }
 
 void frmRGT::format_selection(const QString& pattern)

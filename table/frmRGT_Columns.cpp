@@ -8,6 +8,7 @@
 #include "expr/basParse.h"
 #include "platform/Dialogs.h"
 #include "platform/Grid.h"
+#include "platform/MsgBox.h"
 #include "platform/Twips.h"
 #include "table/CellTextGauge.h"
 #include "table/TableFormulas.h"
@@ -54,13 +55,16 @@ void frmRGT::set_col_transpose_functions(int col, const QString& formula)
 
 bool frmRGT::column_has_formula(int col) const { return !get_col_transpose_functions(col).isEmpty(); }
 
-bool frmRGT::selection_has_formula_column() const
+QString frmRGT::formula_cells_note(const QStringList& column_names, const QString& consequence)
 {
-    const int first = std::min(grdMain->Col(), grdMain->ColSel());
-    const int last = std::max(grdMain->Col(), grdMain->ColSel());
-    for (int c = first; c <= last; ++c)
-        if (column_has_formula(c)) return true;
-    return false;
+    const bool one = column_names.size() == 1;
+    QString names = column_names.last();
+    if (!one) names = QStringList(column_names.mid(0, column_names.size() - 1)).join(QStringLiteral(", ")) +
+                      QStringLiteral(" and ") + names;
+    return (one ? QStringLiteral("The cells of column %1 are worked out from its formula; ")
+                : QStringLiteral("The cells of columns %1 are worked out from their formulas; "))
+               .arg(names) +
+           consequence + u'.';
 }
 
 void frmRGT::put_underlines_for_formula_column_captions()
@@ -170,15 +174,20 @@ void frmRGT::mnuColsItem_Click(int index)
 void frmRGT::add_columns()
 {
     double count = 0;
+    QString proposal = QStringLiteral("2");
     for (;;) {
         const QString answer =
-            dialogs().input_box(QStringLiteral("How many columns to add? (1-20)"), QStringLiteral("KESTRANE"),
-                                QStringLiteral("2"));
-        // Only a number from 1 to 20 goes on; anything else, Cancel included, is asked again.
+            dialogs().input_box(QStringLiteral("How many columns to add? (1-20)"), QStringLiteral("KESTRANE"), proposal);
+        // Cancel, Escape and an empty answer add nothing; a number from 1 to 20 goes on; any other
+        // answer is told and asked again, proposed as it was typed.
+        if (answer.isEmpty()) return;
         if (is_numeric_text(answer)) {
             count = leading_number(answer);
             if (count > 0 && count <= 20) break;
         }
+        guide_message(QStringLiteral("\"") + answer + QStringLiteral("\" is no number of columns from 1 to 20."),
+                      MsgIcon::Exclamation);
+        proposal = answer;
     }
     const int old_cols = grdMain->Cols();
     const int added = static_cast<int>(round_half_even(count));

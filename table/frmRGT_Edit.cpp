@@ -90,11 +90,14 @@ void frmRGT::grdMain_KeyPress(int& key_ascii)
 {
     const int col = grdMain->Col();
     if (column_has_formula(col)) {
-        // Its formula writes the cells: a character typed is told so, not dropped unseen.
-        if (key_ascii >= ' ')
-            tell_at_cell(*grdMain, QStringLiteral("The cells of column %1 are worked out from its formula; they "
-                                                  "are not typed.")
-                                       .arg(grdMain->TextMatrix(0, col)));
+        // Its formula writes the cells: a character typed (Backspace too) is told so, not dropped
+        // unseen; Enter moves down, as it does in any column.
+        if (key_ascii == 13) {
+            if (grdMain->Row() < grdMain->Rows() - 1) move_to_row(grdMain->Row() + 1);
+            key_ascii = 0;
+        } else if (key_ascii >= ' ' || key_ascii == 8) {
+            tell_at_cell(*grdMain, formula_cells_note({grdMain->TextMatrix(0, col)}, QStringLiteral("they are not typed")));
+        }
         return;
     }
     const bool rule_key = key_ascii >= ' ' || key_ascii == 8 || key_ascii == 13;
@@ -225,11 +228,14 @@ void frmRGT::accept_edit()
             grdMain->setText(QString());
             txtGridCell->clear();
         } else {
+            // The box says what OK keeps ("3,14" keeps 3), so that the choice is made knowingly.
+            const QString converted = number_text(leading_number(s));
             const MsgResult answer = msg_box(
                 QStringLiteral("Data entered is not a numeric value. Press OK to convert to numeric value.") + u'\r' +
+                    QStringLiteral("OK keeps ") + converted + u'.' + u'\r' +
                     QStringLiteral("Press Cancel to return to previous value."),
                 MsgIcon::Information, QStringLiteral("Kestrane Guide"), MsgButtons::OKCancel, 2);
-            const QString kept = answer == MsgResult::OK ? number_text(leading_number(s)) : edit_old_text_;
+            const QString kept = answer == MsgResult::OK ? converted : edit_old_text_;
             grdMain->setText(kept);
             txtGridCell->setText(kept);
         }

@@ -12,6 +12,8 @@
 #include "numerics/NR_Public.h"
 #include "platform/Clipboard.h"
 #include "platform/Grid.h"
+#include "platform/MsgBox.h"
+#include "table/CellNumbers.h"
 #include "table/TableFile.h"
 
 #include <algorithm>
@@ -91,7 +93,14 @@ void frmRGT::read_selection_matrix(Mat& matrix, int& rows, int& cols) const
     cols = std::max(grdMain->Col(), grdMain->ColSel()) - left + 1;
     matrix.redim(rows, cols);
     for (int i = 1; i <= rows; ++i)
-        for (int j = 1; j <= cols; ++j) matrix(i, j) = leading_number(grdMain->TextMatrix(top + i - 1, left + j - 1));
+        for (int j = 1; j <= cols; ++j) {
+            // An empty cell is a 0 of the matrix; a text that is no number is no element at all.
+            const int row = top + i - 1, col = left + j - 1;
+            const QString text = grdMain->TextMatrix(row, col);
+            const std::optional<double> number = text.isEmpty() ? 0.0 : cell_number(text);
+            if (!number) throw CellNotNumber(row, grdMain->TextMatrix(0, col), text);
+            matrix(i, j) = *number;
+        }
 }
 
 void frmRGT::mnuMatrixItem_Click(int index)
@@ -102,6 +111,9 @@ void frmRGT::mnuMatrixItem_Click(int index)
         int rows = 0, cols = 0;
         try {
             read_selection_matrix(matrix, rows, cols);
+        } catch (const CellNotNumber& failure) {
+            guide_message(failure.message(QStringLiteral("the matrix was not stored")), MsgIcon::Exclamation);
+            return;
         } catch (const std::exception& failure) {
             calculation_failed(failure);
             return;
@@ -234,17 +246,34 @@ void frmRGT::column_statistics()
     QString body = QStringLiteral("{\\b\\cf1\\f5\\fs20\\ul Column Statistics }") + kPar + kPar;
     try {
         for (int c = 1; c < grdMain->Cols(); ++c) {
-            // The values from row 1 down to the first empty cell.
-            int n = 0;
-            while (n + 1 < grdMain->Rows() && !grdMain->TextMatrix(n + 1, c).isEmpty()) ++n;
-            if (n < 2) continue;
-            Vec x(n);
-            for (int i = 1; i <= n; ++i) x(i) = leading_number(grdMain->TextMatrix(i, c));
-            double mean = 0, std_dev = 0, variance = 0, sum = 0;
-            col_stats(n, x, mean, std_dev, variance, sum);
+            // The cells from row 1 down to the first empty one; those that hold no number are left
+            // out of the figures, and the report says which.
+            int rows = 0;
+            while (rows + 1 < grdMain->Rows() && !grdMain->TextMatrix(rows + 1, c).isEmpty()) ++rows;
+            if (rows < 2) continue;
+            std::vector<double> values;
+            LeftOutCells left_out;
+            for (int r = 1; r <= rows; ++r) {
+                const QString text = grdMain->TextMatrix(r, c);
+                if (const std::optional<double> number = cell_number(text))
+                    values.push_back(*number);
+                else
+                    left_out.add(r, text);
+            }
+            const int n = static_cast<int>(values.size());
             body += QStringLiteral("{\\f6 ") + QStringLiteral(" {\\cf1\\b Column name        :  ") +
                     rtf_escape(grdMain->TextMatrix(0, c)) + u'}' + kPar;
             body += QStringLiteral(" Number of rows     :  ") + QString::number(n) + kPar;
+            if (!left_out.empty())
+                body += QStringLiteral(" Cells left out     :  ") + rtf_escape(left_out.description()) + kPar;
+            if (n < 2) {
+                body += QStringLiteral(" No statistics: fewer than two numbers.") + kPar + u'}' + kPar;
+                continue;
+            }
+            Vec x(n);
+            for (int i = 1; i <= n; ++i) x(i) = values[static_cast<std::size_t>(i - 1)];
+            double mean = 0, std_dev = 0, variance = 0, sum = 0;
+            col_stats(n, x, mean, std_dev, variance, sum);
             body += QStringLiteral(" Sum                : ") + format_number(sum) + kPar;
             body += QStringLiteral(" Arithmetic mean    : ") + format_number(mean) + kPar;
             body += QStringLiteral(" Standard deviation : ") + format_number(std_dev) + kPar;

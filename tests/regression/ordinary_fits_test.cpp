@@ -125,12 +125,12 @@ const char* verdict_name(Verdict v)
     return v == Verdict::right ? "right" : v == Verdict::told ? "told" : v == Verdict::other_minimum ? "other minimum" : "WRONG";
 }
 
-// The sum of squared residuals at a, from the figures (Rmsd is its root divided by n).
+// The sum of squared residuals at a, from the figures (Rmsd is the root of its mean).
 double sum_of_squares(const OrdinaryFit& c, const Vec& a)
 {
     kes::FitFigures figures;
     kes::calc_nlr_statistics(c.x, c.y, a, c.n, a.hi(), figures);
-    return (figures.rmsd * c.n) * (figures.rmsd * c.n);
+    return figures.rmsd * figures.rmsd * c.n;
 }
 
 // A point shown as converged that is not the reference's answer is still a least-squares answer

@@ -183,7 +183,7 @@ TEST(NonlinearFigures, Misra1aAgainstTheCertifiedValuesByBothMethods)
         expect_relative(fit.half_width(1), kes::Td(n - p) * c.at("sd_b1"), run.half_widths, "half-width of b1");
         expect_relative(fit.half_width(2), kes::Td(n - p) * c.at("sd_b2"), run.half_widths, "half-width of b2");
         expect_relative(fit.figures.variance, c.at("rss") / (n - p), run.variance, "Variance");
-        expect_relative(fit.figures.rmsd, std::sqrt(c.at("rss")) / n, run.variance, "Rmsd");
+        expect_relative(fit.figures.rmsd, std::sqrt(c.at("rss") / n), run.variance, "Rmsd");
     }
 }
 
@@ -391,10 +391,11 @@ TEST(Figures, NoDegreeOfFreedomAndPerfectFits)
     EXPECT_EQ(f.variance, 0.0);
     EXPECT_EQ(half_widths, (Vec{0, 0, 0}));
 
-    // Rmsd is the root of SSE divided by n: residuals 2, -2, 2, -2 give sqrt(16) / 4 = 1.
+    // Rmsd is the root of the mean square residual: residuals 2, -2, 2, -2 give sqrt(16 / 4) = 2,
+    // the size of every residual.
     const Mat xy{{1, 2}, {2, -2}, {3, 2}, {4, -2}};
     kes::fit_least_squares(xy, 1, Vec{0}, Vec{std::sqrt(1.0 / 30)}, 4, false, f, half_widths);
-    EXPECT_EQ(f.rmsd, 1.0);
+    EXPECT_EQ(f.rmsd, 2.0);
 
     // Multiple linear regression through the origin with as many observations as coefficients.
     const Mat x{{1, 0}, {0, 1}};
@@ -469,7 +470,7 @@ TEST(Figures, EqualObservationsLeaveRSquaredUndefined)
 // that stay in the coefficients' units. A Variance beyond the range of numbers (the square of 1e200
 // or 1e-200) says so. Reference: y = s (3 + 2 u + r) at x = t u, u = 0..4, with r = 1, -2, 0, 2,
 // -1, orthogonal to 1 and u, is fitted by the line 3 s + (2 s / t) x with SSE = 10 s^2 and
-// SST = 50 s^2: R^2 = 0.8, R^2adj = 1 - 0.2 * 4 / 3, Rmsd = s sqrt(10) / 5, Variance 10 s^2 / 3;
+// SST = 50 s^2: R^2 = 0.8, R^2adj = 1 - 0.2 * 4 / 3, Rmsd = s sqrt(10 / 5), Variance 10 s^2 / 3;
 // in u, (X'X)^-1 = [[30, -10], [-10, 5]] / 50, so the half-widths are Td(3) s sqrt(10 / 3) times
 // sqrt(0.6) and sqrt(0.1) / t.
 TEST(Figures, DataNearEitherEndOfTheRangeOfNumbersKeepTheirFigures)
@@ -533,7 +534,7 @@ TEST(Figures, DataNearEitherEndOfTheRangeOfNumbersKeepTheirFigures)
             EXPECT_FALSE(f.figures.y_constant);
             EXPECT_NEAR(f.figures.r2, 0.8, 1e-9);
             EXPECT_NEAR(f.figures.r2adj, 1 - 0.2 * 4 / 3, 1e-9);
-            expect_relative(f.figures.rmsd, s * std::sqrt(10.0) / 5, 1e-9, "Rmsd");
+            expect_relative(f.figures.rmsd, s * std::sqrt(10.0 / 5), 1e-9, "Rmsd");
             expect_relative(f.figures.residual_sd, s * std::sqrt(10.0 / 3), 1e-9, "sqrt(Variance)");
             EXPECT_EQ(f.figures.variance_beyond_range, s != 1.0);
             if (s == 1.0) {

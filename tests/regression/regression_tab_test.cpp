@@ -11,6 +11,7 @@
 #include <QTabWidget>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -745,7 +746,7 @@ TEST_F(RegressionTab, EqualYValuesAreFitExactlyByEveryKindAndTheUndefinedFigures
 // same data at everyday size, scaled, and says of a Variance (a square of the data's size) that it
 // lies beyond the range of numbers, never "Inf", "NaN", 0 or that the y values do not vary.
 // Reference: y = s (3 + 2 x + r) at x = 0..4 with r = 1, -2, 0, 2, -1, orthogonal to 1 and x, is
-// fitted by 3 s + 2 s x with R^2 = 1 - 10 / 50 and Rmsd = s sqrt(10) / 5, and the half-width of
+// fitted by 3 s + 2 s x with R^2 = 1 - 10 / 50 and Rmsd = s sqrt(10 / 5), and the half-width of
 // the slope is Td(3) s sqrt(10 / 3) sqrt(0.1); y = s (3 + 2 x + x^2 + q) with q = -1, 2, 0, -2, 1,
 // orthogonal to 1, x and x^2, by 3 s + 2 s x + s x^2 with R^2 = 1 - 10 / 384.
 TEST_F(RegressionTab, FiguresOfDataNearEitherEndOfTheRangeOfNumbers)
@@ -809,12 +810,89 @@ TEST_F(RegressionTab, FiguresOfDataNearEitherEndOfTheRangeOfNumbers)
                 EXPECT_TRUE(rtf.contains(QStringLiteral("Chi-Sq   } = ") + beyond)) << rtf.toStdString();
             }
             EXPECT_TRUE(rtf.contains(kes::format_number(kind.quadratic ? 1 - 10.0 / 384 : 0.8))) << rtf.toStdString();
-            EXPECT_TRUE(rtf.contains(kes::format_number(s * std::sqrt(10.0) / 5))) << rtf.toStdString();
+            EXPECT_TRUE(rtf.contains(kes::format_number(s * std::sqrt(10.0 / 5)))) << rtf.toStdString();
             if (!kind.quadratic) {
                 const QString slope_half_width = kes::format_number(kes::Td(3) * s * std::sqrt(10.0 / 3) * std::sqrt(0.1));
                 EXPECT_TRUE(rtf.contains(slope_half_width)) << slope_half_width.toStdString() << "\n" << rtf.toStdString();
             }
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Rmsd, the root of the mean square residual, on every page that reports it: 5000 readings whose
+// residuals are all 0.020 in size give 0.020, not sqrt(SSE) / n = 2.83E-04. Reference: the least-
+// squares line worked out here from the cells by its closed form, and the root of the mean of its
+// squared residuals. The residuals 0.02 (1, -1, -1, 1) repeated are orthogonal to 1 and x.
+TEST_F(RegressionTab, RmsdIsTheRootOfTheMeanSquareResidualOnEveryPage)
+{
+    const int n = 5000;
+    QStringList xs, ys;
+    for (int i = 1; i <= n; ++i) {
+        const double r = (i % 4 == 1 || i % 4 == 0) ? 0.02 : -0.02;
+        xs << QString::number(i);
+        ys << QString::number(3 + 2.0 * i + r, 'g', 17);
+    }
+    // The expected figure from the cells as the table holds them.
+    double sx = 0, sy = 0;
+    for (int i = 0; i < n; ++i) {
+        sx += xs[i].toDouble();
+        sy += ys[i].toDouble();
+    }
+    const double mean_x = sx / n, mean_y = sy / n;
+    double sxx = 0, sxy = 0;
+    for (int i = 0; i < n; ++i) {
+        sxx += (xs[i].toDouble() - mean_x) * (xs[i].toDouble() - mean_x);
+        sxy += (xs[i].toDouble() - mean_x) * (ys[i].toDouble() - mean_y);
+    }
+    const double slope = sxy / sxx, intercept = mean_y - slope * mean_x;
+    double sse = 0;
+    for (int i = 0; i < n; ++i) {
+        const double residual = ys[i].toDouble() - (intercept + slope * xs[i].toDouble());
+        sse += residual * residual;
+    }
+    const double rmsd = std::sqrt(sse / n);
+    ASSERT_NEAR(rmsd, 0.02, 1e-9);
+
+    const auto nonlinear = [this](int method) {
+        enter_model(QStringLiteral("y"), QStringLiteral("a + b*x"));
+        part->cmbNLRMethod->setCurrentIndex(method);
+        guesses({"1", "1"});
+    };
+    const struct Kind {
+        const char* what;
+        int page;
+        std::function<void()> choose;
+        const char* label;
+    } kinds[] = {
+        {"linear", 0, [this] { select_only(part->lstPolDegree, {0}); }, " Rmsd = \\tab "},
+        {"multiple", 1,
+         [this] {
+             part->cmbMLDepVar->setCurrentText(QStringLiteral("y"));
+             part->cmbMLDepVar_Click();
+             for (int i = 0; i < part->lstMLIndepVars->count(); ++i)
+                 part->lstMLIndepVars->item(i)->setSelected(part->lstMLIndepVars->item(i)->text() == "x");
+         },
+         " Rmsd = \\tab "},
+        {"nonlinear by mrqmin", 2, [&nonlinear] { nonlinear(0); }, "Rmsd     } = "},
+        {"nonlinear by L-M", 2, [&nonlinear] { nonlinear(1); }, "Rmsd     } = "},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        open_new_window();
+        window->init_grid(2, n);
+        table({"x", "y"}, {xs, ys});
+        show_regression_page(kind.page);
+        kind.choose();
+        part->chkReport->setChecked(true);
+        const QString rtf = solve_for_its_report();
+        const qsizetype at = rtf.indexOf(QLatin1String(kind.label));
+        ASSERT_GE(at, 0) << rtf.toStdString();
+        const QString shown = rtf.mid(at + qsizetype(std::strlen(kind.label)), kes::kReportNumberWidth);
+        EXPECT_EQ(shown, kes::format_number(rmsd)) << rtf.toStdString();
     }
 }
 

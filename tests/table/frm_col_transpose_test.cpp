@@ -49,9 +49,29 @@ protected:
 TEST_F(FrmColTranspose, AddColumnsAsksUntilTheAnswerLiesFromOneToTwenty)
 {
     frmRGT* w = new_window();
-    dialogs.input_answers = {"0", "21", "abc", "", "1"};
+    // Cancel, Escape or an empty answer adds nothing and asks no more.
     w->mnuColsItem_Click(4);
-    ASSERT_EQ(dialogs.inputs.size(), 5u);
+    ASSERT_EQ(dialogs.inputs.size(), 1u);
+    EXPECT_EQ(w->grdMain->Cols(), 31);
+    EXPECT_TRUE(w->table_saved());
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // An answer that is no number from 1 to 20 is told and asked again, proposed as typed; Cancel
+    // still ends the command there.
+    dialogs.inputs.clear();
+    dialogs.input_answers = {"0", "21", "abc"};
+    w->mnuColsItem_Click(4);
+    ASSERT_EQ(dialogs.inputs.size(), 4u);
+    EXPECT_EQ(w->grdMain->Cols(), 31);
+    EXPECT_EQ(message_texts(), QStringList({"\"0\" is no number of columns from 1 to 20.",
+                                            "\"21\" is no number of columns from 1 to 20.",
+                                            "\"abc\" is no number of columns from 1 to 20."}));
+    EXPECT_EQ(dialogs.inputs[3].default_text, "abc");
+
+    dialogs.inputs.clear();
+    dialogs.input_answers = {"x", "1"};
+    w->mnuColsItem_Click(4);
+    ASSERT_EQ(dialogs.inputs.size(), 2u);
     EXPECT_EQ(dialogs.inputs[0].prompt, "How many columns to add? (1-20)");
     EXPECT_EQ(dialogs.inputs[0].title, "KESTRANE");
     EXPECT_EQ(dialogs.inputs[0].default_text, "2");

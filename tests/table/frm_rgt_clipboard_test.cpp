@@ -94,14 +94,31 @@ TEST_F(FrmRgtClipboard, EveryLineEndEndsARowAndFormulaColumnsKeepTheirCells)
     }
 }
 
+// The last field of a text without a line end (one value copied from a browser) is written as it
+// stands, and told of like any other field when it is no number.
 TEST_F(FrmRgtClipboard, LastFieldsAndEmptyTextsFollowTheirOwnRules)
 {
     frmRGT* w = new_window();
     put(*w, 1, 1, {{"x", "y"}});
-    paste(*w, "abc");
-    EXPECT_EQ(w->grdMain->TextMatrix(1, 1), "abc");
-    EXPECT_TRUE(dialogs.messages.empty());  // the last field is not tested
+    const struct {
+        const char* text;
+        const char* row_1;  // cells 1 and 2 of row 1, joined by "|"
+        bool told;
+    } cases[] = {
+        {"3,26", "3,26|y", true},  {"abc", "abc|y", true},   {" 12 ", " 12 |y", false},
+        {"1\t3,26", "1|3,26", true}, {"2\t 5 ", "2| 5 ", false}, {"1e3", "1e3| 5 ", false},
+    };
+    for (const auto& c : cases) {
+        dialogs.messages.clear();
+        select(*w, 1, 1, 1, 1);
+        paste(*w, c.text);
+        EXPECT_EQ(row_texts(*w, 1, 1, 2).join(u'|'), c.row_1) << c.text;
+        EXPECT_EQ(message_texts(), c.told ? QStringList{kInvalidNotice} : QStringList{}) << c.text;
+    }
+    put(*w, 1, 1, {{"abc", "y"}});
+    dialogs.messages.clear();
     paste(*w, "");
+    EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(w->grdMain->TextMatrix(1, 1), "");  // an empty text empties the cell
     EXPECT_EQ(w->grdMain->TextMatrix(1, 2), "y");
 }
@@ -168,7 +185,9 @@ TEST_F(FrmRgtClipboard, CutAndClearEmptyOnlyDataCellsAndRecomputeTheirRows)
     }
 }
 
-TEST_F(FrmRgtClipboard, CalcDigitsAcceptsEightToTwentyTwoAndRecomputesInEveryCase)
+// An accepted number of digits recomputes every formula cell; Cancel (an empty answer) and a
+// refused answer end the command with the table as it was.
+TEST_F(FrmRgtClipboard, CalcDigitsAcceptsEightToTwentyTwoAndRecomputesOnlyWhenAccepted)
 {
     const struct Case {
         const char* answer;
@@ -185,7 +204,8 @@ TEST_F(FrmRgtClipboard, CalcDigitsAcceptsEightToTwentyTwoAndRecomputesInEveryCas
         dialogs.input_answers = {c.answer};
         w->mnuFormatItem_Click(4);
         EXPECT_EQ(w->calc_num_digits(), c.digits) << c.answer;
-        EXPECT_NE(w->grdMain->TextMatrix(1, 2), "stale") << c.answer;
+        const bool cancelled = QString(c.answer).isEmpty();
+        EXPECT_EQ(w->grdMain->TextMatrix(1, 2) == "stale", cancelled || c.refused) << c.answer;
         EXPECT_EQ(dialogs.messages.size(), c.refused ? 1u : 0u) << c.answer;
         if (c.refused) {
             EXPECT_EQ(dialogs.messages[0].text, "Number of digits must be in the interval: 8 < n < 22");
@@ -194,6 +214,8 @@ TEST_F(FrmRgtClipboard, CalcDigitsAcceptsEightToTwentyTwoAndRecomputesInEveryCas
     EXPECT_EQ(dialogs.inputs[0].prompt, "Enter number of digits to represent calculated values. \r8 < n < 22");
     EXPECT_EQ(dialogs.inputs[0].title, "KESTRANE");
     EXPECT_EQ(dialogs.inputs[0].default_text, "10");
+    dialogs.input_answers = {"9"};
+    w->mnuFormatItem_Click(4);
     EXPECT_EQ(w->grdMain->TextMatrix(1, 2), "0.3333333");
 }
 
@@ -206,7 +228,7 @@ TEST_F(FrmRgtClipboard, NumberPatternsRewriteOnlyNumbersAndOnlyOnYes)
     w->mnuFormatItem_Click(6);
     EXPECT_EQ(w->grdMain->TextMatrix(1, 1), "2.5");
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, "Data values may change or loose accuracy ! Do you want to continue ?");
+    EXPECT_EQ(dialogs.messages[0].text, "Data values may change or lose accuracy ! Do you want to continue ?");
     EXPECT_EQ(dialogs.messages[0].title, "KESTRANE");
     EXPECT_EQ(dialogs.messages[0].default_button, 2);
 

@@ -177,10 +177,12 @@ TEST_F(FrmRgtEditing, AcceptingConvertsAsksAboutTextAndEmptiesOnBlanks)
         MsgResult answer;  // when asked
         const char* cell;
         bool asked;
+        const char* ok_keeps = "";
     } cases[] = {
-        {"1.50", MsgResult::OK, "1.5", false},   {"   ", MsgResult::OK, "", false},
-        {"abc", MsgResult::OK, "0", true},       {"12abc", MsgResult::OK, "12", true},
-        {"abc", MsgResult::Cancel, "old", true},
+        {"1.50", MsgResult::OK, "1.5", false},     {"   ", MsgResult::OK, "", false},
+        {"abc", MsgResult::OK, "0", true, "0"},    {"12abc", MsgResult::OK, "12", true, "12"},
+        {"abc", MsgResult::Cancel, "old", true, "0"}, {"3,14", MsgResult::Cancel, "old", true, "3"},
+        {"-2.5e1%", MsgResult::OK, "-25", true, "-25"},
     };
     frmRGT* w = new_window();
     for (const Case& c : cases) {
@@ -195,7 +197,8 @@ TEST_F(FrmRgtEditing, AcceptingConvertsAsksAboutTextAndEmptiesOnBlanks)
         ASSERT_EQ(dialogs.messages.size(), c.asked ? 1u : 0u) << c.typed;
         if (c.asked) {
             EXPECT_EQ(dialogs.messages[0].text, "Data entered is not a numeric value. Press OK to convert to numeric "
-                                                "value.\rPress Cancel to return to previous value.");
+                                                "value.\rOK keeps " + QString(c.ok_keeps) +
+                                                    ".\rPress Cancel to return to previous value.");
             EXPECT_EQ(dialogs.messages[0].title, "Kestrane Guide");
             EXPECT_EQ(dialogs.messages[0].buttons, kes::MsgButtons::OKCancel);
             EXPECT_EQ(dialogs.messages[0].default_button, 2);

@@ -46,17 +46,30 @@ protected:
     }
 };
 
-TEST_F(FrmRgtMatrix, StoringNeedsABlockAndCopiesItsLeadingNumbers)
+// Empty cells are the matrix's zeros; a cell that is no number is no element of it: the store is
+// refused with the cell named, never made of 0 or of the text's leading digits.
+TEST_F(FrmRgtMatrix, StoringNeedsABlockOfNumbersAndEmptyCells)
 {
     frmRGT* w = new_window();
     w->mnuMatrix_Click();
     EXPECT_FALSE(w->mnuMatrixItem(1)->isEnabled());
     EXPECT_FALSE(w->mnuMatrixItem(2)->isEnabled());
-    store(*w, 1, {{"", "abc", "12abc"}});
+    store(*w, 1, {{"", " 2.5 ", "-1e-3"}});
     w->mnuMatrix_Click();
     EXPECT_TRUE(w->mnuMatrixItem(1)->isEnabled());
     EXPECT_EQ(w->a_rows(), 1);
     EXPECT_EQ(w->a_cols(), 3);
+    EXPECT_EQ(w->matrix_a(), (kes::Mat{{0, 2.5, -1e-3}}));
+    for (const char* text : {"abc", "12abc", "3,26", "$Err!"}) {
+        dialogs.messages.clear();
+        store(*w, 1, {{"4", ""}, {"5", text}});
+        ASSERT_EQ(message_texts().size(), 1u) << text;
+        EXPECT_EQ(message_texts()[0], QStringLiteral("Row 2 of column 'C02' holds \"%1\", which is not a number: the "
+                                                     "matrix was not stored.")
+                                          .arg(QLatin1String(text)));
+        EXPECT_EQ(w->matrix_a(), (kes::Mat{{0, 2.5, -1e-3}})) << text;
+    }
+    store(*w, 1, {{"", "", "12"}});
     EXPECT_EQ(w->matrix_a(), (kes::Mat{{0, 0, 12}}));
     w->grdMain->setTextMatrix(1, 1, "5");
     EXPECT_EQ(w->matrix_a()(1, 1), 0);  // a copy, taken when stored

@@ -44,10 +44,70 @@ TEST_F(FrmRgtReports, StatisticsCoverEveryColumnWithAtLeastTwoLeadingValues)
         R"({\b\cf1\f5\fs20\ul Column Statistics }\par \par )" +
         column("x", 4, " 10       ", " 2.5      ", " 1.2909944", " 1.6666667") +
         column("gap", 3, " 3        ", " 1        ", " 0        ", " 0        ") +
-        column(R"(\{w\})", 2, " 2        ", " 1        ", " 1.4142136", " 2        ") +
+        R"({\f6  {\cf1\b Column name        :  \{w\}}\par  Number of rows     :  1\par )"
+        R"( Cells left out     :  1, not a number: row 2 "abc"\par )"
+        R"( No statistics: fewer than two numbers.\par }\par )" +
         column("full", 5, " 5        ", " 1        ", " 0        ", " 0        "));
     EXPECT_EQ(reports()[0]->txtSolution->rtf_text(), expected);
     EXPECT_TRUE(w->table_saved() == false);  // only the title made it unsaved
+}
+
+// A cell that is no number (a header pasted with the data, a decimal comma, a formula's "$Err!")
+// is left out of the figures, never counted as 0 or as its leading digits, and the report names
+// it. The figures are those of the numbers alone, worked out here by their plain formulas.
+TEST_F(FrmRgtReports, StatisticsLeaveOutCellsThatAreNoNumbersAndNameThem)
+{
+    frmRGT* w = new_window();
+    w->init_grid(3, 12);
+    w->clear_all_cells();
+    columns(*w, {"P", "Q", "R"});
+    const std::vector<QStringList> cells = {
+        {"Pressure (Pa)", "3,26", "1"}, {"101325", "4", "Temperature in kelvin, dried"},
+        {"101337.5", "5", "a"},         {"", "$Err!", "b"},
+        {"", "-7.5e-1", "c"},           {"", "", "d"},
+        {"", "", "e"},                  {"", "", "2"},
+        {"", "", "12abc"},              {"", "", "3"}};
+    put(*w, 1, 1, cells);
+    w->mnuColsItem_Click(9);
+    ASSERT_EQ(reports().size(), 1);
+    const QString rtf = reports()[0]->txtSolution->rtf_text();
+
+    const auto block = [&rtf](const QString& name) {
+        const qsizetype from = rtf.indexOf("Column name        :  " + name + "}");
+        return from < 0 ? QString() : rtf.mid(from, rtf.indexOf("}\\par ", rtf.indexOf("Variance", from)) - from);
+    };
+    const struct Expected {
+        const char* name;
+        std::vector<double> numbers;
+        const char* left_out;
+    } expected[] = {
+        {"P", {101325, 101337.5}, R"x(1, not a number: row 1 "Pressure (Pa)")x"},
+        {"Q", {4, 5, -0.75}, R"x(2, not numbers: rows 1 "3,26" and 4 "$Err!")x"},
+        {"R", {1, 2, 3},
+         R"x(7, not numbers: rows 2 "Temperature in kelvin...", 3 "a", 4 "b", 5 "c", 6 "d" and 2 more)x"},
+    };
+    for (const Expected& e : expected) {
+        const QString text = block(e.name);
+        ASSERT_FALSE(text.isEmpty()) << e.name << "\n" << rtf.toStdString();
+        const double n = static_cast<double>(e.numbers.size());
+        double sum = 0;
+        for (const double x : e.numbers) sum += x;
+        const double mean = sum / n;
+        double squares = 0;
+        for (const double x : e.numbers) squares += (x - mean) * (x - mean);
+        const double variance = squares / (n - 1);
+        EXPECT_TRUE(text.contains(QStringLiteral(" Number of rows     :  %1\\par ").arg(e.numbers.size()))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral(" Cells left out     :  ") + e.left_out + QStringLiteral("\\par ")))
+            << text.toStdString();
+        for (const auto& [label, value] : {std::pair{" Sum                : ", sum},
+                                           {" Arithmetic mean    : ", mean},
+                                           {" Standard deviation : ", std::sqrt(variance)},
+                                           {" Variance           : ", variance}})
+            EXPECT_TRUE(text.contains(QLatin1String(label) + kes::format_number(value) + QStringLiteral("\\par ")))
+                << label << kes::format_number(value).toStdString() << "\n" << text.toStdString();
+    }
+    // The pressure's mean is that of its two readings, not 67554 with the header as 0.
+    EXPECT_TRUE(block("P").contains(" Arithmetic mean    :  101331.25"));
 }
 
 TEST_F(FrmRgtReports, StatisticsThatOverflowShowNoReport)

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolTip>
 
 namespace {
 
@@ -110,25 +111,73 @@ TEST_F(FrmRgt, MenusCarryTheirCaptionsIndexesAndShortcuts)
     EXPECT_FALSE(w->mnuPopup->menuAction()->isVisible() && w->menuBar()->actions().contains(w->mnuPopup->menuAction()));
 }
 
-TEST_F(FrmRgt, ASelectionThatTouchesAFormulaColumnDisablesCutPasteAndClear)
+// Keys on a formula column's cell, sent as the keyboard sends them to the grid: none is dropped
+// without a word. Delete, Ctrl+X and Backspace leave the cell to its formula and say so beside
+// it; Ctrl+V says so in the paste's box and writes the fields meant for data columns; Enter moves
+// down as it does in any column.
+TEST_F(FrmRgt, NoKeyOnAFormulaColumnIsDroppedWithoutAWord)
 {
+    const QString kept = "The cells of column F are worked out from its formula; they keep their values.";
+    const QString formula_notice = "Some destination cells contain formulas that can not be modified.\rNote that "
+                                   "some data has not been pasted in this action.";
     frmRGT* w = new_window();
-    columns(*w, {"A", "B", "C"}, {"", "A * 2", ""});
-    for (const bool leftward : {false, true}) {
-        if (leftward)
-            select(*w, 1, 3, 1, 1);
-        else
-            select(*w, 1, 1, 1, 3);
-        w->mnuEdit_Click();
-        w->mnuPopup_Click();
-        for (int index : {0, 2, 3}) EXPECT_FALSE(w->mnuEditItem(index)->isEnabled()) << index;
-        for (int index : {1, 3, 4}) EXPECT_FALSE(w->mnuPopupItem(index)->isEnabled()) << index;
-        EXPECT_TRUE(w->mnuEditItem(1)->isEnabled());
-        EXPECT_TRUE(w->mnuPopupItem(2)->isEnabled());
+    columns(*w, {"A", "F", "B"}, {"", "A * 2", ""});
+    put(*w, 1, 1, {{"1", "2.", "b"}, {"3", "6.", ""}});
+    QWidget* grid = w->grdMain->focusProxy();
+    const auto press = [grid](int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+        QToolTip::hideText();
+        kes::test::press_key(grid, key, modifiers, text);
+    };
+    const auto at_f1 = [&] {
+        select(*w, 1, 2, 1, 2);
+        dialogs.messages.clear();
+    };
+
+    at_f1();
+    press(Qt::Key_Delete, Qt::NoModifier, QString());
+    EXPECT_EQ(w->grdMain->TextMatrix(1, 2), "2.");
+    EXPECT_EQ(QToolTip::text(), kept);
+
+    at_f1();
+    clipboard.contents = "before";
+    press(Qt::Key_X, Qt::ControlModifier, "\x18");
+    EXPECT_EQ(clipboard.contents, "2.");
+    EXPECT_EQ(w->grdMain->TextMatrix(1, 2), "2.");
+    EXPECT_EQ(QToolTip::text(), kept);
+
+    at_f1();
+    press(Qt::Key_Backspace, Qt::NoModifier, "\b");
+    EXPECT_EQ(w->grdMain->TextMatrix(1, 2), "2.");
+    EXPECT_EQ(QToolTip::text(), "The cells of column F are worked out from its formula; they are not typed.");
+
+    // One value copied without a line end, and a row of two.
+    for (const QString& pasted : {QStringLiteral("5"), QStringLiteral("5\t7")}) {
+        at_f1();
+        clipboard.contents = pasted;
+        press(Qt::Key_V, Qt::ControlModifier, "\x16");
+        EXPECT_EQ(w->grdMain->TextMatrix(1, 2), "2.") << pasted.toStdString();
+        EXPECT_EQ(message_texts(), QStringList{formula_notice}) << pasted.toStdString();
     }
-    select(*w, 1, 3, 2, 3);
-    w->mnuEdit_Click();
-    EXPECT_TRUE(w->mnuEditItem(2)->isEnabled());
+    EXPECT_EQ(w->grdMain->TextMatrix(1, 3), "7");
+
+    at_f1();
+    press(Qt::Key_Return, Qt::NoModifier, "\r");
+    EXPECT_EQ(w->grdMain->Row(), 2);
+    EXPECT_EQ(w->grdMain->Col(), 2);
+
+    // Delete over data and formula columns empties the data; formula cells that their emptied
+    // inputs left empty need no word, one still showing a value is told of.
+    select(*w, 1, 1, 2, 2);
+    press(Qt::Key_Delete, Qt::NoModifier, QString());
+    EXPECT_EQ(row_texts(*w, 1, 1, 2), QStringList({"", ""}));
+    EXPECT_EQ(row_texts(*w, 2, 1, 2), QStringList({"", ""}));
+    columns(*w, {"A", "F", "B"}, {"", "B + 1", ""});
+    put(*w, 1, 1, {{"1", "3.", "2"}});
+    select(*w, 1, 1, 1, 2);
+    press(Qt::Key_Delete, Qt::NoModifier, QString());
+    EXPECT_EQ(row_texts(*w, 1, 1, 2), QStringList({"", "3."}));
+    EXPECT_EQ(QToolTip::text(), kept);
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(FrmRgt, RowsAreInsertedAndDeletedAtTheCurrentRowAndRenumbered)

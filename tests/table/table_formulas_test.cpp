@@ -36,11 +36,17 @@ TEST_F(TableFormulas, RowRecomputationPutsCellTextsInParenthesesAndEmptiesOnAnEm
     struct Case {
         const char* a;
         const char* d;
-    } cases[] = {{"2", "2."}, {"-2", "-10."}, {"1e1", "26."}, {"abc", "$Err!"}, {" 2 ", "2."}};
+    } cases[] = {{"2", "2."},         {"-2", "-10."},      {"1e1", "26."},  {"abc", "$Err!"}, {" 2 ", "2."},
+                 // A cell that is no number is no input, whatever its text would evaluate to.
+                 {"3,26", "$Err!"},   {"2*3", "$Err!"},    {"12abc", "$Err!"}, {"-(2)", "$Err!"}, {"pi", "$Err!"}};
     for (const Case& c : cases) {
         w->grdMain->setTextMatrix(1, 1, c.a);
         w->check_other_transpose_columns(1, 1);
         EXPECT_EQ(w->grdMain->TextMatrix(1, 3), c.d) << "A = " << c.a;
+        // The whole table recomputed agrees.
+        w->grdMain->setTextMatrix(1, 3, "old");
+        w->recalculate_formula_columns();
+        EXPECT_EQ(w->grdMain->TextMatrix(1, 3), c.d) << "A = " << c.a << ", every formula cell recomputed";
     }
     EXPECT_TRUE(w->table_saved());  // a recomputation alone changes nothing the user made
 }
