@@ -98,6 +98,19 @@ bool near_root(double value, double root, double tolerance)
 
 enum class Outcome { right, told, wrong };
 
+// Outcomes counted per method, printed as one line each.
+struct Tally {
+    int counts[4][3] = {};
+
+    void add(int method, Outcome outcome) { ++counts[method][static_cast<int>(outcome)]; }
+    void print(const char* what, int methods) const
+    {
+        for (int method = 0; method < methods; ++method)
+            std::cout << what << " by " << kMethodNames[method] << ": " << counts[method][0] << " right, "
+                      << counts[method][1] << " told, " << counts[method][2] << " false\n";
+    }
+};
+
 class NleOrdinaryProblems : public NleWindowTest {
 protected:
     void SetUp() override
@@ -120,8 +133,8 @@ protected:
 TEST_F(NleOrdinaryProblems, EveryEquationByEveryMethodOverItsRange)
 {
     const std::vector<OrdinaryEquation> equations = ordinary_equations();
-    ASSERT_EQ(equations.size(), 17u);
-    int right = 0, told = 0, wrong = 0;
+    ASSERT_EQ(equations.size(), 36u);
+    Tally tally;
     for (const OrdinaryEquation& e : equations) {
         for (int method = 0; method <= 2; ++method) {
             SCOPED_TRACE(e.equation.toStdString() + " by " + kMethodNames[method]);
@@ -151,21 +164,19 @@ TEST_F(NleOrdinaryProblems, EveryEquationByEveryMethodOverItsRange)
             const Outcome outcome = result.roots.empty() ? Outcome::told
                                     : (all_once && !false_root) ? Outcome::right
                                                                 : Outcome::wrong;
-            right += outcome == Outcome::right;
-            told += outcome == Outcome::told;
-            wrong += outcome == Outcome::wrong;
+            tally.add(method, outcome);
             EXPECT_EQ(outcome, Outcome::right) << "listed:" << listed.str();
         }
     }
-    std::cout << "ordinary equations: " << right << " right, " << told << " told, " << wrong << " false\n";
+    tally.print("ordinary equations", 3);
 }
 
 // A system solved from its guesses: at one of its roots, or told that it did not converge.
 TEST_F(NleOrdinaryProblems, EverySystemByEveryMethodFromItsGuesses)
 {
     const std::vector<OrdinarySystem> systems = ordinary_systems();
-    ASSERT_EQ(systems.size(), 14u);
-    int right = 0, told = 0, wrong = 0;
+    ASSERT_EQ(systems.size(), 24u);
+    Tally tally;
     std::ostringstream told_runs;
     for (const OrdinarySystem& s : systems) {
         for (int method = 0; method <= 3; ++method) {
@@ -179,7 +190,7 @@ TEST_F(NleOrdinaryProblems, EverySystemByEveryMethodFromItsGuesses)
             try {
                 result = kes::nle_system_solve(input, parser);
             } catch (const kes::RuntimeError&) {
-                ++told;  // the method's own numerical error, told in its box
+                tally.add(method, Outcome::told);  // the method's own numerical error, told in its box
                 told_runs << ' ' << s.name.toStdString() << '/' << kMethodNames[method];
                 continue;
             }
@@ -194,15 +205,13 @@ TEST_F(NleOrdinaryProblems, EverySystemByEveryMethodFromItsGuesses)
             }
             for (const kes::ImplicitValues& row : result.implicit_rows) reached << ' ' << row.value;
             const Outcome outcome = !result.converged ? Outcome::told : at_a_root ? Outcome::right : Outcome::wrong;
-            right += outcome == Outcome::right;
-            told += outcome == Outcome::told;
-            wrong += outcome == Outcome::wrong;
+            tally.add(method, outcome);
             if (outcome == Outcome::told) told_runs << ' ' << s.name.toStdString() << '/' << kMethodNames[method];
             EXPECT_NE(outcome, Outcome::wrong) << "reached:" << reached.str();
         }
     }
-    std::cout << "ordinary systems: " << right << " right, " << told << " told (" << told_runs.str() << " ), " << wrong
-              << " false\n";
+    tally.print("ordinary systems", 4);
+    std::cout << "ordinary systems told:" << told_runs.str() << '\n';
 }
 
 }  // namespace
