@@ -155,8 +155,10 @@ TEST(LinearOrdinary, EveryRegularSystemSolvedWithinItsConditioningAndTheSingular
         EXPECT_LE(error, 10.0 * n * condition * kEps) << "condition " << condition;
         // None of these loses so many digits that the window must warn of it.
         EXPECT_LT(condition, 1e9);
-        EXPECT_EQ(kes::conditioning_warning(kes::scaled_lu_condition(factors)), "");
-        std::cout << s.name << ": condition " << condition << ", error " << error << " relative\n";
+        const double estimate = kes::scaled_lu_condition(factors);
+        EXPECT_EQ(kes::conditioning_warning(estimate), "");
+        std::cout << s.name << ": condition " << condition << " (the window's estimate " << estimate << "), error "
+                  << error << " relative\n";
     }
     EXPECT_EQ(solved, 16);
 }
