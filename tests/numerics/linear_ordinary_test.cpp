@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iostream>
 #include <locale>
 #include <sstream>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "numerics/NR_Matrix.h"
+#include "tests/numerics/CertifiedData.h"
 
 namespace {
 
@@ -28,14 +28,8 @@ struct OrdinaryLinearSystem {
 std::vector<OrdinaryLinearSystem> read_linear_systems(const std::string& path)
 {
     std::vector<OrdinaryLinearSystem> systems;
-    std::ifstream in(path);
-    std::string line;
     int rows_left = -1;  // rows of the matrix still to come; 0: the right-hand side
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
+    for (const std::string& line : kes::testing::data_lines(path)) {
         std::istringstream fields(line);
         fields.imbue(std::locale::classic());
         if (line.rfind("case ", 0) == 0) {
