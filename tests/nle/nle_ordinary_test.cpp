@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -171,16 +172,21 @@ TEST_F(NleOrdinaryProblems, EveryEquationByEveryMethodOverItsRange)
     tally.print("ordinary equations", 3);
 }
 
-// A system solved from its guesses: at one of its roots, or told that it did not converge.
+// A system solved from its guesses: at one of its roots, or, where its method cannot reach one from
+// there, told that it did not converge. Plain Newton's full steps from (0.3, 0.3) cross the pole at
+// x2 = 1 of Equilibrium_two_rxn and run off (Newton with exact derivatives does the same), and
+// Broyden's first Jacobian is singular at Sphere_plane_cyl's guess.
 TEST_F(NleOrdinaryProblems, EverySystemByEveryMethodFromItsGuesses)
 {
     const std::vector<OrdinarySystem> systems = ordinary_systems();
     ASSERT_EQ(systems.size(), 24u);
+    const std::set<std::string> may_be_told = {"Equilibrium_two_rxn/fastnewt", "Sphere_plane_cyl/safebroydn"};
     Tally tally;
     std::ostringstream told_runs;
     for (const OrdinarySystem& s : systems) {
         for (int method = 0; method <= 3; ++method) {
-            SCOPED_TRACE(s.name.toStdString() + " by " + kMethodNames[method]);
+            const std::string run = s.name.toStdString() + '/' + kMethodNames[method];
+            SCOPED_TRACE(run);
             kes::NleSolveInput input;
             input.rows = s.rows;
             input.method = method;
@@ -191,7 +197,8 @@ TEST_F(NleOrdinaryProblems, EverySystemByEveryMethodFromItsGuesses)
                 result = kes::nle_system_solve(input, parser);
             } catch (const kes::RuntimeError&) {
                 tally.add(method, Outcome::told);  // the method's own numerical error, told in its box
-                told_runs << ' ' << s.name.toStdString() << '/' << kMethodNames[method];
+                told_runs << ' ' << run;
+                EXPECT_TRUE(may_be_told.count(run)) << "told: " << kes::nr_error_message;
                 continue;
             }
             ASSERT_TRUE(result.completed);
@@ -206,7 +213,8 @@ TEST_F(NleOrdinaryProblems, EverySystemByEveryMethodFromItsGuesses)
             for (const kes::ImplicitValues& row : result.implicit_rows) reached << ' ' << row.value;
             const Outcome outcome = !result.converged ? Outcome::told : at_a_root ? Outcome::right : Outcome::wrong;
             tally.add(method, outcome);
-            if (outcome == Outcome::told) told_runs << ' ' << s.name.toStdString() << '/' << kMethodNames[method];
+            if (outcome == Outcome::told) told_runs << ' ' << run;
+            if (!may_be_told.count(run)) EXPECT_EQ(outcome, Outcome::right) << "reached:" << reached.str();
             EXPECT_NE(outcome, Outcome::wrong) << "reached:" << reached.str();
         }
     }
