@@ -67,7 +67,7 @@ RowPivot row_pivot(const double* row, const std::vector<int>& columns)
 
 }  // namespace
 
-GaussJordanOutcome gauss_jordan(int n, Mat& a, Mat& b, int m)
+GaussJordanOutcome gauss_jordan(int n, Mat& a, Mat& b, int m, GaussJordanForms forms)
 {
     // The work runs on raw rows: every index below stays within 1..n (1..m), which the checked
     // corner accesses establish once, so the inner loops go without per-element checks. The
@@ -92,6 +92,7 @@ GaussJordanOutcome gauss_jordan(int n, Mat& a, Mat& b, int m)
     IVec indxc(n);
     std::vector<int> free_columns;  // not yet pivot columns, ascending, so the scan order is kept
     std::vector<int> next_free;
+    std::vector<int> pivot_terms;  // the pivot row's nonzero columns among next_free
     std::vector<RowPivot> candidate(static_cast<std::size_t>(n) + 1);
     for (int i = 1; i <= n; ++i) {
         // Full pivoting: the largest element among unused rows and columns; on equal magnitudes
@@ -137,17 +138,32 @@ GaussJordanOutcome gauss_jordan(int n, Mat& a, Mat& b, int m)
         if (pivot_a[icol - 1] == 0.0)
             return GaussJordanOutcome::zero_pivot;
 
-        // Setting the pivot to 1 before scaling leaves 1/pivot in its place, which builds the
-        // inverse in the storage of a.
         const double pivinv = checked_div(1.0, pivot_a[icol - 1]);
-        pivot_a[icol - 1] = 1.0;
-        scale_row(pivot_a, n, pivinv);
-        scale_row(pivot_b, m, pivinv);
-
         next_free.clear();
         for (const int k : free_columns)
             if (k != icol)
                 next_free.push_back(k);
+        if (forms == GaussJordanForms::inverse_and_solutions) {
+            // Setting the pivot to 1 before scaling leaves 1/pivot in its place, which builds the
+            // inverse in the storage of a.
+            pivot_a[icol - 1] = 1.0;
+            scale_row(pivot_a, n, pivinv);
+        } else {
+            // The columns already pivoted hold only the inverse being built: no pivot, multiplier
+            // or solution is ever taken from them, so the solutions alone need the columns not
+            // yet pivoted, and of the pivot row only its nonzero elements there.
+            std::uint64_t bad = 0;
+            pivot_terms.clear();
+            for (const int k : next_free) {
+                pivot_a[k - 1] = pivot_a[k - 1] * pivinv;
+                bad |= non_finite_mark(pivot_a[k - 1]);
+                if (pivot_a[k - 1] != 0.0)
+                    pivot_terms.push_back(k);
+            }
+            check_finite_marks(bad);
+        }
+        scale_row(pivot_b, m, pivinv);
+
         for (int ll = 1; ll <= n; ++ll) {
             if (ll == icol)
                 continue;
@@ -155,16 +171,34 @@ GaussJordanOutcome gauss_jordan(int n, Mat& a, Mat& b, int m)
             const double dum = row_a[icol - 1];
             // A zero multiplier changes nothing in the row (the pivot row is finite); skipping it
             // makes the banded Jacobians of discretised problems cheap.
-            if (dum != 0.0) {
-                row_a[icol - 1] = 0.0;
-                subtract_multiple(row_a, pivot_a, n, dum);
-                subtract_multiple(brow[ll], pivot_b, m, dum);
+            if (dum == 0.0) {
+                // The row's candidate stands unless it lay in the pivot column: the largest of
+                // fewer columns that still hold it is the same, and still the last of equal ones.
+                if (ipiv(ll) == 0 && candidate[ll].col == icol)
+                    candidate[ll] = row_pivot(row_a, next_free);
+                continue;
             }
+            row_a[icol - 1] = 0.0;
+            if (forms == GaussJordanForms::inverse_and_solutions) {
+                subtract_multiple(row_a, pivot_a, n, dum);
+            } else {
+                // Skipping a zero of the pivot row leaves x where x - 0 dum gives x too (or a
+                // zero of the other sign, which no later pivot, multiplier or solution can see).
+                std::uint64_t bad = 0;
+                for (const int k : pivot_terms) {
+                    row_a[k - 1] = row_a[k - 1] - pivot_a[k - 1] * dum;
+                    bad |= non_finite_mark(row_a[k - 1]);
+                }
+                check_finite_marks(bad);
+            }
+            subtract_multiple(brow[ll], pivot_b, m, dum);
             if (ipiv(ll) == 0)
                 candidate[ll] = row_pivot(row_a, next_free);
         }
     }
 
+    if (forms == GaussJordanForms::solutions_only)
+        return GaussJordanOutcome::solved;
     for (int l = n; l >= 1; --l) {
         if (indxr(l) != indxc(l)) {
             for (int k = 1; k <= n; ++k)
@@ -174,15 +208,29 @@ GaussJordanOutcome gauss_jordan(int n, Mat& a, Mat& b, int m)
     return GaussJordanOutcome::solved;
 }
 
-void gaussj_solve(int n, Mat& a, Vec& b, int& singular)
+namespace {
+
+void gauss_jordan_one_column(int n, Mat& a, Vec& b, int& singular, GaussJordanForms forms)
 {
     singular = 0;
     Mat rhs = column_of(b, n);
-    const GaussJordanOutcome outcome = gauss_jordan(n, a, rhs, 1);
+    const GaussJordanOutcome outcome = gauss_jordan(n, a, rhs, 1, forms);
     for (int i = 1; i <= n; ++i)
         b(i) = rhs(i, 1);
     if (outcome != GaussJordanOutcome::solved)
         singular = 1;
+}
+
+}  // namespace
+
+void gaussj_solve(int n, Mat& a, Vec& b, int& singular)
+{
+    gauss_jordan_one_column(n, a, b, singular, GaussJordanForms::inverse_and_solutions);
+}
+
+void gaussj_solution(int n, Mat& a, Vec& b, int& singular)
+{
+    gauss_jordan_one_column(n, a, b, singular, GaussJordanForms::solutions_only);
 }
 
 void mat_copy(const Mat& source, Mat& target)

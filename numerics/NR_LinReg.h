@@ -10,13 +10,23 @@ namespace kes {
 // column that would be used twice, or an exactly zero pivot. It raises nothing of its own (but
 // the overflow error). A nearly singular matrix is not detected: scaled_lu (numerics/NR_Matrix.h)
 // judges a matrix to working precision.
+//
+// With solutions_only the inverse is not formed: b receives the same solutions, to the bit, and
+// the same outcome, while a is left holding working values. The inverse's columns take half the
+// work of a dense matrix and nearly all of a banded one (whose inverse is dense). An overflow
+// that only the inverse would meet is not raised then.
 enum class GaussJordanOutcome { solved, pivot_column_reused, zero_pivot };
-GaussJordanOutcome gauss_jordan(int n, Mat& a, Mat& b, int m);
+enum class GaussJordanForms { inverse_and_solutions, solutions_only };
+GaussJordanOutcome gauss_jordan(int n, Mat& a, Mat& b, int m,
+                                GaussJordanForms forms = GaussJordanForms::inverse_and_solutions);
 
 // Solves a x = b for one right-hand side: a becomes its inverse, b the solution, singular 0; or
 // singular 1 with a and b holding partly eliminated values. Callers who want just the inverse
 // pass b of zeros.
 void gaussj_solve(int n, Mat& a, Vec& b, int& singular);
+// The same solution and singular flag as gaussj_solve, to the bit, without forming the inverse:
+// a is left holding working values. For callers that want only the solution (a Newton step).
+void gaussj_solution(int n, Mat& a, Vec& b, int& singular);
 
 // target(i, j) = source(i, j) for i = 1..source.row_hi(), j = 1..source.col_hi(); the target
 // must already cover those indexes.

@@ -363,7 +363,7 @@ void newt(Vec& x, int n, int& check, double MAXITS, double TOLF, double TOLMIN, 
         // A singular Jacobian leaves a partly reduced right-hand side in p; the search along it
         // decides whether it helps.
         int singular = 0;
-        gaussj_solve(n, fjac, p, singular);
+        gaussj_solution(n, fjac, p, singular);
 
         if (search_ends_at_root(n, xold, fold, g, p, x, f, stpmax, check, TOLF,
                                 "NEWT: singular Jacobian in newt"))
@@ -394,7 +394,7 @@ bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial)
         for (int i = 1; i <= n; ++i)
             p(i) = -nle_fvec(i);
         int singular = 0;
-        gaussj_solve(n, fjac, p, singular);
+        gaussj_solution(n, fjac, p, singular);
         double errx = 0.0;
         for (int i = 1; i <= n; ++i) {
             errx += std::fabs(p(i));
@@ -530,7 +530,7 @@ bool newton_step_from(const Vec& x, int n, const Vec& fvec, double eta, Vec& d, 
     for (int i = 1; i <= n; ++i)
         d(i) = -fvec(i);
     int singular = 0;
-    gaussj_solve(n, a, d, singular);
+    gaussj_solution(n, a, d, singular);
     if (singular != 0) {
         Mat normal(n, n);
         double largest = 0.0;
@@ -551,7 +551,7 @@ bool newton_step_from(const Vec& x, int n, const Vec& fvec, double eta, Vec& d, 
         const double mu = largest > 0.0 ? kRegularisation * largest : 1.0;
         for (int i = 1; i <= n; ++i)
             normal(i, i) += mu;
-        gaussj_solve(n, normal, d, singular);
+        gaussj_solution(n, normal, d, singular);
         if (singular != 0)
             return false;
     }

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -98,6 +99,19 @@ bool near_root(double value, double root, double tolerance)
 
 enum class Outcome { right, told, wrong };
 
+// Outcomes counted per method, printed as one line each.
+struct Tally {
+    int counts[4][3] = {};
+
+    void add(int method, Outcome outcome) { ++counts[method][static_cast<int>(outcome)]; }
+    void print(const char* what, int methods) const
+    {
+        for (int method = 0; method < methods; ++method)
+            std::cout << what << " by " << kMethodNames[method] << ": " << counts[method][0] << " right, "
+                      << counts[method][1] << " told, " << counts[method][2] << " false\n";
+    }
+};
+
 class NleOrdinaryProblems : public NleWindowTest {
 protected:
     void SetUp() override
@@ -120,8 +134,8 @@ protected:
 TEST_F(NleOrdinaryProblems, EveryEquationByEveryMethodOverItsRange)
 {
     const std::vector<OrdinaryEquation> equations = ordinary_equations();
-    ASSERT_EQ(equations.size(), 17u);
-    int right = 0, told = 0, wrong = 0;
+    ASSERT_EQ(equations.size(), 36u);
+    Tally tally;
     for (const OrdinaryEquation& e : equations) {
         for (int method = 0; method <= 2; ++method) {
             SCOPED_TRACE(e.equation.toStdString() + " by " + kMethodNames[method]);
@@ -151,25 +165,28 @@ TEST_F(NleOrdinaryProblems, EveryEquationByEveryMethodOverItsRange)
             const Outcome outcome = result.roots.empty() ? Outcome::told
                                     : (all_once && !false_root) ? Outcome::right
                                                                 : Outcome::wrong;
-            right += outcome == Outcome::right;
-            told += outcome == Outcome::told;
-            wrong += outcome == Outcome::wrong;
+            tally.add(method, outcome);
             EXPECT_EQ(outcome, Outcome::right) << "listed:" << listed.str();
         }
     }
-    std::cout << "ordinary equations: " << right << " right, " << told << " told, " << wrong << " false\n";
+    tally.print("ordinary equations", 3);
 }
 
-// A system solved from its guesses: at one of its roots, or told that it did not converge.
+// A system solved from its guesses: at one of its roots, or, where its method cannot reach one from
+// there, told that it did not converge. Plain Newton's full steps from (0.3, 0.3) cross the pole at
+// x2 = 1 of Equilibrium_two_rxn and run off (Newton with exact derivatives does the same), and
+// Broyden's first Jacobian is singular at Sphere_plane_cyl's guess.
 TEST_F(NleOrdinaryProblems, EverySystemByEveryMethodFromItsGuesses)
 {
     const std::vector<OrdinarySystem> systems = ordinary_systems();
-    ASSERT_EQ(systems.size(), 14u);
-    int right = 0, told = 0, wrong = 0;
+    ASSERT_EQ(systems.size(), 24u);
+    const std::set<std::string> may_be_told = {"Equilibrium_two_rxn/fastnewt", "Sphere_plane_cyl/safebroydn"};
+    Tally tally;
     std::ostringstream told_runs;
     for (const OrdinarySystem& s : systems) {
         for (int method = 0; method <= 3; ++method) {
-            SCOPED_TRACE(s.name.toStdString() + " by " + kMethodNames[method]);
+            const std::string run = s.name.toStdString() + '/' + kMethodNames[method];
+            SCOPED_TRACE(run);
             kes::NleSolveInput input;
             input.rows = s.rows;
             input.method = method;
@@ -179,8 +196,9 @@ TEST_F(NleOrdinaryProblems, EverySystemByEveryMethodFromItsGuesses)
             try {
                 result = kes::nle_system_solve(input, parser);
             } catch (const kes::RuntimeError&) {
-                ++told;  // the method's own numerical error, told in its box
-                told_runs << ' ' << s.name.toStdString() << '/' << kMethodNames[method];
+                tally.add(method, Outcome::told);  // the method's own numerical error, told in its box
+                told_runs << ' ' << run;
+                EXPECT_TRUE(may_be_told.count(run)) << "told: " << kes::nr_error_message;
                 continue;
             }
             ASSERT_TRUE(result.completed);
@@ -194,15 +212,14 @@ TEST_F(NleOrdinaryProblems, EverySystemByEveryMethodFromItsGuesses)
             }
             for (const kes::ImplicitValues& row : result.implicit_rows) reached << ' ' << row.value;
             const Outcome outcome = !result.converged ? Outcome::told : at_a_root ? Outcome::right : Outcome::wrong;
-            right += outcome == Outcome::right;
-            told += outcome == Outcome::told;
-            wrong += outcome == Outcome::wrong;
-            if (outcome == Outcome::told) told_runs << ' ' << s.name.toStdString() << '/' << kMethodNames[method];
+            tally.add(method, outcome);
+            if (outcome == Outcome::told) told_runs << ' ' << run;
+            if (!may_be_told.count(run)) EXPECT_EQ(outcome, Outcome::right) << "reached:" << reached.str();
             EXPECT_NE(outcome, Outcome::wrong) << "reached:" << reached.str();
         }
     }
-    std::cout << "ordinary systems: " << right << " right, " << told << " told (" << told_runs.str() << " ), " << wrong
-              << " false\n";
+    tally.print("ordinary systems", 4);
+    std::cout << "ordinary systems told:" << told_runs.str() << '\n';
 }
 
 }  // namespace

@@ -22,16 +22,28 @@ struct CertifiedData {
     std::vector<std::vector<double>> xs;
 };
 
+// The lines of a reference file without their line ends (LF or CR LF), leaving out blank lines and
+// "#" comments; none when the file cannot be read.
+inline std::vector<std::string> data_lines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line[0] != '#')
+            lines.push_back(line);
+    }
+    return lines;
+}
+
 // Reads lines "certified <name> <value>" and "<y> <x1> [<x2> ...]", skipping blank lines and "#"
 // comments, in the C locale. A file that cannot be read gives an empty data set.
 inline CertifiedData read_certified_data(const std::string& path)
 {
     CertifiedData data;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
+    for (const std::string& line : data_lines(path)) {
         std::istringstream fields(line);
         fields.imbue(std::locale::classic());
         if (line.rfind("certified ", 0) == 0) {

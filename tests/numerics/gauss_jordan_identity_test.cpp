@@ -1,7 +1,7 @@
 // gauss_jordan works on raw rows and finds each next pivot while eliminating; its results must
 // equal, to the bit, those of the plain element-by-element procedure written out below: the same
 // pivots, the same operations in the same order, the same partial state where it stops, the same
-// errors.
+// errors. Asked for the solutions alone, it must give the same solutions and outcome.
 
 #include <gtest/gtest.h>
 
@@ -99,12 +99,22 @@ void expect_identical(const std::string& what, const Mat& a, const Mat& b, int m
     GaussJordanOutcome plain = GaussJordanOutcome::solved;
     const int fast_error = error_number([&] { fast = kes::gauss_jordan(n, fast_a, fast_b, m); });
     const int plain_error = error_number([&] { plain = plain_gauss_jordan(n, plain_a, plain_b, m); });
+    // Without the inverse: the same error, or none where only the inverse overflows.
+    Mat solved_a = a, solved_b = b;
+    GaussJordanOutcome solved = GaussJordanOutcome::solved;
+    const int solved_error = error_number(
+        [&] { solved = kes::gauss_jordan(n, solved_a, solved_b, m, kes::GaussJordanForms::solutions_only); });
     ASSERT_EQ(fast_error, plain_error);
+    ASSERT_TRUE(solved_error == plain_error || (solved_error == 0 && plain_error == 6))
+        << solved_error << " against " << plain_error;
     if (plain_error != 0)
         return;  // what stands in the arrays after an error is nobody's result
     EXPECT_EQ(fast, plain);
     EXPECT_EQ(first_bit_difference(fast_a, plain_a), "");
     EXPECT_EQ(first_bit_difference(fast_b, plain_b), "");
+    // The same outcome, and the same solutions where it ends or stops.
+    EXPECT_EQ(solved, plain);
+    EXPECT_EQ(first_bit_difference(solved_b, plain_b), "");
 }
 
 TEST(GaussJordanIdentity, RandomDenseSystemsOfEverySizeUpTo40)
@@ -140,6 +150,14 @@ TEST(GaussJordanIdentity, TiesZerosAndSingularMatrices)
         for (int j = std::max(1, i - 1); j <= std::min(12, i + 1); ++j)
             banded(i, j) = i == j ? 4.0 : -1.0;
     expect_identical("tridiagonal", banded, random_mat(engine, 12, 2), 2);
+    // A Newton step's Jacobian of a discretised problem: a band of random values, whose inverse
+    // is dense while the solution alone needs only the band.
+    const Mat dense = random_mat(engine, 80, 80);
+    Mat band(80, 80);
+    for (int i = 1; i <= 80; ++i)
+        for (int j = std::max(1, i - 2); j <= std::min(80, i + 2); ++j)
+            band(i, j) = dense(i, j);
+    expect_identical("random band of five", band, random_mat(engine, 80, 1), 1);
 }
 
 TEST(GaussJordanIdentity, OverflowAndNonFiniteInputGiveTheSameErrors)
