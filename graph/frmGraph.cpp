@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
@@ -695,7 +696,7 @@ void frmGraph::Form_QueryUnload(bool& cancel)
     // window) and is named.
     if (frmMDIKestrane* main_window = frmMDIKestrane::instance(); main_window && isVisible())
         main_window->show_window(this);
-    const QString name = s_.graph_path.isEmpty() ? s_.graph_caption : file_title(s_.graph_path);
+    const QString name = s_.graph_path.isEmpty() ? s_.graph_caption : QFileInfo(s_.graph_path).fileName();
     const QString named = name.trimmed().isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name);
     const MsgResult answer =
         msg_box(QStringLiteral("The graph%1 was not saved. Do you want to save it before closing ?").arg(named),

@@ -5,6 +5,7 @@
 #include "tests/program/program_test_support.h"
 
 #include "app/basGeneral_Lib.h"
+#include "graph/GraphPicture.h"
 #include "graph/frmGraph.h"
 
 #include <QMenu>
@@ -42,14 +43,19 @@ public:
         return qobject_cast<kes::frmGraph*>(main_window->active_child());
     }
 
-    // A click on the graph's picture, as the desktop delivers it, then the key to what has the focus.
+    // The graph brought to the front, a click on its picture as the desktop delivers it, then the
+    // key to what has the focus.
     void key_on_graph(kes::frmGraph* graph, int key, Qt::KeyboardModifiers modifiers, const QString& text)
     {
+        main_window->show_window(graph);
+        settle();
         QWidget* top = graph->window();
         QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
                           graph->PicGraph->mapTo(top, QPoint(graph->PicGraph->width() / 2, 4)));
         settle();
-        ASSERT_TRUE(graph->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == graph);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus == graph || graph->isAncestorOf(focus))
+            << (focus ? focus->metaObject()->className() : "no focus") << " " << (QApplication::activeWindow() ? "active" : "inactive");
         type_key(key, modifiers, text);
         settle();
     }
