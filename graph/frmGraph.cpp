@@ -20,7 +20,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
@@ -38,6 +37,9 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 
 namespace kes {
 
@@ -663,6 +665,9 @@ QByteArray frmGraph::content_fingerprint()
 {
     // What the graph file would hold of the user's work. The window's size is left out, and the
     // boxes' places are taken relative to the plot box they lie on: a resize moves them with it.
+    // The points are not written out (a million of them would take a second): no command
+    // changes them without changing a line beside them (the counts, the names, the sort flag),
+    // and the x column's values are summed in, for a swap of two columns of the same name.
     const LayoutKeeper keep(s_);
     const bool placed = boxes_plot_.width() > 0 && boxes_plot_.height() > 0;
     const QSizeF plot = placed ? boxes_plot_ : QSizeF(1, 1);
@@ -670,11 +675,26 @@ QByteArray frmGraph::content_fingerprint()
         box->left = std::round(box->left / plot.width() * 1e6);
         box->top = std::round(box->top / plot.height() * 1e6);
     }
+    struct PointsLeftOut {
+        GraphState& state;
+        const int n_points;
+        ~PointsLeftOut() { state.n_points = n_points; }
+    } points{s_, std::exchange(s_.n_points, 0)};
+    QByteArray fingerprint;
     try {
-        return QCryptographicHash::hash(graph_file_bytes(s_, 0, 0, QString()), QCryptographicHash::Sha256);
+        fingerprint = graph_file_bytes(s_, 0, 0, QString());
     } catch (const std::exception&) {
         return {};  // a state no file can hold counts as changed
     }
+    std::uint64_t x_sum = 14695981039346656037ull;  // FNV-1a over the x values' bits
+    for (int p = 1; p <= points.n_points; ++p) {
+        std::uint64_t bits = 0;
+        const double x = s_.curve_data(1, p);
+        std::memcpy(&bits, &x, sizeof bits);
+        x_sum = (x_sum ^ bits) * 1099511628211ull;
+    }
+    fingerprint += QByteArray::number(points.n_points) + ' ' + QByteArray::number(x_sum);
+    return fingerprint;
 }
 
 void frmGraph::note_saved_content() { saved_content_ = content_fingerprint(); }

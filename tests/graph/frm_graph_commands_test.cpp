@@ -412,6 +412,98 @@ TEST_F(GraphCommands, ClosingAnUnsavedGraphAsksAndYesClosesOnlyWhenSaved)
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+// What a close asks about: every change the graph file would keep, and nothing else (a resize,
+// a redraw, a command cancelled or undone, what the file holds nowhere). The graph was saved;
+// the question about graphs never saved is off, so only a change can ask.
+TEST_F(GraphCommands, AChangeTheFileWouldKeepIsAskedAboutAndNothingElse)
+{
+    set_setting("Graph_query_unload_save", false);
+    const struct {
+        const char* what;
+        std::function<void(kes::frmGraph*, kes::ScriptedDialogs&)> act;
+        bool asks;
+    } cases[] = {
+        {"nothing", [](kes::frmGraph*, kes::ScriptedDialogs&) {}, false},
+        {"resized, the panel shown, refreshed",
+         [](kes::frmGraph* g, kes::ScriptedDialogs&) {
+             g->parentWidget()->resize(g->parentWidget()->size() + QSize(200, 100));
+             settle();
+             g->mnuCurvesItem_Click(9);
+             g->mnuG_Click(0);
+         },
+         false},
+        {"sorted and unsorted again",
+         [](kes::frmGraph* g, kes::ScriptedDialogs&) {
+             g->mnuCurvesItem_Click(4);
+             g->mnuCurvesItem_Click(4);
+         },
+         false},
+        {"marker size (no file keeps it)",
+         [](kes::frmGraph* g, kes::ScriptedDialogs& d) {
+             d.input_answers.push_back("80");
+             g->mnuFormatItem_Click(4);
+         },
+         false},
+        {"the legend dragged",
+         [](kes::frmGraph* g, kes::ScriptedDialogs&) {
+             g->picLegend_MouseDown(Qt::LeftButton, {}, 0, 0);
+             g->PicGraph_DragDrop(g->picLegend, 1500, 1500);
+         },
+         true},
+        {"a curve hidden", [](kes::frmGraph* g, kes::ScriptedDialogs&) { g->lstCurves->item(1)->setCheckState(Qt::Unchecked); },
+         true},
+        {"another x column",
+         [](kes::frmGraph* g, kes::ScriptedDialogs&) {
+             g->cmbX->setCurrentIndex(1);
+             g->cmbX_Click();
+         },
+         true},
+        {"sorted", [](kes::frmGraph* g, kes::ScriptedDialogs&) { g->mnuCurvesItem_Click(4); }, true},
+        {"a derived curve",
+         [](kes::frmGraph* g, kes::ScriptedDialogs& d) {
+             d.input_answers = {"d", "y1 + 1"};
+             g->mnuCurvesItem_Click(10);
+         },
+         true},
+        {"a function curve",
+         [](kes::frmGraph* g, kes::ScriptedDialogs& d) {
+             g->optFunction->setChecked(true);
+             g->optFunction_Click();
+             d.input_answers.push_back("2*x");
+             g->cmdAddFunc_Click();
+         },
+         true},
+        {"the left margin",
+         [](kes::frmGraph* g, kes::ScriptedDialogs& d) {
+             d.input_answers.push_back("900");
+             g->mnuMarginesItem_Click(1);
+         },
+         true},
+        {"the y grid", [](kes::frmGraph* g, kes::ScriptedDialogs&) { g->mnuGrid_Click(1); }, true},
+        {"the x axis title",
+         [](kes::frmGraph* g, kes::ScriptedDialogs& d) {
+             d.input_answers.push_back("time");
+             g->mnuXItem_Click(6);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kes::frmGraph* g = started_graph(2, 6);
+        ASSERT_TRUE(g->save_graph_file(temp_path("graph.kgf")));
+        c.act(g, dialogs);
+        settle();
+        dialogs.messages.clear();
+        dialogs.message_answers = {kes::MsgResult::Cancel};
+        const QPointer<kes::frmGraph> window = g;
+        g->parentWidget()->close();
+        settle();
+        EXPECT_EQ(dialogs.messages.size(), c.asks ? 1u : 0u) << message_texts().join('\n').toStdString();
+        EXPECT_EQ(window.isNull(), !c.asks);
+        if (window) delete window->parentWidget();
+    }
+}
+
 // ---- Print and copy
 
 TEST_F(GraphCommands, PrintsToThePrinterChosenAndCopiesThePicture)
