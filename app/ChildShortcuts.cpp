@@ -34,7 +34,7 @@ QWidget* commands_window_of(QObject* receiver)
 QAction* item_of_key(const QWidget& window, const QKeySequence& key)
 {
     for (QAction* item : window.actions())
-        if (item->shortcut() == key) return item;
+        if (item->shortcuts().contains(key)) return item;
     return nullptr;
 }
 

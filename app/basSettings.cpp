@@ -98,7 +98,8 @@ void build_default_settings()
     integer("Graph_default_marker_size", 40, 30, 200);
     text("Graph_default_title", "Graph Title");
     text("Graph_default_sub_title", " ");
-    yes_no("Graph_query_unload_save", false);
+    // On: a graph a window made is not lost whole by a close without a question.
+    yes_no("Graph_query_unload_save", true);
     integer("mnewt_n", 150, 10, 300);
     real("mnewt_tolx", 1e-7);
     real("mnewt_tolf", 1e-7);

@@ -10,14 +10,17 @@
 #include "app/frmMDIKestrane.h"
 #include "expr/RuntimeError.h"
 #include "graph/GraphDrawing.h"
+#include "graph/GraphFile.h"
 #include "graph/GraphPicture.h"
 #include "graph/GraphRanges.h"
 #include "platform/MsgBox.h"
+#include "platform/PagePicture.h"
 #include "platform/Twips.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
@@ -34,6 +37,9 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 
 namespace kes {
 
@@ -338,6 +344,8 @@ void frmGraph::run_startup(const std::function<void()>& fill)
         optScatter_Click();
         fill_x_variable_list();
     });
+    // The graph as handed over: what a close compares with to see whether the user changed it.
+    if (!startup_failed_) note_saved_content();
 }
 
 void frmGraph::drawn_once(const std::function<void()>& steps)
@@ -631,11 +639,14 @@ QImage frmGraph::picture_image_at(double pixel_ratio)
     return image;
 }
 
-void frmGraph::render_on_printer(QPainter& painter, double resolution)
+void frmGraph::render_on_printer(QPainter& painter, const QPaintDevice& printer)
 {
     const LayoutKeeper keep(s_);
-    PainterSurface pic(painter, PicGraph->scale_width(), PicGraph->scale_height(), resolution / kTwipsPerInch,
-                       resolution / screen_logical_dpi());
+    const double resolution = printer.logicalDpiX();
+    const double width = PicGraph->scale_width();
+    const double height = PicGraph->scale_height();
+    fit_picture_to_page(painter, printer, QSizeF(width, height) * (resolution / kTwipsPerInch));
+    PainterSurface pic(painter, width, height, resolution / kTwipsPerInch, resolution / screen_logical_dpi());
     pic.set_vector_figures(true);
     draw_graph(s_, pic, function_parser_);
 }
@@ -650,18 +661,74 @@ void frmGraph::update_status_panels()
 
 void frmGraph::Form_Activate() { update_status_panels(); }
 
+QByteArray frmGraph::content_fingerprint()
+{
+    // What the graph file would hold of the user's work. The window's size is left out, and the
+    // boxes' places are taken relative to the plot box they lie on: a resize moves them with it.
+    // The points are not written out (a million of them would take a second): no command
+    // changes them without changing a line beside them (the counts, the names, the sort flag),
+    // and the x column's values are summed in, for a swap of two columns of the same name.
+    const LayoutKeeper keep(s_);
+    const bool placed = boxes_plot_.width() > 0 && boxes_plot_.height() > 0;
+    const QSizeF plot = placed ? boxes_plot_ : QSizeF(1, 1);
+    for (box_geometry* box : {&s_.title_box, &s_.subtitle_box, &s_.legend_box}) {
+        box->left = std::round(box->left / plot.width() * 1e6);
+        box->top = std::round(box->top / plot.height() * 1e6);
+    }
+    struct PointsLeftOut {
+        GraphState& state;
+        const int n_points;
+        ~PointsLeftOut() { state.n_points = n_points; }
+    } points{s_, std::exchange(s_.n_points, 0)};
+    QByteArray fingerprint;
+    try {
+        fingerprint = graph_file_bytes(s_, 0, 0, QString());
+    } catch (const std::exception&) {
+        return {};  // a state no file can hold counts as changed
+    }
+    std::uint64_t x_sum = 14695981039346656037ull;  // FNV-1a over the x values' bits
+    for (int p = 1; p <= points.n_points; ++p) {
+        std::uint64_t bits = 0;
+        const double x = s_.curve_data(1, p);
+        std::memcpy(&bits, &x, sizeof bits);
+        x_sum = (x_sum ^ bits) * 1099511628211ull;
+    }
+    fingerprint += QByteArray::number(points.n_points) + ' ' + QByteArray::number(x_sum);
+    return fingerprint;
+}
+
+void frmGraph::note_saved_content() { saved_content_ = content_fingerprint(); }
+
+bool frmGraph::graph_changed() { return content_fingerprint() != saved_content_; }
+
 void frmGraph::Form_QueryUnload(bool& cancel)
 {
     cancel = false;
-    if (startup_failed_ || s_.graph_saved) return;
-    if (!variant_to_bool(setting_value(QStringLiteral("Graph_query_unload_save"))))
+    if (startup_failed_) return;
+    // A change of the graph is never lost without a question, whatever the setting, by any
+    // command or key that closes the window. The setting asks also about a graph a window made
+    // that was never saved, unchanged: it is lost whole.
+    const bool never_saved = s_.graph_path.isEmpty() && !s_.graph_saved;
+    if (!graph_changed() &&
+        !(never_saved && variant_to_bool(setting_value(QStringLiteral("Graph_query_unload_save")))))
         return;
+    // The question is about this window: it comes to the front (Close All and Exit ask window by
+    // window) and is named.
+    if (frmMDIKestrane* main_window = frmMDIKestrane::instance(); main_window && isVisible())
+        main_window->show_window(this);
+    const QString name = s_.graph_path.isEmpty() ? s_.graph_caption : QFileInfo(s_.graph_path).fileName();
+    const QString named = name.trimmed().isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name);
     const MsgResult answer =
-        msg_box(QStringLiteral("The graph was not saved. Do you want to save it before closing ?"), MsgIcon::Question,
-                QStringLiteral("Kestrane Guide"), MsgButtons::YesNoCancel);
-    if (answer == MsgResult::Cancel) cancel = true;
-    // Yes closes only when the graph really was saved.
-    if (answer == MsgResult::Yes) cancel = !save_graph();
+        msg_box(QStringLiteral("The graph%1 was not saved. Do you want to save it before closing ?").arg(named),
+                MsgIcon::Question, QStringLiteral("Kestrane Guide"), MsgButtons::YesNoCancel);
+    // Yes closes only when the graph really was saved; Cancel, Escape and the box's close button
+    // keep the window open.
+    if (answer == MsgResult::Yes) {
+        s_.graph_saved = false;  // the change is written even where a command left the flag set
+        cancel = !save_graph();
+        return;
+    }
+    cancel = answer != MsgResult::No;
 }
 
 void frmGraph::closeEvent(QCloseEvent* event)

@@ -6,6 +6,7 @@
 #include "graph/GraphState.h"
 #include "numerics/NR_Types.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QMainWindow>
 #include <QSizeF>
@@ -21,6 +22,7 @@ class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
+class QPaintDevice;
 class QPainter;
 class QPushButton;
 class QRadioButton;
@@ -177,6 +179,9 @@ public:
 
     // ---- Event handlers
     void Form_Activate();
+    // Asks to save a graph the user changed since it was made, opened or saved (and, with the
+    // setting "Query for save on close", one a window made that was never saved); cancel is set
+    // when the window is to stay open.
     void Form_QueryUnload(bool& cancel);
     void Form_Resize();
     void cmbX_Click();
@@ -254,8 +259,14 @@ private:
     void place_controls();
     void lay_out(bool part_trigger);
     void render(bool mark_unsaved);
-    void render_on_printer(QPainter& painter, double resolution);
+    // Draws the picture on the printer's page, scaled to its printable area.
+    void render_on_printer(QPainter& painter, const QPaintDevice& printer);
     void place_boxes();
+    // A digest of what the graph file would hold of the user's work (not the window's size).
+    QByteArray content_fingerprint();
+    void note_saved_content();
+    // True when the graph differs from what it was when made, opened or last saved.
+    bool graph_changed();
     bool ask_bound(const QString& prompt, const QString& axis, double& bound, double other);
     void set_label_format(QString& format, const QAction* item);
     void print_picture();
@@ -287,6 +298,7 @@ private:
     bool draw_pending_ = false;
     float grab_x_ = 0;
     float grab_y_ = 0;
+    QByteArray saved_content_;  // content_fingerprint when made, opened or last saved
     QString last_derived_name_;
     QString last_derived_expression_;
 

@@ -125,6 +125,7 @@ bool frmGraph::file_open(const QString& path)
     s_.saved_title = s_.graph_title;
     s_.graph_saved = true;
     update_status_panels();
+    note_saved_content();
     return true;
 }
 
@@ -171,6 +172,7 @@ bool frmGraph::save_graph_file(const QString& path)
     s_.saved_title = s_.graph_title;
     s_.graph_saved = true;
     update_status_panels();
+    note_saved_content();
     return true;
 }
 

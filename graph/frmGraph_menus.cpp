@@ -15,6 +15,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
+#include "platform/TextPrinter.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -96,7 +97,10 @@ void frmGraph::build_menus()
     add(mnuGraphHeader, g_items_, 3, QStringLiteral("&Save"), g, QKeySequence(Qt::CTRL | Qt::Key_S));
     add(mnuGraphHeader, g_items_, 4, QStringLiteral("Save &As..."), g);
     separator(mnuGraphHeader, g_items_, 5);
-    add(mnuGraphHeader, g_items_, 14, QStringLiteral("&Close"), g, QKeySequence(Qt::CTRL | Qt::Key_X));
+    // Close takes the desktop's keys for closing a document, Ctrl+W and Ctrl+F4; never Ctrl+X,
+    // which every user knows as Cut (beside Ctrl+C, Copy).
+    add(mnuGraphHeader, g_items_, 14, QStringLiteral("&Close"), g, QKeySequence(Qt::CTRL | Qt::Key_W))
+        ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)});
     add(mnuGraphHeader, g_items_, 15, QStringLiteral("Close All"), g);
     separator(mnuGraphHeader, g_items_, 16);
     add(mnuGraphHeader, g_items_, 17, QStringLiteral("E&xit"), g);
@@ -179,7 +183,7 @@ void frmGraph::build_menus()
     add(mnuYaxis, y_items_, 1, QStringLiteral("Max Value..."), y);
     add(mnuYaxis, y_items_, 2, QStringLiteral("Min Value..."), y);
     separator(mnuYaxis, y_items_, 3);
-    labels(mnuYaxis, y_items_, QStringLiteral("Sci Lables"), QStringLiteral("Eng Lables"), y_sci_items_,
+    labels(mnuYaxis, y_items_, QStringLiteral("Sci Labels"), QStringLiteral("Eng Labels"), y_sci_items_,
            &frmGraph::mnuYSciLables_Click, y_eng_items_, &frmGraph::mnuYEngLables_Click);
     separator(mnuYaxis, y_items_, 6);
     checkable(add(mnuYaxis, y_items_, 7, QStringLiteral("Zoom"), y), false);
@@ -262,12 +266,13 @@ void frmGraph::mnuG_Click(int index)
 void frmGraph::print_picture()
 {
     QPrinter printer(QPrinter::HighResolution);
+    use_print_margins(printer);
     if (!dialogs().print_setup(printer, PrintDialogRequest{})) return;
-    // Drawn again for the printer, in its resolution and as vectors, at its natural size at the
-    // top left corner of the page.
+    // Drawn again for the printer, in its resolution and as vectors, scaled to the page's
+    // printable area: a window of any size prints whole.
     QPainter painter;
     if (!painter.begin(&printer)) throw RuntimeError(kPrinterError, "Printer error");
-    render_on_printer(painter, printer.resolution());
+    render_on_printer(painter, printer);
     painter.end();
 }
 
@@ -303,10 +308,11 @@ void frmGraph::mnuFormatItem_Click(int index)
             const QString answer = dialogs().input_box(
                 QStringLiteral("Enter the data point marker size (value should be between 1-300)."),
                 QStringLiteral("Kestrane"), u' ' + QString::number(s_.marker_size));
-            // An empty answer reads as 0 and is refused with the rest; 301 itself is taken.
+            // Cancel (or Escape) cancels the command; 301 itself is taken.
+            if (answer.isEmpty()) return;
             const bool numeric = is_numeric_text(answer);
             const double value = numeric ? leading_number(answer) : 0;
-            if ((!answer.isEmpty() && !numeric) || value <= 0 || value > 301) {
+            if (!numeric || value <= 0 || value > 301) {
                 data_input_not_legal();
                 return;
             }
@@ -318,12 +324,11 @@ void frmGraph::mnuFormatItem_Click(int index)
         if (!font) return;
         QFont chosen = qt_font(*font);
         chosen.setFamily(font->name);  // the dialog opens on the name the graph keeps
-        if (dialogs().choose_font(chosen, QString())) {
-            font->name = chosen.family();
-            font->bold = chosen.bold();
-            font->italic = chosen.italic();
-            font->size = chosen.pointSizeF();
-        }
+        if (!dialogs().choose_font(chosen, QString())) return;  // cancelled: nothing changes
+        font->name = chosen.family();
+        font->bold = chosen.bold();
+        font->italic = chosen.italic();
+        font->size = chosen.pointSizeF();
         redraw_graph();
     });
 }
@@ -363,6 +368,7 @@ void frmGraph::set_flag_from_mark(QAction* item, bool& flag)
 
 void frmGraph::mnuCurvesItem_Click(int index)
 {
+    bool cancelled = false;
     guarded([&] {
         switch (index) {
         case 1: set_flag_from_mark(mnuCurvesItem(1), s_.scatter_connected); break;
@@ -380,6 +386,10 @@ void frmGraph::mnuCurvesItem_Click(int index)
                        : QStringLiteral("Enter graph border curve line width. (1 < width < 4)."),
                 QStringLiteral("Kestrane Graph"),
                 curves ? number_text(s_.curve_width) : QString::number(s_.border_width));
+            if (answer.isEmpty()) {  // Cancel or Escape: the command ends, without a beep
+                cancelled = true;
+                break;
+            }
             const double value = is_numeric_text(answer) ? leading_number(answer) : 0;
             if (!is_numeric_text(answer) || value < kMinLineWidth || value > kMaxLineWidth) {
                 beep();
@@ -412,7 +422,7 @@ void frmGraph::mnuCurvesItem_Click(int index)
         default: break;
         }
     });
-    redraw_graph();
+    if (!cancelled) redraw_graph();
 }
 
 // ---- Axis menus
@@ -430,7 +440,8 @@ void frmGraph::mnuXItem_Click(int index)
         case 6: {
             const QString answer = dialogs().input_box(QStringLiteral("Enter x axis title."), QStringLiteral("Kestrane"),
                                                        s_.curve_names.size() > 1 ? s_.curve_names[1] : QString());
-            if (!answer.isEmpty() && s_.curve_names.size() > 1) {
+            if (answer.isEmpty()) return;  // Cancel or Escape: nothing changes
+            if (s_.curve_names.size() > 1) {
                 s_.curve_names[1] = answer;
                 if (cmbX->currentIndex() >= 0) cmbX->setItemText(cmbX->currentIndex(), answer);
             }
@@ -469,9 +480,11 @@ void frmGraph::mnuYItem_Click(int index)
 
 bool frmGraph::ask_bound(const QString& prompt, const QString& axis, double& bound, double other)
 {
-    // Proposed whole: OK on the proposal keeps the bound, however small it is.
-    const QString answer = dialogs().input_box(prompt, QStringLiteral("Kestrane"), full_number_text(bound));
-    if (answer.isEmpty()) return false;
+    // Proposed with the digits the display shows (6.1, not 6.1000000000000005); OK on the
+    // proposal as it stands keeps the bound as it is, to the last bit, not the rounded text.
+    const QString proposal = trim_blanks(format_number(bound));
+    const QString answer = dialogs().input_box(prompt, QStringLiteral("Kestrane"), proposal);
+    if (answer.isEmpty() || trim_blanks(answer) == proposal) return false;
     if (!is_numeric_text(answer)) {
         data_input_not_legal();
         return false;
@@ -520,6 +533,7 @@ void frmGraph::mnuGrid_Click(int index)
     } else if (index == 4) {
         const QString answer = dialogs().input_box(QStringLiteral("Enter number of axis ticks."),
                                                    QStringLiteral("Kestrane Graph"), QString::number(s_.axis_ticks));
+        if (answer.isEmpty()) return;  // Cancel or Escape: nothing changes, nothing is said
         const double value = is_numeric_text(answer) ? leading_number(answer) : 0;
         if (!is_numeric_text(answer) || value < 5 || value > kMaxAxisTicks) {
             guide_message(QStringLiteral("Number of axis ticks must be greater than 5 and smaller than 200."),

@@ -2,6 +2,7 @@
 
 #include "app/basGeneral_Lib.h"
 #include "graph/GraphPicture.h"
+#include "platform/TextPrinter.h"
 #include "platform/Twips.h"
 #include "expr/RandomSequence.h"
 #include "expr/clsParse.h"
@@ -16,6 +17,10 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -44,7 +49,7 @@ TEST_F(GraphCommands, MenuBarItemsWithTheirIndexesCaptionsShortcutsAndMarks)
         {&kes::frmGraph::mnuG, 3, "&Save", "Ctrl+S", -1},
         {&kes::frmGraph::mnuG, 4, "Save &As...", "", -1},
         {&kes::frmGraph::mnuG, 5, "-", "", -1},
-        {&kes::frmGraph::mnuG, 14, "&Close", "Ctrl+X", -1},
+        {&kes::frmGraph::mnuG, 14, "&Close", "Ctrl+W", -1},
         {&kes::frmGraph::mnuG, 15, "Close All", "", -1},
         {&kes::frmGraph::mnuG, 16, "-", "", -1},
         {&kes::frmGraph::mnuG, 17, "E&xit", "", -1},
@@ -80,8 +85,8 @@ TEST_F(GraphCommands, MenuBarItemsWithTheirIndexesCaptionsShortcutsAndMarks)
         {&kes::frmGraph::mnuXItem, 9, "&Restore xy", "", -1},
         {&kes::frmGraph::mnuXSciLables, 5, "0.0000", "", -1},
         {&kes::frmGraph::mnuXEngLables, 3, "0.000e+0", "", -1},
-        {&kes::frmGraph::mnuYItem, 4, "Sci Lables", "", -1},
-        {&kes::frmGraph::mnuYItem, 5, "Eng Lables", "", -1},
+        {&kes::frmGraph::mnuYItem, 4, "Sci Labels", "", -1},
+        {&kes::frmGraph::mnuYItem, 5, "Eng Labels", "", -1},
         {&kes::frmGraph::mnuYItem, 7, "Zoom", "", 0},
         {&kes::frmGraph::mnuGrid, 1, "&Y axis", "", 0},
         {&kes::frmGraph::mnuGrid, 2, "&X axis", "", 0},
@@ -176,21 +181,21 @@ TEST_F(GraphCommands, TypedValuesAreTakenOrRefusedByTheirLimits)
         {"marker 301.5", marker, "301.5", m, 40, not_legal, 0},
         {"marker 0", marker, "0", m, 40, not_legal, 0},
         {"marker 0.4", marker, "0.4", m, 0, "", 0},
-        {"marker cancelled", marker, "", m, 40, not_legal, 0},
+        {"marker cancelled", marker, "", m, 40, "", 0},
         {"marker text", marker, "big", m, 40, not_legal, 0},
         {"width 4", width, "4", w, 4, "", 0},
         {"width 1", width, "1", w, 1, "", 0},
         {"width 2.5 as typed", width, "2.5", w, 2.5, "", 0},
         {"width 4.5", width, "4.5", w, 1, "", 1},
         {"width 0.9", width, "0.9", w, 1, "", 1},
-        {"width cancelled", width, "", w, 1, "", 1},
+        {"width cancelled", width, "", w, 1, "", 0},
         {"border 2.5 rounded", border, "2.5", b, 2, "", 0},
         {"ticks 5", ticks, "5", t, 5, "", 0},
         {"ticks 200", ticks, "200", t, 200, "", 0},
         {"ticks 5.5", ticks, "5.5", t, 6, "", 0},
         {"ticks 4.9", ticks, "4.9", t, 10, ticks_message, 0},
         {"ticks 200.1", ticks, "200.1", t, 10, ticks_message, 0},
-        {"ticks cancelled", ticks, "", t, 10, ticks_message, 0},
+        {"ticks cancelled", ticks, "", t, 10, "", 0},
         {"margin 300abc", left, "300abc", l, 300, "", 0},
         {"margin as wide as the plot", left, "8400", l, 800, "Invalid data entry.", 0},
         {"margin cancelled", left, "", l, 800, "", 0},
@@ -219,20 +224,54 @@ TEST_F(GraphCommands, TypedValuesAreTakenOrRefusedByTheirLimits)
     EXPECT_EQ(dialogs.inputs[0].default_text, " 40");
 }
 
-TEST_F(GraphCommands, AnAxisBoundIsProposedWithAllItsDigits)
+TEST_F(GraphCommands, AnAxisBoundIsProposedAsTheDisplayShowsItAndOkOnThatKeepsItExactly)
 {
-    // OK on the proposed text must keep the bound as it is, however small or long it is.
-    for (const char* typed : {"0.000123456789", "-2.5e-7", "1234567.891"}) {
-        kes::frmGraph* g = started_graph();
-        dialogs.inputs.clear();
-        dialogs.input_answers.push_back(typed);
-        g->mnuYItem_Click(1);
-        const double bound = g->state().y_max;
-        ASSERT_EQ(bound, kes::leading_number(typed)) << typed;
-        g->mnuYItem_Click(1);  // unscripted: cancelled, after the proposal was recorded
-        ASSERT_EQ(dialogs.inputs.size(), 2u);
-        EXPECT_EQ(kes::leading_number(dialogs.inputs[1].default_text), bound) << dialogs.inputs[1].default_text.toStdString();
-        delete g->parentWidget();
+    using Bound = double kes::GraphState::*;
+    const struct {
+        const char* box;
+        std::function<void(kes::frmGraph*)> open;
+        Bound bound;
+        double typed;  // a new bound typed over the proposal
+    } boxes[] = {
+        {"x max", [](kes::frmGraph* g) { g->mnuXItem_Click(1); }, &kes::GraphState::x_max, 6.10000001},
+        {"x min", [](kes::frmGraph* g) { g->mnuXItem_Click(2); }, &kes::GraphState::x_min, -6.10000001},
+        {"y max (popup)", [](kes::frmGraph* g) { g->mnuPopupItem_Click(1); }, &kes::GraphState::y_max, 6.10000001},
+        {"y min", [](kes::frmGraph* g) { g->mnuYItem_Click(2); }, &kes::GraphState::y_min, -6.10000001},
+    };
+    // A bound as arithmetic leaves it, and the 8 significant digits the display gives it.
+    const struct {
+        double value;
+        const char* proposed;
+    } bounds[] = {
+        {0.1 * 61, "6.1"},  // 6.1000000000000005
+        {1.0 / 3, "0.33333333"},
+        {-1234567.891, "-1234567.9"},
+        {0.000123456789, "1.2345679E-04"},
+        {-2.5e-7 * 3, "-7.5E-07"},
+    };
+    ASSERT_NE(0.1 * 61, 6.1);
+    kes::frmGraph* g = started_graph();
+    kes::GraphState& s = g->state();
+    for (const auto& box : boxes) {
+        for (const auto& b : bounds) {
+            SCOPED_TRACE(std::string(box.box) + " " + b.proposed);
+            s.*box.bound = b.value;
+            dialogs.inputs.clear();
+            // OK on the proposal as it stands (blanks around it too) keeps the bound to the last bit.
+            dialogs.input_answers.push_back(QStringLiteral(" %1 ").arg(QLatin1String(b.proposed)));
+            box.open(g);
+            ASSERT_EQ(dialogs.inputs.size(), 1u);
+            EXPECT_EQ(dialogs.inputs[0].default_text, b.proposed);
+            EXPECT_EQ(std::memcmp(&(s.*box.bound), &b.value, sizeof(double)), 0) << s.*box.bound;
+        }
+        // A changed text is the new bound; Cancel leaves it.
+        s.*box.bound = 0.1 * 61;
+        dialogs.input_answers.push_back(kes::number_text(box.typed));
+        box.open(g);
+        EXPECT_EQ(s.*box.bound, box.typed);
+        box.open(g);  // unscripted: Cancel
+        EXPECT_EQ(s.*box.bound, box.typed);
+        EXPECT_TRUE(dialogs.messages.empty());
     }
 }
 
@@ -321,9 +360,9 @@ TEST_F(GraphCommands, FontsAreChosenInTheFontDialog)
     g->mnuFormatItem_Click(5);
     EXPECT_EQ(g->state().title_font, (kes::font_spec{"DejaVu Serif", false, true, 12}));
     g->state().graph_saved = true;
-    g->mnuFormatItem_Click(7);  // cancelled: the font stays, the graph is drawn again
+    g->mnuFormatItem_Click(7);  // cancelled: the command ends, nothing changes
     EXPECT_EQ(g->state().axis_font, (kes::font_spec{"Arial", false, false, 6.75}));
-    EXPECT_FALSE(g->state().graph_saved);
+    EXPECT_TRUE(g->state().graph_saved);
     EXPECT_EQ(dialogs.font_requests, 2);
 }
 
@@ -354,7 +393,8 @@ TEST_F(GraphCommands, ClosingAnUnsavedGraphAsksAndYesClosesOnlyWhenSaved)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(window.isNull(), c.closes) << c.what;
         ASSERT_EQ(dialogs.messages.size(), 1u) << c.what;
-        EXPECT_EQ(dialogs.messages[0].text, "The graph was not saved. Do you want to save it before closing ?");
+        EXPECT_EQ(dialogs.messages[0].text,
+                  "The graph \"Test Graph\" was not saved. Do you want to save it before closing ?");
         EXPECT_EQ(dialogs.messages[0].buttons, kes::MsgButtons::YesNoCancel);
         EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Question);
         if (window) delete window->parentWidget();
@@ -370,6 +410,98 @@ TEST_F(GraphCommands, ClosingAnUnsavedGraphAsksAndYesClosesOnlyWhenSaved)
     set_setting("Graph_query_unload_save", false);
     started_graph()->mnuG_Click(14);
     EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// What a close asks about: every change the graph file would keep, and nothing else (a resize,
+// a redraw, a command cancelled or undone, what the file holds nowhere). The graph was saved;
+// the question about graphs never saved is off, so only a change can ask.
+TEST_F(GraphCommands, AChangeTheFileWouldKeepIsAskedAboutAndNothingElse)
+{
+    set_setting("Graph_query_unload_save", false);
+    const struct {
+        const char* what;
+        std::function<void(kes::frmGraph*, kes::ScriptedDialogs&)> act;
+        bool asks;
+    } cases[] = {
+        {"nothing", [](kes::frmGraph*, kes::ScriptedDialogs&) {}, false},
+        {"resized, the panel shown, refreshed",
+         [](kes::frmGraph* g, kes::ScriptedDialogs&) {
+             g->parentWidget()->resize(g->parentWidget()->size() + QSize(200, 100));
+             settle();
+             g->mnuCurvesItem_Click(9);
+             g->mnuG_Click(0);
+         },
+         false},
+        {"sorted and unsorted again",
+         [](kes::frmGraph* g, kes::ScriptedDialogs&) {
+             g->mnuCurvesItem_Click(4);
+             g->mnuCurvesItem_Click(4);
+         },
+         false},
+        {"marker size (no file keeps it)",
+         [](kes::frmGraph* g, kes::ScriptedDialogs& d) {
+             d.input_answers.push_back("80");
+             g->mnuFormatItem_Click(4);
+         },
+         false},
+        {"the legend dragged",
+         [](kes::frmGraph* g, kes::ScriptedDialogs&) {
+             g->picLegend_MouseDown(Qt::LeftButton, {}, 0, 0);
+             g->PicGraph_DragDrop(g->picLegend, 1500, 1500);
+         },
+         true},
+        {"a curve hidden", [](kes::frmGraph* g, kes::ScriptedDialogs&) { g->lstCurves->item(1)->setCheckState(Qt::Unchecked); },
+         true},
+        {"another x column",
+         [](kes::frmGraph* g, kes::ScriptedDialogs&) {
+             g->cmbX->setCurrentIndex(1);
+             g->cmbX_Click();
+         },
+         true},
+        {"sorted", [](kes::frmGraph* g, kes::ScriptedDialogs&) { g->mnuCurvesItem_Click(4); }, true},
+        {"a derived curve",
+         [](kes::frmGraph* g, kes::ScriptedDialogs& d) {
+             d.input_answers = {"d", "y1 + 1"};
+             g->mnuCurvesItem_Click(10);
+         },
+         true},
+        {"a function curve",
+         [](kes::frmGraph* g, kes::ScriptedDialogs& d) {
+             g->optFunction->setChecked(true);
+             g->optFunction_Click();
+             d.input_answers.push_back("2*x");
+             g->cmdAddFunc_Click();
+         },
+         true},
+        {"the left margin",
+         [](kes::frmGraph* g, kes::ScriptedDialogs& d) {
+             d.input_answers.push_back("900");
+             g->mnuMarginesItem_Click(1);
+         },
+         true},
+        {"the y grid", [](kes::frmGraph* g, kes::ScriptedDialogs&) { g->mnuGrid_Click(1); }, true},
+        {"the x axis title",
+         [](kes::frmGraph* g, kes::ScriptedDialogs& d) {
+             d.input_answers.push_back("time");
+             g->mnuXItem_Click(6);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kes::frmGraph* g = started_graph(2, 6);
+        ASSERT_TRUE(g->save_graph_file(temp_path("graph.kgf")));
+        c.act(g, dialogs);
+        settle();
+        dialogs.messages.clear();
+        dialogs.message_answers = {kes::MsgResult::Cancel};
+        const QPointer<kes::frmGraph> window = g;
+        g->parentWidget()->close();
+        settle();
+        EXPECT_EQ(dialogs.messages.size(), c.asks ? 1u : 0u) << message_texts().join('\n').toStdString();
+        EXPECT_EQ(window.isNull(), !c.asks);
+        if (window) delete window->parentWidget();
+    }
 }
 
 // ---- Print and copy
@@ -397,6 +529,113 @@ TEST_F(GraphCommands, PrintsToThePrinterChosenAndCopiesThePicture)
         }
     }
     EXPECT_GT(navy, 100);
+}
+
+// The markers of the first curve's colour (navy) on a picture, its legend's sample included: the
+// groups of touching blue pixels (anti-aliased edges included) nearly as large as the largest,
+// which leaves out the smaller glyphs of the legend's text.
+int navy_marks(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<char> seen(static_cast<std::size_t>(w) * h, 0);
+    const auto blue = [&](int x, int y) {
+        const QRgb c = image.pixel(x, y);
+        return qBlue(c) > qRed(c) + 40 && qBlue(c) > qGreen(c) + 40;
+    };
+    std::vector<int> extents;
+    std::vector<QPoint> stack;
+    for (int y0 = 0; y0 < h; ++y0) {
+        for (int x0 = 0; x0 < w; ++x0) {
+            if (seen[static_cast<std::size_t>(y0) * w + x0] || !blue(x0, y0)) continue;
+            QRect box(x0, y0, 1, 1);
+            stack = {QPoint(x0, y0)};
+            seen[static_cast<std::size_t>(y0) * w + x0] = 1;
+            while (!stack.empty()) {
+                const QPoint p = stack.back();
+                stack.pop_back();
+                box |= QRect(p, QSize(1, 1));
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int x = p.x() + dx;
+                        const int y = p.y() + dy;
+                        if (x < 0 || y < 0 || x >= w || y >= h || seen[static_cast<std::size_t>(y) * w + x] || !blue(x, y))
+                            continue;
+                        seen[static_cast<std::size_t>(y) * w + x] = 1;
+                        stack.emplace_back(x, y);
+                    }
+                }
+            }
+            extents.push_back(std::max(box.width(), box.height()));
+        }
+    }
+    const int largest = extents.empty() ? 0 : *std::max_element(extents.begin(), extents.end());
+    return static_cast<int>(std::count_if(extents.begin(), extents.end(), [&](int e) { return e >= 0.6 * largest; }));
+}
+
+// A graph window as wide as a maximised one on a large screen, as a middling one and as a small
+// one prints whole: every point and the legend are on the sheet, inside its margins, and the
+// picture fills the printable width.
+TEST_F(GraphCommands, PrintsTheWholePictureScaledToThePageAtAnyWindowSize)
+{
+    main_window->resize(2200, 1400);
+    settle();
+    constexpr int kDpi = 150;
+    constexpr double kMarginDots = kes::kPrintMarginMm / 25.4 * kDpi;
+    const QSize windows[] = {{1920, 1000}, {900, 600}, {300, 230}};
+    for (const QSize& size : windows) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        // Ten points from x = -0.2 to 4.7, apart from each other and from the frame, with markers only.
+        kes::frmGraph* g = kes::show_new_graph_window();
+        kes::Mat y(1, 10);
+        kes::Vec x(10);
+        for (int p = 1; p <= 10; ++p) {
+            x(p) = -0.2 + (p - 1) * 4.9 / 9;
+            y(1, p) = (p * 7) % 10;
+        }
+        g->scatter_graph_form_startup(y, x, 10, 1, "Readings", "x", {"", "y1"}, 0, {""}, false, true);
+        kes::GraphState& s = g->state();
+        kes::set_marker_size(s, 150);
+        s.x_min = -0.5, s.x_max = 5, s.y_min = -1, s.y_max = 14;  // the legend above the points
+        g->parentWidget()->resize(size);
+        settle();
+        ASSERT_GE(g->parentWidget()->width(), size.width() - 1);
+        const int on_screen = navy_marks(g->picture_image_at(1.0));
+        ASSERT_EQ(on_screen, 11) << "ten markers and the legend's sample";
+
+        const QString pdf = temp_path(QStringLiteral("graph%1.pdf").arg(size.width()));
+        dialogs.print_answers.push_back(pdf);
+        g->mnuG_Click(1);
+        ASSERT_EQ(kes::test::pdf_page_count(pdf), 1);
+        const QImage page = kes::test::pdf_page_image(pdf, kDpi);
+        ASSERT_FALSE(page.isNull()) << "pdftoppm (poppler-utils) rasterises the printout";
+        EXPECT_EQ(navy_marks(page), on_screen) << "every point and the legend are on the sheet";
+
+        // Whatever is printed lies within the margins, and the picture spans the printable width.
+        int left = page.width(), right = -1, top = page.height(), bottom = -1;
+        for (int yy = 0; yy < page.height(); ++yy) {
+            for (int xx = 0; xx < page.width(); ++xx) {
+                if (page.pixel(xx, yy) == qRgb(255, 255, 255)) continue;
+                left = std::min(left, xx), right = std::max(right, xx);
+                top = std::min(top, yy), bottom = std::max(bottom, yy);
+            }
+        }
+        EXPECT_GE(left, kMarginDots - 2);
+        EXPECT_GE(top, kMarginDots - 2);
+        EXPECT_LE(right, page.width() - kMarginDots + 2);
+        EXPECT_LE(bottom, page.height() - kMarginDots + 2);
+        EXPECT_GE(right - left, 0.85 * (page.width() - 2 * kMarginDots));
+
+        // The legend's name and the x label at the right edge are there, inside the margins.
+        const std::vector<kes::test::PdfWord> words = kes::test::pdf_words(pdf);
+        QStringList texts;
+        for (const kes::test::PdfWord& word : words) texts << word.text;
+        EXPECT_TRUE(texts.contains("y1")) << texts.join(' ').toStdString();
+        EXPECT_TRUE(texts.contains("5.00")) << texts.join(' ').toStdString();
+        kes::test::expect_within_margins(words, kes::kPrintMarginMm);
+        delete g->parentWidget();
+    }
 }
 
 // ---- Titles and the boxes

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QFontMetrics>
 #include <QMessageBox>
@@ -226,3 +227,46 @@ TEST(FileDialogRequest, TheAppendedExtensionFollowsTheChosenFilterOnlyWhenAsked)
 }
 
 }  // namespace
+
+// Escape, and the title bar's close button, cancel a question: a Yes/No/Cancel box (the question
+// about unsaved work) answers Cancel, a Yes/No box No, an OK/Cancel box Cancel, an input box the
+// empty text its callers take for Cancel.
+TEST(QtBoxes, EscapeAndTheCloseButtonAnswerAsCancel)
+{
+    const auto escape = [] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(box, &press);
+    };
+    const auto close_button = [] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        box->close();
+    };
+    const struct {
+        kes::MsgButtons buttons;
+        kes::MsgResult cancelled;
+    } boxes[] = {
+        {kes::MsgButtons::YesNoCancel, kes::MsgResult::Cancel},
+        {kes::MsgButtons::YesNo, kes::MsgResult::No},
+        {kes::MsgButtons::OKCancel, kes::MsgResult::Cancel},
+    };
+    for (const auto& box : boxes) {
+        for (const auto& how : {std::function<void()>(escape), std::function<void()>(close_button)}) {
+            kes::MessageBoxRequest request;
+            request.text = QStringLiteral("The graph was not saved. Do you want to save it before closing ?");
+            request.title = QStringLiteral("Kestrane Guide");
+            request.icon = kes::MsgIcon::Question;
+            request.buttons = box.buttons;
+            request.default_button = 1;  // Escape is no way to the default button
+            QTimer::singleShot(0, how);
+            EXPECT_EQ(kes::QtDialogs().message_box(request), box.cancelled) << static_cast<int>(box.buttons);
+        }
+    }
+    for (const auto& how : {std::function<void()>(escape), std::function<void()>(close_button)}) {
+        QTimer::singleShot(0, how);
+        EXPECT_EQ(kes::QtDialogs().input_box(QStringLiteral("Enter x max value."), QStringLiteral("Kestrane"), "6.1"),
+                  QString());
+    }
+}

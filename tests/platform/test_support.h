@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QProcess>
@@ -88,6 +89,19 @@ inline std::vector<PdfWord> pdf_words(const QString& path)
                          size});
     }
     return words;
+}
+
+// The first page of a PDF the scripted printer wrote, as pdftoppm (poppler-utils) rasterises it
+// at dpi dots per inch: what the sheet shows. A null image when pdftoppm is missing or fails.
+inline QImage pdf_page_image(const QString& path, int dpi)
+{
+    const QString stem = path + QStringLiteral(".page");
+    QProcess raster;
+    raster.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                                              QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                              QStringLiteral("-png"), QStringLiteral("-singlefile"), path, stem});
+    if (!raster.waitForFinished(60000) || raster.exitCode() != 0) return {};
+    return QImage(stem + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
 }
 
 // Points in a millimetre.
