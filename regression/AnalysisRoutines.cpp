@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "expr/CheckedArithmetic.h"
@@ -170,17 +171,24 @@ void spline(const Vec& x, const Vec& y, int n, Vec& y2)
         y2(k) = check_finite(y2(k) * y2(k + 1) + u(k));
 }
 
+int interval_holding(const Vec& x, int n, double v)
+{
+    int lo = 1;
+    int hi = n;
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        if (x(mid) > v)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return lo;
+}
+
 double splint(const Vec& xa, const Vec& ya, const Vec& y2a, int n, double x)
 {
-    int klo = 1;
-    int khi = n;
-    while (khi - klo > 1) {
-        const int k = static_cast<int>(std::nearbyint((khi + klo) / 2.0));
-        if (xa(k) > x)
-            khi = k;
-        else
-            klo = k;
-    }
+    const int klo = interval_holding(xa, n, x);
+    const int khi = std::min(klo + 1, n);
     const double h = xa(khi) - xa(klo);
     if (h == 0.0)
         nrerror("Bad xa input to routine splint");
@@ -195,6 +203,36 @@ double splint(const Vec& xa, const Vec& ya, const Vec& y2a, int n, double x)
 NaturalSpline::NaturalSpline(const Vec& x, const Vec& y, int n) : x_(x), y_(y), n_(n)
 {
     spline(x_, y_, n_, y2_);
+}
+
+double NaturalSpline::difference_step(double x) const
+{
+    static const double eps = std::numeric_limits<double>::epsilon();
+    // The steps reach into the intervals beside the one holding x, and no further.
+    const int k = interval_holding(x_, n_, x);
+    const int first = std::max(k - 1, 1);
+    const int last = std::min(k + 1, n_ - 1);
+    double level = 0.0;     // the size of the values there
+    double bend = 0.0;      // of the second derivative
+    double jerk = 0.0;      // of the third, constant on each interval
+    double narrowest = std::numeric_limits<double>::infinity();
+    for (int i = first; i <= last; ++i) {
+        const double width = x_(i + 1) - x_(i);
+        narrowest = std::min(narrowest, width);
+        level = std::max({level, std::fabs(y_(i)), std::fabs(y_(i + 1))});
+        bend = std::max({bend, std::fabs(y2_(i)), std::fabs(y2_(i + 1))});
+        jerk = std::max(jerk, std::fabs(y2_(i + 1) - y2_(i)) / width);
+    }
+    // The central quotient is off by the step squared times a sixth of the third derivative and
+    // by the rounding of the two values over twice the step; the step that balances them
+    // minimises their sum. Values are rounded to their own size, the bend's part included.
+    double step = narrowest / 4.0;  // where the cubics are parabolas the quotient is exact at any step
+    if (jerk > 0.0) {
+        const double rounding = eps * (2.0 * level + bend * narrowest * narrowest);
+        step = std::min(step, std::cbrt(3.0 * rounding / jerk));
+    }
+    // A step within x's own rounding would leave x + step equal to x.
+    return std::max(step, 64.0 * eps * std::fabs(x));
 }
 
 // ---- Differentiation ---------------------------------------------------------------------
@@ -404,9 +442,13 @@ PageAnswers<Interpolation> interpolate_all(const Vec& x, const Vec& y, int n, do
 
 double standard_derivative(const Vec& x, const Vec& y, int n, double xv)
 {
-    constexpr double kStep = 1e-10;
     const NaturalSpline s(x, y, n);
-    return check_finite((s(xv + kStep) - s(xv)) / kStep);
+    const double step = s.difference_step(xv);
+    const double ahead = xv + step;
+    const double behind = xv - step;
+    // Divided by the distance between the two points as they are represented, which is the one
+    // the values were taken over.
+    return check_finite((s(ahead) - s(behind)) / (ahead - behind));
 }
 
 PageAnswers<Differentiation> differentiate_all(const Vec& x, const Vec& y, int n, double xv)
@@ -422,16 +464,8 @@ PageAnswers<Differentiation> differentiate_all(const Vec& x, const Vec& y, int n
 
 double parabola_through_nearest(const Vec& x, const Vec& y, int n, double v)
 {
-    // The interval x(k) <= v <= x(k + 1) by bisection (the points are sorted).
-    int lo = 1;
-    int hi = n;
-    while (hi - lo > 1) {
-        const int mid = (lo + hi) / 2;
-        if (x(mid) > v)
-            hi = mid;
-        else
-            lo = mid;
-    }
+    const int lo = interval_holding(x, n, v);
+    const int hi = std::min(lo + 1, n);
     if (x(lo) == v)
         return y(lo);
     if (x(hi) == v)

@@ -45,6 +45,10 @@ void ratint(const Vec& xa, const Vec& ya, int n, double x, double& y, double& dy
 // The second derivatives y2(1..n) of the natural cubic spline through the points.
 void spline(const Vec& x, const Vec& y, int n, Vec& y2);
 
+// The interval x(k) <= v < x(k + 1) of the sorted abscissas x(1..n) by bisection: k, or n - 1 at
+// and above x(n), 1 below x(1) (n at least 2).
+int interval_holding(const Vec& x, int n, double v);
+
 // The spline with second derivatives y2a at x (outside the data, the end interval's cubic); two
 // equal abscissas around x are the numerical error "Bad xa input to routine splint".
 double splint(const Vec& xa, const Vec& ya, const Vec& y2a, int n, double x);
@@ -55,6 +59,12 @@ class NaturalSpline {
 public:
     NaturalSpline(const Vec& x, const Vec& y, int n);
     double operator()(double x) const { return splint(x_, y_, y2_, n_, x); }
+    // The step h at x for which the central quotient (s(x + h) - s(x - h)) / 2h comes nearest the
+    // spline's slope: it follows the scale on which x varies in the data (the spacing of the
+    // readings, never the size of x alone: a minute is 1e-7 of a time in seconds since 1970) and
+    // the spline's shape and rounding there, and it stays above x's own rounding, so it never
+    // vanishes, at x = 0 either.
+    double difference_step(double x) const;
 
 private:
     Vec x_;
@@ -72,7 +82,9 @@ private:
 // the overflow error 6.
 void relaxed_second_derivatives(const Vec& x, const Vec& y, int n, Vec& s);
 
-// The difference quotient (s(xv + 1e-10) - s(xv)) / 1e-10 of the natural spline s of the points.
+// The central difference quotient (s(xv + h) - s(xv - h)) / 2h of the natural spline s of the
+// points, h from NaturalSpline::difference_step, divided by the distance between xv - h and
+// xv + h as they are represented.
 double standard_derivative(const Vec& x, const Vec& y, int n, double xv);
 
 // The exact derivative at xv of the spline's cubic on the interval holding xv (S from the
@@ -139,8 +151,8 @@ PageAnswers<Interpolation> interpolate_all(const Vec& x, const Vec& y, int n, do
 
 enum class Differentiation { standa, lagrange, spline };
 inline constexpr MethodNames kDifferentiationMethods{"STANDA", "LAGRANGE", "SPLINE"};
-// STANDA: (s(x + 1e-10) - s(x)) / 1e-10 on the natural spline s; LAGRANGE: through 4 points, or 3
-// when n is 4; SPLINE: the spline's exact derivative. Needs n >= 4.
+// STANDA: the difference quotient of the natural spline over a step sized to x; LAGRANGE: through
+// 4 points, or 3 when n is 4; SPLINE: the spline's exact derivative. Needs n >= 4.
 PageAnswers<Differentiation> differentiate_all(const Vec& x, const Vec& y, int n, double xv);
 
 enum class Integration { gauleg, spline, simpson };

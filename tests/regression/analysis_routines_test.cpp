@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -236,6 +237,93 @@ TEST(Differentiation, TheThreeMethodsOnACubic)
     // The natural spline bends differently near the ends; inside it follows the cubic closely.
     EXPECT_NEAR(r[Differentiation::spline].get(), cubic_slope(1.2), 0.05);
     EXPECT_NEAR(r[Differentiation::standa].get(), r[Differentiation::spline].get(), 1e-4);
+}
+
+// The exact slope of the natural spline through the points (the tridiagonal construction): the
+// derivative of its cubic on the interval holding xv.
+double exact_spline_slope(const Points& p, double xv)
+{
+    Vec y2;
+    kes::spline(p.x, p.y, p.n, y2);
+    int k = 1;
+    while (k < p.n - 1 && p.x(k + 1) <= xv)
+        ++k;
+    const double h = p.x(k + 1) - p.x(k);
+    const double a = (p.x(k + 1) - xv) / h;
+    const double b = (xv - p.x(k)) / h;
+    return (p.y(k + 1) - p.y(k)) / h - (3 * a * a - 1) / 6 * h * y2(k) + (3 * b * b - 1) / 6 * h * y2(k + 1);
+}
+
+// The steepest chord of the points: the size of the slopes the data have.
+double steepest_chord(const Points& p)
+{
+    double steepest = 0;
+    for (int i = 1; i < p.n; ++i)
+        steepest = std::max(steepest, std::fabs((p.y(i + 1) - p.y(i)) / (p.x(i + 1) - p.x(i))));
+    return steepest;
+}
+
+std::vector<double> spaced(double first, double step, int count)
+{
+    std::vector<double> xs;
+    for (int i = 0; i < count; ++i)
+        xs.push_back(first + step * i);
+    return xs;
+}
+
+// STANDA, the difference quotient of the spline, against the spline's exact slope on readings of
+// everyday units: frequencies in Hz, a day's temperatures against seconds, pressures in Pa,
+// times in seconds since 1970 read every minute, x around 0 and near 1e9. Its step follows the
+// scale of x (a fixed step of 1e-10 was 7.9 % off at 30000 Hz, 17 % at 70000 and gave 0 at 1e9).
+TEST(Differentiation, StandaFollowsTheSplinesSlopeWhateverTheScaleOfX)
+{
+    const std::vector<double> day{10.9, 10.4, 10.1, 9.8, 9.6, 9.9, 10.8, 12.1, 13.6, 15.2, 16.7, 18.0, 19.1,
+                                  19.9, 20.2, 20.1, 19.5, 18.4, 16.9, 15.4, 14.1, 13.0, 12.2, 11.5, 11.0};
+    const std::vector<double> minutes{20.31, 20.62, 20.93, 21.27, 21.49, 21.71, 21.88, 22.02, 22.05, 22.01,
+                                      21.93, 21.74, 21.52, 21.25, 20.97};
+    const auto from_list = [](const std::vector<double>& xs, const std::vector<double>& ys) {
+        Points p{Vec(static_cast<int>(xs.size())), Vec(static_cast<int>(xs.size())), static_cast<int>(xs.size())};
+        for (int i = 1; i <= p.n; ++i) {
+            p.x(i) = xs[static_cast<std::size_t>(i - 1)];
+            p.y(i) = ys[static_cast<std::size_t>(i - 1)];
+        }
+        return p;
+    };
+    const struct {
+        const char* what;
+        Points p;
+        std::vector<double> at;
+    } cases[] = {
+        {"resonance near 30000 Hz",
+         sample(spaced(29000, 100, 21),
+                [](double f) {
+                    const double r = f / 30000;
+                    return 1 / std::sqrt((1 - r * r) * (1 - r * r) + r * r / 400);
+                }),
+         {30000, 30050, 29000, 31000}},
+        {"a sine near 70000 Hz", sample(spaced(60000, 1000, 21), [](double f) { return 2 + std::sin(f / 5000); }),
+         {70000, 70500, 79999}},
+        {"a day's temperatures against seconds", from_list(spaced(0, 3600, 25), day), {0, 1800, 43200, 50000, 86400}},
+        {"barometric pressures in Pa", sample(spaced(0, 100, 21), [](double h) { return 101325 * std::exp(-h / 8434); }),
+         {0, 1050, 1999, 2000}},
+        {"pressures in Pa along a pipe", sample(spaced(0, 5, 11), [](double x) { return 250000 - 35 * x + 0.02 * x * x; }),
+         {0, 12.5, 47}},
+        {"seconds since 1970, read every minute", from_list(spaced(1.7e9, 60, 15), minutes), {1.7e9 + 30, 1.7e9 + 420, 1.7e9 + 830}},
+        {"a line at 1 GHz", sample(spaced(1e9, 1e6, 21), [](double f) { return std::exp(-std::pow((f - 1.01e9) / 5e6, 2)); }),
+         {1.0085e9, 1.01e9, 1.0123e9}},
+        {"x around 0", sample(spaced(-1e-3, 1e-4, 21), [](double x) { return 1 + 300 * x + 2e4 * x * x; }), {0, 5e-5, -1e-3}},
+        {"microseconds", sample(spaced(0, 1e-6, 21), [](double t) { return std::sin(2 * 3.14159265358979 * 1e5 * t); }),
+         {7.3e-6, 1.5e-5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double tolerance = 1e-8 * steepest_chord(c.p);
+        for (const double xv : c.at) {
+            const auto r = kes::differentiate_all(c.p.x, c.p.y, c.p.n, xv);
+            EXPECT_NEAR(r[Differentiation::standa].get(), exact_spline_slope(c.p, xv), tolerance) << xv;
+            EXPECT_NEAR(r[Differentiation::spline].get(), exact_spline_slope(c.p, xv), tolerance) << xv;
+        }
+    }
 }
 
 // Adding a constant to the ordinates changes the Lagrange and spline slopes by no more than its
