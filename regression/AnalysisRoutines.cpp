@@ -71,6 +71,25 @@ bool x_in_data_range(const Vec& x, int n, double v)
 
 // ---- Interpolation -----------------------------------------------------------------------
 
+NeighbouringReadings neighbouring_readings(const Vec& x, const Vec& y, int n, double xv)
+{
+    NeighbouringReadings around;
+    const int k = interval_holding(x, n, xv);
+    const int next = std::min(k + 1, n);
+    around.low = std::min(y(k), y(next));
+    around.high = std::max(y(k), y(next));
+    // Beside them the readings may rise and fall more than between them (a peak between two
+    // readings, a flat stretch of rounded ones): half those steps is room the curve through them
+    // may take too.
+    double beside = 0.0;
+    if (k > 1)
+        beside = std::fabs(y(k) - y(k - 1));
+    if (next < n)
+        beside = std::max(beside, std::fabs(y(next + 1) - y(next)));
+    around.margin = std::max(around.high - around.low, 0.5 * beside);
+    return around;
+}
+
 double interpolate_linear(const Vec& x, const Vec& y, int n, double xv)
 {
     double upper_distance = 1e50;
@@ -95,9 +114,83 @@ double interpolate_linear(const Vec& x, const Vec& y, int n, double xv)
     return check_finite(y(up) + (xv - x(up)) * checked_div(y(lo) - y(up), x(lo) - x(up)));
 }
 
-void ratint(const Vec& xa, const Vec& ya, int n, double x, double& y, double& dy)
+namespace {
+
+// The Bulirsch-Stoer tableau of the diagonal rational functions through the points lo..hi, along
+// the path that stays nearest to x (no point of which is x): the value at x of the function
+// through the most points the path reaches, and the last correction. The path stops short of all
+// the points where it meets a function with no determined value at x, or one built on an infinite
+// one; a pole at x of a function on the path is the numerical error.
+ReadingWindow rational_tableau(const Vec& xa, const Vec& ya, int lo, int hi, double x, double& y, double& dy)
 {
     constexpr double kTiny = 1e-25;  // keeps a zero ordinate from making the first column singular
+    const int n = hi - lo + 1;
+    const auto xp = [&](int i) { return xa(lo + i - 1); };  // the points numbered 1..n
+    Vec c(n);
+    Vec d(n);
+    int ns = 1;
+    double nearest = std::fabs(x - xp(1));
+    for (int i = 1; i <= n; ++i) {
+        const double distance = std::fabs(x - xp(i));
+        if (distance < nearest) {
+            ns = i;
+            nearest = distance;
+        }
+        c(i) = ya(lo + i - 1);
+        d(i) = c(i) + kTiny;
+    }
+    // Entry i of column m stands for the function through the points i..i + m; one that cannot be
+    // formed leaves every entry built on it unformed too.
+    enum : char { kFormed, kUndetermined, kPole };
+    std::vector<char> entry(static_cast<std::size_t>(n) + 2, kFormed);
+    double value = c(ns);
+    --ns;
+    int count = 1;  // the points the value went through: ns + 1 .. ns + count
+    double correction = 0.0;
+    for (int m = 1; m <= n - 1; ++m) {
+        for (int i = 1; i <= n - m; ++i) {
+            char& state = entry[static_cast<std::size_t>(i)];
+            if (state != kFormed || entry[static_cast<std::size_t>(i) + 1] != kFormed) {
+                state = kUndetermined;
+                continue;
+            }
+            const double w = c(i + 1) - d(i);
+            const double h = xp(i + m) - x;
+            const double t = (xp(i) - x) * d(i) / h;
+            double dd = t - c(i + 1);
+            if (dd == 0.0) {
+                state = w == 0.0 ? kUndetermined : kPole;  // 0 / 0, or infinite
+                continue;
+            }
+            dd = w / dd;
+            d(i) = c(i + 1) * dd;
+            c(i) = t * dd;
+        }
+        // Take the path through the tableau that stays nearest to x.
+        const bool upwards = 2 * ns < n - m;
+        const char taken = entry[static_cast<std::size_t>(upwards ? ns + 1 : ns)];
+        if (taken == kPole)
+            nrerror("Error in routine ratint");  // the rational function has a pole at x
+        if (taken == kUndetermined)
+            break;
+        if (upwards) {
+            correction = c(ns + 1);
+        } else {
+            correction = d(ns);
+            --ns;
+        }
+        value += correction;
+        ++count;
+    }
+    y = check_finite(value);
+    dy = check_finite(correction);
+    return {lo + ns, count};
+}
+
+}  // namespace
+
+ReadingWindow ratint(const Vec& xa, const Vec& ya, int n, double x, double& y, double& dy)
+{
     // Level ordinates are their own interpolant: every difference of the tableau is 0 (or, for a
     // level of 0, kTiny's trace).
     bool level = true;
@@ -106,52 +199,29 @@ void ratint(const Vec& xa, const Vec& ya, int n, double x, double& y, double& dy
     if (level) {
         y = ya(1);
         dy = 0.0;
-        return;
+        return {1, n};
     }
-    Vec c(n);
-    Vec d(n);
-    int ns = 1;
-    double nearest = std::fabs(x - xa(1));
     for (int i = 1; i <= n; ++i) {
-        const double distance = std::fabs(x - xa(i));
-        if (distance == 0.0) {
+        if (x == xa(i)) {
             y = ya(i);
             dy = 0.0;
-            return;
+            return {i, 1};
         }
-        if (distance < nearest) {
-            ns = i;
-            nearest = distance;
-        }
-        c(i) = ya(i);
-        d(i) = ya(i) + kTiny;
     }
-    double value = ya(ns);
-    --ns;
-    double correction = 0.0;
-    for (int m = 1; m <= n - 1; ++m) {
-        for (int i = 1; i <= n - m; ++i) {
-            const double w = c(i + 1) - d(i);
-            const double h = xa(i + m) - x;
-            const double t = (xa(i) - x) * d(i) / h;
-            double dd = t - c(i + 1);
-            if (dd == 0.0)
-                nrerror("Error in routine ratint");  // the rational function has a pole at x
-            dd = w / dd;
-            d(i) = c(i + 1) * dd;
-            c(i) = t * dd;
-        }
-        // Take the path through the tableau that stays nearest to x.
-        if (2 * ns < n - m) {
-            correction = c(ns + 1);
-        } else {
-            correction = d(ns);
-            --ns;
-        }
-        value += correction;
-    }
-    y = check_finite(value);
-    dy = check_finite(correction);
+    // Two equal neighbouring readings leave every rational function through them and a reading
+    // beside them undetermined at x (0 / 0) or constant, missing that reading; so do the
+    // functions built on those. The readings taken are those around x up to such a pair.
+    const int k = interval_holding(xa, n, x);
+    if (ya(k) == ya(k + 1))
+        nrerror("Equal readings on either side of x leave the rational function through the readings "
+                "undetermined there");
+    int lo = k;
+    int hi = k + 1;
+    while (lo > 1 && ya(lo - 1) != ya(lo))
+        --lo;
+    while (hi < n && ya(hi + 1) != ya(hi))
+        ++hi;
+    return rational_tableau(xa, ya, lo, hi, x, y, dy);
 }
 
 void spline(const Vec& x, const Vec& y, int n, Vec& y2)
@@ -428,16 +498,20 @@ MethodAnswer answer_of(const char* name, Compute compute)
 PageAnswers<Interpolation> interpolate_all(const Vec& x, const Vec& y, int n, double xv)
 {
     const MethodNames& names = kInterpolationMethods;
-    return {{
+    PageAnswers<Interpolation> answers{{
         answer_of(names[0],
                   [&](MethodAnswer& answer) {
                       double value = 0.0;
-                      ratint(x, y, n, xv, value, answer.error_estimate);
+                      answer.readings = ratint(x, y, n, xv, value, answer.error_estimate);
                       return value;
                   }),
         answer_of(names[1], [&](MethodAnswer&) { return NaturalSpline(x, y, n)(xv); }),
         answer_of(names[2], [&](MethodAnswer&) { return interpolate_linear(x, y, n, xv); }),
     }};
+    const NeighbouringReadings around = neighbouring_readings(x, y, n, xv);
+    for (MethodAnswer& answer : answers.methods)
+        answer.far_from_readings = answer.value && !around.follow(*answer.value);
+    return answers;
 }
 
 double standard_derivative(const Vec& x, const Vec& y, int n, double xv)

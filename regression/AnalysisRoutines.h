@@ -32,15 +32,39 @@ bool x_in_data_range(const Vec& x, int n, double v);
 
 // ---- Interpolation -----------------------------------------------------------------------
 
+// The two readings on either side of xv (inside the sorted data's range) and how far beyond their
+// range a value interpolated between them may lie and still follow them: their difference, or half
+// the larger step of the readings beside them where that is more (a peak between two readings, a
+// flat stretch of rounded ones). A value beyond it is far outside the readings.
+struct NeighbouringReadings {
+    double low = 0.0;  // the smaller of the two
+    double high = 0.0;
+    double margin = 0.0;
+    bool follow(double value) const { return low - margin <= value && value <= high + margin; }
+};
+NeighbouringReadings neighbouring_readings(const Vec& x, const Vec& y, int n, double xv);
+
 // Linear interpolation between the nearest point at or above xv and the nearest one below it
 // (the points need not be sorted). Without a point below, the lower point is index 2; without one
 // at or above, the upper point is index n - 1. At a data abscissa the result is its ordinate.
 double interpolate_linear(const Vec& x, const Vec& y, int n, double xv);
 
-// The diagonal rational function through all n points, by the Bulirsch-Stoer tableau: y at x and
-// dy, the last correction, as its error estimate. At a data abscissa y is its ordinate and dy 0.
-// A pole at x is the numerical error "Error in routine ratint".
-void ratint(const Vec& xa, const Vec& ya, int n, double x, double& y, double& dy);
+// The readings a value went through: first .. first + count - 1.
+struct ReadingWindow {
+    int first = 1;
+    int count = 0;
+};
+
+// The diagonal rational function through the points, by the Bulirsch-Stoer tableau: y at x and
+// dy, the last correction, as its error estimate; the window returned names the points it went
+// through. At a data abscissa y is its ordinate and dy 0. Two equal neighbouring readings leave
+// every rational function through them and a reading beside them undetermined or constant, so the
+// points taken are those around x up to such a pair (all n where there is none); between the two
+// equal readings themselves that is the numerical error "Equal readings on either side of x leave
+// the rational function through the readings undetermined there". Where the tableau meets a
+// function with no determined value at x before it has taken them all, y is that through the
+// points it reached. A pole at x is the numerical error "Error in routine ratint".
+ReadingWindow ratint(const Vec& xa, const Vec& ya, int n, double x, double& y, double& dy);
 
 // The second derivatives y2(1..n) of the natural cubic spline through the points.
 void spline(const Vec& x, const Vec& y, int n, Vec& y2);
@@ -130,6 +154,8 @@ struct MethodAnswer {
     std::optional<double> value;    // none when the method stopped
     std::exception_ptr failure;     // what stopped it
     double error_estimate = 0.0;    // RATINT's estimate of its error (dy); 0 for the others
+    ReadingWindow readings;         // RATINT: the readings its value went through
+    bool far_from_readings = false; // interpolation: the value lies far outside the readings beside x
     // The value, or the method's failure raised again.
     double get() const;
 };
@@ -145,8 +171,9 @@ struct PageAnswers {
 
 enum class Interpolation { ratint, splint, linear };
 inline constexpr MethodNames kInterpolationMethods{"RATINT", "SPLINT", "LINEAR"};
-// RATINT: the rational function through all points, with its error estimate; SPLINT: the natural
-// cubic spline; LINEAR: the chord of the neighbouring points.
+// RATINT: the rational function through all points (or the readings around x where that through
+// all has no determined value), with its error estimate; SPLINT: the natural cubic spline; LINEAR:
+// the chord of the neighbouring points. Each value is judged against the readings beside x.
 PageAnswers<Interpolation> interpolate_all(const Vec& x, const Vec& y, int n, double xv);
 
 enum class Differentiation { standa, lagrange, spline };

@@ -128,8 +128,7 @@ RegressionPart::RegressionPart(frmRGT& window)
       cmbIndepVar(new QComboBox),
       cmbDepVar(new QComboBox),
       lblN(new QLabel),
-      lblWarning(new QLabel(
-          QStringLiteral("The function may contain nonsmooth regions. The calculated value may be inaccurate."))),
+      lblWarning(new QLabel),
       lblErr(new QLabel),
       lblDev(new QLabel),
       lblLeftOut(new QLabel),

@@ -199,7 +199,8 @@ TEST_F(AnalysisTab, ARoutineThatStopsIsToldWithItsOwnMessageAndWhatToTry)
     part->txtIndepVal->setText(QStringLiteral("0"));
     solve_page(0);
     EXPECT_EQ(message_texts(), QStringList{"The interpolation stopped: Error in routine ratint\rThe rational function "
-                                           "through the points has a pole at x = 0: try another value of x."});
+                                           "through the points has a pole at x = 0: try another value of x, or "
+                                           "choose SPLINT or LINEAR."});
     part->txtLowInteg->setText(QStringLiteral("0"));
     part->txtHighInteg->setText(QStringLiteral("2"));
     for (const int method : {1, 2}) {  // SPLINE, SIMPSON
@@ -211,11 +212,12 @@ TEST_F(AnalysisTab, ARoutineThatStopsIsToldWithItsOwnMessageAndWhatToTry)
     }
 }
 
-// A level stretch with a step (y = 1, 1, 1, 2 at x = 0..3): the rational interpolation, which
-// gives RATINT's value, breaks down at every x that is no data point. The chosen method that
-// answers is shown, and the comparison is made without RATINT, saying why. The integrals need no
-// rational interpolation: their ordinates at bounds between the points come from the natural
-// spline (SPLINE) and from the parabola through the three nearest points (SIMPSON).
+// A level stretch with a step (y = 1, 1, 1, 2 at x = 0..3): between two equal readings the
+// rational functions through them are undetermined, so RATINT, which gives RATINT's value, is told
+// there; beside them it answers through the readings up to them. The chosen method that answers
+// is shown, and the comparison is made without a method that stopped, saying why. The integrals
+// need no rational interpolation: their ordinates at bounds between the points come from the
+// natural spline (SPLINE) and from the parabola through the three nearest points (SIMPSON).
 // References: the natural spline through the points has second derivatives 0, -0.4, 1.6, 0
 // (its two equations 4 M2 + M3 = 0 and M2 + 4 M3 = 6), so at 2.5 it is 1.5 - 1.6 / 16 = 1.4 and
 // at 0.5 it is 1 + 0.4 * 0.375 / 6 = 1.025; its integral from 0.5 to 2.5 is 0.509375 + 0.95 +
@@ -224,10 +226,13 @@ TEST_F(AnalysisTab, ARoutineThatStopsIsToldWithItsOwnMessageAndWhatToTry)
 // (2.5, 1.4): second derivatives -0.4875 and 1.7625 inside (3 M2 + M3 = 0.3, M2 + 3 M3 = 4.8), and
 // the integral 0.5087890625 + 0.946875 + 0.5908203125 = 2.046484375. SIMPSON: 1 from 0.5 to 2, and
 // from 2 to 2.5 the parabola 1 + (x - 1)(x - 2) / 2 through the last three points, 0.5 + 1 / 12.
+// RATINT at 2.5 goes through (2, 1) and (3, 2) alone: a / (1 + b x) with b = -1/4, a = 1/2 gives
+// 4/3, 1/3 above the nearer reading's 1, its last correction.
 TEST_F(AnalysisTab, AMethodThatStopsOnALevelStretchIsLeftOutOfTheComparisonAndTheChosenOneAnswers)
 {
     analysis_table({"0", "1", "2", "3"}, {"1", "1", "1", "2"});
-    const QString ratint_stopped = QStringLiteral("RATINT stopped (Error in routine ratint)");
+    const QString ratint_stopped = QStringLiteral("RATINT stopped (Equal readings on either side of x leave the "
+                                                  "rational function through the readings undetermined there)");
     const struct {
         int page;
         int method;
@@ -238,8 +243,9 @@ TEST_F(AnalysisTab, AMethodThatStopsOnALevelStretchIsLeftOutOfTheComparisonAndTh
         const char* dev;
         QString left_out;
     } cases[] = {
-        {0, 2, "2.5", "", 1.5, 0, "Dev = 3.45%", ratint_stopped},  // LINEAR, compared with SPLINT's 1.4
-        {0, 1, "2.5", "", 1.4, 1e-12, "Dev = 3.45%", ratint_stopped},
+        {0, 2, "0.5", "", 1.0, 0, "Dev = 1.23%", ratint_stopped},  // LINEAR, compared with SPLINT's 1.025
+        {0, 1, "0.5", "", 1.025, 1e-12, "Dev = 1.23%", ratint_stopped},
+        {0, 0, "2.5", "", 4.0 / 3.0, 1e-7, "Dev = 4.20%", QString()},  // with SPLINT's 1.4 and LINEAR's 1.5
         {2, 0, "0.5", "2.5", 2.046875, 1e-3, "Dev = 0.79%", QString()},
         {2, 1, "0.5", "2.5", 2.046484375, 1e-7, "Dev = 0.79%", QString()},
         {2, 2, "0.5", "2.5", 2.0 + 1.0 / 12.0, 1e-7, "Dev = 0.79%", QString()},
@@ -269,18 +275,24 @@ TEST_F(AnalysisTab, AMethodThatStopsOnALevelStretchIsLeftOutOfTheComparisonAndTh
         }
     }
 
-    // The method that stopped, chosen: its own message, and advice that can help.
+    // RATINT through some of the readings says which, beside its error estimate.
     part->cmbInterpolationMethod->setCurrentIndex(0);
+    part->txtIndepVal->setText(QStringLiteral("2.5"));
+    solve_page(0);
+    EXPECT_EQ(part->lblErr->text(), QStringLiteral("Err = 3.333E-01, through the readings from x = 2 to 3 (the rational "
+                                                   "function through more of them is undetermined here)"));
+    EXPECT_TRUE(part->lblErr->isVisibleTo(window));
+
+    // The method that stopped, chosen: its own message, and the methods that answer.
     part->txtIndepVal->setText(QStringLiteral("0.5"));
     solve_page(0);
     EXPECT_EQ(message_texts(),
-              QStringList{"The interpolation stopped: Error in routine ratint\rEqual y values side by side (a step or a "
-                          "level stretch) leave the rational function through the points undetermined: choose SPLINT "
-                          "or LINEAR."});
+              QStringList{"The interpolation stopped: Equal readings on either side of x leave the rational function "
+                          "through the readings undetermined there\rChoose SPLINT or LINEAR."});
 }
 
-// Readings to 0.1, one repeated: 0, 1.2, 2.3, 3.1, 3.1, 4.0, 5.2, 6.1 at x = 0..7. RATINT meets a
-// true pole of the rational function there, at every x that is no data point, and says so; every
+// Readings to 0.1, one repeated: 0, 1.2, 2.3, 3.1, 3.1, 4.0, 5.2, 6.1 at x = 0..7. Between the two
+// equal readings the rational functions through them are undetermined, and RATINT says so; every
 // other method gives its own answer, the integrals from bound to bound and between the points.
 // References: SIMPSON 0..7 is Simpson's rule over 0..6, (y0 + 4 y1 + y2) / 3 + ..., plus the
 // parabola through x = 5, 6, 7 over 6..7, (-y5 + 8 y6 + 5 y7) / 12: 49.2 / 3 + 68.1 / 12 = 22.075.
@@ -358,7 +370,8 @@ TEST_F(AnalysisTab, RepeatedReadingsStopOnlyTheRationalInterpolation)
         EXPECT_EQ(part->lblLeftOut->isVisibleTo(window), c.page == 0);
         if (c.page == 0) {
             EXPECT_EQ(part->lblLeftOut->text(),
-                      QStringLiteral("Left out of the comparison: RATINT stopped (Error in routine ratint)."));
+                      QStringLiteral("Left out of the comparison: RATINT stopped (Equal readings on either side of x "
+                                     "leave the rational function through the readings undetermined there)."));
         }
     }
 }
