@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QTabWidget>
 
+#include <cmath>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -374,6 +375,110 @@ TEST_F(AnalysisTab, RepeatedReadingsStopOnlyTheRationalInterpolation)
                                      "leave the rational function through the readings undetermined there)."));
         }
     }
+}
+
+// The derivative the page preselects, STANDA, the spline's difference quotient, on readings of
+// everyday units: it shows the spline's exact slope (SPLINE) to every digit shown. A fixed step of
+// 1e-10 made it 7.9 % off at 30000 Hz, 17 % at 70000, 1.6-4.9 % on temperatures against seconds.
+TEST_F(AnalysisTab, StandaShowsTheSplinesSlopeForReadingsInHzSecondsAndPascals)
+{
+    const auto column = [](double first, double step, int count, const std::function<double(double)>& f) {
+        QStringList xs;
+        QStringList ys;
+        for (int i = 0; i < count; ++i) {
+            xs << QString::number(first + step * i, 'g', 12);
+            ys << QString::number(f(first + step * i), 'g', 6);
+        }
+        return std::pair{xs, ys};
+    };
+    const QStringList day{"10.9", "10.4", "10.1", "9.8",  "9.6",  "9.9",  "10.8", "12.1", "13.6",
+                          "15.2", "16.7", "18.0", "19.1", "19.9", "20.2", "20.1", "19.5", "18.4",
+                          "16.9", "15.4", "14.1", "13.0", "12.2", "11.5", "11.0"};
+    const struct {
+        const char* what;
+        std::pair<QStringList, QStringList> readings;
+        const char* at;
+    } cases[] = {
+        {"amplitude against frequency in Hz", column(29000, 100, 21, [](double f) {
+             const double r = f / 30000;
+             return 1 / std::sqrt((1 - r * r) * (1 - r * r) + r * r / 400);
+         }), "30050"},
+        {"a sine against frequency in Hz", column(60000, 1000, 21, [](double f) { return 2 + std::sin(f / 5000); }),
+         "70000"},
+        {"a day's temperatures against seconds", {column(0, 3600, 25, [](double) { return 0.0; }).first, day}, "50000"},
+        {"pressures in Pa against height", column(0, 100, 21, [](double h) { return 101325 * std::exp(-h / 8434); }),
+         "1050"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        open_new_window();
+        analysis_table(c.readings.first, c.readings.second);
+        part->txtIndepVarValue->setText(QString::fromLatin1(c.at));
+        QString shown[3];
+        for (const int method : {0, 2}) {  // STANDA, SPLINE
+            part->cmbDifferentiationMethod->setCurrentIndex(method);
+            solve_page(1);
+            EXPECT_EQ(message_texts(), QStringList{});
+            shown[method] = part->txtDiffResult->text();
+            EXPECT_FALSE(part->lblWarning->isVisibleTo(window));
+        }
+        EXPECT_FALSE(shown[0].isEmpty());
+        EXPECT_EQ(shown[0], shown[2]);
+    }
+}
+
+// A cooling curve read every 2 minutes to 0.01 degree, with the readings' noise: the rational
+// function through all 16 readings has a pole between 22 and 24 minutes and gives 49.81 at 23,
+// between readings of 38.11 and 36.43. The methods spread by 13.45 %, under the page's 20 %, so the
+// value was shown without a word. Doses a decade apart: the spline swings to 14.83 between
+// readings of 5.85 and 5.15 at 65, where the methods disagree as well.
+TEST_F(AnalysisTab, AValueFarOutsideTheReadingsIsShownWithAWarningNamingTheMethodsThatStayNear)
+{
+    QStringList minutes;
+    for (int t = 0; t <= 30; t += 2) minutes << QString::number(t);
+    analysis_table(minutes, {"82.19", "75.44", "69.54", "64.05", "59.18", "55.34", "51.25", "48", "45", "42.04",
+                             "40.05", "38.11", "36.43", "34.58", "33.28", "31.88"});
+    part->txtIndepVal->setText(QStringLiteral("23"));
+    const QString nonsmooth =
+        QStringLiteral("The function may contain nonsmooth regions. The calculated value may be inaccurate.");
+    const struct {
+        int method;
+        double expected;
+        QString warning;
+    } cooling[] = {
+        {0, 49.8130224, QStringLiteral("The RATINT value lies far outside the readings on either side of x (38.11 and "
+                                       "36.43): SPLINT and LINEAR stay near them.")},
+        {1, 37.2706148, QString()},
+        {2, 37.27, QString()},
+    };
+    for (const auto& c : cooling) {
+        SCOPED_TRACE(c.method);
+        part->cmbInterpolationMethod->setCurrentIndex(c.method);
+        solve_page(0);
+        EXPECT_EQ(message_texts(), QStringList{});
+        EXPECT_NEAR(kes::leading_number(part->txtDepVal->text()), c.expected, 1e-6);
+        EXPECT_EQ(part->lblDev->text(), QStringLiteral("Dev = 13.45%"));
+        EXPECT_EQ(part->lblWarning->isVisibleTo(window), !c.warning.isEmpty());
+        if (!c.warning.isEmpty()) {
+            EXPECT_EQ(part->lblWarning->text(), c.warning);
+        }
+    }
+
+    open_new_window();
+    analysis_table({"0.01", "0.03", "0.1", "0.3", "1", "3", "10", "30", "100"},
+                   {"97.39", "97.06", "94.59", "92.29", "70.10", "41.99", "17.02", "5.85", "5.15"});
+    part->txtIndepVal->setText(QStringLiteral("65"));
+    part->cmbInterpolationMethod->setCurrentIndex(1);  // SPLINT
+    solve_page(0);
+    EXPECT_EQ(message_texts(), QStringList{});
+    EXPECT_NEAR(kes::leading_number(part->txtDepVal->text()), 14.8268204, 1e-6);
+    EXPECT_TRUE(part->lblWarning->isVisibleTo(window));
+    EXPECT_EQ(part->lblWarning->text(),
+              nonsmooth + QStringLiteral(" The SPLINT value lies far outside the readings on either side of x (5.85 and "
+                                         "5.15): RATINT and LINEAR stay near them."));
+    // A new x or method takes the warning away with the result.
+    part->txtIndepVal->setText(QStringLiteral("30"));
+    EXPECT_FALSE(part->lblWarning->isVisibleTo(window));
 }
 
 // A run that stops, or is refused, leaves nothing of the run before it: no result, no error
