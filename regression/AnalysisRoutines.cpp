@@ -125,58 +125,62 @@ ReadingWindow rational_tableau(const Vec& xa, const Vec& ya, int lo, int hi, dou
 {
     constexpr double kTiny = 1e-25;  // keeps a zero ordinate from making the first column singular
     const int n = hi - lo + 1;
-    const auto xp = [&](int i) { return xa(lo + i - 1); };  // the points numbered 1..n
-    Vec c(n);
-    Vec d(n);
+    // The points numbered 1..n, walked without a check each (lo and hi are checked here).
+    const double* const xp = xa.elements(hi) + (lo - 1) - 1;
+    const double* const yp = ya.elements(hi) + (lo - 1) - 1;
+    std::vector<double> c(static_cast<std::size_t>(n) + 1);
+    std::vector<double> d(static_cast<std::size_t>(n) + 1);
     int ns = 1;
-    double nearest = std::fabs(x - xp(1));
+    double nearest = std::fabs(x - xp[1]);
     for (int i = 1; i <= n; ++i) {
-        const double distance = std::fabs(x - xp(i));
+        const double distance = std::fabs(x - xp[i]);
         if (distance < nearest) {
             ns = i;
             nearest = distance;
         }
-        c(i) = ya(lo + i - 1);
-        d(i) = c(i) + kTiny;
+        c[static_cast<std::size_t>(i)] = yp[i];
+        d[static_cast<std::size_t>(i)] = yp[i] + kTiny;
     }
     // Entry i of column m stands for the function through the points i..i + m; one that cannot be
     // formed leaves every entry built on it unformed too.
     enum : char { kFormed, kUndetermined, kPole };
     std::vector<char> entry(static_cast<std::size_t>(n) + 2, kFormed);
-    double value = c(ns);
+    bool all_formed = true;  // spares the look at the entries while none is unformed
+    double value = c[static_cast<std::size_t>(ns)];
     --ns;
     int count = 1;  // the points the value went through: ns + 1 .. ns + count
     double correction = 0.0;
     for (int m = 1; m <= n - 1; ++m) {
         for (int i = 1; i <= n - m; ++i) {
-            char& state = entry[static_cast<std::size_t>(i)];
-            if (state != kFormed || entry[static_cast<std::size_t>(i) + 1] != kFormed) {
-                state = kUndetermined;
+            const auto at = static_cast<std::size_t>(i);
+            if (!all_formed && (entry[at] != kFormed || entry[at + 1] != kFormed)) {
+                entry[at] = kUndetermined;
                 continue;
             }
-            const double w = c(i + 1) - d(i);
-            const double h = xp(i + m) - x;
-            const double t = (xp(i) - x) * d(i) / h;
-            double dd = t - c(i + 1);
+            const double w = c[at + 1] - d[at];
+            const double h = xp[i + m] - x;
+            const double t = (xp[i] - x) * d[at] / h;
+            double dd = t - c[at + 1];
             if (dd == 0.0) {
-                state = w == 0.0 ? kUndetermined : kPole;  // 0 / 0, or infinite
+                entry[at] = w == 0.0 ? kUndetermined : kPole;  // 0 / 0, or infinite
+                all_formed = false;
                 continue;
             }
             dd = w / dd;
-            d(i) = c(i + 1) * dd;
-            c(i) = t * dd;
+            d[at] = c[at + 1] * dd;
+            c[at] = t * dd;
         }
         // Take the path through the tableau that stays nearest to x.
         const bool upwards = 2 * ns < n - m;
-        const char taken = entry[static_cast<std::size_t>(upwards ? ns + 1 : ns)];
-        if (taken == kPole)
+        const auto taken = static_cast<std::size_t>(upwards ? ns + 1 : ns);
+        if (entry[taken] == kPole)
             nrerror("Error in routine ratint");  // the rational function has a pole at x
-        if (taken == kUndetermined)
+        if (entry[taken] == kUndetermined)
             break;
         if (upwards) {
-            correction = c(ns + 1);
+            correction = c[taken];
         } else {
-            correction = d(ns);
+            correction = d[taken];
             --ns;
         }
         value += correction;
