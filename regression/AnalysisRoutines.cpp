@@ -123,11 +123,16 @@ namespace {
 // one; a pole at x of a function on the path is the numerical error.
 ReadingWindow rational_tableau(const Vec& xa, const Vec& ya, int lo, int hi, double x, double& y, double& dy)
 {
-    constexpr double kTiny = 1e-25;  // keeps a zero ordinate from making the first column singular
     const int n = hi - lo + 1;
     // The points numbered 1..n, walked without a check each (lo and hi are checked here).
     const double* const xp = xa.elements(hi) + (lo - 1) - 1;
     const double* const yp = ya.elements(hi) + (lo - 1) - 1;
+    // A trace added to one column keeps a reading of 0 from making it singular; it is that small
+    // beside the readings whatever their unit.
+    double largest = 0.0;
+    for (int i = 1; i <= n; ++i)
+        largest = std::max(largest, std::fabs(yp[i]));
+    const double tiny = 1e-25 * largest;
     std::vector<double> c(static_cast<std::size_t>(n) + 1);
     std::vector<double> d(static_cast<std::size_t>(n) + 1);
     int ns = 1;
@@ -139,7 +144,7 @@ ReadingWindow rational_tableau(const Vec& xa, const Vec& ya, int lo, int hi, dou
             nearest = distance;
         }
         c[static_cast<std::size_t>(i)] = yp[i];
-        d[static_cast<std::size_t>(i)] = yp[i] + kTiny;
+        d[static_cast<std::size_t>(i)] = yp[i] + tiny;
     }
     // Entry i of column m stands for the function through the points i..i + m; one that cannot be
     // formed leaves every entry built on it unformed too.
@@ -196,7 +201,7 @@ ReadingWindow rational_tableau(const Vec& xa, const Vec& ya, int lo, int hi, dou
 ReadingWindow ratint(const Vec& xa, const Vec& ya, int n, double x, double& y, double& dy)
 {
     // Level ordinates are their own interpolant: every difference of the tableau is 0 (or, for a
-    // level of 0, kTiny's trace).
+    // level of 0, the trace added to keep a 0 from the tableau's way).
     bool level = true;
     for (int i = 2; i <= n && level; ++i)
         level = ya(i) == ya(1);

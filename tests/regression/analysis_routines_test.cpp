@@ -134,6 +134,26 @@ TEST(Interpolation, RatintPoleIsANumericalError)
     EXPECT_EQ(kes::nr_error_message, "Error in routine ratint");
 }
 
+// Rational interpolation of readings in any unit: scaling the readings scales the value, whether
+// they are cross-sections in m^2 (1e-28) or energies in J (1e-20) or counts (1e20). A fixed
+// 1e-25 added to keep a reading of 0 from the tableau's way swamped readings of that size.
+TEST(Interpolation, RatintScalesWithTheReadings)
+{
+    const Vec x{0, 1, 2, 3, 4, 5};
+    const Vec y{0, 0.8, 1.5, 1.9, 2.2, 2.3};
+    double reference = 0;
+    double error = 0;
+    kes::ratint(x, y, 6, 2.5, reference, error);
+    for (const double scale : {1e-30, 1e-28, 1e-20, 1e-9, 1e9, 1e20, 1e30}) {
+        Vec scaled(6);
+        for (int i = 1; i <= 6; ++i)
+            scaled(i) = scale * y(i);
+        double value = 0;
+        kes::ratint(x, scaled, 6, 2.5, value, error);
+        EXPECT_NEAR(value / scale, reference, 1e-12) << scale;
+    }
+}
+
 // Level ordinates make every difference of the tableau 0: the interpolant is their level, not a
 // pole.
 TEST(Interpolation, LevelOrdinatesAreNoPole)
