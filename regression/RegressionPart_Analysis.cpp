@@ -242,7 +242,8 @@ QString RegressionPart::far_from_readings_warning(const PageAnswers<Interpolatio
     const int k = interval_holding(analysis_x, analysis_n, x);
     QString sentence = QStringLiteral("The ") + QLatin1String(answers.methods[static_cast<std::size_t>(chosen)].name) +
                        QStringLiteral(" value lies far outside the readings on either side of x (") +
-                       number_text(analysis_y(k)) + QStringLiteral(" and ") + number_text(analysis_y(k + 1)) +
+                       number_text(analysis_y(k)) + QStringLiteral(" and ") +
+                       number_text(analysis_y(std::min(k + 1, analysis_n))) +
                        QStringLiteral(")");
     if (near.isEmpty()) return sentence + u'.';
     const QString names = near.size() == 1 ? near.front()
