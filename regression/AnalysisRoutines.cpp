@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "expr/CheckedArithmetic.h"
@@ -70,6 +71,25 @@ bool x_in_data_range(const Vec& x, int n, double v)
 
 // ---- Interpolation -----------------------------------------------------------------------
 
+NeighbouringReadings neighbouring_readings(const Vec& x, const Vec& y, int n, double xv)
+{
+    NeighbouringReadings around;
+    const int k = interval_holding(x, n, xv);
+    const int next = std::min(k + 1, n);
+    around.low = std::min(y(k), y(next));
+    around.high = std::max(y(k), y(next));
+    // Beside them the readings may rise and fall more than between them (a peak between two
+    // readings, a flat stretch of rounded ones): half those steps is room the curve through them
+    // may take too.
+    double beside = 0.0;
+    if (k > 1)
+        beside = std::fabs(y(k) - y(k - 1));
+    if (next < n)
+        beside = std::max(beside, std::fabs(y(next + 1) - y(next)));
+    around.margin = std::max(around.high - around.low, 0.5 * beside);
+    return around;
+}
+
 double interpolate_linear(const Vec& x, const Vec& y, int n, double xv)
 {
     double upper_distance = 1e50;
@@ -94,63 +114,123 @@ double interpolate_linear(const Vec& x, const Vec& y, int n, double xv)
     return check_finite(y(up) + (xv - x(up)) * checked_div(y(lo) - y(up), x(lo) - x(up)));
 }
 
-void ratint(const Vec& xa, const Vec& ya, int n, double x, double& y, double& dy)
+namespace {
+
+// The Bulirsch-Stoer tableau of the diagonal rational functions through the points lo..hi, along
+// the path that stays nearest to x (no point of which is x): the value at x of the function
+// through the most points the path reaches, and the last correction. The path stops short of all
+// the points where it meets a function with no determined value at x, or one built on an infinite
+// one; a pole at x of a function on the path is the numerical error.
+ReadingWindow rational_tableau(const Vec& xa, const Vec& ya, int lo, int hi, double x, double& y, double& dy)
 {
-    constexpr double kTiny = 1e-25;  // keeps a zero ordinate from making the first column singular
+    const int n = hi - lo + 1;
+    // The points numbered 1..n, walked without a check each (lo and hi are checked here).
+    const double* const xp = xa.elements(hi) + (lo - 1) - 1;
+    const double* const yp = ya.elements(hi) + (lo - 1) - 1;
+    // A trace added to one column keeps a reading of 0 from making it singular; it is that small
+    // beside the readings whatever their unit.
+    double largest = 0.0;
+    for (int i = 1; i <= n; ++i)
+        largest = std::max(largest, std::fabs(yp[i]));
+    const double tiny = 1e-25 * largest;
+    std::vector<double> c(static_cast<std::size_t>(n) + 1);
+    std::vector<double> d(static_cast<std::size_t>(n) + 1);
+    int ns = 1;
+    double nearest = std::fabs(x - xp[1]);
+    for (int i = 1; i <= n; ++i) {
+        const double distance = std::fabs(x - xp[i]);
+        if (distance < nearest) {
+            ns = i;
+            nearest = distance;
+        }
+        c[static_cast<std::size_t>(i)] = yp[i];
+        d[static_cast<std::size_t>(i)] = yp[i] + tiny;
+    }
+    // Entry i of column m stands for the function through the points i..i + m; one that cannot be
+    // formed leaves every entry built on it unformed too.
+    enum : char { kFormed, kUndetermined, kPole };
+    std::vector<char> entry(static_cast<std::size_t>(n) + 2, kFormed);
+    bool all_formed = true;  // spares the look at the entries while none is unformed
+    double value = c[static_cast<std::size_t>(ns)];
+    --ns;
+    int count = 1;  // the points the value went through: ns + 1 .. ns + count
+    double correction = 0.0;
+    for (int m = 1; m <= n - 1; ++m) {
+        for (int i = 1; i <= n - m; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            if (!all_formed && (entry[at] != kFormed || entry[at + 1] != kFormed)) {
+                entry[at] = kUndetermined;
+                continue;
+            }
+            const double w = c[at + 1] - d[at];
+            const double h = xp[i + m] - x;
+            const double t = (xp[i] - x) * d[at] / h;
+            double dd = t - c[at + 1];
+            if (dd == 0.0) {
+                entry[at] = w == 0.0 ? kUndetermined : kPole;  // 0 / 0, or infinite
+                all_formed = false;
+                continue;
+            }
+            dd = w / dd;
+            d[at] = c[at + 1] * dd;
+            c[at] = t * dd;
+        }
+        // Take the path through the tableau that stays nearest to x.
+        const bool upwards = 2 * ns < n - m;
+        const auto taken = static_cast<std::size_t>(upwards ? ns + 1 : ns);
+        if (entry[taken] == kPole)
+            nrerror("Error in routine ratint");  // the rational function has a pole at x
+        if (entry[taken] == kUndetermined)
+            break;
+        if (upwards) {
+            correction = c[taken];
+        } else {
+            correction = d[taken];
+            --ns;
+        }
+        value += correction;
+        ++count;
+    }
+    y = check_finite(value);
+    dy = check_finite(correction);
+    return {lo + ns, count};
+}
+
+}  // namespace
+
+ReadingWindow ratint(const Vec& xa, const Vec& ya, int n, double x, double& y, double& dy)
+{
     // Level ordinates are their own interpolant: every difference of the tableau is 0 (or, for a
-    // level of 0, kTiny's trace).
+    // level of 0, the trace added to keep a 0 from the tableau's way).
     bool level = true;
     for (int i = 2; i <= n && level; ++i)
         level = ya(i) == ya(1);
     if (level) {
         y = ya(1);
         dy = 0.0;
-        return;
+        return {1, n};
     }
-    Vec c(n);
-    Vec d(n);
-    int ns = 1;
-    double nearest = std::fabs(x - xa(1));
     for (int i = 1; i <= n; ++i) {
-        const double distance = std::fabs(x - xa(i));
-        if (distance == 0.0) {
+        if (x == xa(i)) {
             y = ya(i);
             dy = 0.0;
-            return;
+            return {i, 1};
         }
-        if (distance < nearest) {
-            ns = i;
-            nearest = distance;
-        }
-        c(i) = ya(i);
-        d(i) = ya(i) + kTiny;
     }
-    double value = ya(ns);
-    --ns;
-    double correction = 0.0;
-    for (int m = 1; m <= n - 1; ++m) {
-        for (int i = 1; i <= n - m; ++i) {
-            const double w = c(i + 1) - d(i);
-            const double h = xa(i + m) - x;
-            const double t = (xa(i) - x) * d(i) / h;
-            double dd = t - c(i + 1);
-            if (dd == 0.0)
-                nrerror("Error in routine ratint");  // the rational function has a pole at x
-            dd = w / dd;
-            d(i) = c(i + 1) * dd;
-            c(i) = t * dd;
-        }
-        // Take the path through the tableau that stays nearest to x.
-        if (2 * ns < n - m) {
-            correction = c(ns + 1);
-        } else {
-            correction = d(ns);
-            --ns;
-        }
-        value += correction;
-    }
-    y = check_finite(value);
-    dy = check_finite(correction);
+    // Two equal neighbouring readings leave every rational function through them and a reading
+    // beside them undetermined at x (0 / 0) or constant, missing that reading; so do the
+    // functions built on those. The readings taken are those around x up to such a pair.
+    const int k = interval_holding(xa, n, x);
+    if (ya(k) == ya(k + 1))
+        nrerror("Equal readings on either side of x leave the rational function through the readings "
+                "undetermined there");
+    int lo = k;
+    int hi = k + 1;
+    while (lo > 1 && ya(lo - 1) != ya(lo))
+        --lo;
+    while (hi < n && ya(hi + 1) != ya(hi))
+        ++hi;
+    return rational_tableau(xa, ya, lo, hi, x, y, dy);
 }
 
 void spline(const Vec& x, const Vec& y, int n, Vec& y2)
@@ -170,17 +250,24 @@ void spline(const Vec& x, const Vec& y, int n, Vec& y2)
         y2(k) = check_finite(y2(k) * y2(k + 1) + u(k));
 }
 
+int interval_holding(const Vec& x, int n, double v)
+{
+    int lo = 1;
+    int hi = n;
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        if (x(mid) > v)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return lo;
+}
+
 double splint(const Vec& xa, const Vec& ya, const Vec& y2a, int n, double x)
 {
-    int klo = 1;
-    int khi = n;
-    while (khi - klo > 1) {
-        const int k = static_cast<int>(std::nearbyint((khi + klo) / 2.0));
-        if (xa(k) > x)
-            khi = k;
-        else
-            klo = k;
-    }
+    const int klo = interval_holding(xa, n, x);
+    const int khi = std::min(klo + 1, n);
     const double h = xa(khi) - xa(klo);
     if (h == 0.0)
         nrerror("Bad xa input to routine splint");
@@ -195,6 +282,36 @@ double splint(const Vec& xa, const Vec& ya, const Vec& y2a, int n, double x)
 NaturalSpline::NaturalSpline(const Vec& x, const Vec& y, int n) : x_(x), y_(y), n_(n)
 {
     spline(x_, y_, n_, y2_);
+}
+
+double NaturalSpline::difference_step(double x) const
+{
+    static const double eps = std::numeric_limits<double>::epsilon();
+    // The steps reach into the intervals beside the one holding x, and no further.
+    const int k = interval_holding(x_, n_, x);
+    const int first = std::max(k - 1, 1);
+    const int last = std::min(k + 1, n_ - 1);
+    double level = 0.0;     // the size of the values there
+    double bend = 0.0;      // of the second derivative
+    double jerk = 0.0;      // of the third, constant on each interval
+    double narrowest = std::numeric_limits<double>::infinity();
+    for (int i = first; i <= last; ++i) {
+        const double width = x_(i + 1) - x_(i);
+        narrowest = std::min(narrowest, width);
+        level = std::max({level, std::fabs(y_(i)), std::fabs(y_(i + 1))});
+        bend = std::max({bend, std::fabs(y2_(i)), std::fabs(y2_(i + 1))});
+        jerk = std::max(jerk, std::fabs(y2_(i + 1) - y2_(i)) / width);
+    }
+    // The central quotient is off by the step squared times a sixth of the third derivative and
+    // by the rounding of the two values over twice the step; the step that balances them
+    // minimises their sum. Values are rounded to their own size, the bend's part included.
+    double step = narrowest / 4.0;  // where the cubics are parabolas the quotient is exact at any step
+    if (jerk > 0.0) {
+        const double rounding = eps * (2.0 * level + bend * narrowest * narrowest);
+        step = std::min(step, std::cbrt(3.0 * rounding / jerk));
+    }
+    // A step within x's own rounding would leave x + step equal to x.
+    return std::max(step, 64.0 * eps * std::fabs(x));
 }
 
 // ---- Differentiation ---------------------------------------------------------------------
@@ -390,23 +507,31 @@ MethodAnswer answer_of(const char* name, Compute compute)
 PageAnswers<Interpolation> interpolate_all(const Vec& x, const Vec& y, int n, double xv)
 {
     const MethodNames& names = kInterpolationMethods;
-    return {{
+    PageAnswers<Interpolation> answers{{
         answer_of(names[0],
                   [&](MethodAnswer& answer) {
                       double value = 0.0;
-                      ratint(x, y, n, xv, value, answer.error_estimate);
+                      answer.readings = ratint(x, y, n, xv, value, answer.error_estimate);
                       return value;
                   }),
         answer_of(names[1], [&](MethodAnswer&) { return NaturalSpline(x, y, n)(xv); }),
         answer_of(names[2], [&](MethodAnswer&) { return interpolate_linear(x, y, n, xv); }),
     }};
+    const NeighbouringReadings around = neighbouring_readings(x, y, n, xv);
+    for (MethodAnswer& answer : answers.methods)
+        answer.far_from_readings = answer.value && !around.follow(*answer.value);
+    return answers;
 }
 
 double standard_derivative(const Vec& x, const Vec& y, int n, double xv)
 {
-    constexpr double kStep = 1e-10;
     const NaturalSpline s(x, y, n);
-    return check_finite((s(xv + kStep) - s(xv)) / kStep);
+    const double step = s.difference_step(xv);
+    const double ahead = xv + step;
+    const double behind = xv - step;
+    // Divided by the distance between the two points as they are represented, which is the one
+    // the values were taken over.
+    return check_finite((s(ahead) - s(behind)) / (ahead - behind));
 }
 
 PageAnswers<Differentiation> differentiate_all(const Vec& x, const Vec& y, int n, double xv)
@@ -422,16 +547,8 @@ PageAnswers<Differentiation> differentiate_all(const Vec& x, const Vec& y, int n
 
 double parabola_through_nearest(const Vec& x, const Vec& y, int n, double v)
 {
-    // The interval x(k) <= v <= x(k + 1) by bisection (the points are sorted).
-    int lo = 1;
-    int hi = n;
-    while (hi - lo > 1) {
-        const int mid = (lo + hi) / 2;
-        if (x(mid) > v)
-            hi = mid;
-        else
-            lo = mid;
-    }
+    const int lo = interval_holding(x, n, v);
+    const int hi = std::min(lo + 1, n);
     if (x(lo) == v)
         return y(lo);
     if (x(hi) == v)

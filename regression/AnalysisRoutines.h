@@ -32,18 +32,46 @@ bool x_in_data_range(const Vec& x, int n, double v);
 
 // ---- Interpolation -----------------------------------------------------------------------
 
+// The two readings on either side of xv (inside the sorted data's range) and how far beyond their
+// range a value interpolated between them may lie and still follow them: their difference, or half
+// the larger step of the readings beside them where that is more (a peak between two readings, a
+// flat stretch of rounded ones). A value beyond it is far outside the readings.
+struct NeighbouringReadings {
+    double low = 0.0;  // the smaller of the two
+    double high = 0.0;
+    double margin = 0.0;
+    bool follow(double value) const { return low - margin <= value && value <= high + margin; }
+};
+NeighbouringReadings neighbouring_readings(const Vec& x, const Vec& y, int n, double xv);
+
 // Linear interpolation between the nearest point at or above xv and the nearest one below it
 // (the points need not be sorted). Without a point below, the lower point is index 2; without one
 // at or above, the upper point is index n - 1. At a data abscissa the result is its ordinate.
 double interpolate_linear(const Vec& x, const Vec& y, int n, double xv);
 
-// The diagonal rational function through all n points, by the Bulirsch-Stoer tableau: y at x and
-// dy, the last correction, as its error estimate. At a data abscissa y is its ordinate and dy 0.
-// A pole at x is the numerical error "Error in routine ratint".
-void ratint(const Vec& xa, const Vec& ya, int n, double x, double& y, double& dy);
+// The readings a value went through: first .. first + count - 1.
+struct ReadingWindow {
+    int first = 1;
+    int count = 0;
+};
+
+// The diagonal rational function through the points, by the Bulirsch-Stoer tableau: y at x and
+// dy, the last correction, as its error estimate; the window returned names the points it went
+// through. At a data abscissa y is its ordinate and dy 0. Two equal neighbouring readings leave
+// every rational function through them and a reading beside them undetermined or constant, so the
+// points taken are those around x up to such a pair (all n where there is none); between the two
+// equal readings themselves that is the numerical error "Equal readings on either side of x leave
+// the rational function through the readings undetermined there". Where the tableau meets a
+// function with no determined value at x before it has taken them all, y is that through the
+// points it reached. A pole at x is the numerical error "Error in routine ratint".
+ReadingWindow ratint(const Vec& xa, const Vec& ya, int n, double x, double& y, double& dy);
 
 // The second derivatives y2(1..n) of the natural cubic spline through the points.
 void spline(const Vec& x, const Vec& y, int n, Vec& y2);
+
+// The interval x(k) <= v < x(k + 1) of the sorted abscissas x(1..n) by bisection: k, or n - 1 at
+// and above x(n), 1 below x(1) (n at least 2).
+int interval_holding(const Vec& x, int n, double v);
 
 // The spline with second derivatives y2a at x (outside the data, the end interval's cubic); two
 // equal abscissas around x are the numerical error "Bad xa input to routine splint".
@@ -55,6 +83,12 @@ class NaturalSpline {
 public:
     NaturalSpline(const Vec& x, const Vec& y, int n);
     double operator()(double x) const { return splint(x_, y_, y2_, n_, x); }
+    // The step h at x for which the central quotient (s(x + h) - s(x - h)) / 2h comes nearest the
+    // spline's slope: it follows the scale on which x varies in the data (the spacing of the
+    // readings, never the size of x alone: a minute is 1e-7 of a time in seconds since 1970) and
+    // the spline's shape and rounding there, and it stays above x's own rounding, so it never
+    // vanishes, at x = 0 either.
+    double difference_step(double x) const;
 
 private:
     Vec x_;
@@ -72,7 +106,9 @@ private:
 // the overflow error 6.
 void relaxed_second_derivatives(const Vec& x, const Vec& y, int n, Vec& s);
 
-// The difference quotient (s(xv + 1e-10) - s(xv)) / 1e-10 of the natural spline s of the points.
+// The central difference quotient (s(xv + h) - s(xv - h)) / 2h of the natural spline s of the
+// points, h from NaturalSpline::difference_step, divided by the distance between xv - h and
+// xv + h as they are represented.
 double standard_derivative(const Vec& x, const Vec& y, int n, double xv);
 
 // The exact derivative at xv of the spline's cubic on the interval holding xv (S from the
@@ -118,6 +154,8 @@ struct MethodAnswer {
     std::optional<double> value;    // none when the method stopped
     std::exception_ptr failure;     // what stopped it
     double error_estimate = 0.0;    // RATINT's estimate of its error (dy); 0 for the others
+    ReadingWindow readings;         // RATINT: the readings its value went through
+    bool far_from_readings = false; // interpolation: the value lies far outside the readings beside x
     // The value, or the method's failure raised again.
     double get() const;
 };
@@ -133,14 +171,15 @@ struct PageAnswers {
 
 enum class Interpolation { ratint, splint, linear };
 inline constexpr MethodNames kInterpolationMethods{"RATINT", "SPLINT", "LINEAR"};
-// RATINT: the rational function through all points, with its error estimate; SPLINT: the natural
-// cubic spline; LINEAR: the chord of the neighbouring points.
+// RATINT: the rational function through all points (or the readings around x where that through
+// all has no determined value), with its error estimate; SPLINT: the natural cubic spline; LINEAR:
+// the chord of the neighbouring points. Each value is judged against the readings beside x.
 PageAnswers<Interpolation> interpolate_all(const Vec& x, const Vec& y, int n, double xv);
 
 enum class Differentiation { standa, lagrange, spline };
 inline constexpr MethodNames kDifferentiationMethods{"STANDA", "LAGRANGE", "SPLINE"};
-// STANDA: (s(x + 1e-10) - s(x)) / 1e-10 on the natural spline s; LAGRANGE: through 4 points, or 3
-// when n is 4; SPLINE: the spline's exact derivative. Needs n >= 4.
+// STANDA: the difference quotient of the natural spline over a step sized to x; LAGRANGE: through
+// 4 points, or 3 when n is 4; SPLINE: the spline's exact derivative. Needs n >= 4.
 PageAnswers<Differentiation> differentiate_all(const Vec& x, const Vec& y, int n, double xv);
 
 enum class Integration { gauleg, spline, simpson };

@@ -128,8 +128,7 @@ RegressionPart::RegressionPart(frmRGT& window)
       cmbIndepVar(new QComboBox),
       cmbDepVar(new QComboBox),
       lblN(new QLabel),
-      lblWarning(new QLabel(
-          QStringLiteral("The function may contain nonsmooth regions. The calculated value may be inaccurate."))),
+      lblWarning(new QLabel),
       lblErr(new QLabel),
       lblDev(new QLabel),
       lblLeftOut(new QLabel),
@@ -288,15 +287,21 @@ void RegressionPart::build_analysis_tab()
     label(integration, QStringLiteral("Solve with"), 120, 1950, 1300);
     place(cmbIntegrationMethod, integration, 1500, 1920, 2000, 315);
 
-    place(lblWarning, tab, 2640, 3250, 6200, 500);
+    // Below the pages: the warnings (both may show, four lines), the spread, RATINT's error
+    // estimate with the readings it went through, and the methods left out of the comparison.
+    place(lblWarning, tab, 2640, 3200, 6200, 1000);
     lblWarning->setWordWrap(true);
+    lblWarning->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette red = lblWarning->palette();
     red.setColor(QPalette::WindowText, QColor(0xC0, 0, 0));
     lblWarning->setPalette(red);
-    place(lblErr, tab, 2640, 3800, 3000, 255);
-    place(lblDev, tab, 5800, 3800, 3000, 255);
-    place(lblLeftOut, tab, 2640, 4100, 6200, 500);
+    place(lblDev, tab, 2640, 4250, 3000, 255);
+    place(lblErr, tab, 2640, 4550, 6200, 500);
+    lblErr->setWordWrap(true);
+    lblErr->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    place(lblLeftOut, tab, 2640, 5100, 6200, 500);
     lblLeftOut->setWordWrap(true);
+    lblLeftOut->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblWarning->hide();
     lblErr->hide();
     lblDev->hide();

@@ -225,6 +225,11 @@ private:
     static QString why_method_stopped(const std::exception_ptr& failure);
     // What to try when RATINT stopped at the interpolation's x.
     QString ratint_advice() const;
+    // Shows the warning label with sentence, after what it already shows.
+    void add_warning(const QString& sentence);
+    // The warning for the chosen method's value far outside the readings on either side of x,
+    // naming the methods whose values stay near them.
+    QString far_from_readings_warning(const PageAnswers<Interpolation>& answers, int chosen, double x) const;
     // The chosen method's answer (the entry of list) in result, the spread of the methods that
     // answered with the warning when it passes threshold, and which methods were left out and why;
     // or, when the chosen method stopped, the box that says why (what names the page's work, "The

@@ -30,6 +30,10 @@ namespace {
 // A value proposed in a box: all of it, so that Solve with the proposal works on that very number.
 QString proposed_number(double x) { return full_number_text(x); }
 
+// The warning of a page whose three methods disagree.
+const QString kNonsmoothWarning =
+    QStringLiteral("The function may contain nonsmooth regions. The calculated value may be inaccurate.");
+
 }  // namespace
 
 // ---- Filling the analysis and graph tabs ----------------------------------------------------
@@ -215,15 +219,38 @@ QString RegressionPart::why_method_stopped(const std::exception_ptr& failure)
 
 QString RegressionPart::ratint_advice() const
 {
-    // Where two neighbouring points have the same y (a step, a level stretch) the tableau of
-    // differences often breaks down, and then at every x: another point cannot help there,
-    // another method can.
-    for (int i = 1; i < analysis_n; ++i)
-        if (analysis_y(i) == analysis_y(i + 1))
-            return QStringLiteral("Equal y values side by side (a step or a level stretch) leave the rational function "
-                                  "through the points undetermined: choose SPLINT or LINEAR.");
-    return QStringLiteral("The rational function through the points has a pole at x = ") +
-           number_text(leading_number(txtIndepVal->text())) + QStringLiteral(": try another value of x.");
+    const double x = leading_number(txtIndepVal->text());
+    const int k = interval_holding(analysis_x, analysis_n, x);
+    // Between two equal readings no other x can help; beside a pole another x can.
+    if (analysis_n >= 2 && analysis_y(k) == analysis_y(k + 1))
+        return QStringLiteral("Choose SPLINT or LINEAR.");
+    return QStringLiteral("The rational function through the points has a pole at x = ") + number_text(x) +
+           QStringLiteral(": try another value of x, or choose SPLINT or LINEAR.");
+}
+
+void RegressionPart::add_warning(const QString& sentence)
+{
+    lblWarning->setText(lblWarning->isHidden() ? sentence : lblWarning->text() + u' ' + sentence);
+    lblWarning->show();
+}
+
+QString RegressionPart::far_from_readings_warning(const PageAnswers<Interpolation>& answers, int chosen, double x) const
+{
+    QStringList near;
+    for (const MethodAnswer& answer : answers.methods)
+        if (answer.value && !answer.far_from_readings) near << QLatin1String(answer.name);
+    const int k = interval_holding(analysis_x, analysis_n, x);
+    QString sentence = QStringLiteral("The ") + QLatin1String(answers.methods[static_cast<std::size_t>(chosen)].name) +
+                       QStringLiteral(" value lies far outside the readings on either side of x (") +
+                       number_text(analysis_y(k)) + QStringLiteral(" and ") +
+                       number_text(analysis_y(std::min(k + 1, analysis_n))) +
+                       QStringLiteral(")");
+    if (near.isEmpty()) return sentence + u'.';
+    const QString names = near.size() == 1 ? near.front()
+                                           : near.mid(0, near.size() - 1).join(QStringLiteral(", ")) +
+                                                 QStringLiteral(" and ") + near.back();
+    return sentence + QStringLiteral(": ") + names +
+           (near.size() == 1 ? QStringLiteral(" stays near them.") : QStringLiteral(" stay near them."));
 }
 
 template <typename Method>
@@ -248,6 +275,7 @@ bool RegressionPart::show_answers(const PageAnswers<Method>& answers, const QCom
         if (other.failure)
             left_out << QLatin1String(other.name) + QStringLiteral(" stopped (") + why_method_stopped(other.failure) +
                             u')';
+    lblWarning->setText(kNonsmoothWarning);
     lblWarning->setVisible(comparison.compared && comparison.spread > threshold);
     lblDev->setText(QStringLiteral("Dev = ") + format_pattern(100.0 * comparison.spread, QStringLiteral("0.00")) + u'%');
     lblDev->setVisible(comparison.compared);
@@ -266,12 +294,21 @@ void RegressionPart::run_interpolation()
         return;
     }
     const PageAnswers<Interpolation> answers = interpolate_all(analysis_x, analysis_y, analysis_n, x);
-    if (show_answers(answers, cmbInterpolationMethod, txtDepVal, QStringLiteral("The interpolation"), 0.2) &&
-        cmbInterpolationMethod->currentIndex() == static_cast<int>(Interpolation::ratint)) {
-        lblErr->setText(QStringLiteral("Err = ") +
-                        format_pattern(std::fabs(answers[Interpolation::ratint].error_estimate), QStringLiteral("0.000E-00")));
-        lblErr->show();
-    }
+    if (!show_answers(answers, cmbInterpolationMethod, txtDepVal, QStringLiteral("The interpolation"), 0.2)) return;
+    const int chosen = cmbInterpolationMethod->currentIndex();
+    if (answers.methods[static_cast<std::size_t>(chosen)].far_from_readings)
+        add_warning(far_from_readings_warning(answers, chosen, x));
+    if (chosen != static_cast<int>(Interpolation::ratint)) return;
+    const MethodAnswer& ratint_answer = answers[Interpolation::ratint];
+    QString err = QStringLiteral("Err = ") + format_pattern(std::fabs(ratint_answer.error_estimate), QStringLiteral("0.000E-00"));
+    // A value through some of the readings says which.
+    const ReadingWindow& used = ratint_answer.readings;
+    if (used.count > 1 && used.count < analysis_n)
+        err += QStringLiteral(", through the readings from x = ") + number_text(analysis_x(used.first)) +
+               QStringLiteral(" to ") + number_text(analysis_x(used.first + used.count - 1)) +
+               QStringLiteral(" (the rational function through more of them is undetermined here)");
+    lblErr->setText(err);
+    lblErr->show();
 }
 
 void RegressionPart::run_differentiation()

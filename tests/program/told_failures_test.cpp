@@ -122,7 +122,7 @@ TEST_F(ToldFailures, AMethodThatStopsIsToldWithItsOwnMessageAndWhatToTry)
          [](ToldFailures&, QWidget& w) { opt_solve(w, "x + a", {"x(0) = 1", "a = b + 1", "b = a * 2"}, 1); },
          circular, "The solve stopped: " + circular + define},
         // y = 1 / x sampled symmetrically: the rational function through the points has a pole at 0.
-        // Every method is run, to compare them, so the way round is another point.
+        // The way round is another point, or another method.
         {"a pole of the rational interpolation", "REG",
          [](ToldFailures&, QWidget& w) {
              kes::RegressionPart& part = table_tab(w, {"-2", "-1", "1", "2"}, {"-0.5", "-1", "1", "0.5"}, 2);
@@ -132,7 +132,7 @@ TEST_F(ToldFailures, AMethodThatStopsIsToldWithItsOwnMessageAndWhatToTry)
          },
          "Error in routine ratint",
          "The interpolation stopped: Error in routine ratint\rThe rational function through the points has a pole "
-         "at x = 0: try another value of x."},
+         "at x = 0: try another value of x, or choose SPLINT or LINEAR."},
         {"differential equations' explicit equations in a circle", "DEQ",
          [](ToldFailures&, QWidget& w) {
              auto& deq = as<kes::frmDEQ>(w);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -34,6 +35,15 @@ Points sample(const std::vector<double>& xs, const std::function<double(double)>
         p.y(i) = f(p.x(i));
     }
     return p;
+}
+
+// count abscissas from first, step apart.
+std::vector<double> spaced(double first, double step, int count)
+{
+    std::vector<double> xs;
+    for (int i = 0; i < count; ++i)
+        xs.push_back(first + step * i);
+    return xs;
 }
 
 double cubic(double x) { return 0.5 * x * x * x - 2 * x * x + x - 3; }
@@ -124,6 +134,26 @@ TEST(Interpolation, RatintPoleIsANumericalError)
     EXPECT_EQ(kes::nr_error_message, "Error in routine ratint");
 }
 
+// Rational interpolation of readings in any unit: scaling the readings scales the value, whether
+// they are cross-sections in m^2 (1e-28) or energies in J (1e-20) or counts (1e20). A fixed
+// 1e-25 added to keep a reading of 0 from the tableau's way swamped readings of that size.
+TEST(Interpolation, RatintScalesWithTheReadings)
+{
+    const Vec x{0, 1, 2, 3, 4, 5};
+    const Vec y{0, 0.8, 1.5, 1.9, 2.2, 2.3};
+    double reference = 0;
+    double error = 0;
+    kes::ratint(x, y, 6, 2.5, reference, error);
+    for (const double scale : {1e-30, 1e-28, 1e-20, 1e-9, 1e9, 1e20, 1e30}) {
+        Vec scaled(6);
+        for (int i = 1; i <= 6; ++i)
+            scaled(i) = scale * y(i);
+        double value = 0;
+        kes::ratint(x, scaled, 6, 2.5, value, error);
+        EXPECT_NEAR(value / scale, reference, 1e-12) << scale;
+    }
+}
+
 // Level ordinates make every difference of the tableau 0: the interpolant is their level, not a
 // pole.
 TEST(Interpolation, LevelOrdinatesAreNoPole)
@@ -137,6 +167,149 @@ TEST(Interpolation, LevelOrdinatesAreNoPole)
         EXPECT_EQ(value, level);
         EXPECT_EQ(error, 0.0);
     }
+}
+
+// The diagonal rational function through the points (numerator of degree (m - 1) / 2 for m
+// points, the denominator of the rest with its constant 1) at xv, from its linear equations
+// P(x_i) - y_i (Q(x_i) - 1) = y_i, solved by elimination with partial pivoting.
+double diagonal_rational(const std::vector<double>& xs, const std::vector<double>& ys, double xv)
+{
+    const int m = static_cast<int>(xs.size());
+    const int p = (m - 1) / 2;
+    const int q = m - 1 - p;
+    const double centre = (xs.front() + xs.back()) / 2;
+    std::vector<std::vector<double>> a(static_cast<std::size_t>(m), std::vector<double>(static_cast<std::size_t>(m) + 1));
+    for (int i = 0; i < m; ++i) {
+        auto& row = a[static_cast<std::size_t>(i)];
+        const double t = xs[static_cast<std::size_t>(i)] - centre;
+        for (int j = 0; j <= p; ++j)
+            row[static_cast<std::size_t>(j)] = std::pow(t, j);
+        for (int j = 1; j <= q; ++j)
+            row[static_cast<std::size_t>(p + j)] = -ys[static_cast<std::size_t>(i)] * std::pow(t, j);
+        row[static_cast<std::size_t>(m)] = ys[static_cast<std::size_t>(i)];
+    }
+    for (int col = 0; col < m; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r < m; ++r)
+            if (std::fabs(a[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)]) >
+                std::fabs(a[static_cast<std::size_t>(pivot)][static_cast<std::size_t>(col)]))
+                pivot = r;
+        std::swap(a[static_cast<std::size_t>(col)], a[static_cast<std::size_t>(pivot)]);
+        for (int r = 0; r < m; ++r) {
+            if (r == col)
+                continue;
+            const double f = a[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)] /
+                             a[static_cast<std::size_t>(col)][static_cast<std::size_t>(col)];
+            for (int k = col; k <= m; ++k)
+                a[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)] -= f * a[static_cast<std::size_t>(col)][static_cast<std::size_t>(k)];
+        }
+    }
+    const double t = xv - centre;
+    double numerator = 0;
+    double denominator = 1;
+    for (int j = 0; j <= p; ++j)
+        numerator += a[static_cast<std::size_t>(j)][static_cast<std::size_t>(m)] / a[static_cast<std::size_t>(j)][static_cast<std::size_t>(j)] * std::pow(t, j);
+    for (int j = 1; j <= q; ++j)
+        denominator += a[static_cast<std::size_t>(p + j)][static_cast<std::size_t>(m)] /
+                       a[static_cast<std::size_t>(p + j)][static_cast<std::size_t>(p + j)] * std::pow(t, j);
+    return numerator / denominator;
+}
+
+// Readings rounded to 0.1, one value repeated side by side (3.1 at x = 3 and 4): the rational
+// function through all of them has no determined value (the tableau meets 0 / 0), and it stopped
+// at every x. Now RATINT answers with the rational function through the readings around x up to
+// the equal pair, and says which; between the two equal readings it is told.
+TEST(Interpolation, RatintBesideEqualNeighbouringReadingsAnswersThroughTheReadingsUpToThem)
+{
+    const std::vector<double> xs{0, 1, 2, 3, 4, 5, 6, 7};
+    const std::vector<double> ys{0, 1.2, 2.3, 3.1, 3.1, 4.0, 5.2, 6.1};
+    const Vec x{0, 1, 2, 3, 4, 5, 6, 7};
+    const Vec y{0, 1.2, 2.3, 3.1, 3.1, 4.0, 5.2, 6.1};
+    const struct {
+        double at;
+        int first;
+        int count;
+    } cases[] = {{0.5, 1, 4}, {1.5, 1, 4}, {2.5, 1, 4}, {4.5, 5, 4}, {5.5, 5, 4}, {6.9, 5, 4}};
+    for (const auto& c : cases) {
+        double value = 0;
+        double error = 0;
+        const kes::ReadingWindow used = kes::ratint(x, y, 8, c.at, value, error);
+        EXPECT_EQ(used.first, c.first) << c.at;
+        EXPECT_EQ(used.count, c.count) << c.at;
+        const auto from = static_cast<std::ptrdiff_t>(c.first - 1);
+        const std::vector<double> wx(xs.begin() + from, xs.begin() + from + c.count);
+        const std::vector<double> wy(ys.begin() + from, ys.begin() + from + c.count);
+        EXPECT_NEAR(value, diagonal_rational(wx, wy, c.at), 1e-12) << c.at;
+        EXPECT_LT(std::fabs(error), 0.2) << c.at;
+    }
+    kes::nr_error_message.clear();
+    double value = 0;
+    double error = 0;
+    EXPECT_EQ(error_number([&] { kes::ratint(x, y, 8, 3.5, value, error); }), 8888);
+    EXPECT_EQ(kes::nr_error_message,
+              "Equal readings on either side of x leave the rational function through the readings undetermined there");
+
+    // A titration read to 0.01: one pair of equal readings (11.03 at 22 and 23 ml) stopped RATINT
+    // at every volume. Now it answers everywhere else, through readings that hold x and no equal
+    // pair, and near them.
+    const std::vector<double> ph{2.9,  2.93, 3.0,   3.03,  2.96,  2.98,  2.86,  3.06,  3.02,
+                                 3.08, 3.38, 4.09,  5.64,  8.25,  9.92,  10.57, 10.89, 10.98,
+                                 11.01, 11.05, 11.02, 11.01, 11.03, 11.03, 11.07, 11.01};
+    const Points titration = sample(spaced(0, 1, 26), [&ph](double v) { return ph[static_cast<std::size_t>(v)]; });
+    for (double at = 0.25; at < 25; at += 0.5) {
+        if (at > 22 && at < 23)
+            continue;
+        const auto r = kes::interpolate_all(titration.x, titration.y, titration.n, at);
+        ASSERT_TRUE(r[Interpolation::ratint].value) << at;
+        const kes::ReadingWindow used = r[Interpolation::ratint].readings;
+        EXPECT_LE(titration.x(used.first), at);
+        EXPECT_GE(titration.x(used.first + used.count - 1), at);
+        for (int i = used.first; i + 1 < used.first + used.count; ++i)
+            EXPECT_NE(titration.y(i), titration.y(i + 1)) << at;
+    }
+}
+
+// A value is marked far from the readings on either side of x when it lies beyond their range by
+// more than their difference, or than half the larger step beside them where that is more: the
+// rational function's pole between two readings of a cooling curve and the spline's swing
+// between two doses a decade apart are far; a peak between two equal readings is not.
+TEST(Interpolation, AValueFarOutsideTheReadingsBesideXIsMarked)
+{
+    const Points cooling = sample(spaced(0, 2, 16), [](double t) {
+        const double readings[] = {82.19, 75.44, 69.54, 64.05, 59.18, 55.34, 51.25, 48,
+                                   45,    42.04, 40.05, 38.11, 36.43, 34.58, 33.28, 31.88};
+        return readings[static_cast<int>(t) / 2];
+    });
+    const Points dose{Vec{0.01, 0.03, 0.1, 0.3, 1, 3, 10, 30, 100},
+                      Vec{97.39, 97.06, 94.59, 92.29, 70.10, 41.99, 17.02, 5.85, 5.15}, 9};
+    const Points peak = sample({-1.5, -0.5, 0.5, 1.5, 2.5}, [](double x) { return -x * x; });
+    const struct {
+        const char* what;
+        const Points& p;
+        double at;
+        bool ratint_far, splint_far;
+    } cases[] = {
+        {"cooling", cooling, 23, true, false},  // RATINT 49.81 between 38.11 and 36.43
+        {"doses", dose, 65, false, true},       // SPLINT 14.83 between 5.85 and 5.15
+        {"peak", peak, 0.2, false, false},      // SPLINT 0.02 above -0.25 and -0.25, the parabola 0
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = kes::interpolate_all(c.p.x, c.p.y, c.p.n, c.at);
+        EXPECT_EQ(r[Interpolation::ratint].far_from_readings, c.ratint_far);
+        EXPECT_EQ(r[Interpolation::splint].far_from_readings, c.splint_far);
+        EXPECT_FALSE(r[Interpolation::linear].far_from_readings);
+    }
+    // The room beside the readings: their difference, or half the larger step beside them.
+    const Vec x{0, 1, 2, 3, 4};
+    EXPECT_EQ(kes::neighbouring_readings(x, Vec{0, 1, 5, 6, 7}, 5, 1.5).margin, 4.0);
+    EXPECT_EQ(kes::neighbouring_readings(x, Vec{0, 1, 1, 6, 7}, 5, 1.5).margin, 2.5);
+    EXPECT_EQ(kes::neighbouring_readings(x, Vec{3, 1, 1.5, 1, 7}, 5, 0.5).margin, 2.0);
+    const kes::NeighbouringReadings between = kes::neighbouring_readings(x, Vec{0, 1, 5, 6, 7}, 5, 1.5);
+    EXPECT_TRUE(between.follow(-3.0));
+    EXPECT_FALSE(between.follow(-3.01));
+    EXPECT_TRUE(between.follow(9.0));
+    EXPECT_FALSE(between.follow(9.01));
 }
 
 TEST(Spline, RelaxationAndEliminationGiveTheSameNaturalSpline)
@@ -236,6 +409,85 @@ TEST(Differentiation, TheThreeMethodsOnACubic)
     // The natural spline bends differently near the ends; inside it follows the cubic closely.
     EXPECT_NEAR(r[Differentiation::spline].get(), cubic_slope(1.2), 0.05);
     EXPECT_NEAR(r[Differentiation::standa].get(), r[Differentiation::spline].get(), 1e-4);
+}
+
+// The exact slope of the natural spline through the points (the tridiagonal construction): the
+// derivative of its cubic on the interval holding xv.
+double exact_spline_slope(const Points& p, double xv)
+{
+    Vec y2;
+    kes::spline(p.x, p.y, p.n, y2);
+    int k = 1;
+    while (k < p.n - 1 && p.x(k + 1) <= xv)
+        ++k;
+    const double h = p.x(k + 1) - p.x(k);
+    const double a = (p.x(k + 1) - xv) / h;
+    const double b = (xv - p.x(k)) / h;
+    return (p.y(k + 1) - p.y(k)) / h - (3 * a * a - 1) / 6 * h * y2(k) + (3 * b * b - 1) / 6 * h * y2(k + 1);
+}
+
+// The steepest chord of the points: the size of the slopes the data have.
+double steepest_chord(const Points& p)
+{
+    double steepest = 0;
+    for (int i = 1; i < p.n; ++i)
+        steepest = std::max(steepest, std::fabs((p.y(i + 1) - p.y(i)) / (p.x(i + 1) - p.x(i))));
+    return steepest;
+}
+
+// STANDA, the difference quotient of the spline, against the spline's exact slope on readings of
+// everyday units: frequencies in Hz, a day's temperatures against seconds, pressures in Pa,
+// times in seconds since 1970 read every minute, x around 0 and near 1e9. Its step follows the
+// scale of x (a fixed step of 1e-10 was 7.9 % off at 30000 Hz, 17 % at 70000 and gave 0 at 1e9).
+TEST(Differentiation, StandaFollowsTheSplinesSlopeWhateverTheScaleOfX)
+{
+    const std::vector<double> day{10.9, 10.4, 10.1, 9.8, 9.6, 9.9, 10.8, 12.1, 13.6, 15.2, 16.7, 18.0, 19.1,
+                                  19.9, 20.2, 20.1, 19.5, 18.4, 16.9, 15.4, 14.1, 13.0, 12.2, 11.5, 11.0};
+    const std::vector<double> minutes{20.31, 20.62, 20.93, 21.27, 21.49, 21.71, 21.88, 22.02, 22.05, 22.01,
+                                      21.93, 21.74, 21.52, 21.25, 20.97};
+    const auto from_list = [](const std::vector<double>& xs, const std::vector<double>& ys) {
+        Points p{Vec(static_cast<int>(xs.size())), Vec(static_cast<int>(xs.size())), static_cast<int>(xs.size())};
+        for (int i = 1; i <= p.n; ++i) {
+            p.x(i) = xs[static_cast<std::size_t>(i - 1)];
+            p.y(i) = ys[static_cast<std::size_t>(i - 1)];
+        }
+        return p;
+    };
+    const struct {
+        const char* what;
+        Points p;
+        std::vector<double> at;
+    } cases[] = {
+        {"resonance near 30000 Hz",
+         sample(spaced(29000, 100, 21),
+                [](double f) {
+                    const double r = f / 30000;
+                    return 1 / std::sqrt((1 - r * r) * (1 - r * r) + r * r / 400);
+                }),
+         {30000, 30050, 29000, 31000}},
+        {"a sine near 70000 Hz", sample(spaced(60000, 1000, 21), [](double f) { return 2 + std::sin(f / 5000); }),
+         {70000, 70500, 79999}},
+        {"a day's temperatures against seconds", from_list(spaced(0, 3600, 25), day), {0, 1800, 43200, 50000, 86400}},
+        {"barometric pressures in Pa", sample(spaced(0, 100, 21), [](double h) { return 101325 * std::exp(-h / 8434); }),
+         {0, 1050, 1999, 2000}},
+        {"pressures in Pa along a pipe", sample(spaced(0, 5, 11), [](double x) { return 250000 - 35 * x + 0.02 * x * x; }),
+         {0, 12.5, 47}},
+        {"seconds since 1970, read every minute", from_list(spaced(1.7e9, 60, 15), minutes), {1.7e9 + 30, 1.7e9 + 420, 1.7e9 + 830}},
+        {"a line at 1 GHz", sample(spaced(1e9, 1e6, 21), [](double f) { return std::exp(-std::pow((f - 1.01e9) / 5e6, 2)); }),
+         {1.0085e9, 1.01e9, 1.0123e9}},
+        {"x around 0", sample(spaced(-1e-3, 1e-4, 21), [](double x) { return 1 + 300 * x + 2e4 * x * x; }), {0, 5e-5, -1e-3}},
+        {"microseconds", sample(spaced(0, 1e-6, 21), [](double t) { return std::sin(2 * 3.14159265358979 * 1e5 * t); }),
+         {7.3e-6, 1.5e-5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double tolerance = 1e-8 * steepest_chord(c.p);
+        for (const double xv : c.at) {
+            const auto r = kes::differentiate_all(c.p.x, c.p.y, c.p.n, xv);
+            EXPECT_NEAR(r[Differentiation::standa].get(), exact_spline_slope(c.p, xv), tolerance) << xv;
+            EXPECT_NEAR(r[Differentiation::spline].get(), exact_spline_slope(c.p, xv), tolerance) << xv;
+        }
+    }
 }
 
 // Adding a constant to the ordinates changes the Lagrange and spline slopes by no more than its

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QTabWidget>
 
+#include <cmath>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -199,7 +200,8 @@ TEST_F(AnalysisTab, ARoutineThatStopsIsToldWithItsOwnMessageAndWhatToTry)
     part->txtIndepVal->setText(QStringLiteral("0"));
     solve_page(0);
     EXPECT_EQ(message_texts(), QStringList{"The interpolation stopped: Error in routine ratint\rThe rational function "
-                                           "through the points has a pole at x = 0: try another value of x."});
+                                           "through the points has a pole at x = 0: try another value of x, or "
+                                           "choose SPLINT or LINEAR."});
     part->txtLowInteg->setText(QStringLiteral("0"));
     part->txtHighInteg->setText(QStringLiteral("2"));
     for (const int method : {1, 2}) {  // SPLINE, SIMPSON
@@ -211,11 +213,12 @@ TEST_F(AnalysisTab, ARoutineThatStopsIsToldWithItsOwnMessageAndWhatToTry)
     }
 }
 
-// A level stretch with a step (y = 1, 1, 1, 2 at x = 0..3): the rational interpolation, which
-// gives RATINT's value, breaks down at every x that is no data point. The chosen method that
-// answers is shown, and the comparison is made without RATINT, saying why. The integrals need no
-// rational interpolation: their ordinates at bounds between the points come from the natural
-// spline (SPLINE) and from the parabola through the three nearest points (SIMPSON).
+// A level stretch with a step (y = 1, 1, 1, 2 at x = 0..3): between two equal readings the
+// rational functions through them are undetermined, so RATINT, which gives RATINT's value, is told
+// there; beside them it answers through the readings up to them. The chosen method that answers
+// is shown, and the comparison is made without a method that stopped, saying why. The integrals
+// need no rational interpolation: their ordinates at bounds between the points come from the
+// natural spline (SPLINE) and from the parabola through the three nearest points (SIMPSON).
 // References: the natural spline through the points has second derivatives 0, -0.4, 1.6, 0
 // (its two equations 4 M2 + M3 = 0 and M2 + 4 M3 = 6), so at 2.5 it is 1.5 - 1.6 / 16 = 1.4 and
 // at 0.5 it is 1 + 0.4 * 0.375 / 6 = 1.025; its integral from 0.5 to 2.5 is 0.509375 + 0.95 +
@@ -224,10 +227,13 @@ TEST_F(AnalysisTab, ARoutineThatStopsIsToldWithItsOwnMessageAndWhatToTry)
 // (2.5, 1.4): second derivatives -0.4875 and 1.7625 inside (3 M2 + M3 = 0.3, M2 + 3 M3 = 4.8), and
 // the integral 0.5087890625 + 0.946875 + 0.5908203125 = 2.046484375. SIMPSON: 1 from 0.5 to 2, and
 // from 2 to 2.5 the parabola 1 + (x - 1)(x - 2) / 2 through the last three points, 0.5 + 1 / 12.
+// RATINT at 2.5 goes through (2, 1) and (3, 2) alone: a / (1 + b x) with b = -1/4, a = 1/2 gives
+// 4/3, 1/3 above the nearer reading's 1, its last correction.
 TEST_F(AnalysisTab, AMethodThatStopsOnALevelStretchIsLeftOutOfTheComparisonAndTheChosenOneAnswers)
 {
     analysis_table({"0", "1", "2", "3"}, {"1", "1", "1", "2"});
-    const QString ratint_stopped = QStringLiteral("RATINT stopped (Error in routine ratint)");
+    const QString ratint_stopped = QStringLiteral("RATINT stopped (Equal readings on either side of x leave the "
+                                                  "rational function through the readings undetermined there)");
     const struct {
         int page;
         int method;
@@ -238,8 +244,9 @@ TEST_F(AnalysisTab, AMethodThatStopsOnALevelStretchIsLeftOutOfTheComparisonAndTh
         const char* dev;
         QString left_out;
     } cases[] = {
-        {0, 2, "2.5", "", 1.5, 0, "Dev = 3.45%", ratint_stopped},  // LINEAR, compared with SPLINT's 1.4
-        {0, 1, "2.5", "", 1.4, 1e-12, "Dev = 3.45%", ratint_stopped},
+        {0, 2, "0.5", "", 1.0, 0, "Dev = 1.23%", ratint_stopped},  // LINEAR, compared with SPLINT's 1.025
+        {0, 1, "0.5", "", 1.025, 1e-12, "Dev = 1.23%", ratint_stopped},
+        {0, 0, "2.5", "", 4.0 / 3.0, 1e-7, "Dev = 4.20%", QString()},  // with SPLINT's 1.4 and LINEAR's 1.5
         {2, 0, "0.5", "2.5", 2.046875, 1e-3, "Dev = 0.79%", QString()},
         {2, 1, "0.5", "2.5", 2.046484375, 1e-7, "Dev = 0.79%", QString()},
         {2, 2, "0.5", "2.5", 2.0 + 1.0 / 12.0, 1e-7, "Dev = 0.79%", QString()},
@@ -269,18 +276,24 @@ TEST_F(AnalysisTab, AMethodThatStopsOnALevelStretchIsLeftOutOfTheComparisonAndTh
         }
     }
 
-    // The method that stopped, chosen: its own message, and advice that can help.
+    // RATINT through some of the readings says which, beside its error estimate.
     part->cmbInterpolationMethod->setCurrentIndex(0);
+    part->txtIndepVal->setText(QStringLiteral("2.5"));
+    solve_page(0);
+    EXPECT_EQ(part->lblErr->text(), QStringLiteral("Err = 3.333E-01, through the readings from x = 2 to 3 (the rational "
+                                                   "function through more of them is undetermined here)"));
+    EXPECT_TRUE(part->lblErr->isVisibleTo(window));
+
+    // The method that stopped, chosen: its own message, and the methods that answer.
     part->txtIndepVal->setText(QStringLiteral("0.5"));
     solve_page(0);
     EXPECT_EQ(message_texts(),
-              QStringList{"The interpolation stopped: Error in routine ratint\rEqual y values side by side (a step or a "
-                          "level stretch) leave the rational function through the points undetermined: choose SPLINT "
-                          "or LINEAR."});
+              QStringList{"The interpolation stopped: Equal readings on either side of x leave the rational function "
+                          "through the readings undetermined there\rChoose SPLINT or LINEAR."});
 }
 
-// Readings to 0.1, one repeated: 0, 1.2, 2.3, 3.1, 3.1, 4.0, 5.2, 6.1 at x = 0..7. RATINT meets a
-// true pole of the rational function there, at every x that is no data point, and says so; every
+// Readings to 0.1, one repeated: 0, 1.2, 2.3, 3.1, 3.1, 4.0, 5.2, 6.1 at x = 0..7. Between the two
+// equal readings the rational functions through them are undetermined, and RATINT says so; every
 // other method gives its own answer, the integrals from bound to bound and between the points.
 // References: SIMPSON 0..7 is Simpson's rule over 0..6, (y0 + 4 y1 + y2) / 3 + ..., plus the
 // parabola through x = 5, 6, 7 over 6..7, (-y5 + 8 y6 + 5 y7) / 12: 49.2 / 3 + 68.1 / 12 = 22.075.
@@ -358,9 +371,114 @@ TEST_F(AnalysisTab, RepeatedReadingsStopOnlyTheRationalInterpolation)
         EXPECT_EQ(part->lblLeftOut->isVisibleTo(window), c.page == 0);
         if (c.page == 0) {
             EXPECT_EQ(part->lblLeftOut->text(),
-                      QStringLiteral("Left out of the comparison: RATINT stopped (Error in routine ratint)."));
+                      QStringLiteral("Left out of the comparison: RATINT stopped (Equal readings on either side of x "
+                                     "leave the rational function through the readings undetermined there)."));
         }
     }
+}
+
+// The derivative the page preselects, STANDA, the spline's difference quotient, on readings of
+// everyday units: it shows the spline's exact slope (SPLINE) to every digit shown. A fixed step of
+// 1e-10 made it 7.9 % off at 30000 Hz, 17 % at 70000, 1.6-4.9 % on temperatures against seconds.
+TEST_F(AnalysisTab, StandaShowsTheSplinesSlopeForReadingsInHzSecondsAndPascals)
+{
+    const auto column = [](double first, double step, int count, const std::function<double(double)>& f) {
+        QStringList xs;
+        QStringList ys;
+        for (int i = 0; i < count; ++i) {
+            xs << QString::number(first + step * i, 'g', 12);
+            ys << QString::number(f(first + step * i), 'g', 6);
+        }
+        return std::pair{xs, ys};
+    };
+    const QStringList day{"10.9", "10.4", "10.1", "9.8",  "9.6",  "9.9",  "10.8", "12.1", "13.6",
+                          "15.2", "16.7", "18.0", "19.1", "19.9", "20.2", "20.1", "19.5", "18.4",
+                          "16.9", "15.4", "14.1", "13.0", "12.2", "11.5", "11.0"};
+    const struct {
+        const char* what;
+        std::pair<QStringList, QStringList> readings;
+        const char* at;
+    } cases[] = {
+        {"amplitude against frequency in Hz", column(29000, 100, 21, [](double f) {
+             const double r = f / 30000;
+             return 1 / std::sqrt((1 - r * r) * (1 - r * r) + r * r / 400);
+         }), "30050"},
+        {"a sine against frequency in Hz", column(60000, 1000, 21, [](double f) { return 2 + std::sin(f / 5000); }),
+         "70000"},
+        {"a day's temperatures against seconds", {column(0, 3600, 25, [](double) { return 0.0; }).first, day}, "50000"},
+        {"pressures in Pa against height", column(0, 100, 21, [](double h) { return 101325 * std::exp(-h / 8434); }),
+         "1050"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        open_new_window();
+        analysis_table(c.readings.first, c.readings.second);
+        part->txtIndepVarValue->setText(QString::fromLatin1(c.at));
+        QString shown[3];
+        for (const int method : {0, 2}) {  // STANDA, SPLINE
+            part->cmbDifferentiationMethod->setCurrentIndex(method);
+            solve_page(1);
+            EXPECT_EQ(message_texts(), QStringList{});
+            shown[method] = part->txtDiffResult->text();
+            EXPECT_FALSE(part->lblWarning->isVisibleTo(window));
+        }
+        EXPECT_FALSE(shown[0].isEmpty());
+        EXPECT_EQ(shown[0], shown[2]);
+    }
+}
+
+// A cooling curve read every 2 minutes to 0.01 degree, with the readings' noise: the rational
+// function through all 16 readings has a pole between 22 and 24 minutes and gives 49.81 at 23,
+// between readings of 38.11 and 36.43. The methods spread by 13.45 %, under the page's 20 %, so the
+// value was shown without a word. Doses a decade apart: the spline swings to 14.83 between
+// readings of 5.85 and 5.15 at 65, where the methods disagree as well.
+TEST_F(AnalysisTab, AValueFarOutsideTheReadingsIsShownWithAWarningNamingTheMethodsThatStayNear)
+{
+    QStringList minutes;
+    for (int t = 0; t <= 30; t += 2) minutes << QString::number(t);
+    analysis_table(minutes, {"82.19", "75.44", "69.54", "64.05", "59.18", "55.34", "51.25", "48", "45", "42.04",
+                             "40.05", "38.11", "36.43", "34.58", "33.28", "31.88"});
+    part->txtIndepVal->setText(QStringLiteral("23"));
+    const QString nonsmooth =
+        QStringLiteral("The function may contain nonsmooth regions. The calculated value may be inaccurate.");
+    const struct {
+        int method;
+        double expected;
+        QString warning;
+    } cooling[] = {
+        {0, 49.8130224, QStringLiteral("The RATINT value lies far outside the readings on either side of x (38.11 and "
+                                       "36.43): SPLINT and LINEAR stay near them.")},
+        {1, 37.2706148, QString()},
+        {2, 37.27, QString()},
+    };
+    for (const auto& c : cooling) {
+        SCOPED_TRACE(c.method);
+        part->cmbInterpolationMethod->setCurrentIndex(c.method);
+        solve_page(0);
+        EXPECT_EQ(message_texts(), QStringList{});
+        EXPECT_NEAR(kes::leading_number(part->txtDepVal->text()), c.expected, 1e-6);
+        EXPECT_EQ(part->lblDev->text(), QStringLiteral("Dev = 13.45%"));
+        EXPECT_EQ(part->lblWarning->isVisibleTo(window), !c.warning.isEmpty());
+        if (!c.warning.isEmpty()) {
+            EXPECT_EQ(part->lblWarning->text(), c.warning);
+        }
+    }
+
+    open_new_window();
+    analysis_table({"0.01", "0.03", "0.1", "0.3", "1", "3", "10", "30", "100"},
+                   {"97.39", "97.06", "94.59", "92.29", "70.10", "41.99", "17.02", "5.85", "5.15"});
+    part->txtIndepVal->setText(QStringLiteral("65"));
+    part->cmbInterpolationMethod->setCurrentIndex(1);  // SPLINT
+    solve_page(0);
+    EXPECT_EQ(message_texts(), QStringList{});
+    EXPECT_NEAR(kes::leading_number(part->txtDepVal->text()), 14.8268204, 1e-6);
+    EXPECT_TRUE(part->lblWarning->isVisibleTo(window));
+    EXPECT_EQ(part->lblWarning->text(),
+              nonsmooth + QStringLiteral(" The SPLINT value lies far outside the readings on either side of x (5.85 and "
+                                         "5.15): RATINT and LINEAR stay near them."));
+    // A new x or method takes the warning away with the result.
+    part->txtIndepVal->setText(QStringLiteral("30"));
+    EXPECT_FALSE(part->lblWarning->isVisibleTo(window));
 }
 
 // A run that stops, or is refused, leaves nothing of the run before it: no result, no error
