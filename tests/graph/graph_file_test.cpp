@@ -157,8 +157,9 @@ TEST(GraphFile, OlderNumberFormsRead)
     EXPECT_EQ(f.y_min, -1.5e20);
 }
 
-// A hand-edited file may have blanks or tabs around any number or flag: each reads as without them.
-TEST(GraphFile, BlanksAndTabsAroundNumbersAndFlagsAreRead)
+// A hand-edited file may have blanks or tabs around any value: a number, a flag, a label format,
+// a font's name. Each reads as without them.
+TEST(GraphFile, BlanksAndTabsAroundValuesAreRead)
 {
     QStringList lines = file_lines(small_graph());
     lines[7] = "10   ";                    // axis ticks
@@ -168,7 +169,13 @@ TEST(GraphFile, BlanksAndTabsAroundNumbersAndFlagsAreRead)
     lines[40] = "\tTrue ";                 // x zoom
     lines[47] = "0 ,\t0.5\t, 1";           // the x values
     lines[51] = " True\t,False ";          // visibility flags
+    lines[26] = "0.00 ";                   // the x labels' format
+    lines[27] = "\t0.00E-0\t";             // the y labels' format
+    lines[34] = " Arial\t";                // the title font's name
     const kes::GraphFileContents f = kes::read_graph_file((lines.join("\r\n") + "\r\n").toUtf8());
+    EXPECT_EQ(f.x_label_format, "0.00");
+    EXPECT_EQ(f.y_label_format, "0.00E-0");
+    EXPECT_EQ(f.title_font.name, "Arial");
     EXPECT_EQ(f.axis_ticks, 10);
     EXPECT_EQ(f.border_width, 2);
     EXPECT_EQ(f.y_min, -1);
