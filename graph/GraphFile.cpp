@@ -275,10 +275,14 @@ font_spec read_font(LineReader& in)
     font.bold = file_truth(in.take());
     font.italic = file_truth(in.take());
     font.name = trim_blanks_and_tabs(in.take_text());  // no font's name begins or ends with a blank
-    const int size = file_int(in.take());  // whole points
-    if (size < 1 || size > kMaxFontPoints)
-        refuse(in.line_number(), "a font of " + std::to_string(size) + " points cannot be drawn; fonts are 1 to " +
-                                     std::to_string(kMaxFontPoints) + " points.");
+    // The size as written, fraction and all (a window's own fonts are 6.75 and 9.75 points), so
+    // that a graph read and saved again is written as it was.
+    const QByteArrayView field = in.take();
+    const double size = file_double(field);
+    if (!(size >= 1 && size <= kMaxFontPoints))
+        refuse(in.line_number(), "a font of " + shown_field(trimmed_blanks(field)) +
+                                     " points cannot be drawn; fonts are 1 to " + std::to_string(kMaxFontPoints) +
+                                     " points.");
     font.size = size;
     return font;
 }

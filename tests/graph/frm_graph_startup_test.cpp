@@ -249,7 +249,7 @@ TEST_F(GraphStartUp, SavedGraphReopensAlikeAndStaysSavedWhenShown)
     EXPECT_TRUE(r.sort_by_x);
     EXPECT_EQ(r.y_max, 99.5);
     EXPECT_EQ(r.x_min, s.x_min);
-    EXPECT_EQ(r.title_font.size, 10);  // 9.75 points come back whole
+    EXPECT_EQ(r.title_font.size, 9.75);  // as saved, fraction and all
     const QWidget* frame = reopened->parentWidget();
     EXPECT_TRUE(frame->isMaximized());
     EXPECT_NE(frame->size(), saved_frame);

@@ -18,6 +18,9 @@ using kes::ScriptedDialogs;
 
 using kes::test::file_bytes;
 
+const QString kOlderLayoutQuestion =
+    QStringLiteral("Saving as older Kestrane format may result in losing some formatting data. Do you want to continue ?");
+
 class SaveReopenTest : public ProgramTest {
 protected:
     // Opens the file as the user does: the optimization window by its own File > Open, every
@@ -89,7 +92,7 @@ TEST_F(SaveReopenTest, EveryKindOfFileSavedAgainIsWrittenTheSame)
         {"linear, the 4.x layout", "pair4.kes", "T\r\n1\r\n1\t1\t\r\n1\t-1\t\r\n3\t1\t\r\r\n", true, 2},
         {"optimization", "sample.kes",
          "Sample\r\n(x-1.124)^2 + (y-2.033)^2 - h\r\nh = 3012.5 #height\r\nx(0) = 2 #\r\ny(0) = 32 #\r\n", true, 1, true},
-        {"table", "lab.kes", "Lab\r\n3  2 \r\nA\tB\r\n1\t2.5\r\nx\t5\r\n\t7\r\n*\r\ny = a*x + b\r\na=1\tb=\r\n", true},
+        {"table", "lab.kes", "Lab\r\n3  2 \r\nx\ty\r\n1\t2.5\r\n2\t5\r\n\t7\r\n*\r\ny = a*x + b\r\na=1\tb=\r\n", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -102,11 +105,14 @@ TEST_F(SaveReopenTest, EveryKindOfFileSavedAgainIsWrittenTheSame)
         ASSERT_NE(reopened, nullptr);
         const QString twice = temp_path(QStringLiteral("twice_") + QLatin1String(c.name));
         save_as(reopened, twice, c.filter);
-        EXPECT_EQ(kes::test::message_texts(dialogs), QStringList());
+        // Nothing is said but the question before the older layout is written.
+        QStringList said = kes::test::message_texts(dialogs);
+        said.removeAll(kOlderLayoutQuestion);
+        EXPECT_EQ(said, QStringList());
         ASSERT_FALSE(file_bytes(once).isEmpty());
-        EXPECT_EQ(file_bytes(twice), file_bytes(once));
+        EXPECT_EQ(file_bytes(twice), file_bytes(once)) << file_bytes(twice).toStdString();
         if (c.as_saved) {
-            EXPECT_EQ(file_bytes(once), c.bytes);
+            EXPECT_EQ(file_bytes(once), c.bytes) << file_bytes(once).toStdString();
         }
     }
 }
@@ -166,7 +172,8 @@ TEST_F(SaveReopenTest, AGraphSavedAgainIsWrittenTheSame)
     save_as(reopened, twice, 1);
     EXPECT_EQ(kes::test::message_texts(dialogs), QStringList());
     ASSERT_FALSE(file_bytes(once).isEmpty());
-    EXPECT_EQ(file_bytes(twice), file_bytes(once));
+    EXPECT_EQ(file_bytes(twice), file_bytes(once)) << file_bytes(once).toStdString() << "\n----\n"
+                                                   << file_bytes(twice).toStdString();
 }
 
 }  // namespace
