@@ -134,6 +134,28 @@ TEST_F(LeqFile, SaveWritesOnlyAnUnsavedProblemAndIsOfferedOnlyThen)
     EXPECT_TRUE(QFileInfo::exists(temp_path("s.kes")));
 }
 
+// Cells are written as reading the file back shows them: a number as typed without the blanks
+// around it, an unfinished or empty one as the number it reads as. So a problem saved, reopened
+// and saved again is written the same.
+TEST_F(LeqFile, TypedCellsAreWrittenAsTheyReadBack)
+{
+    kes::frmLEQ* leq = leq_with({{" 1.50 ", "-", "3"}, {"", "2e3", "0.30000000000000004"}});
+    dialogs.input_answers.push_back("T");
+    leq->mnuEditItem_Click(5);
+    const QString once = temp_path("once.kes");
+    dialogs.save_answers.push_back(ScriptedDialogs::chosen(once, 1));
+    ASSERT_TRUE(leq->save_problem_as());
+    EXPECT_EQ(file_bytes(once), "T\r\n1\r\nvarsnames==x1,x2,\r\n1.50\t0\t\r\n0\t2e3\t\r\n3\t0.30000000000000004\t\r\r\n");
+
+    kes::frmLEQ* reopened = new_leq();
+    reopened->leq_open(true, once);
+    const QString twice = temp_path("twice.kes");
+    dialogs.save_answers.push_back(ScriptedDialogs::chosen(twice, 1));
+    ASSERT_TRUE(reopened->save_problem_as());
+    EXPECT_EQ(file_bytes(twice), file_bytes(once));
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
 // Numbers keep the form they were written in (so a problem read and saved again is written as it
 // was); only what typing leaves unfinished, and empty fields, read as the number they stand for.
 TEST_F(LeqFile, LoadingKeepsNumbersAsWritten)
