@@ -38,6 +38,20 @@ CommentedLine split_comment(const QString& line)
     return {line.left(hash), line.mid(hash + 1)};
 }
 
+// An equation row as the window shows it once its file is read again: a differential equation
+// of the independent variable indep, or an explicit one, in the editors' form ("d(y)/d(t) = -y",
+// "k = 2"). A row the reader refuses is kept as it is. Written so, a problem read and saved again
+// is written as it was.
+QString row_as_read_back(const QString& equation, const QString& indep)
+{
+    if (is_differential(equation))
+        return equation.contains(u')') ? differential_equation_row(defined_variable(equation), indep,
+                                                                   right_hand_side(equation))
+                                       : equation;
+    return equation.contains(u'=') ? explicit_equation_row(left_hand_side(equation), right_hand_side(equation))
+                                   : equation;
+}
+
 QString line_fault(int line_number, const QString& what)
 {
     return QStringLiteral("Line %1: %2").arg(line_number).arg(what);
@@ -52,8 +66,9 @@ QStringList deq_problem_file_lines(const DeqProblemContent& problem, DeqFileLayo
     QStringList lines;
     lines << (current ? title + kMarker + QString::number(problem.method) : title);
 
-    const auto equation_line = [current](const DeqGridRow& row) {
-        const QString equation = one_line(row.equation);
+    const QString indep = one_line(problem.indep_var);
+    const auto equation_line = [current, &indep](const DeqGridRow& row) {
+        const QString equation = row_as_read_back(one_line(row.equation), indep);
         return current ? equation + QStringLiteral(" #") + one_line(row.comment) : equation;
     };
     for (const DeqGridRow& row : problem.rows)
@@ -61,12 +76,14 @@ QStringList deq_problem_file_lines(const DeqProblemContent& problem, DeqFileLayo
     for (const DeqGridRow& row : problem.rows)
         if (!row.equation.isEmpty() && !is_differential(row.equation)) lines << equation_line(row);
 
-    const QString indep = one_line(problem.indep_var);
-    lines << indep + QStringLiteral("(0)=") + one_line(problem.initial_value);
+    // A value is written as the reader takes it, without blanks and tabs around it, so that a
+    // problem read and saved again is written as it was.
+    const auto value = [](const QString& text) { return trim_blanks_and_tabs(one_line(text)); };
+    lines << indep + QStringLiteral("(0)=") + value(problem.initial_value);
     for (const DeqGridRow& row : problem.rows)
         if (is_differential(row.equation))
-            lines << one_line(defined_variable(row.equation)) + QStringLiteral("(0)=") + one_line(row.initial_value);
-    lines << indep + QStringLiteral("(f)=") + one_line(problem.final_value);
+            lines << one_line(defined_variable(row.equation)) + QStringLiteral("(0)=") + value(row.initial_value);
+    lines << indep + QStringLiteral("(f)=") + value(problem.final_value);
     return lines;
 }
 

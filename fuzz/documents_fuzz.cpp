@@ -1,6 +1,7 @@
 // Reading documents: decode_text, split_lines, recognise_document, and open_file routing the file
 // to the window of its kind (offscreen, scripted dialogs, every window kind of the program
-// registered). decode_text must be the UTF-8 or the Windows-1252 decoding, split_lines must keep
+// registered). decode_text must be the decoding of the UTF-16 or UTF-32 a byte-order mark tells
+// (or of UTF-16 written without one), else the UTF-8 or the Windows-1252 one; split_lines must keep
 // every character but the line ends, and open_file must answer any file with a window or a
 // message. A problem file goes to the window of its kind, which takes it (its path becomes the
 // file's) or says why not; a text report must show the file's lines. A table window that took a
@@ -39,6 +40,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QStatusBar>
+#include <QStringDecoder>
 
 #include <cstdint>
 #include <optional>
@@ -49,6 +51,11 @@ constexpr qsizetype kMaxReportBytes = 4096;
 
 void check_decoding(const QByteArray& bytes, const QString& text)
 {
+    if (const std::optional<QStringConverter::Encoding> wide = kes::wide_text_encoding(bytes)) {
+        QStringDecoder decoder(*wide);  // its mark dropped
+        KES_CONTRACT(text == QString(decoder.decode(bytes)));
+        return;
+    }
     QByteArray utf8 = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
     if (bytes.isValidUtf8()) {
         KES_CONTRACT(text.toUtf8() == utf8);

@@ -6,8 +6,8 @@
 // and written reads back the same. A refused file leaves no window behind, and the window made
 // for it takes nothing from it and still saves a file that reads back; an accepted one gives a
 // window (or the start-up's own refusal), and that window saves a file that reads back with the
-// file's counts, texts, fonts, flags and bounds. An empty file is told as empty by the opening,
-// before a window is made.
+// file's counts, texts, fonts, flags and bounds; that file opened and saved again is written with
+// the same bytes. An empty file is told as empty by the opening, before a window is made.
 #include "app/ProblemFiles.h"
 #include "app/basMain_Kes.h"
 #include "expr/RuntimeError.h"
@@ -207,6 +207,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         KES_CONTRACT(opened.size() == 1);
         check_kept(f, saved_and_read(*opened.front(), saved_path));
+        // What was saved, opened and saved again, is written the same.
+        dialogs->messages.clear();
+        kes::open_file(saved_path);
+        const QList<kes::frmGraph*> reopened = graph_windows(main_window);
+        KES_CONTRACT(reopened.size() == 2 && dialogs->messages.empty());
+        const QString again_path = kes::fuzz::temp_file_path(QStringLiteral("saved_again.kgf"));
+        saved_and_read(*reopened.back(), again_path);
+        KES_CONTRACT(kes::fuzz::written_bytes(again_path) == kes::fuzz::written_bytes(saved_path));
     }
     for (QMdiSubWindow* frame : main_window.mdiArea->subWindowList()) delete frame;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -2,12 +2,12 @@
 // windows read them: bytes, decode_text, split_lines, then the reader the first byte chooses.
 // Every reader must answer any file without a crash; a reader that refuses says why; what a
 // reader accepts keeps the bounds its header gives; and a problem read, written as the window
-// writes it and read again is written the same way again (for the nonlinear file, but for the
-// blank each row gains before its comment mark), so opening and saving a file twice changes
-// nothing else the second time. Then the same file is opened in a window of that kind
+// writes it and read again is written the same way again, so opening and saving a file twice
+// changes nothing the second time. Then the same file is opened in a window of that kind
 // (offscreen, scripted dialogs), one window of each kind living on from file to file: whatever
 // the file leaves in the window (its problem, or the one before when the file is refused) is
-// saved with Save As, and the save writes its file without a failure.
+// saved with Save As, and the save writes its file without a failure; that file opened and saved
+// again is written with the same bytes.
 #include "app/EquationRows.h"
 #include "app/ProblemFiles.h"
 #include "app/basGeneral_Lib.h"
@@ -67,15 +67,8 @@ void check_nle(const QStringList& lines)
             KES_CONTRACT(row.guess == QLatin1String(kes::kNotApplicable));
     }
     if (!names_read_back) return;
-    // The writer puts a blank before every row's "#" and the reader keeps it, so each save and
-    // reload lengthens a row by exactly that blank; without it the problem reads back as written.
     const QByteArray once = nle_saved(content);
-    kes::NleFileContent back = kes::read_nle_file(lines_of(once));
-    for (kes::NleRow& row : back.rows) {
-        KES_CONTRACT(row.equation.endsWith(u' '));
-        row.equation.chop(1);
-    }
-    KES_CONTRACT(nle_saved(back) == once);
+    KES_CONTRACT(nle_saved(kes::read_nle_file(lines_of(once))) == once);
 }
 
 // ---- Differential equations
@@ -122,12 +115,11 @@ void check_deq(const QStringList& lines)
 
 // ---- Linear equations
 
-// A coefficient or constant as the reader leaves it: the general text of a finite number.
-bool is_general_number_text(const QString& text)
+// A coefficient or constant as the reader leaves it: a finite number, without blanks around it.
+bool is_number_text(const QString& text)
 {
-    if (!kes::is_numeric_text(text)) return false;
-    const double value = kes::leading_number(text);
-    return std::isfinite(value) && kes::number_text(value) == text;
+    return kes::is_numeric_text(text) && kes::trim_blanks_and_tabs(text) == text &&
+           std::isfinite(kes::leading_number(text));
 }
 
 void check_leq(const QStringList& lines)
@@ -145,9 +137,9 @@ void check_leq(const QStringList& lines)
     KES_CONTRACT(problem.rows.size() == static_cast<std::size_t>(n) && problem.beta.size() == n);
     for (const QStringList& row : problem.rows) {
         KES_CONTRACT(row.size() == n);
-        for (const QString& text : row) KES_CONTRACT(is_general_number_text(text));
+        for (const QString& text : row) KES_CONTRACT(is_number_text(text));
     }
-    for (const QString& text : problem.beta) KES_CONTRACT(is_general_number_text(text));
+    for (const QString& text : problem.beta) KES_CONTRACT(is_number_text(text));
 
     // Read back whole: the layout with names when the file gave them, else the older one.
     const kes::LeqLayout layout = problem.var_names ? kes::LeqLayout::Current : kes::LeqLayout::Version4;
@@ -225,7 +217,18 @@ void check_window_saves(int kind, const QByteArray& bytes)
     KES_CONTRACT(dialogs->save_answers.empty());
     for (const kes::MessageBoxRequest& message : dialogs->messages)
         KES_CONTRACT(!message.text.startsWith(QLatin1String("Error while trying to save file.")));
-    KES_CONTRACT(!kes::fuzz::written_bytes(saved_path).isEmpty());
+    const QByteArray once = kes::fuzz::written_bytes(saved_path);
+    KES_CONTRACT(!once.isEmpty());
+    // What was saved, opened and saved again, is written the same. (A nonlinear problem of no
+    // rows is saved as its title alone, which opens as no problem.)
+    if (once.count("\r\n") < 2) return;
+    dialogs->messages.clear();
+    window.open(saved_path);
+    KES_CONTRACT(dialogs->messages.empty());
+    const QString again_path = kes::fuzz::answer_next_save(*dialogs, QStringLiteral("saved_again.kes"));
+    window.save_as();
+    KES_CONTRACT(dialogs->messages.empty());
+    KES_CONTRACT(kes::fuzz::written_bytes(again_path) == once);
     dialogs->messages.clear();
 }
 

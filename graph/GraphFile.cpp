@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <utility>
 
 namespace kes {
@@ -273,13 +274,31 @@ font_spec read_font(LineReader& in)
     font_spec font;
     font.bold = file_truth(in.take());
     font.italic = file_truth(in.take());
-    font.name = in.take_text();
-    const int size = file_int(in.take());  // whole points
-    if (size < 1 || size > kMaxFontPoints)
-        refuse(in.line_number(), "a font of " + std::to_string(size) + " points cannot be drawn; fonts are 1 to " +
-                                     std::to_string(kMaxFontPoints) + " points.");
+    font.name = trim_blanks_and_tabs(in.take_text());  // no font's name begins or ends with a blank
+    // The size as written, fraction and all (a window's own fonts are 6.75 and 9.75 points), so
+    // that a graph read and saved again is written as it was.
+    const QByteArrayView field = in.take();
+    const double size = file_double(field);
+    if (!(size >= 1 && size <= kMaxFontPoints))
+        refuse(in.line_number(), "a font of " + shown_field(trimmed_blanks(field)) +
+                                     " points cannot be drawn; fonts are 1 to " + std::to_string(kMaxFontPoints) +
+                                     " points.");
     font.size = size;
     return font;
+}
+
+// A label format, without the blanks and tabs a hand-edited file may have around it, that the
+// axes can be labelled with: a pattern such as "0.00" or "0.00E-0".
+QString read_label_format(LineReader& in)
+{
+    const QString format = trim_blanks_and_tabs(in.take_text());
+    try {
+        format_pattern(0.0, format);
+    } catch (const std::invalid_argument&) {
+        refuse(in.line_number(), "\"" + shown_field(format.toUtf8()) +
+                                     "\" is no format for the axis labels; a format is written like 0.00 or 0.00E-0.");
+    }
+    return format;
 }
 
 // A count of lines 3 to 5 that a graph can hold: 0 up to the most given, when there is one.
@@ -529,8 +548,8 @@ GraphFileContents read_graph_lines(LineReader& in)
                                          shortest_number_text(*bound).toStdString() +
                                          " spans more than the range of numbers.");
     }
-    f.x_label_format = in.take_text();
-    f.y_label_format = in.take_text();
+    f.x_label_format = read_label_format(in);
+    f.y_label_format = read_label_format(in);
     f.axis_font = read_font(in);
     f.title_font = read_font(in);
     f.subtitle_font = read_font(in);

@@ -576,7 +576,7 @@ void frmGraph::render(bool mark_unsaved)
     }
     image.setDevicePixelRatio(ratio);
     PicGraph->set_image(image);
-    if (s_.plot_width > 0 && s_.plot_height > 0) boxes_plot_ = {s_.plot_width, s_.plot_height};
+    if (s_.plot_width > 0 && s_.plot_height > 0) boxes_plot_ = QSizeF(s_.plot_width, s_.plot_height);
     place_boxes();
     if (failure.isNull()) return;
     MessageBoxRequest request;

@@ -12,11 +12,30 @@ namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
 
-// Each text followed by a TAB.
+// The general text of the field's leading number; none beyond the range of numbers.
+std::optional<QString> general_number_text(const QString& field)
+{
+    const std::optional<double> value = leading_number_in_range(field);
+    return value ? std::optional<QString>(number_text(*value)) : std::nullopt;
+}
+
+// A coefficient or constant as the file holds it: a number as it was typed, without the blanks
+// around it (1.50 stays 1.50, every digit of it kept); what typing leaves before Enter ("-", "1e",
+// nothing) as the general text of the number it reads as. The reader and the writer both keep
+// values so, so a problem read and saved again is written as it was. None for a number beyond
+// the range of numbers.
+std::optional<QString> value_text(const QString& text)
+{
+    const QString number = trim_blanks_and_tabs(text);
+    if (is_numeric_text(number)) return number;
+    return general_number_text(number);
+}
+
+// Each value followed by a TAB.
 QString tab_ended(const QStringList& texts)
 {
     QString line;
-    for (const QString& text : texts) line += text + u'\t';
+    for (const QString& text : texts) line += value_text(text).value_or(text) + u'\t';
     return line;
 }
 
@@ -63,14 +82,7 @@ QString shown_value(const QString& text)
     return text.size() <= kShown ? text : text.left(kShown) + QStringLiteral("...");
 }
 
-// The general text of the field's leading number; none beyond the range of numbers.
-std::optional<QString> general_number_text(const QString& field)
-{
-    const std::optional<double> value = leading_number_in_range(field);
-    return value ? std::optional<QString>(number_text(*value)) : std::nullopt;
-}
-
-// The first n fields of a line, each the general text of its leading number.
+// The first n fields of a line, each as value_text keeps it.
 QStringList number_fields(const QString& line, int n, qsizetype line_number)
 {
     const QStringList fields = line.split(u'\t');
@@ -88,7 +100,7 @@ QStringList number_fields(const QString& line, int n, qsizetype line_number)
                                    .arg(line_number)
                                    .arg(shown_value(fields.at(j)))
                                    .toStdString());
-        const std::optional<QString> text = general_number_text(fields.at(j));
+        const std::optional<QString> text = value_text(fields.at(j));
         if (!text)
             throw LeqFileError(QStringLiteral("Value %1 of line %2 is beyond the range of numbers.")
                                    .arg(j + 1)
@@ -108,7 +120,7 @@ std::optional<QString> leq_cell_fault(int row, int col, const QString& text)
             .arg(row)
             .arg(col)
             .arg(shown_value(text));
-    if (!general_number_text(text))
+    if (!value_text(text))
         return QStringLiteral("The cell in row %1, column %2 holds a number beyond the range of numbers")
             .arg(row)
             .arg(col);

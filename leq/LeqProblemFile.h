@@ -35,8 +35,10 @@ enum class LeqLayout { Current, Version4 };
 
 inline const QString kVarNamesPrefix = QStringLiteral("varsnames==");
 
-// The file's bytes (UTF-8). The texts are written as they stand, a line break in the title as a
-// blank; var_names is joined with "," after its prefix (the current layout only, which needs it).
+// The file's bytes (UTF-8). A coefficient or constant is written as read_leq_file reads it back
+// (a number as typed, without blanks around it; "-" or an empty cell as the number it reads as),
+// the other texts as they stand, a line break in the title as a blank; var_names is joined with
+// "," after its prefix (the current layout only, which needs it).
 QByteArray leq_file_bytes(const LeqProblemFile& problem, LeqLayout layout);
 
 // Why the problem cannot be written as a file that reads back, or none when it can: a coefficient
@@ -59,9 +61,10 @@ public:
 // Reads and checks the whole file text before anything is taken from it: the title (line 1
 // whole), the number of equations (2 to 64), at least n names in a names line, n rows and the
 // constants line with at least n fields each (a field ends at a TAB). Each coefficient and
-// constant becomes the general text of its field's leading number (1.50 gives 1.5, an empty
-// field 0); a field that is no number (a damaged byte, a word) is refused with its line and
-// value, as a number beyond the range of numbers is. Throws LeqFileError naming the first fault. Line 2 must be numeric text; callers
+// constant keeps its number as written, without blanks and tabs around it (1.50 stays 1.50);
+// what typing leaves unfinished, or an empty field, becomes the general text of the number it
+// reads as ("-" and "" give 0, "1e" gives 1); a field that is no number (a damaged byte, a word)
+// is refused with its line and value, as a number beyond the range of numbers is. Throws LeqFileError naming the first fault. Line 2 must be numeric text; callers
 // hand other files to the window of their kind.
 LeqProblemFile read_leq_file(const TextFileLines& lines);
 

@@ -61,12 +61,17 @@ std::optional<int> method_after_marker(const QString& line, qsizetype marker_at)
     return std::nullopt;
 }
 
+// An equation line split at its first "#". The blank a save writes before the "#" is no part of
+// the equation, so a problem read and saved again is written as it was.
 NleRow row_of_line(const QString& line)
 {
     NleRow row;
     const qsizetype hash = line.indexOf(u'#');
     row.equation = hash < 0 ? line : line.left(hash);
-    if (hash >= 0) row.comment = line.mid(hash + 1);
+    if (hash >= 0) {
+        if (row.equation.endsWith(u' ')) row.equation.chop(1);
+        row.comment = line.mid(hash + 1);
+    }
     if (!is_implicit_row(row.equation)) row.guess = QLatin1String(kNotApplicable);
     return row;
 }
@@ -150,13 +155,21 @@ QByteArray nle_file_bytes(const NleProblemFile& problem, NleFileLayout layout)
     line(current ? problem.title + kMarker + QString::number(problem.method) : problem.title);
     for (const auto* rows : {&implicit_rows, &explicit_rows})
         for (const NleRow* row : *rows) line(current ? row->equation + QLatin1String(" #") + row->comment : row->equation);
+    // A guess is written as the reader takes it, without blanks and tabs around it, so that a
+    // problem read and saved again is written as it was.
+    const auto guess_part = [](const NleRow& row) {
+        return implicit_name_text(row.equation) + kGuessMarker + trim_blanks_and_tabs(row.guess);
+    };
     if (implicit_rows.size() == 1) {
-        const QString name = implicit_name_text(implicit_rows.front()->equation);
-        // All the bounds' digits: the file reads back the range the user gave.
+        const NleRow& row = *implicit_rows.front();
+        const QString name = implicit_name_text(row.equation);
+        // All the bounds' digits: the file reads back the range the user gave. The guess the user
+        // typed comes last on the line, where a reader that takes only the bounds does not look.
         line(name + kLowerMarker + full_number_text(lenient_number(problem.lower_text)) + QLatin1String(", ") + name +
-             kUpperMarker + full_number_text(lenient_number(problem.upper_text)));
+             kUpperMarker + full_number_text(lenient_number(problem.upper_text)) + QLatin1String(", ") +
+             guess_part(row));
     } else {
-        for (const NleRow* row : implicit_rows) line(implicit_name_text(row->equation) + kGuessMarker + row->guess);
+        for (const NleRow* row : implicit_rows) line(guess_part(*row));
     }
     return text.toUtf8();
 }
@@ -225,22 +238,33 @@ NleFileContent read_nle_file(const TextFileLines& lines)
             return content;
         }
         const Bound lower = bound_after(range, kLowerMarker);
-        Bound upper;
-        if (range.contains(kUpperMarker)) {
-            upper = bound_after(range, kUpperMarker);
-        } else {
-            do ++i;
-            while (i < count && is_blank(lines[i]));
-            upper = i < count ? bound_after(lines[i], kUpperMarker) : Bound{0, QStringLiteral("0")};
-            if (i >= count) content.ends_early = QStringLiteral("it gives the lower search bound but not the upper one");
+        qsizetype upper_line = i;
+        if (!range.contains(kUpperMarker)) {
+            do ++upper_line;
+            while (upper_line < count && is_blank(lines[upper_line]));
+            if (upper_line >= count)
+                content.ends_early = QStringLiteral("it gives the lower search bound but not the upper one");
         }
+        const QString upper_text = upper_line < count ? lines[upper_line] : QString();
+        const Bound upper = upper_line < count ? bound_after(upper_text, kUpperMarker) : Bound{0, QStringLiteral("0")};
         content.has_range = true;
         content.lower = lower.value;
         content.upper = upper.value;
         content.lower_text = lower.text;
         content.upper_text = upper.text;
-        if (!implicit_rows.empty()) implicit_rows.front()->guess = number_text_with_blank((lower.value + upper.value) / 2);
-        if (content.ends_early.isEmpty() && last_line_value_cut(lines)) content.ends_early = cut_last_value_text();
+        // The guess follows the upper bound on its line; a file without it (as older saves wrote
+        // them) starts from the middle of the range.
+        const qsizetype upper_at = upper_text.indexOf(kUpperMarker);
+        const qsizetype guess_at = upper_at < 0 ? -1 : upper_text.indexOf(kGuessMarker, upper_at);
+        if (!implicit_rows.empty())
+            implicit_rows.front()->guess = guess_at >= 0
+                                               ? trim_blanks_and_tabs(upper_text.mid(guess_at + kGuessMarker.size()))
+                                               : number_text_with_blank((lower.value + upper.value) / 2);
+        // A last line that goes on after the upper bound without reaching the guess's "=" was cut.
+        const bool guess_cut = guess_at < 0 && upper_at >= 0 && upper_line == lines.size() - 1 &&
+                               !lines.last_line_ended() && upper_text.indexOf(u',', upper_at) >= 0;
+        if (content.ends_early.isEmpty() && (guess_cut || last_line_value_cut(lines)))
+            content.ends_early = cut_last_value_text();
         return content;
     }
 

@@ -18,6 +18,7 @@
 #include "platform/BusyCursor.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
+#include "platform/RichTextWriter.h"
 
 #include <algorithm>
 #include <array>
@@ -712,104 +713,244 @@ std::vector<double> starts_among_samples(const std::vector<double>& x, const std
     return starts;
 }
 
-}  // namespace
-
-NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser)
+// Whether r lies within the interval from a to b (in either order), each end widened by the step
+// tolerance in proportion to its size (at least 1): within that a root at the end is placed.
+bool within_interval(double r, double a, double b, double tolx)
 {
-    NleSearchResult result;
-    eval_error_reported = false;
-    fill_nle_tables(input.rows);
-    result.guess = nle_values(1);
+    const double low = std::min(a, b);
+    const double high = std::max(a, b);
+    return r >= low - tolx * std::max(std::fabs(low), 1.0) && r <= high + tolx * std::max(std::fabs(high), 1.0);
+}
 
-    result.lower = lenient_number(input.lower_text);
-    result.upper = lenient_number(input.upper_text);
-    const double lower = result.lower;
-    const double upper = result.upper;
-    if (const QString refusal = nle_bounds_refusal(input.lower_text, input.upper_text); !refusal.isEmpty()) {
-        guide_message(refusal);
-        return result;
+// The search of one equation over its range, in the order it runs: the bounds read and checked,
+// the problem at the guess, the scan, the starts found among its samples, the roots hidden beside
+// those found, the fallback from the guess, and what f showed where nothing was found.
+class RangeSearch {
+public:
+    RangeSearch(const NleSolveInput& input, clsParse& window_parser) : input_(input), window_parser_(window_parser) {}
+
+    NleSearchResult run()
+    {
+        eval_error_reported = false;
+        fill_nle_tables(input_.rows);
+        result_.guess = nle_values(1);
+        if (!read_bounds() || !prepare_tables()) return std::move(result_);
+        explicit_values_.emplace(window_parser_);
+        evaluate_at_guess();
+        scan();
+        settings_ = read_method_settings(input_.method);
+        {
+            const BusyCursor busy;
+            result_.start = clock().now();
+            search_samples();
+            search_beside_roots();
+            if (accepted_.empty()) solve_and_accept(result_.guess, Start::fallback);
+            order_roots();
+            result_.end = clock().now();
+        }
+        if (result_.roots.empty()) result_.one_sign = one_sign_seen();
+        // Roots found stand whatever the last attempt did; without one, a failed fallback (already
+        // told) leaves nothing to report.
+        result_.completed = !(accepted_.empty() && last_attempt_failed_);
+        return std::move(result_);
     }
-    if (!prepare_tables()) return result;
-    ExplicitValues explicit_values(window_parser);
+
+private:
+    // Where the solver starts: in the middle of a sign change between two samples, at a point
+    // found between samples (near where f may be undefined, or where |f| is lowest), or at the
+    // grid's guess when nothing else was found.
+    enum class Start { sign_change, between_samples, fallback };
+
+    // The bounds from their boxes, refused (and told) when they are no numbers or equal.
+    bool read_bounds()
+    {
+        result_.lower = lenient_number(input_.lower_text);
+        result_.upper = lenient_number(input_.upper_text);
+        if (const QString refusal = nle_bounds_refusal(input_.lower_text, input_.upper_text); !refusal.isEmpty()) {
+            guide_message(refusal);
+            return false;
+        }
+        return true;
+    }
 
     // The problem at the guess, for the "Initial values data" section.
-    Vec x(1);
-    Vec f(1);
-    x(1) = result.guess;
-    eval_nle(x, f);
-    result.residual_at_guess = f(1);
-    explicit_values.eval_explicit_at(x, result.explicit_at_guess);
+    void evaluate_at_guess()
+    {
+        Vec x(1);
+        Vec f(1);
+        x(1) = result_.guess;
+        eval_nle(x, f);
+        result_.residual_at_guess = f(1);
+        explicit_values_->eval_explicit_at(x, result_.explicit_at_guess);
+    }
 
     // The scan, from the lower bound itself (which the graph leaves out) to the upper one. A
     // sample whose evaluation fails reads 0 in the graph and opens no sign change (the points
     // between it and a neighbour that can be evaluated are tried instead); its failure is
     // forgotten before the next one.
-    const double span = check_finite(upper - lower);
-    Vec xs(0, kScanPoints);
-    Vec fs(0, kScanPoints);
-    std::vector<bool> failed(kScanPoints + 1);
-    for (int i = 0; i <= kScanPoints; ++i) {
-        xs(i) = check_finite(lower + span * i / kScanPoints);
-        x(1) = xs(i);
-        eval_error_reported = false;
-        eval_nle(x, f);
-        failed[static_cast<std::size_t>(i)] = eval_error_reported;
-        fs(i) = eval_error_reported ? 0.0 : f(1);
-    }
-    result.xs.redim(kScanPoints);
-    result.fs.redim(kScanPoints);
-    for (int i = 1; i <= kScanPoints; ++i) {
-        result.xs(i) = xs(i);
-        result.fs(i) = fs(i);
+    void scan()
+    {
+        span_ = check_finite(result_.upper - result_.lower);
+        scan_interval_ = std::fabs(span_) / kScanPoints;
+        xs_.redim(0, kScanPoints);
+        fs_.redim(0, kScanPoints);
+        failed_.assign(kScanPoints + 1, false);
+        Vec x(1);
+        Vec f(1);
+        for (int i = 0; i <= kScanPoints; ++i) {
+            xs_(i) = check_finite(result_.lower + span_ * i / kScanPoints);
+            x(1) = xs_(i);
+            eval_error_reported = false;
+            eval_nle(x, f);
+            failed_[static_cast<std::size_t>(i)] = eval_error_reported;
+            fs_(i) = eval_error_reported ? 0.0 : f(1);
+            if (!eval_error_reported) seen_.take(xs_(i), f(1));
+        }
+        result_.xs.redim(kScanPoints);
+        result_.fs.redim(kScanPoints);
+        for (int i = 1; i <= kScanPoints; ++i) {
+            result_.xs(i) = xs_(i);
+            result_.fs(i) = fs_(i);
+        }
     }
 
-    const double scan_interval = std::fabs(span) / kScanPoints;
-    const MethodSettings settings = read_method_settings(input.method);
-    // f at one point, for the starts found between the samples and for telling roots apart.
-    Vec at_x(1);
-    Vec at_f(1);
-    const PointValue f_at = [&](double at) -> std::optional<double> {
-        at_x(1) = at;
-        eval_error_reported = false;
-        eval_nle(at_x, at_f);
-        if (eval_error_reported || !std::isfinite(at_f(1))) return std::nullopt;
-        return at_f(1);
-    };
-    const auto same_root = [&](double r, double s) {
-        const SideEvaluation side;
-        return one_root(r, s, scan_interval, f_at);
-    };
-    const auto within_range = [&](double r) {
-        const double low = std::min(lower, upper);
-        const double high = std::max(lower, upper);
-        return r >= low - settings.tolx * std::max(std::fabs(low), 1.0) &&
-               r <= high + settings.tolx * std::max(std::fabs(high), 1.0);
-    };
-    std::vector<double> accepted;
-    bool last_attempt_failed = false;
+    // Along the samples: around each lowest |f| (roots that touch zero, or lie closer together
+    // than the samples, open no sign change), inside each sign change, and between a sample where
+    // f can be evaluated and one where it cannot.
+    void search_samples()
+    {
+        for (int i = 0; i <= kScanPoints; ++i) {
+            if (lowest_here(i)) solve_around_lowest(i);
+            if (i == kScanPoints) continue;
+            if (usable(i) && usable(i + 1)) {
+                if (opposite_signs(fs_(i), fs_(i + 1))) solve_sign_change(i, i + 1);
+            } else if (usable(i) != usable(i + 1)) {
+                solve_beside_undefined(usable(i) ? i : i + 1, usable(i) ? i + 1 : i);
+            }
+        }
+    }
+
+    bool usable(int i) const { return i >= 0 && i <= kScanPoints && !failed_[static_cast<std::size_t>(i)]; }
+
+    // |f| lower than at the neighbour before (not just as low: of equal samples the first is
+    // taken) and not above the one after, among the samples that can be evaluated.
+    bool lowest_here(int i) const
+    {
+        const double here = std::fabs(fs_(i));
+        return usable(i) && !(usable(i - 1) && std::fabs(fs_(i - 1)) <= here) &&
+               !(usable(i + 1) && std::fabs(fs_(i + 1)) < here);
+    }
+
+    // Roots that touch zero, or lie closer together than the samples, lie where |f| is lowest,
+    // between the neighbours of such a sample i (the sample itself standing in for a neighbour
+    // beyond a bound or where f is undefined) when f keeps its sign across the three.
+    void solve_around_lowest(int i)
+    {
+        const int a = usable(i - 1) ? i - 1 : i;
+        const int b = usable(i + 1) ? i + 1 : i;
+        if (opposite_signs(fs_(a), fs_(i)) || opposite_signs(fs_(i), fs_(b))) return;
+        for (const double start : starts_at_lowest(xs_(a), fs_(a), xs_(i), fs_(i), xs_(b), fs_(b), point_value()))
+            solve_and_accept(start, Start::between_samples);
+    }
+
+    // A sign change between samples a and b holds a root (or a pole). The solver starts in the
+    // middle of the interval; where that run lists no root between a and b (it ended at a root
+    // listed before, left f's domain, or went astray on a steep or curved stretch), it starts
+    // again from within the bracket narrowed by halving, where a method holds to the root
+    // bracketed. The first run's evaluation failure is told only when the second finds nothing.
+    void solve_sign_change(int a, int b)
+    {
+        const auto listed_between = [&] {
+            return std::any_of(accepted_.begin(), accepted_.end(),
+                               [&](double r) { return within_interval(r, xs_(a), xs_(b), settings_.tolx); });
+        };
+        const std::string failure =
+            solve_and_accept(result_.lower + (a + 0.5) * span_ / kScanPoints, Start::sign_change);
+        if (listed_between()) return;
+        solve_and_accept(start_inside(xs_(a), fs_(a), xs_(b), point_value()), Start::between_samples);
+        if (failure.empty() || listed_between()) return;
+        show_evaluation_failure(QString::fromStdString(failure), false);
+        last_attempt_failed_ = true;
+    }
+
+    // A sample where f cannot be evaluated beside one where it can: a root may lie between the one
+    // that can and the limit of f's domain.
+    void solve_beside_undefined(int valid, int undefined)
+    {
+        if (const std::optional<double> start = start_beside_undefined(xs_(valid), fs_(valid), xs_(undefined), point_value()))
+            solve_and_accept(*start, Start::between_samples);
+    }
+
+    // A root beside a root within one sample interval (a double root 0.01 from a simple one)
+    // shows in the samples only as the one the solver reached. With the roots found divided out,
+    // f / ((x - r1) (x - r2) ...) changes sign or has its lowest |f| where the hidden one lies: the
+    // samples around each root found are searched again so, until no new root turns up.
+    void search_beside_roots()
+    {
+        for (std::size_t searched = 0, round = 0; searched < accepted_.size() && round < kBesideRootRounds; ++round) {
+            const std::vector<double> known = accepted_;
+            std::vector<int> times;
+            for (const double r : known) times.push_back(times_to_divide(r, scan_interval_ / 64, point_value()));
+            // f with the roots found within two samples of t divided out.
+            const PointValue deflated = [&](double t) -> std::optional<double> {
+                std::optional<double> value = f_at(t);
+                for (std::size_t k = 0; k < known.size() && value; ++k) {
+                    if (std::fabs(t - known[k]) > 2.0 * scan_interval_) continue;
+                    value = t == known[k] ? std::nullopt : std::optional(*value / std::pow(t - known[k], times[k]));
+                }
+                return value && std::isfinite(*value) ? value : std::nullopt;
+            };
+            for (; searched < known.size(); ++searched) {
+                const int at = std::clamp(
+                    static_cast<int>(std::floor((known[searched] - result_.lower) / span_ * kScanPoints)), 0,
+                    kScanPoints - 1);
+                std::vector<double> x;
+                std::vector<std::optional<double>> g;
+                for (int i = std::max(at - 2, 0); i <= std::min(at + 3, kScanPoints); ++i) {
+                    x.push_back(xs_(i));
+                    g.push_back(usable(i) ? deflated(xs_(i)) : std::nullopt);
+                }
+                for (const double start : starts_among_samples(x, g, deflated))
+                    solve_and_accept(start, Start::between_samples);
+            }
+        }
+    }
+
     // Solves from `start` and keeps the result when it is a new root. A failure the solver
     // raises drops that candidate, except the fallback's, which ends the search. An evaluation
     // failure is told in its box for the fallback, and handed back for a sign change between
     // samples (which tells it when its second start finds nothing either); a start found between
     // the samples (near where f may be undefined) is only a try, and drops quietly, as does a
     // result it leads out of the search range. The evaluation failure's message, or "".
-    enum class Start { sign_change, between_samples, fallback };
-    const auto solve_and_accept = [&](double start, Start kind) -> std::string {
+    std::string solve_and_accept(double start, Start kind)
+    {
         const bool fallback = kind == Start::fallback;
         nle_values(1) = check_finite(start);
         eval_error_reported = false;
         MethodRun run;
         try {
-            run = run_method(input.method, settings, 1);
+            run = run_method(input_.method, settings_, 1);
         } catch (const RuntimeError& error) {
-            if (fallback || !is_solver_failure(error)) throw;
-            last_attempt_failed = false;
+            if (!is_solver_failure(error)) throw;
+            if (fallback) {
+                // Where f kept one sign over the range, that is what the report tells, and the
+                // method's stop from the guess one more thing it saw; else the stop ends the search.
+                const std::optional<QString> message = told_failure_message(error);
+                if (!message || !one_sign_seen()) throw;
+                result_.fallback_stopped = *message;
+            }
+            last_attempt_failed_ = false;
             nr_error_message.clear();  // no later box is to show this candidate's message
             return {};
         }
-        last_attempt_failed = eval_error_reported;
+        last_attempt_failed_ = eval_error_reported;
         if (eval_error_reported) {
-            if (fallback) show_evaluation_failure(QString::fromStdString(eval_error_message), false);
+            if (fallback && one_sign_seen()) {
+                result_.fallback_unevaluated = QString::fromStdString(eval_error_message);
+                last_attempt_failed_ = false;
+            } else if (fallback) {
+                show_evaluation_failure(QString::fromStdString(eval_error_message), false);
+            }
             return kind == Start::sign_change ? eval_error_message : std::string();
         }
         // A root confirmed by the check's own Newton steps is shown where they led.
@@ -818,118 +959,160 @@ NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser)
         const double residual = nle_fvec(1);
         const double sum = residual_sum(nle_fvec, 1);
         if (fallback)
-            result.fallback_end = end == NleEnd::root && !(sum <= kRootResidualLimit) ? NleEnd::residuals_too_large : end;
+            result_.fallback_end =
+                end == NleEnd::root && !(sum <= kRootResidualLimit) ? NleEnd::residuals_too_large : end;
         // A start between the samples looks for a root that lies there; one it leads out of the
         // range (by more than the step tolerance, within which a root at a bound is placed) is
         // none of those asked for.
-        if (kind == Start::between_samples && !within_range(r)) return {};
-        if (judge_root(r, end, sum, accepted, same_root) != RootVerdict::Accepted) return {};
-        accepted.push_back(r);
-        NleSearchResult::Root root{r, residual, {}};
-        x(1) = r;
-        explicit_values.eval_explicit_at(x, root.explicit_values);
-        result.roots.push_back(std::move(root));
-        return {};
-    };
-    // A sign change between samples a and b holds a root (or a pole). The solver starts in the
-    // middle of the interval; where that run lists no root between a and b (it ended at a root
-    // listed before, left f's domain, or went astray on a steep or curved stretch), it starts
-    // again from within the bracket narrowed by halving, where a method holds to the root
-    // bracketed. The first run's evaluation failure is told only when the second finds nothing.
-    const auto solve_sign_change = [&](int a, int b) {
-        const double low = std::min(xs(a), xs(b));
-        const double high = std::max(xs(a), xs(b));
-        const auto listed_between = [&] {
-            return std::any_of(accepted.begin(), accepted.end(), [&](double r) {
-                return r >= low - settings.tolx * std::max(std::fabs(low), 1.0) &&
-                       r <= high + settings.tolx * std::max(std::fabs(high), 1.0);
-            });
+        if (kind == Start::between_samples && !within_interval(r, result_.lower, result_.upper, settings_.tolx))
+            return {};
+        const auto same_root = [&](double p, double q) {
+            const SideEvaluation side;
+            return one_root(p, q, scan_interval_, point_value());
         };
-        const std::string failure = solve_and_accept(lower + (a + 0.5) * span / kScanPoints, Start::sign_change);
-        if (listed_between()) return;
-        solve_and_accept(start_inside(xs(a), fs(a), xs(b), f_at), Start::between_samples);
-        if (failure.empty() || listed_between()) return;
-        show_evaluation_failure(QString::fromStdString(failure), false);
-        last_attempt_failed = true;
+        if (judge_root(r, end, sum, accepted_, same_root) != RootVerdict::Accepted) return {};
+        accepted_.push_back(r);
+        NleSearchResult::Root root{r, residual, {}};
+        Vec x(1);
+        x(1) = r;
+        explicit_values_->eval_explicit_at(x, root.explicit_values);
+        result_.roots.push_back(std::move(root));
+        return {};
+    }
+
+    // The roots in the order of the scan, those found beside others among them.
+    void order_roots()
+    {
+        std::stable_sort(result_.roots.begin(), result_.roots.end(),
+                         [&](const NleSearchResult::Root& p, const NleSearchResult::Root& q) {
+                             return (p.value - q.value) * span_ < 0;
+                         });
+    }
+
+    // f at one point, for the starts found between the samples and for telling roots apart;
+    // nothing where it cannot be evaluated. What it reads inside the range is seen by the search.
+    std::optional<double> f_at(double at)
+    {
+        at_x_(1) = at;
+        eval_error_reported = false;
+        eval_nle(at_x_, at_f_);
+        if (eval_error_reported || !std::isfinite(at_f_(1))) return std::nullopt;
+        if (within_interval(at, result_.lower, result_.upper, 0)) seen_.take(at, at_f_(1));
+        return at_f_(1);
+    }
+    PointValue point_value()
+    {
+        return [this](double at) { return f_at(at); };
+    }
+
+    // When f read one sign at every point of the range that the search tried: what it saw.
+    std::optional<NleSearchResult::OneSign> one_sign_seen() const
+    {
+        if (!seen_.any || seen_.zero || (seen_.positive && seen_.negative)) return std::nullopt;
+        NleSearchResult::OneSign one;
+        one.positive = seen_.positive;
+        one.least = seen_.least;
+        one.least_at = seen_.least_at;
+        if (usable(0)) one.at_lower = fs_(0);
+        if (usable(kScanPoints)) one.at_upper = fs_(kScanPoints);
+        one.least_at_lower = usable(0) && seen_.least_at == xs_(0);
+        one.least_at_upper = usable(kScanPoints) && seen_.least_at == xs_(kScanPoints);
+        one.unevaluated = static_cast<int>(std::count(failed_.begin(), failed_.end(), true));
+        return one;
+    }
+
+    // The values of f the search read inside the range: their signs, and the least |f| and where.
+    struct Seen {
+        bool any = false;
+        bool positive = false;
+        bool negative = false;
+        bool zero = false;
+        double least = INFINITY;
+        double least_at = 0;
+        void take(double at, double f)
+        {
+            any = true;
+            positive = positive || f > 0;
+            negative = negative || f < 0;
+            zero = zero || f == 0;
+            if (std::fabs(f) < least) {
+                least = std::fabs(f);
+                least_at = at;
+            }
+        }
     };
 
-    {
-        const BusyCursor busy;
-        result.start = clock().now();
-        const auto usable = [&](int i) { return i >= 0 && i <= kScanPoints && !failed[static_cast<std::size_t>(i)]; };
-        // |f| lower than at the neighbour before (not just as low: of equal samples the first is
-        // taken) and not above the one after, among the samples that can be evaluated.
-        const auto lowest_here = [&](int i) {
-            const double a = std::fabs(fs(i));
-            return usable(i) && !(usable(i - 1) && std::fabs(fs(i - 1)) <= a) &&
-                   !(usable(i + 1) && std::fabs(fs(i + 1)) < a);
-        };
-        for (int i = 0; i <= kScanPoints; ++i) {
-            // Roots that touch zero, or lie closer together than the samples, open no sign
-            // change: they lie where |f| is lowest, between the neighbours of such a sample (the
-            // sample itself standing in for a neighbour beyond a bound or where f is undefined).
-            if (lowest_here(i)) {
-                const int a = usable(i - 1) ? i - 1 : i;
-                const int b = usable(i + 1) ? i + 1 : i;
-                if (!opposite_signs(fs(a), fs(i)) && !opposite_signs(fs(i), fs(b)))
-                    for (const double start : starts_at_lowest(xs(a), fs(a), xs(i), fs(i), xs(b), fs(b), f_at))
-                        solve_and_accept(start, Start::between_samples);
-            }
-            if (i == kScanPoints) continue;
-            if (usable(i) && usable(i + 1)) {
-                if (opposite_signs(fs(i), fs(i + 1))) solve_sign_change(i, i + 1);
-            } else if (usable(i) != usable(i + 1)) {
-                // A sample where f cannot be evaluated beside one where it can: a root may lie
-                // between the one that can and the limit of f's domain.
-                const int valid = usable(i) ? i : i + 1;
-                const int undefined = usable(i) ? i + 1 : i;
-                if (const std::optional<double> start = start_beside_undefined(xs(valid), fs(valid), xs(undefined), f_at))
-                    solve_and_accept(*start, Start::between_samples);
-            }
-        }
-        // A root beside a root within one sample interval (a double root 0.01 from a simple one)
-        // shows in the samples only as the one the solver reached. With the roots found divided
-        // out, f / ((x - r1) (x - r2) ...) changes sign or has its lowest |f| where the hidden
-        // one lies: the samples around each root found are searched again so, until no new root
-        // turns up.
-        for (std::size_t searched = 0, round = 0; searched < accepted.size() && round < kBesideRootRounds; ++round) {
-            const std::vector<double> known = accepted;
-            std::vector<int> times;
-            for (const double r : known) times.push_back(times_to_divide(r, scan_interval / 64, f_at));
-            // f with the roots found within two samples of t divided out.
-            const PointValue deflated = [&](double t) -> std::optional<double> {
-                std::optional<double> value = f_at(t);
-                for (std::size_t k = 0; k < known.size() && value; ++k) {
-                    if (std::fabs(t - known[k]) > 2.0 * scan_interval) continue;
-                    value = t == known[k] ? std::nullopt : std::optional(*value / std::pow(t - known[k], times[k]));
-                }
-                return value && std::isfinite(*value) ? value : std::nullopt;
-            };
-            for (; searched < known.size(); ++searched) {
-                const int at = std::clamp(static_cast<int>(std::floor((known[searched] - lower) / span * kScanPoints)),
-                                          0, kScanPoints - 1);
-                std::vector<double> x;
-                std::vector<std::optional<double>> g;
-                for (int i = std::max(at - 2, 0); i <= std::min(at + 3, kScanPoints); ++i) {
-                    x.push_back(xs(i));
-                    g.push_back(usable(i) ? deflated(xs(i)) : std::nullopt);
-                }
-                for (const double start : starts_among_samples(x, g, deflated))
-                    solve_and_accept(start, Start::between_samples);
-            }
-        }
-        if (accepted.empty()) solve_and_accept(result.guess, Start::fallback);
-        // The roots in the order of the scan, those found beside others among them.
-        std::stable_sort(result.roots.begin(), result.roots.end(),
-                         [&](const NleSearchResult::Root& p, const NleSearchResult::Root& q) {
-                             return (p.value - q.value) * span < 0;
-                         });
-        result.end = clock().now();
+    const NleSolveInput& input_;
+    clsParse& window_parser_;
+    NleSearchResult result_;
+    std::optional<ExplicitValues> explicit_values_;
+    MethodSettings settings_;
+    double span_ = 0;           // upper - lower
+    double scan_interval_ = 0;  // between two samples
+    Vec xs_;                    // the scan's samples 0..kScanPoints and f there (0 where it failed)
+    Vec fs_;
+    std::vector<bool> failed_;  // where f could not be evaluated
+    Vec at_x_ = Vec(1);         // f_at's point and value
+    Vec at_f_ = Vec(1);
+    std::vector<double> accepted_;  // the roots accepted so far, in order of acceptance
+    bool last_attempt_failed_ = false;
+    Seen seen_;
+};
+
+}  // namespace
+
+NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser)
+{
+    return RangeSearch(input, window_parser).run();
+}
+
+QStringList one_sign_sentences(const NleSearchResult& result, const QString& name)
+{
+    const NleSearchResult::OneSign& one = *result.one_sign;
+    const QString f = QStringLiteral("f(") + trim_blanks(name) + u')';
+    const auto number = [](double value) { return trim_blanks(format_number(value)); };
+    const double low = std::min(result.lower, result.upper);
+    const double high = std::max(result.lower, result.upper);
+    QString searched = f + (one.positive ? QStringLiteral(" is positive") : QStringLiteral(" is negative")) +
+                       QStringLiteral(" at every point searched from ") + number(low) + QStringLiteral(" to ") +
+                       number(high);
+    if (one.unevaluated > 0)
+        searched += QStringLiteral(" where it can be evaluated (it cannot at %1 of the %2 points scanned)")
+                        .arg(one.unevaluated)
+                        .arg(kScanPoints + 1);
+    QStringList sentences{searched + u'.'};
+
+    QString seen = QStringLiteral("The least |") + f + QStringLiteral("| seen is ") + number(one.least) +
+                   QStringLiteral(", at ") + trim_blanks(name) + QStringLiteral(" = ") + number(one.least_at);
+    QStringList at_bounds;
+    if (one.at_lower) at_bounds << number(*one.at_lower) + QStringLiteral(" at the lower bound ") + number(result.lower);
+    if (one.at_upper) at_bounds << number(*one.at_upper) + QStringLiteral(" at the upper bound ") + number(result.upper);
+    if (!at_bounds.isEmpty()) seen += QStringLiteral("; ") + f + QStringLiteral(" is ") + at_bounds.join(QStringLiteral(" and "));
+    sentences << seen + u'.';
+
+    const QString from_guess = QStringLiteral("From the initial guess ") + number(result.guess);
+    if (!result.fallback_stopped.isEmpty())
+        sentences << from_guess + QStringLiteral(" the method stopped: ") + result.fallback_stopped + u'.';
+    if (!result.fallback_unevaluated.isEmpty())
+        sentences << from_guess + QStringLiteral(" the method reached a point where ") + f +
+                         QStringLiteral(" cannot be evaluated (") + result.fallback_unevaluated.simplified() +
+                         QStringLiteral(").");
+
+    // |f| least at a bound points beyond it; least inside the range, a root may still lie on
+    // either side.
+    const bool beyond_lower = one.least_at_lower;
+    const bool beyond_upper = one.least_at_upper && !beyond_lower;
+    if (beyond_lower || beyond_upper) {
+        const double bound = beyond_lower ? result.lower : result.upper;
+        sentences << QStringLiteral("|") + f + QStringLiteral("| is least at the ") +
+                         (beyond_lower ? QStringLiteral("lower") : QStringLiteral("upper")) +
+                         QStringLiteral(" bound: a root may lie ") +
+                         (bound == low ? QStringLiteral("below ") : QStringLiteral("above ")) + number(bound) +
+                         QStringLiteral(". Widen the range past it and solve again.");
+    } else {
+        sentences << QStringLiteral("A root may lie outside the range: widen it and solve again.");
     }
-    // Roots found stand whatever the last attempt did; without one, a failed fallback (already
-    // told) leaves nothing to report.
-    result.completed = !(accepted.empty() && last_attempt_failed);
-    return result;
+    return sentences;
 }
 
 QString nle_search_report(const NleSolveInput& input, const NleSearchResult& result)
@@ -941,7 +1124,12 @@ QString nle_search_report(const NleSolveInput& input, const NleSearchResult& res
     };
     QString body = nle_solution_title(NleReportPath::Single);
     const std::size_t found = result.roots.size();
-    if (found == 0) {
+    if (found == 0 && result.one_sign) {
+        body += QStringLiteral(R"({\b No solution was found.} )") + kParEnd;
+        for (const QString& sentence : one_sign_sentences(result, problem.implicit_names.value(0)))
+            body += rtf_escape(sentence) + kParEnd;
+        body += kParEnd;
+    } else if (found == 0) {
         body += QStringLiteral(R"({\b No solution was found. Please give better first estimates and try again.} )") +
                 kParEnd + kParEnd;
     } else if (found == 1) {
@@ -999,7 +1187,10 @@ NleSolveOutcome single_equation_search(const NleSolveInput& input, clsParse& win
     if (!result.completed) return outcome;
     outcome.report = nle_search_report(input, result);
     if (input.graph) outcome.graph = nle_search_graph(result);
-    if (result.roots.empty()) {
+    if (result.roots.empty() && result.one_sign) {
+        outcome.notice = QStringLiteral("No solution was found.\r") +
+                         one_sign_sentences(result, QString::fromStdString(nle_var_names[1])).join(u'\r');
+    } else if (result.roots.empty()) {
         outcome.notice = QStringLiteral("No solution was found.\r");
         const QString reason = nle_end_reason(result.fallback_end, input.method, 0, kRootResidualLimit);
         if (!reason.isEmpty()) outcome.notice += reason + u'\r';

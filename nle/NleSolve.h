@@ -106,6 +106,23 @@ struct NleSearchResult {
     std::vector<Root> roots;  // in order of acceptance
     // Why the fallback's point, solved from the guess when the scan found no root, was refused.
     NleEnd fallback_end = NleEnd::root;
+    // When no root was found and f read one sign at every point of the range the search tried
+    // (where it could be evaluated): what it saw there.
+    struct OneSign {
+        bool positive = true;
+        double least = 0;  // the least |f| read, and where
+        double least_at = 0;
+        std::optional<double> at_lower;  // f at the bounds, where it can be evaluated
+        std::optional<double> at_upper;
+        bool least_at_lower = false;  // the least |f| read at a bound
+        bool least_at_upper = false;
+        int unevaluated = 0;  // the scan's points where f could not be evaluated
+    };
+    std::optional<OneSign> one_sign;
+    // With one sign: the method's own message when it stopped on the fallback from the guess, or
+    // the evaluator's where the fallback led to a point where f cannot be evaluated.
+    QString fallback_stopped;
+    QString fallback_unevaluated;
     Vec xs;                   // the scan: points 1..167 and f there
     Vec fs;
     QDateTime start;  // the bracket solving
@@ -113,6 +130,9 @@ struct NleSearchResult {
 };
 NleSearchResult nle_search(const NleSolveInput& input, clsParse& window_parser);
 QString nle_search_report(const NleSolveInput& input, const NleSearchResult& result);
+// What a search that found no root saw where f kept one sign (result.one_sign), and what to try,
+// as sentences; name is the implicit variable's.
+QStringList one_sign_sentences(const NleSearchResult& result, const QString& name);
 NleGraphHandOver nle_search_graph(const NleSearchResult& result);
 
 // What a system's solver left. Its report is written from this and from the problem tables as

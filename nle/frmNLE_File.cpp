@@ -60,7 +60,7 @@ void frmNLE::nles_open(bool use_given_name, const QString& file_name)
         nle_min_ini_guess = content.lower;
         nle_max_ini_guess = content.upper;
     }
-    problem_title = content.title + u' ';
+    problem_title = content.title;
     problem_path = path;
     // A file cut short opens with what it holds, as a problem still to be saved.
     set_problem_saved(content.ends_early.isEmpty());

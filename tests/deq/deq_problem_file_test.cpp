@@ -1,5 +1,7 @@
 #include "deq/DeqProblemFile.h"
 
+#include "app/EquationRows.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,6 +44,30 @@ TEST(DeqProblemFile, WriterTakesEachRowOnceByItsKindDifferentialFirst)
     EXPECT_EQ(kes::deq_problem_file_lines(p, kes::DeqFileLayout::Current),
               QStringList({"Tank |KESVER05_2", "d(x)/d(t) = a #", "d(y)/d(t) = x #", "a = 1 #first", "b = 2 #",
                            "t(0)=0", "x(0)=1", "y(0)=2", "t(f)=10"}));
+}
+
+// Rows and values are written as reading the file back shows them (rows in the editors' form,
+// values without the blanks around them), so a problem read and saved again is written as it was.
+TEST(DeqProblemFile, WrittenAsReadBack)
+{
+    kes::DeqProblemContent p = tank();
+    p.rows = {{"d(T)/d(t)=k*(Ts-T)", " 20\t", "hot"}, {"k=0.5", "n.a.", ""}};
+    p.initial_value = " 0";
+    p.final_value = "10 ";
+    const QStringList once = kes::deq_problem_file_lines(p, kes::DeqFileLayout::Current);
+    EXPECT_EQ(once, QStringList({"Tank |KESVER05_2", "d(T)/d(t) = k*(Ts-T) #hot", "k = 0.5 #", "t(0)=0", "T(0)=20",
+                                 "t(f)=10"}));
+    kes::DeqFileProblem read;
+    QString fault;
+    ASSERT_TRUE(kes::read_deq_problem(once, read, fault)) << fault.toStdString();
+    kes::DeqProblemContent again = p;
+    again.initial_value = *read.initial_value;
+    again.final_value = *read.final_value;
+    again.rows = {{kes::differential_equation_row(read.differential[0].name, "t", read.differential[0].expression),
+                   read.differential[0].initial_value, read.differential[0].comment},
+                  {kes::explicit_equation_row(read.explicit_equations[0].name, read.explicit_equations[0].expression),
+                   "n.a.", read.explicit_equations[0].comment}};
+    EXPECT_EQ(kes::deq_problem_file_lines(again, kes::DeqFileLayout::Current), once);
 }
 
 TEST(DeqProblemFile, LineBreaksInsideTextsNeverSplitALine)

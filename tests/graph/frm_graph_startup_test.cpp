@@ -249,7 +249,7 @@ TEST_F(GraphStartUp, SavedGraphReopensAlikeAndStaysSavedWhenShown)
     EXPECT_TRUE(r.sort_by_x);
     EXPECT_EQ(r.y_max, 99.5);
     EXPECT_EQ(r.x_min, s.x_min);
-    EXPECT_EQ(r.title_font.size, 10);  // 9.75 points come back whole
+    EXPECT_EQ(r.title_font.size, 9.75);  // as saved, fraction and all
     const QWidget* frame = reopened->parentWidget();
     EXPECT_TRUE(frame->isMaximized());
     EXPECT_NE(frame->size(), saved_frame);
@@ -444,6 +444,8 @@ TEST_F(GraphStartUp, AFileThatCannotBeReadSaysWhatIsWrongAndLeavesNoWindow)
         {"a value that is no number", 26, " wide ",
          "Line 26 (the upper bound of the x axis): a number within the range of numbers was expected, not \"wide\"."},
         {"a flag that is no flag", 41, "Maybe", "Line 41 (the x zoom flag): True or False was expected, not \"Maybe\"."},
+        {"a label format the axes cannot be labelled with", 28, "0.00 x",
+         "Line 28: \"0.00 x\" is no format for the axis labels; a format is written like 0.00 or 0.00E-0."},
         {"a window size beyond an int", 21, " 1e12 ",
          "Line 21 (the window's height): a whole number from -2147483648 to 2147483647 was expected, not \"1e12\"."},
         // Texts of megabytes, which would hold the window while they are drawn.
@@ -480,6 +482,27 @@ TEST_F(GraphStartUp, AFileThatCannotBeReadSaysWhatIsWrongAndLeavesNoWindow)
         EXPECT_FALSE(fresh->file_open(path));
         EXPECT_EQ(message_texts(), QStringList{QStringLiteral("Error while trying to open file.\r") + why});
     }
+}
+
+// A hand-edited file with a blank or a tab after a label format opens as without it, and draws.
+TEST_F(GraphStartUp, LabelFormatsWithBlanksOrTabsAroundThemOpenQuietly)
+{
+    kes::register_graph_window_kind();
+    const QString path = temp_path("formats.kgf");
+    ASSERT_TRUE(started_graph(1, 3)->save_graph_file(path));
+    QStringList lines = QString::fromUtf8(file_bytes(path)).split("\r\n");
+    lines[26] = "0.00 ";
+    lines[27] = "\t0.00E-0\t";
+    put_file(path, lines.join("\r\n").toUtf8());
+    dialogs.messages.clear();
+    kes::open_file(path);
+    settle();
+    EXPECT_EQ(message_texts(), QStringList());
+    ASSERT_EQ(graphs().size(), 2);
+    const kes::GraphState& opened = graphs().back()->state();
+    EXPECT_EQ(opened.graph_path, path);
+    EXPECT_EQ(opened.x_label_format, "0.00");
+    EXPECT_EQ(opened.y_label_format, "0.00E-0");
 }
 
 TEST_F(GraphStartUp, AFileWhoseGraphCannotStartLeavesNoWindow)

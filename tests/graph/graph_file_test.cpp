@@ -99,8 +99,8 @@ TEST(GraphFile, ReadsBackWhatItWrites)
     EXPECT_EQ(f.y_min, -1);
     EXPECT_EQ(f.y_max, 2.5);
     EXPECT_EQ(f.y_label_format, "0.00E-0");
-    EXPECT_EQ(f.axis_font, (kes::font_spec{"Arial", false, false, 7}));  // whole points
-    EXPECT_EQ(f.title_font, (kes::font_spec{"Arial", true, false, 10}));
+    EXPECT_EQ(f.axis_font, (kes::font_spec{"Arial", false, false, 6.75}));  // fractions of points kept
+    EXPECT_EQ(f.title_font, (kes::font_spec{"Arial", true, false, 9.75}));
     EXPECT_TRUE(f.y_grid_lines);
     EXPECT_FALSE(f.draw_points);
     EXPECT_EQ(f.data, s.curve_data);
@@ -157,8 +157,9 @@ TEST(GraphFile, OlderNumberFormsRead)
     EXPECT_EQ(f.y_min, -1.5e20);
 }
 
-// A hand-edited file may have blanks or tabs around any number or flag: each reads as without them.
-TEST(GraphFile, BlanksAndTabsAroundNumbersAndFlagsAreRead)
+// A hand-edited file may have blanks or tabs around any value: a number, a flag, a label format,
+// a font's name. Each reads as without them.
+TEST(GraphFile, BlanksAndTabsAroundValuesAreRead)
 {
     QStringList lines = file_lines(small_graph());
     lines[7] = "10   ";                    // axis ticks
@@ -168,7 +169,13 @@ TEST(GraphFile, BlanksAndTabsAroundNumbersAndFlagsAreRead)
     lines[40] = "\tTrue ";                 // x zoom
     lines[47] = "0 ,\t0.5\t, 1";           // the x values
     lines[51] = " True\t,False ";          // visibility flags
+    lines[26] = "0.00 ";                   // the x labels' format
+    lines[27] = "\t0.00E-0\t";             // the y labels' format
+    lines[34] = " Arial\t";                // the title font's name
     const kes::GraphFileContents f = kes::read_graph_file((lines.join("\r\n") + "\r\n").toUtf8());
+    EXPECT_EQ(f.x_label_format, "0.00");
+    EXPECT_EQ(f.y_label_format, "0.00E-0");
+    EXPECT_EQ(f.title_font.name, "Arial");
     EXPECT_EQ(f.axis_ticks, 10);
     EXPECT_EQ(f.border_width, 2);
     EXPECT_EQ(f.y_min, -1);
@@ -271,6 +278,7 @@ TEST(GraphFile, TextsLongerThanABoxTakesAreRefusedWithTheirLine)
         QString& (*written)(kes::GraphState&);
         const QString& (*read)(const Contents&);
         const char* told;  // when one character longer
+        bool format = false;  // a label format, which must be one: its text is all "0"
     } cases[] = {
         {[](kes::GraphState& s) -> QString& { return s.graph_caption; },
          [](const Contents& f) -> const QString& { return f.caption; },
@@ -280,7 +288,7 @@ TEST(GraphFile, TextsLongerThanABoxTakesAreRefusedWithTheirLine)
          "Line 7 (the subtitle): a text of at most 32767 characters was expected, not one of 32768."},
         {[](kes::GraphState& s) -> QString& { return s.y_label_format; },
          [](const Contents& f) -> const QString& { return f.y_label_format; },
-         "Line 28 (the y labels' format): a text of at most 32767 characters was expected, not one of 32768."},
+         "Line 28 (the y labels' format): a text of at most 32767 characters was expected, not one of 32768.", true},
         {[](kes::GraphState& s) -> QString& { return s.title_font.name; },
          [](const Contents& f) -> const QString& { return f.title_font.name; },
          "Line 35 (the title font's name): a text of at most 32767 characters was expected, not one of 32768."},
@@ -297,9 +305,9 @@ TEST(GraphFile, TextsLongerThanABoxTakesAreRefusedWithTheirLine)
         s.n_functions = 2;
         s.func_curves[1] = "x";
         QString& text = c.written(s);
-        text = QString(32766, u'a') + u',';  // a comma: quoted in a list
+        text = c.format ? QString(32767, u'0') : QString(32766, u'a') + u',';  // a comma: quoted in a list
         EXPECT_EQ(c.read(kes::read_graph_file(kes::graph_file_bytes(s, 6000, 9000, kFirstLine))), text) << c.told;
-        text += u'a';
+        text += c.format ? u'0' : u'a';
         try {
             kes::read_graph_file(kes::graph_file_bytes(s, 6000, 9000, kFirstLine));
             ADD_FAILURE() << c.told << ": read";

@@ -134,7 +134,31 @@ TEST_F(LeqFile, SaveWritesOnlyAnUnsavedProblemAndIsOfferedOnlyThen)
     EXPECT_TRUE(QFileInfo::exists(temp_path("s.kes")));
 }
 
-TEST_F(LeqFile, LoadingReadsNumbersInTheirGeneralForm)
+// Cells are written as reading the file back shows them: a number as typed without the blanks
+// around it, an unfinished or empty one as the number it reads as. So a problem saved, reopened
+// and saved again is written the same.
+TEST_F(LeqFile, TypedCellsAreWrittenAsTheyReadBack)
+{
+    kes::frmLEQ* leq = leq_with({{" 1.50 ", "-", "3"}, {"", "2e3", "0.30000000000000004"}});
+    dialogs.input_answers.push_back("T");
+    leq->mnuEditItem_Click(5);
+    const QString once = temp_path("once.kes");
+    dialogs.save_answers.push_back(ScriptedDialogs::chosen(once, 1));
+    ASSERT_TRUE(leq->save_problem_as());
+    EXPECT_EQ(file_bytes(once), "T\r\n1\r\nvarsnames==x1,x2,\r\n1.50\t0\t\r\n0\t2e3\t\r\n3\t0.30000000000000004\t\r\r\n");
+
+    kes::frmLEQ* reopened = new_leq();
+    reopened->leq_open(true, once);
+    const QString twice = temp_path("twice.kes");
+    dialogs.save_answers.push_back(ScriptedDialogs::chosen(twice, 1));
+    ASSERT_TRUE(reopened->save_problem_as());
+    EXPECT_EQ(file_bytes(twice), file_bytes(once));
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// Numbers keep the form they were written in (so a problem read and saved again is written as it
+// was); only what typing leaves unfinished, and empty fields, read as the number they stand for.
+TEST_F(LeqFile, LoadingKeepsNumbersAsWritten)
 {
     const struct {
         const char* what;
@@ -144,7 +168,9 @@ TEST_F(LeqFile, LoadingReadsNumbersInTheirGeneralForm)
         const char* cells;
     } cases[] = {
         {"typed forms", "Loads, with a comma\r\n1\r\nvarsnames==a,b,\r\n1.50\t2e3\t\r\n\t-0.25\t\r\n 7 \t1E-07\t\r\r\n",
-         "Loads, with a comma", "a|b|beta", "1.5|2000|7/0|-0.25|1E-07"},
+         "Loads, with a comma", "a|b|beta", "1.50|2e3|7/0|-0.25|1E-07"},
+        {"unfinished numbers", "T\r\n1\r\n-\t1e\t\r\n.\t 1E+ \t\r\n0.30000000000000004\t\t\r\r\n", "T",
+         "x1|x2|beta", "0|1|0.30000000000000004/0|1|0"},
         {"line 2 = 4 is five equations",
          "Five\r\n4\r\n1\t2\t3\t4\t5\t\r\n2\t\t\t\t\t\r\n3\t\t\t\t\t\r\n4\t\t\t\t\t\r\n5\t\t\t\t\t\r\n"
          "6\t7\t8\t9\t10\t\r\r\n",

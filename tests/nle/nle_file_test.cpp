@@ -41,19 +41,19 @@ TEST_F(NleFileTest, OpeningReplacesTheProblemAndSavingWritesItBack)
     EXPECT_EQ(dialogs.opens[0].filter, "Kestrane (*.kes)|*.kes|Text (*.txt)|*.txt|All file (*.*)|*.*");
     EXPECT_EQ(dialogs.opens[0].default_ext, "kes");
 
-    EXPECT_EQ(equations(), (QList<Row>{{"f(x) = x^2-a ", "1", "first # root"},
-                                       {"f(y) = y-x ", "2 ap", ""},
-                                       {"a = 2 ", "n.a.", "gain"}}));
+    EXPECT_EQ(equations(), (QList<Row>{{"f(x) = x^2-a", "1", "first # root"},
+                                       {"f(y) = y-x", "2 ap", ""},
+                                       {"a = 2", "n.a.", "gain"}}));
     EXPECT_EQ(window->cmbMethod->currentIndex(), 3);
     EXPECT_EQ(row(2).guess, "2 ap") << "the file's method keeps the suffixes";
-    EXPECT_EQ(window->problem_title, "Two tanks ");
+    EXPECT_EQ(window->problem_title, "Two tanks");
     EXPECT_EQ(window->problem_path, path);
     EXPECT_TRUE(window->problem_saved());
     EXPECT_EQ(main_window->status_panel(1), "tanks.kes ");
-    EXPECT_EQ(main_window->status_panel(2), "Two tanks ");
+    EXPECT_EQ(main_window->status_panel(2), "Two tanks");
     EXPECT_EQ(window->traffic_light(), "traffic_green");
 
-    // Save As proposes the path; each save and reload adds a blank to the title and the rows.
+    // Save As proposes the path, and writes the problem read as the file had it.
     const QString copy = temp_path("copy.kes");
     save_as(copy);
     EXPECT_EQ(dialogs.saves[0].filter,
@@ -61,12 +61,7 @@ TEST_F(NleFileTest, OpeningReplacesTheProblemAndSavingWritesItBack)
     EXPECT_EQ(dialogs.saves[0].default_ext, "kes");
     EXPECT_EQ(dialogs.saves[0].file_name, path);
     EXPECT_TRUE(dialogs.saves[0].overwrite_prompt);
-    EXPECT_EQ(file_bytes(copy), "Two tanks  |KESVER05_3\r\n"
-                                "f(x) = x^2-a  #first # root\r\n"
-                                "f(y) = y-x  #\r\n"
-                                "a = 2  #gain\r\n"
-                                "x(0)=1\r\n"
-                                "y(0)=2 ap\r\n");
+    EXPECT_EQ(file_bytes(copy), kSystem);
     EXPECT_EQ(window->problem_path, copy);
     EXPECT_EQ(main_window->status_panel(1), "copy.kes ");
 
@@ -96,21 +91,21 @@ TEST_F(NleFileTest, OlderLayoutIsWrittenAfterItsQuestion)
 
     dialogs.message_answers = {MsgResult::Yes};
     save_as(path, 2);
-    EXPECT_EQ(file_bytes(path), "No Title \r\nf(V) = V-b\r\nb = 0.05\r\nV(min)=0.04, V(max)=0.1\r\n");
+    EXPECT_EQ(file_bytes(path), "No Title \r\nf(V) = V-b\r\nb = 0.05\r\nV(min)=0.04, V(max)=0.1, V(0)=1\r\n");
     EXPECT_EQ(window->problem_title, "No Title ");
     EXPECT_TRUE(window->problem_saved());
 
-    // Read back: no marker keeps the method, the range gives the bounds and the midpoint.
+    // Read back: no marker keeps the method, the range gives the bounds, the guess is the one typed.
     window->cmbMethod->setCurrentIndex(2);
     window->set_problem_saved(true);  // as if the method had been saved with the problem
     window->nles_open(true, path);
     EXPECT_EQ(window->cmbMethod->currentIndex(), 2);
-    EXPECT_EQ(equations(), (QList<Row>{{"f(V) = V-b", " 0.07", ""}, {"b = 0.05", "n.a.", ""}}));
+    EXPECT_EQ(equations(), (QList<Row>{{"f(V) = V-b", "1", ""}, {"b = 0.05", "n.a.", ""}}));
     EXPECT_EQ(window->txtnle_min_ini_guess->text(), "0.04");
     EXPECT_EQ(window->txtnle_max_ini_guess->text(), "0.1");
     EXPECT_EQ(window->nle_min_ini_guess, 0.04);
     EXPECT_EQ(window->nle_max_ini_guess, 0.1);
-    EXPECT_EQ(window->problem_title, "No Title  ");
+    EXPECT_EQ(window->problem_title, "No Title ");
     EXPECT_TRUE(window->problem_saved());
 }
 
@@ -200,17 +195,24 @@ TEST_F(NleFileTest, OnlyAFileCutInsideItsLastNumberIsToldAsCut)
         QByteArray bytes;
         bool cut;
         QString lower, upper;  // the bound boxes; not looked at when empty
-        QString guess2;        // row 2's guess; not looked at when empty
+        int guess_row;         // the row whose guess is looked at, when not 0
+        QString guess;
     } cases[] = {
-        {"a whole range", range + "V(min)=0, V(max)=0.1\r\n", false, "0", "0.1", ""},
-        {"a whole range without the last line end", range + "V(min)=0, V(max)=0.1", false, "0", "0.1", ""},
-        {"blanks and tabs around the bounds", range + "V(min)= 0\t, V(max)=0.1   \r\n", false, "0", "0.1", ""},
-        {"cut after the point of the upper bound", range + "V(min)=0, V(max)=0.", true, "0", "0", ""},
-        {"cut before the upper bound", range + "V(min)=0, V(max)=", true, "0", "0", ""},
-        {"whole guesses without the last line end", pair + "y(0)=2", false, "", "", "2"},
-        {"blanks and tabs around a guess", pair + "y(0)=\t2 \r\n", false, "", "", "2"},
-        {"cut after the sign of a guess", pair + "y(0)=-", true, "", "", "-"},
-        {"cut in the exponent of a guess", pair + "y(0)=2E", true, "", "", "2E"},
+        {"a whole range", range + "V(min)=0, V(max)=0.1\r\n", false, "0", "0.1", 1, " 0.05"},
+        {"a whole range without the last line end", range + "V(min)=0, V(max)=0.1", false, "0", "0.1", 0, ""},
+        {"blanks and tabs around the bounds", range + "V(min)= 0\t, V(max)=0.1   \r\n", false, "0", "0.1", 0, ""},
+        {"a range with its guess", range + "V(min)=0, V(max)=0.1, V(0)=0.02", false, "0", "0.1", 1, "0.02"},
+        {"blanks and tabs around the guess of a range", range + "V(min)=0, V(max)=0.1, V(0)=\t0.02 \r\n", false,
+         "0", "0.1", 1, "0.02"},
+        {"cut after the point of the upper bound", range + "V(min)=0, V(max)=0.", true, "0", "0", 0, ""},
+        {"cut before the upper bound", range + "V(min)=0, V(max)=", true, "0", "0", 0, ""},
+        {"cut inside the name of the range's guess", range + "V(min)=0, V(max)=0.1, V(", true, "0", "0.1", 0, ""},
+        {"cut after the point of the range's guess", range + "V(min)=0, V(max)=0.1, V(0)=0.", true, "0", "0.1", 1,
+         "0."},
+        {"whole guesses without the last line end", pair + "y(0)=2", false, "", "", 2, "2"},
+        {"blanks and tabs around a guess", pair + "y(0)=\t2 \r\n", false, "", "", 2, "2"},
+        {"cut after the sign of a guess", pair + "y(0)=-", true, "", "", 2, "-"},
+        {"cut in the exponent of a guess", pair + "y(0)=2E", true, "", "", 2, "2E"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -228,8 +230,8 @@ TEST_F(NleFileTest, OnlyAFileCutInsideItsLastNumberIsToldAsCut)
             EXPECT_EQ(window->txtnle_min_ini_guess->text(), c.lower);
             EXPECT_EQ(window->txtnle_max_ini_guess->text(), c.upper);
         }
-        if (!c.guess2.isEmpty()) {
-            EXPECT_EQ(row(2).guess, c.guess2);
+        if (c.guess_row > 0) {
+            EXPECT_EQ(row(c.guess_row).guess, c.guess);
         }
         if (!c.cut) {
             EXPECT_EQ(window->traffic_light(), "traffic_green");
@@ -279,7 +281,7 @@ TEST_F(NleFileTest, DamagedFilesLoadWithoutFailing)
         window->copy_problem_text();
         EXPECT_TRUE(clipboard.contents.startsWith("Kestrane NLE Program")) << c.name;
     }
-    EXPECT_EQ(window->problem_title, QString::fromUtf8("Caf\xc3\xa9 "));
+    EXPECT_EQ(window->problem_title, QString::fromUtf8("Caf\xc3\xa9"));
     EXPECT_EQ(row(1).comment, QString::fromUtf8("\xc2\xb5m"));
 }
 

@@ -113,25 +113,70 @@ TEST(NleProblemFile, LineBreaksInTextsAreWrittenAsBlanks)
               "y(0)=2\r\n");
 }
 
-TEST(NleProblemFile, ASingleImplicitEquationWritesItsRangeAndReadsBackTheMidpoint)
+TEST(NleProblemFile, ASingleImplicitEquationWritesItsRangeAndItsGuess)
 {
     NleProblemFile problem;
     problem.title = QStringLiteral("SRK");
-    problem.rows = {{"f(V) = V-b", ".07", "volume"}, {"b = 0.05", "n.a.", ""}};
+    problem.rows = {{"f(V) = V-b", " .07 ", "volume"}, {"b = 0.05", "n.a.", ""}};
     problem.lower_text = QStringLiteral(" 0.04");
     problem.upper_text = QStringLiteral("0.1 junk");  // only the leading number counts
     const QByteArray bytes = kes::nle_file_bytes(problem, NleFileLayout::Current);
-    EXPECT_EQ(bytes, "SRK |KESVER05_1\r\nf(V) = V-b #volume\r\nb = 0.05 #\r\nV(min)=0.04, V(max)=0.1\r\n");
+    EXPECT_EQ(bytes, "SRK |KESVER05_1\r\nf(V) = V-b #volume\r\nb = 0.05 #\r\nV(min)=0.04, V(max)=0.1, V(0)=.07\r\n");
 
     const NleFileContent back = kes::read_nle_file(lines_of(bytes));
     EXPECT_EQ(back.title, "SRK");
     EXPECT_EQ(back.method, 1);
-    EXPECT_EQ(equations_of(back), (QStringList{"f(V) = V-b | 0.07|volume", "b = 0.05 |n.a.|"}));
+    EXPECT_EQ(equations_of(back), (QStringList{"f(V) = V-b|.07|volume", "b = 0.05|n.a.|"}));
     EXPECT_TRUE(back.has_range);
     EXPECT_EQ(back.lower, 0.04);
     EXPECT_EQ(back.upper, 0.1);
     EXPECT_EQ(back.lower_text, "0.04");
     EXPECT_EQ(back.upper_text, "0.1");
+
+    // A file of the older form, without the guess, starts from the middle of the range.
+    const NleFileContent older = read("SRK |KESVER05_1\r\nf(V) = V-b #volume\r\nV(min)=0.04, V(max)=0.1\r\n");
+    EXPECT_EQ(equations_of(older), (QStringList{"f(V) = V-b| 0.07|volume"}));
+}
+
+// What was read, saved, is the file it was read from; a file a save did not write (by hand, by an
+// older version) is written in the save's form once, and then stays as it is.
+TEST(NleProblemFile, SavingWhatWasReadWritesTheSameBytes)
+{
+    const struct {
+        const char* what;
+        const char* file;
+        bool as_saved;  // the file is in the form a save writes
+    } cases[] = {
+        {"a system with comments and suffixes",
+         "Two tanks |KESVER05_3\r\nf(x) = x^2-a #first # root\r\nf(y) = y-x #\r\na = 2 #gain\r\nx(0)=1\r\ny(0)=2 ap\r\n",
+         true},
+        {"a title and rows ending in blanks",
+         "Tank  |KESVER05_1\r\nf(x) = x-a  #\r\nf(a) = a-1 #\r\nb = 1  # c \r\nx(0)=3\r\na(0)=1\r\n", true},
+        {"one equation, its range and guess", "V |KESVER05_2\r\nf(V) = V^2-2 #\r\nV(min)=0, V(max)=2, V(0)=0.02\r\n", true},
+        {"one equation, an empty guess", "V |KESVER05_2\r\nf(V) = V^2-2 #\r\nV(min)=0, V(max)=2, V(0)=\r\n", true},
+        {"the older form of one equation", "V |KESVER05_2\r\nf(V) = V^2-2 #\r\nV(min)=0, V(max)=2\r\n", false},
+        {"blanks and tabs around values", "T |KESVER05_0\r\nf(x) = x-y #\r\nf(y) = y-1 #\r\nx(0)= 1\r\ny(0)=\t2 ap \r\n",
+         false},
+        {"the 4.x layout", "T\r\nf(x) = x-1\r\nb = 2\r\nx(0)=4\r\n", false},
+    };
+    const auto saved = [](const QByteArray& bytes) {
+        const NleFileContent content = kes::read_nle_file(lines_of(bytes));
+        NleProblemFile problem;
+        problem.title = content.title;
+        problem.method = content.method.value_or(1);
+        problem.rows = content.rows;
+        problem.lower_text = content.lower_text;
+        problem.upper_text = content.upper_text;
+        return kes::nle_file_bytes(problem, NleFileLayout::Current);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray once = saved(c.file);
+        EXPECT_EQ(saved(once), once);
+        if (c.as_saved) {
+            EXPECT_EQ(once, c.file);
+        }
+    }
 }
 
 TEST(NleProblemFile, ReadingTakesEveryLineForWhatItIs)
@@ -144,7 +189,7 @@ TEST(NleProblemFile, ReadingTakesEveryLineForWhatItIs)
     } cases[] = {
         {"suffixes and comments with #",
          "T |KESVER05_3\r\nf(x) = x-1 #c # d\r\nf(y) = y #\r\nx(0)=1 p\r\ny(0)=2 ap\r\n",
-         {"f(x) = x-1 |1 p|c # d", "f(y) = y |2 ap|"},
+         {"f(x) = x-1|1 p|c # d", "f(y) = y|2 ap|"},
          3},
         {"marker followed by 7 keeps the method", "T |KESVER05_7\r\na = 1\r\n", {"a = 1|n.a.|"}, std::nullopt},
         {"no marker: older layout", "T\r\nf(x) = x-1\r\nb = 2\r\nx(0)=4\r\n", {"f(x) = x-1|4|", "b = 2|n.a.|"},
@@ -164,7 +209,7 @@ TEST(NleProblemFile, ReadingTakesEveryLineForWhatItIs)
         // A guess line goes to the row it names, whatever characters the name holds.
         {"a name that is no valid variable name keeps its guess line",
          "T |KESVER05_0\r\nf(\xce\x94x) = \xce\x94x - 2 #\r\nf(y) = y - 1 #\r\n\xce\x94x(0)=1\r\ny(0)=3\r\n",
-         {QString::fromUtf8("f(\xce\x94x) = \xce\x94x - 2 |1|"), "f(y) = y - 1 |3|"}, 0},
+         {QString::fromUtf8("f(\xce\x94x) = \xce\x94x - 2|1|"), "f(y) = y - 1|3|"}, 0},
         {"guess lines in another order", "T\r\nf(x) = x\r\nf(y) = y\r\nf(z) = z\r\nz(0)=3\r\nx(0)=1\r\n(0)=2\r\n",
          {"f(x) = x|1|", "f(y) = y|2|", "f(z) = z|3|"}, std::nullopt},
     };
@@ -184,7 +229,8 @@ TEST(NleProblemFile, TheRangeKeepsAllTheDigitsOfItsBounds)
     problem.lower_text = QStringLiteral("0.30000000000000004");
     problem.upper_text = QStringLiteral("0.3333333333333333");
     const QByteArray bytes = kes::nle_file_bytes(problem, NleFileLayout::Current);
-    EXPECT_TRUE(bytes.endsWith("x(min)=0.30000000000000004, x(max)=0.3333333333333333\r\n")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.endsWith("x(min)=0.30000000000000004, x(max)=0.3333333333333333, x(0)=0.3\r\n"))
+        << bytes.toStdString();
     const NleFileContent back = kes::read_nle_file(lines_of(bytes));
     EXPECT_EQ(back.lower, 0.30000000000000004);
     EXPECT_EQ(back.upper, 0.3333333333333333);

@@ -43,6 +43,8 @@ const QString kSafenewtSettings = QStringLiteral(R"({\f6  }{\cf1\fs20 Settings }
                                                  R"(\par )");
 const QString kNoSolution =
     QStringLiteral(R"({\b No solution was found. Please give better first estimates and try again.} \par \par )");
+// The report of a range search over which f kept one sign, as far as its first line.
+const QString kOneSign = QStringLiteral(R"({\b No solution was found.} \par )");
 
 // The report head of a problem with this title on the test clock's day.
 QString head(const QString& title)
@@ -451,14 +453,14 @@ TEST_F(NleSolve, RangeSearchFindsRootsThatTouchZeroLieCloserThanItsSamplesOrBesi
 
 TEST_F(NleSolve, AProblemThatSolvedSolvesAgainAfterSaveAndReopen)
 {
-    // The file keeps the search range, not the guess: reopened, the guess is the range's midpoint.
+    // The file keeps the search range and the guess typed: reopened, the problem is the one saved.
     const struct Case {
         const char* what;
         std::vector<Row> rows;
         QString lower, upper;
         std::vector<double> roots;
     } cases[] = {
-        // f cannot be evaluated at the lower bound, and the midpoint is far from the root.
+        // f cannot be evaluated at the lower bound, and the range's midpoint is far from the root.
         {"Colebrook from 0",
          {{"f(fr) = 1/sqrt(fr)+2*log(0.0001/3.7+2.51/(1e5*sqrt(fr)))", "0.02"}},
          "0",
@@ -493,7 +495,7 @@ TEST_F(NleSolve, AProblemThatSolvedSolvesAgainAfterSaveAndReopen)
             dialogs.open_answers = {kes::ScriptedDialogs::chosen(path)};
             window->mnuFileItem_Click(0);
             ASSERT_EQ(window->problem_path, path);
-            EXPECT_NE(row(1).guess.trimmed(), c.rows[0].guess);
+            EXPECT_EQ(row(1).guess, c.rows[0].guess);
             window->cmdRun_Click();
             const std::vector<double> after = root_values(last_report(), name);
 
@@ -540,7 +542,9 @@ TEST_F(NleSolve, NoRootStillReportsAndDrawsTheGraph)
     window->cmdRun_Click();
     ASSERT_EQ(reports().size(), 1);
     const QString report = last_report();
-    EXPECT_TRUE(report.contains(QStringLiteral(R"({\b\cf1\f5\fs21\ul NLE Solution }\par \par )") + kNoSolution +
+    EXPECT_TRUE(report.contains(QStringLiteral(R"({\b\cf1\f5\fs21\ul NLE Solution }\par \par )") + kOneSign +
+                                QStringLiteral(R"(f(x) is positive at every point searched from -2 to 2.\par )")));
+    EXPECT_TRUE(report.contains(QStringLiteral(R"(widen it and solve again.\par \par )") +
                                 QStringLiteral(R"({\b\cf1\f5\fs21\ul NLE Report (safenewt)})")));
 
     ASSERT_EQ(graphs().size(), 1);
@@ -564,12 +568,109 @@ TEST_F(NleSolve, NoRootStillReportsAndDrawsTheGraph)
     }
 }
 
+// A search over which f keeps one sign says so in its report and its box, with what it saw (the
+// least |f| and where, f at the bounds) and what to try; a root that only touches zero is still
+// found, and a sign change that holds no root (a pole) is no case of one sign.
+TEST_F(NleSolve, ARangeOverWhichFKeepsOneSignIsToldWithWhatTheSearchSaw)
+{
+    const QString widen = QStringLiteral("A root may lie outside the range: widen it and solve again.");
+    const struct {
+        const char* what;
+        QString equation, lower, upper;
+        QStringList box;  // its lines after "No solution was found." ("..." ends a line's beginning); empty: none
+    } cases[] = {
+        {"least at the lower bound", "f(x) = x^2 + 1", "0", "5",
+         {"f(x) is positive at every point searched from 0 to 5.",
+          "The least |f(x)| seen is 1, at x = 0; f(x) is 1 at the lower bound 0 and 26 at the upper bound 5.",
+          "|f(x)| is least at the lower bound: a root may lie below 0. Widen the range past it and solve again."}},
+        {"least at the upper bound, negative", "f(x) = -1 - exp(-x)", "0", "5",
+         {"f(x) is negative at every point searched from 0 to 5.",
+          "The least |f(x)| seen is 1.0067379, at x = 5; f(x) is -2 at the lower bound 0 and -1.0067379 at the upper "
+          "bound 5.",
+          "From the initial guess 1 the method stopped: ...",
+          "|f(x)| is least at the upper bound: a root may lie above 5. Widen the range past it and solve again."}},
+        {"bounds given in reverse", "f(x) = x^2 + 1", "5", "0",
+         {"f(x) is positive at every point searched from 0 to 5.",
+          "The least |f(x)| seen is 1, at x = 0; f(x) is 26 at the lower bound 5 and 1 at the upper bound 0.",
+          "|f(x)| is least at the upper bound: a root may lie below 0. Widen the range past it and solve again."}},
+        {"least inside the range", "f(x) = (x - 2)^2 + 0.5", "0", "5",
+         {"f(x) is positive at every point searched from 0 to 5.",
+          "The least |f(x)| seen is 0.5, at x = 2; f(x) is 4.5 at the lower bound 0 and 9.5 at the upper bound 5.",
+          widen}},
+        {"undefined over half the range", "f(x) = sqrt(x) + 1", "-5", "5",
+         {"f(x) is positive at every point searched from -5 to 5 where it can be evaluated (it cannot at 84 of the "
+          "168 points scanned).",
+          "The least |f(x)| seen is 1, at x = ...",
+          "From the initial guess 1 the method reached a point where f(x) cannot be evaluated (...",
+          "A root may lie outside the range: widen it and solve again."}},
+        {"values near 1e9", "f(x) = x^2 + 1e9", "-1000", "1000",
+         {"f(x) is positive at every point searched from -1000 to 1000.",
+          "The least |f(x)| seen is 1.0E+09, at x = ...",
+          widen}},
+        {"a pole between samples of both signs", "f(x) = 1/(x - 1.5)", "0", "3", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.messages.clear();
+        const qsizetype before = reports().size();
+        solve({{c.equation, "1"}}, safenewt, c.lower, c.upper);
+        const QStringList boxes = message_texts();
+        if (c.box.isEmpty()) {
+            EXPECT_FALSE(boxes.join(u' ').contains("every point searched"));
+            if (reports().size() > before) EXPECT_FALSE(last_report().contains(kOneSign));
+            continue;
+        }
+        ASSERT_EQ(reports().size(), before + 1) << boxes.join(u'|').toStdString();
+        const QString report = last_report();
+        EXPECT_TRUE(root_values(report, "x").empty());
+        ASSERT_EQ(boxes.size(), 1);
+        const QStringList lines = boxes[0].split(u'\r');
+        ASSERT_EQ(lines.size(), c.box.size() + 1) << boxes[0].toStdString();
+        EXPECT_EQ(lines[0], "No solution was found.");
+        // The report says the same, line by line, in place of the root tables.
+        const qsizetype at = report.indexOf(kOneSign);
+        ASSERT_GE(at, 0);
+        const QStringList reported = report.mid(at + kOneSign.size()).split(QStringLiteral(R"(\par )")).mid(0, lines.size());
+        for (qsizetype k = 0; k < c.box.size(); ++k) {
+            const QString& expected = c.box[k];
+            for (const QString& shown : {lines[k + 1], reported[k]}) {
+                if (expected.endsWith(QLatin1String("...")))
+                    EXPECT_TRUE(shown.startsWith(expected.chopped(3))) << shown.toStdString();
+                else
+                    EXPECT_EQ(shown, expected);
+            }
+        }
+        EXPECT_EQ(reported.value(c.box.size()), "") << "an empty line after them";
+    }
+
+    // The method's stop on its way from the guess is told beside what the search saw.
+    kes::set_item_in_settings("value", "newt_MAXITS", 2);
+    dialogs.messages.clear();
+    solve({{"f(x) = x^2 - 4", "1"}}, safenewt, "5", "10");
+    EXPECT_EQ(message_texts(),
+              QStringList{"No solution was found.\rf(x) is positive at every point searched from 5 to 10.\r"
+                          "The least |f(x)| seen is 21, at x = 5; f(x) is 21 at the lower bound 5 and 96 at the upper "
+                          "bound 10.\rFrom the initial guess 1 the method stopped: NEWT: MAXITS exceeded in newt.\r"
+                          "|f(x)| is least at the lower bound: a root may lie below 5. Widen the range past it and "
+                          "solve again."});
+    kes::init_settings(false);
+
+    // Roots that only touch zero keep one sign around them, and are found all the same.
+    dialogs.messages.clear();
+    solve({{"f(x) = (x - 2)^2*(x + 3)^2", "1"}}, safenewt, "-5", "5");
+    const std::vector<double> found = root_values(last_report(), "x");
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_NEAR(found[0], -3, 1e-6);
+    EXPECT_NEAR(found[1], 2, 1e-6);
+    EXPECT_EQ(message_texts(), QStringList());
+}
+
 TEST_F(NleSolve, ResultsThatAreNoRootsAreDropped)
 {
     // newt stops at x = 0 with check 1: a local minimum of the merit function whose residual,
     // 0.05, would pass the residual test alone.
     solve({{"f(x) = x^2 + 0.05", "0.5"}}, safenewt, "-1", "1");
-    EXPECT_TRUE(last_report().contains(kNoSolution));
+    EXPECT_TRUE(last_report().contains(kOneSign));
     EXPECT_TRUE(root_values(last_report(), "x").empty());
 }
 
@@ -614,8 +715,9 @@ TEST_F(NleSolve, FailuresOfTheFallbackAndOfTheRangeEndTheSearch)
         const char* what;
         QString equation, guess, lower, upper, text;
     } cases[] = {
-        // No sign change: the fallback from the guess needs more iterations than allowed.
-        {"fallback", "f(x) = x^2 - 4", "1", "5", "10",
+        // f cannot be evaluated over the range: the fallback from the guess needs more iterations
+        // than allowed.
+        {"fallback", "f(x) = sqrt(x) - 2", "1", "-10", "-5",
          "The safenewt method stopped: NEWT: MAXITS exceeded in newt\rTry a larger iteration limit (\"Max # of "
          "iterations\" under Nonlinear equations > Safe Newton in File > Setup), other initial guesses or another "
          "method."},
@@ -861,18 +963,21 @@ TEST_F(NleSolve, APointIsShownAsARootOnlyWhereNewtonStepsConfirmIt)
         // steps show it.
         QString says = "no root";
     };
+    const QString kPositive = QStringLiteral("f(x) is positive at every point searched");
     std::vector<Case> cases = {
         {"circle lifted above zero",
          {{"f(x1) = x1^2 + x2^2 + 0.00001", "1"}, {"f(x2) = x1 - x2", "0.5"}},
          systems, {}, {}, {}, 0},
         {"Powell singular lifted by 1e-6", powell(" + 1e-6"), systems, {}, {}, {}, 0},
-        {"x^2 + 1e-5", {{"f(x) = x^2 + 0.00001", "0.5"}}, single, "-1", "1", {}, 0},
-        {"(x - 1)^2 + 1e-5", {{"f(x) = (x - 1)^2 + 0.00001", "0.5"}}, single, "0", "2", {}, 0},
-        {"exp(-x)", {{"f(x) = exp(-x)", "1"}}, single, "0", "10", {}, 0},
+        // Searched, f keeps one sign over the range, and the box says so.
+        {"x^2 + 1e-5", {{"f(x) = x^2 + 0.00001", "0.5"}}, single, "-1", "1", {}, 0, 1e-7, {}, {}, kPositive},
+        {"(x - 1)^2 + 1e-5", {{"f(x) = (x - 1)^2 + 0.00001", "0.5"}}, single, "0", "2", {}, 0, 1e-7, {}, {},
+         kPositive},
+        {"exp(-x)", {{"f(x) = exp(-x)", "1"}}, single, "0", "10", {}, 0, 1e-7, {}, {}, kPositive},
         {"exp(-x), a system", with_y("exp(-x)", "1"), {fastnewt, safenewt, safebroydn}, {}, {}, {}, 0},
         {"a pole", {{"f(x) = 1/(x - 1)", "0.5"}}, {fastnewt}, "0", "3", {}, 0},
         // Steps that shrink ever more slowly as f flattens out: neither a limit nor evidence.
-        {"exp(-x^2)", {{"f(x) = exp(-x^2)", "1"}}, single, "0", "10", {}, 0, 1e-7, {}, {}, "could not be confirmed"},
+        {"exp(-x^2)", {{"f(x) = exp(-x^2)", "1"}}, single, "0", "10", {}, 0, 1e-7, {}, {}, kPositive},
         {"Powell singular", powell(""), systems, {}, {}, {0, 0, 0, 0}, 2e-3},
         {"terms of 1e10", {{"f(a) = 1e10*a - 1e10/3", "1"}, {"f(b) = b - a", "0"}}, systems, {}, {},
          {1.0 / 3, 1.0 / 3}, 1e-8, 1e-5},
@@ -917,7 +1022,7 @@ TEST_F(NleSolve, APointIsShownAsARootOnlyWhereNewtonStepsConfirmIt)
             if (reports().size() != before + 1) continue;
             const QString report = last_report();
             const bool search = !c.lower.isEmpty();
-            const QString not_found = search ? kNoSolution : kDidNotConverge;
+            const QString not_found = search ? (c.says == kPositive ? kOneSign : kNoSolution) : kDidNotConverge;
             const QString box = dialogs.messages.empty() ? QString() : dialogs.messages[0].text;
             if (report.contains(not_found) && !c.roots.empty() &&
                 std::find(c.may_fail.begin(), c.may_fail.end(), method) != c.may_fail.end()) {

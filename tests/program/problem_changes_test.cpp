@@ -307,11 +307,11 @@ TEST_F(ProblemChanges, AFileCutShortOpensWithAMessageAndStaysUnsaved)
         {"NLE", "Root |KESVER05_1\r\nf(x) = x - 1 #\r\n",
          "it gives no search range for its nonlinear equation. What it holds is shown, and the problem is marked "
          "unsaved.",
-         [](QWidget& w) { return as<kes::frmNLE>(w).grdRoots->TextMatrix(1, 1); }, "f(x) = x - 1 "},
+         [](QWidget& w) { return as<kes::frmNLE>(w).grdRoots->TextMatrix(1, 1); }, "f(x) = x - 1"},
         {"NLE", "Root |KESVER05_1\r\nf(x) = x - 1 #\r\nx(min)=0\r\n",
          "it gives the lower search bound but not the upper one. What it holds is shown, and the problem is marked "
          "unsaved.",
-         [](QWidget& w) { return as<kes::frmNLE>(w).grdRoots->TextMatrix(1, 1); }, "f(x) = x - 1 "},
+         [](QWidget& w) { return as<kes::frmNLE>(w).grdRoots->TextMatrix(1, 1); }, "f(x) = x - 1"},
         {"DEQ", "Pair |KESVER05_0\r\nd(y)/d(t) = -y #\r\nd(z)/d(t) = -z #\r\nt(0)=0\r\ny(0)=1\r\n",
          "it holds 2 of the 4 lines that give the integration interval and the initial values. What it holds is "
          "shown, and the problem is marked unsaved.",
