@@ -49,14 +49,10 @@ bool has_negative(int n, const Vec& x, const IVec& flags, bool absolutely_positi
 // Jacobian and its scales, leaves the scaled right-hand side -H / rs in fvec and the step in d.
 void newton_step(int n, Vec& x, Vec& fvec, double a, double alpha, CnleWork& w)
 {
-    for (int j = 1; j <= n; ++j) {
-        const double h = std::fmax(1e-10, std::fabs(kSqrtEpsm * x(j)));
-        x(j) += h;
-        cnle_fcn(x, w.fh);
-        for (int i = 1; i <= n; ++i)
-            w.jac(i, j) = checked_div(w.fh(i) - fvec(i), h);
-        x(j) -= h;
-    }
+    // The step follows x(j) down to 0: an absolute floor of 1e-10 spanned an unknown of 1e-12
+    // several times over (a pH of 12).
+    for (int j = 1; j <= n; ++j)
+        difference_column(n, j, x, fvec, w.fh, w.jac, cnle_fcn);
 
     double rmax = 1.0;
     for (int i = 1; i <= n; ++i) {

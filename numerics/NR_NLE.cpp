@@ -280,22 +280,57 @@ void vecfunc_fmin(int n, const Vec& x, Vec& fvec)
 
 // ---- Newton's methods ----
 
+namespace {
+
+// The forward-difference step of the Newton Jacobians: 1e-7 of |x(j)|, and 1e-7 at 0. Both
+// Newtons take it (fastnewt's old absolute 1e-5 spanned half of an unknown of 2e-5 and kept
+// ever fewer digits beyond 1e6). A step this small beside a variable near 0 may move f by less
+// than its rounding, so a column that no row registers is taken again with a step 64 times
+// longer, up to 1e-7: a parameter that is 1e-20 still moves an equation of size 1.
+constexpr double kNewtonStep = 1e-7;
+constexpr double kRetakeGrowth = 64.0;
+// A difference that keeps about eight digits or more (a change of f beyond 2^26 of its rounding)
+// registers the step.
+constexpr double kRegistered = 67108864.0 * std::numeric_limits<double>::epsilon();
+
+bool column_registers(const Vec& fnew, const Vec& f, int n)
+{
+    for (int i = 1; i <= n; ++i) {
+        const double change = std::fabs(fnew(i) - f(i));
+        if (change > kRegistered * std::fabs(f(i)) && change > 0.0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void difference_column(int n, int j, Vec& x, const Vec& f, Vec& fnew, Mat& df, void (*evaluate)(const Vec&, Vec&))
+{
+    const double temp = x(j);
+    const double largest = kNewtonStep * std::fmax(std::fabs(temp), 1.0);
+    double h = kNewtonStep * std::fabs(temp);
+    if (h == 0.0)
+        h = kNewtonStep;
+    for (;;) {
+        x(j) = check_finite(temp + h);
+        const double taken = x(j) - temp;  // the step actually taken, exactly representable
+        evaluate(x, fnew);
+        x(j) = temp;
+        if (h >= largest || column_registers(fnew, f, n)) {
+            for (int i = 1; i <= n; ++i)
+                df(i, j) = checked_div(fnew(i) - f(i), taken);
+            return;
+        }
+        h = std::fmin(h * kRetakeGrowth, largest);
+    }
+}
+
 void fdjac(int n, Vec& x, const Vec& fvec, Mat& df)
 {
-    constexpr double kEps = 1e-7;
     Vec fnew(n);
-    for (int j = 1; j <= n; ++j) {
-        const double temp = x(j);
-        double h = kEps * std::fabs(temp);
-        if (h == 0.0)
-            h = kEps;
-        x(j) = check_finite(temp + h);
-        h = x(j) - temp;  // the step actually taken, exactly representable
-        vecfunc(n, x, fnew);
-        x(j) = temp;
-        for (int i = 1; i <= n; ++i)
-            df(i, j) = checked_div(fnew(i) - fvec(i), h);
-    }
+    for (int j = 1; j <= n; ++j)
+        difference_column(n, j, x, fvec, fnew, df, [](const Vec& at, Vec& out) { vecfunc(0, at, out); });
 }
 
 double fmin(const Vec& x)
@@ -314,26 +349,14 @@ double fmin_ls(const Vec& x)
 
 void usrfun(const Vec& x, int /*n*/, Vec& fvec, Mat& fjac)
 {
-    // The step is 1e-5 whatever the magnitude of x(j), up to |x(j)| = 1e7. Beyond, x(j) + 1e-5
-    // keeps ever fewer of the step's digits (at 1e11 none: the column came out 0 and the Newton
-    // step went to overflow), so the step grows with |x(j)|, dividing by the step actually taken.
-    constexpr double kStep = 1e-5;
-    constexpr double kSmallestRelativeStep = 1e-12;
     const int count = nle_eq_count;
     eval_nle(x, fvec);
     Vec xh(count);
     Vec fh(count);
     for (int j = 1; j <= count; ++j)
         xh(j) = x(j);
-    for (int j = 1; j <= count; ++j) {
-        const bool grown = kSmallestRelativeStep * std::fabs(x(j)) > kStep;
-        xh(j) = check_finite(x(j) + (grown ? kSmallestRelativeStep * std::fabs(x(j)) : kStep));
-        const double step = grown ? xh(j) - x(j) : kStep;
-        eval_nle(xh, fh);
-        for (int i = 1; i <= count; ++i)
-            fjac(i, j) = check_finite((fh(i) - fvec(i)) / step);
-        xh(j) = x(j);
-    }
+    for (int j = 1; j <= count; ++j)
+        difference_column(count, j, xh, fvec, fh, fjac, eval_nle);
 }
 
 void newt(Vec& x, int n, int& check, double MAXITS, double TOLF, double TOLMIN, double TOLX)

@@ -82,8 +82,15 @@ void vecfunc_fmin(int n, const Vec& x, Vec& fvec);
 
 // ---- Newton's methods ----
 
-// Forward-difference Jacobian df(i, j) of f at x, fvec = f(x); the step is 1e-7 |x(j)|, or 1e-7
-// at x(j) = 0. x is restored on return.
+// Column j of the forward-difference Jacobian of the equations' f at x into df, fvec = f(x) and
+// fnew a work vector of n; evaluate(x, f) fills f. The step is 1e-7 |x(j)|, or 1e-7 at
+// x(j) = 0, grown up to 1e-7 while no row registers it; the difference is divided by the step
+// actually taken. x is restored on return. Every solver's difference Jacobian takes it.
+void difference_column(int n, int j, Vec& x, const Vec& fvec, Vec& fnew, Mat& df,
+                       void (*evaluate)(const Vec&, Vec&));
+
+// Forward-difference Jacobian df(i, j) of f at x, fvec = f(x), by difference_column. x is
+// restored on return.
 void fdjac(int n, Vec& x, const Vec& fvec, Mat& df);
 
 // The merit function 1/2 sum f(i)^2 over i = 1..nle_nn; leaves f(x) in nle_fvec. fmin_ls is the
@@ -91,8 +98,8 @@ void fdjac(int n, Vec& x, const Vec& fvec, Mat& df);
 double fmin(const Vec& x);
 double fmin_ls(const Vec& x);
 
-// f at x into fvec and its forward-difference Jacobian with the absolute step 1e-5, over
-// nle_eq_count equations.
+// f at x into fvec and its forward-difference Jacobian by difference_column, over nle_eq_count
+// equations.
 void usrfun(const Vec& x, int n, Vec& fvec, Mat& fjac);
 
 // Globally convergent Newton method ("safenewt") from x(1..n): finite-difference Jacobian and a

@@ -257,3 +257,21 @@ TEST(CnleLinsolve, SolvesAndReportsSingularMatrices)
         expect_vec_near(x, expected, 1e-9);
     }
 }
+
+TEST(Cnle, UnknownsOfPicoScaleTakeDifferenceStepsOfTheirOwnSize)
+{
+    // [H+] at pH 12 and a dissolved amount of 3e-11: a step of at least 1e-10 spans several
+    // times the unknown, and its slope of a logarithm is off by a factor of twenty.
+    struct Case {
+        const char* f;
+        double start;
+        double root;
+    } const cases[] = {{"ln(x) + 27.631021115928547", 1e-11, 1e-12}, {"(3e-11 / x)^2 - 1", 1e-10, 3e-11}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.f);
+        const CnleRun run = run_cnle({{"x", c.f}, {"y", "y - 1"}}, {c.start, 0}, {2, 0});
+        EXPECT_EQ(run.status, kes::kCnleConverged);
+        // The solver stops on its row-scaled residual, which a slope of 1e12 makes small early.
+        EXPECT_NEAR(kes::nle_values(1), c.root, 1e-3 * c.root);
+    }
+}

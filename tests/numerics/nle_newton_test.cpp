@@ -61,19 +61,43 @@ TEST(Fdjac, StepIsRelativeToXExceptAtZero)
     EXPECT_GT(fdjac_at(1000), 2000 + 0.5e-4);
 }
 
-TEST(Usrfun, StepIsAbsoluteUpToAMillionThenGrowsWithX)
+TEST(NewtonJacobians, BothNewtonsStepRelativeToXAndRetakeAStepThatDoesNotRegister)
 {
-    set_nle_problem({{"x", "x^2"}}, {0});
+    // fastnewt and safenewt take one step rule: 1e-7 of |x|, 1e-7 at 0. The forward difference of
+    // x^2 is 2x + h, which shows the step h. A step beside a variable near 0 that moves f by less
+    // than its rounding is grown until it registers, so x + 1 at x = 1e-20 has the slope 1, not 0.
+    struct Case {
+        const char* f;
+        double x;
+        double slope;
+        double tolerance;
+    } const cases[] = {
+        {"x^2", 0, 1e-7, 1e-20},
+        {"x^2", 2e-5, 4e-5, 1e-11},                  // the old absolute 1e-5 gave 5e-5
+        {"x^2", 1000, 2000 + 1e-4, 1e-5},
+        {"x^2 - 1e12", 1e6, 2e6, 0.2},               // the old step kept 5 digits here
+        {"x + 1", 1e-20, 1, 1e-7},
+        {"1e-30 * x + 1", 1e-20, 0, 0},              // no step up to 1e-7 registers: 0 as it is
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.f) + " at " + std::to_string(c.x));
+        set_nle_problem({{"x", c.f}}, {0});
+        prepare_nle_problem();
+        EXPECT_NEAR(fdjac_at(c.x), c.slope, c.tolerance);
+        EXPECT_NEAR(usrfun_at(c.x), c.slope, c.tolerance);
+    }
+}
+
+TEST(Mnewt, AnUnknownOfOrder1e5ConvergesQuadratically)
+{
+    // A fibre's diameter in metres: 1/d^2 = 2.5e9 at d = 2e-5. A step of 1e-5 is half of d, and
+    // its chord sent full Newton steps far off; a step sized to d converges in a few trials.
+    set_nle_problem({{"d", "1/d^2 - 2500000000"}}, {3e-5});
     prepare_nle_problem();
-    EXPECT_NEAR(usrfun_at(0), 1e-5, 1e-15);
-    // Around 1e6 the step is still 1e-5, not one relative to x.
-    set_nle_problem({{"x", "(x - 1000000)^2"}}, {0});
-    prepare_nle_problem();
-    EXPECT_NEAR(usrfun_at(1e6), 1e-5, 1e-8);
-    // At 1e12, where x + 1e-5 is x itself, the step is 1e-12 of x: the column is no 0.
-    set_nle_problem({{"x", "(x - 1e12)^2"}}, {0});
-    prepare_nle_problem();
-    EXPECT_DOUBLE_EQ(usrfun_at(1e12), 1);
+    const long long before = kes::nle_eval_count;
+    kes::mnewt(kes::nle_values, 1, 1e-15, 1e-7, 150);
+    EXPECT_NEAR(kes::nle_values(1), 2e-5, 1e-13);
+    EXPECT_LT(kes::nle_eval_count - before, 2 * 12);
 }
 
 TEST(Newt, LinearSystemTakesOneFullStep)
@@ -158,8 +182,9 @@ TEST(Mnewt, LinearSystemConvergesAtTheSecondTrial)
     const long long before = kes::nle_eval_count;
     EXPECT_TRUE(kes::mnewt(kes::nle_values, 2, 1e-7, 1e-7, 150));
     EXPECT_EQ(kes::nle_eval_count - before, 2 * 3);
-    EXPECT_NEAR(kes::nle_values(1), 2.0, 1e-9);
-    EXPECT_NEAR(kes::nle_values(2), 1.0, 1e-9);
+    // A forward difference over 1e-7 beside f = -3 keeps about eight digits of the slope.
+    EXPECT_NEAR(kes::nle_values(1), 2.0, 1e-8);
+    EXPECT_NEAR(kes::nle_values(2), 1.0, 1e-8);
 }
 
 TEST(Mnewt, ResidualsBelongToTheReturnedPointAndRunningOutOfTrialsIsTold)
