@@ -33,7 +33,7 @@ void frmDeqEE::cmdClear_Click()
 
 bool frmDeqEE::validate_explicit_eq()
 {
-    if (!expression_accepted(txtExplicit->text())) return false;
+    if (!value_accepted(syntax_fault(txtExplicit->text()))) return false;
     const QString name = trim_blanks(txtEVar->text());
     if (!name_accepted(name)) return false;
     TokenList tokens;

@@ -2,6 +2,7 @@
 
 #include "app/ChildActivation.h"
 #include "app/ChildShortcuts.h"
+#include "app/ProblemFiles.h"
 #include "app/ToldFailure.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
@@ -656,12 +657,10 @@ void frmGraph::Form_QueryUnload(bool& cancel)
     if (startup_failed_ || s_.graph_saved) return;
     if (!variant_to_bool(setting_value(QStringLiteral("Graph_query_unload_save"))))
         return;
-    const MsgResult answer =
-        msg_box(QStringLiteral("The graph was not saved. Do you want to save it before closing ?"), MsgIcon::Question,
-                QStringLiteral("Kestrane Guide"), MsgButtons::YesNoCancel);
-    if (answer == MsgResult::Cancel) cancel = true;
     // Yes closes only when the graph really was saved.
-    if (answer == MsgResult::Yes) cancel = !save_graph();
+    cancel = !may_drop_unsaved_work(*this, {QStringLiteral("Graph"), s_.saved_title, s_.graph_path}, false,
+                                    QStringLiteral("The graph was not saved. Do you want to save it before closing ?"),
+                                    [this] { return save_graph(); });
 }
 
 void frmGraph::closeEvent(QCloseEvent* event)
