@@ -109,7 +109,8 @@ QString equation_row_fault(const QString& row)
     case EquationRowKind::Differential:
         fault = differential_value_fault(name, independent_variable(row), expression);
         break;
-    default: fault = syntax_fault(expression); break;
+    case EquationRowKind::Explicit: fault = explicit_value_fault(name, expression); break;
+    case EquationRowKind::Empty: fault = syntax_fault(expression); break;
     }
     if (!fault.isEmpty()) return fault;
     return is_valid_variable_name(name.toStdString()) ? QString() : variable_format_message(name);
@@ -268,36 +269,65 @@ std::optional<WrittenDerivative> written_derivative(const QString& text)
 
 }  // namespace
 
+namespace {
+
+// What the value of the row "lhs = value" says when the whole equation was typed into it (sides
+// are the value's): "=" cannot stand there, or a comparison of the row's own left side is no
+// value; then the row to write.
+QString whole_equation_in_value(const QString& lhs, const QString& expression, const ComparisonSides& sides,
+                                const QString& row_to_write)
+{
+    const QString why =
+        sides.op == u'='
+            ? QStringLiteral("Syntax Error: '=' cannot stand in the value of ") + lhs +
+                  QStringLiteral(": the row already says that ") + lhs + QStringLiteral(" equals its value. ")
+            : QStringLiteral("The value of ") + lhs + QStringLiteral(", ") + expression + QStringLiteral(", compares ") +
+                  sides.left + QStringLiteral(" with ") + sides.right +
+                  QStringLiteral(": it is 1 where they are equal and 0 elsewhere. ");
+    return why + QStringLiteral("Write ") + row_to_write;
+}
+
+bool is_equation_or_equality(const std::optional<ComparisonSides>& sides)
+{
+    return sides && (sides->op == u'=' || sides->op == QLatin1String("=="));
+}
+
+}  // namespace
+
 QString differential_value_fault(const QString& name, const QString& independent, const QString& expression)
 {
     const std::optional<ComparisonSides> sides = comparison_sides(expression);
+    std::optional<WrittenDerivative> derivative =
+        is_equation_or_equality(sides) ? written_derivative(sides->left) : std::nullopt;
     const bool equation = sides && sides->op == u'=';
-    const std::optional<WrittenDerivative> derivative =
-        sides && (equation || sides->op == QLatin1String("==")) ? written_derivative(sides->left) : std::nullopt;
+    // A comparison is a valid rate (one that switches) unless it compares the row's own rate.
+    if (!equation && derivative && derivative->variable != name) derivative.reset();
     if (!equation && !derivative) return syntax_fault(expression);
     const QString variable = !name.isEmpty() ? name : derivative ? derivative->variable : QStringLiteral("y");
-    const QString row_start = differential_equation_row(variable, independent, QString());
-    const QString lhs = trim_blanks(row_start.chopped(2));  // "d(y)/d(t)"
-    const QString equals_its_value = QStringLiteral("Syntax Error: '=' cannot stand in the value of ") + lhs +
-                                     QStringLiteral(": the row already says that ") + lhs +
-                                     QStringLiteral(" equals its value. ");
+    const QString lhs = trim_blanks(differential_equation_row(variable, independent, QString()).chopped(2));
     if (!derivative)
-        return equals_its_value + QStringLiteral("Write the rate of change of ") + variable +
+        return QStringLiteral("Syntax Error: '=' cannot stand in the value of ") + lhs +
+               QStringLiteral(": the row already says that ") + lhs +
+               QStringLiteral(" equals its value. Write the rate of change of ") + variable +
                QStringLiteral(" alone after it (for dy/dt = 2*y: d(y)/d(t) = 2*y); inside the value, two values are "
                               "compared with ==.");
     // The whole equation typed into the value: its right side is the value.
-    QString text = equation ? equals_its_value
-                            : QStringLiteral("The value of ") + lhs + QStringLiteral(", ") + expression +
-                                  QStringLiteral(", compares ") + sides->left + QStringLiteral(" with ") +
-                                  sides->right +
-                                  QStringLiteral(": it is 1 where they are equal and 0 elsewhere, not a rate of "
-                                                 "change. ");
-    text += QStringLiteral("Write ") + differential_equation_row(derivative->variable, independent, sides->right);
+    QString text = whole_equation_in_value(
+        lhs, expression, *sides, differential_equation_row(derivative->variable, independent, sides->right));
     if (derivative->variable != name)
         text += QStringLiteral(", with ") + derivative->variable + QStringLiteral(" as the variable");
     if (!derivative->by.isEmpty() && derivative->by != independent)
         text += QStringLiteral(" (the independent variable is ") + independent + u')';
     return text;
+}
+
+QString explicit_value_fault(const QString& name, const QString& expression)
+{
+    const std::optional<ComparisonSides> sides = comparison_sides(expression);
+    // "w = 2" typed into the value of w: the "==" the checker would advise makes w read itself.
+    if (is_equation_or_equality(sides) && !name.isEmpty() && sides->left == name)
+        return whole_equation_in_value(name, expression, *sides, explicit_equation_row(name, sides->right));
+    return syntax_fault(expression);
 }
 
 QString target_value_fault(const QString& expression)

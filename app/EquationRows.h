@@ -85,6 +85,12 @@ QString implicit_value_panel(const QString& equation_number, const QString& name
 // value that reads well.
 QString differential_value_fault(const QString& name, const QString& independent, const QString& expression);
 
+// Why the value of the explicit equation name = expression cannot be solved as written: the whole
+// equation typed into the value (name = 2, or name == 2, in the value of name), answered with the
+// row to write; else a syntax error in syntax_fault's words, whose "==" advice fits a value that
+// compares two others (a = b == 3 is 1 or 0).
+QString explicit_value_fault(const QString& name, const QString& expression);
+
 // The same for a target to minimise, whose form to write is the quantity itself, or the square
 // of a difference where an equality was written. A syntax error is left to the caller's check.
 QString target_value_fault(const QString& expression);

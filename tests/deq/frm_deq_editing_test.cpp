@@ -197,6 +197,11 @@ TEST_F(FrmDeqEditing, EditorsRefuseWhatCannotBeSolved)
         {"t", "2", ""},      // the independent variable's name is not refused here
         {"late", "2", ""},   // defined only below an empty equation row
         {"y", "2", "The variable 'y' has already been defined."},
+        // The whole equation typed into the value: the row to write, not the checker's "==",
+        // which would make x read itself.
+        {"x", "x = 2*t", "Syntax Error: '=' cannot stand in the value of x: the row already says that x equals its "
+                         "value. Write x = 2*t"},
+        {"x", "k = 2*t", "Syntax Error: only '==' is valid for equation conditioning operator ('=' is invalid)"},
         {"x y", "2", "Variable format for 'x y" + format_tail},
     };
     for (const EeCase& c : ee_cases) {
@@ -239,7 +244,7 @@ TEST_F(FrmDeqEditing, AnEquationTypedIntoTheRateIsAnsweredWithTheRowToWrite)
         // What the old advice led to: the rate compared with its value.
         {"z", "dz/dt == 2*z",
          "The value of d(z)/d(t), dz/dt == 2*z, compares dz/dt with 2*z: it is 1 where they are equal and 0 "
-         "elsewhere, not a rate of change. Write d(z)/d(t) = 2*z"},
+         "elsewhere. Write d(z)/d(t) = 2*z"},
         // Another variable's equation, by another independent variable: both are named.
         {"z", "dw/dx = -w",
          equals + "Write d(w)/d(t) = -w, with w as the variable (the independent variable is t)"},

@@ -93,6 +93,13 @@ public:
         return w;
     }
 
+    // A new window from the toolbar button with this caption; nullptr when none came.
+    QWidget* new_window(const char* button)
+    {
+        press_toolbar_button(QLatin1String(button));
+        return main_window->active_child();
+    }
+
     void press_ctrl_s() { type_key(Qt::Key_S, Qt::ControlModifier, QStringLiteral("\x13")); }
 
     // Types the text into whatever has the focus, one key a character (plain ASCII: a key's code
@@ -271,8 +278,7 @@ TEST_F(ProblemChanges, TypingOnAnEquationGridSaysHowRowsAreEntered)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
-        press_toolbar_button(QLatin1String(c.button));
-        QWidget* w = main_window->active_child();
+        QWidget* w = new_window(c.button);
         ASSERT_NE(w, nullptr);
         kes::Grid& grid = c.grid(*w);
         click_cell(grid, 1, 1);
@@ -309,8 +315,7 @@ TEST_F(ProblemChanges, TheFirstKeyOnACellReplacesItInEveryGridThatTakesTyping)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
-        press_toolbar_button(QLatin1String(c.button));
-        QWidget* w = main_window->active_child();
+        QWidget* w = new_window(c.button);
         ASSERT_NE(w, nullptr);
         kes::Grid& grid = c.grid(*w);
         const bool numbers = QLatin1String(c.button) != QLatin1String("OPT");  // its rows are no numbers
@@ -514,8 +519,7 @@ TEST_F(ProblemChanges, F5OnARedLightSaysWhy)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        press_toolbar_button(QLatin1String(c.button));
-        QWidget* w = main_window->active_child();
+        QWidget* w = new_window(c.button);
         ASSERT_NE(w, nullptr);
         c.fill(*w);
         dialogs.messages.clear();
