@@ -131,6 +131,30 @@ TEST_F(FrmRgtEditing, TextACellCannotTakeGoesOnInTheBoxAndIsAskedAbout)
     kes::set_beeper({});
 }
 
+// An edit that went on in the box ends there, accepted or cancelled: the next key typed on the
+// same cell begins a new value, as on a cell just come to.
+TEST_F(FrmRgtEditing, AfterTheBoxTheNextKeyOnTheCellBeginsANewValue)
+{
+    frmRGT* w = new_window();
+    w->activateWindow();
+    for (const int picture : {1, 0}) {  // accept, cancel
+        SCOPED_TRACE(picture);
+        w->grdMain->setTextMatrix(1, 1, "12");
+        w->grdMain->setRow(2);
+        w->grdMain->setRow(1);
+        w->grdMain->setFocus();
+        type_into_grid(*w, "9,");  // the comma takes the typing to the box
+        ASSERT_EQ(w->txtGridCell->text(), "9,");
+        dialogs.message_answers.push_back(MsgResult::OK);  // accepting converts "9," to 9
+        click(w->imgXV[static_cast<std::size_t>(picture)]);
+        ASSERT_EQ(w->grdMain->TextMatrix(1, 1), picture == 1 ? "9" : "12");
+        type_into_grid(*w, "5");
+        EXPECT_EQ(w->grdMain->TextMatrix(1, 1), "5");
+        type_into_grid(*w, "6");
+        EXPECT_EQ(w->grdMain->TextMatrix(1, 1), "56");
+    }
+}
+
 TEST_F(FrmRgtEditing, EnterDropsADanglingExponentAndMovesDownExceptOnTheLastRow)
 {
     frmRGT* w = new_window();
