@@ -103,8 +103,15 @@ QString equation_row_fault(const QString& row)
 {
     const QString name = defined_variable(row);
     const QString expression = right_hand_side(row);
-    const QString fault =
-        row_kind(row) == EquationRowKind::Implicit ? implicit_value_fault(name, expression) : syntax_fault(expression);
+    QString fault;
+    switch (row_kind(row)) {
+    case EquationRowKind::Implicit: fault = implicit_value_fault(name, expression); break;
+    case EquationRowKind::Differential:
+        fault = differential_value_fault(name, independent_variable(row), expression);
+        break;
+    case EquationRowKind::Explicit: fault = explicit_value_fault(name, expression); break;
+    case EquationRowKind::Empty: fault = syntax_fault(expression); break;
+    }
     if (!fault.isEmpty()) return fault;
     return is_valid_variable_name(name.toStdString()) ? QString() : variable_format_message(name);
 }
@@ -234,6 +241,93 @@ QString implicit_value_panel(const QString& equation_number, const QString& name
                                                                     : QStringLiteral(" is a comparison; write ");
     return QStringLiteral("Equation ") + equation_number + what + row_start +
            (value.sides ? difference_of(*value.sides) : QStringLiteral("an expression that is 0 at the solution"));
+}
+
+namespace {
+
+// The variable whose rate of change text writes, and the variable it is taken by: y and t for
+// dy/dt, d(y)/d(t), d y / d t or dy/d(t); y and none for y'. None for any other text.
+struct WrittenDerivative {
+    QString variable;
+    QString by;
+};
+
+std::optional<WrittenDerivative> written_derivative(const QString& text)
+{
+    QString bare;
+    for (const QChar c : text)
+        if (c != u' ' && c != u'\t' && c != u'(' && c != u')') bare += c;
+    const auto name = [](const QString& part) { return is_valid_variable_name(part.toStdString()); };
+    if (bare.endsWith(u'\'') && name(bare.chopped(1))) return WrittenDerivative{bare.chopped(1), QString()};
+    const qsizetype slash = bare.indexOf(QLatin1String("/d"));
+    if (!bare.startsWith(u'd') || slash < 0) return std::nullopt;
+    const QString variable = bare.mid(1, slash - 1);
+    const QString by = bare.mid(slash + 2);
+    if (!name(variable) || !name(by)) return std::nullopt;
+    return WrittenDerivative{variable, by};
+}
+
+}  // namespace
+
+namespace {
+
+// What the value of the row "lhs = value" says when the whole equation was typed into it (sides
+// are the value's): "=" cannot stand there, or a comparison of the row's own left side is no
+// value; then the row to write.
+QString whole_equation_in_value(const QString& lhs, const QString& expression, const ComparisonSides& sides,
+                                const QString& row_to_write)
+{
+    const QString why =
+        sides.op == u'='
+            ? QStringLiteral("Syntax Error: '=' cannot stand in the value of ") + lhs +
+                  QStringLiteral(": the row already says that ") + lhs + QStringLiteral(" equals its value. ")
+            : QStringLiteral("The value of ") + lhs + QStringLiteral(", ") + expression + QStringLiteral(", compares ") +
+                  sides.left + QStringLiteral(" with ") + sides.right +
+                  QStringLiteral(": it is 1 where they are equal and 0 elsewhere. ");
+    return why + QStringLiteral("Write ") + row_to_write;
+}
+
+bool is_equation_or_equality(const std::optional<ComparisonSides>& sides)
+{
+    return sides && (sides->op == u'=' || sides->op == QLatin1String("=="));
+}
+
+}  // namespace
+
+QString differential_value_fault(const QString& name, const QString& independent, const QString& expression)
+{
+    const std::optional<ComparisonSides> sides = comparison_sides(expression);
+    std::optional<WrittenDerivative> derivative =
+        is_equation_or_equality(sides) ? written_derivative(sides->left) : std::nullopt;
+    const bool equation = sides && sides->op == u'=';
+    // A comparison is a valid rate (one that switches) unless it compares the row's own rate.
+    if (!equation && derivative && derivative->variable != name) derivative.reset();
+    if (!equation && !derivative) return syntax_fault(expression);
+    const QString variable = !name.isEmpty() ? name : derivative ? derivative->variable : QStringLiteral("y");
+    const QString lhs = trim_blanks(differential_equation_row(variable, independent, QString()).chopped(2));
+    if (!derivative)
+        return QStringLiteral("Syntax Error: '=' cannot stand in the value of ") + lhs +
+               QStringLiteral(": the row already says that ") + lhs +
+               QStringLiteral(" equals its value. Write the rate of change of ") + variable +
+               QStringLiteral(" alone after it (for dy/dt = 2*y: d(y)/d(t) = 2*y); inside the value, two values are "
+                              "compared with ==.");
+    // The whole equation typed into the value: its right side is the value.
+    QString text = whole_equation_in_value(
+        lhs, expression, *sides, differential_equation_row(derivative->variable, independent, sides->right));
+    if (derivative->variable != name)
+        text += QStringLiteral(", with ") + derivative->variable + QStringLiteral(" as the variable");
+    if (!derivative->by.isEmpty() && derivative->by != independent)
+        text += QStringLiteral(" (the independent variable is ") + independent + u')';
+    return text;
+}
+
+QString explicit_value_fault(const QString& name, const QString& expression)
+{
+    const std::optional<ComparisonSides> sides = comparison_sides(expression);
+    // "w = 2" typed into the value of w: the "==" the checker would advise makes w read itself.
+    if (is_equation_or_equality(sides) && !name.isEmpty() && sides->left == name)
+        return whole_equation_in_value(name, expression, *sides, explicit_equation_row(name, sides->right));
+    return syntax_fault(expression);
 }
 
 QString target_value_fault(const QString& expression)

@@ -77,6 +77,20 @@ QString implicit_value_fault(const QString& name, const QString& expression);
 // unless the value is a comparison or holds "=" at its top.
 QString implicit_value_panel(const QString& equation_number, const QString& name, const QString& expression);
 
+// Why the value of the differential equation d(name)/d(independent) = expression cannot be
+// solved as written, with the form to write: "=" at its top, where the whole equation was typed
+// into the value (dy/dt = 2*y: "write d(y)/d(t) = 2*y"), or a rate compared with its value
+// (dy/dt == 2*y, the form the syntax checker's "==" advice leads to); else a syntax error in
+// syntax_fault's words. Another comparison is a valid value: a rate that switches. Empty for a
+// value that reads well.
+QString differential_value_fault(const QString& name, const QString& independent, const QString& expression);
+
+// Why the value of the explicit equation name = expression cannot be solved as written: the whole
+// equation typed into the value (name = 2, or name == 2, in the value of name), answered with the
+// row to write; else a syntax error in syntax_fault's words, whose "==" advice fits a value that
+// compares two others (a = b == 3 is 1 or 0).
+QString explicit_value_fault(const QString& name, const QString& expression);
+
 // The same for a target to minimise, whose form to write is the quantity itself, or the square
 // of a difference where an equality was written. A syntax error is left to the caller's check.
 QString target_value_fault(const QString& expression);

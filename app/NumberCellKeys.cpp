@@ -66,12 +66,50 @@ NumberCellKey number_cell_key(const QString& text, int key_ascii, bool first_key
     return result;
 }
 
-QString key_not_in_number_note(int key_ascii)
+namespace {
+
+// The start of every note on a character no number holds: '"," is no part of a number: '.
+QString no_part_of_a_number(int key_ascii)
 {
     const QString key = key_ascii == ' ' ? QStringLiteral("A blank") : u'"' + QString(QChar(key_ascii)) + u'"';
-    return key + QStringLiteral(" is no part of a number: Solve refuses this cell until it holds one number, of "
-                                "digits, one \".\" as the decimal point, a leading \"-\" and an exponent (as in "
-                                "-1.5E-3).");
+    return key + QStringLiteral(" is no part of a number: ");
+}
+
+}  // namespace
+
+QString key_not_in_number_note(int key_ascii)
+{
+    return no_part_of_a_number(key_ascii) +
+           QStringLiteral("Solve refuses this cell until it holds one number, of digits, one \".\" as the decimal "
+                          "point, a leading \"-\" and an exponent (as in -1.5E-3).");
+}
+
+QString key_goes_on_in_box_note(int key_ascii)
+{
+    return no_part_of_a_number(key_ascii) +
+           QStringLiteral("the typing goes on in the box above the table, which asks what to make of the text when "
+                          "it is accepted.");
+}
+
+QString typed_over(const QString& text, int key_ascii, bool first_key)
+{
+    return (first_key ? QString() : text) + QChar(key_ascii);
+}
+
+CellFirstKey::CellFirstKey(Grid& grid)
+{
+    entered_ = QObject::connect(&grid, &Grid::EnterCell, [this] { typing_ = false; });
+}
+
+CellFirstKey::~CellFirstKey() { QObject::disconnect(entered_); }
+
+void CellFirstKey::typed(int key_ascii, bool taken)
+{
+    // Enter ends the value, also on the last row where it does not move on.
+    if (key_ascii == kEnter)
+        typing_ = false;
+    else if (taken)
+        typing_ = true;
 }
 
 namespace {
@@ -93,7 +131,7 @@ TypedKey type_key(Grid& grid, int& key_ascii, bool first_key)
         // The cell takes what the rule refuses, so that what it shows is what was typed ("3,14"
         // stands as typed, where leaving the comma out would make it 314), and says why Solve
         // will refuse it.
-        key.text = (first_key ? QString() : text) + QChar(key_ascii);
+        key.text = typed_over(text, key_ascii, first_key);
         key.taken = true;
         tell_at_cell(grid, key_not_in_number_note(key_ascii));
     }
@@ -110,22 +148,11 @@ bool type_into_number_cell(Grid& grid, int& key_ascii, bool first_key)
     return type_key(grid, key_ascii, first_key).changed;
 }
 
-NumberCellTyping::NumberCellTyping(Grid& grid) : grid_(grid)
-{
-    entered_ = QObject::connect(&grid, &Grid::EnterCell, [this] { typing_ = false; });
-}
-
-NumberCellTyping::~NumberCellTyping() { QObject::disconnect(entered_); }
-
 bool NumberCellTyping::type(int& key_ascii)
 {
-    const bool enter = key_ascii == kEnter;
-    const TypedKey typed = type_key(grid_, key_ascii, !typing_);
-    // Enter ends the value, also on the last row where it does not move on.
-    if (enter)
-        typing_ = false;
-    else if (typed.taken)
-        typing_ = true;
+    const int key = key_ascii;
+    const TypedKey typed = type_key(grid_, key_ascii, first_key_.first());
+    first_key_.typed(key, typed.taken);
     return typed.changed;
 }
 

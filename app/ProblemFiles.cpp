@@ -123,10 +123,22 @@ void tell_file_ends_early(const QString& path, const QString& what_it_holds, con
                   MsgIcon::Exclamation);
 }
 
-bool may_drop_unsaved_problem(bool saved, const QString& question, const std::function<bool()>& save)
+QString question_naming(const QString& question, const WorkName& work)
+{
+    const QString title = work.title.isEmpty() ? QStringLiteral("no title") : u'"' + work.title + u'"';
+    const QString file =
+        work.path.isEmpty() ? QStringLiteral("not saved to a file yet")
+                            : QStringLiteral("file ") + file_title(work.path).chopped(1);  // without its blank
+    return question + QStringLiteral("\r\r") + work.kind + QStringLiteral(": ") + title + QStringLiteral(", ") + file;
+}
+
+bool may_drop_unsaved_work(QWidget& window, const WorkName& work, bool saved, const QString& question,
+                           const std::function<bool()>& save)
 {
     if (saved) return true;
-    switch (msg_box(question, MsgIcon::Question, QLatin1String(kGuideTitle), MsgButtons::YesNoCancel)) {
+    bring_to_front(window);
+    switch (msg_box(question_naming(question, work), MsgIcon::Question, QLatin1String(kGuideTitle),
+                    MsgButtons::YesNoCancel)) {
     case MsgResult::Yes: return save();
     case MsgResult::No: return true;
     default: return false;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+class QWidget;
+
 namespace kes {
 
 class TextFileLines;
@@ -103,10 +105,27 @@ QString cut_last_value_text();
 void tell_file_ends_early(const QString& path, const QString& what_it_holds,
                           const QString& what = QStringLiteral("problem"));
 
-// Before a problem with unsaved changes is dropped: asks whether to save it first (Yes, No,
-// Cancel). True to go on: after No, or after Yes once save() reports the problem saved; a
-// cancelled Save As or a failed write keeps the problem, as Cancel does.
-bool may_drop_unsaved_problem(bool saved, const QString& question, const std::function<bool()>& save);
+// What a document window's work is known by, as its questions name it: its title and its file's
+// path ("" for none), the two the main window's status bar shows; kind is its noun ("Problem",
+// "Data table", "Graph").
+struct WorkName {
+    QString kind;
+    QString title;
+    QString path;
+};
+
+// A question about one window's work, naming the work on a line of its own below it, so that it
+// cannot be taken for another window's: "Problem: "Pipe flow", file pipe.kes", or "no title"
+// and "not saved to a file yet" for what it lacks.
+QString question_naming(const QString& question, const WorkName& work);
+
+// Before a window's unsaved work is dropped (the window closed, on its own, by Close All or by
+// Exit; its problem replaced or cleared): brings the window to the front, restored when it is
+// minimised, so that the question shows over the work it is about, and asks question, naming the
+// work, whether to save it first (Yes, No, Cancel). True to go on: after No, or after Yes once
+// save() reports the work saved; a cancelled Save As or a failed write keeps it, as Cancel does.
+bool may_drop_unsaved_work(QWidget& window, const WorkName& work, bool saved, const QString& question,
+                           const std::function<bool()>& save);
 
 // Asks whether to write the older layout, which loses some of the problem; true for Yes.
 bool older_layout_accepted();

@@ -35,7 +35,8 @@ QSize ProblemWindow::working_size() const
 
 bool ProblemWindow::may_drop_unsaved(const QString& question)
 {
-    return may_drop_unsaved_problem(problem_saved_, question, [this] { return save_problem(); });
+    return may_drop_unsaved_work(*this, {QStringLiteral("Problem"), document_title(), document_path()}, problem_saved_,
+                                 question, [this] { return save_problem(); });
 }
 
 void ProblemWindow::closing_item_Click(int index)

@@ -47,10 +47,15 @@ protected:
     virtual bool Form_QueryUnload() = 0;
     virtual void Form_Unload() = 0;
 
-    // Before the problem is dropped (replaced, cleared, or the window closed): asks question when
-    // it has unsaved changes, Yes saving first. True to go on: after No, or after Yes once the
-    // problem was saved; Cancel, a cancelled Save As or a failed write keep it.
+    // Before the problem is dropped (replaced, cleared, or the window closed): when it has unsaved
+    // changes, brings the window to the front and asks question, naming the problem by its title
+    // and file (may_drop_unsaved_work), Yes saving first. True to go on: after No, or after Yes
+    // once the problem was saved; Cancel, a cancelled Save As or a failed write keep it.
     bool may_drop_unsaved(const QString& question);
+
+    // The problem's title and file's path ("" for none), as the questions about it name it.
+    virtual QString document_title() const = 0;
+    virtual QString document_path() const = 0;
 
     // File > Close (this window), Close All (every child window of the main window, each asked
     // first) and Exit (the main window, as its close box: every child window is asked first and

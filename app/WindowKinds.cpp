@@ -105,4 +105,10 @@ QWidget* default_window(WindowKind kind)
     return registered.default_window;
 }
 
+QWidget* existing_default_window(WindowKind kind)
+{
+    const auto found = registry().find(kind);
+    return found == registry().end() ? nullptr : found->second.default_window.data();
+}
+
 }  // namespace kes

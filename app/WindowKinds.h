@@ -83,5 +83,7 @@ void register_problem_window_kind(WindowKind kind, void (Window::*loader)(bool, 
 QWidget* create_window(WindowKind kind);
 // The kind's default window, created when there is none; nullptr when not registered.
 QWidget* default_window(WindowKind kind);
+// The kind's default window when it is open; nullptr when there is none now.
+QWidget* existing_default_window(WindowKind kind);
 
 }  // namespace kes

@@ -1,5 +1,6 @@
 #include "app/basGridHelpers.h"
 
+#include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "platform/Beep.h"
 #include "platform/Clipboard.h"
@@ -145,6 +146,15 @@ void tell_at_cell(Grid& grid, const QString& note)
 void tell_rows_are_not_typed(Grid& grid, const QString& add_commands)
 {
     tell_at_cell(grid, rows_are_not_typed_note(add_commands));
+}
+
+bool delete_key_removes_row(Grid& grid, int key_code, const std::function<void()>& remove)
+{
+    constexpr int kDelete = 46;
+    if (key_code != kDelete || trim_blanks(grid.Text()).isEmpty()) return false;
+    remove();
+    grid.setFocus();
+    return true;
 }
 
 void grid_clipboard(Grid& grid, int mode)

@@ -38,6 +38,11 @@ void tell_rows_are_not_typed(Grid& grid, const QString& add_commands);
 // The note tell_rows_are_not_typed shows.
 QString rows_are_not_typed_note(const QString& add_commands);
 
+// The Delete key (key code 46) on a row of an equation grid (the nonlinear, differential and
+// optimization problems): when the current cell holds text other than blanks, remove runs (the
+// window's Remove, which asks first), then the grid takes the focus back. True when it ran.
+bool delete_key_removes_row(Grid& grid, int key_code, const std::function<void()>& remove);
+
 // A clipboard text laid out as a block of fields, before any of it is written: a TAB ends a
 // field, a line end (CR LF, a lone CR or a lone LF) ends a field and a row. One line end at the
 // very end adds no row, and an empty text is one empty field. The fields are views into the

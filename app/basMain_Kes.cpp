@@ -168,12 +168,32 @@ void open_report(const QString& path, const QByteArray& bytes, bool rich_text)
     entry->load_report(report, path, bytes, rich_text);
 }
 
+// Whether a new window of the kind may open for the file: the main window's limits on problem
+// windows, told with which windows to close when they are reached.
+bool room_for_window(WindowKind kind, const QString& path)
+{
+    const frmMDIKestrane* main_window = frmMDIKestrane::instance();
+    const std::optional<frmMDIKestrane::WindowLimit> limit = main_window ? main_window->window_limit_reached(kind)
+                                                                         : std::nullopt;
+    if (!limit) return true;
+    guide_message(QStringLiteral("Please remove some Kestrane problem documents before choosing this option.\rThe "
+                                 "file %1 opens in a new %2 window: close %3 to make room for it.")
+                      .arg(path,
+                           kind == WindowKind::RGT ? QStringLiteral("data table")
+                                                   : window_kind_description(kind).toLower(),
+                           limit->to_close()));
+    return false;
+}
+
 void open_problem(WindowKind kind, const QString& path)
 {
     const WindowKindEntry* entry = document_entry(kind);
     if (!entry) return;
     QWidget* window = active_child();
-    if (kind_of(window) != kind) window = make_window(kind);
+    if (kind_of(window) != kind) {
+        if (!room_for_window(kind, path)) return;
+        window = make_window(kind);
+    }
     if (!window) return;
     show_made_window(window);
     entry->load(window, path);

@@ -533,19 +533,15 @@ void frmMDIKestrane::tbrKes_ButtonClick(QAction* button)
 
 bool frmMDIKestrane::within_limits_for(WindowKind kind)
 {
-    int total = 0;
-    int table_count = 0;
-    count_problem_forms(total, table_count);
-    if (total >= kMaxProblemForms) {
-        guide_message(QStringLiteral("Only %1 concurrent problem forms are allowed. ").arg(kMaxProblemForms));
-        return false;
-    }
-    if (kind == WindowKind::RGT && table_count >= kMaxTableForms) {
-        guide_message(QStringLiteral("Only %1 concurrent table regression and analysis problem forms are allowed. ")
-                          .arg(kMaxTableForms));
-        return false;
-    }
-    return true;
+    const std::optional<WindowLimit> limit = window_limit_reached(kind);
+    if (!limit) return true;
+    const QString reached =
+        limit->tables ? QStringLiteral("Only %1 concurrent table regression and analysis problem forms are allowed. ")
+                            .arg(kMaxTableForms)
+                      : QStringLiteral("Only %1 concurrent problem forms are allowed. ").arg(kMaxProblemForms);
+    guide_message(reached + QStringLiteral("\rClose ") + limit->to_close() +
+                  QStringLiteral(" to make room for a new one."));
+    return false;
 }
 
 void frmMDIKestrane::count_problem_forms(int& total, int& table_count) const
@@ -553,6 +549,25 @@ void frmMDIKestrane::count_problem_forms(int& total, int& table_count) const
     total = 0;
     for (const WindowKind kind : kNewKinds) total += count_forms_named(window_class_name(kind));
     table_count = count_forms_named(window_class_name(WindowKind::RGT));
+}
+
+QString frmMDIKestrane::WindowLimit::to_close() const
+{
+    const QString windows = tables ? QStringLiteral("data table windows")
+                                   : QStringLiteral("problem windows (nonlinear, linear and differential equations, "
+                                                    "data tables, optimization)");
+    return QStringLiteral("%1 of the %2 %3 open").arg(open - limit + 1).arg(open).arg(windows);
+}
+
+std::optional<frmMDIKestrane::WindowLimit> frmMDIKestrane::window_limit_reached(WindowKind kind) const
+{
+    if (!is_problem_kind(kind)) return std::nullopt;
+    int total = 0;
+    int table_count = 0;
+    count_problem_forms(total, table_count);
+    if (kind == WindowKind::RGT && table_count >= kMaxTableForms) return WindowLimit{true, table_count, kMaxTableForms};
+    if (total >= kMaxProblemForms) return WindowLimit{false, total, kMaxProblemForms};
+    return std::nullopt;
 }
 
 void frmMDIKestrane::open_file_dialog()
@@ -565,13 +580,10 @@ void frmMDIKestrane::open_file_dialog()
         request.file_name = QString();
         const FileDialogResult chosen = dialogs().open_file(request);
         if (chosen.cancelled || chosen.path.isEmpty()) return;
-        int total = 0;
-        int table_count = 0;
-        count_problem_forms(total, table_count);
-        if (total < kMaxProblemForms && table_count < kMaxTableForms)
-            open_file(chosen.path);
-        else
-            guide_message(QStringLiteral("Please remove some Kestrane problem documents before choosing this option."));
+        // The limits are known only once the file is: a report or a graph always opens, and so
+        // does a problem that the active window of its kind takes. open_file applies them where
+        // a new problem window would open.
+        open_file(chosen.path);
     } catch (const std::exception& failure) {
         guide_message(QStringLiteral("Error while trying to open file.\r") + QString::fromUtf8(failure.what()));
     }
@@ -939,6 +951,8 @@ void frmMDIKestrane::note_unavailable(WindowKind kind)
 
 void frmMDIKestrane::show_default_window(WindowKind kind)
 {
+    // Showing the default window again opens nothing; making it anew opens a window like any other.
+    if (!existing_default_window(kind) && !within_limits_for(kind)) return;
     QWidget* window = default_window(kind);
     if (!window) {
         note_unavailable(kind);
@@ -951,6 +965,27 @@ void frmMDIKestrane::show_default_window(WindowKind kind)
 void frmMDIKestrane::show_new_window(WindowKind kind)
 {
     if (QWidget* window = new_window(kind)) show_window(window);
+}
+
+void bring_to_front(QWidget& window)
+{
+    const auto not_minimised = [](QWidget& w) {
+        if (w.isMinimized()) w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
+    };
+    auto* frame = qobject_cast<QMdiSubWindow*>(window.parentWidget());
+    frmMDIKestrane* main_window = frmMDIKestrane::instance();
+    if (frame && main_window && frame->mdiArea() == main_window->mdiArea) {
+        if (frame->isHidden()) return;
+        not_minimised(*main_window);
+        main_window->raise();
+        main_window->activateWindow();
+        main_window->show_window(&window);
+        return;
+    }
+    if (window.isHidden()) return;
+    not_minimised(window);
+    window.raise();
+    window.activateWindow();
 }
 
 void show_normal_state(QWidget* window)

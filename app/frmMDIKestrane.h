@@ -8,6 +8,8 @@
 #include <QIcon>
 #include <QMainWindow>
 
+#include <optional>
+
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -102,6 +104,19 @@ public:
     void close_all();
     void open_file_dialog();
     void count_problem_forms(int& total, int& table_count) const;
+
+    // A limit on problem windows that a new window of the kind would pass: kMaxProblemForms
+    // problem windows in all, kMaxTableForms of them data tables. Reports and graphs have none.
+    struct WindowLimit {
+        bool tables = false;  // the limit on data table windows, else the one on problem windows in all
+        int open = 0;         // the windows it counts
+        int limit = 0;
+        // Which windows to close to make room: "1 of the 3 data table windows open".
+        QString to_close() const;
+    };
+    // The limit reached for a new window of the kind; none when one may open now. Where both are
+    // reached for a data table, the table limit: closing a table makes room under both.
+    std::optional<WindowLimit> window_limit_reached(WindowKind kind) const;
     // Runs the active child window's Ctrl+S item, its own File > Save, as the key would run it
     // whatever control of the child has the focus; nothing without an active child.
     void save_active_child();
@@ -188,6 +203,11 @@ private:
     WindowPlacement placement_;
     QElapsedTimer progress_drawn_;  // since prgMain last took a new value
 };
+
+// Brings a shown window to the front, as a question about its work needs it: a child of the main
+// window activated in the window area (restored when minimised, the main window too), a window
+// on its own raised and activated (restored when minimised). A hidden window stays hidden.
+void bring_to_front(QWidget& window);
 
 // Sets a minimised or maximised window (its frame in the window area, or the window itself when it
 // stands alone) back to its normal state, as a problem window does before it solves.

@@ -79,9 +79,8 @@ void DeqEquationDialog::Form_Unload()
 
 void DeqEquationDialog::refuse(const QString& message) { guide_message(message, MsgIcon::Exclamation); }
 
-bool DeqEquationDialog::expression_accepted(const QString& expression)
+bool DeqEquationDialog::value_accepted(const QString& fault)
 {
-    const QString fault = syntax_fault(expression);
     if (!fault.isEmpty()) refuse(fault);
     return fault.isEmpty();
 }

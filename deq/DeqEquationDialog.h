@@ -50,8 +50,9 @@ protected:
 
     // Each refusal: the message with OK and the exclamation icon, titled "Kestrane Guide".
     static void refuse(const QString& message);
-    // False, after the refusal, when check_syntax refuses the expression.
-    static bool expression_accepted(const QString& expression);
+    // False, after the refusal, when the value's check found a fault (syntax_fault of an explicit
+    // value, differential_value_fault of a rate).
+    static bool value_accepted(const QString& fault);
     // False, after the refusal, when name is not a valid variable name.
     static bool name_accepted(const QString& name);
     // False, after the refusal, when a row other than the edited one defines name. Only the rows

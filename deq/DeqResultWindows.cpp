@@ -1,6 +1,7 @@
 #include "deq/DeqResultWindows.h"
 
 #include "app/WindowKinds.h"
+#include "app/basMain_Kes.h"
 #include "app/frmMDIKestrane.h"
 #include "graph/frmGraph.h"
 #include "platform/Grid.h"
@@ -17,6 +18,13 @@ namespace {
 QWidget* show_new_result_window(WindowKind kind)
 {
     frmMDIKestrane* main_window = frmMDIKestrane::instance();
+    // The result table is a data table window like any other: the limits on them hold for it too.
+    if (const auto limit = main_window ? main_window->window_limit_reached(kind) : std::nullopt) {
+        guide_message(QStringLiteral("The results are not shown in a table: close %1 and solve again to see them "
+                                     "in one.")
+                          .arg(limit->to_close()));
+        return nullptr;
+    }
     QWidget* window = main_window ? main_window->new_window(kind) : create_window(kind);
     if (!window) return nullptr;
     if (main_window)

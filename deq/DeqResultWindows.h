@@ -19,7 +19,8 @@ class Grid;
 
 // A new data table window for the results: shown, captioned, its grid sized rows x cols and
 // every column a plain data column (no formulas). Both are null when the program has no data
-// table window, and become null when the user closes the window.
+// table window or the main window's limits leave no room for one (the user is told which windows
+// to close), and become null when the user closes the window.
 struct DeqResultTable {
     QPointer<QWidget> window;
     QPointer<Grid> grid;

@@ -598,10 +598,7 @@ void frmDEQ::grdDiffEq_EnterCell() { enable_edit_buttons(); }
 
 void frmDEQ::grdDiffEq_KeyDown(int& key_code, int /*shift*/)
 {
-    if (key_code == 46 && !trim_blanks(grdDiffEq->Text()).isEmpty()) {
-        cmdRemove_Click();
-        grdDiffEq->setFocus();
-    }
+    delete_key_removes_row(*grdDiffEq, key_code, [this] { cmdRemove_Click(); });
 }
 
 void frmDEQ::grdDiffEq_KeyPress(int& key_ascii)

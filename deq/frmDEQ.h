@@ -192,6 +192,8 @@ public:
     const std::vector<VarSummary>& var_summary() const { return var_summary_; }
 
 protected:
+    QString document_title() const override { return problem_title_; }
+    QString document_path() const override { return problem_path_; }
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

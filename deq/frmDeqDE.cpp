@@ -65,13 +65,16 @@ void frmDeqDE::cmdClear_Click()
 
 bool frmDeqDE::validate_diff_eq()
 {
-    if (!expression_accepted(txtExpression->text())) return false;
+    // The whole equation typed into the value is answered with the form to write.
+    const QString independent = trim_blanks(owner_form()->txtIndVar->text());
+    if (!value_accepted(differential_value_fault(trim_blanks(txtVar->text()), independent, txtExpression->text())))
+        return false;
     if (!is_numeric_text(txtGuess->text())) {
         refuse(QStringLiteral("Please enter a valid initial value."));
         return false;
     }
     const QString name = trim_blanks(txtVar->text());
-    if (name == trim_blanks(owner_form()->txtIndVar->text())) {
+    if (name == independent) {
         refuse(QStringLiteral("Differential var must be different than independent var."));
         return false;
     }

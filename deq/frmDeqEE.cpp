@@ -33,8 +33,8 @@ void frmDeqEE::cmdClear_Click()
 
 bool frmDeqEE::validate_explicit_eq()
 {
-    if (!expression_accepted(txtExplicit->text())) return false;
     const QString name = trim_blanks(txtEVar->text());
+    if (!value_accepted(explicit_value_fault(name, txtExplicit->text()))) return false;
     if (!name_accepted(name)) return false;
     TokenList tokens;
     tokenize(txtExplicit->text().toStdString(), tokens);

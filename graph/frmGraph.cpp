@@ -2,6 +2,7 @@
 
 #include "app/ChildActivation.h"
 #include "app/ChildShortcuts.h"
+#include "app/ProblemFiles.h"
 #include "app/ToldFailure.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
@@ -713,22 +714,16 @@ void frmGraph::Form_QueryUnload(bool& cancel)
         !(never_saved && variant_to_bool(setting_value(QStringLiteral("Graph_query_unload_save")))))
         return;
     // The question is about this window: it comes to the front (Close All and Exit ask window by
-    // window) and is named.
-    if (frmMDIKestrane* main_window = frmMDIKestrane::instance(); main_window && isVisible())
-        main_window->show_window(this);
-    const QString name = s_.graph_path.isEmpty() ? s_.graph_caption : QFileInfo(s_.graph_path).fileName();
-    const QString named = name.trimmed().isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name);
-    const MsgResult answer =
-        msg_box(QStringLiteral("The graph%1 was not saved. Do you want to save it before closing ?").arg(named),
-                MsgIcon::Question, QStringLiteral("Kestrane Guide"), MsgButtons::YesNoCancel);
-    // Yes closes only when the graph really was saved; Cancel, Escape and the box's close button
-    // keep the window open.
-    if (answer == MsgResult::Yes) {
-        s_.graph_saved = false;  // the change is written even where a command left the flag set
-        cancel = !save_graph();
-        return;
-    }
-    cancel = answer != MsgResult::No;
+    // window) and names the graph. Yes closes only when the graph really was saved; Cancel, Escape
+    // and the box's close button keep the window open.
+    // A graph a window made and nobody saved is known by its caption ("NLE Graph Solution #3").
+    const QString title = s_.saved_title.isEmpty() ? s_.graph_caption : s_.saved_title;
+    cancel = !may_drop_unsaved_work(*this, {QStringLiteral("Graph"), title, s_.graph_path}, false,
+                                    QStringLiteral("The graph was not saved. Do you want to save it before closing ?"),
+                                    [this] {
+                                        s_.graph_saved = false;  // written even where a command left the flag set
+                                        return save_graph();
+                                    });
 }
 
 void frmGraph::closeEvent(QCloseEvent* event)

@@ -132,6 +132,8 @@ public:
     void mnuHelpItem_Click(int index);
 
 protected:
+    QString document_title() const override { return problem_title_; }
+    QString document_path() const override { return problem_path_; }
     bool eventFilter(QObject* watched, QEvent* event) override;  // the client area's resizing
 
 private:

@@ -95,9 +95,8 @@ void NleEquationDialog::Form_Unload()
     done(Tag == QLatin1String("done") ? Accepted : Rejected);
 }
 
-bool NleEquationDialog::syntax_ok() const
+bool NleEquationDialog::value_ok(const QString& fault)
 {
-    const QString fault = syntax_fault(expression_box()->text());
     if (!fault.isEmpty()) guide_message(fault);
     return fault.isEmpty();
 }

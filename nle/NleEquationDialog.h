@@ -49,8 +49,9 @@ protected:
     // Writes the boxes into the owner grid's row.
     virtual void write_row(int row) = 0;
 
-    // The checks both editors make; each shows its message when it fails.
-    bool syntax_ok() const;
+    // The checks both editors make; each shows its message when it fails. value_ok shows the
+    // fault the editor's check of its value found (implicit_value_fault, explicit_value_fault).
+    static bool value_ok(const QString& fault);
     static bool name_format_ok(const QString& name);
     bool not_defined_elsewhere(const QString& name) const;
 

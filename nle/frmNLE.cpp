@@ -436,9 +436,7 @@ void frmNLE::grdRoots_EnterCell() { enable_edit_buttons(); }
 
 void frmNLE::grdRoots_KeyDown(int& key_code, int /*shift*/)
 {
-    if (key_code != 46 || trim_blanks(grdRoots->Text()).isEmpty()) return;  // Delete on an equation
-    cmdRemove_Click();
-    grdRoots->setFocus();
+    delete_key_removes_row(*grdRoots, key_code, [this] { cmdRemove_Click(); });
 }
 
 void frmNLE::grdRoots_KeyPress(int& key_ascii)

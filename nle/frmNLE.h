@@ -194,6 +194,8 @@ public:
     NleSolveInput solve_input() const;
 
 protected:
+    QString document_title() const override { return problem_title; }
+    QString document_path() const override { return problem_path; }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -39,7 +39,8 @@ void frmNleEE::clear_boxes()
 bool frmNleEE::validate_input()
 {
     const QString name = trim_blanks(txtEVar->text());
-    return syntax_ok() && name_format_ok(name) && not_defined_elsewhere(name) && not_circular(name);
+    return value_ok(explicit_value_fault(name, txtExplicit->text())) && name_format_ok(name) &&
+           not_defined_elsewhere(name) && not_circular(name);
 }
 
 bool frmNleEE::not_circular(const QString& name) const

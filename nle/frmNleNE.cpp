@@ -110,10 +110,7 @@ void frmNleNE::clear_boxes()
 bool frmNleNE::validate_input()
 {
     // Its value is solved for 0: a comparison, or "=", there is refused with the form to write.
-    if (const QString fault = implicit_value_fault(trim_blanks(txtVar->text()), txtRoot->text()); !fault.isEmpty()) {
-        guide_message(fault);
-        return false;
-    }
+    if (!value_ok(implicit_value_fault(trim_blanks(txtVar->text()), txtRoot->text()))) return false;
     if (!is_numeric_text(txtGuess->text())) {
         guide_message(QStringLiteral("Please enter a valid numeric value for initial guess."));
         return false;

@@ -184,6 +184,8 @@ public:
     void mnuSample3_Click();
 
 protected:
+    QString document_title() const override { return problem_title_; }
+    QString document_path() const override { return problem_path_; }
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

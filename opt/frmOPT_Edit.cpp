@@ -4,6 +4,7 @@
 #include "opt/frmOPT.h"
 
 #include "app/basGeneral_Lib.h"
+#include "app/NumberCellKeys.h"
 #include "app/basGridHelpers.h"
 #include "app/basMain_Kes.h"
 #include "expr/RuntimeError.h"
@@ -38,15 +39,18 @@ double row_number_in(const QString& text) { return leading_number_in_range(text)
 void frmOPT::grdOPT_KeyDown(int& key_code, int /*shift*/)
 {
     if (key_code == kF4) start_cell_edit(grdOPT->Text());
+    delete_key_removes_row(*grdOPT, key_code, [this] { cmdRemove_Click(); });
 }
 
 void frmOPT::grdOPT_KeyPress(int& key_ascii)
 {
     // Every character opens the editor with it: what the row cannot hold, the row's check says
-    // when the edit ends, so no key is lost without a word.
+    // when the edit ends, so no key is lost without a word. As on every grid, the key typed on a
+    // cell begins its new text (the editor takes the keys after it); F4 or a double click edit
+    // the text as it stands.
     if (key_ascii >= ' ') {
         move_to_typing_cell();
-        start_cell_edit(grdOPT->Text() + QChar(key_ascii));
+        start_cell_edit(typed_over(grdOPT->Text(), key_ascii, true));
     } else if (key_ascii == kEnter && grdOPT->Row() < kGridRows - 1) {
         grdOPT->setRow(grdOPT->Row() + 1);
     }
@@ -203,7 +207,7 @@ void frmOPT::end_cell_edit(bool& ok)
 
 void frmOPT::cmdRemove_Click()
 {
-    if (grdOPT->Text().isEmpty() || target_text().isEmpty()) {
+    if (grdOPT->Text().isEmpty()) {
         beep();
         return;
     }
@@ -215,7 +219,8 @@ void frmOPT::cmdRemove_Click()
     grdOPT->AddItem(QString());  // the grid keeps its rows
     for (int row = 1; row < kGridRows; ++row)
         if (!grdOPT->TextMatrix(row, 0).isEmpty()) grdOPT->setTextMatrix(row, 0, QString::number(row));
-    update_num_vars(true);
+    // Without a target there is nothing yet to tell about the rows left: the analysis shows it.
+    update_num_vars(!trim_blanks(target_text()).isEmpty());
 }
 
 void frmOPT::cmdUpDwn_Click(int index)

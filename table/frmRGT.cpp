@@ -546,7 +546,8 @@ void frmRGT::Form_Unload()
 bool frmRGT::saved_or_allowed_to_drop(const QString& question)
 {
     // Work that could not be saved (Save As cancelled, a failed write) is kept.
-    return may_drop_unsaved_problem(table_saved_, question, [this] {
+    const WorkName work{QStringLiteral("Data table"), table_title_, table_path_};
+    return may_drop_unsaved_work(*this, work, table_saved_, question, [this] {
         save_table();
         return table_saved_;
     });

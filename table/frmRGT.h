@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MenuItems.h"
+#include "app/NumberCellKeys.h"
 #include "app/RecentFilesMenu.h"
 #include "app/WorkingArea.h"
 #include "numerics/NR_Types.h"
@@ -384,6 +385,7 @@ private:
     int edit_row_ = 1;
     int edit_col_ = 1;
     bool cell_changed_ = false;
+    CellFirstKey first_key_{*grdMain};  // which key typed on the grid begins a new value
     int previous_tab_ = 0;
     int pressed_picture_ = -1;  // imgXV index under a held mouse button
     std::array<QString, 2> img_pictures_;

@@ -106,6 +106,7 @@ void frmRGT::grdMain_KeyPress(int& key_ascii)
         // A dangling exponent letter goes; the edit ends, on the last row too, where Enter
         // does not move on.
         const NumberCellKey enter = number_cell_key(grdMain->Text(), key_ascii);
+        first_key_.typed(key_ascii, true);
         if (enter.text != grdMain->Text()) {
             grdMain->setText(enter.text);
             table_saved_ = false;
@@ -117,14 +118,17 @@ void frmRGT::grdMain_KeyPress(int& key_ascii)
     } else {
         // The first key of an edit, typed into a cell just come to, begins a new value.
         const QString t = grdMain->Text();
-        const bool first_key = !cell_changed_;
+        const bool first_key = first_key_.first();
         const NumberCellKey typed = number_cell_key(t, key_ascii, first_key);
         if (!typed.taken && key_ascii >= ' ') {
-            continue_in_box(first_key ? QString(QChar(key_ascii)) : t + QChar(key_ascii));
+            continue_in_box(typed_over(t, key_ascii, first_key));
+            // Told once the box has the focus: a change of focus takes a note away.
+            tell_at_cell(*grdMain, key_goes_on_in_box_note(key_ascii));
             key_ascii = 0;
             return;
         }
-        if (typed.taken && first_key) {
+        first_key_.typed(key_ascii, typed.taken);
+        if (typed.taken && !cell_changed_) {
             edit_old_text_ = t;
             edit_row_ = grdMain->Row();
             edit_col_ = col;
@@ -260,6 +264,7 @@ void frmRGT::end_edit()
     grdMain->setFocus();
     show_imgXV(false);
     cell_changed_ = false;
+    first_key_.restart();
 }
 
 void frmRGT::imgXV_MouseDown(int index)

@@ -25,9 +25,13 @@ namespace {
 using kes::frmMDIKestrane;
 using kes::WindowKind;
 
-const QString kTenWindows = QStringLiteral("Only 10 concurrent problem forms are allowed. ");
+// The refusals by the window limits, each saying which windows to close.
+const QString kTenWindows = QStringLiteral(
+    "Only 10 concurrent problem forms are allowed. \rClose 1 of the 10 problem windows (nonlinear, linear and "
+    "differential equations, data tables, optimization) open to make room for a new one.");
 const QString kThreeTables =
-    QStringLiteral("Only 3 concurrent table regression and analysis problem forms are allowed. ");
+    QStringLiteral("Only 3 concurrent table regression and analysis problem forms are allowed. \rClose 1 of the 3 "
+                   "data table windows open to make room for a new one.");
 const QString kRemoveSome = QStringLiteral("Please remove some Kestrane problem documents before choosing this option.");
 
 // Toolbar indexes.
@@ -130,14 +134,28 @@ TEST_F(MainWindowCommandsTest, TenProblemWindowsStopTheProblemButtonsOnly)
         EXPECT_TRUE(kes::default_window(kind)->isVisible()) << button;
     }
 
-    // Open shows the dialog, then refuses even a report.
+    // Open refuses only a file that needs a new problem window: a report opens, and so does a
+    // problem that the active window of its kind takes; another problem is told which windows to
+    // close, naming the file.
     const QString report = write_temp_file("result.rtf", "{\\rtf1 x\\par }");
-    dialogs.open_answers.push_back(kes::ScriptedDialogs::chosen(report));
-    press(Open);
-    EXPECT_EQ(dialogs.opens.size(), 1u);
-    EXPECT_EQ(message_texts().back(), kRemoveSome);
-    EXPECT_TRUE(children<doubles::frmSolution>(*main_window).isEmpty());
+    const QString table = write_temp_file("data.kes", "Data\r\n2 2\r\nx\ty\r\n");
+    const QString nonlinear = write_temp_file("roots.kes", "Roots\r\nf(x) = x - 1\r\nx(0)=1\r\n");
+    main_window->mdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(children<doubles::frmNLE>(*main_window)
+                                                                             .front()
+                                                                             ->parentWidget()));
+    for (const QString& path : {nonlinear, report, table}) {
+        dialogs.open_answers.push_back(kes::ScriptedDialogs::chosen(path));
+        press(Open);
+    }
+    EXPECT_EQ(dialogs.opens.size(), 3u);
+    EXPECT_EQ(children<doubles::frmSolution>(*main_window).size(), 1);
+    EXPECT_EQ(children<doubles::frmNLE>(*main_window).front()->loaded, QStringList{nonlinear});
     EXPECT_EQ(message_texts().size(), 6);
+    EXPECT_EQ(message_texts().back(),
+              kRemoveSome + "\rThe file " + table +
+                  " opens in a new data table window: close 1 of the 10 problem windows (nonlinear, linear and "
+                  "differential equations, data tables, optimization) open to make room for it.");
+    EXPECT_EQ(problem_windows(), 10);
 }
 
 TEST_F(MainWindowCommandsTest, ThreeTablesStopOnlyTheRegressionButton)
@@ -150,11 +168,25 @@ TEST_F(MainWindowCommandsTest, ThreeTablesStopOnlyTheRegressionButton)
     EXPECT_EQ(problem_windows(), 7);
     EXPECT_EQ(children<doubles::frmRGT>(*main_window).size(), 3);
 
-    // Three tables also stop Open, whatever the document.
+    // Three tables stop Open only for a table, and File > New of a table as the button: a report
+    // and another problem open.
     const QString report = write_temp_file("notes.txt", "plain\r\n");
-    dialogs.open_answers.push_back(kes::ScriptedDialogs::chosen(report));
-    main_window->mnuFileItem(2)->trigger();
-    EXPECT_EQ(message_texts().back(), kRemoveSome);
+    const QString linear = write_temp_file("lin.kes", "Lin\r\n1\r\n1\r\n");
+    const QString table = write_temp_file("data.kes", "Data\r\n2 2\r\nx\ty\r\n");
+    for (const QString& path : {report, linear, table}) {
+        dialogs.open_answers.push_back(kes::ScriptedDialogs::chosen(path));
+        main_window->mnuFileItem(2)->trigger();
+    }
+    EXPECT_EQ(children<doubles::frmSolution>(*main_window).size(), 1);
+    EXPECT_EQ(children<doubles::frmLEQ>(*main_window).size(), 2);
+    EXPECT_EQ(message_texts().size(), 2);
+    EXPECT_EQ(message_texts().back(), kRemoveSome + "\rThe file " + table +
+                                          " opens in a new data table window: close 1 of the 3 data table windows "
+                                          "open to make room for it.");
+    main_window->mnuFileItemP(3)->trigger();  // File > New > REG Regression
+    EXPECT_EQ(message_texts().size(), 3);
+    EXPECT_EQ(message_texts().back(), kThreeTables);
+    EXPECT_EQ(children<doubles::frmRGT>(*main_window).size(), 3);
 }
 
 TEST_F(MainWindowCommandsTest, AClosedWindowStopsCountingAtOnceAndAMinimisedOneStillCounts)
@@ -190,12 +222,17 @@ TEST_F(MainWindowCommandsTest, AChildClosingItselfTakesItsFrameAlong)
     EXPECT_EQ(problem_windows(), 2);
 }
 
-TEST_F(MainWindowCommandsTest, FileNewShowsTheOneDefaultWindowWithoutLimits)
+// File > New shows the one default window of its kind, bringing it forward once open; only making
+// it anew opens a window, which the limits count as any other.
+TEST_F(MainWindowCommandsTest, FileNewShowsTheOneDefaultWindowAndMakesItWithinTheLimits)
 {
-    for (int i = 0; i < 10; ++i) press(LEQ);
+    for (int i = 0; i < 9; ++i) press(LEQ);
     main_window->mnuFileItemP(1)->trigger();  // NLE
     main_window->mnuFileItemP(1)->trigger();
     EXPECT_TRUE(message_texts().isEmpty());
+    main_window->mnuFileItemP(2)->trigger();  // DEQ: an eleventh window
+    EXPECT_EQ(message_texts(), QStringList{kTenWindows});
+    EXPECT_TRUE(children<doubles::frmDEQ>(*main_window).isEmpty());
     const QList<doubles::frmNLE*> nle = children<doubles::frmNLE>(*main_window);
     ASSERT_EQ(nle.size(), 1);
     EXPECT_EQ(nle.front(), kes::default_window(WindowKind::NLE));

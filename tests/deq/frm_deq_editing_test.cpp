@@ -1,5 +1,6 @@
 #include "tests/deq/deq_test_support.h"
 
+#include "app/EquationRows.h"
 #include "deq/frmDeqDE.h"
 #include "deq/frmDeqEE.h"
 
@@ -196,6 +197,11 @@ TEST_F(FrmDeqEditing, EditorsRefuseWhatCannotBeSolved)
         {"t", "2", ""},      // the independent variable's name is not refused here
         {"late", "2", ""},   // defined only below an empty equation row
         {"y", "2", "The variable 'y' has already been defined."},
+        // The whole equation typed into the value: the row to write, not the checker's "==",
+        // which would make x read itself.
+        {"x", "x = 2*t", "Syntax Error: '=' cannot stand in the value of x: the row already says that x equals its "
+                         "value. Write x = 2*t"},
+        {"x", "k = 2*t", "Syntax Error: only '==' is valid for equation conditioning operator ('=' is invalid)"},
         {"x y", "2", "Variable format for 'x y" + format_tail},
     };
     for (const EeCase& c : ee_cases) {
@@ -215,6 +221,75 @@ TEST_F(FrmDeqEditing, EditorsRefuseWhatCannotBeSolved)
             EXPECT_EQ(dialogs.messages[0].text, c.message);
             EXPECT_EQ(w->grdDiffEq->TextMatrix(3, 1), "");
         }
+        delete w;
+    }
+}
+
+// A whole equation typed into the value of a differential equation is answered with the row to
+// write, never with the checker's "==" (which gives a comparison no run can use); following the
+// answer gives a row that is written and solved.
+TEST_F(FrmDeqEditing, AnEquationTypedIntoTheRateIsAnsweredWithTheRowToWrite)
+{
+    const std::vector<Row> problem = {{"d(y)/d(t) = -k*y", "1", ""}, {"k = 2", "n.a.", ""}};
+    const QString equals = QStringLiteral("Syntax Error: '=' cannot stand in the value of d(z)/d(t): the row already "
+                                          "says that d(z)/d(t) equals its value. ");
+    const struct {
+        const char* var;
+        const char* typed;
+        QString message;
+    } cases[] = {
+        {"z", "dz/dt = 2*z", equals + "Write d(z)/d(t) = 2*z"},
+        {"z", "d(z)/d(t)=2*z - k", equals + "Write d(z)/d(t) = 2*z - k"},
+        {"z", "z' = (z > 1)*k", equals + "Write d(z)/d(t) = (z > 1)*k"},
+        // What the old advice led to: the rate compared with its value.
+        {"z", "dz/dt == 2*z",
+         "The value of d(z)/d(t), dz/dt == 2*z, compares dz/dt with 2*z: it is 1 where they are equal and 0 "
+         "elsewhere. Write d(z)/d(t) = 2*z"},
+        // Another variable's equation, by another independent variable: both are named.
+        {"z", "dw/dx = -w",
+         equals + "Write d(w)/d(t) = -w, with w as the variable (the independent variable is t)"},
+        {"", "dw/dt = -w",
+         "Syntax Error: '=' cannot stand in the value of d(w)/d(t): the row already says that d(w)/d(t) equals its "
+         "value. Write d(w)/d(t) = -w, with w as the variable"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        kes::frmDEQ* w = window_with(problem);
+        dialogs.messages.clear();
+        QString advised;
+        on_next_dialog<frmDeqDE>([&](frmDeqDE& d) {
+            d.txtVar->setText(c.var);
+            d.txtExpression->setText(c.typed);
+            d.txtGuess->setText("0.5");
+            d.cmdDone_Click();
+            ASSERT_EQ(message_texts(), QStringList{c.message});
+            // Following the answer: the row it names, its variable in the box and its value after "=".
+            const QString row = c.message.mid(c.message.lastIndexOf("Write ") + 6).section(", with", 0, 0);
+            advised = row;
+            d.txtVar->setText(kes::defined_variable(row));
+            d.txtExpression->setText(kes::right_hand_side(row));
+            d.cmdDone_Click();
+        });
+        w->cmdNewDiffEq_Click();
+        EXPECT_EQ(message_texts().size(), 1) << message_texts().join("|").toStdString();
+        EXPECT_EQ(w->grdDiffEq->TextMatrix(3, 1), advised);
+        EXPECT_EQ(w->traffic_light(), "traffic_green") << w->stbDEQ_panel(3).toStdString();
+        delete w;
+    }
+
+    // A comparison inside the rate, or as the rate (a rate that switches), stays a valid value.
+    for (const char* rate : {"(z > 1)*2", "z < 3", "if z == 1 then 0 else -z"}) {
+        kes::frmDEQ* w = window_with(problem);
+        dialogs.messages.clear();
+        on_next_dialog<frmDeqDE>([&](frmDeqDE& d) {
+            d.txtVar->setText("z");
+            d.txtExpression->setText(rate);
+            d.txtGuess->setText("0");
+            d.cmdDone_Click();
+        });
+        w->cmdNewDiffEq_Click();
+        EXPECT_TRUE(dialogs.messages.empty()) << rate << ": " << message_texts().join("|").toStdString();
+        EXPECT_EQ(w->grdDiffEq->TextMatrix(3, 1), QStringLiteral("d(z)/d(t) = ") + rate);
         delete w;
     }
 }

@@ -111,7 +111,8 @@ TEST_F(FrmDeqSamples, AChangedProblemIsAskedAboutFirst)
     kes::frmDEQ* w = window_with({{"d(y)/d(t) = -y", "1", ""}});
     dialogs.message_answers.push_back(MsgResult::Cancel);
     w->mnuSample3_Click();
-    EXPECT_EQ(dialogs.messages.back().text, "Previous problem was not saved. Do you wish to save it now ?");
+    EXPECT_EQ(kes::test::without_work_name(dialogs.messages.back().text),
+              "Previous problem was not saved. Do you wish to save it now ?");
     EXPECT_EQ(dialogs.messages.back().buttons, kes::MsgButtons::YesNoCancel);
     EXPECT_EQ(dialogs.messages.back().icon, kes::MsgIcon::Question);
     EXPECT_EQ(w->grdDiffEq->TextMatrix(1, 1), "d(y)/d(t) = -y");

@@ -187,7 +187,8 @@ TEST_F(FrmDeq, ClearKeepsTitlePathAndMethodAndTheAcceptedName)
 
     dialogs.message_answers.push_back(MsgResult::Cancel);
     w->mnuSolutionItem_Click(2);
-    EXPECT_EQ(dialogs.messages.back().text, "Problem not saved. Do you wish to save it now ?");
+    EXPECT_EQ(kes::test::without_work_name(dialogs.messages.back().text),
+              "Problem not saved. Do you wish to save it now ?");
     EXPECT_EQ(dialogs.messages.back().buttons, kes::MsgButtons::YesNoCancel);
     EXPECT_EQ(equations(*w).first(), "d(y)/d(time) = -k*y");
 
@@ -237,7 +238,8 @@ TEST_F(FrmDeq, YesSavesAndThenGoesOn)
     dialogs.message_answers.push_back(MsgResult::Yes);
     dialogs.save_answers.push_back(kes::ScriptedDialogs::chosen(path));
     w->mnuSample1_Click();
-    EXPECT_EQ(dialogs.messages.back().text, "Previous problem was not saved. Do you wish to save it now ?");
+    EXPECT_EQ(kes::test::without_work_name(dialogs.messages.back().text),
+              "Previous problem was not saved. Do you wish to save it now ?");
     EXPECT_TRUE(kes::test::file_bytes(path).startsWith("No Title  |KESVER05_0\r\nd(y)/d(t) = -k*y #decay\r\n"));
     EXPECT_EQ(w->problem_title(), "Example 1 - Heat Exchange in a Series of Tanks");
     EXPECT_EQ(w->problem_path(), "");  // a sample has no file
@@ -252,7 +254,8 @@ TEST_F(FrmDeq, ClosingAsksOnlyAboutUnsavedWork)
     QPointer<kes::frmDEQ> w = window_with(kDecay);
     dialogs.message_answers.push_back(MsgResult::Cancel);
     EXPECT_FALSE(w->close());
-    EXPECT_EQ(dialogs.messages.back().text, "DEQ Problem not saved. Do you want to save it before closing ?");
+    EXPECT_EQ(kes::test::without_work_name(dialogs.messages.back().text),
+              "DEQ Problem not saved. Do you want to save it before closing ?");
     EXPECT_TRUE(w->isVisible());
     dialogs.message_answers.push_back(MsgResult::No);
     EXPECT_TRUE(w->close());

@@ -393,8 +393,8 @@ TEST_F(GraphCommands, ClosingAnUnsavedGraphAsksAndYesClosesOnlyWhenSaved)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(window.isNull(), c.closes) << c.what;
         ASSERT_EQ(dialogs.messages.size(), 1u) << c.what;
-        EXPECT_EQ(dialogs.messages[0].text,
-                  "The graph \"Test Graph\" was not saved. Do you want to save it before closing ?");
+        EXPECT_EQ(dialogs.messages[0].text, "The graph was not saved. Do you want to save it before closing ?\r\r"
+                                            "Graph: \"Test Graph\", not saved to a file yet");
         EXPECT_EQ(dialogs.messages[0].buttons, kes::MsgButtons::YesNoCancel);
         EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Question);
         if (window) delete window->parentWidget();

@@ -334,7 +334,8 @@ TEST_F(LeqWindow, ClearAsksForAnUnsavedProblemAndGoesOnOnlyWhenItWasSaved)
         for (const MsgResult a : c.answers) dialogs.message_answers.push_back(a);
         if (!c.save_dialog_cancelled) dialogs.save_answers.push_back(ScriptedDialogs::chosen(temp_path("clear.kes")));
         leq->mnuSolutionItem_Click(2);
-        ASSERT_EQ(message_texts(), QStringList{"Problem not saved. Do you wish to save it now ?"}) << c.what;
+        ASSERT_EQ(kes::test::message_words(dialogs),
+                  QStringList{"Problem not saved. Do you wish to save it now ?"}) << c.what;
         EXPECT_EQ(dialogs.messages[0].buttons, kes::MsgButtons::YesNoCancel);
         EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Question);
         EXPECT_EQ(cells(*leq) == "||/||", c.cleared) << c.what;
@@ -370,7 +371,8 @@ TEST_F(LeqWindow, ClosingAnUnsavedProblemAsksAndStaysUnlessItWasSavedOrDropped)
         leq->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_FALSE(dialogs.messages.empty());
-        EXPECT_EQ(dialogs.messages[0].text, "LEQ Problem not saved. Do you want to save it before closing ?");
+        EXPECT_EQ(kes::test::without_work_name(dialogs.messages[0].text),
+                  "LEQ Problem not saved. Do you want to save it before closing ?");
         EXPECT_EQ(leq.isNull(), c.closes) << c.what;
         if (leq) {
             EXPECT_EQ(cells(*leq).left(2), "3|") << c.what;

@@ -236,7 +236,7 @@ TEST_F(LeqFile, ADamagedFileIsToldAndChangesNothing)
         dialogs.message_answers.push_back(MsgResult::No);  // do not save the change
         const QString bad = write_temp_file("bad.kes", c.file);
         leq->leq_open(true, bad);
-        ASSERT_EQ(message_texts(),
+        ASSERT_EQ(kes::test::message_words(dialogs),
                   (QStringList{"Problem not saved. Do you wish to save it now ?",
                                "Error while trying to open file " + bad + ".\r" + c.reason}))
             << c.what;
@@ -255,7 +255,7 @@ TEST_F(LeqFile, OpenDialogAndItsCancel)
 {
     kes::frmLEQ* leq = two_by_two_titled_T();
     leq->mnuFileItem_Click(0);  // unsaved: the question comes first
-    EXPECT_EQ(message_texts(), QStringList{"Problem not saved. Do you wish to save it now ?"});
+    EXPECT_EQ(kes::test::message_words(dialogs), QStringList{"Problem not saved. Do you wish to save it now ?"});
     EXPECT_TRUE(dialogs.opens.empty()) << "Yes by default, whose Save As was cancelled, stops the command";
 
     dialogs.messages.clear();

@@ -170,7 +170,8 @@ TEST_F(LeqSample, AnUnsavedProblemIsAskedAboutAndKeptUnlessSavedOrDropped)
         if (!c.save_to.isEmpty()) dialogs.save_answers.push_back(ScriptedDialogs::chosen(temp_path(c.save_to)));
         leq->mnuHelpItem_Click(1);
         ASSERT_FALSE(dialogs.messages.empty());
-        EXPECT_EQ(dialogs.messages[0].text, "Previous problem was not saved. Do you wish to save it now ?");
+        EXPECT_EQ(kes::test::without_work_name(dialogs.messages[0].text),
+                  "Previous problem was not saved. Do you wish to save it now ?");
         EXPECT_EQ(cells(*leq) != "|1|3/1|-1|1", c.replaced) << c.what;
         EXPECT_EQ(leq->problem_saved(), c.replaced) << c.what;
         dialogs.message_answers.assign({MsgResult::No});

@@ -114,6 +114,10 @@ TEST_F(NleEditorsTest, EachCheckRefusesWithItsMessageAndTheEditorStaysOpen)
         // An explicit equation's value may be a truth value; "=" in it is a comparison mistyped.
         {"an equation in an explicit value", false, "w", "y = 2", "",
          "Syntax Error: only '==' is valid for equation conditioning operator ('=' is invalid)"},
+        // Its own equation typed whole into the value: the row to write.
+        {"the whole equation as the explicit value", false, "w", "w = y + 1", "",
+         "Syntax Error: '=' cannot stand in the value of w: the row already says that w equals its value. Write "
+         "w = y + 1"},
         {"guess", true, "z", "z-1", " ", "Please enter a valid numeric value for initial guess."},
         {"guess beyond a double", true, "z", "z-1", "1e400", "Please enter a valid numeric value for initial guess."},
         {"name", true, "2z", "z-1", "1",

@@ -248,7 +248,7 @@ TEST_F(NleFileTest, AnUnsavedProblemIsAskedAboutBeforeOpening)
     window->nles_open(true, path);
     window->nles_open(true, path);
     EXPECT_EQ(equations(), (QList<Row>{{"a = 1", "n.a.", ""}}));
-    EXPECT_EQ(message_texts(), QStringList(2, "Problem not saved. Do you wish to save it now ?"));
+    EXPECT_EQ(kes::test::message_words(dialogs), QStringList(2, "Problem not saved. Do you wish to save it now ?"));
 
     dialogs.message_answers = {MsgResult::No};
     window->nles_open(true, path);

@@ -228,10 +228,11 @@ TEST_F(NleWindowTest, UnsavedProblemQuestionsGoOnOnlyAfterASave)
             window->clear_roots_grid();
         }
     }
-    EXPECT_EQ(dialogs.messages.front().text, kNotSaved);
+    EXPECT_EQ(kes::test::without_work_name(dialogs.messages.front().text), kNotSaved);
     EXPECT_EQ(dialogs.messages.front().buttons, kes::MsgButtons::YesNoCancel);
     EXPECT_EQ(dialogs.messages.front().icon, kes::MsgIcon::Question);
-    EXPECT_EQ(dialogs.messages.back().text, "Previous problem was not saved. Do you wish to save it now ?");
+    EXPECT_EQ(kes::test::without_work_name(dialogs.messages.back().text),
+              "Previous problem was not saved. Do you wish to save it now ?");
 
     // Clear keeps the title; the empty problem has no file, so its Save asks for a name.
     window->problem_path = saved_path;
@@ -257,7 +258,7 @@ TEST_F(NleWindowTest, ClosingAsksAboutAnUnsavedProblem)
     dialogs.message_answers = {MsgResult::Yes};  // Save As cancelled: the window stays
     window->mnuFileItem_Click(6);
     EXPECT_TRUE(w && w->isVisible());
-    EXPECT_EQ(message_texts(), (QStringList{kNotSavedOnClose, kNotSavedOnClose}));
+    EXPECT_EQ(kes::test::message_words(dialogs), (QStringList{kNotSavedOnClose, kNotSavedOnClose}));
 
     dialogs.message_answers = {MsgResult::No};
     window->mnuFileItem_Click(6);

@@ -113,7 +113,8 @@ TEST_F(FrmOptFiles, TheCellEditorsTextIsSavedWhileTheEditorIsStillOpen)
     dialogs.message_answers.push_back(kes::MsgResult::Cancel);
     EXPECT_FALSE(w->close());
     ASSERT_FALSE(dialogs.messages.empty());
-    EXPECT_EQ(dialogs.messages.back().text, "Problem not saved. Do you wish to save it now ?");
+    EXPECT_EQ(kes::test::without_work_name(dialogs.messages.back().text),
+              "Problem not saved. Do you wish to save it now ?");
     EXPECT_EQ(w->grdOPT->TextMatrix(7, 1), "u(0) = 3");
 }
 
@@ -245,7 +246,8 @@ TEST_F(FrmOptFiles, OpenAsksForTheFileAndEveryAnswerIsKept)
     kes::frmOPT* w = window_with("x", {{"x(0) = 1"}});
     dialogs.message_answers.push_back(MsgResult::Cancel);
     w->mnuFileItem_Click(0);
-    EXPECT_EQ(dialogs.messages.back().text, "Problem not saved. Do you wish to save it now ?");
+    EXPECT_EQ(kes::test::without_work_name(dialogs.messages.back().text),
+              "Problem not saved. Do you wish to save it now ?");
     EXPECT_TRUE(dialogs.opens.empty());
 
     // Yes, and the Save As dialog is cancelled: nothing was saved, so nothing is opened.
@@ -404,7 +406,8 @@ TEST_F(FrmOptFiles, AFailedSaveKeepsTheOldFileTitlePathAndState)
         const kes::test::FileSizeLimit limit(64);
         w->mnuSample1_Click();
     }
-    EXPECT_EQ(dialogs.messages[1].text, "Previous problem was not saved. Do you wish to save it now ?");
+    EXPECT_EQ(kes::test::without_work_name(dialogs.messages[1].text),
+              "Previous problem was not saved. Do you wish to save it now ?");
     EXPECT_EQ(w->problem_title(), "A much longer title than the file can take now");
     EXPECT_FALSE(w->problem_saved());
 }
@@ -455,7 +458,8 @@ TEST_F(FrmOptFiles, ASampleReplacesTheProblemAndItsFile)
     w->txtTarget->setPlainText("x + 1");
     dialogs.message_answers.push_back(MsgResult::Cancel);
     w->mnuSample1_Click();
-    EXPECT_EQ(dialogs.messages.back().text, "Previous problem was not saved. Do you wish to save it now ?");
+    EXPECT_EQ(kes::test::without_work_name(dialogs.messages.back().text),
+              "Previous problem was not saved. Do you wish to save it now ?");
     EXPECT_EQ(w->target_text(), "x + 1");
 
     dialogs.message_answers.push_back(MsgResult::No);

@@ -479,7 +479,8 @@ TEST_F(FrmOptSolve, ClearAsksThenEmptiesTheProblem)
     w->txtTarget->setPlainText(kSampleTarget + " + 0");  // typed: unsaved
     dialogs.message_answers.push_back(MsgResult::Cancel);
     w->mnuSolutionItem_Click(2);
-    EXPECT_EQ(dialogs.messages.back().text, "Problem not saved. Do you wish to save it now ?");
+    EXPECT_EQ(kes::test::without_work_name(dialogs.messages.back().text),
+              "Problem not saved. Do you wish to save it now ?");
     EXPECT_EQ(dialogs.messages.back().buttons, kes::MsgButtons::YesNoCancel);
     EXPECT_EQ(w->grdOPT->TextMatrix(1, 1), "h = 3012.5");
 

@@ -340,19 +340,27 @@ TEST_F(FrmOpt, RemoveDeletesTheRowAndRenumbers)
     EXPECT_FALSE(w->problem_saved());
     EXPECT_EQ(w->stbOPT_panel(3), "Undefined Variable: a");
 
-    // An empty cell or an empty target only beeps.
+    // An empty cell only beeps.
     int beeps = 0;
     kes::set_beeper([&beeps] { ++beeps; });
     dialogs.messages.clear();
     select(*w, 5, 1);
     w->cmdRemove_Click();
-    w->txtTarget->clear();
-    select(*w, 1, 1);
-    w->cmdRemove_Click();
     kes::set_beeper({});
-    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(beeps, 1);
     EXPECT_TRUE(dialogs.messages.empty());
+
+    // Without a target a row is removed all the same, after the question, and nothing else is
+    // said: there is no target yet to check the rows against.
+    w->txtTarget->clear();
+    w->grdOPT->setTextMatrix(4, 1, "d = 5");
+    select(*w, 4, 1);
+    dialogs.message_answers.push_back(MsgResult::Yes);
+    w->cmdRemove_Click();
+    EXPECT_EQ(message_texts(), QStringList{"Are you sure you want to remove this equation ?"});
+    EXPECT_EQ(w->grdOPT->TextMatrix(4, 1), "");
     EXPECT_EQ(w->grdOPT->TextMatrix(1, 1), "x(0) = 1");
+    dialogs.messages.clear();
 
     // The analysis after a removal tells its syntax errors.
     w->txtTarget->setPlainText("x +");
@@ -361,6 +369,36 @@ TEST_F(FrmOpt, RemoveDeletesTheRowAndRenumbers)
     w->cmdRemove_Click();
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_TRUE(dialogs.messages[1].text.startsWith("Target Function Error.\r")) << dialogs.messages[1].text.toStdString();
+}
+
+// Delete on a row asks whether to remove it, as Remove does and as Delete does in the other
+// problem grids; on an empty row it does nothing. The key goes as a keyboard sends it.
+TEST_F(FrmOpt, DeleteOnARowAsksToRemoveIt)
+{
+    kes::frmOPT* w = loaded_window_with("x + a + b", {{"x(0) = 1"}, {"a = 2", "two"}, {"b = 3"}});
+    const auto press_delete = [&](int row, int col) {
+        select(*w, row, col);
+        w->grdOPT->setFocus();
+        kes::test::press_key(grid_keys(*w), Qt::Key_Delete);
+    };
+    dialogs.message_answers.push_back(MsgResult::No);
+    press_delete(2, 2);
+    EXPECT_EQ(message_texts(), QStringList{"Are you sure you want to remove this equation ?"});
+    EXPECT_EQ(w->grdOPT->TextMatrix(2, 1), "a = 2");
+    EXPECT_TRUE(w->problem_saved());
+
+    dialogs.message_answers.push_back(MsgResult::Yes);
+    press_delete(2, 1);
+    EXPECT_EQ(message_texts().size(), 2);
+    EXPECT_EQ(row_texts(*w, 2), QStringList({"2", "b = 3", ""}));
+    EXPECT_EQ(w->grdOPT->Rows(), 200);
+    EXPECT_FALSE(w->problem_saved());
+    EXPECT_EQ(w->stbOPT_panel(3), "Undefined Variable: a");
+    EXPECT_TRUE(w->grdOPT->hasFocus() || w->grdOPT->focusProxy()->hasFocus());
+
+    press_delete(5, 1);  // an empty row
+    EXPECT_EQ(message_texts().size(), 2);
+    EXPECT_FALSE(w->editing());
 }
 
 TEST_F(FrmOpt, MoveExchangesRowTextsAndCommentsOnly)
@@ -393,8 +431,8 @@ TEST_F(FrmOpt, MoveExchangesRowTextsAndCommentsOnly)
         EXPECT_EQ(w->problem_saved(), !moved) << c.what;
     }
 
-    // A pasted row has no number: Move down stops on that number's cell, where typing edits the
-    // row's text.
+    // A pasted row has no number: Move down stops on that number's cell, where typing begins the
+    // row's new text, as on any cell.
     w->grdOPT->setTextMatrix(3, 1, "b = 1");
     select(*w, 2, 1);
     w->cmdUpDwn_Click(0);
@@ -405,7 +443,7 @@ TEST_F(FrmOpt, MoveExchangesRowTextsAndCommentsOnly)
     w->grdOPT_KeyPress(key);
     ASSERT_TRUE(w->editing());
     EXPECT_EQ(w->grdOPT->Col(), 1);
-    EXPECT_EQ(w->txtGridCell->text(), "b = 10");
+    EXPECT_EQ(w->txtGridCell->text(), "0");
 }
 
 TEST_F(FrmOpt, CutCopyAndClearActOnTheSelection)
@@ -565,7 +603,8 @@ TEST_F(FrmOpt, ClosingAsksAboutUnsavedWork)
         w->txtTarget->setPlainText("x + 1");
         dialogs.message_answers.push_back(c.answer);  // Yes: and the Save As dialog is cancelled
         w->mnuFileItem_Click(6);
-        EXPECT_EQ(dialogs.messages.back().text, "Problem not saved. Do you wish to save it now ?");
+        EXPECT_EQ(kes::test::without_work_name(dialogs.messages.back().text),
+                  "Problem not saved. Do you wish to save it now ?");
         EXPECT_EQ(dialogs.messages.back().icon, MsgIcon::Question);
         EXPECT_EQ(w->isVisible(), !c.closes);
         delete w.data();

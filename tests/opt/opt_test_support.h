@@ -120,6 +120,8 @@ protected:
         return found;
     }
 
+    QStringList message_texts() const { return kes::test::message_texts(dialogs); }
+
     kes::ScriptedDialogs dialogs;
     kes::ClipboardFake clipboard;
 };

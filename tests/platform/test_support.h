@@ -148,6 +148,26 @@ inline QStringList message_texts(const ScriptedDialogs& dialogs)
     return texts;
 }
 
+// A question about one window's work in the window's own words: the box's text without the line
+// below it that names the work ("Problem: ...", "Data table: ...", "Graph: ..."); other texts as
+// they are.
+inline QString without_work_name(const QString& text)
+{
+    const qsizetype name = text.lastIndexOf(QStringLiteral("\r\r"));
+    if (name < 0) return text;
+    for (const char* kind : {"Problem: ", "Data table: ", "Graph: "})
+        if (text.mid(name + 2).startsWith(QLatin1String(kind))) return text.left(name);
+    return text;
+}
+
+// message_texts, each without_work_name.
+inline QStringList message_words(const ScriptedDialogs& dialogs)
+{
+    QStringList texts;
+    for (const MessageBoxRequest& m : dialogs.messages) texts << without_work_name(m.text);
+    return texts;
+}
+
 // Deletes every top-level window a test left behind (closing one may have deleted others, hence
 // the guarded pointers), and whatever was waiting to be deleted.
 inline void delete_top_level_windows()

@@ -78,8 +78,9 @@ TEST_F(GraphClosing, EveryWayOfClosingAsksAboutAChangeAndCancelKeepsTheGraph)
         delete graph->parentWidget();
     }
     const QByteArray saved = file_bytes(path);
-    const QString question =
-        QStringLiteral("The graph \"readings.kgf\" was not saved. Do you want to save it before closing ?");
+    // The question names the graph by its title and its file.
+    const QString question = QStringLiteral("The graph was not saved. Do you want to save it before closing ?\r\r"
+                                            "Graph: \"Changed\", file readings.kgf");
 
     const struct {
         const char* how;
@@ -196,8 +197,8 @@ TEST_F(GraphClosing, OnlyWorkIsAskedAboutAndAGraphAWindowMadeIsNotLostWhole)
         EXPECT_EQ(!dialogs.messages.empty(), c.asks);
         EXPECT_EQ(graph.isNull(), !c.asks);
         if (c.asks)
-            EXPECT_EQ(questions(), QStringList{"The graph \"Readings\" was not saved. Do you want to save it before "
-                                               "closing ?"});
+            EXPECT_EQ(questions(), QStringList{"The graph was not saved. Do you want to save it before closing ?\r\r"
+                                               "Graph: \"Readings\", not saved to a file yet"});
         if (graph) delete graph->parentWidget();
     }
 }

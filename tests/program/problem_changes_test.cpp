@@ -93,6 +93,13 @@ public:
         return w;
     }
 
+    // A new window from the toolbar button with this caption; nullptr when none came.
+    QWidget* new_window(const char* button)
+    {
+        press_toolbar_button(QLatin1String(button));
+        return main_window->active_child();
+    }
+
     void press_ctrl_s() { type_key(Qt::Key_S, Qt::ControlModifier, QStringLiteral("\x13")); }
 
     // Types the text into whatever has the focus, one key a character (plain ASCII: a key's code
@@ -271,8 +278,7 @@ TEST_F(ProblemChanges, TypingOnAnEquationGridSaysHowRowsAreEntered)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
-        press_toolbar_button(QLatin1String(c.button));
-        QWidget* w = main_window->active_child();
+        QWidget* w = new_window(c.button);
         ASSERT_NE(w, nullptr);
         kes::Grid& grid = c.grid(*w);
         click_cell(grid, 1, 1);
@@ -286,6 +292,90 @@ TEST_F(ProblemChanges, TypingOnAnEquationGridSaysHowRowsAreEntered)
         EXPECT_EQ(QToolTip::text(), kes::rows_are_not_typed_note(QLatin1String(c.add_commands)));
         EXPECT_TRUE(QToolTip::text().contains(QLatin1String(c.add_commands)));
         QToolTip::hideText();
+    }
+}
+
+// The first key typed on a cell just clicked begins its new value in every grid that takes typing
+// (5 over 4 is 5, not 45), and a key a number cell cannot take is kept as typed and told beside
+// the cell (3,14 never passes for 314); the optimization rows follow the same rule.
+TEST_F(ProblemChanges, TheFirstKeyOnACellReplacesItInEveryGridThatTakesTyping)
+{
+    struct Case {
+        const char* button;
+        std::function<kes::Grid&(QWidget&)> grid;
+        const char* before;
+        const char* typed;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"LEQ", [](QWidget& w) -> kes::Grid& { return *as<kes::frmLEQ>(w).grdMatrix; }, "4", "5", "5"},
+        {"REG", [](QWidget& w) -> kes::Grid& { return *as<kes::frmRGT>(w).grdMain; }, "4", "5", "5"},
+        {"OPT", [](QWidget& w) -> kes::Grid& { return *as<kes::frmOPT>(w).grdOPT; }, "x(0) = 4", "x(0) = 5",
+         "x(0) = 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        QWidget* w = new_window(c.button);
+        ASSERT_NE(w, nullptr);
+        kes::Grid& grid = c.grid(*w);
+        const bool numbers = QLatin1String(c.button) != QLatin1String("OPT");  // its rows are no numbers
+        grid.setTextMatrix(1, 1, QLatin1String(c.before));
+        if (numbers) grid.setTextMatrix(2, 1, QLatin1String(c.before));
+        click_cell(grid, 1, 1);
+        type_text(QLatin1String(c.typed));
+        press_enter();
+        EXPECT_EQ(grid.TextMatrix(1, 1), QLatin1String(c.after));
+        EXPECT_EQ(grid.Row(), 2);
+        if (!numbers) continue;
+
+        // A comma in a number: kept where the typing goes on, and told beside the cell.
+        int beeps = 0;
+        kes::set_beeper([&beeps] { ++beeps; });
+        type_text(QStringLiteral("3,"));
+        EXPECT_TRUE(QToolTip::text().startsWith("\",\" is no part of a number: ")) << QToolTip::text().toStdString();
+        type_text(QStringLiteral("14"));
+        kes::set_beeper({});
+        EXPECT_EQ(beeps, 1);
+        auto* table = qobject_cast<kes::frmRGT*>(w);
+        EXPECT_EQ(table ? table->txtGridCell->text() : grid.TextMatrix(2, 1), "3,14");
+        QToolTip::hideText();
+    }
+}
+
+// Delete on a row of an equation grid asks whether to remove it, in the nonlinear, differential
+// and optimization windows alike; on an empty row it does nothing.
+TEST_F(ProblemChanges, DeleteOnARowAsksToRemoveItInEveryEquationGrid)
+{
+    struct Case {
+        Kind kind;
+        std::function<kes::Grid&(QWidget&)> grid;
+    };
+    const std::vector<Kind> all = kinds();
+    const Case cases[] = {
+        {all[0], [](QWidget& w) -> kes::Grid& { return *as<kes::frmNLE>(w).grdRoots; }},
+        {all[1], [](QWidget& w) -> kes::Grid& { return *as<kes::frmDEQ>(w).grdDiffEq; }},
+        {all[4], [](QWidget& w) -> kes::Grid& { return *as<kes::frmOPT>(w).grdOPT; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind.button);
+        const QString path = write_temp_file(QStringLiteral("rows.kes"), c.kind.file);
+        QWidget* w = window_with_file(c.kind, path);
+        ASSERT_NE(w, nullptr);
+        kes::Grid& grid = c.grid(*w);
+        const QString second = grid.TextMatrix(2, 1);
+        dialogs.messages.clear();
+        click_cell(grid, 1, 1);
+        dialogs.message_answers.push_back(kes::MsgResult::Yes);
+        type_key(Qt::Key_Delete);
+        settle();
+        EXPECT_EQ(kes::test::message_texts(dialogs), QStringList{"Are you sure you want to remove this equation ?"});
+        EXPECT_EQ(grid.TextMatrix(1, 1), second);
+        EXPECT_FALSE(saved(*w));
+
+        click_cell(grid, 5, 1);  // an empty row
+        type_key(Qt::Key_Delete);
+        settle();
+        EXPECT_EQ(dialogs.messages.size(), 1u);
     }
 }
 
@@ -429,8 +519,7 @@ TEST_F(ProblemChanges, F5OnARedLightSaysWhy)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        press_toolbar_button(QLatin1String(c.button));
-        QWidget* w = main_window->active_child();
+        QWidget* w = new_window(c.button);
         ASSERT_NE(w, nullptr);
         c.fill(*w);
         dialogs.messages.clear();

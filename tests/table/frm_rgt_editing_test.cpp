@@ -1,5 +1,8 @@
 #include "tests/table/table_test_support.h"
 
+#include "app/NumberCellKeys.h"
+#include "platform/Beep.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -66,27 +69,31 @@ TEST_F(FrmRgtEditing, KeysTypedIntoTheGridFollowTheNumberRules)
     }
 }
 
-// A character the number rule cannot take is never dropped: the typing goes on in the editor
-// box above the table, which shows all of it, and accepting it there asks about the text
-// (OK converts, Cancel gives back what the cell held); the cell keeps its number meanwhile.
+// A character the number rule cannot take is never dropped: it is told beside the cell, the
+// typing goes on in the editor box above the table, which shows all of it, and accepting it there
+// asks about the text (OK converts, Cancel gives back what the cell held); the cell keeps its
+// number meanwhile.
 TEST_F(FrmRgtEditing, TextACellCannotTakeGoesOnInTheBoxAndIsAskedAbout)
 {
     const struct {
         const char* before;
         const char* keys;
+        char refused;           // the key told beside the cell
         const char* box;        // the box's text after the keys
         const char* cell;       // the cell's text meanwhile
         MsgResult answer;
         const char* accepted;   // the cell's text after Enter and the answer
     } cases[] = {
-        {"", "3,14", "3,14", "3", MsgResult::OK, "3"},
-        {"7", "3,14", "3,14", "3", MsgResult::Cancel, "7"},
-        {"4", "=2*3", "=2*3", "4", MsgResult::Cancel, "4"},
-        {"", "1/2", "1/2", "1", MsgResult::OK, "1"},
-        {"", "5%", "5%", "5", MsgResult::OK, "5"},
-        {"", "1.5.", "1.5.", "1.5", MsgResult::OK, "1.5"},
-        {"9", "x", "x", "9", MsgResult::OK, "0"},
+        {"", "3,14", ',', "3,14", "3", MsgResult::OK, "3"},
+        {"7", "3,14", ',', "3,14", "3", MsgResult::Cancel, "7"},
+        {"4", "=2*3", '=', "=2*3", "4", MsgResult::Cancel, "4"},
+        {"", "1/2", '/', "1/2", "1", MsgResult::OK, "1"},
+        {"", "5%", '%', "5%", "5", MsgResult::OK, "5"},
+        {"", "1.5.", '.', "1.5.", "1.5", MsgResult::OK, "1.5"},
+        {"9", "x", 'x', "x", "9", MsgResult::OK, "0"},
     };
+    int beeps = 0;
+    kes::set_beeper([&beeps] { ++beeps; });
     frmRGT* w = new_window();
     w->activateWindow();
     for (const auto& c : cases) {
@@ -97,13 +104,19 @@ TEST_F(FrmRgtEditing, TextACellCannotTakeGoesOnInTheBoxAndIsAskedAbout)
         w->grdMain->setFocus();
         w->set_table_saved(true);
         dialogs.messages.clear();
-        // Each key goes where the focus is: the box has it from the refused key on.
+        // Each key goes where the focus is: the box has it from the refused key on, which is told
+        // beside the cell (until the next key).
+        QString told;
         for (const QChar key : QString::fromLatin1(c.keys)) {
             QWidget* focus = QApplication::focusWidget();
             ASSERT_TRUE(focus == w->grdMain->focusProxy() || focus == w->txtGridCell);
             kes::test::type_text(focus, key);
+            if (told.isEmpty()) told = QToolTip::text();
         }
         EXPECT_EQ(QApplication::focusWidget(), w->txtGridCell);
+        EXPECT_EQ(told, kes::key_goes_on_in_box_note(c.refused));
+        EXPECT_EQ(beeps, 1);
+        beeps = 0;
         EXPECT_EQ(w->txtGridCell->text(), c.box);
         EXPECT_EQ(w->grdMain->TextMatrix(1, 1), c.cell);
         EXPECT_FALSE(w->table_saved());
@@ -114,6 +127,31 @@ TEST_F(FrmRgtEditing, TextACellCannotTakeGoesOnInTheBoxAndIsAskedAbout)
         EXPECT_TRUE(dialogs.messages[0].text.startsWith("Data entered is not a numeric value."));
         EXPECT_EQ(w->grdMain->TextMatrix(1, 1), c.accepted);
         EXPECT_EQ(w->grdMain->Row(), 2) << "Enter moves on";
+    }
+    kes::set_beeper({});
+}
+
+// An edit that went on in the box ends there, accepted or cancelled: the next key typed on the
+// same cell begins a new value, as on a cell just come to.
+TEST_F(FrmRgtEditing, AfterTheBoxTheNextKeyOnTheCellBeginsANewValue)
+{
+    frmRGT* w = new_window();
+    w->activateWindow();
+    for (const int picture : {1, 0}) {  // accept, cancel
+        SCOPED_TRACE(picture);
+        w->grdMain->setTextMatrix(1, 1, "12");
+        w->grdMain->setRow(2);
+        w->grdMain->setRow(1);
+        w->grdMain->setFocus();
+        type_into_grid(*w, "9,");  // the comma takes the typing to the box
+        ASSERT_EQ(w->txtGridCell->text(), "9,");
+        dialogs.message_answers.push_back(MsgResult::OK);  // accepting converts "9," to 9
+        click(w->imgXV[static_cast<std::size_t>(picture)]);
+        ASSERT_EQ(w->grdMain->TextMatrix(1, 1), picture == 1 ? "9" : "12");
+        type_into_grid(*w, "5");
+        EXPECT_EQ(w->grdMain->TextMatrix(1, 1), "5");
+        type_into_grid(*w, "6");
+        EXPECT_EQ(w->grdMain->TextMatrix(1, 1), "56");
     }
 }
 

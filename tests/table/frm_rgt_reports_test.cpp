@@ -154,7 +154,8 @@ TEST_F(FrmRgtReports, ExamplesAskAboutAnUnsavedTableFirst)
     for (int item : {1, 3}) {
         dialogs.message_answers = {MsgResult::Cancel};
         w->mnuSamplesItem_Click(item);
-        EXPECT_EQ(dialogs.messages.back().text, "Data table not saved. Do you wish to save it now ?");
+        EXPECT_EQ(kes::test::without_work_name(dialogs.messages.back().text),
+                  "Data table not saved. Do you wish to save it now ?");
         EXPECT_EQ(w->grdMain->TextMatrix(1, 1), "mine");
         EXPECT_FALSE(w->table_saved());
     }

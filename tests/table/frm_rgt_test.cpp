@@ -241,7 +241,8 @@ TEST_F(FrmRgt, ClosingAnUnsavedTableAsksAndGoesOnOnlyWhenAllowed)
     dialogs.message_answers = {MsgResult::Cancel};
     EXPECT_FALSE(w->close());
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, "Data table not saved. Do you want to save it before closing ?");
+    EXPECT_EQ(kes::test::without_work_name(dialogs.messages[0].text),
+              "Data table not saved. Do you want to save it before closing ?");
     EXPECT_EQ(dialogs.messages[0].title, "Kestrane Guide");
     EXPECT_EQ(dialogs.messages[0].buttons, kes::MsgButtons::YesNoCancel);
 

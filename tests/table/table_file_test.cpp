@@ -553,7 +553,8 @@ TEST_F(TableFile, TheSaveQuestionBeforeOpeningOrNewGoesOnOnlyWhenAllowed)
         dialogs.message_answers = {answer};
         w->file_open(true, other);
         ASSERT_EQ(dialogs.messages.size(), 1u);
-        EXPECT_EQ(dialogs.messages[0].text, "Data table not saved. Do you wish to save it now ?");
+        EXPECT_EQ(kes::test::without_work_name(dialogs.messages[0].text),
+                  "Data table not saved. Do you wish to save it now ?");
         EXPECT_EQ(state(*w), before);
         dialogs.message_answers = {answer};
         w->mnuFileItem_Click(0);
