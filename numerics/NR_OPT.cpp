@@ -12,6 +12,7 @@
 #include "numerics/ExplicitOrdering.h"
 #include "numerics/NR_Checked.h"
 #include "numerics/NR_Hooks.h"
+#include "numerics/NR_OptWall.h"
 #include "numerics/NR_Public.h"
 
 namespace kes {
@@ -448,16 +449,13 @@ private:
         }
     }
 
-    // evaluate() at a trial point of the line search. False where the target or its gradient
-    // cannot be evaluated there (it leaves its domain, or overflows): the trial went too far,
+    // The target and its gradient at a trial point of the line search, not yet noted. False where
+    // they cannot be evaluated there (it leaves its domain, or overflows): the trial went too far,
     // which is no failure of the run, so the evaluator's state is left as it was and the point
     // counts for nothing.
     bool evaluate_trial()
     {
-        if (!opt_func_grad_where_defined(n_, x_, f_, g_) || !(std::isfinite(f_) || f_ == -HUGE_VAL))
-            return false;
-        note_evaluation();
-        return true;
+        return opt_func_grad_where_defined(n_, x_, f_, g_) && (std::isfinite(f_) || f_ == -HUGE_VAL);
     }
 
     // The sum of term(i) over i = 1..n.
@@ -487,6 +485,7 @@ private:
 
     int minimise(int& iterations);
     Search line_search(double& alpha, double fmin, double dg, double step, int ncalls, int& ifun, int& code);
+    bool beyond_a_wall(const LineTrial& lo, double alpha, double dal) const;
     void keep_lowest();
     void back_to_lowest();
     bool down_to_rounding(const LineTrial& lo, const LineTrial& hi, double step);
@@ -566,14 +565,14 @@ int Conmin::minimise(int& iterations)
             if (method_ == 2 || nrst_ == 1)
                 alpha = 1.0;
             if (rsw_) {
-                // Steepest descent: a first step as long as the variables are large (1 for those
+                // Steepest descent: a first step sized to the variables (their size, 1 for those
                 // below 1), as the gradient's steps are sized; a unit length whatever their size
                 // left the domain of a target on small variables and crawled on large ones.
                 const double scaled = std::sqrt(sum([&](int i) {
                     const double r = s(i) / std::max(std::fabs(x_(i)), 1.0);
                     return r * r;
                 }));
-                alpha = checked_div(1.0, scaled);
+                alpha = checked_div(kOptFirstStep, scaled);
             }
             dg = dg1_;
             ++iterations;
@@ -645,7 +644,17 @@ Conmin::Search Conmin::line_search(double& alpha, double fmin, double dg, double
             x_(i) = xs(i) + alpha * s(i);
             finite = finite && std::isfinite(x_(i));
         }
-        const bool valued = finite && evaluate_trial();
+        bool valued = finite && evaluate_trial();
+        double dal = 0.0;
+        if (valued) {
+            dal = sum([&](int i) { return g_(i) * s(i); });
+            // A trial lower than the start beyond a pole or a wall from the lowest trial is as far
+            // out of reach as one outside the domain: the fall beyond it is no way to a minimum.
+            if (f_ < fmin && beyond_a_wall(lo, alpha, dal))
+                valued = false;
+            else
+                note_evaluation();
+        }
         ++ifun;
         if (ifun > maxiter_) {
             if (!valued)
@@ -664,7 +673,6 @@ Conmin::Search Conmin::line_search(double& alpha, double fmin, double dg, double
             bracketed = true;
             back_to_lowest();
         } else {
-            const double dal = sum([&](int i) { return g_(i) * s(i); });
             const double slope_ratio = std::fabs(checked_div(dal, dg));
             if (f_ <= fmin + 0.0001 * alpha * dg && slope_ratio <= 0.9 &&
                 (method_ != 1 || ifun - ncalls > 1 || slope_ratio <= eps_))
@@ -698,6 +706,17 @@ Conmin::Search Conmin::line_search(double& alpha, double fmin, double dg, double
     alpha = lo.step;
     back_to_lowest();
     return Search::accepted_by_rounding;
+}
+
+// Whether the trial at alpha, where the target's slope along s is dal, lies beyond a pole or a
+// wall from the lowest trial lo. Every trial that would end the run as running away is looked at;
+// others only where the two do not look like a stretch of a target that curves up.
+bool Conmin::beyond_a_wall(const LineTrial& lo, double alpha, double dal) const
+{
+    const double span = alpha - lo.step;
+    const OptStep step{lowest_x_, x_, n_, lo.f, f_, lo.slope * span, dal * span};
+    const bool runs_away = opt_running_away(x_, x_start_, n_, f_, f_start_);
+    return opt_wall_between(step, runs_away ? OptWallLook::always : OptWallLook::where_not_convex);
 }
 
 // The bracket no longer holds points the target can tell apart: both ends are the same point to
@@ -1049,6 +1068,15 @@ private:
         return d;
     }
 
+    // The point x + t direction (in probe steps).
+    Vec step_point(const Vec& direction, double t) const
+    {
+        Vec point(n_);
+        for (int j = 1; j <= n_; ++j)
+            point(j) = x_(j) + t * direction(j) * h_(j);
+        return point;
+    }
+
     // The target at x + t direction (in probe steps); failed_ tells of an evaluation failure.
     double along(const Vec& direction, double t)
     {
@@ -1292,16 +1320,26 @@ OptEndJudgement PointCheck::lower_along(Vec direction, double t, double vertex, 
 OptMarch PointCheck::line_minimum(const Vec& direction, double t, double vertex)
 {
     OptMarch best{x_, f_};
+    // The target at u probe steps along direction, HUGE_VAL where it cannot be evaluated.
     const auto at = [&](double u) {
         const double value = along(direction, u);
         ++best.evaluations;
-        if (!failed_ && !std::isnan(value) && value < best.f_lowest) {
+        return failed_ || std::isnan(value) ? HUGE_VAL : value;
+    };
+    const auto keep = [&](double u, double value) {
+        if (value < best.f_lowest) {
             best.f_lowest = value;
-            best.lowest = point_;
-            if (opt_running_away(point_, start_, n_, value, f_start_))
+            best.lowest = step_point(direction, u);
+            if (opt_running_away(best.lowest, start_, n_, value, f_start_))
                 best.without_bound = true;
         }
-        return failed_ || std::isnan(value) ? HUGE_VAL : value;
+    };
+    // Whether the point at v probe steps, where the target is fv, lies beyond a pole or a wall from
+    // the one at u, where it is fu and falls with slope (per probe step) towards it.
+    const auto beyond_a_wall = [&](double u, double fu, double v, double fv, double slope, OptWallLook look) {
+        const Vec from = step_point(direction, u);
+        const Vec to = step_point(direction, v);
+        return opt_wall_between({from, to, n_, fu, fv, slope * (v - u), std::nan("")}, look);
     };
     // A bracket a < b < c (in probe steps) with the target at b below both ends.
     double a = 0.0;
@@ -1310,11 +1348,23 @@ OptMarch PointCheck::line_minimum(const Vec& direction, double t, double vertex)
     double fb = at(b);
     double c = 0.0;
     double fc = 0.0;
+    // The bracket's far end was put where a wall stands: a lower point found within it may lie
+    // beyond the wall too.
+    bool walled = false;
+    keep(b, fb);
     if (fb < fa) {
         c = 2.0 * b;
         fc = at(c);
         // Past 2^200 steps every coordinate that moves has run away from any start that is a number.
         for (int k = 0; k < 200 && fc < fb && !best.without_bound; ++k) {
+            const bool runs_away = opt_running_away(step_point(direction, c), start_, n_, fc, f_start_);
+            if (beyond_a_wall(b, fb, c, fc, (fb - fa) / (b - a),
+                              runs_away ? OptWallLook::always : OptWallLook::where_not_convex)) {
+                fc = HUGE_VAL;
+                walled = true;
+                break;
+            }
+            keep(c, fc);
             a = b;
             fa = fb;
             b = c;
@@ -1334,6 +1384,7 @@ OptMarch PointCheck::line_minimum(const Vec& direction, double t, double vertex)
             fc = fb;
             b = c / 4.0;
             fb = at(b);
+            keep(b, fb);
         }
         if (fb >= fa)
             return best;
@@ -1347,7 +1398,10 @@ OptMarch PointCheck::line_minimum(const Vec& direction, double t, double vertex)
         double u = b - ((b - a) * p - (b - c) * q) / (2.0 * (p - q));
         if (!(u > a && u < c) || p == q || std::fabs(u - b) < 1e-3 * (c - a))
             u = (c - b > b - a) ? b + golden * (c - b) : b - golden * (b - a);
-        const double fu = at(u);
+        double fu = at(u);
+        if (walled && fu < fb && beyond_a_wall(b, fb, u, fu, std::nan(""), OptWallLook::always))
+            fu = HUGE_VAL;
+        keep(u, fu);
         if (fu < fb) {
             if (u > b) {
                 a = b;
@@ -1739,7 +1793,7 @@ OptEndJudgement PointCheck::across_a_kink()
 
 }  // namespace
 
-OptMarch opt_march(const Vec& x, double f, const Vec& d, int n, const Vec& start, double f_start)
+OptMarch opt_march(const Vec& x, double f, const Vec& d, int n, const Vec& start, double f_start, double slope)
 {
     const SideEvaluation side;
     OptMarch march{Vec(n), f};
@@ -1747,6 +1801,10 @@ OptMarch opt_march(const Vec& x, double f, const Vec& d, int n, const Vec& start
         march.lowest(i) = x(i);
     Vec point(n);
     double t = 1.0;
+    double t_lowest = 0.0;
+    // The slope along the next stretch at the last point, over the stretch: for the first the
+    // caller's, for later ones that of the stretch before, which a target that curves up exceeds.
+    double slope_ahead = slope;
     // Past 2^200 steps every coordinate that moves has run away from any start that is a number.
     for (int k = 0; k < 200; ++k, t *= 2.0) {
         for (int i = 1; i <= n; ++i)
@@ -1755,9 +1813,18 @@ OptMarch opt_march(const Vec& x, double f, const Vec& d, int n, const Vec& start
         ++march.evaluations;
         if (eval_error_reported || std::isnan(value) || !(value == -HUGE_VAL || below(value, march.f_lowest)))
             break;
+        // A fall beyond a pole or a wall is no fall along a path: the walk ends before it.
+        const bool runs_away = opt_running_away(point, start, n, value, f_start);
+        if (runs_away || std::isfinite(slope_ahead)) {
+            const OptStep stretch{march.lowest, point, n, march.f_lowest, value, slope_ahead, std::nan("")};
+            if (opt_wall_between(stretch, runs_away ? OptWallLook::always : OptWallLook::where_not_convex))
+                break;
+        }
+        slope_ahead = (value - march.f_lowest) / (t - t_lowest) * t;  // the next stretch is t long
         march.lowest = point;
         march.f_lowest = value;
-        if (opt_running_away(point, start, n, value, f_start)) {
+        t_lowest = t;
+        if (runs_away) {
             march.without_bound = true;
             break;
         }

@@ -7,6 +7,7 @@
 // opt_initial_values as the point and opt_var_count as n. The tables must not change between
 // opt_compile and the end of the minimiser.
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -98,6 +99,11 @@ constexpr int kOptNoMinimum = 4;  // stopped where the target runs away (opt_run
 // minimum only if the end check finds it so, as for a run out of evaluations.
 constexpr int kOptStalled = 5;
 
+// The first step of a steepest descent, against the size of the variables (max(|x(j)|, 1) each):
+// half of it, so that a variable the step moves towards 0 never lands on 0 (nor, within rounding,
+// just beyond it), where a cost with a 1/x term has its pole.
+constexpr double kOptFirstStep = 0.9;
+
 // A minimisation has no minimum to find once a point it moves to lies beyond this many times the
 // start's size in a coordinate (its magnitude there, at least 1), or its target falls below minus
 // this times the target's size at the start (at least 1).
@@ -114,8 +120,9 @@ bool opt_running_away(const Vec& x, const Vec& start, int n, double f, double f_
 // bracket. A trial where the target or its gradient cannot be evaluated (or overflows) is too far
 // and shortens the step; where the bracket shrinks to what the target's rounding can tell apart,
 // the search takes its lowest trial (and goes on by steepest descent from it) or, with none lower
-// than its start, has failed. A steepest-descent step starts as long as the variables are large
-// (1 for those below 1). eps is the convergence tolerance (squared gradient norm at most
+// than its start, has failed. A trial lower than the start that lies beyond a pole or a wall from
+// the lowest trial (opt_wall_between) counts as one that cannot be evaluated. A steepest-descent
+// step starts kOptFirstStep as long as the variables are large (1 for those below 1). eps is the convergence tolerance (squared gradient norm at most
 // eps^2 max(1, |x|^2)) and the exactness bound of the conjugate-gradient line search; maxiter
 // limits the line-search trial evaluations (the window passes the settings opt_cg_eps and
 // opt_cg_MAXITER for method 1, opt_qn_eps and opt_qn_MAXITER for method 2). A trial that is lower
@@ -211,15 +218,18 @@ OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n);
 // long as each is lower than the one before beyond rounding. lowest is the last of them (x itself
 // when the first is not lower) and f_lowest the target there; without_bound when the walk reached a
 // point where the run from start (where the target was f_start) runs away (opt_running_away). A
-// failure to evaluate ends the walk before that point; the evaluator's failure state is left as it
-// was found.
+// failure to evaluate ends the walk before that point, and so does a pole or a wall between two of
+// them (opt_wall_between: a point where the walk would run away is always looked at); the first
+// stretch, from x, is looked at only where its slope along d is given (slope, d's own length),
+// as a caller's probe step needs not be. The evaluator's failure state is left as it was found.
 struct OptMarch {
     Vec lowest;
     double f_lowest = 0;
     bool without_bound = false;
     int evaluations = 0;
 };
-OptMarch opt_march(const Vec& x, double f, const Vec& d, int n, const Vec& start, double f_start);
+OptMarch opt_march(const Vec& x, double f, const Vec& d, int n, const Vec& start, double f_start,
+                   double slope = std::nan(""));
 
 // One run of a minimiser from x(1..n) in place: returns its code (cg_qn_minimize's error code, or
 // dfpmin's result) and sets the iterations it made and the target at the point it returns.

@@ -6,6 +6,7 @@
 #include "numerics/NR_Checked.h"
 #include "numerics/NR_LineSearch.h"
 #include "numerics/NR_OPT.h"
+#include "numerics/NR_OptWall.h"
 #include "numerics/NR_Public.h"
 
 namespace kes {
@@ -35,6 +36,27 @@ bool gradient_at(Vec& x, Vec& g)
     return opt_func_grad_where_defined(opt_var_count, x, value, g);
 }
 
+// Whether pnew, where the target is fnew (and its gradient gnew, where known), lies beyond a pole
+// or a wall from p, where it is fp with the gradient g. Only a point lower than p can be; a point
+// where the run would end as running away is always looked at, others only where the two do not
+// look like a stretch of a target that curves up.
+bool beyond_a_wall(const Vec& p, double fp, const Vec& g, const Vec& pnew, double fnew, const Vec* gnew,
+                   bool runs_away, int n)
+{
+    if (!(fnew < fp))
+        return false;
+    double slope_from = 0.0;
+    double slope_to = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        const double d = pnew(i) - p(i);
+        slope_from += g(i) * d;
+        if (gnew)
+            slope_to += (*gnew)(i) * d;
+    }
+    const OptStep step{p, pnew, n, fp, fnew, slope_from, gnew ? slope_to : std::nan("")};
+    return opt_wall_between(step, runs_away ? OptWallLook::always : OptWallLook::where_not_convex);
+}
+
 }  // namespace
 
 int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
@@ -60,16 +82,17 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
     const double f_start = fp;
     dfp_dfunc(p, g);
     // The first direction is the steepest descent, as long as the gradient. Where that is shorter
-    // than the variables are large (1 for those below 1), as on a target that is flat far out, it
-    // is lengthened to that: the line search only shortens a step, and steps as short as a slight
-    // gradient would crawl until the iterations run out. The matrix stays the identity.
+    // than kOptFirstStep of the variables' size (1 for those below 1), as on a target that is flat
+    // far out, it is lengthened to that: the line search only shortens a step, and steps as short
+    // as a slight gradient would crawl until the iterations run out. The matrix stays the identity.
     double scaled_length = 0.0;
     for (int i = 1; i <= n; ++i) {
         const double r = g(i) / dmax(std::fabs(p(i)), 1.0);
         scaled_length += r * r;
     }
     scaled_length = std::sqrt(check_finite(scaled_length));
-    const double first_scale = scaled_length > 0.0 && scaled_length < 1.0 ? 1.0 / scaled_length : 1.0;
+    const double first_scale =
+        scaled_length > 0.0 && scaled_length < kOptFirstStep ? kOptFirstStep / scaled_length : 1.0;
     for (int i = 1; i <= n; ++i) {
         hessin(i, i) = 1.0;
         xi(i) = -first_scale * g(i);
@@ -88,15 +111,22 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
         iter = its;
         int check = 0;
         lnsrch(n, p, fp, g, xi, pnew, fret, stpmax, check, objective);
-        if (opt_running_away(pnew, start, n, fret, f_start)) {
-            for (int i = 1; i <= n; ++i)
-                p(i) = pnew(i);
-            return kOptNoMinimum;
-        }
-        // A point where the target has a value but no gradient (its differences leave the
-        // target's domain however small) lies too far as well: the search is made again along
-        // half the step, until the point found has one.
-        for (int halvings = 0; !gradient_at(pnew, gnew); ++halvings) {
+        // A point beyond a pole or a wall from p, or where the target has a value but no gradient
+        // (its differences leave the target's domain however small), lies too far as well: the
+        // search is made again along half the step, until the point found is none of these. A
+        // point where the target runs away ends the run, unless a wall stands before it.
+        for (int halvings = 0;; ++halvings) {
+            const bool runs_away = opt_running_away(pnew, start, n, fret, f_start);
+            const bool has_gradient = !runs_away && gradient_at(pnew, gnew);
+            if (!beyond_a_wall(p, fp, g, pnew, fret, has_gradient ? &gnew : nullptr, runs_away, n)) {
+                if (runs_away) {
+                    for (int i = 1; i <= n; ++i)
+                        p(i) = pnew(i);
+                    return kOptNoMinimum;
+                }
+                if (has_gradient)
+                    break;
+            }
             if (halvings == kMostHalvings) {
                 dfp_dfunc(pnew, gnew);  // the run's failure, as the point's gradient makes it
                 break;
@@ -166,7 +196,10 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
     // minimum takes the run no further than that: it ends here, not by running away. Followed
     // on along the next direction in doubling steps, such a target keeps falling as far as a
     // runaway, as the other methods find it.
-    const OptMarch march = opt_march(p, fp, xi, n, start, f_start);
+    double slope = 0.0;
+    for (int i = 1; i <= n; ++i)
+        slope += g(i) * xi(i);
+    const OptMarch march = opt_march(p, fp, xi, n, start, f_start, slope);
     if (march.without_bound) {
         for (int i = 1; i <= n; ++i)
             p(i) = march.lowest(i);
