@@ -949,6 +949,9 @@ constexpr double kNoiseFromFourthDifference = 4.0;
 // A fourth difference that grows less than this when the steps double (a smooth target's grows
 // 16 times) is rounding: the geometric middle between staying the same and growing sixteenfold.
 constexpr double kNoiseGrowth = 4.0;
+// A fall towards a pole beside the point that grows by half or more at each of this many halvings
+// in a row of the way to it, down to the rounding of the variable, grows without bound.
+constexpr int kPoleDoublings = 8;
 // A refusal is put down to the target's own rounding when the falls that refused the point are
 // within this many times it: a hundredfold margin, so that a point clearly beside its minimum is
 // told as such.
@@ -1171,6 +1174,20 @@ private:
     // of doubling or quartering steps, then parabolic steps within it.
     OptMarch line_minimum(const Vec& direction, double t, double vertex);
     OptEndJudgement across_a_kink();
+    // The rules of run(), in the order it applies them; those returning bool give true when they
+    // settle the verdict, which is then judgement_.
+    bool evaluate_the_point();
+    bool measure_rounding();
+    bool falls_into_a_pole();
+    bool judge_variable(int j);
+    bool parabola_places_the_minimum(double plus, double minus, double t, bool falls_further,
+                                     double& vertex) const;
+    bool judge_pairs();
+    bool judge_least_curvature();
+    bool follow_falls(OptEndJudgement& missed);
+    OptEndJudgement slope_verdict();
+    OptEndJudgement along_a_valley();
+    Vec slope_differences() const;
     // not_a_minimum along direction (oriented downhill), with the lowest point march found.
     OptEndJudgement fall_along(const Vec& direction, const OptMarch& march) const;
     // Where the lowest point found along direction (from vertex probe steps, or t) is lower than
@@ -1206,6 +1223,14 @@ private:
     Vec least_;  // the direction of least curvature
     Mat hessian_;  // the second differences in probe steps
     OptEndJudgement judgement_;
+    // Along the variables: how many read level over their whole size, and the steepest slope
+    // (steepest_, with its slope per probe step, the step to look for a lower point from and the
+    // parabola's vertex along it, in probe steps).
+    int level_variables_ = 0;
+    OptEndJudgement steepest_;
+    double steepest_slope_ = 0.0;
+    double steepest_t_ = 1.0;
+    double steepest_vertex_ = 0.0;
 };
 
 // The Newton step in probe steps from the second differences hessian(1..n, 1..n) and the central
@@ -1427,39 +1452,78 @@ OptMarch PointCheck::line_minimum(const Vec& direction, double t, double vertex)
 
 OptEndJudgement PointCheck::run()
 {
+    if (!evaluate_the_point())
+        return {OptEnd::unverifiable};
+    if (!measure_rounding())
+        return judgement_;
+    if (digits_lost_ && falls_into_a_pole())
+        return judgement_;
+    for (int j = 1; j <= n_; ++j)
+        if (judge_variable(j))
+            return judgement_;
+    // Level along every variable as far as its whole size: a plateau, which tells nothing of a
+    // minimum either.
+    if (level_variables_ == n_)
+        return {OptEnd::level};
+    if (judge_pairs() || judge_least_curvature())
+        return judgement_;
+    OptEndJudgement missed;
+    if (follow_falls(missed))
+        return missed;
+    if (steepest_.end == OptEnd::still_sloping)
+        return slope_verdict();
+    if (missed.end == OptEnd::converged)
+        missed = along_a_valley();
+    if (missed.end == OptEnd::converged)
+        missed = across_a_kink();
+    // A target that loses digits inside reads level within them over more than the vertex
+    // tolerance: the point is placed no closer than its rounding lets any probe place it.
+    if (missed.end == OptEnd::converged && noisy_ && level_reach_ > kVertexTolerance)
+        return {OptEnd::rounding_limited};
+    if (missed.end == OptEnd::converged)
+        missed.not_unique = level_reach_ >= kLevelNote;
+    return missed;
+}
+
+bool PointCheck::evaluate_the_point()
+{
     f_ = opt_func(point_);
     f_start_ = opt_func(start_);
     if (eval_error_reported)
-        return {OptEnd::unverifiable};
+        return false;
     for (int j = 1; j <= n_; ++j) {
         size_(j) = std::max(std::fabs(x_(j)), 1.0);
         h_(j) = kProbeStep * size_(j);
     }
+    return true;
+}
 
-    // Along each variable, at one, two and four probe steps: the fourth difference tells the
-    // target's own rounding where it is larger than that of its digits. Rounding keeps its size
-    // when the steps double; a smooth target's fourth difference grows sixteenfold, and one whose
-    // structure is far finer than the steps grows as fast or faster: that is no rounding.
-    Vec& up = up_;
-    Vec& down = down_;
-    up.redim(n_);
-    down.redim(n_);
+// Along each variable, at one, two and four probe steps: the fourth difference tells the target's
+// own rounding where it is larger than that of its digits. Rounding keeps its size when the steps
+// double; a smooth target's fourth difference grows sixteenfold, and one whose structure is far
+// finer than the steps grows as fast or faster: that is no rounding.
+bool PointCheck::measure_rounding()
+{
+    up_.redim(n_);
+    down_.redim(n_);
     for (int j = 1; j <= n_; ++j) {
         const Vec axis = unit(j);
-        up(j) = along(axis, 1.0);
-        down(j) = along(axis, -1.0);
+        up_(j) = along(axis, 1.0);
+        down_(j) = along(axis, -1.0);
         const double up2 = along(axis, 2.0);
         const double down2 = along(axis, -2.0);
         const double up4 = along(axis, 4.0);
         const double down4 = along(axis, -4.0);
-        if (failed_)
-            return unverifiable(axis);
+        if (failed_) {
+            judgement_ = unverifiable(axis);
+            return false;
+        }
         // A smooth target's second difference grows fourfold when the steps double; one with a
         // kink within the probe step grows about twofold: linearly, as the kink's two slopes make it.
-        const double second = up(j) + down(j) - 2.0 * f_;
+        const double second = up_(j) + down_(j) - 2.0 * f_;
         const double second_wide = up2 + down2 - 2.0 * f_;
         on_a_kink_ = on_a_kink_ || (second > allowance(f_, std::max(up2, down2)) && second_wide < 3.0 * second);
-        const double fourth = up2 - 4.0 * up(j) + 6.0 * f_ - 4.0 * down(j) + down2;
+        const double fourth = up2 - 4.0 * up_(j) + 6.0 * f_ - 4.0 * down_(j) + down2;
         const double fourth_wide = up4 - 4.0 * up2 + 6.0 * f_ - 4.0 * down2 + down4;
         // Within the rounding the five values it combines (weighted up to 6) carry themselves, it
         // is their own rounding, larger than the point's where they are larger; beyond it, and
@@ -1474,109 +1538,191 @@ OptEndJudgement PointCheck::run()
         }
     }
     noisy_ = digits_lost_ && noise_ > kRoundingUlps * kEps * std::fabs(f_);
+    return true;
+}
 
-    OptEndJudgement steepest;
-    int level_variables = 0;
-    double steepest_slope = 0.0;
-    double steepest_t = 1.0;
-    double steepest_vertex = 0.0;
+// A point beside a pole of the target, on the side where it falls without bound towards it (1/x
+// just left of 0), looks to the probes like a sharp minimum on a target that loses its digits: the
+// probes reach across the pole. Closer in, the target is lower on the pole's side; followed there
+// by halving the way to the pole, it falls on without end. No minimum, then, and the point is
+// told as beside a pole rather than as one the target's rounding hides.
+bool PointCheck::falls_into_a_pole()
+{
     for (int j = 1; j <= n_; ++j) {
         const Vec axis = unit(j);
-        double t = 1.0;
-        double plus = up(j);
-        double minus = down(j);
-        resolve(axis, kLevelReach / kProbeStep, t, plus, minus);
-        if (failed_)
-            return unverifiable(axis);
-        if (judge_probe({j, 0, 0.0}, t, plus, minus))
-            return judgement_;
-        if (level(plus) && level(minus)) {
-            ++level_variables;  // level over the variable's whole size: no dependence on it here
-            note_level_reach(t);
-            continue;
-        }
-        note_level_reach(t / 2.0);
-        // The parabola through the three probes: its minimum lies vertex probe steps from the
-        // point, difference^2 / (8 curvature) below the point's value.
-        const double curvature = plus + minus - 2.0 * f_;
-        double difference = minus - plus;
-        // Rising on one side and level on the other: the level side is followed further, as a
-        // slope lost in the target's rounding reads so as well as a flat bottom does.
-        bool falls_further = false;
-        if (!lower(plus, f_) && !lower(minus, f_) && level(plus) != level(minus)) {
-            const double side = level(plus) ? 1.0 : -1.0;
-            double u = t;
-            double value = level(plus) ? plus : minus;
-            while (level(value) && u < kLevelReach / kProbeStep && !failed_) {
-                u = std::min(2.0 * u, kLevelReach / kProbeStep);
-                value = along(axis, side * u);
+        for (const double side : {1.0, -1.0}) {
+            // The finest step the variable's rounding leaves, in probe steps.
+            const double finest = 4.0 * kEps / kProbeStep;
+            double beyond = 1.0;  // a step where the target is no lower than the point
+            double fall = 0.0;
+            double value = f_;
+            for (fall = 0.25; fall > finest; fall /= 4.0) {
+                value = along(axis, side * fall);
+                if (failed_) {
+                    eval_error_reported = false;  // beside the pole: not the check's failure to keep
+                    failed_ = false;
+                    value = HUGE_VAL;
+                }
+                if (below(value, f_))
+                    break;
+                beyond = fall;
             }
-            if (failed_)
-                return unverifiable(axis);
-            note_level_reach(level(value) ? u : u / 2.0);
-            // Level as far as the variable's whole size on one side and rising on the other: the
-            // point lies on the edge of a level region, as low as any point inside it.
-            if (level(value))
+            if (!(fall > finest))
                 continue;
-            if (lower(value, f_)) {
-                falls_further = true;
-                judge_probe({j, 0, 0.0}, u, side > 0 ? value : f_, side > 0 ? f_ : value);
-                difference = side * (f_ - value) * t / u;  // the slope it shows, at the step t
+            // Halve the way between the lower step and the step beyond until the target runs away
+            // or the steps no longer move the variable.
+            Vec lowest = step_point(axis, side * fall);
+            double f_lowest = value;
+            int doublings = 0;  // halvings in a row over which the fall at least grew by half
+            for (int k = 0; k < 200 && beyond - fall > finest * 0.25; ++k) {
+                const double middle = 0.5 * (fall + beyond);
+                double v = along(axis, side * middle);
+                if (failed_) {
+                    eval_error_reported = false;
+                    failed_ = false;
+                    v = HUGE_VAL;
+                }
+                if (!(v < f_lowest)) {
+                    beyond = middle;
+                    continue;
+                }
+                doublings = f_ - v >= 1.5 * (f_ - f_lowest) ? doublings + 1 : 0;
+                fall = middle;
+                f_lowest = v;
+                lowest = step_point(axis, side * fall);
+                if (opt_running_away(lowest, start_, n_, f_lowest, f_start_))
+                    break;
             }
-        }
-        // Where the method stopped by its own test and the target is lower on neither side, the
-        // minimum along the variable lies within the step, as closely as the target's rounding
-        // lets any probe place it (a flat bottom is level within rounding all across).
-        bool passes = !stopped_ && !lower(plus, f_) && !lower(minus, f_) && !falls_further;
-        double vertex = 0.0;
-        if (!falls_further && curvature > allowance(f_, std::max(plus, minus))) {
-            vertex = t * difference / (2.0 * curvature);
-            if (stopped_)
-                passes = difference * difference / (8.0 * curvature) <= allowance(f_, f_) ||
-                         (!stalled_ && std::fabs(vertex) * kProbeStep <= kStoppedVertexTolerance);
-            else
-                passes = passes || std::fabs(vertex) * kProbeStep <= kVertexTolerance;
-        }
-        // A stopped run's point where the target is lower on neither side, but the parabola does
-        // not place it closely enough: at a kink the parabola is no model. Nothing lower beside it
-        // at steps ever finer, down to the rounding of the variable, places it as closely as any.
-        // The side the target goes down on, and the step to look for the lower point from.
-        double side = difference > 0.0 ? 1.0 : -1.0;
-        double from = t;
-        if (!passes && stopped_ && !falls_further && !lower(plus, f_) && !lower(minus, f_)) {
-            double closer_side = side;
-            passes = nothing_lower_closer_in(j, t, closer_side, from);
-            if (closer_side != side) {
-                // Lower on the other side than the parabola's minimum: a kink, no parabola.
-                side = closer_side;
-                vertex = 0.0;
-            } else {
-                from = t;
-            }
-        }
-        if (passes)
-            continue;
-        largest_fall_ = std::max(largest_fall_, std::fabs(difference) / 2.0);
-        const double slope = std::fabs(difference) / (2.0 * t);  // per probe step
-        if (slope >= steepest_slope) {
-            steepest_slope = slope;
-            steepest = {OptEnd::still_sloping, j, (plus - minus) / (2.0 * t * h_(j))};
-            steepest.direction = unit(j, side);
-            steepest_t = from;
-            steepest_vertex = std::fabs(vertex);
+            const bool without_bound =
+                opt_running_away(lowest, start_, n_, f_lowest, f_start_) || doublings >= kPoleDoublings;
+            if (!without_bound)
+                continue;
+            judgement_ = {OptEnd::not_a_minimum, j};
+            judgement_.direction = unit(j, side);
+            judgement_.without_bound = true;
+            judgement_.pole_distance = beyond * h_(j);
+            judgement_.lower_value = f_lowest;
+            return true;
         }
     }
+    return false;
+}
 
-    // Level along every variable as far as its whole size: a plateau, which tells nothing of a
-    // minimum either.
-    if (level_variables == n_)
-        return {OptEnd::level};
+// Along variable j: the target falls on both sides (a final verdict, true), reads level over the
+// variable's whole size, lies at the minimum along it as the parabola through the probes places
+// it, or slopes, when the steepest slope so far is kept in steepest_ for slope_verdict.
+bool PointCheck::judge_variable(int j)
+{
+    const Vec axis = unit(j);
+    double t = 1.0;
+    double plus = up_(j);
+    double minus = down_(j);
+    resolve(axis, kLevelReach / kProbeStep, t, plus, minus);
+    if (failed_) {
+        judgement_ = unverifiable(axis);
+        return true;
+    }
+    if (judge_probe({j, 0, 0.0}, t, plus, minus))
+        return true;
+    if (level(plus) && level(minus)) {
+        ++level_variables_;  // level over the variable's whole size: no dependence on it here
+        note_level_reach(t);
+        return false;
+    }
+    note_level_reach(t / 2.0);
+    // How the probes differ: the slope along the variable, over two steps t.
+    double difference = minus - plus;
+    // Rising on one side and level on the other: the level side is followed further, as a slope
+    // lost in the target's rounding reads so as well as a flat bottom does.
+    bool falls_further = false;
+    if (!lower(plus, f_) && !lower(minus, f_) && level(plus) != level(minus)) {
+        const double side = level(plus) ? 1.0 : -1.0;
+        double u = t;
+        double value = level(plus) ? plus : minus;
+        while (level(value) && u < kLevelReach / kProbeStep && !failed_) {
+            u = std::min(2.0 * u, kLevelReach / kProbeStep);
+            value = along(axis, side * u);
+        }
+        if (failed_) {
+            judgement_ = unverifiable(axis);
+            return true;
+        }
+        note_level_reach(level(value) ? u : u / 2.0);
+        // Level as far as the variable's whole size on one side and rising on the other: the point
+        // lies on the edge of a level region, as low as any point inside it.
+        if (level(value))
+            return false;
+        if (lower(value, f_)) {
+            falls_further = true;
+            judge_probe({j, 0, 0.0}, u, side > 0 ? value : f_, side > 0 ? f_ : value);
+            difference = side * (f_ - value) * t / u;  // the slope it shows, at the step t
+        }
+    }
+    const bool lower_beside = lower(plus, f_) || lower(minus, f_) || falls_further;
+    double vertex = 0.0;
+    bool passes = parabola_places_the_minimum(plus, minus, t, falls_further, vertex);
+    // The side the target goes down on, and the step to look for the lower point from.
+    double side = difference > 0.0 ? 1.0 : -1.0;
+    double from = t;
+    // A stopped run's point where the target is lower on neither side, but the parabola does not
+    // place it closely enough: at a kink the parabola is no model. Nothing lower beside it at steps
+    // ever finer, down to the rounding of the variable, places it as closely as any.
+    if (!passes && stopped_ && !lower_beside) {
+        double closer_side = side;
+        passes = nothing_lower_closer_in(j, t, closer_side, from);
+        if (closer_side != side) {
+            // Lower on the other side than the parabola's minimum: a kink, no parabola.
+            side = closer_side;
+            vertex = 0.0;
+        } else {
+            from = t;
+        }
+    }
+    if (passes)
+        return false;
+    largest_fall_ = std::max(largest_fall_, std::fabs(difference) / 2.0);
+    const double slope = std::fabs(difference) / (2.0 * t);  // per probe step
+    if (slope >= steepest_slope_) {
+        steepest_slope_ = slope;
+        steepest_ = {OptEnd::still_sloping, j, (plus - minus) / (2.0 * t * h_(j))};
+        steepest_.direction = unit(j, side);
+        steepest_t_ = from;
+        steepest_vertex_ = std::fabs(vertex);
+    }
+    return false;
+}
 
-    // Along each pair of variables, together and opposed; with the single variables these give
-    // the second differences of the target in probe steps.
+// Whether the parabola through the point and its probes t probe steps away on either side, where
+// the target is plus and minus, places the minimum along the variable at the point. Where the
+// method stopped by its own test and the target is lower on neither side, the minimum lies within
+// the step, as closely as the target's rounding lets any probe place it (a flat bottom is level
+// within rounding all across); otherwise it must lie within kVertexTolerance of the variable's
+// size. A stopped run's must lie no lower than rounding or (unless stalled) within
+// kStoppedVertexTolerance. Where the target falls on further (falls_further) no parabola places
+// it. vertex is where the parabola puts it, in probe steps (0 where it curves too little).
+bool PointCheck::parabola_places_the_minimum(double plus, double minus, double t, bool falls_further,
+                                             double& vertex) const
+{
+    const double curvature = plus + minus - 2.0 * f_;
+    const double difference = minus - plus;
+    const bool passes = !stopped_ && !lower(plus, f_) && !lower(minus, f_) && !falls_further;
+    vertex = 0.0;
+    if (falls_further || !(curvature > allowance(f_, std::max(plus, minus))))
+        return passes;
+    vertex = t * difference / (2.0 * curvature);
+    if (stopped_)
+        return difference * difference / (8.0 * curvature) <= allowance(f_, f_) ||
+               (!stalled_ && std::fabs(vertex) * kProbeStep <= kStoppedVertexTolerance);
+    return passes || std::fabs(vertex) * kProbeStep <= kVertexTolerance;
+}
+
+// Along each pair of variables, together and opposed; with the single variables these give the
+// second differences of the target in probe steps (hessian_). True when a probe settles it.
+bool PointCheck::judge_pairs()
+{
     Mat second(n_, n_);
     for (int j = 1; j <= n_; ++j)
-        second(j, j) = up(j) + down(j) - 2.0 * f_;
+        second(j, j) = up_(j) + down_(j) - 2.0 * f_;
     for (int i = 1; i < n_; ++i) {
         for (int j = i + 1; j <= n_; ++j) {
             for (const double sign : {1.0, -1.0}) {
@@ -1584,60 +1730,67 @@ OptEndJudgement PointCheck::run()
                 pair(j) = sign;
                 const double f_plus = along(pair, 1.0);
                 const double f_minus = along(pair, -1.0);
-                if (failed_)
-                    return unverifiable(pair);
+                if (failed_) {
+                    judgement_ = unverifiable(pair);
+                    return true;
+                }
                 if (judge_probe({i, j, sign}, 1.0, f_plus, f_minus))
-                    return judgement_;
+                    return true;
                 second(i, j) += sign * (f_plus + f_minus) / 4.0;
             }
             second(j, i) = second(i, j);
         }
     }
+    hessian_ = second;
+    return false;
+}
 
+// Along the direction of least curvature, unless it curves up beyond the rounding of the
+// differences: a saddle can rise along every variable and every pair of them, and so can a point
+// the target only levels out at before falling on, as u^3 beside a valley along u. Each entry of
+// the second differences combines up to four values, each rounded by up to kRoundingUlps eps of
+// the largest; the least eigenvalue of n such rows carries up to n times their rounding: 64 n eps
+// of the largest value is that bound. True when a probe settles it.
+bool PointCheck::judge_least_curvature()
+{
     if (n_ < 2)
-        hessian_ = second;
-    // Along the direction of least curvature, unless it curves up beyond the rounding of the
-    // differences: a saddle can rise along every variable and every pair of them, and so can a
-    // point the target only levels out at before falling on, as u^3 beside a valley along u. Each
-    // entry of the second differences combines up to four values, each rounded by up to
-    // kRoundingUlps eps of the largest; the least eigenvalue of n such rows carries up to n times
-    // their rounding: 64 n eps of the largest value is that bound.
-    if (n_ >= 2) {
-        double largest = std::fabs(f_);
-        for (int j = 1; j <= n_; ++j)
-            largest = std::max({largest, std::fabs(up(j)), std::fabs(down(j))});
-        hessian_ = second;
-        const double curvature = least_eigenpair(second, n_, least_);
-        if (curvature <= 4.0 * kRoundingUlps * n_ * kEps * largest + noise_) {
-            const double lead = std::fabs(least_(leading_variable(least_)));
-            for (int j = 1; j <= n_; ++j)
-                least_(j) /= lead;
-            double t = 1.0;
-            double f_plus = along(least_, 1.0);
-            double f_minus = along(least_, -1.0);
-            resolve(least_, kLevelReach / kProbeStep, t, f_plus, f_minus);
-            if (failed_)
-                return unverifiable(least_);
-            if (judge_probe({0, 0, 0.0}, t, f_plus, f_minus))
-                return judgement_;
-            note_level_reach(level(f_plus) && level(f_minus) ? t : t / 2.0);
-        }
-    }
-
-    // Where the target falls on one side only, the point may lie a little beside a minimum, as
-    // any method's stopping test leaves it, or at a point where the target only levels out before
-    // falling on (x^3 at 0). Following each fall tells them apart: one that goes on without bound
-    // leaves no minimum to find; one that goes on beyond twice the vertex tolerance (doubling
-    // steps can overshoot a minimum by its own distance) is one the method missed. A point of a
-    // stopped run must show no fall at all. The steepest first, within a budget as large as the
-    // pairs' probes, plus 100: enough for one march to double its step from the probe step past
-    // the runaway limit (about 70 doublings).
-    Vec slope_differences(n_);
+        return false;
+    double largest = std::fabs(f_);
     for (int j = 1; j <= n_; ++j)
-        slope_differences(j) = (up(j) - down(j)) / 2.0;
+        largest = std::max({largest, std::fabs(up_(j)), std::fabs(down_(j))});
+    Mat second = hessian_;
+    const double curvature = least_eigenpair(second, n_, least_);
+    if (curvature > 4.0 * kRoundingUlps * n_ * kEps * largest + noise_)
+        return false;
+    const double lead = std::fabs(least_(leading_variable(least_)));
+    for (int j = 1; j <= n_; ++j)
+        least_(j) /= lead;
+    double t = 1.0;
+    double f_plus = along(least_, 1.0);
+    double f_minus = along(least_, -1.0);
+    resolve(least_, kLevelReach / kProbeStep, t, f_plus, f_minus);
+    if (failed_) {
+        judgement_ = unverifiable(least_);
+        return true;
+    }
+    if (judge_probe({0, 0, 0.0}, t, f_plus, f_minus))
+        return true;
+    note_level_reach(level(f_plus) && level(f_minus) ? t : t / 2.0);
+    return false;
+}
+
+// Where the target falls on one side only, the point may lie a little beside a minimum, as any
+// method's stopping test leaves it, or at a point where the target only levels out before falling
+// on (x^3 at 0). Following each fall tells them apart: one that goes on without bound leaves no
+// minimum to find (true, missed its verdict); one that goes on beyond twice the vertex tolerance
+// (doubling steps can overshoot a minimum by its own distance) is one the method missed (missed
+// its verdict). A point of a stopped run must show no fall at all. The steepest first, within a
+// budget as large as the pairs' probes, plus 100: enough for one march to double its step from
+// the probe step past the runaway limit (about 70 doublings).
+bool PointCheck::follow_falls(OptEndJudgement& missed)
+{
     std::stable_sort(falls_.begin(), falls_.end(), [](const Fall& a, const Fall& b) { return a.fall > b.fall; });
     long budget = 2L * n_ * (n_ - 1) + 100;
-    OptEndJudgement missed;
     for (const Fall& fall : falls_) {
         if (budget <= 0)
             break;
@@ -1653,7 +1806,7 @@ OptEndJudgement PointCheck::run()
             (missed.end == OptEnd::converged && (stopped_ || reach(march.lowest) > 2.0 * kVertexTolerance))) {
             missed = fall_along(direction, march);
             if (march.without_bound)
-                return missed;
+                return true;
         } else if (!stopped_ && !failed_) {
             // A fall within the tolerance onto values that read level as far as a tenth of the
             // size: the point lies beside the edge of a level region.
@@ -1666,59 +1819,67 @@ OptEndJudgement PointCheck::run()
             }
         }
     }
+    return false;
+}
 
-    if (steepest.end == OptEnd::still_sloping) {
-        bool moved = false;
-        for (int j = 1; j <= n_; ++j)
-            moved = moved || x_(j) != start_(j);
-        if (!moved)
-            steepest.end = OptEnd::no_progress;
-        // Where the target goes down to along the slope, and along the Newton step of the
-        // differences (a valley across the variables is followed so): the lower is a point to go
-        // on from.
-        OptMarch lowest = line_minimum(steepest.direction, steepest_t, steepest_vertex);
-        // A failure to evaluate ended the first search only: every later value would be 0.
-        const auto follow_newton = [&](const Vec& newton) {
-            eval_error_reported = false;
-            failed_ = false;
-            const OptMarch along_newton = line_minimum(newton, 1.0, 1.0);
-            if (along_newton.without_bound || along_newton.f_lowest < lowest.f_lowest)
-                lowest = along_newton;
-        };
-        Vec newton;
-        if (newton_step(hessian_, slope_differences, n_, newton))
-            follow_newton(newton);
-        // Differences over the probe steps can miss a slight slope along a narrow valley, where
-        // the target's third derivatives outweigh it; over steps 64 times finer they do not.
-        if (!lowest.without_bound && newton_over(1.0 / 64.0, newton))
-            follow_newton(newton);
-        if (!lowest.without_bound && below(lowest.f_lowest, f_)) {
-            steepest.lower = lowest.lowest;
-            steepest.lower_value = lowest.f_lowest;
-        }
-        return steepest;
-    }
-    // A valley across the variables: each variable's parabola, and each pair's, can put the
-    // minimum beside the point while the quadratic of all the second differences puts it further
-    // along the valley. There the point is a minimum only if the target is nowhere lower along the
-    // valley as far as a fall the method missed would reach.
+// The central differences of the probes along each variable, in probe steps.
+Vec PointCheck::slope_differences() const
+{
+    Vec slope(n_);
+    for (int j = 1; j <= n_; ++j)
+        slope(j) = (up_(j) - down_(j)) / 2.0;
+    return slope;
+}
+
+// The point slopes (steepest_): where the target goes down to along the slope, and along the
+// Newton step of the differences (a valley across the variables is followed so), the lower is a
+// point to go on from. At the start itself, the method made no progress.
+OptEndJudgement PointCheck::slope_verdict()
+{
+    OptEndJudgement steepest = steepest_;
+    bool moved = false;
+    for (int j = 1; j <= n_; ++j)
+        moved = moved || x_(j) != start_(j);
+    if (!moved)
+        steepest.end = OptEnd::no_progress;
+    OptMarch lowest = line_minimum(steepest.direction, steepest_t_, steepest_vertex_);
+    // A failure to evaluate ended the first search only: every later value would be 0.
+    const auto follow_newton = [&](const Vec& newton) {
+        eval_error_reported = false;
+        failed_ = false;
+        const OptMarch along_newton = line_minimum(newton, 1.0, 1.0);
+        if (along_newton.without_bound || along_newton.f_lowest < lowest.f_lowest)
+            lowest = along_newton;
+    };
     Vec newton;
-    if (missed.end == OptEnd::converged && newton_step(hessian_, slope_differences, n_, newton)) {
-        double newton_reach = 0.0;
-        for (int j = 1; j <= n_; ++j)
-            newton_reach = std::max(newton_reach, std::fabs(newton(j)) * kProbeStep);
-        if (newton_reach > kVertexTolerance)
-            missed = lower_along(newton, 1.0, 1.0, kVertexTolerance);
+    if (newton_step(hessian_, slope_differences(), n_, newton))
+        follow_newton(newton);
+    // Differences over the probe steps can miss a slight slope along a narrow valley, where the
+    // target's third derivatives outweigh it; over steps 64 times finer they do not.
+    if (!lowest.without_bound && newton_over(1.0 / 64.0, newton))
+        follow_newton(newton);
+    if (!lowest.without_bound && below(lowest.f_lowest, f_)) {
+        steepest.lower = lowest.lowest;
+        steepest.lower_value = lowest.f_lowest;
     }
-    if (missed.end == OptEnd::converged)
-        missed = across_a_kink();
-    // A target that loses digits inside reads level within them over more than the vertex
-    // tolerance: the point is placed no closer than its rounding lets any probe place it.
-    if (missed.end == OptEnd::converged && noisy_ && level_reach_ > kVertexTolerance)
-        return {OptEnd::rounding_limited};
-    if (missed.end == OptEnd::converged)
-        missed.not_unique = level_reach_ >= kLevelNote;
-    return missed;
+    return steepest;
+}
+
+// A valley across the variables: each variable's parabola, and each pair's, can put the minimum
+// beside the point while the quadratic of all the second differences puts it further along the
+// valley. There the point is a minimum only if the target is nowhere lower along the valley as far
+// as a fall the method missed would reach.
+OptEndJudgement PointCheck::along_a_valley()
+{
+    Vec newton;
+    if (!newton_step(hessian_, slope_differences(), n_, newton))
+        return {};
+    double newton_reach = 0.0;
+    for (int j = 1; j <= n_; ++j)
+        newton_reach = std::max(newton_reach, std::fabs(newton(j)) * kProbeStep);
+    if (newton_reach <= kVertexTolerance)
+        return {};
+    return lower_along(newton, 1.0, 1.0, kVertexTolerance);
 }
 
 // The Newton step, in probe steps, of the second and central differences over t probe steps along
@@ -1842,7 +2003,8 @@ OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n)
         // Stopped by its limits, perhaps at the minimum where its own test could not pass.
         PointCheck check(start, x, n, true);
         const OptEndJudgement seen = check.run();
-        if (seen.end == OptEnd::converged)
+        // A minimum, or a fall without bound beside the point: the limit made no difference.
+        if (seen.end == OptEnd::converged || seen.without_bound)
             return seen;
         if (seen.lower.size() == 0 && check.noisy())
             return {OptEnd::rounding_limited};
@@ -1857,7 +2019,8 @@ OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n)
     case kOptStalled: {
         PointCheck check(start, x, n, true, true);
         OptEndJudgement judgement = check.run();
-        if (judgement.end != OptEnd::converged && judgement.lower.size() == 0 && check.noisy())
+        if (judgement.end != OptEnd::converged && judgement.lower.size() == 0 && !judgement.without_bound &&
+            check.noisy())
             return {OptEnd::rounding_limited};
         return judgement;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "expr/basParse.h"
+#include "expr/clsParse.h"
 #include "numerics/NR_OPT.h"
 
 namespace kes {
@@ -25,19 +26,23 @@ constexpr double kScatter = 1e-9;
 // Slopes by differences are good to far better than this fraction; a convex target's own slopes
 // never fall short by more.
 constexpr double kSlopeTolerance = 1e-6;
-// A change between neighbouring samples this many times the mean of its neighbours' stands out:
-// over a smooth step the changes between eighths of it vary as gradually as its slope does.
-constexpr double kStandingOut = 2.5;
+// A bend of the samples this many times their median bend stands out: over a smooth step the
+// target's curvature varies far less between eighths of it.
+constexpr double kStandingOut = 4.0;
+// Halvings of the way to where a denominator's factor changes sign: 60 reach the rounding of any
+// step.
+constexpr int kZeroHalvings = 60;
 // The sample short of where a variable changes sign along the step, as a fraction of the way there.
 constexpr double kBesideTheSign = 1e-6;
 // A rise above both ends is a wall once it is this many times the step's own scale of values.
 constexpr double kWallHeight = 4.0;
-// Halvings spent on the stretches where the target changes most: 40 narrow a stretch to 1e-12 of
-// the step, and a pole's rise grows past any height long before that.
+// Halvings spent where the target bends most: 40 narrow a stretch to 1e-12 of the step, and a
+// pole's rise grows past any height long before that.
 constexpr int kHalvingBudget = 40;
-// A halving over a smooth stretch leaves each half with at most this much of the whole's change
-// (a straight stretch half of it); after this many such halvings in a row the step is smooth.
-constexpr double kSmoothShrink = 0.75;
+// A halving over a smooth stretch changes the sharpest bend by less than this factor (it settles
+// to the target's curvature); beside a pole it grows fourfold or more. After this many smooth
+// halvings in a row the step is smooth.
+constexpr double kBendGrowth = 1.5;
 constexpr int kSmoothHalvings = 3;
 // Samples spent following a rise above both ends up to its top: golden sections shrink its
 // bracket 4e-9 times in 40.
@@ -109,6 +114,84 @@ bool looks_convex(const OptStep& s)
     return s.f_from >= s.f_to - s.slope_to - allowance && s.slope_to >= s.slope_from - slopes;
 }
 
+// A factor of a denominator of the problem: where its value changes sign, the target has a pole
+// (or at least a division by zero) unless its numerator vanishes there too.
+struct DenominatorFactor {
+    ParseTree* tree;
+    int node;
+};
+
+// The factors of the sub-tree at node whose sign decides where it is 0: those of a product, the
+// base of a power with a number for exponent, the argument of a root or of abs, else the node.
+void add_factors(ParseTree& tree, int node, std::vector<DenominatorFactor>& factors)
+{
+    if (node < 1 || node > kMaxNodes)
+        return;
+    const ParseNode& at = tree.nodes[node];
+    if (at.arity == 0 && at.is_number)
+        return;
+    if (at.arity == 2 && at.code == NodeCode::Multiply) {
+        add_factors(tree, at.child1, factors);
+        add_factors(tree, at.child2, factors);
+        return;
+    }
+    if (at.arity == 2 && at.code == NodeCode::Power && tree.nodes[at.child2].arity == 0 &&
+        tree.nodes[at.child2].is_number) {
+        add_factors(tree, at.child1, factors);
+        return;
+    }
+    if (at.arity == 1 && (at.code == NodeCode::Sqrt || at.code == NodeCode::Cbrt || at.code == NodeCode::Abs)) {
+        add_factors(tree, at.child1, factors);
+        return;
+    }
+    factors.push_back({&tree, node});
+}
+
+// Every denominator of the sub-tree at node: the divisor of a division, the base of a power to a
+// negative number.
+void add_denominators(ParseTree& tree, int node, std::vector<DenominatorFactor>& factors)
+{
+    if (node < 1 || node > kMaxNodes)
+        return;
+    const ParseNode& at = tree.nodes[node];
+    if (at.arity == 2 && at.code == NodeCode::Divide)
+        add_factors(tree, at.child2, factors);
+    if (at.arity == 2 && at.code == NodeCode::Power && tree.nodes[at.child2].arity == 0 &&
+        tree.nodes[at.child2].is_number && tree.nodes[at.child2].value < 0.0)
+        add_factors(tree, at.child1, factors);
+    if (at.arity >= 1)
+        add_denominators(tree, at.child1, factors);
+    if (at.arity >= 2)
+        add_denominators(tree, at.child2, factors);
+    if (at.arity >= 3)
+        add_denominators(tree, at.child3, factors);
+}
+
+// The denominators' factors of the explicit equations and the target.
+std::vector<DenominatorFactor> denominator_factors()
+{
+    std::vector<DenominatorFactor> factors;
+    for (int j = 1; j <= opt_explicit_count; ++j)
+        add_denominators(opt_explicit_trees(j), 1, factors);
+    add_denominators(opt_target_tree, 1, factors);
+    return factors;
+}
+
+// The value of a factor at the point the problem's variable table was last evaluated at; NaN where
+// it cannot be evaluated.
+double factor_value(const DenominatorFactor& factor)
+{
+    std::string message;
+    const double value = evaluate_tree(*factor.tree, factor.node, opt_parser, message);
+    if (eval_error_reported) {
+        eval_error_reported = false;
+        eval_error_message.clear();
+        eval_error_values.clear();
+        return std::nan("");
+    }
+    return value;
+}
+
 class WallSearch {
 public:
     explicit WallSearch(const OptStep& step)
@@ -123,7 +206,7 @@ public:
     bool run()
     {
         bool wall = false;
-        if (beside_sign_changes(wall))
+        if (beside_sign_changes(wall) || at_denominator_zeros(wall))
             return wall;
         // The middle, the quarters and the eighths: a pole's rise spans a good part of the way to
         // it, and a wall's top stands above both ends.
@@ -134,12 +217,12 @@ public:
             if (above(value))
                 return climb();
         }
-        // None rises above them; but across an odd pole the target falls from above to below
-        // both, by far more than across the stretches beside it.
-        const std::size_t jump = standing_out();
-        if (jump == kNone)
-            return false;
-        if (follow_jump(jump, wall))
+        // None rises above them; but a sample above both its neighbours stands on a hump, or
+        // beside a pole whose rise the samples missed.
+        if (climb())
+            return true;
+        // A pole the samples straddle bends them far more than the target bends elsewhere.
+        if (follow_bends(wall))
             return wall;
         return climb();
     }
@@ -161,6 +244,45 @@ public:
             if (above(value)) {
                 wall = climb();
                 return true;
+            }
+        }
+        return false;
+    }
+
+    // Whether the target rises to a wall where a factor of one of its denominators changes sign
+    // along the step: the way there is halved on the factor's sign, and the samples beside the
+    // zero rise without bound where it is a pole. True when decided, with wall its verdict.
+    bool at_denominator_zeros(bool& wall)
+    {
+        std::vector<DenominatorFactor> factors = denominator_factors();
+        if (factors.empty())
+            return false;
+        double value = 0.0;
+        std::vector<double> at_from;
+        if (!sampler_.at(0.0, value))
+            return false;
+        for (const DenominatorFactor& factor : factors)
+            at_from.push_back(factor_value(factor));
+        if (!sampler_.at(1.0, value))
+            return false;
+        for (std::size_t k = 0; k < factors.size(); ++k) {
+            const double from = at_from[k];
+            const double to = factor_value(factors[k]);
+            if (!((from > 0.0 && to < 0.0) || (from < 0.0 && to > 0.0)))
+                continue;
+            // The zero lies between near and far; the target is sampled at each halving.
+            double near = 0.0;
+            double far = 1.0;
+            for (int halving = 0; halving < kZeroHalvings && far - near > 4.0 * kEps; ++halving) {
+                const double t = 0.5 * (near + far);
+                if (!sampler_.at(t, value) || walled(value)) {
+                    wall = true;
+                    return true;
+                }
+                const double sign = factor_value(factors[k]);
+                if (std::isnan(sign))
+                    break;
+                ((sign > 0.0) == (from > 0.0) ? near : far) = t;
             }
         }
         return false;
@@ -214,62 +336,80 @@ private:
         return true;
     }
 
-    // The stretch between neighbouring samples (by its first) whose change stands out most against
-    // the mean of its neighbours' changes, kNone where none stands out kStandingOut times.
-    std::size_t standing_out() const
+    // The highest sample between the ends that stands above both its neighbours beyond scatter,
+    // kNone where none does.
+    std::size_t highest_hump() const
     {
-        std::size_t most = kNone;
-        double most_ratio = kStandingOut;
-        const std::size_t stretches = samples_.size() - 1;
-        for (std::size_t i = 0; i < stretches; ++i) {
-            double beside = 0.0;
-            int count = 0;
-            if (i > 0) {
-                beside += change(i - 1);
-                ++count;
-            }
-            if (i + 1 < stretches) {
-                beside += change(i + 1);
-                ++count;
-            }
-            const double ratio = change(i) / (beside / count + scatter_);
-            if (!(ratio <= most_ratio)) {
-                most_ratio = ratio;
-                most = i;
-            }
-        }
-        return most;
+        std::size_t highest = kNone;
+        for (std::size_t i = 1; i + 1 < samples_.size(); ++i)
+            if (samples_[i].f > std::max(samples_[i - 1].f, samples_[i + 1].f) + scatter_ &&
+                (highest == kNone || samples_[i].f > samples_[highest].f))
+                highest = i;
+        return highest;
     }
 
-    // Halves the stretch starting at sample i, then the half over which the target changes more,
-    // and so on. Over a smooth stretch the larger half changes by little more than half the whole,
-    // and the halving stops after a few such; across a pole the half holding it changes as much or
-    // more, and the samples beside the pole rise without bound. True when decided: wall is then
-    // whether one rose a wall's height above both ends, or could not be evaluated.
-    bool follow_jump(std::size_t i, bool& wall)
+    // The bend of the sampled target at sample i between the ends: its second divided difference,
+    // which over a smooth stretch is about the target's second derivative, whatever the spacing,
+    // and beside a pole grows without bound as the samples close in on it.
+    double bend(std::size_t i) const
     {
-        Sample l = samples_[i];
-        Sample r = samples_[i + 1];
+        const Sample& a = samples_[i - 1];
+        const Sample& b = samples_[i];
+        const Sample& c = samples_[i + 1];
+        return std::fabs(2.0 * ((c.f - b.f) / (c.t - b.t) - (b.f - a.f) / (b.t - a.t)) / (c.t - a.t));
+    }
+
+    // The sample between the ends where the target bends most, its bend and the median bend.
+    std::size_t sharpest_bend(double& sharpest, double& median) const
+    {
+        std::vector<double> bends;
+        std::size_t at = kNone;
+        sharpest = 0.0;
+        for (std::size_t i = 1; i + 1 < samples_.size(); ++i) {
+            bends.push_back(bend(i));
+            if (!(bends.back() <= sharpest)) {
+                sharpest = bends.back();
+                at = i;
+            }
+        }
+        const auto middle = bends.begin() + static_cast<std::ptrdiff_t>(bends.size() / 2);
+        std::nth_element(bends.begin(), middle, bends.end());
+        median = *middle;
+        return at;
+    }
+
+    // Where the target bends at one sample far more than it does typically, and by more than its
+    // scatter over the eighths, the samples are refined there: the stretch beside that sample over
+    // which the target changes more is halved, again and again. Over a smooth stretch the bend
+    // settles to the target's curvature, and the halving stops after a few such; beside a pole it
+    // keeps growing as the samples close in on it, and they rise above both ends (an odd pole's
+    // fall from above to below both ends bends the samples beside it as much). True when decided:
+    // wall is then whether a sample rose a wall's height above both ends, or could not be
+    // evaluated.
+    bool follow_bends(bool& wall)
+    {
+        double sharpest = 0.0;
+        double median = 0.0;
+        std::size_t at = sharpest_bend(sharpest, median);
+        if (at == kNone || !(sharpest > kStandingOut * median) || !(sharpest / 512.0 > scatter_))
+            return true;
         int smooth_halvings = 0;
         for (int k = 0; k < kHalvingBudget && smooth_halvings < kSmoothHalvings; ++k) {
-            const double jump = std::fabs(r.f - l.f);
-            if (!(jump > scatter_) || r.t - l.t <= 4.0 * kEps)
+            const std::size_t stretch = change(at - 1) > change(at) ? at - 1 : at;
+            const double t = 0.5 * (samples_[stretch].t + samples_[stretch + 1].t);
+            if (samples_[stretch + 1].t - samples_[stretch].t <= 4.0 * kEps)
                 break;
-            const Sample m{0.5 * (l.t + r.t), 0.0};
             double value = 0.0;
-            if (!add(m.t, value) || walled(value)) {
+            if (!add(t, value) || walled(value)) {
                 wall = true;
                 return true;
             }
-            const double left = std::fabs(value - l.f);
-            const double right = std::fabs(r.f - value);
-            smooth_halvings = std::max(left, right) <= kSmoothShrink * jump ? smooth_halvings + 1 : 0;
-            if (left > right)
-                r = {m.t, value};
-            else
-                l = {m.t, value};
+            if (above(value))
+                return false;
+            const double before = sharpest;
+            at = sharpest_bend(sharpest, median);
+            smooth_halvings = sharpest <= kBendGrowth * before ? smooth_halvings + 1 : 0;
         }
-        // Without a sample above both ends there is nothing to climb.
         for (std::size_t j = 1; j + 1 < samples_.size(); ++j)
             if (above(samples_[j].f))
                 return false;
@@ -281,11 +421,12 @@ private:
     // below it, a pole's rise does not.
     bool climb()
     {
-        const auto highest = std::max_element(samples_.begin() + 1, samples_.end() - 1,
-                                              [](const Sample& a, const Sample& b) { return a.f < b.f; });
-        Sample l = *(highest - 1);
-        Sample m = *highest;
-        Sample r = *(highest + 1);
+        const std::size_t highest = highest_hump();
+        if (highest == kNone)
+            return false;
+        Sample l = samples_[highest - 1];
+        Sample m = samples_[highest];
+        Sample r = samples_[highest + 1];
         for (int k = 0; k < kClimbBudget; ++k) {
             if (walled(m.f))
                 return true;

@@ -31,12 +31,15 @@ enum class OptWallLook {
 };
 
 // Whether the target rises far above both ends between them (a pole, or a wall many times higher
-// than the fall from one end to the other) or cannot be evaluated somewhere between them: then the
-// far end cannot be reached from the near one along the step, and is no point to go on from. A
-// rise that stays close to the ends (a smooth hump between two valleys) is no wall. The target is
-// sampled at the middle, where it matches the model of the ends' values and slopes on a smooth
-// target; where it does not, at quarters and eighths; from the highest sample above both ends, it
-// is followed up as long as it keeps rising. The evaluator's failure state is left as it was found.
+// than the step's own scale of values) or cannot be evaluated somewhere between them: then the far
+// end cannot be reached from the near one along the step, and is no point to go on from. Only a
+// far end lower than the near one beyond the target's scatter is looked at. A rise that stays
+// close to the ends (a smooth hump between two valleys) is no wall. The target is sampled just
+// short of where a variable changes sign; at the halvings of the way to where a factor of one of
+// its denominators changes sign; at the middle, quarters and eighths of the step; up from the
+// highest sample standing above its neighbours; and where the samples bend far more than they do
+// elsewhere, closing in while the bend keeps growing. The evaluator's failure state is left as it
+// was found.
 bool opt_wall_between(const OptStep& step, OptWallLook look);
 
 // Target evaluations made by opt_wall_between since the program started (for tests and benchmarks).

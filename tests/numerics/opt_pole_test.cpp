@@ -28,6 +28,7 @@ struct PoleCase {
     std::vector<std::string> names;
     std::vector<double> minimiser;  // closed form
     double minimum;                 // F there
+    double pole = 0.0;              // of a cost of one variable
 };
 
 // The shortest text that reads back to the same double, so that a target's coefficients are the
@@ -53,8 +54,9 @@ std::vector<PoleCase> textbook_costs()
     };
 }
 
-// a/x + b*x and a/x^2 + b*x with a and b over several decades, from a deterministic generator.
-std::vector<PoleCase> random_costs(int count)
+// a/x + b*x and a/x^2 + b*x with a and b over several decades, from a deterministic generator;
+// with shifted, the pole at c between -10 and 10 instead of 0.
+std::vector<PoleCase> random_costs(int count, bool shifted = false)
 {
     std::uint32_t state = 20240605u;
     const auto uniform = [&state] {
@@ -65,27 +67,33 @@ std::vector<PoleCase> random_costs(int count)
     for (int i = 0; i < count; ++i) {
         const double a = std::pow(10.0, -1.0 + 4.0 * uniform());
         const double b = std::pow(10.0, -2.0 + 4.0 * uniform());
+        const double pole = shifted ? std::round(-10.0 + 20.0 * uniform()) + 0.5 : 0.0;
         const bool square = i % 2 == 1;
         PoleCase c;
-        c.target = number_text(a) + (square ? "/x^2 + " : "/x + ") + number_text(b) + "*x";
+        const std::string base =
+            !shifted ? "x" : pole < 0 ? "(x + " + number_text(-pole) + ")" : "(x - " + number_text(pole) + ")";
+        c.target = number_text(a) + "/" + base + (square ? "^2 + " : " + ") + number_text(b) + "*x";
         c.what = c.target;
         c.names = {"x"};
-        const double x = square ? std::cbrt(2.0 * a / b) : std::sqrt(a / b);
-        c.minimiser = {x};
-        c.minimum = square ? 3.0 * a / (x * x) : 2.0 * std::sqrt(a * b);
+        // The minimiser's distance from the pole: where b = a/u^2, or b = 2a/u^3.
+        const double u = square ? std::cbrt(2.0 * a / b) : std::sqrt(a / b);
+        c.minimiser = {pole + u};
+        c.minimum = (square ? 3.0 * a / (u * u) : 2.0 * std::sqrt(a * b)) + b * pole;
+        c.pole = pole;
         costs.push_back(c);
     }
     return costs;
 }
 
-// Runs c from each start (a multiple of its minimiser) by every method: shown as the solution, at
-// the minimum.
-void expect_the_minimum_from(const PoleCase& c, const std::vector<std::vector<double>>& multiples)
+// Runs c from each start (a multiple of its minimiser's distance from pole) by every method:
+// shown as the solution, at the minimum.
+void expect_the_minimum_from(const PoleCase& c, const std::vector<std::vector<double>>& multiples,
+                             double pole = 0.0)
 {
     for (const std::vector<double>& multiple : multiples) {
         testing::OptVariables start;
         for (std::size_t k = 0; k < c.names.size(); ++k)
-            start.push_back({c.names[k], multiple[k] * c.minimiser[k]});
+            start.push_back({c.names[k], pole + multiple[k] * (c.minimiser[k] - pole)});
         for (int method = 0; method < 3; ++method) {
             std::string from;
             for (const auto& [name, value] : start)
@@ -94,9 +102,9 @@ void expect_the_minimum_from(const PoleCase& c, const std::vector<std::vector<do
             ASSERT_TRUE(testing::prepare_opt_problem(c.target, start, c.explicit_rows));
             const testing::OptRun run = testing::run_opt_method(method);
             EXPECT_TRUE(run.converged) << run.how << ", F = " << run.f << ", x = " << run.x(1);
-            EXPECT_NEAR(run.f, c.minimum, 1e-8 * c.minimum);
+            EXPECT_NEAR(run.f, c.minimum, 1e-8 * std::max(1.0, std::fabs(c.minimum)));
             for (int k = 1; k <= run.x.size(); ++k)
-                EXPECT_NEAR(run.x(k), c.minimiser[k - 1], 1e-3 * c.minimiser[k - 1]);
+                EXPECT_NEAR(run.x(k), c.minimiser[k - 1], 1e-3 * std::max(1.0, std::fabs(c.minimiser[k - 1])));
         }
     }
 }
@@ -118,12 +126,24 @@ TEST(OptPoleTest, CostsOfTheFormAOverXPlusBXReachTheirMinimum)
         expect_the_minimum_from(c, multiples);
 }
 
+// The same with the pole elsewhere than at a variable's 0, as a/(x - c): the starts lie as many
+// times as far from the pole.
+TEST(OptPoleTest, CostsWithAPoleOffZeroReachTheirMinimum)
+{
+    const std::vector<std::vector<double>> multiples = {{0.2}, {2}, {5}, {10}};
+    for (const PoleCase& c : random_costs(12, true))
+        expect_the_minimum_from(c, multiples, c.pole);
+}
+
 // On the negative side 1/x + x falls without bound, into the pole and away from it, and 1/x^2 + x
-// away from it: no minimum there, and the run says so rather than showing a point.
+// away from it: no minimum there, and the run says so rather than showing a point. A run that ends
+// beside the pole, where the gradient's steps reach across it, is told so, not put down to the
+// target's rounding.
 TEST(OptPoleTest, AFallWithoutEndIsStillTold)
 {
-    const std::pair<const char*, double> cases[] = {{"1/x + x", -2.0}, {"1/x + x", -5.0}, {"1/x + x", -40.0},
-                                                    {"1/x^2 + x", -0.5}, {"1/x^2 + x", -2.0}};
+    const std::pair<const char*, double> cases[] = {
+        {"1/x + x", -0.01}, {"1/x + x", -0.5}, {"1/x + x", -2.0},    {"1/x + x", -5.0},
+        {"1/x + x", -40.0}, {"1/x - x", -0.5}, {"1/x^2 + x", -0.5}, {"1/x^2 + x", -2.0}};
     for (const auto& [target, start] : cases) {
         for (int method = 0; method < 3; ++method) {
             SCOPED_TRACE(std::string(target) + " from " + number_text(start) + " by " +
@@ -134,6 +154,9 @@ TEST(OptPoleTest, AFallWithoutEndIsStillTold)
             EXPECT_TRUE(run.judgement.end == OptEnd::no_minimum ||
                         (run.judgement.end == OptEnd::not_a_minimum && run.judgement.without_bound))
                 << run.how;
+            if (run.judgement.pole_distance > 0) {
+                EXPECT_NEAR(run.judgement.pole_distance, -run.x(1), 1e-3 * -run.x(1));
+            }
             EXPECT_LT(run.x(1), 0.0);
         }
     }
@@ -156,6 +179,9 @@ TEST(OptPoleTest, AWallIsAPoleOrARiseFarAboveBothEnds)
         {"400/x + 2x across its pole", "400/x + 2*x", 70.5, -141.0, true},
         {"an even pole", "5.74564/x^2 + 0.78032*x", 3.97, -11.03, true},
         {"a pole off 0", "1/(x - 3) + x", 5.0, -10.0, true},
+        // A narrow pole near one end: 1/400 of the step.
+        {"a narrow even pole off 0", "5.0383202217697907/(x - 9.8681640625)^2 + 3.1971332870250406*x", 25.4854,
+         -228.55, true},
         {"a gap in the domain", "sqrt(x^2 - 1) - x", -2.0, 3.0, true},
         {"a steep smooth fall", "exp(-x)", -3.0, 5.0, false},
         {"a smooth non-convex stretch", "(x^2 - 1)^2 - 2*x", -1.0, 1.2, false},
