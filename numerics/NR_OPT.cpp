@@ -154,6 +154,7 @@ void opt_split_explicit_row(const std::string& row, std::string& name, std::stri
 void opt_begin_solve()
 {
     plan = EvaluationPlan();
+    opt_wall_begin_solve();
 }
 
 void order_explicit_equations_opt()

@@ -258,8 +258,8 @@ struct OptOutcome {
 // Minimises from x(1..n) in place by minimiser and judges the point it returns (judge_opt_end,
 // against the initial guesses start). When the judgement finds a lower point beside it (a saddle's
 // side, along a slope the method stopped on, or beside where it ran out of evaluations or line
-// searches) that does not run away, the minimiser goes on from there, up to kOptMaxRestarts times. An evaluation failure of a run ends it at once, unjudged: the
-// caller reports the failure.
+// searches) that does not run away, the minimiser goes on from there, up to kOptMaxRestarts times.
+// An evaluation failure of a run ends it at once, unjudged: the caller reports the failure.
 OptOutcome minimise_and_judge(const OptMinimiser& minimiser, const Vec& start, Vec& x, int n);
 
 }  // namespace kes

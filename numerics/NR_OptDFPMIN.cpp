@@ -36,6 +36,23 @@ bool gradient_at(Vec& x, Vec& g)
     return opt_func_grad_where_defined(opt_var_count, x, value, g);
 }
 
+// xi = the steepest descent from p, where the gradient is g: as long as the gradient or, where that
+// is shorter than kOptFirstStep of the variables' size (1 for those below 1), as on a target that is
+// flat far out, lengthened to that. The line search only shortens a step, and steps as short as a
+// slight gradient would crawl until the iterations run out.
+void steepest_descent(const Vec& p, const Vec& g, int n, Vec& xi)
+{
+    double scaled_length = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        const double r = g(i) / dmax(std::fabs(p(i)), 1.0);
+        scaled_length += r * r;
+    }
+    scaled_length = std::sqrt(check_finite(scaled_length));
+    const double scale = scaled_length > 0.0 && scaled_length < kOptFirstStep ? kOptFirstStep / scaled_length : 1.0;
+    for (int i = 1; i <= n; ++i)
+        xi(i) = -scale * g(i);
+}
+
 // Whether pnew, where the target is fnew (and its gradient gnew, where known), lies beyond a pole
 // or a wall from p, where it is fp with the gradient g. Only a point lower than p can be; a point
 // where the run would end as running away is always looked at, others only where the two do not
@@ -81,22 +98,11 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
     double fp = dfp_func(p);
     const double f_start = fp;
     dfp_dfunc(p, g);
-    // The first direction is the steepest descent, as long as the gradient. Where that is shorter
-    // than kOptFirstStep of the variables' size (1 for those below 1), as on a target that is flat
-    // far out, it is lengthened to that: the line search only shortens a step, and steps as short
-    // as a slight gradient would crawl until the iterations run out. The matrix stays the identity.
-    double scaled_length = 0.0;
-    for (int i = 1; i <= n; ++i) {
-        const double r = g(i) / dmax(std::fabs(p(i)), 1.0);
-        scaled_length += r * r;
-    }
-    scaled_length = std::sqrt(check_finite(scaled_length));
-    const double first_scale =
-        scaled_length > 0.0 && scaled_length < kOptFirstStep ? kOptFirstStep / scaled_length : 1.0;
-    for (int i = 1; i <= n; ++i) {
+    for (int i = 1; i <= n; ++i)
         hessin(i, i) = 1.0;
-        xi(i) = -first_scale * g(i);
-    }
+    steepest_descent(p, g, n, xi);
+    // No update has been made yet: the matrix is still the identity.
+    bool updated = false;
     const double stpmax = maximum_step(p, n);
     // A trial point where the target cannot be evaluated (it overflows, or leaves its domain) lies
     // too far along the direction: the line search steps back from it rather than end the run.
@@ -176,6 +182,7 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
         // Without positive curvature along the step the update would make the matrix indefinite
         // and the next direction could lead uphill; the old matrix is kept instead.
         if (fac > 0.0 && fac * fac > eps * check_finite(sumdg) * check_finite(sumxi)) {
+            updated = true;
             fac = checked_div(1.0, fac);
             const double fad = checked_div(1.0, fae);
             for (int i = 1; i <= n; ++i)
@@ -184,6 +191,12 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
                 for (int j = 1; j <= n; ++j)
                     hessin(i, j) = check_finite(hessin(i, j) + fac * xi(i) * xi(j) - fad * hdg(i) * hdg(j) +
                                                 fae * dg(i) * dg(j));
+        }
+        if (!updated) {
+            // Every step so far curved down (a bell's flank far out): the matrix still knows
+            // nothing of the target, and its direction is the steepest descent, sized as the first.
+            steepest_descent(p, g, n, xi);
+            continue;
         }
         for (int i = 1; i <= n; ++i) {
             double step = 0.0;

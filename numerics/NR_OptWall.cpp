@@ -29,8 +29,7 @@ constexpr double kSlopeTolerance = 1e-6;
 // A bend of the samples this many times their median bend stands out: over a smooth step the
 // target's curvature varies far less between eighths of it.
 constexpr double kStandingOut = 4.0;
-// Halvings of the way to where a denominator's factor changes sign: 60 reach the rounding of any
-// step.
+// Halvings of the way to where a pole factor changes sign: 60 reach the rounding of any step.
 constexpr int kZeroHalvings = 60;
 // The sample short of where a variable changes sign along the step, as a fraction of the way there.
 constexpr double kBesideTheSign = 1e-6;
@@ -45,8 +44,10 @@ constexpr int kHalvingBudget = 40;
 constexpr double kBendGrowth = 1.5;
 constexpr int kSmoothHalvings = 3;
 // Samples spent following a rise above both ends up to its top: golden sections shrink its
-// bracket 4e-9 times in 40.
+// bracket 4e-9 times in 40. Within a millionth of the step the rise of a smooth hump has levelled
+// off, while a pole's has grown a million times past where the climb began.
 constexpr int kClimbBudget = 40;
+constexpr double kClimbResolution = 1e-6;
 constexpr double kGolden = 0.3819660112501051;
 
 struct Sample {
@@ -114,16 +115,17 @@ bool looks_convex(const OptStep& s)
     return s.f_from >= s.f_to - s.slope_to - allowance && s.slope_to >= s.slope_from - slopes;
 }
 
-// A factor of a denominator of the problem: where its value changes sign, the target has a pole
-// (or at least a division by zero) unless its numerator vanishes there too.
-struct DenominatorFactor {
+// A factor of a denominator of the problem, or of the argument of a root or a logarithm: where its
+// value changes sign, the target has a pole (or at least a division by zero, unless its numerator
+// vanishes there too) or the edge of its domain.
+struct PoleFactor {
     ParseTree* tree;
     int node;
 };
 
 // The factors of the sub-tree at node whose sign decides where it is 0: those of a product, the
 // base of a power with a number for exponent, the argument of a root or of abs, else the node.
-void add_factors(ParseTree& tree, int node, std::vector<DenominatorFactor>& factors)
+void add_factors(ParseTree& tree, int node, std::vector<PoleFactor>& factors)
 {
     if (node < 1 || node > kMaxNodes)
         return;
@@ -147,9 +149,10 @@ void add_factors(ParseTree& tree, int node, std::vector<DenominatorFactor>& fact
     factors.push_back({&tree, node});
 }
 
-// Every denominator of the sub-tree at node: the divisor of a division, the base of a power to a
-// negative number.
-void add_denominators(ParseTree& tree, int node, std::vector<DenominatorFactor>& factors)
+// Every pole factor of the sub-tree at node: of the divisor of a division, of the base of a power
+// to a negative number, of the argument of a function that divides by a sine or its like (cosec x,
+// cotan x and their hyperbolic kin have a pole at 0), of the argument of a root or a logarithm.
+void add_pole_factors(ParseTree& tree, int node, std::vector<PoleFactor>& factors)
 {
     if (node < 1 || node > kMaxNodes)
         return;
@@ -159,27 +162,60 @@ void add_denominators(ParseTree& tree, int node, std::vector<DenominatorFactor>&
     if (at.arity == 2 && at.code == NodeCode::Power && tree.nodes[at.child2].arity == 0 &&
         tree.nodes[at.child2].is_number && tree.nodes[at.child2].value < 0.0)
         add_factors(tree, at.child1, factors);
+    if (at.arity == 1 && (at.code == NodeCode::Cosec || at.code == NodeCode::Cotan || at.code == NodeCode::Cosech ||
+                          at.code == NodeCode::Coth || at.code == NodeCode::Sqrt || at.code == NodeCode::Ln ||
+                          at.code == NodeCode::Log))
+        add_factors(tree, at.child1, factors);
     if (at.arity >= 1)
-        add_denominators(tree, at.child1, factors);
+        add_pole_factors(tree, at.child1, factors);
     if (at.arity >= 2)
-        add_denominators(tree, at.child2, factors);
+        add_pole_factors(tree, at.child2, factors);
     if (at.arity >= 3)
-        add_denominators(tree, at.child3, factors);
+        add_pole_factors(tree, at.child3, factors);
 }
 
-// The denominators' factors of the explicit equations and the target.
-std::vector<DenominatorFactor> denominator_factors()
+// Where the problem can have poles or edges of its domain: the pole factors of its explicit
+// equations and its target, and the decision variables they depend on (directly or through
+// explicit variables). Found once per solve: the trees do not change while a minimiser runs.
+struct ProblemPoles {
+    bool found = false;
+    std::vector<PoleFactor> factors;
+    std::vector<bool> in_a_factor;  // by decision variable, 1..n
+};
+ProblemPoles poles;
+
+const ProblemPoles& problem_poles()
 {
-    std::vector<DenominatorFactor> factors;
+    if (poles.found)
+        return poles;
+    poles.factors.clear();
     for (int j = 1; j <= opt_explicit_count; ++j)
-        add_denominators(opt_explicit_trees(j), 1, factors);
-    add_denominators(opt_target_tree, 1, factors);
-    return factors;
+        add_pole_factors(opt_explicit_trees(j), 1, poles.factors);
+    add_pole_factors(opt_target_tree, 1, poles.factors);
+    // The names the factors read, and those the explicit variables among them read in turn.
+    std::vector<std::string> names;
+    const auto read = [&names](const std::string& name) {
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+        return false;
+    };
+    for (const PoleFactor& factor : poles.factors)
+        any_variable(*factor.tree, factor.node, read);
+    for (std::size_t k = 0; k < names.size(); ++k)
+        for (int j = 1; j <= opt_explicit_count; ++j)
+            if (opt_explicit_names(j) == names[k])
+                any_variable(opt_explicit_trees(j), 1, read);
+    poles.in_a_factor.assign(static_cast<std::size_t>(opt_var_count + 1), false);
+    for (int k = 1; k <= opt_var_count; ++k)
+        poles.in_a_factor[static_cast<std::size_t>(k)] =
+            std::find(names.begin(), names.end(), opt_var_names(k)) != names.end();
+    poles.found = true;
+    return poles;
 }
 
 // The value of a factor at the point the problem's variable table was last evaluated at; NaN where
 // it cannot be evaluated.
-double factor_value(const DenominatorFactor& factor)
+double factor_value(const PoleFactor& factor)
 {
     std::string message;
     const double value = evaluate_tree(*factor.tree, factor.node, opt_parser, message);
@@ -205,63 +241,59 @@ public:
     // Whether a wall stands between the ends, looked for everywhere along the step.
     bool run()
     {
-        bool wall = false;
-        if (beside_sign_changes(wall) || at_denominator_zeros(wall))
-            return wall;
+        if (beside_sign_changes() || at_pole_factor_zeros())
+            return true;
         // The middle, the quarters and the eighths: a pole's rise spans a good part of the way to
         // it, and a wall's top stands above both ends.
         for (const double t : {0.5, 0.25, 0.75, 0.125, 0.375, 0.625, 0.875}) {
             double value = 0.0;
             if (!sample_at(t, value))
                 return true;
-            if (above(value))
-                return climb();
         }
-        // None rises above them; but a sample above both its neighbours stands on a hump, or
-        // beside a pole whose rise the samples missed.
+        // A sample above both its neighbours stands on a hump, or beside a pole.
         if (climb())
             return true;
-        // A pole the samples straddle bends them far more than the target bends elsewhere.
+        // A pole the samples straddle, or whose rise they missed, bends them far more than the
+        // target bends elsewhere.
+        bool wall = false;
         if (follow_bends(wall))
             return wall;
         return climb();
     }
 
-    // Whether the target rises to a wall just short of where a variable changes sign along the
-    // step: a term a/x has its pole there. True when decided, with wall its verdict.
-    bool beside_sign_changes(bool& wall)
+    // Whether the target rises to a wall just short of where a variable that a pole factor depends
+    // on changes sign along the step: a term a/x has its pole there, sqrt(x) its domain's edge.
+    bool beside_sign_changes()
     {
+        const std::vector<bool>& in_a_factor = problem_poles().in_a_factor;
         for (int j = 1; j <= step_.n; ++j) {
             const double from = step_.from(j);
             const double to = step_.to(j);
-            if (!((from > 0.0 && to < 0.0) || (from < 0.0 && to > 0.0)))
+            if (!((from > 0.0 && to < 0.0) || (from < 0.0 && to > 0.0)) ||
+                !(j < static_cast<int>(in_a_factor.size()) && in_a_factor[static_cast<std::size_t>(j)]))
                 continue;
             double value = 0.0;
-            if (!add(from / (from - to) * (1.0 - kBesideTheSign), value)) {
-                wall = true;
+            if (!add(from / (from - to) * (1.0 - kBesideTheSign), value))
                 return true;
-            }
-            if (above(value)) {
-                wall = climb();
+            if (above(value) && climb())
                 return true;
-            }
         }
         return false;
     }
 
-    // Whether the target rises to a wall where a factor of one of its denominators changes sign
+    // Whether the target rises to a wall, or cannot be evaluated, where a pole factor changes sign
     // along the step: the way there is halved on the factor's sign, and the samples beside the
-    // zero rise without bound where it is a pole. True when decided, with wall its verdict.
-    bool at_denominator_zeros(bool& wall)
+    // zero rise without bound where it is a pole.
+    bool at_pole_factor_zeros()
     {
-        std::vector<DenominatorFactor> factors = denominator_factors();
+        const std::vector<PoleFactor>& factors = problem_poles().factors;
         if (factors.empty())
             return false;
         double value = 0.0;
         std::vector<double> at_from;
         if (!sampler_.at(0.0, value))
             return false;
-        for (const DenominatorFactor& factor : factors)
+        for (const PoleFactor& factor : factors)
             at_from.push_back(factor_value(factor));
         if (!sampler_.at(1.0, value))
             return false;
@@ -275,10 +307,8 @@ public:
             double far = 1.0;
             for (int halving = 0; halving < kZeroHalvings && far - near > 4.0 * kEps; ++halving) {
                 const double t = 0.5 * (near + far);
-                if (!sampler_.at(t, value) || walled(value)) {
-                    wall = true;
+                if (!sampler_.at(t, value) || walled(value))
                     return true;
-                }
                 const double sign = factor_value(factors[k]);
                 if (std::isnan(sign))
                     break;
@@ -416,9 +446,9 @@ private:
         return true;
     }
 
-    // From the highest sample, golden sections within its neighbours, for as long as the rise
-    // keeps below a wall's height and the bracket can still shrink: a smooth hump levels off
-    // below it, a pole's rise does not.
+    // From the highest sample that stands above its neighbours, golden sections within them, for
+    // as long as the rise keeps below a wall's height and the bracket is wider than
+    // kClimbResolution: a smooth hump levels off below it, a pole's rise does not.
     bool climb()
     {
         const std::size_t highest = highest_hump();
@@ -430,7 +460,7 @@ private:
         for (int k = 0; k < kClimbBudget; ++k) {
             if (walled(m.f))
                 return true;
-            if (r.t - l.t <= 4.0 * kEps)
+            if (r.t - l.t <= kClimbResolution)
                 return false;
             const bool right = r.t - m.t > m.t - l.t;
             const double u = right ? m.t + kGolden * (r.t - m.t) : m.t - kGolden * (m.t - l.t);
@@ -457,6 +487,11 @@ private:
 
 }  // namespace
 
+void opt_wall_begin_solve()
+{
+    poles = ProblemPoles();
+}
+
 bool opt_wall_between(const OptStep& step, OptWallLook look)
 {
     // A far end level with the near one within the target's scatter leads nowhere: the fall beyond
@@ -467,9 +502,8 @@ bool opt_wall_between(const OptStep& step, OptWallLook look)
     WallSearch search(step);
     if (look == OptWallLook::where_not_convex && looks_convex(step)) {
         // A step over which the target looks convex can still cross a pole where a variable
-        // changes sign (the far side of a/x + b*x rises away from it too).
-        bool wall = false;
-        return search.beside_sign_changes(wall) && wall;
+        // changes sign (the far side of a/x + b*x rises away from it too), or a gap in the domain.
+        return search.beside_sign_changes();
     }
     return search.run();
 }

@@ -35,12 +35,17 @@ enum class OptWallLook {
 // end cannot be reached from the near one along the step, and is no point to go on from. Only a
 // far end lower than the near one beyond the target's scatter is looked at. A rise that stays
 // close to the ends (a smooth hump between two valleys) is no wall. The target is sampled just
-// short of where a variable changes sign; at the halvings of the way to where a factor of one of
-// its denominators changes sign; at the middle, quarters and eighths of the step; up from the
-// highest sample standing above its neighbours; and where the samples bend far more than they do
-// elsewhere, closing in while the bend keeps growing. The evaluator's failure state is left as it
-// was found.
+// short of where a variable changes sign that a denominator of the problem, or the argument of a
+// root or a logarithm, depends on (a step over which the target curves up is looked at there
+// only); at the halvings of the way to where a factor of one of those changes sign; at the
+// middle, quarters and eighths of the step; up from the highest sample standing above its neighbours; and where the samples bend far
+// more than they do elsewhere, closing in while the bend keeps growing. The evaluator's failure
+// state is left as it was found.
 bool opt_wall_between(const OptStep& step, OptWallLook look);
+
+// Forgets where the problem's denominators, roots and logarithms are, so that the next look finds
+// them anew in the compiled trees; opt_begin_solve calls it.
+void opt_wall_begin_solve();
 
 // Target evaluations made by opt_wall_between since the program started (for tests and benchmarks).
 extern long long opt_wall_evaluations;

@@ -211,8 +211,8 @@ TEST(OptPoleTest, AWallIsAPoleOrARiseFarAboveBothEnds)
 }
 
 // Looking for walls costs next to nothing on smooth targets, at most 2 evaluations in 100: a step
-// over which the target curves up is not looked at, except just short of where a variable changes
-// sign.
+// over which the target curves up is not looked at, except just short of where a variable that a
+// denominator depends on changes sign.
 TEST(OptPoleTest, SmoothTargetsSpendNextToNothingOnWalls)
 {
     const std::pair<const char*, testing::OptVariables> targets[] = {
@@ -220,6 +220,10 @@ TEST(OptPoleTest, SmoothTargetsSpendNextToNothingOnWalls)
         {"100*(y - x^2)^2 + (1 - x)^2", {{"x", -1.2}, {"y", 1.0}}},
         {"exp(x + 3*y - 0.1) + exp(x - 3*y - 0.1) + exp(-x - 0.1)", {{"x", 1.0}, {"y", 1.0}}},
         {"(x - 2)^4 + (x - 2*y)^2", {{"x", 0.0}, {"y", 3.0}}},
+        // With denominators, which never vanish on the way.
+        {"(0.8 - a*0.5/(k + 0.5))^2 + (1.25 - a/(k + 1))^2 + (1.65 - a*2/(k + 2))^2 + (2.15 - a*8/(k + 8))^2",
+         {{"a", 1.0}, {"k", 1.0}}},
+        {"(x - 1)^2 + 3*y^2/(1 + x^2) - y", {{"x", 4.0}, {"y", -3.0}}},
     };
     for (const auto& [target, start] : targets) {
         for (int method = 0; method < 3; ++method) {
