@@ -228,6 +228,25 @@ double factor_value(const PoleFactor& factor)
     return value;
 }
 
+// Whether variable j changes sign along the step and a pole factor depends on it.
+bool crosses_pole_variable_sign(const OptStep& step, int j)
+{
+    const double from = step.from(j);
+    const double to = step.to(j);
+    if (!((from > 0.0 && to < 0.0) || (from < 0.0 && to > 0.0)))
+        return false;
+    const std::vector<bool>& in_a_factor = problem_poles().in_a_factor;
+    return j < static_cast<int>(in_a_factor.size()) && in_a_factor[static_cast<std::size_t>(j)];
+}
+
+bool crosses_a_pole_variable_sign(const OptStep& step)
+{
+    for (int j = 1; j <= step.n; ++j)
+        if (crosses_pole_variable_sign(step, j))
+            return true;
+    return false;
+}
+
 class WallSearch {
 public:
     explicit WallSearch(const OptStep& step)
@@ -265,13 +284,11 @@ public:
     // on changes sign along the step: a term a/x has its pole there, sqrt(x) its domain's edge.
     bool beside_sign_changes()
     {
-        const std::vector<bool>& in_a_factor = problem_poles().in_a_factor;
         for (int j = 1; j <= step_.n; ++j) {
+            if (!crosses_pole_variable_sign(step_, j))
+                continue;
             const double from = step_.from(j);
             const double to = step_.to(j);
-            if (!((from > 0.0 && to < 0.0) || (from < 0.0 && to > 0.0)) ||
-                !(j < static_cast<int>(in_a_factor.size()) && in_a_factor[static_cast<std::size_t>(j)]))
-                continue;
             double value = 0.0;
             if (!add(from / (from - to) * (1.0 - kBesideTheSign), value))
                 return true;
@@ -498,14 +515,15 @@ bool opt_wall_between(const OptStep& step, OptWallLook look)
     // a pole is far larger.
     if (!(step.f_to < step.f_from - scatter_of(step.f_from, step.f_to)))
         return false;
+    // A step over which the target looks convex can still cross a pole where a variable changes
+    // sign (the far side of a/x + b*x rises away from it too), or a gap in the domain; most cross
+    // none, and cost nothing.
+    const bool convex = look == OptWallLook::where_not_convex && looks_convex(step);
+    if (convex && !crosses_a_pole_variable_sign(step))
+        return false;
     const SideEvaluation side;
     WallSearch search(step);
-    if (look == OptWallLook::where_not_convex && looks_convex(step)) {
-        // A step over which the target looks convex can still cross a pole where a variable
-        // changes sign (the far side of a/x + b*x rises away from it too), or a gap in the domain.
-        return search.beside_sign_changes();
-    }
-    return search.run();
+    return convex ? search.beside_sign_changes() : search.run();
 }
 
 }  // namespace kes
