@@ -263,11 +263,8 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
         const auto usable = [&](double value) {
             if ((clean && eval_error_reported) || !std::isfinite(value)) {
                 spoiled = true;
-                if (clean) {
-                    eval_error_reported = false;
-                    eval_error_message.clear();
-                    eval_error_values.clear();
-                }
+                if (clean)
+                    forget_eval_failure();
             }
             return !spoiled;
         };

@@ -68,9 +68,7 @@ public:
         ++opt_wall_evaluations;
         value = opt_func(point_);
         if (eval_error_reported || std::isnan(value)) {
-            eval_error_reported = false;
-            eval_error_message.clear();
-            eval_error_values.clear();
+            forget_eval_failure();
             return false;
         }
         return true;
@@ -220,9 +218,7 @@ double factor_value(const PoleFactor& factor)
     std::string message;
     const double value = evaluate_tree(*factor.tree, factor.node, opt_parser, message);
     if (eval_error_reported) {
-        eval_error_reported = false;
-        eval_error_message.clear();
-        eval_error_values.clear();
+        forget_eval_failure();
         return std::nan("");
     }
     return value;
