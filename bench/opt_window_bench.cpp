@@ -33,6 +33,8 @@ namespace {
 constexpr int kRows = 199;
 constexpr int kRosenbrock = 20;
 
+// The rows and the target, analysed as after a load: Solve refuses a problem the analysis has not
+// found complete.
 void put_rows(kes::frmOPT& window, const QString& target, const QStringList& rows)
 {
     window.txtTarget->setPlainText(target);
@@ -40,6 +42,7 @@ void put_rows(kes::frmOPT& window, const QString& target, const QStringList& row
         window.grdOPT->setTextMatrix(r, 0, QString::number(r));
         window.grdOPT->setTextMatrix(r, 1, rows.at(r - 1));
     }
+    window.update_num_vars(false);
 }
 
 // d1..d100 decision variables; e1..e99 each from two of them and the explicit one before.

@@ -155,6 +155,15 @@ struct NamedValue {
 };
 extern std::vector<NamedValue> eval_error_values;
 
+// Clears the failure state (flag, message and values): a failure its caller has taken in as an
+// answer of its own (a step that went too far), which nothing later must see.
+inline void forget_eval_failure()
+{
+    eval_error_reported = false;
+    eval_error_message.clear();
+    eval_error_values.clear();
+}
+
 // An evaluation made beside a run in progress (a check of its answer, a value for its report)
 // starts with no failure recorded and leaves the run's own as it found it: while an object of
 // this class lives, the failure state is the side evaluation's; it comes back when it ends.

@@ -12,6 +12,7 @@
 #include "numerics/ExplicitOrdering.h"
 #include "numerics/NR_Checked.h"
 #include "numerics/NR_Hooks.h"
+#include "numerics/NR_OptWall.h"
 #include "numerics/NR_Public.h"
 
 namespace kes {
@@ -153,6 +154,7 @@ void opt_split_explicit_row(const std::string& row, std::string& name, std::stri
 void opt_begin_solve()
 {
     plan = EvaluationPlan();
+    opt_wall_begin_solve();
 }
 
 void order_explicit_equations_opt()
@@ -261,11 +263,8 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
         const auto usable = [&](double value) {
             if ((clean && eval_error_reported) || !std::isfinite(value)) {
                 spoiled = true;
-                if (clean) {
-                    eval_error_reported = false;
-                    eval_error_message.clear();
-                    eval_error_values.clear();
-                }
+                if (clean)
+                    forget_eval_failure();
             }
             return !spoiled;
         };
@@ -448,16 +447,13 @@ private:
         }
     }
 
-    // evaluate() at a trial point of the line search. False where the target or its gradient
-    // cannot be evaluated there (it leaves its domain, or overflows): the trial went too far,
+    // The target and its gradient at a trial point of the line search, not yet noted. False where
+    // they cannot be evaluated there (it leaves its domain, or overflows): the trial went too far,
     // which is no failure of the run, so the evaluator's state is left as it was and the point
     // counts for nothing.
     bool evaluate_trial()
     {
-        if (!opt_func_grad_where_defined(n_, x_, f_, g_) || !(std::isfinite(f_) || f_ == -HUGE_VAL))
-            return false;
-        note_evaluation();
-        return true;
+        return opt_func_grad_where_defined(n_, x_, f_, g_) && (std::isfinite(f_) || f_ == -HUGE_VAL);
     }
 
     // The sum of term(i) over i = 1..n.
@@ -487,6 +483,7 @@ private:
 
     int minimise(int& iterations);
     Search line_search(double& alpha, double fmin, double dg, double step, int ncalls, int& ifun, int& code);
+    bool beyond_a_wall(const LineTrial& lo, double alpha, double dal) const;
     void keep_lowest();
     void back_to_lowest();
     bool down_to_rounding(const LineTrial& lo, const LineTrial& hi, double step);
@@ -566,14 +563,14 @@ int Conmin::minimise(int& iterations)
             if (method_ == 2 || nrst_ == 1)
                 alpha = 1.0;
             if (rsw_) {
-                // Steepest descent: a first step as long as the variables are large (1 for those
+                // Steepest descent: a first step sized to the variables (their size, 1 for those
                 // below 1), as the gradient's steps are sized; a unit length whatever their size
                 // left the domain of a target on small variables and crawled on large ones.
                 const double scaled = std::sqrt(sum([&](int i) {
                     const double r = s(i) / std::max(std::fabs(x_(i)), 1.0);
                     return r * r;
                 }));
-                alpha = checked_div(1.0, scaled);
+                alpha = checked_div(kOptFirstStep, scaled);
             }
             dg = dg1_;
             ++iterations;
@@ -645,7 +642,17 @@ Conmin::Search Conmin::line_search(double& alpha, double fmin, double dg, double
             x_(i) = xs(i) + alpha * s(i);
             finite = finite && std::isfinite(x_(i));
         }
-        const bool valued = finite && evaluate_trial();
+        bool valued = finite && evaluate_trial();
+        double dal = 0.0;
+        if (valued) {
+            dal = sum([&](int i) { return g_(i) * s(i); });
+            // A trial lower than the start beyond a pole or a wall from the lowest trial is as far
+            // out of reach as one outside the domain: the fall beyond it is no way to a minimum.
+            if (f_ < fmin && beyond_a_wall(lo, alpha, dal))
+                valued = false;
+            else
+                note_evaluation();
+        }
         ++ifun;
         if (ifun > maxiter_) {
             if (!valued)
@@ -664,7 +671,6 @@ Conmin::Search Conmin::line_search(double& alpha, double fmin, double dg, double
             bracketed = true;
             back_to_lowest();
         } else {
-            const double dal = sum([&](int i) { return g_(i) * s(i); });
             const double slope_ratio = std::fabs(checked_div(dal, dg));
             if (f_ <= fmin + 0.0001 * alpha * dg && slope_ratio <= 0.9 &&
                 (method_ != 1 || ifun - ncalls > 1 || slope_ratio <= eps_))
@@ -698,6 +704,17 @@ Conmin::Search Conmin::line_search(double& alpha, double fmin, double dg, double
     alpha = lo.step;
     back_to_lowest();
     return Search::accepted_by_rounding;
+}
+
+// Whether the trial at alpha, where the target's slope along s is dal, lies beyond a pole or a
+// wall from the lowest trial lo. Every trial that would end the run as running away is looked at;
+// others only where the two do not look like a stretch of a target that curves up.
+bool Conmin::beyond_a_wall(const LineTrial& lo, double alpha, double dal) const
+{
+    const double span = alpha - lo.step;
+    const OptStep step{lowest_x_, x_, n_, lo.f, f_, lo.slope * span, dal * span};
+    const bool runs_away = opt_running_away(x_, x_start_, n_, f_, f_start_);
+    return opt_wall_between(step, runs_away ? OptWallLook::always : OptWallLook::where_not_convex);
 }
 
 // The bracket no longer holds points the target can tell apart: both ends are the same point to
@@ -890,936 +907,6 @@ void cg_qn_minimize(int method, int n, double eps, int maxiter, int& error_code,
     opt_begin_solve();
     Conmin run(method, n, eps, maxiter, x, f_min);
     error_code = run.run(iterations);
-}
-
-namespace {
-
-// The probe step of the check, as a fraction of each variable's size max(|x(j)|, 1): cbrt(eps)
-// balances the truncation of second differences against the rounding of the values they take.
-const double kProbeStep = std::cbrt(kEps);
-// Two values of the target differ beyond rounding when they differ by more than this many units
-// in the last place of the larger: evaluating an expression of a few dozen operations rounds its
-// value by a few units, and a difference must stand clear of that on both values.
-constexpr double kRoundingUlps = 16.0;
-// Where the method stopped by its own test, the point is taken as the minimum along a variable when
-// the parabola through the three probes puts the minimum within this fraction of the variable's
-// size of it. A method's gradient test places a point about this closely on targets whose
-// curvature is small against their slope tests (a flat quartic's minimum cannot be placed closer
-// in double precision without a far smaller gradient), while a point that is sloping towards a
-// minimum further away than this is still on its way there. The same distance marks a fall the
-// method missed: one that goes on further than this from the point.
-constexpr double kVertexTolerance = 1e-4;
-// Where a method ran out of evaluations or line searches, its point is the minimum along a variable
-// also when the parabola puts the minimum within this fraction of the variable's size of it: near
-// a minimum the target's rounding keeps a line search from placing the point closer than about
-// sqrt(eps) in x, so its gradient test can stay out of reach at the minimum itself; a point placed
-// within a sixtieth of the probe step (1e-7 against 6e-6) is placed as closely as the probes see.
-constexpr double kStoppedVertexTolerance = 1e-7;
-// A level reading is followed in doubling steps up to this many times the variable's size: over a
-// whole size the target that still reads level does not depend on the variable there.
-constexpr double kLevelReach = 1.0;
-// A minimum is told not to be unique where the target reads level with it over this fraction of a
-// variable's size or more: far wider than a smooth minimum reads level within rounding (a
-// quartic's bottom over about 1e-4 of the size, 1 + x^8's over 0.015).
-constexpr double kLevelNote = 0.1;
-// The fourth difference of a smooth target over the probe steps is far below its rounding; of a
-// target that loses digits inside (a difference of nearly equal terms) it is about 8 times that
-// lost precision (the square root of 1 + 16 + 36 + 16 + 1 for independent errors). Half that is
-// taken as the target's own rounding, a margin against reading noise as structure.
-constexpr double kNoiseFromFourthDifference = 4.0;
-// A fourth difference that grows less than this when the steps double (a smooth target's grows
-// 16 times) is rounding: the geometric middle between staying the same and growing sixteenfold.
-constexpr double kNoiseGrowth = 4.0;
-// A refusal is put down to the target's own rounding when the falls that refused the point are
-// within this many times it: a hundredfold margin, so that a point clearly beside its minimum is
-// told as such.
-constexpr double kNoiseExplains = 100.0;
-
-// value lies below than by more than the rounding of numbers of their size.
-bool below(double value, double than)
-{
-    return value < than - kRoundingUlps * kEps * std::max(std::fabs(value), std::fabs(than));
-}
-
-// The eigenvalue of least value of the symmetric a(1..n, 1..n) (destroyed) and a unit eigenvector
-// of it, by cyclic Jacobi rotations.
-double least_eigenpair(Mat& a, int n, Vec& vector)
-{
-    Mat v(n, n);
-    for (int i = 1; i <= n; ++i)
-        v(i, i) = 1.0;
-    for (int sweep = 0; sweep < 60; ++sweep) {
-        double off = 0.0;
-        double diagonal = 0.0;
-        for (int p = 1; p <= n; ++p) {
-            diagonal += a(p, p) * a(p, p);
-            for (int q = p + 1; q <= n; ++q)
-                off += a(p, q) * a(p, q);
-        }
-        if (!(off > kEps * kEps * diagonal))
-            break;
-        for (int p = 1; p < n; ++p) {
-            for (int q = p + 1; q <= n; ++q) {
-                const double apq = a(p, q);
-                if (apq == 0.0)
-                    continue;
-                // The rotation that zeroes a(p, q): t = tan(phi), the smaller root of
-                // t^2 + 2 theta t - 1 = 0.
-                const double theta = (a(q, q) - a(p, p)) / (2.0 * apq);
-                const double t = std::fabs(theta) > 1e150
-                                     ? 0.5 / theta
-                                     : std::copysign(1.0, theta) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
-                const double c = 1.0 / std::sqrt(t * t + 1.0);
-                const double s = t * c;
-                for (int k = 1; k <= n; ++k) {
-                    const double akp = a(k, p);
-                    const double akq = a(k, q);
-                    a(k, p) = c * akp - s * akq;
-                    a(k, q) = s * akp + c * akq;
-                }
-                for (int k = 1; k <= n; ++k) {
-                    const double apk = a(p, k);
-                    const double aqk = a(q, k);
-                    a(p, k) = c * apk - s * aqk;
-                    a(q, k) = s * apk + c * aqk;
-                }
-                for (int k = 1; k <= n; ++k) {
-                    const double vkp = v(k, p);
-                    const double vkq = v(k, q);
-                    v(k, p) = c * vkp - s * vkq;
-                    v(k, q) = s * vkp + c * vkq;
-                }
-            }
-        }
-    }
-    int least = 1;
-    for (int i = 2; i <= n; ++i)
-        if (a(i, i) < a(least, least))
-            least = i;
-    vector.redim(n);
-    for (int k = 1; k <= n; ++k)
-        vector(k) = v(k, least);
-    return a(least, least);
-}
-
-// The check of the point a method returned, with the evaluator's failure state clear on entry.
-// Directions are given in units of each variable's probe step h(j) = kProbeStep max(|x(j)|, 1).
-class PointCheck {
-public:
-    // stopped: the method did not end on its own test (it ran out of evaluations or line searches,
-    // or its steps stopped moving the point while the target still sloped). Such a point is the
-    // minimum only when no probe falls from it and, along each variable, the parabola's minimum
-    // lies no lower than rounding or (unless stalled) within kStoppedVertexTolerance of it.
-    // stalled: the steps stopped moving the point where the target is far from level, so the
-    // point is placed no better than the method's shortest step: only the fall counts.
-    PointCheck(const Vec& start, const Vec& x, int n, bool stopped, bool stalled = false)
-        : start_(start), x_(x), n_(n), stopped_(stopped), stalled_(stalled), h_(n), size_(n), point_(x)
-    {
-    }
-
-    OptEndJudgement run();
-
-    // The target rounds worse than its digits (it loses them inside), so that the check had to
-    // allow for more than rounding.
-    bool noisy() const { return noisy_ && largest_fall_ <= kNoiseExplains * noise_; }
-
-private:
-    // A direction in which the target falls on one side of the point, oriented to that side:
-    // sign times the probe direction, at t probe steps.
-    struct Fall {
-        int probe;  // into probes_
-        double sign;
-        double fall;
-        double t;
-    };
-    // A probe direction: a variable, a pair of them, or (variable 0) least_.
-    struct Probe {
-        int first;
-        int second;
-        double second_sign;
-    };
-
-    Vec direction_of(const Probe& probe) const
-    {
-        if (probe.first == 0)
-            return least_;
-        Vec d = unit(probe.first);
-        if (probe.second > 0)
-            d(probe.second) = probe.second_sign;
-        return d;
-    }
-
-    // The target at x + t direction (in probe steps); failed_ tells of an evaluation failure.
-    double along(const Vec& direction, double t)
-    {
-        for (int j = 1; j <= n_; ++j)
-            point_(j) = x_(j) + t * direction(j) * h_(j);
-        const double value = opt_func(point_);
-        failed_ = failed_ || eval_error_reported;
-        return value;
-    }
-
-    Vec unit(int j, double sign = 1.0) const
-    {
-        Vec d(n_);
-        d(j) = sign;
-        return d;
-    }
-
-    // The rounding two values of the target may differ by: of their size, or the target's own.
-    double allowance(double a, double b) const
-    {
-        return kRoundingUlps * kEps * std::max(std::fabs(a), std::fabs(b)) + noise_;
-    }
-    bool lower(double value, double than) const { return value < than - allowance(value, than); }
-    // How far point lies from the point checked: the largest change of a variable against its size.
-    double reach(const Vec& point) const
-    {
-        double largest = 0.0;
-        for (int j = 1; j <= n_; ++j)
-            largest = std::max(largest, std::fabs(point(j) - x_(j)) / size_(j));
-        return largest;
-    }
-    bool level(double value) const { return !lower(value, f_) && !lower(f_, value); }
-
-    // The values at plus and minus t probe steps along direction, t doubled from 1 while both
-    // read level with the point, as far as reach probe steps and the last at reach itself: a
-    // reading level within rounding is no evidence either way.
-    void resolve(const Vec& direction, double reach, double& t, double& plus, double& minus)
-    {
-        while (level(plus) && level(minus) && t < reach && !failed_) {
-            t = std::min(2.0 * t, reach);
-            plus = along(direction, t);
-            minus = along(direction, -t);
-        }
-    }
-
-    // The target read level with the point as far as t probe steps along a probe direction.
-    void note_level_reach(double t) { level_reach_ = std::max(level_reach_, t * kProbeStep); }
-
-    // Whether the target is lower than the point on neither side along variable j at steps from
-    // an eighth of t probe steps down, by eighths, to kStoppedVertexTolerance of the variable's
-    // size (the minimum then lies within that of the point) or, for a stalled run, to its rounding.
-    // Where it is, side and u tell the side and the step (in probe steps) of the lower reading.
-    bool nothing_lower_closer_in(int j, double t, double& side, double& u)
-    {
-        const Vec axis = unit(j);
-        const double finest = stalled_ ? 4.0 * kEps : kStoppedVertexTolerance;
-        for (u = t / 8.0; u * kProbeStep * 8.0 > finest; u /= 8.0) {
-            const double plus = along(axis, u);
-            const double minus = along(axis, -u);
-            if (failed_ || lower(plus, f_) || lower(minus, f_)) {
-                side = plus < minus ? 1.0 : -1.0;
-                return false;
-            }
-        }
-        return true;
-    }
-
-    // Whether a fourth difference over the probe steps along direction that keeps its size as the
-    // steps double is the target's rounding: rounding keeps its size at steps far finer too, while
-    // a kink (abs, a switch) within the probe steps gives one that shrinks with the steps, by 16
-    // and 64 times at steps 16 and 64 times finer, and smooth structure one that shrinks faster.
-    bool rounding_at_fine_steps(const Vec& direction, double fourth)
-    {
-        double finest = 0.0;
-        for (const double d : {1.0 / 16.0, 1.0 / 64.0}) {
-            const double fine = along(direction, 2.0 * d) - 4.0 * along(direction, d) + 6.0 * f_ -
-                                4.0 * along(direction, -d) + along(direction, -2.0 * d);
-            finest = std::max(finest, std::fabs(fine));
-        }
-        return !failed_ && kNoiseGrowth * finest >= std::fabs(fourth);
-    }
-
-    // Judges the target's values on both sides of the point along a probe direction at t probe
-    // steps. True when it falls on both sides: judgement_ is then the verdict. A fall on one side
-    // only is added to falls_.
-    bool judge_probe(const Probe& probe, double t, double f_plus, double f_minus);
-    // The verdict for a fall from the point along direction (oriented to the lower side, at t
-    // probe steps), on both sides of it or not: follows it in doubling steps.
-    OptEndJudgement descent(const Vec& direction, double t, bool both_sides);
-    // The lowest point found along direction (oriented downhill) from the point: from the
-    // parabola's minimum at vertex probe steps (0 when there is none) or t probe steps, a bracket
-    // of doubling or quartering steps, then parabolic steps within it.
-    OptMarch line_minimum(const Vec& direction, double t, double vertex);
-    OptEndJudgement across_a_kink();
-    // not_a_minimum along direction (oriented downhill), with the lowest point march found.
-    OptEndJudgement fall_along(const Vec& direction, const OptMarch& march) const;
-    // Where the lowest point found along direction (from vertex probe steps, or t) is lower than
-    // the point beyond rounding, further than twice tolerance of the variables' sizes, or the fall
-    // runs away: no minimum that way (the direction's largest coefficient 1). Otherwise converged.
-    OptEndJudgement lower_along(Vec direction, double t, double vertex, double tolerance);
-    bool newton_over(double t, Vec& newton);
-    OptEndJudgement unverifiable(const Vec& direction) const;
-
-    const Vec& start_;
-    const Vec& x_;
-    const int n_;
-    const bool stopped_;
-    const bool stalled_;
-    Vec h_;
-    Vec size_;
-    Vec point_;
-    double f_ = 0.0;
-    double f_start_ = 0.0;  // for telling a runaway only
-    double noise_ = 0.0;
-    bool digits_lost_ = false;  // a fourth difference showed rounding beyond the values' own
-    bool on_a_kink_ = false;    // a second difference along a variable grows linearly with the step
-    bool noisy_ = false;
-    double largest_fall_ = 0.0;  // of the falls and slopes that refused the point
-    bool failed_ = false;
-    // How far, against the variables' sizes, the target read level with the point along a probe
-    // direction.
-    double level_reach_ = 0.0;
-    Vec up_;    // the target one probe step up along each variable
-    Vec down_;  // and down
-    std::vector<Probe> probes_;
-    std::vector<Fall> falls_;
-    Vec least_;  // the direction of least curvature
-    Mat hessian_;  // the second differences in probe steps
-    OptEndJudgement judgement_;
-};
-
-// The Newton step in probe steps from the second differences hessian(1..n, 1..n) and the central
-// differences g(1..n): hessian d = -g by Cholesky's factorisation. False where the second
-// differences are not positive definite: no step towards a minimum.
-bool newton_step(const Mat& hessian, const Vec& g, int n, Vec& d)
-{
-    Mat l(n, n);
-    for (int i = 1; i <= n; ++i) {
-        for (int j = 1; j <= i; ++j) {
-            double sum = hessian(i, j);
-            for (int k = 1; k < j; ++k)
-                sum -= l(i, k) * l(j, k);
-            if (i == j) {
-                if (!(sum > 0.0))
-                    return false;
-                l(i, i) = std::sqrt(sum);
-            } else {
-                l(i, j) = sum / l(j, j);
-            }
-        }
-    }
-    d.redim(n);
-    for (int i = 1; i <= n; ++i) {
-        double sum = -g(i);
-        for (int k = 1; k < i; ++k)
-            sum -= l(i, k) * d(k);
-        d(i) = sum / l(i, i);
-    }
-    for (int i = n; i >= 1; --i) {
-        double sum = d(i);
-        for (int k = i + 1; k <= n; ++k)
-            sum -= l(k, i) * d(k);
-        d(i) = sum / l(i, i);
-    }
-    for (int i = 1; i <= n; ++i)
-        if (!std::isfinite(d(i)))
-            return false;
-    return true;
-}
-
-int leading_variable(const Vec& direction)
-{
-    int lead = 1;
-    for (int j = 2; j <= direction.size(); ++j)
-        if (std::fabs(direction(j)) > std::fabs(direction(lead)))
-            lead = j;
-    return lead;
-}
-
-OptEndJudgement PointCheck::unverifiable(const Vec& direction) const
-{
-    return {OptEnd::unverifiable, leading_variable(direction)};
-}
-
-bool PointCheck::judge_probe(const Probe& probe, double t, double f_plus, double f_minus)
-{
-    const bool falls_plus = lower(f_plus, f_);
-    const bool falls_minus = lower(f_minus, f_);
-    if (falls_plus && falls_minus) {
-        Vec lower_side = direction_of(probe);
-        if (f_minus < f_plus)
-            for (int j = 1; j <= n_; ++j)
-                lower_side(j) = -lower_side(j);
-        judgement_ = descent(lower_side, t, true);
-        return true;
-    }
-    if (falls_plus || falls_minus) {
-        probes_.push_back(probe);
-        const int index = static_cast<int>(probes_.size()) - 1;
-        largest_fall_ = std::max(largest_fall_, f_ - std::min(f_plus, f_minus));
-        if (falls_plus)
-            falls_.push_back({index, 1.0, f_ - f_plus, t});
-        if (falls_minus)
-            falls_.push_back({index, -1.0, f_ - f_minus, t});
-    }
-    return false;
-}
-
-OptEndJudgement PointCheck::descent(const Vec& direction, double t, bool both_sides)
-{
-    Vec step(n_);
-    for (int j = 1; j <= n_; ++j)
-        step(j) = t * direction(j) * h_(j);
-    OptEndJudgement judgement = fall_along(direction, opt_march(x_, f_, step, n_, start_, f_start_));
-    judgement.both_sides = both_sides;
-    return judgement;
-}
-
-OptEndJudgement PointCheck::fall_along(const Vec& direction, const OptMarch& march) const
-{
-    OptEndJudgement judgement{OptEnd::not_a_minimum, leading_variable(direction)};
-    judgement.direction = direction;
-    judgement.without_bound = march.without_bound;
-    judgement.lower_value = march.f_lowest;
-    if (!march.without_bound && below(march.f_lowest, f_))
-        judgement.lower = march.lowest;
-    return judgement;
-}
-
-OptEndJudgement PointCheck::lower_along(Vec direction, double t, double vertex, double tolerance)
-{
-    const OptMarch march = line_minimum(direction, t, vertex);
-    if (!march.without_bound && !(lower(march.f_lowest, f_) && reach(march.lowest) > 2.0 * tolerance))
-        return {};
-    const double lead = std::fabs(direction(leading_variable(direction)));
-    for (int j = 1; j <= n_; ++j)
-        direction(j) /= lead;
-    return fall_along(direction, march);
-}
-
-OptMarch PointCheck::line_minimum(const Vec& direction, double t, double vertex)
-{
-    OptMarch best{x_, f_};
-    const auto at = [&](double u) {
-        const double value = along(direction, u);
-        ++best.evaluations;
-        if (!failed_ && !std::isnan(value) && value < best.f_lowest) {
-            best.f_lowest = value;
-            best.lowest = point_;
-            if (opt_running_away(point_, start_, n_, value, f_start_))
-                best.without_bound = true;
-        }
-        return failed_ || std::isnan(value) ? HUGE_VAL : value;
-    };
-    // A bracket a < b < c (in probe steps) with the target at b below both ends.
-    double a = 0.0;
-    double fa = f_;
-    double b = vertex > 0.0 ? vertex : t;
-    double fb = at(b);
-    double c = 0.0;
-    double fc = 0.0;
-    if (fb < fa) {
-        c = 2.0 * b;
-        fc = at(c);
-        // Past 2^200 steps every coordinate that moves has run away from any start that is a number.
-        for (int k = 0; k < 200 && fc < fb && !best.without_bound; ++k) {
-            a = b;
-            fa = fb;
-            b = c;
-            fb = fc;
-            c = 2.0 * b;
-            fc = at(c);
-        }
-        if (best.without_bound || fc < fb)
-            return best;
-    } else {
-        // Closer in: the minimum lies nearer than the first trial. Sixty quarterings reach below
-        // any step that still moves the point.
-        c = b;
-        fc = fb;
-        for (int k = 0; k < 60 && fb >= fa; ++k) {
-            c = b;
-            fc = fb;
-            b = c / 4.0;
-            fb = at(b);
-        }
-        if (fb >= fa)
-            return best;
-    }
-    // Parabolic steps within the bracket, a golden section where the parabola leaves it; twenty of
-    // them narrow the bracket to well within the vertex tolerance of the point from any start.
-    constexpr double golden = 0.3819660112501051;
-    for (int k = 0; k < 20 && !failed_; ++k) {
-        const double p = (b - a) * (fb - fc);
-        const double q = (b - c) * (fb - fa);
-        double u = b - ((b - a) * p - (b - c) * q) / (2.0 * (p - q));
-        if (!(u > a && u < c) || p == q || std::fabs(u - b) < 1e-3 * (c - a))
-            u = (c - b > b - a) ? b + golden * (c - b) : b - golden * (b - a);
-        const double fu = at(u);
-        if (fu < fb) {
-            if (u > b) {
-                a = b;
-                fa = fb;
-            } else {
-                c = b;
-                fc = fb;
-            }
-            b = u;
-            fb = fu;
-        } else if (u > b) {
-            c = u;
-            fc = fu;
-        } else {
-            a = u;
-            fa = fu;
-        }
-        if (c - a <= 1e-6 * b)
-            break;
-    }
-    return best;
-}
-
-OptEndJudgement PointCheck::run()
-{
-    f_ = opt_func(point_);
-    f_start_ = opt_func(start_);
-    if (eval_error_reported)
-        return {OptEnd::unverifiable};
-    for (int j = 1; j <= n_; ++j) {
-        size_(j) = std::max(std::fabs(x_(j)), 1.0);
-        h_(j) = kProbeStep * size_(j);
-    }
-
-    // Along each variable, at one, two and four probe steps: the fourth difference tells the
-    // target's own rounding where it is larger than that of its digits. Rounding keeps its size
-    // when the steps double; a smooth target's fourth difference grows sixteenfold, and one whose
-    // structure is far finer than the steps grows as fast or faster: that is no rounding.
-    Vec& up = up_;
-    Vec& down = down_;
-    up.redim(n_);
-    down.redim(n_);
-    for (int j = 1; j <= n_; ++j) {
-        const Vec axis = unit(j);
-        up(j) = along(axis, 1.0);
-        down(j) = along(axis, -1.0);
-        const double up2 = along(axis, 2.0);
-        const double down2 = along(axis, -2.0);
-        const double up4 = along(axis, 4.0);
-        const double down4 = along(axis, -4.0);
-        if (failed_)
-            return unverifiable(axis);
-        // A smooth target's second difference grows fourfold when the steps double; one with a
-        // kink within the probe step grows about twofold: linearly, as the kink's two slopes make it.
-        const double second = up(j) + down(j) - 2.0 * f_;
-        const double second_wide = up2 + down2 - 2.0 * f_;
-        on_a_kink_ = on_a_kink_ || (second > allowance(f_, std::max(up2, down2)) && second_wide < 3.0 * second);
-        const double fourth = up2 - 4.0 * up(j) + 6.0 * f_ - 4.0 * down(j) + down2;
-        const double fourth_wide = up4 - 4.0 * up2 + 6.0 * f_ - 4.0 * down2 + down4;
-        // Within the rounding the five values it combines (weighted up to 6) carry themselves, it
-        // is their own rounding, larger than the point's where they are larger; beyond it, and
-        // keeping its size at finer steps, the target loses digits inside.
-        const double values_rounding =
-            16.0 * kRoundingUlps * kEps * std::max({std::fabs(f_), std::fabs(up2), std::fabs(down2)});
-        if (std::fabs(fourth_wide) < kNoiseGrowth * std::fabs(fourth)) {
-            const bool digits_lost = std::fabs(fourth) > values_rounding && rounding_at_fine_steps(axis, fourth);
-            if (digits_lost || std::fabs(fourth) <= values_rounding)
-                noise_ = std::max(noise_, std::fabs(fourth) / kNoiseFromFourthDifference);
-            digits_lost_ = digits_lost_ || digits_lost;
-        }
-    }
-    noisy_ = digits_lost_ && noise_ > kRoundingUlps * kEps * std::fabs(f_);
-
-    OptEndJudgement steepest;
-    int level_variables = 0;
-    double steepest_slope = 0.0;
-    double steepest_t = 1.0;
-    double steepest_vertex = 0.0;
-    for (int j = 1; j <= n_; ++j) {
-        const Vec axis = unit(j);
-        double t = 1.0;
-        double plus = up(j);
-        double minus = down(j);
-        resolve(axis, kLevelReach / kProbeStep, t, plus, minus);
-        if (failed_)
-            return unverifiable(axis);
-        if (judge_probe({j, 0, 0.0}, t, plus, minus))
-            return judgement_;
-        if (level(plus) && level(minus)) {
-            ++level_variables;  // level over the variable's whole size: no dependence on it here
-            note_level_reach(t);
-            continue;
-        }
-        note_level_reach(t / 2.0);
-        // The parabola through the three probes: its minimum lies vertex probe steps from the
-        // point, difference^2 / (8 curvature) below the point's value.
-        const double curvature = plus + minus - 2.0 * f_;
-        double difference = minus - plus;
-        // Rising on one side and level on the other: the level side is followed further, as a
-        // slope lost in the target's rounding reads so as well as a flat bottom does.
-        bool falls_further = false;
-        if (!lower(plus, f_) && !lower(minus, f_) && level(plus) != level(minus)) {
-            const double side = level(plus) ? 1.0 : -1.0;
-            double u = t;
-            double value = level(plus) ? plus : minus;
-            while (level(value) && u < kLevelReach / kProbeStep && !failed_) {
-                u = std::min(2.0 * u, kLevelReach / kProbeStep);
-                value = along(axis, side * u);
-            }
-            if (failed_)
-                return unverifiable(axis);
-            note_level_reach(level(value) ? u : u / 2.0);
-            // Level as far as the variable's whole size on one side and rising on the other: the
-            // point lies on the edge of a level region, as low as any point inside it.
-            if (level(value))
-                continue;
-            if (lower(value, f_)) {
-                falls_further = true;
-                judge_probe({j, 0, 0.0}, u, side > 0 ? value : f_, side > 0 ? f_ : value);
-                difference = side * (f_ - value) * t / u;  // the slope it shows, at the step t
-            }
-        }
-        // Where the method stopped by its own test and the target is lower on neither side, the
-        // minimum along the variable lies within the step, as closely as the target's rounding
-        // lets any probe place it (a flat bottom is level within rounding all across).
-        bool passes = !stopped_ && !lower(plus, f_) && !lower(minus, f_) && !falls_further;
-        double vertex = 0.0;
-        if (!falls_further && curvature > allowance(f_, std::max(plus, minus))) {
-            vertex = t * difference / (2.0 * curvature);
-            if (stopped_)
-                passes = difference * difference / (8.0 * curvature) <= allowance(f_, f_) ||
-                         (!stalled_ && std::fabs(vertex) * kProbeStep <= kStoppedVertexTolerance);
-            else
-                passes = passes || std::fabs(vertex) * kProbeStep <= kVertexTolerance;
-        }
-        // A stopped run's point where the target is lower on neither side, but the parabola does
-        // not place it closely enough: at a kink the parabola is no model. Nothing lower beside it
-        // at steps ever finer, down to the rounding of the variable, places it as closely as any.
-        // The side the target goes down on, and the step to look for the lower point from.
-        double side = difference > 0.0 ? 1.0 : -1.0;
-        double from = t;
-        if (!passes && stopped_ && !falls_further && !lower(plus, f_) && !lower(minus, f_)) {
-            double closer_side = side;
-            passes = nothing_lower_closer_in(j, t, closer_side, from);
-            if (closer_side != side) {
-                // Lower on the other side than the parabola's minimum: a kink, no parabola.
-                side = closer_side;
-                vertex = 0.0;
-            } else {
-                from = t;
-            }
-        }
-        if (passes)
-            continue;
-        largest_fall_ = std::max(largest_fall_, std::fabs(difference) / 2.0);
-        const double slope = std::fabs(difference) / (2.0 * t);  // per probe step
-        if (slope >= steepest_slope) {
-            steepest_slope = slope;
-            steepest = {OptEnd::still_sloping, j, (plus - minus) / (2.0 * t * h_(j))};
-            steepest.direction = unit(j, side);
-            steepest_t = from;
-            steepest_vertex = std::fabs(vertex);
-        }
-    }
-
-    // Level along every variable as far as its whole size: a plateau, which tells nothing of a
-    // minimum either.
-    if (level_variables == n_)
-        return {OptEnd::level};
-
-    // Along each pair of variables, together and opposed; with the single variables these give
-    // the second differences of the target in probe steps.
-    Mat second(n_, n_);
-    for (int j = 1; j <= n_; ++j)
-        second(j, j) = up(j) + down(j) - 2.0 * f_;
-    for (int i = 1; i < n_; ++i) {
-        for (int j = i + 1; j <= n_; ++j) {
-            for (const double sign : {1.0, -1.0}) {
-                Vec pair = unit(i);
-                pair(j) = sign;
-                const double f_plus = along(pair, 1.0);
-                const double f_minus = along(pair, -1.0);
-                if (failed_)
-                    return unverifiable(pair);
-                if (judge_probe({i, j, sign}, 1.0, f_plus, f_minus))
-                    return judgement_;
-                second(i, j) += sign * (f_plus + f_minus) / 4.0;
-            }
-            second(j, i) = second(i, j);
-        }
-    }
-
-    if (n_ < 2)
-        hessian_ = second;
-    // Along the direction of least curvature, unless it curves up beyond the rounding of the
-    // differences: a saddle can rise along every variable and every pair of them, and so can a
-    // point the target only levels out at before falling on, as u^3 beside a valley along u. Each
-    // entry of the second differences combines up to four values, each rounded by up to
-    // kRoundingUlps eps of the largest; the least eigenvalue of n such rows carries up to n times
-    // their rounding: 64 n eps of the largest value is that bound.
-    if (n_ >= 2) {
-        double largest = std::fabs(f_);
-        for (int j = 1; j <= n_; ++j)
-            largest = std::max({largest, std::fabs(up(j)), std::fabs(down(j))});
-        hessian_ = second;
-        const double curvature = least_eigenpair(second, n_, least_);
-        if (curvature <= 4.0 * kRoundingUlps * n_ * kEps * largest + noise_) {
-            const double lead = std::fabs(least_(leading_variable(least_)));
-            for (int j = 1; j <= n_; ++j)
-                least_(j) /= lead;
-            double t = 1.0;
-            double f_plus = along(least_, 1.0);
-            double f_minus = along(least_, -1.0);
-            resolve(least_, kLevelReach / kProbeStep, t, f_plus, f_minus);
-            if (failed_)
-                return unverifiable(least_);
-            if (judge_probe({0, 0, 0.0}, t, f_plus, f_minus))
-                return judgement_;
-            note_level_reach(level(f_plus) && level(f_minus) ? t : t / 2.0);
-        }
-    }
-
-    // Where the target falls on one side only, the point may lie a little beside a minimum, as
-    // any method's stopping test leaves it, or at a point where the target only levels out before
-    // falling on (x^3 at 0). Following each fall tells them apart: one that goes on without bound
-    // leaves no minimum to find; one that goes on beyond twice the vertex tolerance (doubling
-    // steps can overshoot a minimum by its own distance) is one the method missed. A point of a
-    // stopped run must show no fall at all. The steepest first, within a budget as large as the
-    // pairs' probes, plus 100: enough for one march to double its step from the probe step past
-    // the runaway limit (about 70 doublings).
-    Vec slope_differences(n_);
-    for (int j = 1; j <= n_; ++j)
-        slope_differences(j) = (up(j) - down(j)) / 2.0;
-    std::stable_sort(falls_.begin(), falls_.end(), [](const Fall& a, const Fall& b) { return a.fall > b.fall; });
-    long budget = 2L * n_ * (n_ - 1) + 100;
-    OptEndJudgement missed;
-    for (const Fall& fall : falls_) {
-        if (budget <= 0)
-            break;
-        Vec direction = direction_of(probes_[static_cast<std::size_t>(fall.probe)]);
-        Vec step_vector(n_);
-        for (int j = 1; j <= n_; ++j) {
-            direction(j) *= fall.sign;
-            step_vector(j) = fall.t * direction(j) * h_(j);
-        }
-        const OptMarch march = opt_march(x_, f_, step_vector, n_, start_, f_start_);
-        budget -= march.evaluations;
-        if (march.without_bound ||
-            (missed.end == OptEnd::converged && (stopped_ || reach(march.lowest) > 2.0 * kVertexTolerance))) {
-            missed = fall_along(direction, march);
-            if (march.without_bound)
-                return missed;
-        } else if (!stopped_ && !failed_) {
-            // A fall within the tolerance onto values that read level as far as a tenth of the
-            // size: the point lies beside the edge of a level region.
-            const double beyond = along(direction, kLevelNote / kProbeStep);
-            if (failed_) {
-                eval_error_reported = false;  // a failure beside the point, not the check's to keep
-                failed_ = false;
-            } else if (!lower(beyond, march.f_lowest) && !lower(march.f_lowest, beyond)) {
-                note_level_reach(kLevelNote / kProbeStep);
-            }
-        }
-    }
-
-    if (steepest.end == OptEnd::still_sloping) {
-        bool moved = false;
-        for (int j = 1; j <= n_; ++j)
-            moved = moved || x_(j) != start_(j);
-        if (!moved)
-            steepest.end = OptEnd::no_progress;
-        // Where the target goes down to along the slope, and along the Newton step of the
-        // differences (a valley across the variables is followed so): the lower is a point to go
-        // on from.
-        OptMarch lowest = line_minimum(steepest.direction, steepest_t, steepest_vertex);
-        // A failure to evaluate ended the first search only: every later value would be 0.
-        const auto follow_newton = [&](const Vec& newton) {
-            eval_error_reported = false;
-            failed_ = false;
-            const OptMarch along_newton = line_minimum(newton, 1.0, 1.0);
-            if (along_newton.without_bound || along_newton.f_lowest < lowest.f_lowest)
-                lowest = along_newton;
-        };
-        Vec newton;
-        if (newton_step(hessian_, slope_differences, n_, newton))
-            follow_newton(newton);
-        // Differences over the probe steps can miss a slight slope along a narrow valley, where
-        // the target's third derivatives outweigh it; over steps 64 times finer they do not.
-        if (!lowest.without_bound && newton_over(1.0 / 64.0, newton))
-            follow_newton(newton);
-        if (!lowest.without_bound && below(lowest.f_lowest, f_)) {
-            steepest.lower = lowest.lowest;
-            steepest.lower_value = lowest.f_lowest;
-        }
-        return steepest;
-    }
-    // A valley across the variables: each variable's parabola, and each pair's, can put the
-    // minimum beside the point while the quadratic of all the second differences puts it further
-    // along the valley. There the point is a minimum only if the target is nowhere lower along the
-    // valley as far as a fall the method missed would reach.
-    Vec newton;
-    if (missed.end == OptEnd::converged && newton_step(hessian_, slope_differences, n_, newton)) {
-        double newton_reach = 0.0;
-        for (int j = 1; j <= n_; ++j)
-            newton_reach = std::max(newton_reach, std::fabs(newton(j)) * kProbeStep);
-        if (newton_reach > kVertexTolerance)
-            missed = lower_along(newton, 1.0, 1.0, kVertexTolerance);
-    }
-    if (missed.end == OptEnd::converged)
-        missed = across_a_kink();
-    // A target that loses digits inside reads level within them over more than the vertex
-    // tolerance: the point is placed no closer than its rounding lets any probe place it.
-    if (missed.end == OptEnd::converged && noisy_ && level_reach_ > kVertexTolerance)
-        return {OptEnd::rounding_limited};
-    if (missed.end == OptEnd::converged)
-        missed.not_unique = level_reach_ >= kLevelNote;
-    return missed;
-}
-
-// The Newton step, in probe steps, of the second and central differences over t probe steps along
-// each variable and each pair of them. False where they are not positive definite or cannot be
-// evaluated.
-bool PointCheck::newton_over(double t, Vec& newton)
-{
-    Mat second(n_, n_);
-    Vec slope(n_);
-    for (int j = 1; j <= n_; ++j) {
-        const double plus = along(unit(j), t);
-        const double minus = along(unit(j), -t);
-        slope(j) = (plus - minus) / 2.0;
-        second(j, j) = plus + minus - 2.0 * f_;
-    }
-    for (int i = 1; i < n_; ++i) {
-        for (int j = i + 1; j <= n_; ++j) {
-            for (const double sign : {1.0, -1.0}) {
-                Vec pair = unit(i);
-                pair(j) = sign;
-                second(i, j) += sign * (along(pair, t) + along(pair, -t)) / 4.0;
-            }
-            second(j, i) = second(i, j);
-        }
-    }
-    if (failed_ || !newton_step(second, slope, n_, newton))
-        return false;
-    for (int j = 1; j <= n_; ++j)
-        newton(j) *= t;
-    return true;
-}
-
-// A point on a kink (abs, a switch between formulas) where the target falls along the kink: every
-// variable, every pair and the quadratic of the differences can see it rise, as each step leaves
-// the kink. The slopes on the plus sides of the variables and those on the minus sides are then
-// those of the pieces the kink joins; the shortest combination of the two is less than each of
-// them along any direction, and its opposite leads down both pieces at once, along the kink. The
-// point is a minimum only if the target is not lower that way as far as a fall the method missed
-// would reach.
-OptEndJudgement PointCheck::across_a_kink()
-{
-    Vec forward(n_);
-    Vec backward(n_);
-    for (int j = 1; j <= n_; ++j) {
-        forward(j) = up_(j) - f_;
-        backward(j) = f_ - down_(j);
-    }
-    // The point of the segment from backward to forward nearest to 0.
-    double dot = 0.0;
-    double span = 0.0;
-    for (int j = 1; j <= n_; ++j) {
-        const double d = forward(j) - backward(j);
-        dot -= backward(j) * d;
-        span += d * d;
-    }
-    const double share = span > 0.0 ? std::clamp(dot / span, 0.0, 1.0) : 0.0;
-    Vec down_both(n_);
-    double largest = 0.0;
-    for (int j = 1; j <= n_; ++j) {
-        down_both(j) = -(backward(j) + share * (forward(j) - backward(j)));
-        largest = std::max(largest, std::fabs(down_both(j)));
-    }
-    if (!(largest > allowance(f_, f_)))
-        return {};
-    for (int j = 1; j <= n_; ++j)
-        down_both(j) /= largest;
-    // On a kink the target rises in proportion to the distance, so a point beside the minimum is
-    // no closer than a stopped run's must be: the vertex tolerance of smooth minima, which their
-    // slope tests need, has no reason there.
-    return lower_along(down_both, 1.0, 0.0, on_a_kink_ ? kStoppedVertexTolerance : kVertexTolerance);
-}
-
-}  // namespace
-
-OptMarch opt_march(const Vec& x, double f, const Vec& d, int n, const Vec& start, double f_start)
-{
-    const SideEvaluation side;
-    OptMarch march{Vec(n), f};
-    for (int i = 1; i <= n; ++i)
-        march.lowest(i) = x(i);
-    Vec point(n);
-    double t = 1.0;
-    // Past 2^200 steps every coordinate that moves has run away from any start that is a number.
-    for (int k = 0; k < 200; ++k, t *= 2.0) {
-        for (int i = 1; i <= n; ++i)
-            point(i) = x(i) + t * d(i);
-        const double value = opt_func(point);
-        ++march.evaluations;
-        if (eval_error_reported || std::isnan(value) || !(value == -HUGE_VAL || below(value, march.f_lowest)))
-            break;
-        march.lowest = point;
-        march.f_lowest = value;
-        if (opt_running_away(point, start, n, value, f_start)) {
-            march.without_bound = true;
-            break;
-        }
-    }
-    return march;
-}
-
-OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n)
-{
-    const SideEvaluation side;
-    switch (code) {
-    case kOptNoMinimum: return {OptEnd::no_minimum};
-    case kCgTooManyEvaluations:
-    case kCgLineSearchFailed: {
-        // Stopped by its limits, perhaps at the minimum where its own test could not pass.
-        PointCheck check(start, x, n, true);
-        const OptEndJudgement seen = check.run();
-        if (seen.end == OptEnd::converged)
-            return seen;
-        if (seen.lower.size() == 0 && check.noisy())
-            return {OptEnd::rounding_limited};
-        // The limit is told with what the check saw, and the lower point it found beside the
-        // point, if any, for the run to go on from first.
-        OptEndJudgement stopped = seen;
-        stopped.seen = seen.end;
-        stopped.end = code == kCgTooManyEvaluations ? OptEnd::evaluation_limit : OptEnd::line_search_failed;
-        return stopped;
-    }
-    case kCgNotDownhill: return {OptEnd::search_vector_failed};
-    case kOptStalled: {
-        PointCheck check(start, x, n, true, true);
-        OptEndJudgement judgement = check.run();
-        if (judgement.end != OptEnd::converged && judgement.lower.size() == 0 && check.noisy())
-            return {OptEnd::rounding_limited};
-        return judgement;
-    }
-    default: break;
-    }
-    return PointCheck(start, x, n, false).run();
-}
-
-OptOutcome minimise_and_judge(const OptMinimiser& minimiser, const Vec& start, Vec& x, int n)
-{
-    OptOutcome outcome;
-    for (;;) {
-        int iterations = 0;
-        outcome.code = minimiser(x, iterations, outcome.f);
-        outcome.iterations += iterations;
-        if (eval_error_reported)
-            return outcome;
-        outcome.judgement = judge_opt_end(outcome.code, start, x, n);
-        const OptEndJudgement& j = outcome.judgement;
-        const bool goes_on = j.end == OptEnd::not_a_minimum || j.end == OptEnd::still_sloping ||
-                             j.end == OptEnd::no_progress || j.end == OptEnd::evaluation_limit ||
-                             j.end == OptEnd::line_search_failed;
-        if (!goes_on || j.lower.size() == 0 || outcome.restarts == kOptMaxRestarts)
-            return outcome;
-        ++outcome.restarts;
-        for (int k = 1; k <= n; ++k)
-            x(k) = j.lower(k);
-        outcome.f = j.lower_value;
-    }
 }
 
 }  // namespace kes

@@ -7,6 +7,7 @@
 // opt_initial_values as the point and opt_var_count as n. The tables must not change between
 // opt_compile and the end of the minimiser.
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -98,6 +99,12 @@ constexpr int kOptNoMinimum = 4;  // stopped where the target runs away (opt_run
 // minimum only if the end check finds it so, as for a run out of evaluations.
 constexpr int kOptStalled = 5;
 
+// The first step of a steepest descent, against the size of the variables (max(|x(j)|, 1) each):
+// nine tenths of it, so that a variable the step moves towards 0 stops a tenth of its size short
+// of 0 and never lands on it (nor, within rounding, just beyond it), where a cost with a 1/x term
+// has its pole.
+constexpr double kOptFirstStep = 0.9;
+
 // A minimisation has no minimum to find once a point it moves to lies beyond this many times the
 // start's size in a coordinate (its magnitude there, at least 1), or its target falls below minus
 // this times the target's size at the start (at least 1).
@@ -114,9 +121,11 @@ bool opt_running_away(const Vec& x, const Vec& start, int n, double f, double f_
 // bracket. A trial where the target or its gradient cannot be evaluated (or overflows) is too far
 // and shortens the step; where the bracket shrinks to what the target's rounding can tell apart,
 // the search takes its lowest trial (and goes on by steepest descent from it) or, with none lower
-// than its start, has failed. A steepest-descent step starts as long as the variables are large
-// (1 for those below 1). eps is the convergence tolerance (squared gradient norm at most
-// eps^2 max(1, |x|^2)) and the exactness bound of the conjugate-gradient line search; maxiter
+// than its start, has failed. A trial lower than the start that lies beyond a pole or a wall from
+// the lowest trial (opt_wall_between) counts as one that cannot be evaluated. A steepest-descent
+// step starts kOptFirstStep as long as the variables are large (1 for those below 1). eps is the
+// convergence tolerance (squared gradient norm at most eps^2 max(1, |x|^2)) and the exactness
+// bound of the conjugate-gradient line search; maxiter
 // limits the line-search trial evaluations (the window passes the settings opt_cg_eps and
 // opt_cg_MAXITER for method 1, opt_qn_eps and opt_qn_MAXITER for method 2). A trial that is lower
 // than any before and where the target runs away stops the run there with kOptNoMinimum. On
@@ -165,6 +174,9 @@ struct OptEndJudgement {
     Vec direction;
     bool both_sides = false;
     bool without_bound = false;
+    // without_bound towards a pole of the target beside the point: how far from the point it lies
+    // along the direction (in the leading variable's units); 0 for a fall away from the point.
+    double pole_distance = 0;
     // converged: the target reads level with the point along some direction over a tenth of a
     // variable's size or more (a level region, or its edge), so the point is one of many with the
     // same value.
@@ -197,29 +209,36 @@ struct OptEndJudgement {
 // over the probe steps or 64 times finer, to go on from). A point level with the target on one
 // side of a variable as far as its size and rising on the other is judged as one inside a level
 // region; level along every variable is level. A converged point on a target that loses digits
-// and reads level within them beyond 1e-4 of a variable's size is rounding_limited. A failure the
-// method reports stands, except that a run that ran out of evaluations or line searches, or
+// and reads level within them beyond 1e-4 of a variable's size is rounding_limited, unless it lies
+// beside a pole towards which the target falls without bound (lower than the point closer in
+// along a variable, and falling on, as the way to the pole is halved, past the runaway limit or
+// doubling to the variable's rounding): not_a_minimum without_bound, with pole_distance. A failure
+// the method reports stands, except that a run that ran out of evaluations or line searches, or
 // stalled (kOptStalled), has converged at a point from which that parabola's minimum lies no lower
 // than rounding along any variable (or, unless stalled, within 1e-7 of its size), or where the
 // target is lower on neither side at steps ever finer, down to 1e-7 of the variable's size (to
-// its rounding for a stalled run), and no probe falls. A stopped run's refused point carries what
-// the check saw (seen) and the lower point it found; one whose target loses digits is
-// rounding_limited. The evaluator's failure state is left as it was found.
+// its rounding for a stalled run), and no probe falls; and where the check sees a fall without
+// bound, that is the verdict. A stopped run's refused point carries what the check saw (seen) and
+// the lower point it found; one whose target loses digits is rounding_limited. The evaluator's
+// failure state is left as it was found.
 OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n);
 
 // The target along a ray: from x, where it is f, the points x + d, x + 2d, x + 4d, ... for as
 // long as each is lower than the one before beyond rounding. lowest is the last of them (x itself
 // when the first is not lower) and f_lowest the target there; without_bound when the walk reached a
 // point where the run from start (where the target was f_start) runs away (opt_running_away). A
-// failure to evaluate ends the walk before that point; the evaluator's failure state is left as it
-// was found.
+// failure to evaluate ends the walk before that point, and so does a pole or a wall between two of
+// them (opt_wall_between: a point where the walk would run away is always looked at); the first
+// stretch, from x, is looked at only where its slope along d is given (slope, d's own length),
+// as a caller's probe step needs not be. The evaluator's failure state is left as it was found.
 struct OptMarch {
     Vec lowest;
     double f_lowest = 0;
     bool without_bound = false;
     int evaluations = 0;
 };
-OptMarch opt_march(const Vec& x, double f, const Vec& d, int n, const Vec& start, double f_start);
+OptMarch opt_march(const Vec& x, double f, const Vec& d, int n, const Vec& start, double f_start,
+                   double slope = std::nan(""));
 
 // One run of a minimiser from x(1..n) in place: returns its code (cg_qn_minimize's error code, or
 // dfpmin's result) and sets the iterations it made and the target at the point it returns.
@@ -239,8 +258,8 @@ struct OptOutcome {
 // Minimises from x(1..n) in place by minimiser and judges the point it returns (judge_opt_end,
 // against the initial guesses start). When the judgement finds a lower point beside it (a saddle's
 // side, along a slope the method stopped on, or beside where it ran out of evaluations or line
-// searches) that does not run away, the minimiser goes on from there, up to kOptMaxRestarts times. An evaluation failure of a run ends it at once, unjudged: the
-// caller reports the failure.
+// searches) that does not run away, the minimiser goes on from there, up to kOptMaxRestarts times.
+// An evaluation failure of a run ends it at once, unjudged: the caller reports the failure.
 OptOutcome minimise_and_judge(const OptMinimiser& minimiser, const Vec& start, Vec& x, int n);
 
 }  // namespace kes

@@ -6,6 +6,7 @@
 #include "numerics/NR_Checked.h"
 #include "numerics/NR_LineSearch.h"
 #include "numerics/NR_OPT.h"
+#include "numerics/NR_OptWall.h"
 #include "numerics/NR_Public.h"
 
 namespace kes {
@@ -35,6 +36,44 @@ bool gradient_at(Vec& x, Vec& g)
     return opt_func_grad_where_defined(opt_var_count, x, value, g);
 }
 
+// xi = the steepest descent from p, where the gradient is g: as long as the gradient or, where that
+// is shorter than kOptFirstStep of the variables' size (1 for those below 1), as on a target that is
+// flat far out, lengthened to that. The line search only shortens a step, and steps as short as a
+// slight gradient would crawl until the iterations run out.
+void steepest_descent(const Vec& p, const Vec& g, int n, Vec& xi)
+{
+    double scaled_length = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        const double r = g(i) / dmax(std::fabs(p(i)), 1.0);
+        scaled_length += r * r;
+    }
+    scaled_length = std::sqrt(check_finite(scaled_length));
+    const double scale = scaled_length > 0.0 && scaled_length < kOptFirstStep ? kOptFirstStep / scaled_length : 1.0;
+    for (int i = 1; i <= n; ++i)
+        xi(i) = -scale * g(i);
+}
+
+// Whether pnew, where the target is fnew (and its gradient gnew, where known), lies beyond a pole
+// or a wall from p, where it is fp with the gradient g. Only a point lower than p can be; a point
+// where the run would end as running away is always looked at, others only where the two do not
+// look like a stretch of a target that curves up.
+bool beyond_a_wall(const Vec& p, double fp, const Vec& g, const Vec& pnew, double fnew, const Vec* gnew,
+                   bool runs_away, int n)
+{
+    if (!(fnew < fp))
+        return false;
+    double slope_from = 0.0;
+    double slope_to = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        const double d = pnew(i) - p(i);
+        slope_from += g(i) * d;
+        if (gnew)
+            slope_to += (*gnew)(i) * d;
+    }
+    const OptStep step{p, pnew, n, fp, fnew, slope_from, gnew ? slope_to : std::nan("")};
+    return opt_wall_between(step, runs_away ? OptWallLook::always : OptWallLook::where_not_convex);
+}
+
 }  // namespace
 
 int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
@@ -59,21 +98,11 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
     double fp = dfp_func(p);
     const double f_start = fp;
     dfp_dfunc(p, g);
-    // The first direction is the steepest descent, as long as the gradient. Where that is shorter
-    // than the variables are large (1 for those below 1), as on a target that is flat far out, it
-    // is lengthened to that: the line search only shortens a step, and steps as short as a slight
-    // gradient would crawl until the iterations run out. The matrix stays the identity.
-    double scaled_length = 0.0;
-    for (int i = 1; i <= n; ++i) {
-        const double r = g(i) / dmax(std::fabs(p(i)), 1.0);
-        scaled_length += r * r;
-    }
-    scaled_length = std::sqrt(check_finite(scaled_length));
-    const double first_scale = scaled_length > 0.0 && scaled_length < 1.0 ? 1.0 / scaled_length : 1.0;
-    for (int i = 1; i <= n; ++i) {
+    for (int i = 1; i <= n; ++i)
         hessin(i, i) = 1.0;
-        xi(i) = -first_scale * g(i);
-    }
+    steepest_descent(p, g, n, xi);
+    // No update has been made yet: the matrix is still the identity.
+    bool updated = false;
     const double stpmax = maximum_step(p, n);
     // A trial point where the target cannot be evaluated (it overflows, or leaves its domain) lies
     // too far along the direction: the line search steps back from it rather than end the run.
@@ -88,15 +117,22 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
         iter = its;
         int check = 0;
         lnsrch(n, p, fp, g, xi, pnew, fret, stpmax, check, objective);
-        if (opt_running_away(pnew, start, n, fret, f_start)) {
-            for (int i = 1; i <= n; ++i)
-                p(i) = pnew(i);
-            return kOptNoMinimum;
-        }
-        // A point where the target has a value but no gradient (its differences leave the
-        // target's domain however small) lies too far as well: the search is made again along
-        // half the step, until the point found has one.
-        for (int halvings = 0; !gradient_at(pnew, gnew); ++halvings) {
+        // A point beyond a pole or a wall from p, or where the target has a value but no gradient
+        // (its differences leave the target's domain however small), lies too far as well: the
+        // search is made again along half the step, until the point found is none of these. A
+        // point where the target runs away ends the run, unless a wall stands before it.
+        for (int halvings = 0;; ++halvings) {
+            const bool runs_away = opt_running_away(pnew, start, n, fret, f_start);
+            const bool has_gradient = !runs_away && gradient_at(pnew, gnew);
+            if (!beyond_a_wall(p, fp, g, pnew, fret, has_gradient ? &gnew : nullptr, runs_away, n)) {
+                if (runs_away) {
+                    for (int i = 1; i <= n; ++i)
+                        p(i) = pnew(i);
+                    return kOptNoMinimum;
+                }
+                if (has_gradient)
+                    break;
+            }
             if (halvings == kMostHalvings) {
                 dfp_dfunc(pnew, gnew);  // the run's failure, as the point's gradient makes it
                 break;
@@ -146,6 +182,7 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
         // Without positive curvature along the step the update would make the matrix indefinite
         // and the next direction could lead uphill; the old matrix is kept instead.
         if (fac > 0.0 && fac * fac > eps * check_finite(sumdg) * check_finite(sumxi)) {
+            updated = true;
             fac = checked_div(1.0, fac);
             const double fad = checked_div(1.0, fae);
             for (int i = 1; i <= n; ++i)
@@ -154,6 +191,12 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
                 for (int j = 1; j <= n; ++j)
                     hessin(i, j) = check_finite(hessin(i, j) + fac * xi(i) * xi(j) - fad * hdg(i) * hdg(j) +
                                                 fae * dg(i) * dg(j));
+        }
+        if (!updated) {
+            // Every step so far curved down (a bell's flank far out): the matrix still knows
+            // nothing of the target, and its direction is the steepest descent, sized as the first.
+            steepest_descent(p, g, n, xi);
+            continue;
         }
         for (int i = 1; i <= n; ++i) {
             double step = 0.0;
@@ -166,7 +209,10 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
     // minimum takes the run no further than that: it ends here, not by running away. Followed
     // on along the next direction in doubling steps, such a target keeps falling as far as a
     // runaway, as the other methods find it.
-    const OptMarch march = opt_march(p, fp, xi, n, start, f_start);
+    double slope = 0.0;
+    for (int i = 1; i <= n; ++i)
+        slope += g(i) * xi(i);
+    const OptMarch march = opt_march(p, fp, xi, n, start, f_start, slope);
     if (march.without_bound) {
         for (int i = 1; i <= n; ++i)
             p(i) = march.lowest(i);

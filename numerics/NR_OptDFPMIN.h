@@ -20,11 +20,12 @@ void dfp_dfunc(Vec& x, Vec& g);
 // falls below gtol and returns kCgConverged (so a start whose gradient is zero is returned after
 // one iteration), or when a step changes no coordinate by more than 1.2e-7 relative while the
 // gradient is not below gtol, and returns kOptStalled. The first direction is the steepest
-// descent, lengthened where it is shorter than the variables are large (1 for those below 1).
-// Trial points of the line search where the target cannot be evaluated count as too far and are
-// stepped back from, and a point found where its gradient cannot be evaluated is searched for
-// again along half the step; a step to a point where the target runs away (opt_running_away) ends
-// the run there with kOptNoMinimum. The inverse Hessian is updated only where the step shows
+// descent, lengthened where it is shorter than kOptFirstStep of the variables' size (1 for those
+// below 1). Trial points of the line search where the target cannot be evaluated count as too far
+// and are stepped back from, and a point found beyond a pole or a wall (opt_wall_between), or
+// where its gradient cannot be evaluated, is searched for again along half the step; a step to a
+// point where the target runs away (opt_running_away) ends the run there with kOptNoMinimum,
+// unless a wall stands before it. The inverse Hessian is updated only where the step shows
 // positive curvature, so it stays positive definite and every direction leads downhill. After 200 iterations the run follows its next
 // direction in doubling steps (opt_march): where the target falls as far as a runaway, it ends
 // there with kOptNoMinimum; otherwise it raises the numerical error "too many iterations in

@@ -128,6 +128,11 @@ QString end_reason(const OptEndJudgement& judgement)
                               "another method, may reach it.");
     case OptEnd::not_a_minimum: {
         const QString along = direction_text(judgement.direction);
+        if (judgement.without_bound && judgement.pole_distance > 0)
+            return QStringLiteral("The target falls without bound from the last point along ") + along +
+                   QStringLiteral(", towards a pole of the target ") +
+                   trim_blanks(format_number(judgement.pole_distance)) +
+                   QStringLiteral(" away: it is not a minimum, and the target function seems to have no minimum.");
         if (judgement.without_bound)
             return QStringLiteral("The target falls without bound from the last point along ") + along +
                    QStringLiteral(": it is not a minimum, and the target function seems to have no minimum.");

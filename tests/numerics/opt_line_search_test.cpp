@@ -38,6 +38,11 @@ std::vector<Row> rows()
         {"bell from (2, 2)", "-exp(-(x^2+y^2))", {{"x", 2.0}, {"y", 2.0}}, {}, -1.0, {0, 0}, {0, 0}},
         {"bell from (3, 3)", "-exp(-(x^2+y^2))", {{"x", 3.0}, {"y", 3.0}}, {}, -1.0, {0, 0}, {0, 0}},
         {"bell of one variable", "-exp(-x^2)", {{"x", 2.5}}, {}, -1.0, {0}, {0}},
+        // Far out on a bell's flank the target curves down along every step, so no update of a
+        // quasi-Newton matrix is made: its steps must not shrink to the slight gradient.
+        {"bell far out", "-1/(1 + (x-3)^2)", {{"x", 100.0}}, {}, -1.0, {3}, {3}},
+        {"bell of two variables far out", "-1/(1 + (x-3)^2 + (y+1)^2)", {{"x", 30.0}, {"y", 5.0}}, {}, -1.0,
+         {3, -1}, {3, -1}},
         // Kinks: the slope jumps across the minimum, and no step passes the slope test there.
         {"corner", "abs(x-1)+abs(y+2)", {{"x", 0.0}, {"y", 0.0}}, {}, 0.0, {1, -2}, {1, -2}},
         {"cone", "sqrt((x-1)^2+(y-2)^2)", {{"x", 0.0}, {"y", 0.0}}, {}, 0.0, {1, 2}, {1, 2}},

@@ -24,12 +24,13 @@ struct OrdinaryProblem {
     std::string name;
     std::vector<double> minima;  // F at its local minima
     double ftol = 1e-8;          // relative to max(1, |minimum|)
+    double fabs_tolerance = 0;   // absolute, where a minimum is 0
     testing::OptVariables variables;
     std::vector<std::string> explicit_rows;
     std::string target;
 };
 
-// Reads the problems of the file: "problem NAME", "fstar F1 [F2 ...]", "ftol T", "var NAME START",
+// Reads the problems of the file: "problem NAME", "fstar F1 [F2 ...]", "ftol T", "fabs T", "var NAME START",
 // "expl NAME = EXPR", "target EXPR" and "end"; "#" lines are comments.
 std::vector<OrdinaryProblem> read_ordinary_problems(const std::string& path)
 {
@@ -55,6 +56,8 @@ std::vector<OrdinaryProblem> read_ordinary_problems(const std::string& path)
                 problem.minima.push_back(value);
         } else if (word == "ftol") {
             fields >> problem.ftol;
+        } else if (word == "fabs") {
+            fields >> problem.fabs_tolerance;
         } else if (word == "var") {
             std::string name;
             double start = 0;
@@ -75,10 +78,10 @@ TEST(OptOrdinaryTest, EveryMethodShowsEveryMinimum)
 {
     const std::vector<OrdinaryProblem> problems =
         read_ordinary_problems(std::string(KES_FIXTURES_DIR) + "/ordinary/optimization.txt");
-    ASSERT_EQ(problems.size(), 27u);
-    int right = 0;
-    int told = 0;
-    int wrong = 0;
+    ASSERT_EQ(problems.size(), 50u);
+    int right[3] = {};
+    int told[3] = {};
+    int wrong[3] = {};
     for (const OrdinaryProblem& p : problems) {
         ASSERT_FALSE(p.minima.empty()) << p.name;
         for (int method = 0; method < 3; ++method) {
@@ -86,23 +89,26 @@ TEST(OptOrdinaryTest, EveryMethodShowsEveryMinimum)
             ASSERT_TRUE(testing::prepare_opt_problem(p.target, p.variables, p.explicit_rows));
             const testing::OptRun run = testing::run_opt_method(method);
             const bool at_a_minimum = std::any_of(p.minima.begin(), p.minima.end(), [&](double minimum) {
-                return std::fabs(run.f - minimum) <= p.ftol * std::max(1.0, std::fabs(minimum));
+                const double error = std::fabs(run.f - minimum);
+                return error <= p.ftol * std::max(1.0, std::fabs(minimum)) || error <= p.fabs_tolerance;
             });
             const bool may_tell = p.name == "OpenBox_volume" && method == 2;
             if (!run.converged) {
-                ++told;
+                ++told[method];
                 std::cout << "  told  " << p.name << " by " << testing::kOptMethodNames[method] << ": " << run.how
                           << ", F = " << run.f << "\n";
                 EXPECT_TRUE(may_tell) << "told: " << run.how << ", F = " << run.f;
             } else if (at_a_minimum) {
-                ++right;
+                ++right[method];
             } else {
-                ++wrong;
+                ++wrong[method];
                 ADD_FAILURE() << "shown as the solution at F = " << run.f;
             }
         }
     }
-    std::cout << "ordinary problems: " << right << " right, " << told << " told, " << wrong << " false\n";
+    for (int method = 0; method < 3; ++method)
+        std::cout << "ordinary problems by " << testing::kOptMethodNames[method] << ": " << right[method]
+                  << " right, " << told[method] << " told, " << wrong[method] << " false\n";
 }
 
 }  // namespace

@@ -297,6 +297,58 @@ TEST_F(FrmOptSolve, ASaddleOrInflectionIsNeverShownAsTheOptimum)
     }
 }
 
+// Costs with a 1/x term fall without bound just beyond their pole at 0: every method shows the
+// minimum on the side the user started on, and a start on the far side of the pole of r + 1/r,
+// where the target falls into it, is told as a fall without bound towards a pole.
+TEST_F(FrmOptSolve, CostsWithAPoleAreSolvedOnTheirSideOfIt)
+{
+    struct Case {
+        const char* what;
+        QString target;
+        std::vector<OptRow> rows;
+        QString variable;
+        double optimum;  // of the variable, in closed form
+        double minimum;  // F there
+    };
+    const double can_r = std::cbrt(2000.0 / (8.0 * 3.14159265358979));  // 8 pi r = 2000 / r^2
+    const Case cases[] = {
+        {"the 1-litre can", "2*(2*3.14159265358979*r^2) + 2*3.14159265358979*r*h",
+         {{"h = 1000/(3.14159265358979*r^2)", "height, cm"}, {"r(0) = 6", "radius, cm"}}, "r", can_r,
+         4.0 * 3.14159265358979 * can_r * can_r + 2000.0 / can_r},
+        {"400/v + 2v from 80", "400/v + 2*v", {{"v(0) = 80"}}, "v", std::sqrt(200.0), 2.0 * std::sqrt(800.0)},
+        {"open box from (20, 2)", "x*y + 64/x + 64/y", {{"x(0) = 20"}, {"y(0) = 2"}}, "x", 4.0, 48.0},
+    };
+    const QRegularExpression target_f(QStringLiteral(R"(\{\\f6\\cf6  Target F +(\S+) +\})"));
+    for (const Case& c : cases) {
+        kes::frmOPT* w = window_with(c.target, c.rows);
+        const QRegularExpression row(QStringLiteral(R"(\{\\f6  %1 +\S+ +(\S+) +\})").arg(c.variable));
+        for (int method = 0; method < 3; ++method) {
+            SCOPED_TRACE(std::string(c.what) + ", method " + std::to_string(method));
+            dialogs.messages.clear();
+            const QString report = solve(*w, method);
+            EXPECT_TRUE(report.contains("OPT Solution")) << report.toStdString();
+            EXPECT_TRUE(dialogs.messages.empty());
+            EXPECT_NEAR(row.match(report).captured(1).toDouble(), c.optimum, 1e-4 * c.optimum);
+            EXPECT_NEAR(target_f.match(report).captured(1).toDouble(), c.minimum, 1e-5 * c.minimum);
+        }
+        delete w;
+    }
+
+    kes::frmOPT* w = window_with("r + 1/r", {{"r(0) = -0.5"}});
+    for (int method = 0; method < 3; ++method) {
+        SCOPED_TRACE("r + 1/r from -0.5, method " + std::to_string(method));
+        dialogs.messages.clear();
+        const QString report = solve(*w, method);
+        EXPECT_TRUE(report.contains(R"({\b\cf7\f5\fs20\ul OPT Last Point (not converged) })")) << report.toStdString();
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(dialogs.messages[0].text.contains(
+            QRegularExpression("The target falls without bound from the last point along r, towards a pole of the "
+                               "target \\S+ away: it is not a minimum, and the target function seems to have no "
+                               "minimum.")))
+            << dialogs.messages[0].text.toStdString();
+    }
+}
+
 // Sample problem 2 falls without bound as t grows, and so does -exp(t).
 TEST_F(FrmOptSolve, ATargetWithoutMinimumIsSaidToHaveNone)
 {

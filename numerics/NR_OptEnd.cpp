@@ -1,0 +1,1158 @@
+// The end check of a minimisation: whether the point a method returned is a minimum, the walk along
+// a ray that tells a fall without bound, and the restarts from a lower point beside the end.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "expr/basParse.h"
+#include "numerics/NR_OPT.h"
+#include "numerics/NR_OptWall.h"
+
+namespace kes {
+
+namespace {
+
+constexpr double kEps = std::numeric_limits<double>::epsilon();
+
+// The probe step of the check, as a fraction of each variable's size max(|x(j)|, 1): cbrt(eps)
+// balances the truncation of second differences against the rounding of the values they take.
+const double kProbeStep = std::cbrt(kEps);
+// Two values of the target differ beyond rounding when they differ by more than this many units
+// in the last place of the larger: evaluating an expression of a few dozen operations rounds its
+// value by a few units, and a difference must stand clear of that on both values.
+constexpr double kRoundingUlps = 16.0;
+// Where the method stopped by its own test, the point is taken as the minimum along a variable when
+// the parabola through the three probes puts the minimum within this fraction of the variable's
+// size of it. A method's gradient test places a point about this closely on targets whose
+// curvature is small against their slope tests (a flat quartic's minimum cannot be placed closer
+// in double precision without a far smaller gradient), while a point that is sloping towards a
+// minimum further away than this is still on its way there. The same distance marks a fall the
+// method missed: one that goes on further than this from the point.
+constexpr double kVertexTolerance = 1e-4;
+// Where a method ran out of evaluations or line searches, its point is the minimum along a variable
+// also when the parabola puts the minimum within this fraction of the variable's size of it: near
+// a minimum the target's rounding keeps a line search from placing the point closer than about
+// sqrt(eps) in x, so its gradient test can stay out of reach at the minimum itself; a point placed
+// within a sixtieth of the probe step (1e-7 against 6e-6) is placed as closely as the probes see.
+constexpr double kStoppedVertexTolerance = 1e-7;
+// A level reading is followed in doubling steps up to this many times the variable's size: over a
+// whole size the target that still reads level does not depend on the variable there.
+constexpr double kLevelReach = 1.0;
+// A minimum is told not to be unique where the target reads level with it over this fraction of a
+// variable's size or more: far wider than a smooth minimum reads level within rounding (a
+// quartic's bottom over about 1e-4 of the size, 1 + x^8's over 0.015).
+constexpr double kLevelNote = 0.1;
+// The fourth difference of a smooth target over the probe steps is far below its rounding; of a
+// target that loses digits inside (a difference of nearly equal terms) it is about 8 times that
+// lost precision (the square root of 1 + 16 + 36 + 16 + 1 for independent errors). Half that is
+// taken as the target's own rounding, a margin against reading noise as structure.
+constexpr double kNoiseFromFourthDifference = 4.0;
+// A fourth difference that grows less than this when the steps double (a smooth target's grows
+// 16 times) is rounding: the geometric middle between staying the same and growing sixteenfold.
+constexpr double kNoiseGrowth = 4.0;
+// A fall towards a pole beside the point that grows by half or more at each of this many halvings
+// in a row of the way to it, down to the rounding of the variable, grows without bound.
+constexpr int kPoleDoublings = 8;
+// A refusal is put down to the target's own rounding when the falls that refused the point are
+// within this many times it: a hundredfold margin, so that a point clearly beside its minimum is
+// told as such.
+constexpr double kNoiseExplains = 100.0;
+
+// value lies below than by more than the rounding of numbers of their size.
+bool below(double value, double than)
+{
+    return value < than - kRoundingUlps * kEps * std::max(std::fabs(value), std::fabs(than));
+}
+
+// The eigenvalue of least value of the symmetric a(1..n, 1..n) (destroyed) and a unit eigenvector
+// of it, by cyclic Jacobi rotations.
+double least_eigenpair(Mat& a, int n, Vec& vector)
+{
+    Mat v(n, n);
+    for (int i = 1; i <= n; ++i)
+        v(i, i) = 1.0;
+    for (int sweep = 0; sweep < 60; ++sweep) {
+        double off = 0.0;
+        double diagonal = 0.0;
+        for (int p = 1; p <= n; ++p) {
+            diagonal += a(p, p) * a(p, p);
+            for (int q = p + 1; q <= n; ++q)
+                off += a(p, q) * a(p, q);
+        }
+        if (!(off > kEps * kEps * diagonal))
+            break;
+        for (int p = 1; p < n; ++p) {
+            for (int q = p + 1; q <= n; ++q) {
+                const double apq = a(p, q);
+                if (apq == 0.0)
+                    continue;
+                // The rotation that zeroes a(p, q): t = tan(phi), the smaller root of
+                // t^2 + 2 theta t - 1 = 0.
+                const double theta = (a(q, q) - a(p, p)) / (2.0 * apq);
+                const double t = std::fabs(theta) > 1e150
+                                     ? 0.5 / theta
+                                     : std::copysign(1.0, theta) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+                const double c = 1.0 / std::sqrt(t * t + 1.0);
+                const double s = t * c;
+                for (int k = 1; k <= n; ++k) {
+                    const double akp = a(k, p);
+                    const double akq = a(k, q);
+                    a(k, p) = c * akp - s * akq;
+                    a(k, q) = s * akp + c * akq;
+                }
+                for (int k = 1; k <= n; ++k) {
+                    const double apk = a(p, k);
+                    const double aqk = a(q, k);
+                    a(p, k) = c * apk - s * aqk;
+                    a(q, k) = s * apk + c * aqk;
+                }
+                for (int k = 1; k <= n; ++k) {
+                    const double vkp = v(k, p);
+                    const double vkq = v(k, q);
+                    v(k, p) = c * vkp - s * vkq;
+                    v(k, q) = s * vkp + c * vkq;
+                }
+            }
+        }
+    }
+    int least = 1;
+    for (int i = 2; i <= n; ++i)
+        if (a(i, i) < a(least, least))
+            least = i;
+    vector.redim(n);
+    for (int k = 1; k <= n; ++k)
+        vector(k) = v(k, least);
+    return a(least, least);
+}
+
+// The check of the point a method returned, with the evaluator's failure state clear on entry.
+// Directions are given in units of each variable's probe step h(j) = kProbeStep max(|x(j)|, 1).
+class PointCheck {
+public:
+    // stopped: the method did not end on its own test (it ran out of evaluations or line searches,
+    // or its steps stopped moving the point while the target still sloped). Such a point is the
+    // minimum only when no probe falls from it and, along each variable, the parabola's minimum
+    // lies no lower than rounding or (unless stalled) within kStoppedVertexTolerance of it.
+    // stalled: the steps stopped moving the point where the target is far from level, so the
+    // point is placed no better than the method's shortest step: only the fall counts.
+    PointCheck(const Vec& start, const Vec& x, int n, bool stopped, bool stalled = false)
+        : start_(start), x_(x), n_(n), stopped_(stopped), stalled_(stalled), h_(n), size_(n), point_(x)
+    {
+    }
+
+    OptEndJudgement run();
+
+    // The target rounds worse than its digits (it loses them inside), so that the check had to
+    // allow for more than rounding.
+    bool noisy() const { return noisy_ && largest_fall_ <= kNoiseExplains * noise_; }
+
+private:
+    // A direction in which the target falls on one side of the point, oriented to that side:
+    // sign times the probe direction, at t probe steps.
+    struct Fall {
+        int probe;  // into probes_
+        double sign;
+        double fall;
+        double t;
+    };
+    // A probe direction: a variable, a pair of them, or (variable 0) least_.
+    struct Probe {
+        int first;
+        int second;
+        double second_sign;
+    };
+
+    Vec direction_of(const Probe& probe) const
+    {
+        if (probe.first == 0)
+            return least_;
+        Vec d = unit(probe.first);
+        if (probe.second > 0)
+            d(probe.second) = probe.second_sign;
+        return d;
+    }
+
+    // The point x + t direction (in probe steps).
+    Vec step_point(const Vec& direction, double t) const
+    {
+        Vec point(n_);
+        for (int j = 1; j <= n_; ++j)
+            point(j) = x_(j) + t * direction(j) * h_(j);
+        return point;
+    }
+
+    // The target at x + t direction (in probe steps); failed_ tells of an evaluation failure.
+    double along(const Vec& direction, double t)
+    {
+        for (int j = 1; j <= n_; ++j)
+            point_(j) = x_(j) + t * direction(j) * h_(j);
+        const double value = opt_func(point_);
+        failed_ = failed_ || eval_error_reported;
+        return value;
+    }
+
+    Vec unit(int j, double sign = 1.0) const
+    {
+        Vec d(n_);
+        d(j) = sign;
+        return d;
+    }
+
+    // The rounding two values of the target may differ by: of their size, or the target's own.
+    double allowance(double a, double b) const
+    {
+        return kRoundingUlps * kEps * std::max(std::fabs(a), std::fabs(b)) + noise_;
+    }
+    bool lower(double value, double than) const { return value < than - allowance(value, than); }
+    // How far point lies from the point checked: the largest change of a variable against its size.
+    double reach(const Vec& point) const
+    {
+        double largest = 0.0;
+        for (int j = 1; j <= n_; ++j)
+            largest = std::max(largest, std::fabs(point(j) - x_(j)) / size_(j));
+        return largest;
+    }
+    bool level(double value) const { return !lower(value, f_) && !lower(f_, value); }
+
+    // The values at plus and minus t probe steps along direction, t doubled from 1 while both
+    // read level with the point, as far as reach probe steps and the last at reach itself: a
+    // reading level within rounding is no evidence either way.
+    void resolve(const Vec& direction, double reach, double& t, double& plus, double& minus)
+    {
+        while (level(plus) && level(minus) && t < reach && !failed_) {
+            t = std::min(2.0 * t, reach);
+            plus = along(direction, t);
+            minus = along(direction, -t);
+        }
+    }
+
+    // The target read level with the point as far as t probe steps along a probe direction.
+    void note_level_reach(double t) { level_reach_ = std::max(level_reach_, t * kProbeStep); }
+
+    // Whether the target is lower than the point on neither side along variable j at steps from
+    // an eighth of t probe steps down, by eighths, to kStoppedVertexTolerance of the variable's
+    // size (the minimum then lies within that of the point) or, for a stalled run, to its rounding.
+    // Where it is, side and u tell the side and the step (in probe steps) of the lower reading.
+    bool nothing_lower_closer_in(int j, double t, double& side, double& u)
+    {
+        const Vec axis = unit(j);
+        const double finest = stalled_ ? 4.0 * kEps : kStoppedVertexTolerance;
+        for (u = t / 8.0; u * kProbeStep * 8.0 > finest; u /= 8.0) {
+            const double plus = along(axis, u);
+            const double minus = along(axis, -u);
+            if (failed_ || lower(plus, f_) || lower(minus, f_)) {
+                side = plus < minus ? 1.0 : -1.0;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Whether a fourth difference over the probe steps along direction that keeps its size as the
+    // steps double is the target's rounding: rounding keeps its size at steps far finer too, while
+    // a kink (abs, a switch) within the probe steps gives one that shrinks with the steps, by 16
+    // and 64 times at steps 16 and 64 times finer, and smooth structure one that shrinks faster.
+    bool rounding_at_fine_steps(const Vec& direction, double fourth)
+    {
+        double finest = 0.0;
+        for (const double d : {1.0 / 16.0, 1.0 / 64.0}) {
+            const double fine = along(direction, 2.0 * d) - 4.0 * along(direction, d) + 6.0 * f_ -
+                                4.0 * along(direction, -d) + along(direction, -2.0 * d);
+            finest = std::max(finest, std::fabs(fine));
+        }
+        return !failed_ && kNoiseGrowth * finest >= std::fabs(fourth);
+    }
+
+    // Judges the target's values on both sides of the point along a probe direction at t probe
+    // steps. True when it falls on both sides: judgement_ is then the verdict. A fall on one side
+    // only is added to falls_.
+    bool judge_probe(const Probe& probe, double t, double f_plus, double f_minus);
+    // The verdict for a fall from the point along direction (oriented to the lower side, at t
+    // probe steps), on both sides of it or not: follows it in doubling steps.
+    OptEndJudgement descent(const Vec& direction, double t, bool both_sides);
+    // The lowest point found along direction (oriented downhill) from the point: from the
+    // parabola's minimum at vertex probe steps (0 when there is none) or t probe steps, a bracket
+    // of doubling or quartering steps, then parabolic steps within it.
+    OptMarch line_minimum(const Vec& direction, double t, double vertex);
+    OptEndJudgement across_a_kink();
+    // The rules of run(), in the order it applies them; those returning bool give true when they
+    // settle the verdict, which is then judgement_.
+    bool evaluate_the_point();
+    bool measure_rounding();
+    bool falls_into_a_pole();
+    bool judge_variable(int j);
+    bool parabola_places_the_minimum(double plus, double minus, double t, bool falls_further,
+                                     double& vertex) const;
+    bool judge_pairs();
+    bool judge_least_curvature();
+    bool follow_falls(OptEndJudgement& missed);
+    OptEndJudgement slope_verdict();
+    OptEndJudgement along_a_valley();
+    Vec slope_differences() const;
+    // not_a_minimum along direction (oriented downhill), with the lowest point march found.
+    OptEndJudgement fall_along(const Vec& direction, const OptMarch& march) const;
+    // Where the lowest point found along direction (from vertex probe steps, or t) is lower than
+    // the point beyond rounding, further than twice tolerance of the variables' sizes, or the fall
+    // runs away: no minimum that way (the direction's largest coefficient 1). Otherwise converged.
+    OptEndJudgement lower_along(Vec direction, double t, double vertex, double tolerance);
+    bool newton_over(double t, Vec& newton);
+    OptEndJudgement unverifiable(const Vec& direction) const;
+
+    const Vec& start_;
+    const Vec& x_;
+    const int n_;
+    const bool stopped_;
+    const bool stalled_;
+    Vec h_;
+    Vec size_;
+    Vec point_;
+    double f_ = 0.0;
+    double f_start_ = 0.0;  // for telling a runaway only
+    double noise_ = 0.0;
+    bool digits_lost_ = false;  // a fourth difference showed rounding beyond the values' own
+    bool on_a_kink_ = false;    // a second difference along a variable grows linearly with the step
+    bool noisy_ = false;
+    double largest_fall_ = 0.0;  // of the falls and slopes that refused the point
+    bool failed_ = false;
+    // How far, against the variables' sizes, the target read level with the point along a probe
+    // direction.
+    double level_reach_ = 0.0;
+    Vec up_;    // the target one probe step up along each variable
+    Vec down_;  // and down
+    std::vector<Probe> probes_;
+    std::vector<Fall> falls_;
+    Vec least_;  // the direction of least curvature
+    Mat hessian_;  // the second differences in probe steps
+    OptEndJudgement judgement_;
+    // Along the variables: how many read level over their whole size, and the steepest slope
+    // (steepest_, with its slope per probe step, the step to look for a lower point from and the
+    // parabola's vertex along it, in probe steps).
+    int level_variables_ = 0;
+    OptEndJudgement steepest_;
+    double steepest_slope_ = 0.0;
+    double steepest_t_ = 1.0;
+    double steepest_vertex_ = 0.0;
+};
+
+// The Newton step in probe steps from the second differences hessian(1..n, 1..n) and the central
+// differences g(1..n): hessian d = -g by Cholesky's factorisation. False where the second
+// differences are not positive definite: no step towards a minimum.
+bool newton_step(const Mat& hessian, const Vec& g, int n, Vec& d)
+{
+    Mat l(n, n);
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= i; ++j) {
+            double sum = hessian(i, j);
+            for (int k = 1; k < j; ++k)
+                sum -= l(i, k) * l(j, k);
+            if (i == j) {
+                if (!(sum > 0.0))
+                    return false;
+                l(i, i) = std::sqrt(sum);
+            } else {
+                l(i, j) = sum / l(j, j);
+            }
+        }
+    }
+    d.redim(n);
+    for (int i = 1; i <= n; ++i) {
+        double sum = -g(i);
+        for (int k = 1; k < i; ++k)
+            sum -= l(i, k) * d(k);
+        d(i) = sum / l(i, i);
+    }
+    for (int i = n; i >= 1; --i) {
+        double sum = d(i);
+        for (int k = i + 1; k <= n; ++k)
+            sum -= l(k, i) * d(k);
+        d(i) = sum / l(i, i);
+    }
+    for (int i = 1; i <= n; ++i)
+        if (!std::isfinite(d(i)))
+            return false;
+    return true;
+}
+
+int leading_variable(const Vec& direction)
+{
+    int lead = 1;
+    for (int j = 2; j <= direction.size(); ++j)
+        if (std::fabs(direction(j)) > std::fabs(direction(lead)))
+            lead = j;
+    return lead;
+}
+
+OptEndJudgement PointCheck::unverifiable(const Vec& direction) const
+{
+    return {OptEnd::unverifiable, leading_variable(direction)};
+}
+
+bool PointCheck::judge_probe(const Probe& probe, double t, double f_plus, double f_minus)
+{
+    const bool falls_plus = lower(f_plus, f_);
+    const bool falls_minus = lower(f_minus, f_);
+    if (falls_plus && falls_minus) {
+        Vec lower_side = direction_of(probe);
+        if (f_minus < f_plus)
+            for (int j = 1; j <= n_; ++j)
+                lower_side(j) = -lower_side(j);
+        judgement_ = descent(lower_side, t, true);
+        return true;
+    }
+    if (falls_plus || falls_minus) {
+        probes_.push_back(probe);
+        const int index = static_cast<int>(probes_.size()) - 1;
+        largest_fall_ = std::max(largest_fall_, f_ - std::min(f_plus, f_minus));
+        if (falls_plus)
+            falls_.push_back({index, 1.0, f_ - f_plus, t});
+        if (falls_minus)
+            falls_.push_back({index, -1.0, f_ - f_minus, t});
+    }
+    return false;
+}
+
+OptEndJudgement PointCheck::descent(const Vec& direction, double t, bool both_sides)
+{
+    Vec step(n_);
+    for (int j = 1; j <= n_; ++j)
+        step(j) = t * direction(j) * h_(j);
+    OptEndJudgement judgement = fall_along(direction, opt_march(x_, f_, step, n_, start_, f_start_));
+    judgement.both_sides = both_sides;
+    return judgement;
+}
+
+OptEndJudgement PointCheck::fall_along(const Vec& direction, const OptMarch& march) const
+{
+    OptEndJudgement judgement{OptEnd::not_a_minimum, leading_variable(direction)};
+    judgement.direction = direction;
+    judgement.without_bound = march.without_bound;
+    judgement.lower_value = march.f_lowest;
+    if (!march.without_bound && below(march.f_lowest, f_))
+        judgement.lower = march.lowest;
+    return judgement;
+}
+
+OptEndJudgement PointCheck::lower_along(Vec direction, double t, double vertex, double tolerance)
+{
+    const OptMarch march = line_minimum(direction, t, vertex);
+    if (!march.without_bound && !(lower(march.f_lowest, f_) && reach(march.lowest) > 2.0 * tolerance))
+        return {};
+    const double lead = std::fabs(direction(leading_variable(direction)));
+    for (int j = 1; j <= n_; ++j)
+        direction(j) /= lead;
+    return fall_along(direction, march);
+}
+
+OptMarch PointCheck::line_minimum(const Vec& direction, double t, double vertex)
+{
+    OptMarch best{x_, f_};
+    // The target at u probe steps along direction, HUGE_VAL where it cannot be evaluated.
+    const auto at = [&](double u) {
+        const double value = along(direction, u);
+        ++best.evaluations;
+        return failed_ || std::isnan(value) ? HUGE_VAL : value;
+    };
+    const auto keep = [&](double u, double value) {
+        if (value < best.f_lowest) {
+            best.f_lowest = value;
+            best.lowest = step_point(direction, u);
+            if (opt_running_away(best.lowest, start_, n_, value, f_start_))
+                best.without_bound = true;
+        }
+    };
+    // Whether the point at v probe steps, where the target is fv, lies beyond a pole or a wall from
+    // the one at u, where it is fu and falls with slope (per probe step) towards it.
+    const auto beyond_a_wall = [&](double u, double fu, double v, double fv, double slope, OptWallLook look) {
+        const Vec from = step_point(direction, u);
+        const Vec to = step_point(direction, v);
+        return opt_wall_between({from, to, n_, fu, fv, slope * (v - u), std::nan("")}, look);
+    };
+    // A bracket a < b < c (in probe steps) with the target at b below both ends.
+    double a = 0.0;
+    double fa = f_;
+    double b = vertex > 0.0 ? vertex : t;
+    double fb = at(b);
+    double c = 0.0;
+    double fc = 0.0;
+    // The bracket's far end was put where a wall stands: a lower point found within it may lie
+    // beyond the wall too.
+    bool walled = false;
+    keep(b, fb);
+    if (fb < fa) {
+        c = 2.0 * b;
+        fc = at(c);
+        // Past 2^200 steps every coordinate that moves has run away from any start that is a number.
+        for (int k = 0; k < 200 && fc < fb && !best.without_bound; ++k) {
+            const bool runs_away = opt_running_away(step_point(direction, c), start_, n_, fc, f_start_);
+            if (beyond_a_wall(b, fb, c, fc, (fb - fa) / (b - a),
+                              runs_away ? OptWallLook::always : OptWallLook::where_not_convex)) {
+                fc = HUGE_VAL;
+                walled = true;
+                break;
+            }
+            keep(c, fc);
+            a = b;
+            fa = fb;
+            b = c;
+            fb = fc;
+            c = 2.0 * b;
+            fc = at(c);
+        }
+        if (best.without_bound || fc < fb)
+            return best;
+    } else {
+        // Closer in: the minimum lies nearer than the first trial. Sixty quarterings reach below
+        // any step that still moves the point.
+        c = b;
+        fc = fb;
+        for (int k = 0; k < 60 && fb >= fa; ++k) {
+            c = b;
+            fc = fb;
+            b = c / 4.0;
+            fb = at(b);
+            keep(b, fb);
+        }
+        if (fb >= fa)
+            return best;
+    }
+    // Parabolic steps within the bracket, a golden section where the parabola leaves it; twenty of
+    // them narrow the bracket to well within the vertex tolerance of the point from any start.
+    constexpr double golden = 0.3819660112501051;
+    for (int k = 0; k < 20 && !failed_; ++k) {
+        const double p = (b - a) * (fb - fc);
+        const double q = (b - c) * (fb - fa);
+        double u = b - ((b - a) * p - (b - c) * q) / (2.0 * (p - q));
+        if (!(u > a && u < c) || p == q || std::fabs(u - b) < 1e-3 * (c - a))
+            u = (c - b > b - a) ? b + golden * (c - b) : b - golden * (b - a);
+        double fu = at(u);
+        if (walled && fu < fb && beyond_a_wall(b, fb, u, fu, std::nan(""), OptWallLook::always))
+            fu = HUGE_VAL;
+        keep(u, fu);
+        if (fu < fb) {
+            if (u > b) {
+                a = b;
+                fa = fb;
+            } else {
+                c = b;
+                fc = fb;
+            }
+            b = u;
+            fb = fu;
+        } else if (u > b) {
+            c = u;
+            fc = fu;
+        } else {
+            a = u;
+            fa = fu;
+        }
+        if (c - a <= 1e-6 * b)
+            break;
+    }
+    return best;
+}
+
+OptEndJudgement PointCheck::run()
+{
+    if (!evaluate_the_point())
+        return {OptEnd::unverifiable};
+    if (!measure_rounding())
+        return judgement_;
+    if (digits_lost_ && falls_into_a_pole())
+        return judgement_;
+    for (int j = 1; j <= n_; ++j)
+        if (judge_variable(j))
+            return judgement_;
+    // Level along every variable as far as its whole size: a plateau, which tells nothing of a
+    // minimum either.
+    if (level_variables_ == n_)
+        return {OptEnd::level};
+    if (judge_pairs() || judge_least_curvature())
+        return judgement_;
+    OptEndJudgement missed;
+    if (follow_falls(missed))
+        return missed;
+    if (steepest_.end == OptEnd::still_sloping)
+        return slope_verdict();
+    if (missed.end == OptEnd::converged)
+        missed = along_a_valley();
+    if (missed.end == OptEnd::converged)
+        missed = across_a_kink();
+    // A target that loses digits inside reads level within them over more than the vertex
+    // tolerance: the point is placed no closer than its rounding lets any probe place it.
+    if (missed.end == OptEnd::converged && noisy_ && level_reach_ > kVertexTolerance)
+        return {OptEnd::rounding_limited};
+    if (missed.end == OptEnd::converged)
+        missed.not_unique = level_reach_ >= kLevelNote;
+    return missed;
+}
+
+bool PointCheck::evaluate_the_point()
+{
+    f_ = opt_func(point_);
+    f_start_ = opt_func(start_);
+    if (eval_error_reported)
+        return false;
+    for (int j = 1; j <= n_; ++j) {
+        size_(j) = std::max(std::fabs(x_(j)), 1.0);
+        h_(j) = kProbeStep * size_(j);
+    }
+    return true;
+}
+
+// Along each variable, at one, two and four probe steps: the fourth difference tells the target's
+// own rounding where it is larger than that of its digits. Rounding keeps its size when the steps
+// double; a smooth target's fourth difference grows sixteenfold, and one whose structure is far
+// finer than the steps grows as fast or faster: that is no rounding.
+bool PointCheck::measure_rounding()
+{
+    up_.redim(n_);
+    down_.redim(n_);
+    for (int j = 1; j <= n_; ++j) {
+        const Vec axis = unit(j);
+        up_(j) = along(axis, 1.0);
+        down_(j) = along(axis, -1.0);
+        const double up2 = along(axis, 2.0);
+        const double down2 = along(axis, -2.0);
+        const double up4 = along(axis, 4.0);
+        const double down4 = along(axis, -4.0);
+        if (failed_) {
+            judgement_ = unverifiable(axis);
+            return false;
+        }
+        // A smooth target's second difference grows fourfold when the steps double; one with a
+        // kink within the probe step grows about twofold: linearly, as the kink's two slopes make it.
+        const double second = up_(j) + down_(j) - 2.0 * f_;
+        const double second_wide = up2 + down2 - 2.0 * f_;
+        on_a_kink_ = on_a_kink_ || (second > allowance(f_, std::max(up2, down2)) && second_wide < 3.0 * second);
+        const double fourth = up2 - 4.0 * up_(j) + 6.0 * f_ - 4.0 * down_(j) + down2;
+        const double fourth_wide = up4 - 4.0 * up2 + 6.0 * f_ - 4.0 * down2 + down4;
+        // Within the rounding the five values it combines (weighted up to 6) carry themselves, it
+        // is their own rounding, larger than the point's where they are larger; beyond it, and
+        // keeping its size at finer steps, the target loses digits inside.
+        const double values_rounding =
+            16.0 * kRoundingUlps * kEps * std::max({std::fabs(f_), std::fabs(up2), std::fabs(down2)});
+        if (std::fabs(fourth_wide) < kNoiseGrowth * std::fabs(fourth)) {
+            const bool digits_lost = std::fabs(fourth) > values_rounding && rounding_at_fine_steps(axis, fourth);
+            if (digits_lost || std::fabs(fourth) <= values_rounding)
+                noise_ = std::max(noise_, std::fabs(fourth) / kNoiseFromFourthDifference);
+            digits_lost_ = digits_lost_ || digits_lost;
+        }
+    }
+    noisy_ = digits_lost_ && noise_ > kRoundingUlps * kEps * std::fabs(f_);
+    return true;
+}
+
+// A point beside a pole of the target, on the side where it falls without bound towards it (1/x
+// just left of 0), looks to the probes like a sharp minimum on a target that loses its digits: the
+// probes reach across the pole. Closer in, the target is lower on the pole's side; followed there
+// by halving the way to the pole, it falls on without end. No minimum, then, and the point is
+// told as beside a pole rather than as one the target's rounding hides.
+bool PointCheck::falls_into_a_pole()
+{
+    for (int j = 1; j <= n_; ++j) {
+        const Vec axis = unit(j);
+        for (const double side : {1.0, -1.0}) {
+            // The finest step the variable's rounding leaves, in probe steps.
+            const double finest = 4.0 * kEps / kProbeStep;
+            double beyond = 1.0;  // a step where the target is no lower than the point
+            double fall = 0.0;
+            double value = f_;
+            for (fall = 0.25; fall > finest; fall /= 4.0) {
+                value = along(axis, side * fall);
+                if (failed_) {
+                    eval_error_reported = false;  // beside the pole: not the check's failure to keep
+                    failed_ = false;
+                    value = HUGE_VAL;
+                }
+                if (below(value, f_))
+                    break;
+                beyond = fall;
+            }
+            if (!(fall > finest))
+                continue;
+            // Halve the way between the lower step and the step beyond until the target runs away
+            // or the steps no longer move the variable.
+            Vec lowest = step_point(axis, side * fall);
+            double f_lowest = value;
+            int doublings = 0;  // halvings in a row over which the fall at least grew by half
+            for (int k = 0; k < 200 && beyond - fall > finest * 0.25; ++k) {
+                const double middle = 0.5 * (fall + beyond);
+                double v = along(axis, side * middle);
+                if (failed_) {
+                    eval_error_reported = false;
+                    failed_ = false;
+                    v = HUGE_VAL;
+                }
+                if (!(v < f_lowest)) {
+                    beyond = middle;
+                    continue;
+                }
+                doublings = f_ - v >= 1.5 * (f_ - f_lowest) ? doublings + 1 : 0;
+                fall = middle;
+                f_lowest = v;
+                lowest = step_point(axis, side * fall);
+                if (opt_running_away(lowest, start_, n_, f_lowest, f_start_))
+                    break;
+            }
+            const bool without_bound =
+                opt_running_away(lowest, start_, n_, f_lowest, f_start_) || doublings >= kPoleDoublings;
+            if (!without_bound)
+                continue;
+            judgement_ = {OptEnd::not_a_minimum, j};
+            judgement_.direction = unit(j, side);
+            judgement_.without_bound = true;
+            judgement_.pole_distance = beyond * h_(j);
+            judgement_.lower_value = f_lowest;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Along variable j: the target falls on both sides (a final verdict, true), reads level over the
+// variable's whole size, lies at the minimum along it as the parabola through the probes places
+// it, or slopes, when the steepest slope so far is kept in steepest_ for slope_verdict.
+bool PointCheck::judge_variable(int j)
+{
+    const Vec axis = unit(j);
+    double t = 1.0;
+    double plus = up_(j);
+    double minus = down_(j);
+    resolve(axis, kLevelReach / kProbeStep, t, plus, minus);
+    if (failed_) {
+        judgement_ = unverifiable(axis);
+        return true;
+    }
+    if (judge_probe({j, 0, 0.0}, t, plus, minus))
+        return true;
+    if (level(plus) && level(minus)) {
+        ++level_variables_;  // level over the variable's whole size: no dependence on it here
+        note_level_reach(t);
+        return false;
+    }
+    note_level_reach(t / 2.0);
+    // How the probes differ: the slope along the variable, over two steps t.
+    double difference = minus - plus;
+    // Rising on one side and level on the other: the level side is followed further, as a slope
+    // lost in the target's rounding reads so as well as a flat bottom does.
+    bool falls_further = false;
+    if (!lower(plus, f_) && !lower(minus, f_) && level(plus) != level(minus)) {
+        const double side = level(plus) ? 1.0 : -1.0;
+        double u = t;
+        double value = level(plus) ? plus : minus;
+        while (level(value) && u < kLevelReach / kProbeStep && !failed_) {
+            u = std::min(2.0 * u, kLevelReach / kProbeStep);
+            value = along(axis, side * u);
+        }
+        if (failed_) {
+            judgement_ = unverifiable(axis);
+            return true;
+        }
+        note_level_reach(level(value) ? u : u / 2.0);
+        // Level as far as the variable's whole size on one side and rising on the other: the point
+        // lies on the edge of a level region, as low as any point inside it.
+        if (level(value))
+            return false;
+        if (lower(value, f_)) {
+            falls_further = true;
+            judge_probe({j, 0, 0.0}, u, side > 0 ? value : f_, side > 0 ? f_ : value);
+            difference = side * (f_ - value) * t / u;  // the slope it shows, at the step t
+        }
+    }
+    const bool lower_beside = lower(plus, f_) || lower(minus, f_) || falls_further;
+    double vertex = 0.0;
+    bool passes = parabola_places_the_minimum(plus, minus, t, falls_further, vertex);
+    // The side the target goes down on, and the step to look for the lower point from.
+    double side = difference > 0.0 ? 1.0 : -1.0;
+    double from = t;
+    // A stopped run's point where the target is lower on neither side, but the parabola does not
+    // place it closely enough: at a kink the parabola is no model. Nothing lower beside it at steps
+    // ever finer, down to the rounding of the variable, places it as closely as any.
+    if (!passes && stopped_ && !lower_beside) {
+        double closer_side = side;
+        passes = nothing_lower_closer_in(j, t, closer_side, from);
+        if (closer_side != side) {
+            // Lower on the other side than the parabola's minimum: a kink, no parabola.
+            side = closer_side;
+            vertex = 0.0;
+        } else {
+            from = t;
+        }
+    }
+    if (passes)
+        return false;
+    largest_fall_ = std::max(largest_fall_, std::fabs(difference) / 2.0);
+    const double slope = std::fabs(difference) / (2.0 * t);  // per probe step
+    if (slope >= steepest_slope_) {
+        steepest_slope_ = slope;
+        steepest_ = {OptEnd::still_sloping, j, (plus - minus) / (2.0 * t * h_(j))};
+        steepest_.direction = unit(j, side);
+        steepest_t_ = from;
+        steepest_vertex_ = std::fabs(vertex);
+    }
+    return false;
+}
+
+// Whether the parabola through the point and its probes t probe steps away on either side, where
+// the target is plus and minus, places the minimum along the variable at the point. Where the
+// method stopped by its own test and the target is lower on neither side, the minimum lies within
+// the step, as closely as the target's rounding lets any probe place it (a flat bottom is level
+// within rounding all across); otherwise it must lie within kVertexTolerance of the variable's
+// size. A stopped run's must lie no lower than rounding or (unless stalled) within
+// kStoppedVertexTolerance. Where the target falls on further (falls_further) no parabola places
+// it. vertex is where the parabola puts it, in probe steps (0 where it curves too little).
+bool PointCheck::parabola_places_the_minimum(double plus, double minus, double t, bool falls_further,
+                                             double& vertex) const
+{
+    const double curvature = plus + minus - 2.0 * f_;
+    const double difference = minus - plus;
+    const bool passes = !stopped_ && !lower(plus, f_) && !lower(minus, f_) && !falls_further;
+    vertex = 0.0;
+    if (falls_further || !(curvature > allowance(f_, std::max(plus, minus))))
+        return passes;
+    vertex = t * difference / (2.0 * curvature);
+    if (stopped_)
+        return difference * difference / (8.0 * curvature) <= allowance(f_, f_) ||
+               (!stalled_ && std::fabs(vertex) * kProbeStep <= kStoppedVertexTolerance);
+    return passes || std::fabs(vertex) * kProbeStep <= kVertexTolerance;
+}
+
+// Along each pair of variables, together and opposed; with the single variables these give the
+// second differences of the target in probe steps (hessian_). True when a probe settles it.
+bool PointCheck::judge_pairs()
+{
+    Mat second(n_, n_);
+    for (int j = 1; j <= n_; ++j)
+        second(j, j) = up_(j) + down_(j) - 2.0 * f_;
+    for (int i = 1; i < n_; ++i) {
+        for (int j = i + 1; j <= n_; ++j) {
+            for (const double sign : {1.0, -1.0}) {
+                Vec pair = unit(i);
+                pair(j) = sign;
+                const double f_plus = along(pair, 1.0);
+                const double f_minus = along(pair, -1.0);
+                if (failed_) {
+                    judgement_ = unverifiable(pair);
+                    return true;
+                }
+                if (judge_probe({i, j, sign}, 1.0, f_plus, f_minus))
+                    return true;
+                second(i, j) += sign * (f_plus + f_minus) / 4.0;
+            }
+            second(j, i) = second(i, j);
+        }
+    }
+    hessian_ = second;
+    return false;
+}
+
+// Along the direction of least curvature, unless it curves up beyond the rounding of the
+// differences: a saddle can rise along every variable and every pair of them, and so can a point
+// the target only levels out at before falling on, as u^3 beside a valley along u. Each entry of
+// the second differences combines up to four values, each rounded by up to kRoundingUlps eps of
+// the largest; the least eigenvalue of n such rows carries up to n times their rounding: 64 n eps
+// of the largest value is that bound. True when a probe settles it.
+bool PointCheck::judge_least_curvature()
+{
+    if (n_ < 2)
+        return false;
+    double largest = std::fabs(f_);
+    for (int j = 1; j <= n_; ++j)
+        largest = std::max({largest, std::fabs(up_(j)), std::fabs(down_(j))});
+    Mat second = hessian_;
+    const double curvature = least_eigenpair(second, n_, least_);
+    if (curvature > 4.0 * kRoundingUlps * n_ * kEps * largest + noise_)
+        return false;
+    const double lead = std::fabs(least_(leading_variable(least_)));
+    for (int j = 1; j <= n_; ++j)
+        least_(j) /= lead;
+    double t = 1.0;
+    double f_plus = along(least_, 1.0);
+    double f_minus = along(least_, -1.0);
+    resolve(least_, kLevelReach / kProbeStep, t, f_plus, f_minus);
+    if (failed_) {
+        judgement_ = unverifiable(least_);
+        return true;
+    }
+    if (judge_probe({0, 0, 0.0}, t, f_plus, f_minus))
+        return true;
+    note_level_reach(level(f_plus) && level(f_minus) ? t : t / 2.0);
+    return false;
+}
+
+// Where the target falls on one side only, the point may lie a little beside a minimum, as any
+// method's stopping test leaves it, or at a point where the target only levels out before falling
+// on (x^3 at 0). Following each fall tells them apart: one that goes on without bound leaves no
+// minimum to find (true, missed its verdict); one that goes on beyond twice the vertex tolerance
+// (doubling steps can overshoot a minimum by its own distance) is one the method missed (missed
+// its verdict). A point of a stopped run must show no fall at all. The steepest first, within a
+// budget as large as the pairs' probes, plus 100: enough for one march to double its step from
+// the probe step past the runaway limit (about 70 doublings).
+bool PointCheck::follow_falls(OptEndJudgement& missed)
+{
+    std::stable_sort(falls_.begin(), falls_.end(), [](const Fall& a, const Fall& b) { return a.fall > b.fall; });
+    long budget = 2L * n_ * (n_ - 1) + 100;
+    for (const Fall& fall : falls_) {
+        if (budget <= 0)
+            break;
+        Vec direction = direction_of(probes_[static_cast<std::size_t>(fall.probe)]);
+        Vec step_vector(n_);
+        for (int j = 1; j <= n_; ++j) {
+            direction(j) *= fall.sign;
+            step_vector(j) = fall.t * direction(j) * h_(j);
+        }
+        const OptMarch march = opt_march(x_, f_, step_vector, n_, start_, f_start_);
+        budget -= march.evaluations;
+        if (march.without_bound ||
+            (missed.end == OptEnd::converged && (stopped_ || reach(march.lowest) > 2.0 * kVertexTolerance))) {
+            missed = fall_along(direction, march);
+            if (march.without_bound)
+                return true;
+        } else if (!stopped_ && !failed_) {
+            // A fall within the tolerance onto values that read level as far as a tenth of the
+            // size: the point lies beside the edge of a level region.
+            const double beyond = along(direction, kLevelNote / kProbeStep);
+            if (failed_) {
+                eval_error_reported = false;  // a failure beside the point, not the check's to keep
+                failed_ = false;
+            } else if (!lower(beyond, march.f_lowest) && !lower(march.f_lowest, beyond)) {
+                note_level_reach(kLevelNote / kProbeStep);
+            }
+        }
+    }
+    return false;
+}
+
+// The central differences of the probes along each variable, in probe steps.
+Vec PointCheck::slope_differences() const
+{
+    Vec slope(n_);
+    for (int j = 1; j <= n_; ++j)
+        slope(j) = (up_(j) - down_(j)) / 2.0;
+    return slope;
+}
+
+// The point slopes (steepest_): where the target goes down to along the slope, and along the
+// Newton step of the differences (a valley across the variables is followed so), the lower is a
+// point to go on from. At the start itself, the method made no progress.
+OptEndJudgement PointCheck::slope_verdict()
+{
+    OptEndJudgement steepest = steepest_;
+    bool moved = false;
+    for (int j = 1; j <= n_; ++j)
+        moved = moved || x_(j) != start_(j);
+    if (!moved)
+        steepest.end = OptEnd::no_progress;
+    OptMarch lowest = line_minimum(steepest.direction, steepest_t_, steepest_vertex_);
+    // A failure to evaluate ended the first search only: every later value would be 0.
+    const auto follow_newton = [&](const Vec& newton) {
+        eval_error_reported = false;
+        failed_ = false;
+        const OptMarch along_newton = line_minimum(newton, 1.0, 1.0);
+        if (along_newton.without_bound || along_newton.f_lowest < lowest.f_lowest)
+            lowest = along_newton;
+    };
+    Vec newton;
+    if (newton_step(hessian_, slope_differences(), n_, newton))
+        follow_newton(newton);
+    // Differences over the probe steps can miss a slight slope along a narrow valley, where the
+    // target's third derivatives outweigh it; over steps 64 times finer they do not.
+    if (!lowest.without_bound && newton_over(1.0 / 64.0, newton))
+        follow_newton(newton);
+    if (!lowest.without_bound && below(lowest.f_lowest, f_)) {
+        steepest.lower = lowest.lowest;
+        steepest.lower_value = lowest.f_lowest;
+    }
+    return steepest;
+}
+
+// A valley across the variables: each variable's parabola, and each pair's, can put the minimum
+// beside the point while the quadratic of all the second differences puts it further along the
+// valley. There the point is a minimum only if the target is nowhere lower along the valley as far
+// as a fall the method missed would reach.
+OptEndJudgement PointCheck::along_a_valley()
+{
+    Vec newton;
+    if (!newton_step(hessian_, slope_differences(), n_, newton))
+        return {};
+    double newton_reach = 0.0;
+    for (int j = 1; j <= n_; ++j)
+        newton_reach = std::max(newton_reach, std::fabs(newton(j)) * kProbeStep);
+    if (newton_reach <= kVertexTolerance)
+        return {};
+    return lower_along(newton, 1.0, 1.0, kVertexTolerance);
+}
+
+// The Newton step, in probe steps, of the second and central differences over t probe steps along
+// each variable and each pair of them. False where they are not positive definite or cannot be
+// evaluated.
+bool PointCheck::newton_over(double t, Vec& newton)
+{
+    Mat second(n_, n_);
+    Vec slope(n_);
+    for (int j = 1; j <= n_; ++j) {
+        const double plus = along(unit(j), t);
+        const double minus = along(unit(j), -t);
+        slope(j) = (plus - minus) / 2.0;
+        second(j, j) = plus + minus - 2.0 * f_;
+    }
+    for (int i = 1; i < n_; ++i) {
+        for (int j = i + 1; j <= n_; ++j) {
+            for (const double sign : {1.0, -1.0}) {
+                Vec pair = unit(i);
+                pair(j) = sign;
+                second(i, j) += sign * (along(pair, t) + along(pair, -t)) / 4.0;
+            }
+            second(j, i) = second(i, j);
+        }
+    }
+    if (failed_ || !newton_step(second, slope, n_, newton))
+        return false;
+    for (int j = 1; j <= n_; ++j)
+        newton(j) *= t;
+    return true;
+}
+
+// A point on a kink (abs, a switch between formulas) where the target falls along the kink: every
+// variable, every pair and the quadratic of the differences can see it rise, as each step leaves
+// the kink. The slopes on the plus sides of the variables and those on the minus sides are then
+// those of the pieces the kink joins; the shortest combination of the two is less than each of
+// them along any direction, and its opposite leads down both pieces at once, along the kink. The
+// point is a minimum only if the target is not lower that way as far as a fall the method missed
+// would reach.
+OptEndJudgement PointCheck::across_a_kink()
+{
+    Vec forward(n_);
+    Vec backward(n_);
+    for (int j = 1; j <= n_; ++j) {
+        forward(j) = up_(j) - f_;
+        backward(j) = f_ - down_(j);
+    }
+    // The point of the segment from backward to forward nearest to 0.
+    double dot = 0.0;
+    double span = 0.0;
+    for (int j = 1; j <= n_; ++j) {
+        const double d = forward(j) - backward(j);
+        dot -= backward(j) * d;
+        span += d * d;
+    }
+    const double share = span > 0.0 ? std::clamp(dot / span, 0.0, 1.0) : 0.0;
+    Vec down_both(n_);
+    double largest = 0.0;
+    for (int j = 1; j <= n_; ++j) {
+        down_both(j) = -(backward(j) + share * (forward(j) - backward(j)));
+        largest = std::max(largest, std::fabs(down_both(j)));
+    }
+    if (!(largest > allowance(f_, f_)))
+        return {};
+    for (int j = 1; j <= n_; ++j)
+        down_both(j) /= largest;
+    // On a kink the target rises in proportion to the distance, so a point beside the minimum is
+    // no closer than a stopped run's must be: the vertex tolerance of smooth minima, which their
+    // slope tests need, has no reason there.
+    return lower_along(down_both, 1.0, 0.0, on_a_kink_ ? kStoppedVertexTolerance : kVertexTolerance);
+}
+
+}  // namespace
+
+OptMarch opt_march(const Vec& x, double f, const Vec& d, int n, const Vec& start, double f_start, double slope)
+{
+    const SideEvaluation side;
+    OptMarch march{Vec(n), f};
+    for (int i = 1; i <= n; ++i)
+        march.lowest(i) = x(i);
+    Vec point(n);
+    double t = 1.0;
+    double t_lowest = 0.0;
+    // The slope along the next stretch at the last point, over the stretch: for the first the
+    // caller's, for later ones that of the stretch before, which a target that curves up exceeds.
+    double slope_ahead = slope;
+    // Past 2^200 steps every coordinate that moves has run away from any start that is a number.
+    for (int k = 0; k < 200; ++k, t *= 2.0) {
+        for (int i = 1; i <= n; ++i)
+            point(i) = x(i) + t * d(i);
+        const double value = opt_func(point);
+        ++march.evaluations;
+        if (eval_error_reported || std::isnan(value) || !(value == -HUGE_VAL || below(value, march.f_lowest)))
+            break;
+        // A fall beyond a pole or a wall is no fall along a path: the walk ends before it.
+        const bool runs_away = opt_running_away(point, start, n, value, f_start);
+        if (runs_away || std::isfinite(slope_ahead)) {
+            const OptStep stretch{march.lowest, point, n, march.f_lowest, value, slope_ahead, std::nan("")};
+            if (opt_wall_between(stretch, runs_away ? OptWallLook::always : OptWallLook::where_not_convex))
+                break;
+        }
+        slope_ahead = (value - march.f_lowest) / (t - t_lowest) * t;  // the next stretch is t long
+        march.lowest = point;
+        march.f_lowest = value;
+        t_lowest = t;
+        if (runs_away) {
+            march.without_bound = true;
+            break;
+        }
+    }
+    return march;
+}
+
+OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n)
+{
+    const SideEvaluation side;
+    switch (code) {
+    case kOptNoMinimum: return {OptEnd::no_minimum};
+    case kCgTooManyEvaluations:
+    case kCgLineSearchFailed: {
+        // Stopped by its limits, perhaps at the minimum where its own test could not pass.
+        PointCheck check(start, x, n, true);
+        const OptEndJudgement seen = check.run();
+        // A minimum, or a fall without bound beside the point: the limit made no difference.
+        if (seen.end == OptEnd::converged || seen.without_bound)
+            return seen;
+        if (seen.lower.size() == 0 && check.noisy())
+            return {OptEnd::rounding_limited};
+        // The limit is told with what the check saw, and the lower point it found beside the
+        // point, if any, for the run to go on from first.
+        OptEndJudgement stopped = seen;
+        stopped.seen = seen.end;
+        stopped.end = code == kCgTooManyEvaluations ? OptEnd::evaluation_limit : OptEnd::line_search_failed;
+        return stopped;
+    }
+    case kCgNotDownhill: return {OptEnd::search_vector_failed};
+    case kOptStalled: {
+        PointCheck check(start, x, n, true, true);
+        OptEndJudgement judgement = check.run();
+        if (judgement.end != OptEnd::converged && judgement.lower.size() == 0 && !judgement.without_bound &&
+            check.noisy())
+            return {OptEnd::rounding_limited};
+        return judgement;
+    }
+    default: break;
+    }
+    return PointCheck(start, x, n, false).run();
+}
+
+OptOutcome minimise_and_judge(const OptMinimiser& minimiser, const Vec& start, Vec& x, int n)
+{
+    OptOutcome outcome;
+    for (;;) {
+        int iterations = 0;
+        outcome.code = minimiser(x, iterations, outcome.f);
+        outcome.iterations += iterations;
+        if (eval_error_reported)
+            return outcome;
+        outcome.judgement = judge_opt_end(outcome.code, start, x, n);
+        const OptEndJudgement& j = outcome.judgement;
+        const bool goes_on = j.end == OptEnd::not_a_minimum || j.end == OptEnd::still_sloping ||
+                             j.end == OptEnd::no_progress || j.end == OptEnd::evaluation_limit ||
+                             j.end == OptEnd::line_search_failed;
+        if (!goes_on || j.lower.size() == 0 || outcome.restarts == kOptMaxRestarts)
+            return outcome;
+        ++outcome.restarts;
+        for (int k = 1; k <= n; ++k)
+            x(k) = j.lower(k);
+        outcome.f = j.lower_value;
+    }
+}
+
+}  // namespace kes

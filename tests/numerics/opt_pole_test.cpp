@@ -1,0 +1,242 @@
+// Costs with a 1/x term, the textbook kind (a can's metal, an order quantity's cost, an open box):
+// their minimum lies on the positive side of a pole at x = 0, beyond which the target falls
+// without bound. A step across the pole is no way to a minimum; every method reaches the minimum
+// from starts well below it and up to ten times above it. A fall that truly has no end (the
+// negative side of 1/x + x) is still told as one.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "numerics/NR_OptWall.h"
+#include "tests/numerics/OptTestSupport.h"
+#include "tests/numerics/OptVerdicts.h"
+
+namespace kes {
+namespace {
+
+constexpr double kPi = 3.14159265358979;
+
+struct PoleCase {
+    std::string what;
+    std::string target;
+    std::vector<std::string> explicit_rows;
+    std::vector<std::string> names;
+    std::vector<double> minimiser;  // closed form
+    double minimum;                 // F there
+    double pole = 0.0;              // of a cost of one variable
+};
+
+// The shortest text that reads back to the same double, so that a target's coefficients are the
+// numbers its closed form is computed from.
+std::string number_text(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+std::vector<PoleCase> textbook_costs()
+{
+    // 4 pi r^2 + 2000/r: 8 pi r = 2000/r^2 at the minimum.
+    const double r = std::cbrt(2000.0 / (8.0 * kPi));
+    // 1200*50/Q + 3*Q/2: Q = sqrt(2 D S / H) = 200, F = sqrt(2 D S H) = 600.
+    return {
+        {"the 1-litre can", "2*(2*3.14159265358979*r^2) + 2*3.14159265358979*r*h",
+         {"h = 1000/(3.14159265358979*r^2)"}, {"r"}, {r}, 4.0 * kPi * r * r + 2000.0 / r},
+        {"400/v + 2v", "400/v + 2*v", {}, {"v"}, {std::sqrt(200.0)}, 2.0 * std::sqrt(800.0)},
+        {"order quantity", "1200*50/Q + 3*Q/2", {}, {"Q"}, {200.0}, 600.0},
+        {"open box", "x*y + 64/x + 64/y", {}, {"x", "y"}, {4.0, 4.0}, 48.0},
+    };
+}
+
+// a/x + b*x and a/x^2 + b*x with a and b over several decades, from a deterministic generator;
+// with shifted, the pole at c between -10 and 10 instead of 0.
+std::vector<PoleCase> random_costs(int count, bool shifted = false)
+{
+    std::uint32_t state = 20240605u;
+    const auto uniform = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) / 16777216.0;
+    };
+    std::vector<PoleCase> costs;
+    for (int i = 0; i < count; ++i) {
+        const double a = std::pow(10.0, -1.0 + 4.0 * uniform());
+        const double b = std::pow(10.0, -2.0 + 4.0 * uniform());
+        const double pole = shifted ? std::round(-10.0 + 20.0 * uniform()) + 0.5 : 0.0;
+        const bool square = i % 2 == 1;
+        PoleCase c;
+        const std::string base =
+            !shifted ? "x" : pole < 0 ? "(x + " + number_text(-pole) + ")" : "(x - " + number_text(pole) + ")";
+        c.target = number_text(a) + "/" + base + (square ? "^2 + " : " + ") + number_text(b) + "*x";
+        c.what = c.target;
+        c.names = {"x"};
+        // The minimiser's distance from the pole: where b = a/u^2, or b = 2a/u^3.
+        const double u = square ? std::cbrt(2.0 * a / b) : std::sqrt(a / b);
+        c.minimiser = {pole + u};
+        c.minimum = (square ? 3.0 * a / (u * u) : 2.0 * std::sqrt(a * b)) + b * pole;
+        c.pole = pole;
+        costs.push_back(c);
+    }
+    return costs;
+}
+
+// Runs c from each start (a multiple of its minimiser's distance from pole) by every method:
+// shown as the solution, at the minimum.
+void expect_the_minimum_from(const PoleCase& c, const std::vector<std::vector<double>>& multiples,
+                             double pole = 0.0)
+{
+    for (const std::vector<double>& multiple : multiples) {
+        testing::OptVariables start;
+        for (std::size_t k = 0; k < c.names.size(); ++k)
+            start.push_back({c.names[k], pole + multiple[k] * (c.minimiser[k] - pole)});
+        for (int method = 0; method < 3; ++method) {
+            std::string from;
+            for (const auto& [name, value] : start)
+                from += " " + name + " = " + number_text(value);
+            SCOPED_TRACE(c.what + " from" + from + " by " + testing::kOptMethodNames[method]);
+            ASSERT_TRUE(testing::prepare_opt_problem(c.target, start, c.explicit_rows));
+            const testing::OptRun run = testing::run_opt_method(method);
+            EXPECT_TRUE(run.converged) << run.how << ", F = " << run.f << ", x = " << run.x(1);
+            EXPECT_NEAR(run.f, c.minimum, 1e-8 * std::max(1.0, std::fabs(c.minimum)));
+            for (int k = 1; k <= run.x.size(); ++k)
+                EXPECT_NEAR(run.x(k), c.minimiser[k - 1], 1e-3 * std::max(1.0, std::fabs(c.minimiser[k - 1])));
+        }
+    }
+}
+
+TEST(OptPoleTest, TextbookCostsReachTheirMinimumFromFarAboveAndBelow)
+{
+    const std::vector<std::vector<double>> one = {{0.1}, {0.3}, {0.7}, {1.4}, {2}, {3}, {5}, {6.0 / 4.30127}, {7},
+                                                  {10}};
+    const std::vector<std::vector<double>> two = {{2.5, 0.75}, {5, 0.5}, {0.5, 0.5}, {10, 10},
+                                                  {7.5, 1.25}, {0.25, 2}, {10, 1}, {1, 10}};
+    for (const PoleCase& c : textbook_costs())
+        expect_the_minimum_from(c, c.names.size() == 1 ? one : two);
+}
+
+TEST(OptPoleTest, CostsOfTheFormAOverXPlusBXReachTheirMinimum)
+{
+    const std::vector<std::vector<double>> multiples = {{0.2}, {0.6}, {2}, {3.5}, {5}, {10}};
+    for (const PoleCase& c : random_costs(24))
+        expect_the_minimum_from(c, multiples);
+}
+
+// The same with the pole elsewhere than at a variable's 0, as a/(x - c): the starts lie as many
+// times as far from the pole.
+TEST(OptPoleTest, CostsWithAPoleOffZeroReachTheirMinimum)
+{
+    const std::vector<std::vector<double>> multiples = {{0.2}, {2}, {5}, {10}};
+    for (const PoleCase& c : random_costs(12, true))
+        expect_the_minimum_from(c, multiples, c.pole);
+}
+
+// On the negative side 1/x + x falls without bound, into the pole and away from it, and 1/x^2 + x
+// away from it: no minimum there, and the run says so rather than showing a point. A run that ends
+// beside the pole, where the gradient's steps reach across it, is told so, not put down to the
+// target's rounding.
+TEST(OptPoleTest, AFallWithoutEndIsStillTold)
+{
+    const std::pair<const char*, double> cases[] = {
+        {"1/x + x", -0.01}, {"1/x + x", -0.5}, {"1/x + x", -2.0},    {"1/x + x", -5.0},
+        {"1/x + x", -40.0}, {"1/x - x", -0.5}, {"1/x^2 + x", -0.5}, {"1/x^2 + x", -2.0}};
+    for (const auto& [target, start] : cases) {
+        for (int method = 0; method < 3; ++method) {
+            SCOPED_TRACE(std::string(target) + " from " + number_text(start) + " by " +
+                         testing::kOptMethodNames[method]);
+            ASSERT_TRUE(testing::prepare_opt_problem(target, {{"x", start}}));
+            const testing::OptRun run = testing::run_opt_method(method);
+            EXPECT_FALSE(run.converged);
+            EXPECT_TRUE(run.judgement.end == OptEnd::no_minimum ||
+                        (run.judgement.end == OptEnd::not_a_minimum && run.judgement.without_bound))
+                << run.how;
+            if (run.judgement.pole_distance > 0) {
+                EXPECT_NEAR(run.judgement.pole_distance, -run.x(1), 1e-3 * -run.x(1));
+            }
+            EXPECT_LT(run.x(1), 0.0);
+        }
+    }
+}
+
+// The rule itself, on steps a search may take: a pole or a wall between the ends is one, a smooth
+// stretch or hump is none, a gap in the target's domain is one.
+TEST(OptPoleTest, AWallIsAPoleOrARiseFarAboveBothEnds)
+{
+    struct Step {
+        const char* what;
+        const char* target;  // of x
+        double from;
+        double to;
+        bool wall;
+    };
+    const Step steps[] = {
+        // Onto the far side of the pole, within rounding of it, as a first step as long as r was.
+        {"the can across its pole", "4*3.14159265358979*x^2 + 2000/x", 6.0, -8.881784197001252e-16, true},
+        {"400/x + 2x across its pole", "400/x + 2*x", 70.5, -141.0, true},
+        {"an even pole", "5.74564/x^2 + 0.78032*x", 3.97, -11.03, true},
+        {"a pole off 0", "1/(x - 3) + x", 5.0, -10.0, true},
+        // A narrow pole near one end: 1/400 of the step.
+        {"a narrow even pole off 0", "5.0383202217697907/(x - 9.8681640625)^2 + 3.1971332870250406*x", 25.4854,
+         -228.55, true},
+        {"a gap in the domain", "sqrt(x^2 - 1) - x", -2.0, 3.0, true},
+        {"a steep smooth fall", "exp(-x)", -3.0, 5.0, false},
+        {"a smooth non-convex stretch", "(x^2 - 1)^2 - 2*x", -1.0, 1.2, false},
+        {"a smooth hump above both ends", "0.5*exp(-x^2) - 0.1*x", -3.0, 3.0, false},
+        {"down a smooth valley side", "-1/(1 + x^2)", 4.0, 0.5, false},
+        {"along the negative side of 1/x + x", "1/x + x", -0.5, -1e-3, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        ASSERT_TRUE(testing::prepare_opt_problem(s.target, {{"x", s.from}}));
+        Vec from{s.from};
+        Vec to{s.to};
+        Vec g(1);
+        double f_from = 0.0;
+        double f_to = 0.0;
+        opt_func_grad(1, from, f_from, g);
+        const double slope_from = g(1) * (s.to - s.from);
+        opt_func_grad(1, to, f_to, g);
+        const double slope_to = g(1) * (s.to - s.from);
+        ASSERT_LT(f_to, f_from);
+        EXPECT_EQ(opt_wall_between({from, to, 1, f_from, f_to, slope_from, slope_to}, OptWallLook::where_not_convex),
+                  s.wall);
+        EXPECT_EQ(opt_wall_between({from, to, 1, f_from, f_to, std::nan(""), std::nan("")}, OptWallLook::always),
+                  s.wall);
+        EXPECT_FALSE(eval_error_reported);
+    }
+}
+
+// Looking for walls costs next to nothing on smooth targets, at most 2 evaluations in 100: a step
+// over which the target curves up is not looked at, except just short of where a variable that a
+// denominator depends on changes sign.
+TEST(OptPoleTest, SmoothTargetsSpendNextToNothingOnWalls)
+{
+    const std::pair<const char*, testing::OptVariables> targets[] = {
+        {"(x - 3)^2 + 10*(y + 1)^2 + (x - 3)*(y + 1)", {{"x", 40.0}, {"y", -9.0}}},
+        {"100*(y - x^2)^2 + (1 - x)^2", {{"x", -1.2}, {"y", 1.0}}},
+        {"exp(x + 3*y - 0.1) + exp(x - 3*y - 0.1) + exp(-x - 0.1)", {{"x", 1.0}, {"y", 1.0}}},
+        {"(x - 2)^4 + (x - 2*y)^2", {{"x", 0.0}, {"y", 3.0}}},
+        // With denominators, which never vanish on the way.
+        {"(0.8 - a*0.5/(k + 0.5))^2 + (1.25 - a/(k + 1))^2 + (1.65 - a*2/(k + 2))^2 + (2.15 - a*8/(k + 8))^2",
+         {{"a", 1.0}, {"k", 1.0}}},
+        {"(x - 1)^2 + 3*y^2/(1 + x^2) - y", {{"x", 4.0}, {"y", -3.0}}},
+    };
+    for (const auto& [target, start] : targets) {
+        for (int method = 0; method < 3; ++method) {
+            SCOPED_TRACE(std::string(target) + " by " + testing::kOptMethodNames[method]);
+            ASSERT_TRUE(testing::prepare_opt_problem(target, start));
+            const long long walls_before = opt_wall_evaluations;
+            const long long before = opt_func_evaluations;
+            const testing::OptRun run = testing::run_opt_method(method);
+            EXPECT_TRUE(run.converged) << run.how;
+            EXPECT_LE(opt_wall_evaluations - walls_before, (opt_func_evaluations - before) / 50);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kes
