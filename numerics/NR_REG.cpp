@@ -637,41 +637,118 @@ void difference_pass(const Mat& x, int ndata, const Vec& a, const Vec& f, const 
         });
 }
 
-// What a column's differences tell of the step they were taken with, from up to 65 points spread
-// evenly over the data (a few stand for the many, at a cost that does not grow with them).
-// resolved: at more than half of those points the step changed the model by more than a million
-// units of its rounding, so that the difference holds six digits or more; scale: the median, over
-// those points, of |f| / |derivative|, the change of the parameter that would change the model by
-// its own size there.
-struct ColumnEffect {
-    bool resolved = false;
-    double scale = 0.0;
+// Whether a column's difference step registered, and what step to take the column again with,
+// are the two rules below (step_registered, retake_step); the Jacobian applies them to every
+// column it differenced.
+
+// At a reading where a step changed the model by more than a million units of its rounding, the
+// difference holds six digits or more: the step registered there.
+constexpr double kRegistered = 0x1p20 * std::numeric_limits<double>::epsilon();
+
+// Readings looked at first: up to this many spread evenly over the data stand for the many, at a
+// cost that does not grow with them.
+constexpr int kSampledReadings = 65;
+
+// A reading where the step did not register is one the parameter moves when its rounding could
+// hide a change of this share of the largest change the step registered. Where even that would
+// have shown, the parameter moves the reading by less, and the reading says nothing of the step.
+constexpr double kMovedShare = 1.0 / 64;
+
+// The readings looked at: count of them spread evenly over 1..ndata (all of them when count is
+// ndata), the k-th being reading(k).
+struct Readings {
+    int ndata = 0;
+    int count = 0;
+    int reading(int k) const
+    {
+        return count == 1 ? 1 : 1 + static_cast<int>(static_cast<long long>(k) * (ndata - 1) / (count - 1));
+    }
 };
 
-ColumnEffect column_effect(const Mat& jacobian, const Vec& f, int ndata, int j, double span)
+// Whether the step registered at most of the readings looked at that the parameter moves: every
+// reading where it registered, and every other whose rounding could hide a change of kMovedShare of
+// the largest it registered. So a narrow peak's centre, which moves only the readings under the
+// peak, is judged there and not on the flanks where the peak has died out beside the baseline;
+// while an intercept or a phase near 0, whose tiny step registers only where the model passes
+// through 0, is judged on all the readings whose rounding hid it.
+bool registered_at_most(const Mat& jacobian, const Vec& f, int j, double span, const Readings& readings)
 {
-    constexpr double kResolved = 0x1p20 * std::numeric_limits<double>::epsilon();
-    constexpr int kSamples = 65;
-    ColumnEffect effect;
+    int registered = 0;
+    double largest = 0.0;
+    for (int k = 0; k < readings.count; ++k) {
+        const int i = readings.reading(k);
+        const double change = std::fabs(jacobian(i, j) * span);
+        if (change > kRegistered * std::fabs(f(i))) {
+            ++registered;
+            largest = std::max(largest, change);
+        }
+    }
+    if (registered == 0)
+        return false;
+    int hidden = 0;
+    for (int k = 0; k < readings.count; ++k) {
+        const int i = readings.reading(k);
+        const double rounding = kRegistered * std::fabs(f(i));
+        if (std::fabs(jacobian(i, j) * span) <= rounding && rounding >= kMovedShare * largest)
+            ++hidden;
+    }
+    return registered > hidden;
+}
+
+// Did the column's difference step (over span) register? Judged on the readings the parameter
+// moves (registered_at_most), first among kSampledReadings spread over the data; where those say
+// no, on every reading (a peak narrower than the samples' spacing may fall between them), which
+// costs far less than the pass that would take the column again.
+bool step_registered(const Mat& jacobian, const Vec& f, int ndata, int j, double span)
+{
     if (ndata < 1)
-        return effect;
-    const int count = std::min(ndata, kSamples);
+        return false;
+    const Readings sampled{ndata, std::min(ndata, kSampledReadings)};
+    if (registered_at_most(jacobian, f, j, span, sampled))
+        return true;
+    return sampled.count < ndata && registered_at_most(jacobian, f, j, span, Readings{ndata, ndata});
+}
+
+// The change of the parameter that would change the model by its own size: the median of
+// |f| / |derivative| over the sampled readings where the step registered; 0 where it registered
+// at none of them.
+double effect_scale(const Mat& jacobian, const Vec& f, int ndata, int j, double span)
+{
+    const Readings sampled{ndata, std::min(ndata, kSampledReadings)};
     std::vector<double> scales;
-    scales.reserve(static_cast<std::size_t>(count));
-    for (int k = 0; k < count; ++k) {
-        const int i = count == 1 ? 1 : 1 + static_cast<int>(static_cast<long long>(k) * (ndata - 1) / (count - 1));
+    scales.reserve(static_cast<std::size_t>(sampled.count));
+    for (int k = 0; k < sampled.count; ++k) {
+        const int i = sampled.reading(k);
         const double derivative = std::fabs(jacobian(i, j));
         const double value = std::fabs(f(i));
-        if (derivative * std::fabs(span) > kResolved * value && std::isfinite(derivative))
+        if (derivative * std::fabs(span) > kRegistered * value)
             scales.push_back(value / derivative);
     }
-    effect.resolved = 2 * static_cast<int>(scales.size()) > count;
-    if (effect.resolved) {
-        const auto middle = scales.begin() + static_cast<std::ptrdiff_t>(scales.size() / 2);
-        std::nth_element(scales.begin(), middle, scales.end());
-        effect.scale = *middle;
+    if (scales.empty())
+        return 0.0;
+    const auto middle = scales.begin() + static_cast<std::ptrdiff_t>(scales.size() / 2);
+    std::nth_element(scales.begin(), middle, scales.end());
+    return *middle;
+}
+
+// The step to take parameter j's column again with, the column d having been differenced at its
+// value aj; 0 where the column stands. Where the step registered (step_registered), the step that
+// changes the model at the median reading by a square root of epsilon of its value, so that the
+// difference keeps about eight digits whatever the parameter's value, taken only where it is
+// sixteen times the step taken or more (a step near it loses no more than a digit). Where it did
+// not register, a step 64 times as large (what registering needs at least), or the step the
+// parameter would take at 1 for one below 1.
+double retake_step(const Mat& jacobian, const Vec& f, int ndata, int j, double aj, const Difference& d)
+{
+    const double step_taken = std::fabs(d.kind == Column::central ? d.span / 2 : d.span);
+    if (step_registered(jacobian, f, ndata, j, d.span)) {
+        const double floor = kEffectDigits * effect_scale(jacobian, f, ndata, j, d.span);
+        return floor > 16 * step_taken ? floor : 0.0;
     }
-    return effect;
+    double step = 64 * step_taken;
+    if (std::fabs(aj) < 1.0)
+        step = std::max(step, d.kind == Column::forward ? nlr_forward_step(0.0) : nlr_derivative_step(0.0));
+    return step;
 }
 
 // The values of the side column of the values pass kept at a for the change, null where there
@@ -733,29 +810,14 @@ const NlrJacobian& nlr_jacobian(NlrWorkspace& work, const Mat& x, int ndata, con
     difference_pass(x, ndata, a, f, changes, planned, jacobian);
     // A step follows the parameter's size, but a parameter near 0 (a phase, a centre, an intercept)
     // may move the model far more than its size says: such a step changes the model by little
-    // more than its rounding at most points, and the difference keeps few of its digits, or none.
-    // Its column is taken again with the step the parameter's effect asks for. Where the first step
-    // registered, that is the size at which the parameter changes the model at the median point by
-    // a square root of epsilon of its value, so that the difference keeps about eight digits
-    // whatever the parameter's value (taken where it is sixteen times the first step or more: a
-    // step near it loses no more than a digit). Where the first step did not register at most
-    // points, the step is 64 times as large (what registering needs at least), or the step the
-    // parameter would take at 1 for one below 1. The steps come from the point alone: the same
+    // more than its rounding, and the difference keeps few of its digits, or none. Its column is
+    // taken again with the step retake_step gives. The steps come from the point alone: the same
     // point gets the same derivatives from any start.
     changes.clear();
     std::vector<std::pair<int, Difference>> again;
     if (!eval_error_reported)
         for (const auto& [j, d] : planned) {
-            const ColumnEffect effect = column_effect(jacobian, f, ndata, j, d.span);
-            const double step_taken = std::fabs(d.kind == Column::central ? d.span / 2 : d.span);
-            double step = 0.0;
-            if (effect.resolved && kEffectDigits * effect.scale > 16 * step_taken) {
-                step = kEffectDigits * effect.scale;
-            } else if (!effect.resolved) {
-                step = 64 * step_taken;
-                if (std::fabs(a(j)) < 1.0)
-                    step = std::max(step, d.kind == Column::forward ? nlr_forward_step(0.0) : nlr_derivative_step(0.0));
-            }
+            const double step = retake_step(jacobian, f, ndata, j, a(j), d);
             if (step > 0.0 && std::isfinite(a(j) + step) && std::isfinite(a(j) - step))
                 again.emplace_back(j, plan_difference(j, a, d.kind, step, changes));
         }

@@ -1,0 +1,174 @@
+// The half-widths of nonlinear fits: for narrow and wide peaks, lines and steps far from 0 (and a
+// narrow peak near 0) they are those of the exact derivatives, by both methods, whatever share of
+// the readings a peak's centre moves; where a fit stops short at a point where they cannot be
+// formed, the fit says so with the values it reached, and no internal error escapes.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "expr/RuntimeError.h"
+#include "regression/RegressionStatistics.h"
+#include "tests/numerics/NlrTestSupport.h"
+#include "tests/regression/nlr_reference.h"
+
+namespace {
+
+using kes::Vec;
+using kes::testing::ExactModel;
+using kes::testing::Values;
+
+const ExactModel kGaussLine{"a1*exp(-((x-a2)/a3)^2)+a4", {"a1", "a2", "a3", "a4"},
+                            [](const Values& a, long double x) {
+                                const long double u = (x - a[1]) / a[2];
+                                return a[0] * std::exp(-u * u) + a[3];
+                            },
+                            [](const Values& a, long double x) {
+                                const long double u = (x - a[1]) / a[2];
+                                const long double e = std::exp(-u * u);
+                                return Values{e, a[0] * e * 2 * u / a[2], a[0] * e * 2 * u * u / a[2], 1};
+                            }};
+
+const ExactModel kStep{"a1/(1+exp(-(x-a2)/a3))+a4", {"a1", "a2", "a3", "a4"},
+                       [](const Values& a, long double x) { return a[0] / (1 + std::exp(-(x - a[1]) / a[2])) + a[3]; },
+                       [](const Values& a, long double x) {
+                           const long double e = std::exp(-(x - a[1]) / a[2]);
+                           const long double s = 1 / (1 + e);
+                           return Values{s, -a[0] * e * s * s / a[2], -a[0] * e * s * s * (x - a[1]) / (a[2] * a[2]), 1};
+                       }};
+
+const ExactModel kLorentzian{"A/(1+((x-f0)/g)^2)+c", {"A", "f0", "g", "c"},
+                             [](const Values& a, long double x) {
+                                 const long double u = (x - a[1]) / a[2];
+                                 return a[0] / (1 + u * u) + a[3];
+                             },
+                             [](const Values& a, long double x) {
+                                 const long double u = (x - a[1]) / a[2];
+                                 const long double d = 1 + u * u;
+                                 return Values{1 / d, a[0] * 2 * u / (a[2] * d * d), a[0] * 2 * u * u / (a[2] * d * d), 1};
+                             }};
+
+// Readings x = first .. last, evenly spaced, of the model at truth plus normal noise of sd noise
+// (none for exact data), drawn from the Mersenne twister by Box and Muller (the same in every
+// library).
+kes::testing::NlrData readings(const ExactModel& model, const Values& truth, double first, double last, int n,
+                               double noise, std::mt19937& draws)
+{
+    const auto normal = [&draws] {
+        const double u = (static_cast<double>(draws()) + 0.5) / 4294967296.0;
+        const double v = (static_cast<double>(draws()) + 0.5) / 4294967296.0;
+        return std::sqrt(-2 * std::log(u)) * std::cos(2 * 3.14159265358979323846 * v);
+    };
+    std::vector<double> xs;
+    std::vector<double> ys;
+    for (int i = 0; i < n; ++i) {
+        const double x = first + (last - first) * i / (n - 1);
+        xs.push_back(x);
+        ys.push_back(static_cast<double>(model.value(truth, x)) + (noise > 0 ? noise * normal() : 0.0));
+    }
+    return kes::testing::nlr_data(xs, ys);
+}
+
+TEST(NonlinearFit, PeaksStepsAndLinesFarFromZeroGetTheHalfWidthsOfExactDerivatives)
+{
+    const struct {
+        const char* what;
+        const ExactModel& model;
+        Values truth;
+        Vec guesses;
+        double first, last;
+        int n;
+        double noise;  // sd of the readings' noise; 0: exact data
+    } rows[] = {
+        // A line 0.5 wide at 1000.3 on a small baseline: its centre moves only the readings under it.
+        {"line at 1000.3", kGaussLine, {100, 1000.3, 0.5, 0.5}, Vec{90, 1000.2, 0.6, 0}, 995, 1005, 60, 0.5},
+        {"line at 1000.3, exact", kGaussLine, {100, 1000.3, 0.5, 0.5}, Vec{90, 1000.2, 0.6, 0}, 995, 1005, 60, 0},
+        // A line 1 wide at 6563 over a window of 40, and one 0.3 wide.
+        {"line at 6563", kGaussLine, {50, 6563, 1, 10}, Vec{45, 6562.8, 1.2, 9}, 6543, 6583, 81, 0.3},
+        {"narrow line at 6563", kGaussLine, {50, 6563, 0.3, 10}, Vec{45, 6563.05, 0.35, 9}, 6553, 6573, 201, 0.3},
+        // A wide peak far from 0, and a narrow one near 0.
+        {"wide peak at 5000", kGaussLine, {100, 5000, 20, 5}, Vec{90, 4995, 25, 4}, 4900, 5100, 101, 1},
+        {"narrow peak near 0", kGaussLine, {10, 0.001, 0.01, 1}, Vec{9, 0.002, 0.012, 0.9}, -0.1, 0.1, 81, 0.05},
+        // A step 1 wide at 2000 over 1950..2050.
+        {"step at 2000", kStep, {10, 2000, 1, 2}, Vec{9, 1999.5, 1.3, 2.2}, 1950, 2050, 101, 0.05},
+        {"step at 2000, exact", kStep, {10, 2000, 1, 2}, Vec{9, 1999.5, 1.3, 2.2}, 1950, 2050, 101, 0},
+        // A Lorentzian 2 wide at 10000.
+        {"Lorentzian at 10000", kLorentzian, {20, 10000, 2, 5}, Vec{18, 10000.5, 2.5, 4}, 9960, 10040, 81, 0.2},
+    };
+    std::mt19937 draws(3);
+    for (const auto& row : rows) {
+        for (int draw = 0; draw < (row.noise > 0 ? 3 : 1); ++draw) {
+            const kes::testing::NlrData d = readings(row.model, row.truth, row.first, row.last, row.n, row.noise, draws);
+            const int p = static_cast<int>(row.truth.size());
+            Values reference = row.truth;
+            Values se;
+            if (row.noise > 0)
+                kes::testing::reference_minimum(row.model, d, reference, se);
+            for (const kes::NlrMethod method : {kes::NlrMethod::mrqmin, kes::NlrMethod::lm}) {
+                SCOPED_TRACE(testing::Message() << row.what << ", draw " << draw
+                                                << (method == kes::NlrMethod::lm ? " by L-M" : " by mrqmin"));
+                kes::testing::set_nlr_model(row.model.text, row.model.params, {"x"});
+                const kes::NlrFit fit = kes::fit_nonlinear_model(d.x, d.y, d.ndata, row.guesses, method, {});
+                ASSERT_FALSE(fit.evaluation_failed) << fit.evaluation_message;
+                ASSERT_EQ(fit.stop, kes::NlrStop::converged);
+                for (int j = 1; j <= p; ++j) {
+                    const auto k = static_cast<std::size_t>(j - 1);
+                    const double ref = static_cast<double>(reference[k]);
+                    if (row.noise == 0) {
+                        // Exact data: the values the data came from, to the digits of their size.
+                        EXPECT_NEAR(fit.a(j), ref, 1e-9 * std::max(1.0, std::fabs(ref))) << row.model.params[k];
+                        continue;
+                    }
+                    const double error = static_cast<double>(se[k]);
+                    EXPECT_NEAR(fit.a(j), ref, 1e-3 * error) << row.model.params[k];
+                    EXPECT_NEAR(fit.half_width(j) / kes::Td(d.ndata - p), error, 0.01 * error) << row.model.params[k];
+                }
+            }
+        }
+    }
+}
+
+TEST(NonlinearFit, HalfWidthsThatCannotBeFormedAreToldWithTheValuesReached)
+{
+    // A Lorentzian and a Gaussian on a baseline, from guesses of 1 and from rough guesses (each
+    // parameter 0.3 to 3 times its value, the centre within 30 of it): a fit that stops short may
+    // end where its covariance is singular or, by rounding, negative. Whatever happens, no internal
+    // error escapes; what is told names the values reached; and a half-width shown is a number.
+    std::mt19937 draws(11);
+    std::uniform_real_distribution<double> share(0.3, 3.0);
+    std::uniform_real_distribution<double> shift(-30.0, 30.0);
+    for (const ExactModel* model : {&kLorentzian, &kGaussLine}) {
+        const Values truth{20, 150, 8, 5};
+        const kes::testing::NlrData d = readings(*model, truth, 100, 198, 50, 0.2, draws);
+        std::vector<Vec> starts{Vec{1, 1, 1, 1}};
+        for (int s = 0; s < 12; ++s)
+            starts.push_back(Vec{20 * share(draws), 150 + shift(draws), 8 * share(draws), 5 * share(draws)});
+        for (const Vec& start : starts) {
+            for (const kes::NlrMethod method : {kes::NlrMethod::mrqmin, kes::NlrMethod::lm}) {
+                SCOPED_TRACE(testing::Message() << model->text << " from " << start(1) << ", " << start(2) << ", "
+                                                << start(3) << ", " << start(4)
+                                                << (method == kes::NlrMethod::lm ? " by L-M" : " by mrqmin"));
+                kes::testing::set_nlr_model(model->text, model->params, {"x"});
+                kes::NlrFit fit;
+                try {
+                    fit = kes::fit_nonlinear_model(d.x, d.y, d.ndata, start, method, {});
+                } catch (const kes::RuntimeError& error) {
+                    ADD_FAILURE() << "error " << error.number() << ": " << error.description();
+                    continue;
+                }
+                if (fit.evaluation_failed) {
+                    for (const std::string& name : model->params)
+                        EXPECT_NE(fit.evaluation_message.find(name + " = "), std::string::npos) << fit.evaluation_message;
+                    continue;
+                }
+                for (int j = 1; j <= 4; ++j)
+                    EXPECT_TRUE(fit.half_width(j) >= 0.0) << fit.half_width(j);
+            }
+        }
+    }
+}
+
+}  // namespace
