@@ -551,7 +551,24 @@ struct Difference {
     int upper = -1;  // the columns of the pass (-1 for none; below: the values at a)
     int lower = -1;
     double span = 0.0;
+    // Of a central difference, over the readings: the largest |above - below| and the largest
+    // second difference |above - 2 f + below|, from which its truncation is judged.
+    double largest_first = 0.0;
+    double largest_second = 0.0;
 };
+
+// Adds readings to a central difference's largest first and second differences.
+void add_curvature(const double* above, const double* below, const double* base, int count, Difference& d)
+{
+    double first = d.largest_first;
+    double second = d.largest_second;
+    for (int k = 0; k < count; ++k) {
+        first = std::max(first, std::fabs(above[k] - below[k]));
+        second = std::max(second, std::fabs((above[k] - base[k]) + (below[k] - base[k])));
+    }
+    d.largest_first = first;
+    d.largest_second = second;
+}
 
 // The differences of a pass at a with the steps given, appended to changes.
 Difference plan_difference(int j, const Vec& a, Column kind, double step, std::vector<ParameterChange>& changes)
@@ -600,9 +617,10 @@ void write_differences(const double* above, const double* below, int count, doub
     check_finite_marks(marks);
 }
 
-// Computes the columns of the differences planned, in one pass over the data.
+// Computes the columns of the differences planned, in one pass over the data, and the largest
+// first and second differences of the central ones.
 void difference_pass(const Mat& x, int ndata, const Vec& a, const Vec& f, const std::vector<ParameterChange>& changes,
-                     const std::vector<std::pair<int, Difference>>& planned, Mat& jacobian)
+                     std::vector<std::pair<int, Difference>>& planned, Mat& jacobian)
 {
     if (changes.empty() || ndata == 0)
         return;
@@ -614,16 +632,18 @@ void difference_pass(const Mat& x, int ndata, const Vec& a, const Vec& f, const 
     nlr_model_blocks(
         x, 1, ndata, a, changes,
         [&](int i, int count, const ModelColumns& columns) {
-            for (const auto& [j, d] : planned) {
+            for (auto& [j, d] : planned) {
                 const double* above = columns.column(d.upper);
                 const double* below = d.lower < 0 ? base + (i - 1) : columns.column(d.lower);
                 write_differences(above, below, count, d.span,
                                   rows + static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(p) + (j - 1),
                                   static_cast<std::size_t>(p));
+                if (d.kind == Column::central)
+                    add_curvature(above, below, base + (i - 1), count, d);
             }
         },
         [&](int i) {
-            for (const auto& [j, d] : planned) {
+            for (auto& [j, d] : planned) {
                 shifted(j) = changes[static_cast<std::size_t>(d.upper)].value;
                 const double above = nlr_model_value(x, i, shifted);
                 double below = f(i);
@@ -633,6 +653,8 @@ void difference_pass(const Mat& x, int ndata, const Vec& a, const Vec& f, const 
                 }
                 shifted(j) = a(j);
                 jacobian(i, j) = check_finite((above - below) / d.span);
+                if (d.kind == Column::central)
+                    add_curvature(&above, &below, &f(i), 1, d);
             }
         });
 }
@@ -731,25 +753,72 @@ double effect_scale(const Mat& jacobian, const Vec& f, int ndata, int j, double 
     return *middle;
 }
 
+// The truncation a central difference may keep: eight digits of the derivative, as the steps that
+// follow the parameter's effect aim for.
+constexpr double kMaterialTruncation = 1e-8;
+
+// The shorter step a central difference asks for where its step reaches across the model's
+// curvature (the centre of a peak far narrower than its distance from 0, whose step follows the
+// centre's size and may be as wide as the peak, or wider); 0 where it asks for none. r, the
+// largest second difference over the largest first one, is about the step over the length on
+// which the derivative changes: truncation leaves the derivative an error of about 2 r^2 / 3 and
+// rounding one of about 32 epsilon of the largest value over the largest first difference. Where
+// truncation is material, the step that balances the two (the step taken times the cube root of
+// rounding / (2 truncation)), when it is a sixteenth of the step taken or less. Where the second
+// differences reach the first (the step reaches past the curvature: a peak shifted beyond the
+// readings each way leaves first differences of 0) and registered, a step 64 times shorter, to be
+// balanced from there.
+double curvature_step(const Difference& d, double step_taken, double largest_value)
+{
+    if (d.kind != Column::central || !std::isfinite(d.largest_second))
+        return 0.0;
+    if (!(d.largest_first > d.largest_second))
+        return d.largest_second > kRegistered * largest_value ? step_taken / 64 : 0.0;
+    const double r = d.largest_second / d.largest_first;
+    const double truncation = 2.0 / 3.0 * r * r;
+    if (!(truncation > kMaterialTruncation))
+        return 0.0;
+    const double rounding = 32 * std::numeric_limits<double>::epsilon() * largest_value / d.largest_first;
+    const double balanced = step_taken * std::cbrt(rounding / (2 * truncation));
+    return 16 * balanced <= step_taken ? balanced : 0.0;
+}
+
+// How a column is taken again.
+struct Retake {
+    double step = 0.0;  // 0: the column stands
+    bool shorter = false;  // the step is shorter than the one taken (curvature_step)
+};
+
 // The step to take parameter j's column again with, the column d having been differenced at its
-// value aj; 0 where the column stands. Where the step registered (step_registered), the step that
-// changes the model at the median reading by a square root of epsilon of its value, so that the
-// difference keeps about eight digits whatever the parameter's value, taken only where it is
-// sixteen times the step taken or more (a step near it loses no more than a digit). Where it did
-// not register, a step 64 times as large (what registering needs at least), or the step the
-// parameter would take at 1 for one below 1.
-double retake_step(const Mat& jacobian, const Vec& f, int ndata, int j, double aj, const Difference& d)
+// value aj, where the model's largest value over the readings is largest_value. A central
+// difference whose step reaches across the model's curvature takes a shorter step
+// (curvature_step). Otherwise, only at the first look (first): where the step registered
+// (step_registered), the step that changes the model at the median reading by a square root of
+// epsilon of its value, so that the difference keeps about eight digits whatever the parameter's
+// value, taken only where it is sixteen times the step taken or more (a step near it loses no more
+// than a digit); where it did not register, a step 64 times as large (what registering needs at
+// least), or the step the parameter would take at 1 for one below 1.
+Retake retake_step(const Mat& jacobian, const Vec& f, int ndata, int j, double aj, const Difference& d,
+                   double largest_value, bool first)
 {
     const double step_taken = std::fabs(d.kind == Column::central ? d.span / 2 : d.span);
+    if (const double shorter = curvature_step(d, step_taken, largest_value); shorter > 0.0)
+        return {shorter, true};
+    if (!first)
+        return {};
     if (step_registered(jacobian, f, ndata, j, d.span)) {
         const double floor = kEffectDigits * effect_scale(jacobian, f, ndata, j, d.span);
-        return floor > 16 * step_taken ? floor : 0.0;
+        return {floor > 16 * step_taken ? floor : 0.0, false};
     }
     double step = 64 * step_taken;
     if (std::fabs(aj) < 1.0)
         step = std::max(step, d.kind == Column::forward ? nlr_forward_step(0.0) : nlr_derivative_step(0.0));
-    return step;
+    return {step, false};
 }
+
+// Passes that take columns again with shorter steps, at most: a step 64 times too long is balanced
+// at the next, and one 64^3 times too long within these.
+constexpr int kMostShorterSteps = 4;
 
 // The values of the side column of the values pass kept at a for the change, null where there
 // is none.
@@ -810,18 +879,33 @@ const NlrJacobian& nlr_jacobian(NlrWorkspace& work, const Mat& x, int ndata, con
     difference_pass(x, ndata, a, f, changes, planned, jacobian);
     // A step follows the parameter's size, but a parameter near 0 (a phase, a centre, an intercept)
     // may move the model far more than its size says: such a step changes the model by little
-    // more than its rounding, and the difference keeps few of its digits, or none. Its column is
-    // taken again with the step retake_step gives. The steps come from the point alone: the same
-    // point gets the same derivatives from any start.
-    changes.clear();
-    std::vector<std::pair<int, Difference>> again;
-    if (!eval_error_reported)
+    // more than its rounding, and the difference keeps few of its digits, or none; and a centre far
+    // from 0 may move it over a length far shorter than its size, across which a difference is no
+    // derivative. Such a column is taken again with the step retake_step gives, and one taken with
+    // a shorter step is looked at again, for the step that balances it, until it stands. The steps
+    // come from the point alone: the same point gets the same derivatives from any start.
+    double largest_value = 0.0;
+    for (int i = 1; i <= ndata; ++i)
+        largest_value = std::max(largest_value, std::fabs(f(i)));
+    for (int look = 0; look <= kMostShorterSteps && !planned.empty() && !eval_error_reported; ++look) {
+        changes.clear();
+        std::vector<std::pair<int, Difference>> again;
+        std::vector<bool> shorter;
         for (const auto& [j, d] : planned) {
-            const double step = retake_step(jacobian, f, ndata, j, a(j), d);
-            if (step > 0.0 && std::isfinite(a(j) + step) && std::isfinite(a(j) - step))
-                again.emplace_back(j, plan_difference(j, a, d.kind, step, changes));
+            const Retake retake = retake_step(jacobian, f, ndata, j, a(j), d, largest_value, look == 0);
+            // A step within the parameter's rounding would leave no difference to divide.
+            if (retake.step > 0.0 && std::isfinite(a(j) + retake.step) && std::isfinite(a(j) - retake.step) &&
+                a(j) + retake.step != a(j) && a(j) - retake.step != a(j)) {
+                again.emplace_back(j, plan_difference(j, a, d.kind, retake.step, changes));
+                shorter.push_back(retake.shorter);
+            }
         }
-    difference_pass(x, ndata, a, f, changes, again, jacobian);
+        difference_pass(x, ndata, a, f, changes, again, jacobian);
+        planned.clear();
+        for (std::size_t c = 0; c < again.size(); ++c)
+            if (shorter[c])
+                planned.push_back(again[c]);
+    }
     if (!eval_error_reported && !shape.draws) {
         work.model_at.set(a);
         work.model_central = central;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -86,9 +87,16 @@ TEST(NonlinearFit, PeaksStepsAndLinesFarFromZeroGetTheHalfWidthsOfExactDerivativ
         // A line 0.5 wide at 1000.3 on a small baseline: its centre moves only the readings under it.
         {"line at 1000.3", kGaussLine, {100, 1000.3, 0.5, 0.5}, Vec{90, 1000.2, 0.6, 0}, 995, 1005, 60, 0.5},
         {"line at 1000.3, exact", kGaussLine, {100, 1000.3, 0.5, 0.5}, Vec{90, 1000.2, 0.6, 0}, 995, 1005, 60, 0},
-        // A line 1 wide at 6563 over a window of 40, and one 0.3 wide.
+        // A line 1 wide at 6563 over a window of 40, and one 0.3 wide over 20.
         {"line at 6563", kGaussLine, {50, 6563, 1, 10}, Vec{45, 6562.8, 1.2, 9}, 6543, 6583, 81, 0.3},
         {"narrow line at 6563", kGaussLine, {50, 6563, 0.3, 10}, Vec{45, 6563.05, 0.35, 9}, 6553, 6573, 201, 0.3},
+        // Lines narrower than the step that follows their centre's size: 0.01 wide at 6563 (a step
+        // of 4 widths), 0.1 wide at 1e6 (a step of 60 widths, which shifts the line off the
+        // readings either way).
+        {"line 0.01 wide at 6563", kGaussLine, {50, 6563, 0.01, 10}, Vec{45, 6563.001, 0.0115, 9}, 6562.85, 6563.15,
+         121, 0.3},
+        {"line 0.1 wide at 1e6", kGaussLine, {100, 1e6, 0.1, 0}, Vec{90, 1e6 + 0.01, 0.115, 0.5}, 1e6 - 1.5, 1e6 + 1.5,
+         81, 1},
         // A wide peak far from 0, and a narrow one near 0.
         {"wide peak at 5000", kGaussLine, {100, 5000, 20, 5}, Vec{90, 4995, 25, 4}, 4900, 5100, 101, 1},
         {"narrow peak near 0", kGaussLine, {10, 0.001, 0.01, 1}, Vec{9, 0.002, 0.012, 0.9}, -0.1, 0.1, 81, 0.05},
@@ -122,8 +130,10 @@ TEST(NonlinearFit, PeaksStepsAndLinesFarFromZeroGetTheHalfWidthsOfExactDerivativ
                         EXPECT_NEAR(fit.a(j), ref, 1e-9 * std::max(1.0, std::fabs(ref))) << row.model.params[k];
                         continue;
                     }
+                    // With noise: the minimum to a thousandth of the standard error, or to the ten
+                    // digits differences can tell of a centre at 1e6.
                     const double error = static_cast<double>(se[k]);
-                    EXPECT_NEAR(fit.a(j), ref, 1e-3 * error) << row.model.params[k];
+                    EXPECT_NEAR(fit.a(j), ref, std::max(1e-3 * error, 1e-10 * std::fabs(ref))) << row.model.params[k];
                     EXPECT_NEAR(fit.half_width(j) / kes::Td(d.ndata - p), error, 0.01 * error) << row.model.params[k];
                 }
             }
