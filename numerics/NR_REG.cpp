@@ -757,56 +757,80 @@ double effect_scale(const Mat& jacobian, const Vec& f, int ndata, int j, double 
 // follow the parameter's effect aim for.
 constexpr double kMaterialTruncation = 1e-8;
 
-// The shorter step a central difference asks for where its step reaches across the model's
-// curvature (the centre of a peak far narrower than its distance from 0, whose step follows the
-// centre's size and may be as wide as the peak, or wider); 0 where it asks for none. r, the
-// largest second difference over the largest first one, is about the step over the length on
-// which the derivative changes: truncation leaves the derivative an error of about 2 r^2 / 3 and
-// rounding one of about 32 epsilon of the largest value over the largest first difference. Where
-// truncation is material, the step that balances the two (the step taken times the cube root of
-// rounding / (2 truncation)), when it is a sixteenth of the step taken or less. Where the second
-// differences reach the first (the step reaches past the curvature: a peak shifted beyond the
-// readings each way leaves first differences of 0) and registered, a step 64 times shorter, to be
-// balanced from there.
-double curvature_step(const Difference& d, double step_taken, double largest_value)
+// Second differences tell something of a step above ten times their own rounding: values each
+// rounded by up to 16 units of epsilon leave a second difference up to 64 units of the largest.
+constexpr double kSecondDifferenceNoise = 1024 * std::numeric_limits<double>::epsilon();
+
+// What the second differences of a central difference tell of its step (Difference's largest
+// first and second differences, the model's largest value over the readings largest_value).
+// r, the largest second difference over the largest first one, is about the step over the length
+// on which the derivative changes: truncation leaves the derivative an error of about 2 r^2 / 3
+// (material above kMaterialTruncation) and rounding one of about 32 epsilon of the largest value
+// over the largest first difference; the step that balances the two is the step taken times the
+// cube root of rounding / (2 truncation). Where the second differences reach the first, the step
+// reaches past the curvature (a narrow peak's centre shifted off the readings either way leaves
+// first differences of 0): a step 64 times shorter, to be balanced from there, and material.
+// balanced is 0 where they tell nothing: no central difference, or second differences within
+// their own rounding.
+struct Curvature {
+    double balanced = 0.0;
+    bool material = false;
+};
+
+Curvature curvature_of(const Difference& d, double step_taken, double largest_value)
 {
-    if (d.kind != Column::central || !std::isfinite(d.largest_second))
-        return 0.0;
-    if (!(d.largest_first > d.largest_second))
-        return d.largest_second > kRegistered * largest_value ? step_taken / 64 : 0.0;
+    Curvature c;
+    if (d.kind != Column::central || !std::isfinite(d.largest_second) ||
+        !(d.largest_second > kSecondDifferenceNoise * largest_value))
+        return c;
+    if (!(d.largest_first > d.largest_second)) {
+        c.balanced = step_taken / 64;
+        c.material = true;
+        return c;
+    }
     const double r = d.largest_second / d.largest_first;
     const double truncation = 2.0 / 3.0 * r * r;
-    if (!(truncation > kMaterialTruncation))
-        return 0.0;
     const double rounding = 32 * std::numeric_limits<double>::epsilon() * largest_value / d.largest_first;
-    const double balanced = step_taken * std::cbrt(rounding / (2 * truncation));
-    return 16 * balanced <= step_taken ? balanced : 0.0;
+    c.balanced = step_taken * std::cbrt(rounding / (2 * truncation));
+    c.material = truncation > kMaterialTruncation;
+    return c;
 }
 
 // How a column is taken again.
 struct Retake {
     double step = 0.0;  // 0: the column stands
-    bool shorter = false;  // the step is shorter than the one taken (curvature_step)
+    bool shorter = false;  // the step is shorter than the one taken
 };
 
 // The step to take parameter j's column again with, the column d having been differenced at its
-// value aj, where the model's largest value over the readings is largest_value. A central
-// difference whose step reaches across the model's curvature takes a shorter step
-// (curvature_step). Otherwise, only at the first look (first): where the step registered
-// (step_registered), the step that changes the model at the median reading by a square root of
-// epsilon of its value, so that the difference keeps about eight digits whatever the parameter's
-// value, taken only where it is sixteen times the step taken or more (a step near it loses no more
-// than a digit); where it did not register, a step 64 times as large (what registering needs at
-// least), or the step the parameter would take at 1 for one below 1.
+// value aj, where the model's largest value over the readings is largest_value; first at the
+// first look, after which only a shorter step is taken. A central difference whose second
+// differences tell its truncation (curvature_of), where that is material or the step did not
+// register, takes the step that balances truncation against rounding, where that is a sixteenth
+// of the step taken or less, or sixteen times it or more (within, the column stands: a step near
+// the balance loses no more than a digit); a longer step that registers barely is no gain where it
+// reaches across the model's curvature (a peak on a baseline a million times its height). Any
+// other column, at the first look: where the step registered (step_registered), the step that
+// changes the model at the median reading by a square root of epsilon of its value, so that the
+// difference keeps about eight digits whatever the parameter's value, taken only where it is
+// sixteen times the step taken or more; where it did not register, a step 64 times as large (what
+// registering needs at least), or the step the parameter would take at 1 for one below 1.
 Retake retake_step(const Mat& jacobian, const Vec& f, int ndata, int j, double aj, const Difference& d,
                    double largest_value, bool first)
 {
     const double step_taken = std::fabs(d.kind == Column::central ? d.span / 2 : d.span);
-    if (const double shorter = curvature_step(d, step_taken, largest_value); shorter > 0.0)
-        return {shorter, true};
+    const bool registered = step_registered(jacobian, f, ndata, j, d.span);
+    const Curvature curvature = curvature_of(d, step_taken, largest_value);
+    if (curvature.balanced > 0.0 && (curvature.material || !registered)) {
+        if (16 * curvature.balanced <= step_taken)
+            return {curvature.balanced, true};
+        if (first && curvature.balanced >= 16 * step_taken)
+            return {curvature.balanced, false};
+        return {};
+    }
     if (!first)
         return {};
-    if (step_registered(jacobian, f, ndata, j, d.span)) {
+    if (registered) {
         const double floor = kEffectDigits * effect_scale(jacobian, f, ndata, j, d.span);
         return {floor > 16 * step_taken ? floor : 0.0, false};
     }

@@ -97,6 +97,9 @@ TEST(NonlinearFit, PeaksStepsAndLinesFarFromZeroGetTheHalfWidthsOfExactDerivativ
          121, 0.3},
         {"line 0.1 wide at 1e6", kGaussLine, {100, 1e6, 0.1, 0}, Vec{90, 1e6 + 0.01, 0.115, 0.5}, 1e6 - 1.5, 1e6 + 1.5,
          81, 1},
+        // A line on readings near 1e9, ten million times its height: its centre's step barely
+        // registers, and a longer one would reach across the line.
+        {"line at 6563 on 1e9", kGaussLine, {100, 6563, 1, 1e9}, Vec{90, 6563.1, 1.15, 1e9 + 0.5}, 6548, 6578, 81, 1},
         // A wide peak far from 0, and a narrow one near 0.
         {"wide peak at 5000", kGaussLine, {100, 5000, 20, 5}, Vec{90, 4995, 25, 4}, 4900, 5100, 101, 1},
         {"narrow peak near 0", kGaussLine, {10, 0.001, 0.01, 1}, Vec{9, 0.002, 0.012, 0.9}, -0.1, 0.1, 81, 0.05},
