@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -551,23 +552,48 @@ struct Difference {
     int upper = -1;  // the columns of the pass (-1 for none; below: the values at a)
     int lower = -1;
     double span = 0.0;
-    // Of a central difference, over the readings: the largest |above - below| and the largest
-    // second difference |above - 2 f + below|, from which its truncation is judged.
+    // Of a central difference, over the readings: the largest |above - below|, the largest second
+    // difference |above - 2 f + below| and the largest |f|, from which its truncation is judged.
     double largest_first = 0.0;
     double largest_second = 0.0;
+    double largest_value = 0.0;
 };
 
-// Adds readings to a central difference's largest first and second differences.
+// Adds readings to a central difference's largest first and second differences and values, four
+// at a time side by side (where the largest go in vector instructions).
 void add_curvature(const double* above, const double* below, const double* base, int count, Difference& d)
 {
-    double first = d.largest_first;
-    double second = d.largest_second;
-    for (int k = 0; k < count; ++k) {
-        first = std::max(first, std::fabs(above[k] - below[k]));
-        second = std::max(second, std::fabs((above[k] - base[k]) + (below[k] - base[k])));
+    constexpr int kGroup = 4;
+    double first[kGroup] = {d.largest_first, 0.0, 0.0, 0.0};
+    double second[kGroup] = {d.largest_second, 0.0, 0.0, 0.0};
+    double value[kGroup] = {d.largest_value, 0.0, 0.0, 0.0};
+    int k = 0;
+    for (; k + kGroup <= count; k += kGroup)
+        for (int l = 0; l < kGroup; ++l) {
+            const double up = above[k + l] - base[k + l];
+            const double down = below[k + l] - base[k + l];
+            const double f1 = std::fabs(up - down);
+            const double f2 = std::fabs(up + down);
+            const double f0 = std::fabs(base[k + l]);
+            first[l] = f1 > first[l] ? f1 : first[l];
+            second[l] = f2 > second[l] ? f2 : second[l];
+            value[l] = f0 > value[l] ? f0 : value[l];
+        }
+    for (; k < count; ++k) {
+        const double up = above[k] - base[k];
+        const double down = below[k] - base[k];
+        first[0] = std::max(first[0], std::fabs(up - down));
+        second[0] = std::max(second[0], std::fabs(up + down));
+        value[0] = std::max(value[0], std::fabs(base[k]));
     }
-    d.largest_first = first;
-    d.largest_second = second;
+    for (int l = 1; l < kGroup; ++l) {
+        first[0] = std::max(first[0], first[l]);
+        second[0] = std::max(second[0], second[l]);
+        value[0] = std::max(value[0], value[l]);
+    }
+    d.largest_first = first[0];
+    d.largest_second = second[0];
+    d.largest_value = value[0];
 }
 
 // The differences of a pass at a with the steps given, appended to changes.
@@ -676,80 +702,104 @@ constexpr int kSampledReadings = 65;
 // have shown, the parameter moves the reading by less, and the reading says nothing of the step.
 constexpr double kMovedShare = 1.0 / 64;
 
-// The readings looked at: count of them spread evenly over 1..ndata (all of them when count is
-// ndata), the k-th being reading(k).
-struct Readings {
-    int ndata = 0;
-    int count = 0;
-    int reading(int k) const
-    {
-        return count == 1 ? 1 : 1 + static_cast<int>(static_cast<long long>(k) * (ndata - 1) / (count - 1));
-    }
+// What a column's differences did at readings looked at: the change of the model the step made
+// at each (|derivative| times the span) and the model's value there.
+struct Change {
+    double change = 0.0;
+    double value = 0.0;
 };
 
-// Whether the step registered at most of the readings looked at that the parameter moves: every
-// reading where it registered, and every other whose rounding could hide a change of kMovedShare of
-// the largest it registered. So a narrow peak's centre, which moves only the readings under the
-// peak, is judged there and not on the flanks where the peak has died out beside the baseline;
-// while an intercept or a phase near 0, whose tiny step registers only where the model passes
-// through 0, is judged on all the readings whose rounding hid it.
-bool registered_at_most(const Mat& jacobian, const Vec& f, int j, double span, const Readings& readings)
+// Whether the step registered at most of the readings looked at (changes(k), k = 0..count-1) that
+// the parameter moves: every reading where it registered, and every other whose rounding could
+// hide a change of kMovedShare of the largest it registered. So a narrow peak's centre, which
+// moves only the readings under the peak, is judged there and not on the flanks where the peak
+// has died out beside the baseline; while an intercept or a phase near 0, whose tiny step
+// registers only where the model passes through 0, is judged on all the readings whose rounding
+// hid it.
+template <typename Changes>
+bool registered_at_most(int count, const Changes& changes)
 {
     int registered = 0;
     double largest = 0.0;
-    for (int k = 0; k < readings.count; ++k) {
-        const int i = readings.reading(k);
-        const double change = std::fabs(jacobian(i, j) * span);
-        if (change > kRegistered * std::fabs(f(i))) {
+    for (int k = 0; k < count; ++k) {
+        const Change c = changes(k);
+        if (c.change > kRegistered * c.value) {
             ++registered;
-            largest = std::max(largest, change);
+            largest = std::max(largest, c.change);
         }
     }
     if (registered == 0)
         return false;
     int hidden = 0;
-    for (int k = 0; k < readings.count; ++k) {
-        const int i = readings.reading(k);
-        const double rounding = kRegistered * std::fabs(f(i));
-        if (std::fabs(jacobian(i, j) * span) <= rounding && rounding >= kMovedShare * largest)
+    for (int k = 0; k < count; ++k) {
+        const Change c = changes(k);
+        const double rounding = kRegistered * c.value;
+        if (c.change <= rounding && rounding >= kMovedShare * largest)
             ++hidden;
     }
     return registered > hidden;
 }
 
-// Did the column's difference step (over span) register? Judged on the readings the parameter
-// moves (registered_at_most), first among kSampledReadings spread over the data; where those say
-// no, on every reading (a peak narrower than the samples' spacing may fall between them), which
-// costs far less than the pass that would take the column again.
-bool step_registered(const Mat& jacobian, const Vec& f, int ndata, int j, double span)
+// A column's changes at up to kSampledReadings readings spread evenly over the data.
+struct SampledChanges {
+    int count = 0;
+    std::array<Change, kSampledReadings> at;
+};
+
+SampledChanges sampled_changes(const Mat& jacobian, const Vec& f, int ndata, int j, double span)
 {
-    if (ndata < 1)
-        return false;
-    const Readings sampled{ndata, std::min(ndata, kSampledReadings)};
-    if (registered_at_most(jacobian, f, j, span, sampled))
+    SampledChanges sampled;
+    sampled.count = std::min(ndata, kSampledReadings);
+    if (sampled.count < 1)
+        return sampled;
+    const std::size_t p = static_cast<std::size_t>(jacobian.cols());
+    (void)jacobian(ndata, j);
+    const double* const column = jacobian.row_begin(1) + (j - 1);
+    const double* const values = f.elements(ndata);
+    for (int k = 0; k < sampled.count; ++k) {
+        const int i = sampled.count == 1 ? 0
+                                         : static_cast<int>(static_cast<long long>(k) * (ndata - 1) / (sampled.count - 1));
+        sampled.at[static_cast<std::size_t>(k)] = {std::fabs(column[static_cast<std::size_t>(i) * p] * span),
+                                                   std::fabs(values[i])};
+    }
+    return sampled;
+}
+
+// Did the column's difference step (over span) register? Judged on the readings the parameter
+// moves (registered_at_most), first among the sampled readings; where those say no, on every
+// reading (a peak narrower than the samples' spacing may fall between them), which costs far less
+// than the pass that would take the column again.
+bool step_registered(const SampledChanges& sampled, const Mat& jacobian, const Vec& f, int ndata, int j, double span)
+{
+    if (registered_at_most(sampled.count, [&](int k) { return sampled.at[static_cast<std::size_t>(k)]; }))
         return true;
-    return sampled.count < ndata && registered_at_most(jacobian, f, j, span, Readings{ndata, ndata});
+    if (sampled.count >= ndata)
+        return false;
+    const std::size_t p = static_cast<std::size_t>(jacobian.cols());
+    (void)jacobian(ndata, j);
+    const double* const column = jacobian.row_begin(1) + (j - 1);
+    const double* const values = f.elements(ndata);
+    return registered_at_most(ndata, [&](int i) {
+        return Change{std::fabs(column[static_cast<std::size_t>(i) * p] * span), std::fabs(values[i])};
+    });
 }
 
 // The change of the parameter that would change the model by its own size: the median of
-// |f| / |derivative| over the sampled readings where the step registered; 0 where it registered
-// at none of them.
-double effect_scale(const Mat& jacobian, const Vec& f, int ndata, int j, double span)
+// |f| / |derivative| over the sampled readings where the step (over span) registered; 0 where it
+// registered at none of them.
+double effect_scale(const SampledChanges& sampled, double span)
 {
-    const Readings sampled{ndata, std::min(ndata, kSampledReadings)};
-    std::vector<double> scales;
-    scales.reserve(static_cast<std::size_t>(sampled.count));
+    std::array<double, kSampledReadings> scales;
+    std::size_t count = 0;
     for (int k = 0; k < sampled.count; ++k) {
-        const int i = sampled.reading(k);
-        const double derivative = std::fabs(jacobian(i, j));
-        const double value = std::fabs(f(i));
-        if (derivative * std::fabs(span) > kRegistered * value)
-            scales.push_back(value / derivative);
+        const Change& c = sampled.at[static_cast<std::size_t>(k)];
+        if (c.change > kRegistered * c.value)
+            scales[count++] = c.value / c.change * std::fabs(span);
     }
-    if (scales.empty())
+    if (count == 0)
         return 0.0;
-    const auto middle = scales.begin() + static_cast<std::ptrdiff_t>(scales.size() / 2);
-    std::nth_element(scales.begin(), middle, scales.end());
+    const auto middle = scales.begin() + static_cast<std::ptrdiff_t>(count / 2);
+    std::nth_element(scales.begin(), middle, scales.begin() + static_cast<std::ptrdiff_t>(count));
     return *middle;
 }
 
@@ -761,8 +811,8 @@ constexpr double kMaterialTruncation = 1e-8;
 // rounded by up to 16 units of epsilon leave a second difference up to 64 units of the largest.
 constexpr double kSecondDifferenceNoise = 1024 * std::numeric_limits<double>::epsilon();
 
-// What the second differences of a central difference tell of its step (Difference's largest
-// first and second differences, the model's largest value over the readings largest_value).
+// What the second differences of a central difference tell of its step (from Difference's largest
+// first and second differences and values).
 // r, the largest second difference over the largest first one, is about the step over the length
 // on which the derivative changes: truncation leaves the derivative an error of about 2 r^2 / 3
 // (material above kMaterialTruncation) and rounding one of about 32 epsilon of the largest value
@@ -777,11 +827,11 @@ struct Curvature {
     bool material = false;
 };
 
-Curvature curvature_of(const Difference& d, double step_taken, double largest_value)
+Curvature curvature_of(const Difference& d, double step_taken)
 {
     Curvature c;
     if (d.kind != Column::central || !std::isfinite(d.largest_second) ||
-        !(d.largest_second > kSecondDifferenceNoise * largest_value))
+        !(d.largest_second > kSecondDifferenceNoise * d.largest_value))
         return c;
     if (!(d.largest_first > d.largest_second)) {
         c.balanced = step_taken / 64;
@@ -790,7 +840,7 @@ Curvature curvature_of(const Difference& d, double step_taken, double largest_va
     }
     const double r = d.largest_second / d.largest_first;
     const double truncation = 2.0 / 3.0 * r * r;
-    const double rounding = 32 * std::numeric_limits<double>::epsilon() * largest_value / d.largest_first;
+    const double rounding = 32 * std::numeric_limits<double>::epsilon() * d.largest_value / d.largest_first;
     c.balanced = step_taken * std::cbrt(rounding / (2 * truncation));
     c.material = truncation > kMaterialTruncation;
     return c;
@@ -803,8 +853,7 @@ struct Retake {
 };
 
 // The step to take parameter j's column again with, the column d having been differenced at its
-// value aj, where the model's largest value over the readings is largest_value; first at the
-// first look, after which only a shorter step is taken. A central difference whose second
+// value aj; first at the first look, after which only a shorter step is taken. A central difference whose second
 // differences tell its truncation (curvature_of), where that is material or the step did not
 // register, takes the step that balances truncation against rounding, where that is a sixteenth
 // of the step taken or less, or sixteen times it or more (within, the column stands: a step near
@@ -815,12 +864,12 @@ struct Retake {
 // difference keeps about eight digits whatever the parameter's value, taken only where it is
 // sixteen times the step taken or more; where it did not register, a step 64 times as large (what
 // registering needs at least), or the step the parameter would take at 1 for one below 1.
-Retake retake_step(const Mat& jacobian, const Vec& f, int ndata, int j, double aj, const Difference& d,
-                   double largest_value, bool first)
+Retake retake_step(const Mat& jacobian, const Vec& f, int ndata, int j, double aj, const Difference& d, bool first)
 {
     const double step_taken = std::fabs(d.kind == Column::central ? d.span / 2 : d.span);
-    const bool registered = step_registered(jacobian, f, ndata, j, d.span);
-    const Curvature curvature = curvature_of(d, step_taken, largest_value);
+    const SampledChanges sampled = sampled_changes(jacobian, f, ndata, j, d.span);
+    const bool registered = step_registered(sampled, jacobian, f, ndata, j, d.span);
+    const Curvature curvature = curvature_of(d, step_taken);
     if (curvature.balanced > 0.0 && (curvature.material || !registered)) {
         if (16 * curvature.balanced <= step_taken)
             return {curvature.balanced, true};
@@ -831,7 +880,7 @@ Retake retake_step(const Mat& jacobian, const Vec& f, int ndata, int j, double a
     if (!first)
         return {};
     if (registered) {
-        const double floor = kEffectDigits * effect_scale(jacobian, f, ndata, j, d.span);
+        const double floor = kEffectDigits * effect_scale(sampled, d.span);
         return {floor > 16 * step_taken ? floor : 0.0, false};
     }
     double step = 64 * step_taken;
@@ -908,15 +957,12 @@ const NlrJacobian& nlr_jacobian(NlrWorkspace& work, const Mat& x, int ndata, con
     // derivative. Such a column is taken again with the step retake_step gives, and one taken with
     // a shorter step is looked at again, for the step that balances it, until it stands. The steps
     // come from the point alone: the same point gets the same derivatives from any start.
-    double largest_value = 0.0;
-    for (int i = 1; i <= ndata; ++i)
-        largest_value = std::max(largest_value, std::fabs(f(i)));
     for (int look = 0; look <= kMostShorterSteps && !planned.empty() && !eval_error_reported; ++look) {
         changes.clear();
         std::vector<std::pair<int, Difference>> again;
         std::vector<bool> shorter;
         for (const auto& [j, d] : planned) {
-            const Retake retake = retake_step(jacobian, f, ndata, j, a(j), d, largest_value, look == 0);
+            const Retake retake = retake_step(jacobian, f, ndata, j, a(j), d, look == 0);
             // A step within the parameter's rounding would leave no difference to divide.
             if (retake.step > 0.0 && std::isfinite(a(j) + retake.step) && std::isfinite(a(j) - retake.step) &&
                 a(j) + retake.step != a(j) && a(j) - retake.step != a(j)) {

@@ -274,11 +274,15 @@ double nlr_derivative_step(double aj);
 // it changed the model by more than a million units of its rounding at most of the readings the
 // parameter moves (those where it did, and those whose rounding could hide a 64th of the largest
 // change it made: a narrow peak's centre moves only the readings under the peak), looked for among
-// up to 65 readings spread over the data, then among all. Where it registered, the step is taken
-// again with the step that changes the model at the median reading by a square root of epsilon of
-// its value (eight digits of difference), when that is 16 times the first step or more; where it
-// did not, with a step 64 times as large, or the step at 1 for a parameter below 1. The steps
-// follow the point alone, never the guess. A central Jacobian asked at the point
+// up to 65 readings spread over the data, then among all. A central difference whose second
+// differences show that its step reaches across the model's curvature (a line far narrower than
+// its centre's distance from 0), or show its truncation where its step did not register, is taken
+// again with the step that balances truncation against rounding, where that is 16 times shorter
+// or longer (and again while it shortens). Otherwise, where the step registered, it is taken again
+// with the step that changes the model at the median reading by a square root of epsilon of its
+// value (eight digits of difference), when that is 16 times the first step or more; where it did
+// not, with a step 64 times as large, or the step at 1 for a parameter below 1. The steps follow
+// the point alone, never the guess. A central Jacobian asked at the point
 // of a kept forward one takes its values and those columns from it; either kind asked at the
 // point of the kept values takes the affine columns from the values' side columns (the same
 // values to the bit, counted as evaluations here, where the pass one by one evaluates them).
