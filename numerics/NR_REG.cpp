@@ -757,8 +757,8 @@ SampledChanges sampled_changes(const Mat& jacobian, const Vec& f, int ndata, int
     const double* const column = jacobian.row_begin(1) + (j - 1);
     const double* const values = f.elements(ndata);
     for (int k = 0; k < sampled.count; ++k) {
-        const int i = sampled.count == 1 ? 0
-                                         : static_cast<int>(static_cast<long long>(k) * (ndata - 1) / (sampled.count - 1));
+        const long long spread = static_cast<long long>(k) * (ndata - 1);
+        const int i = sampled.count == 1 ? 0 : static_cast<int>(spread / (sampled.count - 1));
         sampled.at[static_cast<std::size_t>(k)] = {std::fabs(column[static_cast<std::size_t>(i) * p] * span),
                                                    std::fabs(values[i])};
     }

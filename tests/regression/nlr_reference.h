@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,15 @@ inline void reference_minimum(const ExactModel& m, const NlrData& d, Values& a, 
     se.assign(p, 0);
     for (std::size_t k = 0; k < p; ++k)
         se[k] = std::sqrt(sse / (d.ndata - static_cast<int>(p)) * inverse[k][p + 1 + k]);
+}
+
+// A normal draw by Box and Muller from the Mersenne twister, whose draws are the same in every
+// library.
+inline double normal_draw(std::mt19937& draws)
+{
+    const double u = (static_cast<double>(draws()) + 0.5) / 4294967296.0;
+    const double v = (static_cast<double>(draws()) + 0.5) / 4294967296.0;
+    return std::sqrt(-2 * std::log(u)) * std::cos(2 * 3.14159265358979323846 * v);
 }
 
 }  // namespace kes::testing

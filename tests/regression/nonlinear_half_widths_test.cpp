@@ -38,7 +38,8 @@ const ExactModel kStep{"a1/(1+exp(-(x-a2)/a3))+a4", {"a1", "a2", "a3", "a4"},
                        [](const Values& a, long double x) {
                            const long double e = std::exp(-(x - a[1]) / a[2]);
                            const long double s = 1 / (1 + e);
-                           return Values{s, -a[0] * e * s * s / a[2], -a[0] * e * s * s * (x - a[1]) / (a[2] * a[2]), 1};
+                           const long double slope = a[0] * e * s * s / a[2];
+                           return Values{s, -slope, -slope * (x - a[1]) / a[2], 1};
                        }};
 
 const ExactModel kLorentzian{"A/(1+((x-f0)/g)^2)+c", {"A", "f0", "g", "c"},
@@ -49,26 +50,22 @@ const ExactModel kLorentzian{"A/(1+((x-f0)/g)^2)+c", {"A", "f0", "g", "c"},
                              [](const Values& a, long double x) {
                                  const long double u = (x - a[1]) / a[2];
                                  const long double d = 1 + u * u;
-                                 return Values{1 / d, a[0] * 2 * u / (a[2] * d * d), a[0] * 2 * u * u / (a[2] * d * d), 1};
+                                 const long double slope = a[0] * 2 * u / (a[2] * d * d);
+                                 return Values{1 / d, slope, slope * u, 1};
                              }};
 
 // Readings x = first .. last, evenly spaced, of the model at truth plus normal noise of sd noise
-// (none for exact data), drawn from the Mersenne twister by Box and Muller (the same in every
-// library).
+// (none for exact data).
 kes::testing::NlrData readings(const ExactModel& model, const Values& truth, double first, double last, int n,
                                double noise, std::mt19937& draws)
 {
-    const auto normal = [&draws] {
-        const double u = (static_cast<double>(draws()) + 0.5) / 4294967296.0;
-        const double v = (static_cast<double>(draws()) + 0.5) / 4294967296.0;
-        return std::sqrt(-2 * std::log(u)) * std::cos(2 * 3.14159265358979323846 * v);
-    };
     std::vector<double> xs;
     std::vector<double> ys;
     for (int i = 0; i < n; ++i) {
         const double x = first + (last - first) * i / (n - 1);
         xs.push_back(x);
-        ys.push_back(static_cast<double>(model.value(truth, x)) + (noise > 0 ? noise * normal() : 0.0));
+        const double error = noise > 0 ? noise * kes::testing::normal_draw(draws) : 0.0;
+        ys.push_back(static_cast<double>(model.value(truth, x)) + error);
     }
     return kes::testing::nlr_data(xs, ys);
 }
@@ -112,7 +109,8 @@ TEST(NonlinearFit, PeaksStepsAndLinesFarFromZeroGetTheHalfWidthsOfExactDerivativ
     std::mt19937 draws(3);
     for (const auto& row : rows) {
         for (int draw = 0; draw < (row.noise > 0 ? 3 : 1); ++draw) {
-            const kes::testing::NlrData d = readings(row.model, row.truth, row.first, row.last, row.n, row.noise, draws);
+            const kes::testing::NlrData d =
+                readings(row.model, row.truth, row.first, row.last, row.n, row.noise, draws);
             const int p = static_cast<int>(row.truth.size());
             Values reference = row.truth;
             Values se;
@@ -174,7 +172,8 @@ TEST(NonlinearFit, HalfWidthsThatCannotBeFormedAreToldWithTheValuesReached)
                 }
                 if (fit.evaluation_failed) {
                     for (const std::string& name : model->params)
-                        EXPECT_NE(fit.evaluation_message.find(name + " = "), std::string::npos) << fit.evaluation_message;
+                        EXPECT_NE(fit.evaluation_message.find(name + " = "), std::string::npos)
+                            << fit.evaluation_message;
                     continue;
                 }
                 for (int j = 1; j <= 4; ++j)

@@ -93,14 +93,7 @@ TEST(NonlinearFit, AParameterNearZeroConvergesAsOneNearOne)
         // error, where mrqmin stops; the check's Gauss-Newton step takes it the rest of the way.
         {kOffsetDecay, {1e9, 5, 0.4}, Vec{1e9, 4, 0.5}, 0, 9.75, 40, 0.002, 5},
     };
-    // Normal draws by Box and Muller from the Mersenne twister, whose draws are the same in every
-    // library.
     std::mt19937 draws(5);
-    const auto normal = [&draws] {
-        const double u = (static_cast<double>(draws()) + 0.5) / 4294967296.0;
-        const double v = (static_cast<double>(draws()) + 0.5) / 4294967296.0;
-        return std::sqrt(-2 * std::log(u)) * std::cos(2 * 3.14159265358979323846 * v);
-    };
     for (const auto& row : rows) {
         for (int draw = 0; draw < row.draws; ++draw) {
             std::vector<double> xs;
@@ -118,7 +111,7 @@ TEST(NonlinearFit, AParameterNearZeroConvergesAsOneNearOne)
             for (const double y : ys)
                 spread = std::max(spread, std::fabs(y - mean));
             for (double& y : ys)
-                y += row.noise * spread * normal();
+                y += row.noise * spread * kes::testing::normal_draw(draws);
             const kes::testing::NlrData d = kes::testing::nlr_data(xs, ys);
             Values reference = row.truth;
             Values se;
@@ -140,10 +133,11 @@ TEST(NonlinearFit, AParameterNearZeroConvergesAsOneNearOne)
                         row.noise > 0 ? 1e-5 * std::max(std::fabs(ref), static_cast<double>(se[k])) : 1e-9 * 3;
                     EXPECT_NEAR(fit.a(j), ref, tolerance) << row.model.params[k];
                     // The half-widths are those of the exact derivatives.
-                    if (row.noise > 0)
+                    if (row.noise > 0) {
                         EXPECT_NEAR(fit.half_width(j) / kes::Td(d.ndata - 3), static_cast<double>(se[k]),
                                     0.01 * static_cast<double>(se[k]))
                             << row.model.params[k];
+                    }
                 }
             }
         }
