@@ -1,7 +1,8 @@
 // Everyday fits (a line, decays, cooling, Arrhenius, a logistic, a peak, BOD, a sine, a dose
 // response, ...) by both nonlinear methods, against answers computed independently: from rough
-// guesses every fit must reach the answer; from guesses of 1 a fit reaches it, or another minimum
-// of the sum of squares, or says that it did not; it never shows any other point as an answer.
+// guesses every fit must reach the answer; from guesses of 1 a fit reaches it (or the same curve
+// with its parameters relabelled), or another minimum of the sum of squares, or says that it did
+// not; it never shows any other point as an answer.
 
 #include <gtest/gtest.h>
 
