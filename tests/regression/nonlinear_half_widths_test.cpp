@@ -144,6 +144,39 @@ TEST(NonlinearFit, PeaksStepsAndLinesFarFromZeroGetTheHalfWidthsOfExactDerivativ
 
 TEST(NonlinearFit, HalfWidthsThatCannotBeFormedAreToldWithTheValuesReached)
 {
+    // Fits that stop short where their covariance is singular are told so, with the values reached,
+    // and show no half-widths: Michaelis-Menten from guesses of 1 by mrqmin runs out of iterations
+    // with Vmax and Km near 1e19, where the model is their ratio times S (half-widths of 1e27 were
+    // shown); b and c of a*exp(b*x+c*x) change the model alike everywhere (mrqmin stopped on an
+    // internal error, L-M showed half-widths from an inverse with that direction left out).
+    {
+        const std::vector<double> s{0.05, 0.1, 0.2, 0.4, 0.8, 1.6, 3.2, 6.4, 12.8};
+        std::vector<double> growth;
+        for (std::size_t i = 0; i < s.size(); ++i)
+            growth.push_back(2 * std::exp(0.3 * s[i]) + 0.01 * std::sin(3.0 * static_cast<double>(i + 1)));
+        const struct {
+            const char* model;
+            std::vector<std::string> params;
+            std::vector<double> y;
+            Vec guesses;
+            kes::NlrMethod method;
+        } singular[] = {
+            {"Vmax*S/(Km+S)", {"Vmax", "Km"}, {3.44, 6.38, 10.9, 16.7, 27.8, 33.5, 39.6, 42.0, 44.6}, Vec{1, 1},
+             kes::NlrMethod::mrqmin},
+            {"a*exp(b*S+c*S)", {"a", "b", "c"}, growth, Vec{1, 0.1, 0.1}, kes::NlrMethod::mrqmin},
+            {"a*exp(b*S+c*S)", {"a", "b", "c"}, growth, Vec{1, 0.1, 0.1}, kes::NlrMethod::lm},
+        };
+        for (const auto& c : singular) {
+            SCOPED_TRACE(c.model);
+            const kes::testing::NlrData d = kes::testing::nlr_data(s, c.y);
+            kes::testing::set_nlr_model(c.model, c.params, {"S"});
+            const kes::NlrFit fit = kes::fit_nonlinear_model(d.x, d.y, d.ndata, c.guesses, c.method, {});
+            ASSERT_TRUE(fit.evaluation_failed);
+            EXPECT_NE(fit.evaluation_message.find("singular at " + c.params[0] + " = "), std::string::npos)
+                << fit.evaluation_message;
+            EXPECT_NE(fit.evaluation_message.find(c.params[1] + " = "), std::string::npos) << fit.evaluation_message;
+        }
+    }
     // A Lorentzian and a Gaussian on a baseline, from guesses of 1 and from rough guesses (each
     // parameter 0.3 to 3 times its value, the centre within 30 of it): a fit that stops short may
     // end where its covariance is singular or, by rounding, negative. Whatever happens, no internal
