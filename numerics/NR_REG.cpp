@@ -853,18 +853,19 @@ struct Retake {
 };
 
 // The step to take parameter j's column again with, the column d having been differenced at its
-// value aj; first at the first look, after which only a shorter step is taken. A central difference whose second
-// differences tell its truncation (curvature_of), where that is material or the step did not
-// register, takes the step that balances truncation against rounding, where that is a sixteenth
-// of the step taken or less, or sixteen times it or more (within, the column stands: a step near
-// the balance loses no more than a digit); a longer step that registers barely is no gain where it
-// reaches across the model's curvature (a peak on a baseline a million times its height). Any
-// other column, at the first look: where the step registered (step_registered), the step that
-// changes the model at the median reading by a square root of epsilon of its value, so that the
-// difference keeps about eight digits whatever the parameter's value, taken only where it is
-// sixteen times the step taken or more; where it did not register, a step 64 times as large (what
-// registering needs at least), or the step the parameter would take at 1 for one below 1.
-Retake retake_step(const Mat& jacobian, const Vec& f, int ndata, int j, double aj, const Difference& d, bool first)
+// value aj; after the first look (first_look false) only a shorter step is taken. A central
+// difference whose second differences tell its truncation (curvature_of), where that is material
+// or the step did not register, takes the step that balances truncation against rounding, where
+// that is a sixteenth of the step taken or less, or sixteen times it or more (within, the column
+// stands: a step near the balance loses no more than a digit); a longer step that registers barely
+// is no gain where it reaches across the model's curvature (a peak on a baseline a million times
+// its height). Any other column, at the first look: where the step registered (step_registered),
+// the step that changes the model at the median reading by a square root of epsilon of its value,
+// so that the difference keeps about eight digits whatever the parameter's value, taken only where
+// it is sixteen times the step taken or more; where it did not register, a step 64 times as large
+// (what registering needs at least), or the step the parameter would take at 1 for one below 1.
+Retake retake_step(const Mat& jacobian, const Vec& f, int ndata, int j, double aj, const Difference& d,
+                   bool first_look)
 {
     const double step_taken = std::fabs(d.kind == Column::central ? d.span / 2 : d.span);
     const SampledChanges sampled = sampled_changes(jacobian, f, ndata, j, d.span);
@@ -873,11 +874,11 @@ Retake retake_step(const Mat& jacobian, const Vec& f, int ndata, int j, double a
     if (curvature.balanced > 0.0 && (curvature.material || !registered)) {
         if (16 * curvature.balanced <= step_taken)
             return {curvature.balanced, true};
-        if (first && curvature.balanced >= 16 * step_taken)
+        if (first_look && curvature.balanced >= 16 * step_taken)
             return {curvature.balanced, false};
         return {};
     }
-    if (!first)
+    if (!first_look)
         return {};
     if (registered) {
         const double floor = kEffectDigits * effect_scale(sampled, d.span);
@@ -889,8 +890,9 @@ Retake retake_step(const Mat& jacobian, const Vec& f, int ndata, int j, double a
     return {step, false};
 }
 
-// Passes that take columns again with shorter steps, at most: a step 64 times too long is balanced
-// at the next, and one 64^3 times too long within these.
+// Looks after the first, at most, at columns taken again with shorter steps: a step that reached
+// past the curvature shortens 64 times a look until it is balanced, which these allow for a step
+// 64^3 times too long.
 constexpr int kMostShorterSteps = 4;
 
 // The values of the side column of the values pass kept at a for the change, null where there
