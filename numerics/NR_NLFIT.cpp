@@ -246,7 +246,7 @@ void lm_step(int ma, const Vec& w, const Mat& U, const Vec& s, Mat& H, const Vec
         for (int k = j; k <= ma; ++k) {
             double sum = 0.0;
             for (int l = 1; l <= ma; ++l) {
-                if (lambda < 0.0 || (lambda == 0.0 && w(l) <= 1e-6))
+                if (lambda < 0.0 || (lambda == 0.0 && w(l) <= 0.0))
                     continue;
                 sum += U(k, l) * U(j, l) / s(j) / s(k) / (w(l) + lambda);
             }

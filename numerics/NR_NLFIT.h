@@ -83,8 +83,11 @@ void lm_setup_step(int ma, int ndata, const Mat& x, const Vec& y, const Vec& p, 
 // the original matrix is U diag(w) U'. Tolerance 1e-8, at most 10 sweeps.
 void svd_jacobi(int n, Vec& w, Mat& U);
 
-// H = (A + lambda diag(A))^-1 from the decomposition, and ptrial = p - H g. With lambda = 0 the
-// directions whose w is at most 1e-6 are left out.
+// H = (A + lambda diag(A))^-1 from the decomposition, and ptrial = p - H g. With lambda = 0 (the
+// inverse the standard errors come from) only directions whose w is 0 are left out: one the data
+// barely determine (nearly alike columns, as an intercept's and a slope's far from x = 0) makes
+// the errors as large as they are, where leaving it out would show them thousands of times too
+// small.
 // With units (those of the normal equations), the step is taken back to the parameters' own.
 void lm_step(int ma, const Vec& w, const Mat& U, const Vec& s, Mat& H, const Vec& g, const Vec& p,
              Vec& ptrial, double lambda, const LmUnits* units = nullptr);

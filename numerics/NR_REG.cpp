@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -551,7 +552,49 @@ struct Difference {
     int upper = -1;  // the columns of the pass (-1 for none; below: the values at a)
     int lower = -1;
     double span = 0.0;
+    // Of a central difference, over the readings: the largest |above - below|, the largest second
+    // difference |above - 2 f + below| and the largest |f|, from which its truncation is judged.
+    double largest_first = 0.0;
+    double largest_second = 0.0;
+    double largest_value = 0.0;
 };
+
+// Adds readings to a central difference's largest first and second differences and values, four
+// at a time side by side (where the largest go in vector instructions).
+void add_curvature(const double* above, const double* below, const double* base, int count, Difference& d)
+{
+    constexpr int kGroup = 4;
+    double first[kGroup] = {d.largest_first, 0.0, 0.0, 0.0};
+    double second[kGroup] = {d.largest_second, 0.0, 0.0, 0.0};
+    double value[kGroup] = {d.largest_value, 0.0, 0.0, 0.0};
+    int k = 0;
+    for (; k + kGroup <= count; k += kGroup)
+        for (int l = 0; l < kGroup; ++l) {
+            const double up = above[k + l] - base[k + l];
+            const double down = below[k + l] - base[k + l];
+            const double f1 = std::fabs(up - down);
+            const double f2 = std::fabs(up + down);
+            const double f0 = std::fabs(base[k + l]);
+            first[l] = f1 > first[l] ? f1 : first[l];
+            second[l] = f2 > second[l] ? f2 : second[l];
+            value[l] = f0 > value[l] ? f0 : value[l];
+        }
+    for (; k < count; ++k) {
+        const double up = above[k] - base[k];
+        const double down = below[k] - base[k];
+        first[0] = std::max(first[0], std::fabs(up - down));
+        second[0] = std::max(second[0], std::fabs(up + down));
+        value[0] = std::max(value[0], std::fabs(base[k]));
+    }
+    for (int l = 1; l < kGroup; ++l) {
+        first[0] = std::max(first[0], first[l]);
+        second[0] = std::max(second[0], second[l]);
+        value[0] = std::max(value[0], value[l]);
+    }
+    d.largest_first = first[0];
+    d.largest_second = second[0];
+    d.largest_value = value[0];
+}
 
 // The differences of a pass at a with the steps given, appended to changes.
 Difference plan_difference(int j, const Vec& a, Column kind, double step, std::vector<ParameterChange>& changes)
@@ -600,9 +643,10 @@ void write_differences(const double* above, const double* below, int count, doub
     check_finite_marks(marks);
 }
 
-// Computes the columns of the differences planned, in one pass over the data.
+// Computes the columns of the differences planned, in one pass over the data, and the largest
+// first and second differences of the central ones.
 void difference_pass(const Mat& x, int ndata, const Vec& a, const Vec& f, const std::vector<ParameterChange>& changes,
-                     const std::vector<std::pair<int, Difference>>& planned, Mat& jacobian)
+                     std::vector<std::pair<int, Difference>>& planned, Mat& jacobian)
 {
     if (changes.empty() || ndata == 0)
         return;
@@ -614,16 +658,18 @@ void difference_pass(const Mat& x, int ndata, const Vec& a, const Vec& f, const 
     nlr_model_blocks(
         x, 1, ndata, a, changes,
         [&](int i, int count, const ModelColumns& columns) {
-            for (const auto& [j, d] : planned) {
+            for (auto& [j, d] : planned) {
                 const double* above = columns.column(d.upper);
                 const double* below = d.lower < 0 ? base + (i - 1) : columns.column(d.lower);
                 write_differences(above, below, count, d.span,
                                   rows + static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(p) + (j - 1),
                                   static_cast<std::size_t>(p));
+                if (d.kind == Column::central)
+                    add_curvature(above, below, base + (i - 1), count, d);
             }
         },
         [&](int i) {
-            for (const auto& [j, d] : planned) {
+            for (auto& [j, d] : planned) {
                 shifted(j) = changes[static_cast<std::size_t>(d.upper)].value;
                 const double above = nlr_model_value(x, i, shifted);
                 double below = f(i);
@@ -633,46 +679,221 @@ void difference_pass(const Mat& x, int ndata, const Vec& a, const Vec& f, const 
                 }
                 shifted(j) = a(j);
                 jacobian(i, j) = check_finite((above - below) / d.span);
+                if (d.kind == Column::central)
+                    add_curvature(&above, &below, &f(i), 1, d);
             }
         });
 }
 
-// What a column's differences tell of the step they were taken with, from up to 65 points spread
-// evenly over the data (a few stand for the many, at a cost that does not grow with them).
-// resolved: at more than half of those points the step changed the model by more than a million
-// units of its rounding, so that the difference holds six digits or more; scale: the median, over
-// those points, of |f| / |derivative|, the change of the parameter that would change the model by
-// its own size there.
-struct ColumnEffect {
-    bool resolved = false;
-    double scale = 0.0;
+// Whether a column's difference step registered, and what step to take the column again with,
+// are the two rules below (step_registered, retake_step); the Jacobian applies them to every
+// column it differenced.
+
+// At a reading where a step changed the model by more than a million units of its rounding, the
+// difference holds six digits or more: the step registered there.
+constexpr double kRegistered = 0x1p20 * std::numeric_limits<double>::epsilon();
+
+// Readings looked at first: up to this many spread evenly over the data stand for the many, at a
+// cost that does not grow with them.
+constexpr int kSampledReadings = 65;
+
+// A reading where the step did not register is one the parameter moves when its rounding could
+// hide a change of this share of the largest change the step registered. Where even that would
+// have shown, the parameter moves the reading by less, and the reading says nothing of the step.
+constexpr double kMovedShare = 1.0 / 64;
+
+// What a column's differences did at readings looked at: the change of the model the step made
+// at each (|derivative| times the span) and the model's value there.
+struct Change {
+    double change = 0.0;
+    double value = 0.0;
 };
 
-ColumnEffect column_effect(const Mat& jacobian, const Vec& f, int ndata, int j, double span)
+// Whether the step registered at most of the readings looked at (changes(k), k = 0..count-1) that
+// the parameter moves: every reading where it registered, and every other whose rounding could
+// hide a change of kMovedShare of the largest it registered. So a narrow peak's centre, which
+// moves only the readings under the peak, is judged there and not on the flanks where the peak
+// has died out beside the baseline; while an intercept or a phase near 0, whose tiny step
+// registers only where the model passes through 0, is judged on all the readings whose rounding
+// hid it.
+template <typename Changes>
+bool registered_at_most(int count, const Changes& changes)
 {
-    constexpr double kResolved = 0x1p20 * std::numeric_limits<double>::epsilon();
-    constexpr int kSamples = 65;
-    ColumnEffect effect;
-    if (ndata < 1)
-        return effect;
-    const int count = std::min(ndata, kSamples);
-    std::vector<double> scales;
-    scales.reserve(static_cast<std::size_t>(count));
+    int registered = 0;
+    double largest = 0.0;
     for (int k = 0; k < count; ++k) {
-        const int i = count == 1 ? 1 : 1 + static_cast<int>(static_cast<long long>(k) * (ndata - 1) / (count - 1));
-        const double derivative = std::fabs(jacobian(i, j));
-        const double value = std::fabs(f(i));
-        if (derivative * std::fabs(span) > kResolved * value && std::isfinite(derivative))
-            scales.push_back(value / derivative);
+        const Change c = changes(k);
+        if (c.change > kRegistered * c.value) {
+            ++registered;
+            largest = std::max(largest, c.change);
+        }
     }
-    effect.resolved = 2 * static_cast<int>(scales.size()) > count;
-    if (effect.resolved) {
-        const auto middle = scales.begin() + static_cast<std::ptrdiff_t>(scales.size() / 2);
-        std::nth_element(scales.begin(), middle, scales.end());
-        effect.scale = *middle;
+    if (registered == 0)
+        return false;
+    int hidden = 0;
+    for (int k = 0; k < count; ++k) {
+        const Change c = changes(k);
+        const double rounding = kRegistered * c.value;
+        if (c.change <= rounding && rounding >= kMovedShare * largest)
+            ++hidden;
     }
-    return effect;
+    return registered > hidden;
 }
+
+// A column's changes at up to kSampledReadings readings spread evenly over the data.
+struct SampledChanges {
+    int count = 0;
+    std::array<Change, kSampledReadings> at;
+};
+
+SampledChanges sampled_changes(const Mat& jacobian, const Vec& f, int ndata, int j, double span)
+{
+    SampledChanges sampled;
+    sampled.count = std::min(ndata, kSampledReadings);
+    if (sampled.count < 1)
+        return sampled;
+    const std::size_t p = static_cast<std::size_t>(jacobian.cols());
+    (void)jacobian(ndata, j);
+    const double* const column = jacobian.row_begin(1) + (j - 1);
+    const double* const values = f.elements(ndata);
+    for (int k = 0; k < sampled.count; ++k) {
+        const long long spread = static_cast<long long>(k) * (ndata - 1);
+        const int i = sampled.count == 1 ? 0 : static_cast<int>(spread / (sampled.count - 1));
+        sampled.at[static_cast<std::size_t>(k)] = {std::fabs(column[static_cast<std::size_t>(i) * p] * span),
+                                                   std::fabs(values[i])};
+    }
+    return sampled;
+}
+
+// Did the column's difference step (over span) register? Judged on the readings the parameter
+// moves (registered_at_most), first among the sampled readings; where those say no, on every
+// reading (a peak narrower than the samples' spacing may fall between them), which costs far less
+// than the pass that would take the column again.
+bool step_registered(const SampledChanges& sampled, const Mat& jacobian, const Vec& f, int ndata, int j, double span)
+{
+    if (registered_at_most(sampled.count, [&](int k) { return sampled.at[static_cast<std::size_t>(k)]; }))
+        return true;
+    if (sampled.count >= ndata)
+        return false;
+    const std::size_t p = static_cast<std::size_t>(jacobian.cols());
+    (void)jacobian(ndata, j);
+    const double* const column = jacobian.row_begin(1) + (j - 1);
+    const double* const values = f.elements(ndata);
+    return registered_at_most(ndata, [&](int i) {
+        return Change{std::fabs(column[static_cast<std::size_t>(i) * p] * span), std::fabs(values[i])};
+    });
+}
+
+// The change of the parameter that would change the model by its own size: the median of
+// |f| / |derivative| over the sampled readings where the step (over span) registered; 0 where it
+// registered at none of them.
+double effect_scale(const SampledChanges& sampled, double span)
+{
+    std::array<double, kSampledReadings> scales;
+    std::size_t count = 0;
+    for (int k = 0; k < sampled.count; ++k) {
+        const Change& c = sampled.at[static_cast<std::size_t>(k)];
+        if (c.change > kRegistered * c.value)
+            scales[count++] = c.value / c.change * std::fabs(span);
+    }
+    if (count == 0)
+        return 0.0;
+    const auto middle = scales.begin() + static_cast<std::ptrdiff_t>(count / 2);
+    std::nth_element(scales.begin(), middle, scales.begin() + static_cast<std::ptrdiff_t>(count));
+    return *middle;
+}
+
+// The truncation a central difference may keep: eight digits of the derivative, as the steps that
+// follow the parameter's effect aim for.
+constexpr double kMaterialTruncation = 1e-8;
+
+// Second differences tell something of a step above ten times their own rounding: values each
+// rounded by up to 16 units of epsilon leave a second difference up to 64 units of the largest.
+constexpr double kSecondDifferenceNoise = 1024 * std::numeric_limits<double>::epsilon();
+
+// What the second differences of a central difference tell of its step (from Difference's largest
+// first and second differences and values).
+// r, the largest second difference over the largest first one, is about the step over the length
+// on which the derivative changes: truncation leaves the derivative an error of about 2 r^2 / 3
+// (material above kMaterialTruncation) and rounding one of about 32 epsilon of the largest value
+// over the largest first difference; the step that balances the two is the step taken times the
+// cube root of rounding / (2 truncation). Where the second differences reach the first, the step
+// reaches past the curvature (a narrow peak's centre shifted off the readings either way leaves
+// first differences of 0): a step 64 times shorter, to be balanced from there, and material.
+// balanced is 0 where they tell nothing: no central difference, or second differences within
+// their own rounding.
+struct Curvature {
+    double balanced = 0.0;
+    bool material = false;
+};
+
+Curvature curvature_of(const Difference& d, double step_taken)
+{
+    Curvature c;
+    if (d.kind != Column::central || !std::isfinite(d.largest_second) ||
+        !(d.largest_second > kSecondDifferenceNoise * d.largest_value))
+        return c;
+    if (!(d.largest_first > d.largest_second)) {
+        c.balanced = step_taken / 64;
+        c.material = true;
+        return c;
+    }
+    const double r = d.largest_second / d.largest_first;
+    const double truncation = 2.0 / 3.0 * r * r;
+    const double rounding = 32 * std::numeric_limits<double>::epsilon() * d.largest_value / d.largest_first;
+    c.balanced = step_taken * std::cbrt(rounding / (2 * truncation));
+    c.material = truncation > kMaterialTruncation;
+    return c;
+}
+
+// How a column is taken again.
+struct Retake {
+    double step = 0.0;  // 0: the column stands
+    bool shorter = false;  // the step is shorter than the one taken
+};
+
+// The step to take parameter j's column again with, the column d having been differenced at its
+// value aj; after the first look (first_look false) only a shorter step is taken. A central
+// difference whose second differences tell its truncation (curvature_of), where that is material
+// or the step did not register, takes the step that balances truncation against rounding, where
+// that is a sixteenth of the step taken or less, or sixteen times it or more (within, the column
+// stands: a step near the balance loses no more than a digit); a longer step that registers barely
+// is no gain where it reaches across the model's curvature (a peak on a baseline a million times
+// its height). Any other column, at the first look: where the step registered (step_registered),
+// the step that changes the model at the median reading by a square root of epsilon of its value,
+// so that the difference keeps about eight digits whatever the parameter's value, taken only where
+// it is sixteen times the step taken or more; where it did not register, a step 64 times as large
+// (what registering needs at least), or the step the parameter would take at 1 for one below 1.
+Retake retake_step(const Mat& jacobian, const Vec& f, int ndata, int j, double aj, const Difference& d,
+                   bool first_look)
+{
+    const double step_taken = std::fabs(d.kind == Column::central ? d.span / 2 : d.span);
+    const SampledChanges sampled = sampled_changes(jacobian, f, ndata, j, d.span);
+    const bool registered = step_registered(sampled, jacobian, f, ndata, j, d.span);
+    const Curvature curvature = curvature_of(d, step_taken);
+    if (curvature.balanced > 0.0 && (curvature.material || !registered)) {
+        if (16 * curvature.balanced <= step_taken)
+            return {curvature.balanced, true};
+        if (first_look && curvature.balanced >= 16 * step_taken)
+            return {curvature.balanced, false};
+        return {};
+    }
+    if (!first_look)
+        return {};
+    if (registered) {
+        const double floor = kEffectDigits * effect_scale(sampled, d.span);
+        return {floor > 16 * step_taken ? floor : 0.0, false};
+    }
+    double step = 64 * step_taken;
+    if (std::fabs(aj) < 1.0)
+        step = std::max(step, d.kind == Column::forward ? nlr_forward_step(0.0) : nlr_derivative_step(0.0));
+    return {step, false};
+}
+
+// Looks after the first, at most, at columns taken again with shorter steps: a step that reached
+// past the curvature shortens 64 times a look until it is balanced, which these allow for a step
+// 64^3 times too long.
+constexpr int kMostShorterSteps = 4;
 
 // The values of the side column of the values pass kept at a for the change, null where there
 // is none.
@@ -733,33 +954,30 @@ const NlrJacobian& nlr_jacobian(NlrWorkspace& work, const Mat& x, int ndata, con
     difference_pass(x, ndata, a, f, changes, planned, jacobian);
     // A step follows the parameter's size, but a parameter near 0 (a phase, a centre, an intercept)
     // may move the model far more than its size says: such a step changes the model by little
-    // more than its rounding at most points, and the difference keeps few of its digits, or none.
-    // Its column is taken again with the step the parameter's effect asks for. Where the first step
-    // registered, that is the size at which the parameter changes the model at the median point by
-    // a square root of epsilon of its value, so that the difference keeps about eight digits
-    // whatever the parameter's value (taken where it is sixteen times the first step or more: a
-    // step near it loses no more than a digit). Where the first step did not register at most
-    // points, the step is 64 times as large (what registering needs at least), or the step the
-    // parameter would take at 1 for one below 1. The steps come from the point alone: the same
-    // point gets the same derivatives from any start.
-    changes.clear();
-    std::vector<std::pair<int, Difference>> again;
-    if (!eval_error_reported)
+    // more than its rounding, and the difference keeps few of its digits, or none; and a centre far
+    // from 0 may move it over a length far shorter than its size, across which a difference is no
+    // derivative. Such a column is taken again with the step retake_step gives, and one taken with
+    // a shorter step is looked at again, for the step that balances it, until it stands. The steps
+    // come from the point alone: the same point gets the same derivatives from any start.
+    for (int look = 0; look <= kMostShorterSteps && !planned.empty() && !eval_error_reported; ++look) {
+        changes.clear();
+        std::vector<std::pair<int, Difference>> again;
+        std::vector<bool> shorter;
         for (const auto& [j, d] : planned) {
-            const ColumnEffect effect = column_effect(jacobian, f, ndata, j, d.span);
-            const double step_taken = std::fabs(d.kind == Column::central ? d.span / 2 : d.span);
-            double step = 0.0;
-            if (effect.resolved && kEffectDigits * effect.scale > 16 * step_taken) {
-                step = kEffectDigits * effect.scale;
-            } else if (!effect.resolved) {
-                step = 64 * step_taken;
-                if (std::fabs(a(j)) < 1.0)
-                    step = std::max(step, d.kind == Column::forward ? nlr_forward_step(0.0) : nlr_derivative_step(0.0));
+            const Retake retake = retake_step(jacobian, f, ndata, j, a(j), d, look == 0);
+            // A step within the parameter's rounding would leave no difference to divide.
+            if (retake.step > 0.0 && std::isfinite(a(j) + retake.step) && std::isfinite(a(j) - retake.step) &&
+                a(j) + retake.step != a(j) && a(j) - retake.step != a(j)) {
+                again.emplace_back(j, plan_difference(j, a, d.kind, retake.step, changes));
+                shorter.push_back(retake.shorter);
             }
-            if (step > 0.0 && std::isfinite(a(j) + step) && std::isfinite(a(j) - step))
-                again.emplace_back(j, plan_difference(j, a, d.kind, step, changes));
         }
-    difference_pass(x, ndata, a, f, changes, again, jacobian);
+        difference_pass(x, ndata, a, f, changes, again, jacobian);
+        planned.clear();
+        for (std::size_t c = 0; c < again.size(); ++c)
+            if (shorter[c])
+                planned.push_back(again[c]);
+    }
     if (!eval_error_reported && !shape.draws) {
         work.model_at.set(a);
         work.model_central = central;

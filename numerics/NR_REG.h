@@ -270,12 +270,19 @@ double nlr_derivative_step(double aj);
 // a parameter the model is affine in takes the forward difference of the central step (the same
 // column in both), and one that the model only adds (its derivative a constant, as c in
 // a*exp(-b*t) + c) takes that constant without evaluating. A step that barely registers is taken
-// again, in a second pass, with the step the parameter's effect asks for: where the first step
-// changed the model by more than a million units of its rounding at most of up to 65 points spread
-// over the data, the step that changes the model at the median point by a square root of epsilon of
-// its value (eight digits of difference), when that is 16 times the first step or more; where it
-// did not, a step 64 times as large, or the step at 1 for a parameter below 1. The steps follow the
-// point alone, never the guess. A central Jacobian asked at the point
+// again, in a second pass, with the step the parameter's effect asks for. The step registered where
+// it changed the model by more than a million units of its rounding at most of the readings the
+// parameter moves (those where it did, and those whose rounding could hide a 64th of the largest
+// change it made: a narrow peak's centre moves only the readings under the peak), looked for among
+// up to 65 readings spread over the data, then among all. A central difference whose second
+// differences show that its step reaches across the model's curvature (a line far narrower than
+// its centre's distance from 0), or show its truncation where its step did not register, is taken
+// again with the step that balances truncation against rounding, where that is 16 times shorter
+// or longer (and again while it shortens). Otherwise, where the step registered, it is taken again
+// with the step that changes the model at the median reading by a square root of epsilon of its
+// value (eight digits of difference), when that is 16 times the first step or more; where it did
+// not, with a step 64 times as large, or the step at 1 for a parameter below 1. The steps follow
+// the point alone, never the guess. A central Jacobian asked at the point
 // of a kept forward one takes its values and those columns from it; either kind asked at the
 // point of the kept values takes the affine columns from the values' side columns (the same
 // values to the bit, counted as evaluations here, where the pass one by one evaluates them).

@@ -640,6 +640,33 @@ bool tell_flat_parameter(NlrWorkspace& work, const Mat& x, const Vec& y, int n, 
     return true;
 }
 
+// True when every diagonal term of a fit's covariance is a positive number, as that of a regular
+// curvature is, so that half-widths can be formed from it; without a degree of freedom (n = p)
+// there are none to form.
+bool covariance_diagonal_positive(const Mat& covar, int n, int p)
+{
+    for (int k = 1; k <= p && n > p; ++k)
+        if (!(covar(k, k) > 0.0))
+            return false;
+    return true;
+}
+
+// A fit that stopped short (the iterations out, or no step lowering the sum of squares) at a point
+// where its check found the parameters undetermined (the accurate Jacobian has a column the others
+// reproduce to within rounding) has no half-widths there: its method's own would come from a
+// singular matrix, as numbers that mean nothing (an inverse with a direction left out, or lost to
+// rounding). True, with the fit told so as a singular system is, with the values reached.
+bool tell_undetermined_where_stopped(NlrWorkspace& work, const Mat& x, const Vec& y, int n, int p,
+                                     const NlrMinimumCheck& check, NlrFit& fit)
+{
+    const bool stopped_short = fit.stop == NlrStop::iteration_limit || fit.stop == NlrStop::no_progress;
+    if (!stopped_short || check.determined || fit.evaluation_failed || eval_error_reported)
+        return false;
+    fit.evaluation_failed = true;
+    fit.evaluation_message = flat_or_singular_message(work, x, y, n, p, fit.a, true);
+    return true;
+}
+
 // mrqmin's derivatives are set back to its own when the fit ends, however it ends.
 struct MrqminDerivatives {
     MrqminDerivatives() { mrqmin_accurate_derivatives(false); }
@@ -753,8 +780,18 @@ void fit_by_mrqmin(const Mat& x, const Vec& y, int n, int p, const NlrSettings& 
         half_widths_from_check(check, n, p, fit);
         return;
     }
-    // Where the fit stopped short, the curvature may be nearly singular: half-widths beyond the range
-    // of numbers say that those values are not determined there, and are no overflow of the fit.
+    // Where the fit stopped short, the curvature may be singular to working precision: the check
+    // found the parameters undetermined there, or a covariance term that is not positive has lost
+    // every digit to rounding; no half-width is formed from it, and that is told as a singular
+    // system is. Half-widths beyond the range of numbers say that those values are not determined
+    // there, and are no overflow of the fit.
+    if (tell_undetermined_where_stopped(work, x, y, n, p, check, fit))
+        return;
+    if (!covariance_diagonal_positive(covar, n, p)) {
+        fit.evaluation_failed = true;
+        fit.evaluation_message = flat_or_singular_message(work, x, y, n, p, fit.a, true);
+        return;
+    }
     try {
         calc_nlr_confidence(x, y, fit.a, n, p, fit.half_width, covar, chisq);
     } catch (const RuntimeError& error) {
@@ -881,6 +918,8 @@ void fit_by_lm(const Mat& x, const Vec& y, int n, int p, const NlrSettings& sett
                                  name + " nearer its answer.";
         return;
     }
+    if (tell_undetermined_where_stopped(work, x, y, n, p, check, fit))
+        return;
     if (fit.converged())
         polish(work, x, y, n, p, fit.a, check);
     fit.half_width.redim(p);

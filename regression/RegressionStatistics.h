@@ -191,7 +191,9 @@ NlrMinimumCheck nlr_minimum_check(NlrWorkspace& work, const Mat& x, const Vec& y
 // The half-widths of a converged fit are Td(n - p) sqrt(SSE / (n - p) C(k, k)), C the inverse
 // normal matrix of the check's factorisation of the accurate Jacobian (n = p: 0); a fit that did
 // not converge keeps its method's own (mrqmin's covariance, lm_fit's standard errors), infinite
-// where they lie beyond the range of numbers.
+// where they lie beyond the range of numbers. Where they cannot be formed (a covariance term that
+// is not positive: a curvature singular to working precision), the fit says so as it says a
+// singular system, with the values reached.
 // The shared evaluation-error state is cleared first and looked at after the fit and figures:
 // when the model failed at the guesses or where the derivatives were taken, the result says so
 // instead (a failure the library raised afterwards, from the zeros the failed model gave, is then

@@ -126,18 +126,30 @@ TEST(LmFitTest, MisraOneACertifiedValues)
 
 // The standard errors come from the undamped normal matrix at the solution. Starting at the
 // least-squares line itself, no trial can improve and lambda climbs to 1e7; errors formed with
-// that damping would be more than a thousand times too small.
+// that damping would be more than a thousand times too small. Readings at x near 10000 make the
+// columns of the intercept and the slope nearly alike (the scaled normal matrix has a direction
+// of 3e-8): the errors are those of its whole inverse, not of the rest with that direction left
+// out, which would be far too small.
 TEST(LmFitTest, StandardErrorsDoNotShrinkWithTheFinalDamping)
 {
-    const LineFit line = closed_form_line(kNoisyX, kNoisyY);
     set_nlr_model("a0 + a1 * x1", {"a0", "a1"}, {"x1"});
-    for (const std::vector<double>& start : {std::vector<double>{line.a0, line.a1}, std::vector<double>{0.5, 1.5}}) {
-        LmFit fit(start);
-        fit.run(nlr_data(kNoisyX, kNoisyY));
-        EXPECT_NEAR(fit.pout(1), line.a0, 1e-6);
-        EXPECT_NEAR(fit.pout(2), line.a1, 1e-6);
-        EXPECT_NEAR(fit.perr(1) / line.se0, 1.0, 1e-6);
-        EXPECT_NEAR(fit.perr(2) / line.se1, 1.0, 1e-6);
+    for (const double offset : {0.0, 10000.0}) {
+        std::vector<double> xs = kNoisyX;
+        for (double& x : xs)
+            x += offset;
+        const LineFit line = closed_form_line(xs, kNoisyY);
+        std::vector<std::vector<double>> starts{{line.a0, line.a1}};
+        if (offset == 0.0)
+            starts.push_back({0.5, 1.5});
+        for (const std::vector<double>& start : starts) {
+            SCOPED_TRACE(::testing::Message() << "x from " << xs.front() << ", start " << start[0]);
+            LmFit fit(start);
+            fit.run(nlr_data(xs, kNoisyY));
+            EXPECT_NEAR(fit.pout(1), line.a0, 1e-6 * std::max(1.0, std::fabs(line.a0)));
+            EXPECT_NEAR(fit.pout(2), line.a1, 1e-6);
+            EXPECT_NEAR(fit.perr(1) / line.se0, 1.0, 1e-6);
+            EXPECT_NEAR(fit.perr(2) / line.se1, 1.0, 1e-6);
+        }
     }
 }
 

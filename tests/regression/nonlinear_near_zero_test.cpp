@@ -13,35 +13,30 @@
 
 #include "regression/RegressionStatistics.h"
 #include "tests/numerics/NlrTestSupport.h"
+#include "tests/regression/nlr_reference.h"
 
 namespace {
 
 using kes::Vec;
-using Values = std::vector<long double>;
+using kes::testing::Values;
+using kes::testing::ExactModel;
+using kes::testing::reference_minimum;
 
-// A model of three parameters with its value and gradient written out.
-struct Model {
-    const char* text;
-    std::vector<std::string> params;
-    std::function<long double(const Values& a, long double x)> value;
-    std::function<Values(const Values& a, long double x)> gradient;
-};
-
-const Model kSine{"A*sin(w*x+p)", {"A", "w", "p"},
+const ExactModel kSine{"A*sin(w*x+p)", {"A", "w", "p"},
                   [](const Values& a, long double x) { return a[0] * std::sin(a[1] * x + a[2]); },
                   [](const Values& a, long double x) {
                       const long double c = std::cos(a[1] * x + a[2]);
                       return Values{std::sin(a[1] * x + a[2]), a[0] * x * c, a[0] * c};
                   }};
 
-const Model kRational{"(a1+a2*x)/(1+a3*x)", {"a1", "a2", "a3"},
+const ExactModel kRational{"(a1+a2*x)/(1+a3*x)", {"a1", "a2", "a3"},
                       [](const Values& a, long double x) { return (a[0] + a[1] * x) / (1 + a[2] * x); },
                       [](const Values& a, long double x) {
                           const long double d = 1 + a[2] * x;
                           return Values{1 / d, x / d, -(a[0] + a[1] * x) * x / (d * d)};
                       }};
 
-const Model kLogistic{"K/(1+exp(-r*(x-t0)))", {"K", "r", "t0"},
+const ExactModel kLogistic{"K/(1+exp(-r*(x-t0)))", {"K", "r", "t0"},
                       [](const Values& a, long double x) { return a[0] / (1 + std::exp(-a[1] * (x - a[2]))); },
                       [](const Values& a, long double x) {
                           const long double e = std::exp(-a[1] * (x - a[2]));
@@ -49,14 +44,14 @@ const Model kLogistic{"K/(1+exp(-r*(x-t0)))", {"K", "r", "t0"},
                           return Values{1 / (1 + e), a[0] * e * (x - a[2]) / d, -a[0] * e * a[1] / d};
                       }};
 
-const Model kOffsetDecay{"c+a*exp(-b*x)", {"c", "a", "b"},
+const ExactModel kOffsetDecay{"c+a*exp(-b*x)", {"c", "a", "b"},
                          [](const Values& a, long double x) { return a[0] + a[1] * std::exp(-a[2] * x); },
                          [](const Values& a, long double x) {
                              const long double e = std::exp(-a[2] * x);
                              return Values{1, e, -a[1] * x * e};
                          }};
 
-const Model kPeak{"h*exp(-(x-c)^2/(2*w^2))", {"h", "c", "w"},
+const ExactModel kPeak{"h*exp(-(x-c)^2/(2*w^2))", {"h", "c", "w"},
                   [](const Values& a, long double x) {
                       return a[0] * std::exp(-(x - a[1]) * (x - a[1]) / (2 * a[2] * a[2]));
                   },
@@ -66,60 +61,14 @@ const Model kPeak{"h*exp(-(x-c)^2/(2*w^2))", {"h", "c", "w"},
                                     a[0] * g * (x - a[1]) * (x - a[1]) / (a[2] * a[2] * a[2])};
                   }};
 
-const Model kParabola{"a+b*(x-c)^2", {"a", "b", "c"},
+const ExactModel kParabola{"a+b*(x-c)^2", {"a", "b", "c"},
                       [](const Values& a, long double x) { return a[0] + a[1] * (x - a[2]) * (x - a[2]); },
                       [](const Values& a, long double x) { return Values{1, (x - a[2]) * (x - a[2]), -2 * a[1] * (x - a[2])}; }};
-
-// The minimum of the sum of squares and its standard errors, by Gauss-Newton steps in extended
-// precision from the parameters the data came from (Cramer's rule on the 3 x 3 normal equations).
-void reference_minimum(const Model& m, const kes::testing::NlrData& d, Values& a, Values& se)
-{
-    long double n[3][3] = {};
-    long double sse = 0;
-    for (int step = 0; step < 60; ++step) {
-        long double g[3] = {};
-        for (auto& row : n)
-            for (long double& v : row)
-                v = 0;
-        sse = 0;
-        for (int i = 1; i <= d.ndata; ++i) {
-            const long double r = d.y(i) - m.value(a, d.x(i, 1));
-            const Values j = m.gradient(a, d.x(i, 1));
-            for (int k = 0; k < 3; ++k) {
-                for (int l = 0; l < 3; ++l)
-                    n[k][l] += j[k] * j[l];
-                g[k] += j[k] * r;
-            }
-            sse += r * r;
-        }
-        const auto det = [](const long double (*q)[3]) {
-            return q[0][0] * (q[1][1] * q[2][2] - q[1][2] * q[2][1]) - q[0][1] * (q[1][0] * q[2][2] - q[1][2] * q[2][0]) +
-                   q[0][2] * (q[1][0] * q[2][1] - q[1][1] * q[2][0]);
-        };
-        const long double whole = det(n);
-        for (int k = 0; k < 3; ++k) {
-            long double q[3][3];
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c)
-                    q[r][c] = c == k ? g[r] : n[r][c];
-            a[static_cast<std::size_t>(k)] += det(q) / whole;
-        }
-    }
-    // The diagonal of the inverse normal matrix: its cofactors over the determinant.
-    const long double whole = n[0][0] * (n[1][1] * n[2][2] - n[1][2] * n[2][1]) -
-                              n[0][1] * (n[1][0] * n[2][2] - n[1][2] * n[2][0]) +
-                              n[0][2] * (n[1][0] * n[2][1] - n[1][1] * n[2][0]);
-    const long double cofactors[3] = {n[1][1] * n[2][2] - n[1][2] * n[2][1], n[0][0] * n[2][2] - n[0][2] * n[2][0],
-                                      n[0][0] * n[1][1] - n[0][1] * n[1][0]};
-    se.assign(3, 0);
-    for (int k = 0; k < 3; ++k)
-        se[static_cast<std::size_t>(k)] = std::sqrt(sse / (d.ndata - 3) * cofactors[k] / whole);
-}
 
 TEST(NonlinearFit, AParameterNearZeroConvergesAsOneNearOne)
 {
     const struct {
-        const Model& model;
+        const ExactModel& model;
         Values truth;
         Vec guesses;
         double first, last;
@@ -144,14 +93,7 @@ TEST(NonlinearFit, AParameterNearZeroConvergesAsOneNearOne)
         // error, where mrqmin stops; the check's Gauss-Newton step takes it the rest of the way.
         {kOffsetDecay, {1e9, 5, 0.4}, Vec{1e9, 4, 0.5}, 0, 9.75, 40, 0.002, 5},
     };
-    // Normal draws by Box and Muller from the Mersenne twister, whose draws are the same in every
-    // library.
     std::mt19937 draws(5);
-    const auto normal = [&draws] {
-        const double u = (static_cast<double>(draws()) + 0.5) / 4294967296.0;
-        const double v = (static_cast<double>(draws()) + 0.5) / 4294967296.0;
-        return std::sqrt(-2 * std::log(u)) * std::cos(2 * 3.14159265358979323846 * v);
-    };
     for (const auto& row : rows) {
         for (int draw = 0; draw < row.draws; ++draw) {
             std::vector<double> xs;
@@ -169,7 +111,7 @@ TEST(NonlinearFit, AParameterNearZeroConvergesAsOneNearOne)
             for (const double y : ys)
                 spread = std::max(spread, std::fabs(y - mean));
             for (double& y : ys)
-                y += row.noise * spread * normal();
+                y += row.noise * spread * kes::testing::normal_draw(draws);
             const kes::testing::NlrData d = kes::testing::nlr_data(xs, ys);
             Values reference = row.truth;
             Values se;
@@ -190,6 +132,12 @@ TEST(NonlinearFit, AParameterNearZeroConvergesAsOneNearOne)
                     const double tolerance =
                         row.noise > 0 ? 1e-5 * std::max(std::fabs(ref), static_cast<double>(se[k])) : 1e-9 * 3;
                     EXPECT_NEAR(fit.a(j), ref, tolerance) << row.model.params[k];
+                    // The half-widths are those of the exact derivatives.
+                    if (row.noise > 0) {
+                        EXPECT_NEAR(fit.half_width(j) / kes::Td(d.ndata - 3), static_cast<double>(se[k]),
+                                    0.01 * static_cast<double>(se[k]))
+                            << row.model.params[k];
+                    }
                 }
             }
         }

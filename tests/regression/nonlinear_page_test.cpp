@@ -639,6 +639,27 @@ TEST_F(NonlinearPage, HalfWidthsDoNotDependOnTheGuess)
     }
 }
 
+// A Lorentzian on a baseline from guesses of 1: mrqmin runs off to a centre of -3.4e7, where its
+// covariance has lost every digit (a negative term). That is told as a singular system is, with
+// the values reached, not as an internal error, and nothing is produced.
+TEST_F(NonlinearPage, HalfWidthsThatCannotBeFormedAreToldWithTheValuesReached)
+{
+    std::vector<double> xs, ys;
+    for (int i = 1; i <= 50; ++i) {
+        const double x = 100 + 2.0 * (i - 1);
+        const double u = (x - 150) / 8;
+        xs.push_back(x);
+        ys.push_back(20 / (1 + u * u) + 5 + 0.2 * std::sin(static_cast<double>(i)));
+    }
+    run_fit(xs, ys, QStringLiteral("A/(1+((x-f0)/g)^2)+c"), {1, 1, 1, 1}, 0);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    const QString text = dialogs.messages[0].text;
+    EXPECT_TRUE(text.contains(QStringLiteral("singular at A = "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(", f0 = -3"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Internal Error"))) << text.toStdString();
+    EXPECT_TRUE(reports().isEmpty());
+}
+
 // A parameter on which the model does not depend at the point reached is named with the values
 // at which that was seen, by either method, in the user's words (no routine's name).
 TEST_F(NonlinearPage, AParameterWithoutInfluenceIsToldWithTheValuesSeen)

@@ -1,7 +1,8 @@
 // Everyday fits (a line, decays, cooling, Arrhenius, a logistic, a peak, BOD, a sine, a dose
 // response, ...) by both nonlinear methods, against answers computed independently: from rough
-// guesses every fit must reach the answer; from guesses of 1 a fit reaches it, or another minimum
-// of the sum of squares, or says that it did not; it never shows any other point as an answer.
+// guesses every fit must reach the answer; from guesses of 1 a fit reaches it (or the same curve
+// with its parameters relabelled), or another minimum of the sum of squares, or says that it did
+// not; it never shows any other point as an answer.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -118,11 +120,27 @@ std::vector<OrdinaryFit> load_ordinary_fits()
     return fits;
 }
 
-enum class Verdict { right, told, other_minimum, wrong };
+// same_curve: the reference's answer with its parameters relabelled (two decays swapped, a
+// frequency and phase of the other sign): the same model values, the same half-widths in another
+// order.
+enum class Verdict { right, told, same_curve, other_minimum, wrong };
 
 const char* verdict_name(Verdict v)
 {
-    return v == Verdict::right ? "right" : v == Verdict::told ? "told" : v == Verdict::other_minimum ? "other minimum" : "WRONG";
+    return v == Verdict::right        ? "right"
+           : v == Verdict::told       ? "told"
+           : v == Verdict::same_curve ? "same curve"
+           : v == Verdict::other_minimum ? "other minimum"
+                                         : "WRONG";
+}
+
+// The reference's parameters as a vector.
+Vec reference_parameters(const OrdinaryFit& c)
+{
+    Vec reference(static_cast<int>(c.a.size()));
+    for (int j = 1; j <= reference.hi(); ++j)
+        reference(j) = c.a[static_cast<std::size_t>(j - 1)];
+    return reference;
 }
 
 // The sum of squared residuals at a, from the figures (Rmsd is the root of its mean).
@@ -138,9 +156,7 @@ double sum_of_squares(const OrdinaryFit& c, const Vec& a)
 // as a sine's of a lower frequency), which no step of a thousandth along any parameter lowers.
 bool another_minimum(const OrdinaryFit& c, const Vec& a)
 {
-    Vec reference(static_cast<int>(c.a.size()));
-    for (int j = 1; j <= reference.hi(); ++j)
-        reference(j) = c.a[static_cast<std::size_t>(j - 1)];
+    const Vec reference = reference_parameters(c);
     const double here = sum_of_squares(c, a);
     if (!(here > sum_of_squares(c, reference) * (1 + 1e-6)))
         return false;
@@ -154,9 +170,39 @@ bool another_minimum(const OrdinaryFit& c, const Vec& a)
     return true;
 }
 
+// The fit gives the reference's model values at every reading (within a millionth of their spread)
+// and its half-widths are the reference's standard errors times t in some order (within 0.1 %).
+bool same_curve(const OrdinaryFit& c, const kes::NlrFit& fit)
+{
+    const int p = static_cast<int>(c.params.size());
+    kes::NlrWorkspace work;
+    const Vec fitted = kes::nlr_model_values(work, c.x, c.n, fit.a);
+    const Vec reference = kes::nlr_model_values(work, c.x, c.n, reference_parameters(c));
+    double low = reference(1);
+    double high = reference(1);
+    for (int i = 1; i <= c.n; ++i) {
+        low = std::min(low, reference(i));
+        high = std::max(high, reference(i));
+    }
+    for (int i = 1; i <= c.n; ++i)
+        if (!(std::fabs(fitted(i) - reference(i)) <= 1e-6 * (high - low)))
+            return false;
+    std::vector<double> errors;
+    for (int j = 1; j <= p; ++j)
+        errors.push_back(fit.half_width(j) / kes::Td(c.n - p));
+    std::vector<double> reference_errors = c.se;
+    std::sort(errors.begin(), errors.end());
+    std::sort(reference_errors.begin(), reference_errors.end());
+    for (std::size_t k = 0; k < errors.size(); ++k)
+        if (!(std::fabs(errors[k] - reference_errors[k]) <= 1e-3 * reference_errors[k]))
+            return false;
+    return true;
+}
+
 // Right: converged, every parameter within a thousandth of its standard error (or a millionth of
 // itself) of the reference, and its half-width the reference's standard error times t within 0.1 %.
-// Told: a message, or a stop that is not convergence. Anything else shown as converged is wrong.
+// Told: a message, or a stop that is not convergence. Anything else shown as converged is wrong,
+// unless it is the reference's curve relabelled or another minimum of the sum of squares.
 Verdict judge(const OrdinaryFit& c, const kes::NlrFit& fit, std::string& detail)
 {
     if (fit.evaluation_failed || !fit.converged()) {
@@ -176,13 +222,15 @@ Verdict judge(const OrdinaryFit& c, const kes::NlrFit& fit, std::string& detail)
     detail = at.str();
     if (right)
         return Verdict::right;
+    if (same_curve(c, fit))
+        return Verdict::same_curve;
     return another_minimum(c, fit.a) ? Verdict::other_minimum : Verdict::wrong;
 }
 
 TEST(OrdinaryFits, RightFromRoughGuessesRightOrToldFromOnes)
 {
     const std::vector<OrdinaryFit> fits = load_ordinary_fits();
-    ASSERT_EQ(fits.size(), 18u);
+    ASSERT_EQ(fits.size(), 42u);
     const bool print = std::getenv("KES_PRINT_VERDICTS") != nullptr;
     // From guesses of 1 these may stop and say why: Arrhenius's A of 1e7 lies further along its
     // valley than the default iterations reach; the logistic and the peak reach values where the
@@ -190,8 +238,17 @@ TEST(OrdinaryFits, RightFromRoughGuessesRightOrToldFromOnes)
     // it) and no other value of it fits clearly better; the sine runs out of iterations, or reaches
     // a sine of a lower frequency. Every other fit reaches its answer from ones as well, BOD among
     // them: its first step takes the rate where the model is flat, and the fit starts again from a
-    // rate that fits better.
-    const std::set<std::string> far_from_ones{"arrhenius", "logistic_growth", "gaussian_peak", "pendulum_sine"};
+    // rate that fits better. Of the lab readings: the Arrhenius rates (A of 4e9), the bacteria's
+    // N0 of 3e4 and Michaelis-Menten's Vmax of 47 lie further along their valleys than the
+    // iterations reach from 1 (L-M's first steps take Vmax below -1e6, where its search bound
+    // holds it), as does the decay to a background for L-M and Langmuir's valley for mrqmin; a
+    // peak centred at 1 on readings from 400 to 700 leaves the model flat in its height. The two
+    // decays may come back swapped and the damped oscillation with its frequency and phase of the
+    // other sign: the same curve (same_curve).
+    const std::set<std::string> far_from_ones{"arrhenius",        "logistic_growth",     "gaussian_peak",
+                                              "pendulum_sine",    "mm_kinetics",         "decay_background",
+                                              "arrhenius_rates",  "gauss_peak_baseline", "langmuir",
+                                              "bacteria_exponential"};
     for (const OrdinaryFit& c : fits) {
         for (const kes::NlrMethod method : {kes::NlrMethod::mrqmin, kes::NlrMethod::lm}) {
             for (const char* start : {"rough", "ones"}) {
@@ -221,10 +278,12 @@ TEST(OrdinaryFits, RightFromRoughGuessesRightOrToldFromOnes)
                 EXPECT_EQ(detail.find("LM_FIT"), std::string::npos) << detail;
                 // A fit reached within its iterations carries no note that they ran out, also
                 // where it started again.
-                if (verdict == Verdict::right)
+                if (verdict == Verdict::right || verdict == Verdict::same_curve)
                     EXPECT_LT(fit.iterations, fit.max_iterations);
-                if (std::string(start) == "rough" || !far_from_ones.count(c.name))
+                if (std::string(start) == "rough")
                     EXPECT_EQ(verdict, Verdict::right) << detail;
+                else if (!far_from_ones.count(c.name))
+                    EXPECT_TRUE(verdict == Verdict::right || verdict == Verdict::same_curve) << detail;
                 else
                     EXPECT_NE(verdict, Verdict::wrong) << detail;
             }
