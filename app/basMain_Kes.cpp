@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QPointer>
 #include <QWidget>
 
@@ -530,9 +531,13 @@ bool is_optimization_problem(const QStringList& lines)
 
 bool is_table_size_line(const QString& line)
 {
-    // Rows and columns: two positive numbers, the second starting at the first blank.
-    const qsizetype blank = line.indexOf(u' ');
-    return blank >= 0 && leading_number(line.left(blank + 1)) > 0 && leading_number(line.mid(blank)) > 0;
+    // Rows and columns: two positive numbers and nothing else. The numbers an expression begins
+    // with are no size: an optimization target "2*x^2 + 3" once opened as a table of 2 rows.
+    const QStringList fields = line.split(QRegularExpression(QStringLiteral("[ \t]+")), Qt::SkipEmptyParts);
+    if (fields.size() != 2 || !line.contains(u' ')) return false;
+    const double rows = leading_number(fields.at(0));  // a size beyond a double's range raises
+    const double columns = leading_number(fields.at(1));
+    return rows > 0 && columns > 0 && is_numeric_text(fields.at(0)) && is_numeric_text(fields.at(1));
 }
 
 void open_file(const QString& path)

@@ -84,9 +84,8 @@ enum class DocumentKind {
     Unreadable,    // too short to tell: "too short to be a Kestrane document"
 };
 
-// True when a problem file's second line gives a table's size: a blank in it, and the number the
-// text up to and including its first blank begins with, and the one the text from that blank on
-// begins with, both greater than 0. A number beyond the range of a double raises
+// True when a problem file's second line gives a table's size: two numbers greater than 0 and
+// nothing else, separated by blanks (and tabs). A number beyond the range of a double raises
 // RuntimeError(kOverflow).
 bool is_table_size_line(const QString& line);
 

@@ -302,6 +302,11 @@ TEST(RecogniseDocument, ByExtensionFirstLineAndSecondLine)
         {"/d/p", {"T", "F(x) = 1", ""}, DocumentKind::Nonlinear},
         // An optimization problem: a target expression, then rows with "=", or no rows at all.
         {"/d/p.kes", {"T", "(x-1)^2 + y^2", "x(0) = 2 #"}, DocumentKind::Optimization},
+        // A target that begins with numbers is no table's size.
+        {"/d/p.kes", {"T", "2*(2*3.14*r^2) + 2*3.14*r*h", "h = 1000/(3.14*r^2) #"}, DocumentKind::Optimization},
+        {"/d/p.kes", {"T", "400/v + 2*v", "v(0) = 40 #"}, DocumentKind::Optimization},
+        {"/d/p.kes", {"T", "10 5 x", ""}, DocumentKind::Unknown},
+        {"/d/p.kes", {"T", "10  5 ", ""}, DocumentKind::DataTable},
         {"/d/p.kes", {"T", "x^2 + h", "h = 3 #"}, DocumentKind::Optimization},
         {"/d/p.kes", {"No Title ", "x^2"}, DocumentKind::Optimization},
         {"/d/p.kes", {"T", "x^2", "a row without an equals sign"}, DocumentKind::Unknown},
