@@ -75,10 +75,12 @@ double t_quantile_975(int df)
                (79 * z9 + 776 * z7 + 1482 * z5 - 1920 * z3 - 945 * z) / 92160.0 / (nu * nu * nu * nu);
     if (df > 1000)
         return t;
+    // The closed form's sum carries rounding of about 1e-13 at a thousand terms: steps below 1e-12
+    // of t are that noise, far below the eight digits a report shows.
     for (int step = 0; step < 50; ++step) {
         const double change = (0.95 - two_sided_t_probability(t, df)) / (2.0 * t_density(t, df));
         t += change;
-        if (!(std::fabs(change) > 4.0 * std::numeric_limits<double>::epsilon() * t))
+        if (!(std::fabs(change) > 1e-12 * t))
             break;
     }
     return t;
