@@ -824,6 +824,38 @@ TEST_F(RegressionTab, FiguresOfDataNearEitherEndOfTheRangeOfNumbers)
 
 namespace {
 
+// The least-squares line through the cells' numbers by its closed form, apart from the program.
+struct ClosedFormLine {
+    double slope = 0;
+    double intercept = 0;
+    double sse = 0;  // the sum of squared residuals
+    double sxx = 0;  // the sum of squared deviations of x from its mean
+};
+
+ClosedFormLine closed_form_line(const QStringList& xs, const QStringList& ys)
+{
+    const auto n = static_cast<int>(xs.size());
+    double sx = 0, sy = 0;
+    for (int i = 0; i < n; ++i) {
+        sx += xs[i].toDouble();
+        sy += ys[i].toDouble();
+    }
+    const double mean_x = sx / n, mean_y = sy / n;
+    ClosedFormLine line;
+    double sxy = 0;
+    for (int i = 0; i < n; ++i) {
+        line.sxx += (xs[i].toDouble() - mean_x) * (xs[i].toDouble() - mean_x);
+        sxy += (xs[i].toDouble() - mean_x) * (ys[i].toDouble() - mean_y);
+    }
+    line.slope = sxy / line.sxx;
+    line.intercept = mean_y - line.slope * mean_x;
+    for (int i = 0; i < n; ++i) {
+        const double residual = ys[i].toDouble() - (line.intercept + line.slope * xs[i].toDouble());
+        line.sse += residual * residual;
+    }
+    return line;
+}
+
 // Rmsd, the root of the mean square residual, on every page that reports it: 5000 readings whose
 // residuals are all 0.020 in size give 0.020, not sqrt(SSE) / n = 2.83E-04. Reference: the least-
 // squares line worked out here from the cells by its closed form, and the root of the mean of its
@@ -838,68 +870,18 @@ TEST_F(RegressionTab, RmsdIsTheRootOfTheMeanSquareResidualOnEveryPage)
         ys << QString::number(3 + 2.0 * i + r, 'g', 17);
     }
     // The expected figure from the cells as the table holds them.
-    double sx = 0, sy = 0;
-    for (int i = 0; i < n; ++i) {
-        sx += xs[i].toDouble();
-        sy += ys[i].toDouble();
-    }
-    const double mean_x = sx / n, mean_y = sy / n;
-    double sxx = 0, sxy = 0;
-    for (int i = 0; i < n; ++i) {
-        sxx += (xs[i].toDouble() - mean_x) * (xs[i].toDouble() - mean_x);
-        sxy += (xs[i].toDouble() - mean_x) * (ys[i].toDouble() - mean_y);
-    }
-    const double slope = sxy / sxx, intercept = mean_y - slope * mean_x;
-    double sse = 0;
-    for (int i = 0; i < n; ++i) {
-        const double residual = ys[i].toDouble() - (intercept + slope * xs[i].toDouble());
-        sse += residual * residual;
-    }
-    const double rmsd = std::sqrt(sse / n);
+    const double rmsd = std::sqrt(closed_form_line(xs, ys).sse / n);
     ASSERT_NEAR(rmsd, 0.02, 1e-9);
-
-    const auto nonlinear = [this](int method) {
-        enter_model(QStringLiteral("y"), QStringLiteral("a + b*x"));
-        part->cmbNLRMethod->setCurrentIndex(method);
-        guesses({"1", "1"});
-    };
-    const struct Kind {
-        const char* what;
-        int page;
-        std::function<void()> choose;
-        const char* label;
-    } kinds[] = {
-        {"linear", 0, [this] { select_only(part->lstPolDegree, {0}); }, " Rmsd = \\tab "},
-        {"multiple", 1,
-         [this] {
-             part->cmbMLDepVar->setCurrentText(QStringLiteral("y"));
-             part->cmbMLDepVar_Click();
-             for (int i = 0; i < part->lstMLIndepVars->count(); ++i)
-                 part->lstMLIndepVars->item(i)->setSelected(part->lstMLIndepVars->item(i)->text() == "x");
-         },
-         " Rmsd = \\tab "},
-        {"nonlinear by mrqmin", 2, [&nonlinear] { nonlinear(0); }, "Rmsd     } = "},
-        {"nonlinear by L-M", 2, [&nonlinear] { nonlinear(1); }, "Rmsd     } = "},
-    };
-    for (const Kind& kind : kinds) {
-        SCOPED_TRACE(kind.what);
-        open_new_window();
-        window->init_grid(2, n);
-        table({"x", "y"}, {xs, ys});
-        show_regression_page(kind.page);
-        kind.choose();
-        part->chkReport->setChecked(true);
-        const QString rtf = solve_for_its_report();
-        const qsizetype at = rtf.indexOf(QLatin1String(kind.label));
+    for (int kind = 0; kind < 4; ++kind) {
+        SCOPED_TRACE(kLineFitKinds[kind]);
+        const QString rtf = line_fit_report(kind, xs, ys);
+        const QLatin1String label(kind < 2 ? " Rmsd = \\tab " : "Rmsd     } = ");
+        const qsizetype at = rtf.indexOf(label);
         ASSERT_GE(at, 0) << rtf.toStdString();
-        const QString shown = rtf.mid(at + qsizetype(std::strlen(kind.label)), kes::kReportNumberWidth);
+        const QString shown = rtf.mid(at + label.size(), kes::kReportNumberWidth);
         EXPECT_EQ(shown, kes::format_number(rmsd)) << rtf.toStdString();
     }
 }
-
-}  // namespace
-
-namespace {
 
 // The 0.975 quantile of Student's t with df degrees of freedom, found here by a method of its own:
 // the density integrated by Simpson's rule from 0 (P(|T| <= t) = 2 times that integral), and the
@@ -939,60 +921,17 @@ double last_number_on_line(const QString& rtf, const QString& begins)
 // sqrt(SSE / (n - 2) / Sxx), and t found above by integrating the density.
 TEST_F(RegressionTab, HalfWidthsAreStudentsTAtTheFitsDegreesOfFreedomTimesTheStandardError)
 {
-    const auto nonlinear = [this](int method) {
-        enter_model(QStringLiteral("y"), QStringLiteral("a0 + a1*x"));
-        part->cmbNLRMethod->setCurrentIndex(method);
-        guesses({"1", "1"});
-    };
-    const struct Kind {
-        const char* what;
-        int page;
-        std::function<void()> choose;
-    } kinds[] = {
-        {"linear", 0, [this] { select_only(part->lstPolDegree, {0}); }},
-        {"multiple", 1,
-         [this] {
-             part->cmbMLDepVar->setCurrentText(QStringLiteral("y"));
-             part->cmbMLDepVar_Click();
-             for (int i = 0; i < part->lstMLIndepVars->count(); ++i)
-                 part->lstMLIndepVars->item(i)->setSelected(part->lstMLIndepVars->item(i)->text() == "x");
-         }},
-        {"nonlinear by mrqmin", 2, [&nonlinear] { nonlinear(0); }},
-        {"nonlinear by L-M", 2, [&nonlinear] { nonlinear(1); }},
-    };
     for (const int n : {42, 62, 5, 32}) {
         QStringList xs, ys;
         for (int i = 1; i <= n; ++i) {
             xs << QString::number(i);
             ys << QString::number(3 + 2.0 * i + 0.4 * std::sin(1.7 * i), 'g', 17);
         }
-        double sx = 0, sy = 0;
-        for (int i = 0; i < n; ++i) {
-            sx += xs[i].toDouble();
-            sy += ys[i].toDouble();
-        }
-        const double mean_x = sx / n, mean_y = sy / n;
-        double sxx = 0, sxy = 0;
-        for (int i = 0; i < n; ++i) {
-            sxx += (xs[i].toDouble() - mean_x) * (xs[i].toDouble() - mean_x);
-            sxy += (xs[i].toDouble() - mean_x) * (ys[i].toDouble() - mean_y);
-        }
-        const double slope = sxy / sxx, intercept = mean_y - slope * mean_x;
-        double sse = 0;
-        for (int i = 0; i < n; ++i) {
-            const double residual = ys[i].toDouble() - (intercept + slope * xs[i].toDouble());
-            sse += residual * residual;
-        }
-        const double half_width = student_t_975(n - 2) * std::sqrt(sse / (n - 2) / sxx);
-        for (const Kind& kind : kinds) {
-            SCOPED_TRACE(std::string(kind.what) + ", n = " + std::to_string(n));
-            open_new_window();
-            window->init_grid(2, std::max(n, 20));
-            table({"x", "y"}, {xs, ys});
-            show_regression_page(kind.page);
-            kind.choose();
-            part->chkReport->setChecked(true);
-            const QString rtf = solve_for_its_report();
+        const ClosedFormLine line = closed_form_line(xs, ys);
+        const double half_width = student_t_975(n - 2) * std::sqrt(line.sse / (n - 2) / line.sxx);
+        for (int kind = 0; kind < 4; ++kind) {
+            SCOPED_TRACE(std::string(kLineFitKinds[kind]) + ", n = " + std::to_string(n));
+            const QString rtf = line_fit_report(kind, xs, ys);
             // The report shows 8 significant digits.
             EXPECT_NEAR(last_number_on_line(rtf, QStringLiteral(" a1")), half_width, 1e-7 * half_width)
                 << rtf.toStdString();
