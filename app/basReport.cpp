@@ -118,13 +118,13 @@ NumberColumn number_column(const std::vector<double>& values)
 
 QString elapsed_time_line(const QDateTime& start, const QDateTime& end, ElapsedLabel label, SameSecond rule)
 {
-    const qint64 seconds = end.toSecsSinceEpoch() - start.toSecsSinceEpoch();
-    if (rule == SameSecond::NoLine && seconds <= 0)
+    const qint64 milliseconds = start.msecsTo(end);
+    if (rule == SameSecond::NoLine && milliseconds <= 0)
         return {};
     const QLatin1String label_text = label == ElapsedLabel::CourierIndent
                                          ? QLatin1String(R"({\f6  }Elapsed time: )")
                                          : QLatin1String(" Elapsed time: ");
-    return label_text + format_pattern(static_cast<double>(seconds), QStringLiteral("0.0000")) + QLatin1String(" sec") +
+    return label_text + format_pattern(static_cast<double>(milliseconds) / 1000.0, QStringLiteral("0.0000")) + QLatin1String(" sec") +
            QLatin1String(rtf_line_end);
 }
 

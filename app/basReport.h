@@ -86,7 +86,8 @@ NumberColumn number_column(const QStringList& fields);
 // The column of format_number's fields of the values.
 NumberColumn number_column(const std::vector<double>& values);
 
-// The two stamps count to the whole second, so the figure is whole: "2.0000 sec".
+// The time between the two stamps in seconds, to the millisecond the four decimals show
+// ("0.2500 sec"), not the count of whole seconds between them.
 // Returns the empty text when `rule` is NoLine and the end is not later than the start.
 QString elapsed_time_line(const QDateTime& start, const QDateTime& end, ElapsedLabel label, SameSecond rule);
 

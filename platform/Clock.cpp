@@ -22,7 +22,12 @@ Clock& clock()
 void set_clock(Clock* replacement) { installed = replacement; }
 
 FixedClock::FixedClock(const QDateTime& start, int seconds_per_reading)
-    : current_(start), seconds_per_reading_(seconds_per_reading), previous_(installed)
+    : FixedClock(start, std::chrono::seconds(seconds_per_reading))
+{
+}
+
+FixedClock::FixedClock(const QDateTime& start, std::chrono::milliseconds per_reading)
+    : current_(start), per_reading_(per_reading), previous_(installed)
 {
     set_clock(this);
 }
@@ -32,7 +37,7 @@ FixedClock::~FixedClock() { set_clock(previous_); }
 QDateTime FixedClock::now()
 {
     const QDateTime reading = current_;
-    current_ = current_.addSecs(seconds_per_reading_);
+    current_ = current_.addMSecs(per_reading_.count());
     return reading;
 }
 

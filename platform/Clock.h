@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <chrono>
+
 namespace kes {
 
 // Where the program reads the current date and time (report dates, elapsed-time lines, the
@@ -23,6 +25,7 @@ void set_clock(Clock* replacement);
 class FixedClock : public Clock {
 public:
     explicit FixedClock(const QDateTime& start, int seconds_per_reading = 0);
+    FixedClock(const QDateTime& start, std::chrono::milliseconds per_reading);
     ~FixedClock() override;
     FixedClock(const FixedClock&) = delete;
     FixedClock& operator=(const FixedClock&) = delete;
@@ -33,7 +36,7 @@ public:
 
 private:
     QDateTime current_;
-    int seconds_per_reading_;
+    std::chrono::milliseconds per_reading_;
     Clock* previous_;
 };
 

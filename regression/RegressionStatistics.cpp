@@ -6,6 +6,7 @@
 #include <system_error>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,21 +22,77 @@
 
 namespace kes {
 
+namespace {
+
+// P(|T| <= t) for Student's t with df degrees of freedom, by its closed form for whole df: with
+// theta = atan(t / sqrt(df)), a finite sum of powers of cos(theta).
+double two_sided_t_probability(double t, int df)
+{
+    const double theta = std::atan(t / std::sqrt(static_cast<double>(df)));
+    const double c = std::cos(theta);
+    const double s = std::sin(theta);
+    const double c2 = c * c;
+    if (df % 2 == 1) {
+        double sum = 0.0;
+        if (df > 1) {
+            double term = c;
+            sum = c;
+            for (int k = 3; k <= df - 2; k += 2) {
+                term *= c2 * (k - 1) / k;
+                sum += term;
+            }
+        }
+        return 2.0 / std::numbers::pi * (theta + s * sum);
+    }
+    double term = 1.0;
+    double sum = 1.0;
+    for (int k = 2; k <= df - 2; k += 2) {
+        term *= c2 * (k - 1) / k;
+        sum += term;
+    }
+    return s * sum;
+}
+
+// The density of Student's t with df degrees of freedom at t.
+double t_density(double t, int df)
+{
+    const double nu = df;
+    return std::exp(std::lgamma(0.5 * (nu + 1.0)) - std::lgamma(0.5 * nu) - 0.5 * (nu + 1.0) * std::log1p(t * t / nu)) /
+           std::sqrt(nu * std::numbers::pi);
+}
+
+// The 0.975 quantile of Student's t with df >= 1 degrees of freedom.
+double t_quantile_975(int df)
+{
+    // The expansion in powers of 1 / df about the normal quantile z; beyond a thousand degrees of
+    // freedom it is exact to the last digits, below it a start from below for Newton's method on
+    // the closed form (which the concave distribution takes up to the quantile without overshoot).
+    constexpr double z = 1.959963984540054;
+    const double z3 = z * z * z, z5 = z3 * z * z, z7 = z5 * z * z, z9 = z7 * z * z;
+    const double nu = df;
+    double t = z + (z3 + z) / 4.0 / nu + (5 * z5 + 16 * z3 + 3 * z) / 96.0 / (nu * nu) +
+               (3 * z7 + 19 * z5 + 17 * z3 - 15 * z) / 384.0 / (nu * nu * nu) +
+               (79 * z9 + 776 * z7 + 1482 * z5 - 1920 * z3 - 945 * z) / 92160.0 / (nu * nu * nu * nu);
+    if (df > 1000)
+        return t;
+    // The closed form's sum carries rounding of about 1e-13 at a thousand terms: steps below 1e-12
+    // of t are that noise, far below the eight digits a report shows.
+    for (int step = 0; step < 50; ++step) {
+        const double change = (0.95 - two_sided_t_probability(t, df)) / (2.0 * t_density(t, df));
+        t += change;
+        if (!(std::fabs(change) > 1e-12 * t))
+            break;
+    }
+    return t;
+}
+
+}  // namespace
+
 double Td(int df)
 {
-    // The values the reports have always used; df 1 is 12.707, and 31..49 are not the exact
-    // quantiles but an even descent to the normal value.
-    static constexpr std::array<double, 50> table{
-        0.0,                                                                               // 0
-        12.707, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306, 2.262, 2.228,            // 1-10
-        2.201,  2.179, 2.16,  2.145, 2.131, 2.12,  2.11,  2.101, 2.093, 2.086,            // 11-20
-        2.08,   2.074, 2.069, 2.064, 2.06,  2.056, 2.052, 2.048, 2.045, 2.042,            // 21-30
-        2.038,  2.034, 2.03,  2.026, 2.022, 2.017, 2.013, 2.009, 2.005, 2.001,            // 31-40
-        1.997,  1.993, 1.989, 1.985, 1.98,  1.976, 1.972, 1.968, 1.964,                   // 41-49
-    };
-    if (df < 0 || df >= static_cast<int>(table.size()))
-        return 1.96;
-    return table[static_cast<std::size_t>(df)];
+    if (df == 0)
+        return 0.0;
+    return df < 0 ? 1.96 : t_quantile_975(df);
 }
 
 namespace {

@@ -23,9 +23,10 @@
 
 namespace kes {
 
-// The two-sided 95 % Student-t value by degrees of freedom, as three-decimal constants: 0 for no
-// degree of freedom (so such a fit reports half-widths of 0), 12.707 for one, and 1.96 from 50 up
-// and for a negative df. From 31 to 49 the values step evenly down to 1.96.
+// The two-sided 95 % Student-t value by degrees of freedom: the 0.975 quantile of Student's t with
+// df degrees of freedom to the digits a report shows (12.706205 for one, 2.0210754 for 40,
+// 2.0002978 for 60), since a half-width labelled 95 % must be one at every df; 0 for no degree of
+// freedom (so such a fit reports half-widths of 0) and 1.96, the normal value, for a negative df.
 double Td(int df);
 
 // The goodness figures of one fit.

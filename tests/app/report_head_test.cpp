@@ -157,10 +157,11 @@ TEST(ElapsedTime, LineFormsAndTheSameSecondRule)
         {2000, kes::ElapsedLabel::Blank, kes::SameSecond::NoLine, R"( Elapsed time: 2.0000 sec\par )"},
         {0, kes::ElapsedLabel::CourierIndent, kes::SameSecond::NoLine, ""},
         {0, kes::ElapsedLabel::Blank, kes::SameSecond::WriteZero, R"( Elapsed time: 0.0000 sec\par )"},
-        // The stamps count to the whole second: 10:00:00.9 to 10:00:01.0 is one second ...
-        {100, kes::ElapsedLabel::Blank, kes::SameSecond::NoLine, R"( Elapsed time: 1.0000 sec\par )"},
-        // ... and 10:00:00.9 to 10:00:00.95 none.
-        {50, kes::ElapsedLabel::CourierIndent, kes::SameSecond::NoLine, ""},
+        // The time taken to the millisecond, across the turn of a second or within one.
+        {100, kes::ElapsedLabel::Blank, kes::SameSecond::NoLine, R"( Elapsed time: 0.1000 sec\par )"},
+        {50, kes::ElapsedLabel::CourierIndent, kes::SameSecond::NoLine, R"({\f6  }Elapsed time: 0.0500 sec\par )"},
+        {1, kes::ElapsedLabel::Blank, kes::SameSecond::WriteZero, R"( Elapsed time: 0.0010 sec\par )"},
+        {2345, kes::ElapsedLabel::Blank, kes::SameSecond::NoLine, R"( Elapsed time: 2.3450 sec\par )"},
         {3725000, kes::ElapsedLabel::Blank, kes::SameSecond::WriteZero, R"( Elapsed time: 3725.0000 sec\par )"},
     };
     for (const auto& c : cases)

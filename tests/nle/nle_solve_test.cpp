@@ -237,12 +237,24 @@ TEST_F(NleSolve, ExplicitEquationsAloneAreEvaluatedInDependencyOrder)
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
-TEST_F(NleSolve, ExplicitEquationsAloneWithinOneSecondHaveNoElapsedLine)
+// The elapsed time is the time the solve took, to the millisecond its four decimals show: a
+// quarter of a second reads 0.2500 sec (not 0, nor 1 when it spans the turn of a second); a
+// solve that took no time at all has no line.
+TEST_F(NleSolve, ExplicitEquationsAloneShowTheTimeTheyTookOrNoLine)
 {
-    kes::FixedClock still(QDateTime(QDate(2024, 3, 7), QTime(9, 30, 0)));
-    solve({{"a = 1", "n.a."}});
-    EXPECT_FALSE(last_report().contains("Elapsed time"));
-    EXPECT_TRUE(last_report().contains(R"({\f6  }number of explicit equations: 1\par \par })"));
+    const struct {
+        int step_ms;  // the clock moves on by this after every reading
+        const char* ending;
+    } cases[] = {
+        {0, R"({\f6  }number of explicit equations: 1\par \par })"},
+        {250, R"({\f6  }number of explicit equations: 1\par {\f6  }Elapsed time: 0.2500 sec\par \par })"},
+        {1, R"({\f6  }number of explicit equations: 1\par {\f6  }Elapsed time: 0.0010 sec\par \par })"},
+    };
+    for (const auto& c : cases) {
+        kes::FixedClock ticking(QDateTime(QDate(2024, 3, 7), QTime(9, 30, 0, 900)), std::chrono::milliseconds(c.step_ms));
+        solve({{"a = 1", "n.a."}});
+        EXPECT_TRUE(last_report().endsWith(QLatin1String(c.ending))) << last_report().toStdString();
+    }
 }
 
 TEST_F(NleSolve, ExplicitEquationFailuresEndWithoutAReport)

@@ -107,6 +107,18 @@ TEST_F(FrmOptSolve, AnOptimumAboveTenThousandKeepsItsDigits)
         << report.toStdString();
 }
 
+// The elapsed time is the time the solve took, to the millisecond its four decimals show: 40 ms
+// read 0.0400 sec, not 0.0000 (or 1.0000 when they span the turn of a second).
+TEST_F(FrmOptSolve, TheElapsedTimeIsTheTimeTheSolveTook)
+{
+    kes::frmOPT* w = window_with("(x - 2)^2", {{"x(0) = 0"}});
+    for (const QTime start : {QTime(10, 0, 0), QTime(10, 0, 0, 980)}) {
+        kes::FixedClock ticking(QDateTime(QDate(2024, 3, 5), start), std::chrono::milliseconds(40));
+        const QString report = solve(*w);
+        EXPECT_TRUE(report.endsWith(R"( Elapsed time: 0.0400 sec\par \par })")) << report.toStdString();
+    }
+}
+
 TEST_F(FrmOptSolve, ReportPartsThatDependOnTheProblem)
 {
     kes::frmOPT* w = window_with("(abcdefghij - 3)^2 + c + 0*x2",

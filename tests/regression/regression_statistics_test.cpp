@@ -33,18 +33,25 @@ void expect_relative(double actual, double expected, double tolerance, const std
     EXPECT_NEAR(actual, expected, std::fabs(expected) * tolerance) << what;
 }
 
-TEST(Td, TableByDegreesOfFreedom)
+// Td is the 0.975 quantile of Student's t. References: the closed forms for one and two degrees
+// of freedom (tan(0.475 pi), and 0.95 sqrt(2 / (1 - 0.95^2))), and a published three-decimal table
+// elsewhere; 0 without a degree of freedom, the normal 1.96 for a negative df.
+TEST(Td, StudentsTQuantileByDegreesOfFreedom)
 {
+    EXPECT_EQ(kes::Td(0), 0.0);
+    EXPECT_NEAR(kes::Td(1), std::tan(0.475 * M_PI), 1e-12);
+    EXPECT_NEAR(kes::Td(2), 0.95 * std::sqrt(2 / (1 - 0.95 * 0.95)), 1e-13);
     const struct {
         int df;
         double t;
     } cases[] = {
-        {0, 0.0},     {1, 12.707},  {2, 4.303},    {10, 2.228}, {11, 2.201},   {20, 2.086},
-        {30, 2.042},  {31, 2.038},  {40, 2.001},   {45, 1.98},  {49, 1.964},   {50, 1.96},
-        {1000, 1.96}, {-1, 1.96},   {-32768, 1.96},
+        {3, 3.182},  {4, 2.776},  {10, 2.228},  {20, 2.086},  {30, 2.042},    {31, 2.040},
+        {40, 2.021}, {50, 2.009}, {60, 2.000},  {120, 1.980}, {1000, 1.962}, {1000000, 1.960},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(kes::Td(c.df), c.t) << "df " << c.df;
+        EXPECT_NEAR(kes::Td(c.df), c.t, 0.0005) << "df " << c.df;
+    for (const int df : {-1, -32768})
+        EXPECT_EQ(kes::Td(df), 1.96) << "df " << df;
 }
 
 // The log relative error: the number of correct significant digits of actual against a certified

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/basGeneral_Lib.h"
+#include "app/basReport.h"
 #include "expr/clsParse.h"
 #include "numerics/NR_Public.h"
 #include "platform/Twips.h"
@@ -368,7 +369,7 @@ TEST_F(RegressionTab, LinearWordingAndTheLineThroughTheOrigin)
 
 // A line through pressures near 101325 Pa: its intercept keeps the digits a number below 10000
 // has, so it is not shown coarser than its half-width beside it. The reference is the exact least
-// squares (in fractions) with the table's t of 8 degrees of freedom, 2.306.
+// squares (in fractions) with Student's t of 8 degrees of freedom, 2.3060041.
 TEST_F(RegressionTab, AnInterceptAboveTenThousandIsShownToItsHalfWidth)
 {
     table({"h", "p"}, {{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"},
@@ -380,10 +381,10 @@ TEST_F(RegressionTab, AnInterceptAboveTenThousandIsShownToItsHalfWidth)
     ASSERT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
     ASSERT_EQ(reports().size(), 1);
     const QString rtf = reports().first()->txtSolution->rtf_text();
-    // a0 = 101325.1932727 +- 0.17767396, a1 = -12.00272727 +- 0.033281382: the half-widths'
+    // a0 = 101325.1932727 +- 0.17767428, a1 = -12.00272727 +- 0.033281442: the half-widths'
     // column as wide as its widest number.
-    EXPECT_TRUE(rtf.contains(QStringLiteral(R"({\f6  a0          101325.19       0.17767396 \par )"
-                                            R"( a1         -12.002727       0.033281382\par })")))
+    EXPECT_TRUE(rtf.contains(QStringLiteral(R"({\f6  a0          101325.19       0.17767428 \par )"
+                                            R"( a1         -12.002727       0.033281442\par })")))
         << rtf.toStdString();
 }
 
@@ -823,6 +824,38 @@ TEST_F(RegressionTab, FiguresOfDataNearEitherEndOfTheRangeOfNumbers)
 
 namespace {
 
+// The least-squares line through the cells' numbers by its closed form, apart from the program.
+struct ClosedFormLine {
+    double slope = 0;
+    double intercept = 0;
+    double sse = 0;  // the sum of squared residuals
+    double sxx = 0;  // the sum of squared deviations of x from its mean
+};
+
+ClosedFormLine closed_form_line(const QStringList& xs, const QStringList& ys)
+{
+    const auto n = static_cast<int>(xs.size());
+    double sx = 0, sy = 0;
+    for (int i = 0; i < n; ++i) {
+        sx += xs[i].toDouble();
+        sy += ys[i].toDouble();
+    }
+    const double mean_x = sx / n, mean_y = sy / n;
+    ClosedFormLine line;
+    double sxy = 0;
+    for (int i = 0; i < n; ++i) {
+        line.sxx += (xs[i].toDouble() - mean_x) * (xs[i].toDouble() - mean_x);
+        sxy += (xs[i].toDouble() - mean_x) * (ys[i].toDouble() - mean_y);
+    }
+    line.slope = sxy / line.sxx;
+    line.intercept = mean_y - line.slope * mean_x;
+    for (int i = 0; i < n; ++i) {
+        const double residual = ys[i].toDouble() - (line.intercept + line.slope * xs[i].toDouble());
+        line.sse += residual * residual;
+    }
+    return line;
+}
+
 // Rmsd, the root of the mean square residual, on every page that reports it: 5000 readings whose
 // residuals are all 0.020 in size give 0.020, not sqrt(SSE) / n = 2.83E-04. Reference: the least-
 // squares line worked out here from the cells by its closed form, and the root of the mean of its
@@ -837,62 +870,72 @@ TEST_F(RegressionTab, RmsdIsTheRootOfTheMeanSquareResidualOnEveryPage)
         ys << QString::number(3 + 2.0 * i + r, 'g', 17);
     }
     // The expected figure from the cells as the table holds them.
-    double sx = 0, sy = 0;
-    for (int i = 0; i < n; ++i) {
-        sx += xs[i].toDouble();
-        sy += ys[i].toDouble();
-    }
-    const double mean_x = sx / n, mean_y = sy / n;
-    double sxx = 0, sxy = 0;
-    for (int i = 0; i < n; ++i) {
-        sxx += (xs[i].toDouble() - mean_x) * (xs[i].toDouble() - mean_x);
-        sxy += (xs[i].toDouble() - mean_x) * (ys[i].toDouble() - mean_y);
-    }
-    const double slope = sxy / sxx, intercept = mean_y - slope * mean_x;
-    double sse = 0;
-    for (int i = 0; i < n; ++i) {
-        const double residual = ys[i].toDouble() - (intercept + slope * xs[i].toDouble());
-        sse += residual * residual;
-    }
-    const double rmsd = std::sqrt(sse / n);
+    const double rmsd = std::sqrt(closed_form_line(xs, ys).sse / n);
     ASSERT_NEAR(rmsd, 0.02, 1e-9);
-
-    const auto nonlinear = [this](int method) {
-        enter_model(QStringLiteral("y"), QStringLiteral("a + b*x"));
-        part->cmbNLRMethod->setCurrentIndex(method);
-        guesses({"1", "1"});
-    };
-    const struct Kind {
-        const char* what;
-        int page;
-        std::function<void()> choose;
-        const char* label;
-    } kinds[] = {
-        {"linear", 0, [this] { select_only(part->lstPolDegree, {0}); }, " Rmsd = \\tab "},
-        {"multiple", 1,
-         [this] {
-             part->cmbMLDepVar->setCurrentText(QStringLiteral("y"));
-             part->cmbMLDepVar_Click();
-             for (int i = 0; i < part->lstMLIndepVars->count(); ++i)
-                 part->lstMLIndepVars->item(i)->setSelected(part->lstMLIndepVars->item(i)->text() == "x");
-         },
-         " Rmsd = \\tab "},
-        {"nonlinear by mrqmin", 2, [&nonlinear] { nonlinear(0); }, "Rmsd     } = "},
-        {"nonlinear by L-M", 2, [&nonlinear] { nonlinear(1); }, "Rmsd     } = "},
-    };
-    for (const Kind& kind : kinds) {
-        SCOPED_TRACE(kind.what);
-        open_new_window();
-        window->init_grid(2, n);
-        table({"x", "y"}, {xs, ys});
-        show_regression_page(kind.page);
-        kind.choose();
-        part->chkReport->setChecked(true);
-        const QString rtf = solve_for_its_report();
-        const qsizetype at = rtf.indexOf(QLatin1String(kind.label));
+    for (int kind = 0; kind < 4; ++kind) {
+        SCOPED_TRACE(kLineFitKinds[kind]);
+        const QString rtf = line_fit_report(kind, xs, ys);
+        const QLatin1String label(kind < 2 ? " Rmsd = \\tab " : "Rmsd     } = ");
+        const qsizetype at = rtf.indexOf(label);
         ASSERT_GE(at, 0) << rtf.toStdString();
-        const QString shown = rtf.mid(at + qsizetype(std::strlen(kind.label)), kes::kReportNumberWidth);
+        const QString shown = rtf.mid(at + label.size(), kes::kReportNumberWidth);
         EXPECT_EQ(shown, kes::format_number(rmsd)) << rtf.toStdString();
+    }
+}
+
+// The 0.975 quantile of Student's t with df degrees of freedom, found here by a method of its own:
+// the density integrated by Simpson's rule from 0 (P(|T| <= t) = 2 times that integral), and the
+// bound where it reaches 0.95 by bisection.
+double student_t_975(int df)
+{
+    const double nu = df;
+    const double norm = std::exp(std::lgamma((nu + 1) / 2) - std::lgamma(nu / 2)) / std::sqrt(nu * M_PI);
+    const auto density = [&](double t) { return norm * std::pow(1 + t * t / nu, -(nu + 1) / 2); };
+    const auto two_sided = [&](double t) {
+        const int intervals = 20000;
+        const double h = t / intervals;
+        double sum = density(0) + density(t);
+        for (int i = 1; i < intervals; ++i) sum += (i % 2 == 1 ? 4 : 2) * density(i * h);
+        return 2 * sum * h / 3;
+    };
+    double lo = 0, hi = 20;
+    for (int i = 0; i < 60; ++i) (two_sided((lo + hi) / 2) < 0.95 ? lo : hi) = (lo + hi) / 2;
+    return (lo + hi) / 2;
+}
+
+// The last number on the report line that begins with the given text (after a line end).
+double last_number_on_line(const QString& rtf, const QString& begins)
+{
+    const QString line_end = QLatin1String(kes::rtf_line_end);
+    const qsizetype at = rtf.indexOf(line_end + begins);
+    if (at < 0) return std::nan("");
+    const qsizetype from = at + line_end.size();
+    const QString line = rtf.mid(from, rtf.indexOf(line_end, from) - from);
+    return line.split(u' ', Qt::SkipEmptyParts).last().toDouble();
+}
+
+// The 95 % half-width of a fitted parameter is Student's t at the fit's degrees of freedom (n - p)
+// times its standard error, on every page and at every df: 42 and 62 readings of a line give 40
+// and 60 (where t is 2.021 and 2.000, not 2.001 and 1.96), 5 readings 3, 32 readings 30.
+// Reference: the line fitted here by its closed form, the slope's standard error
+// sqrt(SSE / (n - 2) / Sxx), and t found above by integrating the density.
+TEST_F(RegressionTab, HalfWidthsAreStudentsTAtTheFitsDegreesOfFreedomTimesTheStandardError)
+{
+    for (const int n : {42, 62, 5, 32}) {
+        QStringList xs, ys;
+        for (int i = 1; i <= n; ++i) {
+            xs << QString::number(i);
+            ys << QString::number(3 + 2.0 * i + 0.4 * std::sin(1.7 * i), 'g', 17);
+        }
+        const ClosedFormLine line = closed_form_line(xs, ys);
+        const double half_width = student_t_975(n - 2) * std::sqrt(line.sse / (n - 2) / line.sxx);
+        for (int kind = 0; kind < 4; ++kind) {
+            SCOPED_TRACE(std::string(kLineFitKinds[kind]) + ", n = " + std::to_string(n));
+            const QString rtf = line_fit_report(kind, xs, ys);
+            // The report shows 8 significant digits.
+            EXPECT_NEAR(last_number_on_line(rtf, QStringLiteral(" a1")), half_width, 1e-7 * half_width)
+                << rtf.toStdString();
+        }
     }
 }
 

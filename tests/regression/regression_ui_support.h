@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -118,6 +119,34 @@ protected:
         part->chkResiduals->setChecked(true);
         part->chkAddModelCol->setChecked(true);
         part->cmbModelCol->setCurrentText(model_column);
+    }
+
+    // The four ways the tab fits the line y = a0 + a1 x: the linear page, the multiple linear page
+    // on x alone, and the nonlinear model by mrqmin and by L-M.
+    static constexpr const char* kLineFitKinds[] = {"linear", "multiple", "nonlinear by mrqmin", "nonlinear by L-M"};
+
+    // The report of the line fitted the given way (an index of kLineFitKinds) to the columns x and
+    // y of a new window; "" (a failure added) when no one report opened.
+    QString line_fit_report(int kind, const QStringList& xs, const QStringList& ys)
+    {
+        open_new_window();
+        window->init_grid(2, std::max<int>(static_cast<int>(xs.size()), 20));
+        table({"x", "y"}, {xs, ys});
+        show_regression_page(std::min(kind, 2));
+        if (kind == 0) {
+            select_only(part->lstPolDegree, {0});
+        } else if (kind == 1) {
+            part->cmbMLDepVar->setCurrentText(QStringLiteral("y"));
+            part->cmbMLDepVar_Click();
+            for (int i = 0; i < part->lstMLIndepVars->count(); ++i)
+                part->lstMLIndepVars->item(i)->setSelected(part->lstMLIndepVars->item(i)->text() == "x");
+        } else {
+            enter_model(QStringLiteral("y"), QStringLiteral("a0 + a1*x"));
+            part->cmbNLRMethod->setCurrentIndex(kind - 2);
+            guesses({"1", "1"});
+        }
+        part->chkReport->setChecked(true);
+        return solve_for_its_report();
     }
 
     // Enters the nonlinear model through the dialog.
