@@ -17,6 +17,7 @@
 
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
+#include "app/EquationRows.h"
 #include "app/ToldFailure.h"
 #include "numerics/NR_Public.h"
 #include "platform/Grid.h"
@@ -29,6 +30,9 @@ namespace {
 
 // A value proposed in a box: all of it, so that Solve with the proposal works on that very number.
 QString proposed_number(double x) { return full_number_text(x); }
+
+// The refusal of an abscissa box that holds no number.
+const QString kXValueNotANumber = QStringLiteral("Independent variable value must be a number.");
 
 // The warning of a page whose three methods disagree.
 const QString kNonsmoothWarning =
@@ -286,9 +290,19 @@ bool RegressionPart::show_answers(const PageAnswers<Method>& answers, const QCom
     return true;
 }
 
+std::optional<double> RegressionPart::number_in_box(const QLineEdit* box, const QString& sentence)
+{
+    const QString text = box->text();
+    const std::optional<double> number = start_value_number(text);
+    if (!number) guide_message(field_number_refusal(sentence, text));
+    return number;
+}
+
 void RegressionPart::run_interpolation()
 {
-    const double x = leading_number(txtIndepVal->text());
+    const std::optional<double> typed = number_in_box(txtIndepVal, kXValueNotANumber);
+    if (!typed) return;
+    const double x = *typed;
     if (!x_in_data_range(analysis_x, analysis_n, x)) {
         guide_message(QStringLiteral("Independent variable value must be inside the range where x data is available."));
         return;
@@ -313,7 +327,9 @@ void RegressionPart::run_interpolation()
 
 void RegressionPart::run_differentiation()
 {
-    const double x = leading_number(txtIndepVarValue->text());
+    const std::optional<double> typed = number_in_box(txtIndepVarValue, kXValueNotANumber);
+    if (!typed) return;
+    const double x = *typed;
     if (!x_in_data_range(analysis_x, analysis_n, x)) {
         guide_message(QStringLiteral("Independent variable value must be inside the range where x data is available."));
         return;
@@ -328,8 +344,13 @@ void RegressionPart::run_differentiation()
 
 void RegressionPart::run_integration()
 {
-    const double a = leading_number(txtLowInteg->text());
-    const double b = leading_number(txtHighInteg->text());
+    const std::optional<double> low = number_in_box(txtLowInteg, QStringLiteral("Lower integration bound must be a number."));
+    if (!low) return;
+    const std::optional<double> high =
+        number_in_box(txtHighInteg, QStringLiteral("Upper integration bound must be a number."));
+    if (!high) return;
+    const double a = *low;
+    const double b = *high;
     if (!x_in_data_range(analysis_x, analysis_n, a) || !x_in_data_range(analysis_x, analysis_n, b)) {
         guide_message(QStringLiteral("Integration range must be inside the range where x data is available."));
         return;
