@@ -3,7 +3,6 @@
 #include "app/EquationRows.h"
 #include "app/basGeneral_Lib.h"
 #include "deq/DeqRun.h"
-#include "expr/RuntimeError.h"
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
 #include "platform/RichTextWriter.h"
