@@ -1,5 +1,6 @@
 #include "tools/frmUni.h"
 
+#include "app/EquationRows.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
@@ -258,7 +259,7 @@ void frmUni::cmdConvert_Click()
 {
     const QString typed = txtNumToConvert->text();
     if (!is_numeric_text(typed)) {
-        msg_box(QStringLiteral("Must be numeric value !"));
+        msg_box(field_number_refusal(QStringLiteral("Must be numeric value !"), typed));
         return;
     }
     if (!from_ || !to_) return;

@@ -175,6 +175,12 @@ TEST_F(FrmUni, ANumberOnlyAndTheResultGoesWithEveryChange)
 {
     frmUni* uni = open_with(kExample);
     convert(uni, "12 m", "C", "R");
+    expect_one_box("Must be numeric value !\r<12 m> is not a valid number.", "Kestrane 5", MsgIcon::None);
+    dialogs.messages.clear();
+    convert(uni, "3,26", "C", "R");
+    expect_one_box("Must be numeric value !\r<3,26> is not a valid number.", "Kestrane 5", MsgIcon::None);
+    dialogs.messages.clear();
+    convert(uni, "", "C", "R");
     expect_one_box("Must be numeric value !", "Kestrane 5", MsgIcon::None);
     EXPECT_TRUE(uni->txtResult->text().isEmpty());
     EXPECT_TRUE(uni->txtResults->toPlainText().isEmpty());
