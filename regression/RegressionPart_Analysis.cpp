@@ -99,9 +99,11 @@ void RegressionPart::load_analysis_data()
     lblN->setText(QStringLiteral("N = %1").arg(n));
     analysis_x.redim(n);
     analysis_y.redim(n);
+    // A cell that is no number ("3,26", "1e999") holds a place here; Solve names it before any
+    // figure is computed, so its place is never read as a reading.
     for (int row = 1; row <= n; ++row) {
-        analysis_x(row) = leading_number(cell(row, analysis_x_col_));
-        analysis_y(row) = leading_number(cell(row, analysis_y_col_));
+        analysis_x(row) = start_value_number(cell(row, analysis_x_col_)).value_or(0.0);
+        analysis_y(row) = start_value_number(cell(row, analysis_y_col_)).value_or(0.0);
     }
 }
 
@@ -179,8 +181,7 @@ void RegressionPart::run_analysis()
         }
     }
     try {
-        // The points were read by their leading numbers: a filled cell that is no number
-        // ("$Err!") would count as 0 without a word.
+        // A filled cell that is no number ("$Err!", "3,26") stops the run with its place named.
         for (int row = 1; row <= analysis_n; ++row)
             for (const int col : {analysis_x_col_, analysis_y_col_})
                 if (!cell(row, col).isEmpty()) number_in_cell(row, col);

@@ -196,6 +196,36 @@ TEST_F(AnalysisTab, ValueBoxesThatHoldNoNumberAreRefusedWithWhatTheyHold)
     }
 }
 
+// A reading that is no number is never taken as the number it begins with, nor as 0: setting
+// up the tab takes it without failing (one beyond the range of numbers included), and Solve
+// names its cell on every page.
+TEST_F(AnalysisTab, AReadingThatIsNoNumberIsNamedAtSolve)
+{
+    const struct {
+        const char* x3;
+        const char* y4;
+        const char* message;
+    } cases[] = {
+        {"3,26", "9", "Row 3 of column 'x' holds \"3,26\", which is not a number: the analysis cannot be run."},
+        {"1e999", "9", "Row 3 of column 'x' holds \"1e999\", which is not a number: the analysis cannot be run."},
+        {"2", "Pressure (Pa)",
+         "Row 4 of column 'y' holds \"Pressure (Pa)\", which is not a number: the analysis cannot be run."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        analysis_table({"0", "1", c.x3, "3", "4"}, {"0", "1", "4", c.y4, "16"});
+        EXPECT_EQ(part->lblN->text(), QStringLiteral("N = 5"));
+        for (const int page : {0, 1, 2}) {
+            part->txtIndepVal->setText(QStringLiteral("2"));
+            part->txtIndepVarValue->setText(QStringLiteral("2"));
+            solve_page(page);
+            EXPECT_EQ(message_texts(), QStringList{c.message});
+        }
+        window->invalidate_tab_setup(true);
+        show_tab(0);
+    }
+}
+
 TEST_F(AnalysisTab, ProposedValuesCarryTheWholeNumber)
 {
     // Abscissas near 1e6: the report format would write every one of them as 1.0E+06.
