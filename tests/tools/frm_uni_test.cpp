@@ -171,6 +171,20 @@ TEST_F(FrmUni, TheDeliveredPressuresKeepTheirDigitsShownAndCopied)
     EXPECT_TRUE(clipboard.contents.endsWith("1 atm =  101325    Pa")) << clipboard.contents.toStdString();
 }
 
+// A line of the data file whose factor or offset is no number is left out, and opening the window
+// says which: the other units convert as ever.
+TEST_F(FrmUni, UnitsWhoseNumbersAreNoNumbersAreLeftOutAndTold)
+{
+    QStringList lines = kExample;
+    lines << "Length | ft | 3,28 | 0" << "Length | mm | 1000x | 0";
+    frmUni* uni = open_with(lines);
+    expect_one_box("Some units of cnvrtcfg.txt are left out:\r'ft' of Length: its factor \"3,28\" is not a number\r"
+                   "'mm' of Length: its factor \"1000x\" is not a number",
+                   "Kestrane Guide", MsgIcon::Exclamation);
+    choose(uni->cmbTypeOfUnits, "Length");
+    EXPECT_EQ(item_texts(uni->cmbUnitBefore), (QStringList{"m", "cm"}));
+}
+
 TEST_F(FrmUni, ANumberOnlyAndTheResultGoesWithEveryChange)
 {
     frmUni* uni = open_with(kExample);
