@@ -219,6 +219,9 @@ private:
     // ---- Analysis (tabs 2 and 3)
     void load_analysis_data();
     void refresh_analysis_labels();
+    // The value an x box proposes for the reading of the row: the number in full, or the cell's
+    // own text where it is no number, which Solve then names rather than taking it as 0.
+    QString proposed_x(int row) const;
     void run_analysis();
     void run_interpolation();
     void run_differentiation();

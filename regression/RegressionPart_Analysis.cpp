@@ -114,12 +114,18 @@ void RegressionPart::refresh_analysis_labels()
     lblDFDX->setText(QStringLiteral("d (") + y + QStringLiteral(") / d ") + x);
     lblFDX->setText(y + QStringLiteral(" d ") + x);
     // The middle row of the table (the first when there is only one), then the first and last.
-    const QString middle = proposed_number(analysis_x(std::max(1, analysis_n / 2)));
+    const QString middle = proposed_x(std::max(1, analysis_n / 2));
     txtIndepVal->setText(middle);
     txtIndepVarValue->setText(middle);
-    txtLowInteg->setText(proposed_number(analysis_x(1)));
-    txtHighInteg->setText(proposed_number(analysis_x(analysis_n)));
+    txtLowInteg->setText(proposed_x(1));
+    txtHighInteg->setText(proposed_x(analysis_n));
     for (QLineEdit* result : {txtDiffResult, txtDepVal, txtIntegResult}) result->clear();
+}
+
+QString RegressionPart::proposed_x(int row) const
+{
+    const QString text = cell(row, analysis_x_col_);
+    return start_value_number(text) ? proposed_number(analysis_x(row)) : trim_blanks(text);
 }
 
 void RegressionPart::cmbIndepVar_Click()

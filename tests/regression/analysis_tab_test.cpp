@@ -224,6 +224,9 @@ TEST_F(AnalysisTab, AReadingThatIsNoNumberIsNamedAtSolve)
         window->invalidate_tab_setup(true);
         show_tab(0);
     }
+    // A bound proposed from such a reading is the cell's text, never 0.
+    analysis_table({"0", "1", "2", "3", "4,5"}, {"0", "1", "4", "9", "16"});
+    EXPECT_EQ(part->txtHighInteg->text(), QStringLiteral("4,5"));
 }
 
 TEST_F(AnalysisTab, ProposedValuesCarryTheWholeNumber)
