@@ -404,7 +404,7 @@ QString number_fault(const QString& text)
 
 QString field_number_refusal(const QString& sentence, const QString& text)
 {
-    return trim_blanks(text).isEmpty() ? sentence : sentence + u'\r' + number_fault(text);
+    return trim_blanks(text).isEmpty() || start_value_number(text) ? sentence : sentence + u'\r' + number_fault(text);
 }
 
 QString initial_value_refusal(const QString& name, const QString& value_text)

@@ -115,8 +115,10 @@ std::optional<double> start_value_number(const QString& text);
 // the range of numbers." (the text without blanks at its ends).
 QString number_fault(const QString& text);
 
-// The refusal of a field that must hold a number (a search bound, an end of an interval): the
-// sentence, then, when the field holds text, number_fault of that text on a line of its own.
+// The refusal of a field that must hold a number (a search bound, an end of an interval, a value
+// typed into a box): the sentence, then, when the field holds text that is no number Solve can
+// read, number_fault of that text on a line of its own. A refusal for another reason (a number
+// outside its limits, an empty field) is the sentence alone.
 QString field_number_refusal(const QString& sentence, const QString& text);
 
 // The refusal of the start value of the variable name, in every problem window's words:

@@ -403,6 +403,26 @@ bool is_numeric_text(const QString& text)
     return true;
 }
 
+bool is_leading_number_text(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype end = text.size();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n'; };
+    while (first < end && blank(text.at(first))) ++first;
+    while (end > first && blank(text.at(end - 1))) --end;
+    const QString s = text.mid(first, end - first);
+    if (s.size() >= 2 && s.at(0) == u'&') {
+        const QChar kind = s.at(1).toUpper();
+        const int radix = kind == u'H' ? 16 : kind == u'O' ? 8 : 0;
+        if (radix == 0 || s.size() == 2) return false;
+        for (qsizetype i = 2; i < s.size(); ++i)
+            if (digit_value(s.at(i), radix) < 0) return false;
+        return true;
+    }
+    qsizetype i = 0;
+    return !scan_decimal(s, i, true).text.empty() && i == s.size();
+}
+
 namespace {
 
 // The 15 digits of a, cut instead of rounded where rounding would go past the largest double

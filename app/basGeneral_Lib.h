@@ -31,6 +31,12 @@ std::optional<double> leading_number_in_range(const QString& text);
 // empty text, and a number beyond the range of a double, are not numeric.
 bool is_numeric_text(const QString& text);
 
+// True when the whole text, blanks, tabs and line feeds around it allowed, is one number in the
+// forms leading_number reads: is_numeric_text's numbers, an exponent written with D ("2.5D-3"),
+// and an integer after "&H" or "&O". A number beyond the range of a double counts (it is a
+// number, too large). For entries that take those forms and must not be read by their beginning.
+bool is_leading_number_text(const QString& text);
+
 // The number of a text that must be one: its value when is_numeric_text holds, otherwise
 // RuntimeError(kTypeMismatch, "Type mismatch"). For cells whose non-numeric text cannot be
 // read as 0 without a wrong result.

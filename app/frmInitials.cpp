@@ -1,5 +1,6 @@
 #include "app/frmInitials.h"
 
+#include "app/EquationRows.h"
 #include "app/SettingPlaces.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
@@ -45,8 +46,8 @@ void set_image(QTreeWidgetItem& node, const QString& image)
     node.setIcon(0, frmMDIKestrane::imlTree(image));
 }
 
-// The number the edit begins with. One too large for a double lies outside every setting's
-// limits, so it reads as an infinity rather than failing.
+// The number the edit is (is_leading_number_text holds). One too large for a double lies outside
+// every setting's limits, so it reads as an infinity rather than failing.
 double entered_number(const QString& text)
 {
     return leading_number_in_range(text).value_or(std::numeric_limits<double>::infinity());
@@ -256,12 +257,20 @@ void frmInitials::cmdSet_Click()
     const QString lower = s.toLower();
     const bool is_boolean = variant_to_bool(setting("is_boolean", key));
     const bool is_integer = variant_to_bool(setting("is_integer", key));
-    const double number = entered_number(s);
+    const bool is_string = variant_to_bool(setting("is_string", key));
 
     if (is_boolean && lower != QLatin1String("true") && lower != QLatin1String("false")) {
         guide_message(QStringLiteral("Only Boolean input is allowed. Please enter 'True' or 'False' only."));
         return;
     }
+    // A number setting takes a text that is wholly a number: "12 columns" is not 12, nor an empty
+    // box 0.
+    const bool is_number = !is_boolean && !is_string;
+    if (is_number && !is_leading_number_text(s)) {
+        guide_message(field_number_refusal(QStringLiteral("Only numeric input is allowed."), s));
+        return;
+    }
+    const double number = is_number ? entered_number(s) : 0.0;
     if (is_integer && number != std::floor(number)) {
         guide_message(QStringLiteral("Only integer input is allowed."));
         return;
@@ -269,7 +278,7 @@ void frmInitials::cmdSet_Click()
 
     if (is_boolean) {
         set_item_in_settings(QStringLiteral("value"), key, lower == QLatin1String("true"));
-    } else if (variant_to_bool(setting("is_string", key))) {
+    } else if (is_string) {
         set_item_in_settings(QStringLiteral("value"), key, s);
     } else if (number >= setting_number("minimum_value", key) && number <= setting_number("maximum_value", key)) {
         const QVariant stored = is_integer ? QVariant(static_cast<int>(number)) : QVariant(number);

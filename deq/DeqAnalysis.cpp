@@ -3,7 +3,6 @@
 #include "app/EquationRows.h"
 #include "app/basGeneral_Lib.h"
 #include "deq/DeqRun.h"
-#include "expr/RuntimeError.h"
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
 #include "platform/RichTextWriter.h"
@@ -18,16 +17,8 @@ namespace kes {
 
 namespace {
 
-// The leading number of a box's text, 0 when it has none. A number beyond the range of a double
-// is not numeric text; here it counts as no number rather than stopping the analysis.
-double interval_value(const QString& text)
-{
-    try {
-        return leading_number(text);
-    } catch (const RuntimeError&) {
-        return 0.0;
-    }
-}
+// The number of an interval box, read only once the box is known to hold one.
+double interval_value(const QString& text) { return start_value_number(text).value_or(0.0); }
 
 bool final_after_initial(const DeqProblemText& problem)
 {

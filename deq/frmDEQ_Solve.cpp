@@ -235,8 +235,9 @@ DeqRunRecord frmDEQ::take_run_record() const
     record.method = cmbMethod->currentIndex();
     record.method_text = cmbMethod->currentText();
     record.indep_text = txtIndVar->text();
-    record.x_initial = leading_number(txtInitVal->text());
-    record.x_final = leading_number(txtFinalVal->text());
+    // The fields' check has passed: both are whole numbers.
+    record.x_initial = start_value_number(txtInitVal->text()).value_or(0.0);
+    record.x_final = start_value_number(txtFinalVal->text()).value_or(0.0);
     record.title = problem_title_;
     record.path = problem_path_;
     const int rows = count_equations();

@@ -25,6 +25,8 @@
 #include "opt/frmOPT.h"
 #include "platform/TextFile.h"
 
+#include <QLineEdit>
+
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -185,11 +187,23 @@ void check_opt(const QStringList& lines)
 
 // ---- The windows
 
-// One window of a kind: how it opens a file by name and how its Save As runs.
+// One window of a kind: how it opens a file by name, how its Save As runs, and the texts of its
+// boxes that must be numbers to be saved (a search bound that is no number is not written as the
+// number it begins with; its save is refused and says so).
 struct ProblemWindow {
     std::function<void(const QString&)> open;
     std::function<void()> save_as;
+    std::function<QStringList()> number_boxes = [] { return QStringList(); };
 };
+
+// A save refused because a box holds text that is no number, in the words the refusal uses.
+bool refused_for_a_box(const QString& message, const QStringList& boxes)
+{
+    if (!message.contains(QLatin1String("boundary guess is not a number: change it, then save again."))) return false;
+    for (const QString& box : boxes)
+        if (!kes::trim_blanks(box).isEmpty() && !kes::start_value_number(box)) return true;
+    return false;
+}
 
 ProblemWindow problem_window(int kind)
 {
@@ -198,7 +212,9 @@ ProblemWindow problem_window(int kind)
     static kes::frmLEQ* leq = new kes::frmLEQ;
     static kes::frmOPT* opt = new kes::frmOPT;
     switch (kind) {
-    case 0: return {[](const QString& path) { nle->nles_open(true, path); }, [] { nle->save_problem_as(); }};
+    case 0:
+        return {[](const QString& path) { nle->nles_open(true, path); }, [] { nle->save_problem_as(); },
+                [] { return QStringList{nle->txtnle_min_ini_guess->text(), nle->txtnle_max_ini_guess->text()}; }};
     case 1: return {[](const QString& path) { deq->open_deq(true, path); }, [] { deq->save_problem_as(); }};
     case 2: return {[](const QString& path) { leq->leq_open(true, path); }, [] { leq->save_problem_as(); }};
     default: return {[](const QString& path) { opt->opt_open(true, path); }, [] { opt->save_problem_as(); }};
@@ -215,8 +231,12 @@ void check_window_saves(int kind, const QByteArray& bytes)
     const QString saved_path = kes::fuzz::answer_next_save(*dialogs, QStringLiteral("saved.kes"));
     window.save_as();
     KES_CONTRACT(dialogs->save_answers.empty());
-    for (const kes::MessageBoxRequest& message : dialogs->messages)
-        KES_CONTRACT(!message.text.startsWith(QLatin1String("Error while trying to save file.")));
+    for (const kes::MessageBoxRequest& message : dialogs->messages) {
+        if (!message.text.startsWith(QLatin1String("Error while trying to save file."))) continue;
+        KES_CONTRACT(refused_for_a_box(message.text, window.number_boxes()));
+        dialogs->messages.clear();
+        return;
+    }
     const QByteArray once = kes::fuzz::written_bytes(saved_path);
     KES_CONTRACT(!once.isEmpty());
     // What was saved, opened and saved again, is written the same. (A nonlinear problem of no

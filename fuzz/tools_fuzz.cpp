@@ -43,16 +43,23 @@ bool told_no_data(const kes::ScriptedDialogs& dialogs)
 
 // The tool's window on the file: without an entry it says why; with entries it lists the file's
 // categories in order, and choosing each (the first few) shows what check_category expects.
+// A window whose file leaves lines out says so in one box as it opens (left_out_box); otherwise
+// it opens without a word.
 template <typename Window, typename Entry, typename CheckCategory>
 void check_window(const std::vector<Entry>& entries, kes::ScriptedDialogs& dialogs, QComboBox* const Window::*categories,
-                  void (Window::*choose)(), const CheckCategory& check_category)
+                  void (Window::*choose)(), const CheckCategory& check_category, const QString& left_out_box = {})
 {
     const auto window = std::make_unique<Window>();
     if (entries.empty()) {
         KES_CONTRACT(told_no_data(dialogs));
         return;
     }
-    KES_CONTRACT(dialogs.messages.empty());
+    if (left_out_box.isEmpty()) {
+        KES_CONTRACT(dialogs.messages.empty());
+    } else {
+        KES_CONTRACT(dialogs.messages.size() == 1 && dialogs.messages.front().text.startsWith(left_out_box));
+        dialogs.messages.clear();
+    }
     QComboBox& list = *(window.get()->*categories);
     KES_CONTRACT(items(list) == kes::category_runs(entries));
     for (int category = 0; category < std::min(list.count(), kMaxCategoriesShown); ++category) {
@@ -89,7 +96,9 @@ void check_units(const QStringList& lines, kes::ScriptedDialogs& dialogs)
                          else
                              KES_CONTRACT(kes::is_numeric_text(result));
                      }
-                 });
+                 },
+                 kes::unit_lines_left_out(lines).isEmpty() ? QString()
+                                                           : QStringLiteral("Some units of cnvrtcfg.txt are left out:\r"));
 }
 
 void check_constants(const QStringList& lines, kes::ScriptedDialogs& dialogs)

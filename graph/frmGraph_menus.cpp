@@ -2,6 +2,7 @@
 
 #include "graph/frmGraph.h"
 
+#include "app/EquationRows.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "app/frmAbout.h"
@@ -33,11 +34,12 @@ namespace {
 
 constexpr int kPrinterError = 482;
 
-// A refused number: the beep and the box that says so.
-void data_input_not_legal()
+// A refused number: the beep and the box that says so, and what the answer holds when it is no
+// number.
+void data_input_not_legal(const QString& answer)
 {
     MessageBoxRequest request;
-    request.text = QStringLiteral("Data input not legal !");
+    request.text = field_number_refusal(QStringLiteral("Data input not legal !"), answer);
     request.title = QStringLiteral("Kestrane GUIDE");
     request.icon = MsgIcon::Exclamation;
     request.beep = true;
@@ -313,7 +315,7 @@ void frmGraph::mnuFormatItem_Click(int index)
             const bool numeric = is_numeric_text(answer);
             const double value = numeric ? leading_number(answer) : 0;
             if (!numeric || value <= 0 || value > 301) {
-                data_input_not_legal();
+                data_input_not_legal(answer);
                 return;
             }
             set_marker_size(s_, static_cast<int>(round_half_even(value)));
@@ -344,13 +346,15 @@ void frmGraph::mnuMarginesItem_Click(int index)
         const QString answer = dialogs().input_box(QLatin1String(prompts[index - 1]), QStringLiteral("Kestrane Graph"),
                                                    QString::number(margin));
         if (answer.isEmpty()) return;
-        const double value = leading_number(answer);
+        // The whole answer is the margin: "300abc" is no margin of 300.
+        const bool numeric = is_numeric_text(answer);
+        const double value = numeric ? leading_number(answer) : 0;
         const bool horizontal = index <= 2;
-        bool accepted = value > 0 && value < (horizontal ? s_.plot_width : s_.plot_height);
+        bool accepted = numeric && value > 0 && value < (horizontal ? s_.plot_width : s_.plot_height);
         if (index == 2) accepted = accepted && value < PicGraph->scale_width();
         if (index >= 3) accepted = accepted && value < PicGraph->scale_height();
         if (!accepted) {
-            guide_message(QStringLiteral("Invalid data entry."));
+            guide_message(field_number_refusal(QStringLiteral("Invalid data entry."), answer));
             return;
         }
         margin = static_cast<int>(round_half_even(value));
@@ -392,7 +396,12 @@ void frmGraph::mnuCurvesItem_Click(int index)
             }
             const double value = is_numeric_text(answer) ? leading_number(answer) : 0;
             if (!is_numeric_text(answer) || value < kMinLineWidth || value > kMaxLineWidth) {
-                beep();
+                // Said, not only sounded: a beep alone does not tell what was refused.
+                guide_message(field_number_refusal(QStringLiteral("The line width must be a number from %1 to %2.")
+                                                       .arg(kMinLineWidth)
+                                                       .arg(kMaxLineWidth),
+                                                   answer),
+                              MsgIcon::Exclamation, /*beep=*/true);
                 break;
             }
             if (curves)
@@ -486,7 +495,7 @@ bool frmGraph::ask_bound(const QString& prompt, const QString& axis, double& bou
     const QString answer = dialogs().input_box(prompt, QStringLiteral("Kestrane"), proposal);
     if (answer.isEmpty() || trim_blanks(answer) == proposal) return false;
     if (!is_numeric_text(answer)) {
-        data_input_not_legal();
+        data_input_not_legal(answer);
         return false;
     }
     // A bound that leaves no axis to draw is refused, and the graph keeps the one it has.
@@ -536,7 +545,8 @@ void frmGraph::mnuGrid_Click(int index)
         if (answer.isEmpty()) return;  // Cancel or Escape: nothing changes, nothing is said
         const double value = is_numeric_text(answer) ? leading_number(answer) : 0;
         if (!is_numeric_text(answer) || value < 5 || value > kMaxAxisTicks) {
-            guide_message(QStringLiteral("Number of axis ticks must be greater than 5 and smaller than 200."),
+            guide_message(field_number_refusal(
+                              QStringLiteral("Number of axis ticks must be greater than 5 and smaller than 200."), answer),
                           MsgIcon::Exclamation);
             return;
         }

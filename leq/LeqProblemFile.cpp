@@ -115,16 +115,17 @@ QStringList number_fields(const QString& line, int n, qsizetype line_number)
 
 std::optional<QString> leq_cell_fault(int row, int col, const QString& text)
 {
-    if (!is_cell_number_text(text))
+    // Nothing typed is no fault here: Solve names an empty cell, and a file writes it as 0. What
+    // typing leaves before Enter ("-", "1e") is no number: it is never solved with, nor saved,
+    // as the number it begins with.
+    const QString number = trim_blanks_and_tabs(text);
+    if (number.isEmpty() || is_numeric_text(number)) return std::nullopt;
+    if (leading_number_in_range(number))
         return QStringLiteral("The cell in row %1, column %2 holds \"%3\", which is not a number")
             .arg(row)
             .arg(col)
             .arg(shown_value(text));
-    if (!value_text(text))
-        return QStringLiteral("The cell in row %1, column %2 holds a number beyond the range of numbers")
-            .arg(row)
-            .arg(col);
-    return std::nullopt;
+    return QStringLiteral("The cell in row %1, column %2 holds a number beyond the range of numbers").arg(row).arg(col);
 }
 
 std::optional<QString> leq_problem_not_writable(const LeqProblemFile& problem)

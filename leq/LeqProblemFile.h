@@ -42,14 +42,15 @@ inline const QString kVarNamesPrefix = QStringLiteral("varsnames==");
 QByteArray leq_file_bytes(const LeqProblemFile& problem, LeqLayout layout);
 
 // Why the problem cannot be written as a file that reads back, or none when it can: a coefficient
-// or constant whose text the reader refuses, one that is not a number (typing's unfinished "-" or
-// "1e" counts as one) or one that begins with a number beyond the range of numbers. Rows and columns are counted as the window's grid counts them, the constants in
-// column n + 1.
+// or constant that is not a number (typing's unfinished "-" or "1e" counts as one) or that begins
+// with a number beyond the range of numbers; an empty one is written as 0. Rows and columns are
+// counted as the window's grid counts them, the constants in column n + 1.
 std::optional<QString> leq_problem_not_writable(const LeqProblemFile& problem);
 
 // Why the text of the cell in row `row`, column `col` (counted as the grid counts them) is no
 // number the window can solve with or save, as a sentence without its period; none when it is
-// one. The same test as leq_problem_not_writable's.
+// one, and none when it is empty or blank (Solve refuses that as an empty cell). The same test as
+// leq_problem_not_writable's.
 std::optional<QString> leq_cell_fault(int row, int col, const QString& text);
 
 // Why a file does not read as a linear equations problem; what() says it to the user.

@@ -471,7 +471,8 @@ bool frmLEQ::check_empty_cells(QString& message) const
     const int n = equation_count();
     for (int c = 1; c <= n + 1; ++c) {
         for (int r = 1; r <= n; ++r) {
-            if (!grdMatrix->TextMatrix(r, c).isEmpty()) continue;
+            // A cell of blanks holds no more than an empty one: it is not solved with as 0.
+            if (!trim_blanks_and_tabs(grdMatrix->TextMatrix(r, c)).isEmpty()) continue;
             message = QStringLiteral("The coefficients matrix contains one or more empty cells (%1,%2)").arg(c).arg(r);
             return false;
         }

@@ -7,6 +7,8 @@
 #include "expr/basParse.h"
 #include "platform/TextFile.h"
 
+#include <utility>
+
 namespace kes {
 
 namespace {
@@ -38,19 +40,28 @@ struct Bound {
     QString text;  // what the bound box shows
 };
 
-// The number after the marker. One beyond a double is kept as the file wrote it, so the
-// analysis calls it what it is, not a valid number, instead of a silent 0.
-Bound bound_after(const QString& line, const QString& marker)
+// The bound after the marker: the text up to the comma before the next marker on the line (the
+// upper bound's, or the guess's); without that marker up to the ", " the writer puts after a
+// bound (a line cut inside the guess's name), else to the line's end. A comma inside a bound
+// ("3,26") does not end it. A text that is no number ("3,26", "12abc", one beyond a double) is
+// kept as the file wrote it, so the analysis calls it what it is instead of taking the number it
+// begins with or a silent 0; nothing at all is 0.
+Bound bound_after(const QString& line, const QString& marker, const QString& next_marker)
 {
     const qsizetype at = line.indexOf(marker);
     if (at < 0) return {0, QStringLiteral("0")};
-    const QString rest = line.mid(at + marker.size());
-    try {
-        const double value = leading_number(rest);
-        return {value, full_number_text(value)};
-    } catch (const RuntimeError&) {
-        return {0, trim_blanks(rest.section(u',', 0, 0))};
+    const qsizetype start = at + marker.size();
+    qsizetype end = line.size();
+    if (const qsizetype next = line.indexOf(next_marker, start); next >= 0) {
+        const qsizetype comma = line.lastIndexOf(u',', next);
+        end = comma >= start ? comma : next;
+    } else if (const qsizetype separator = line.indexOf(QLatin1String(", "), start); separator >= 0) {
+        end = separator;
     }
+    const QString field = trim_blanks_and_tabs(line.mid(start, end - start));
+    if (field.isEmpty()) return {0, QStringLiteral("0")};
+    if (const std::optional<double> value = start_value_number(field)) return {*value, full_number_text(*value)};
+    return {0, field};
 }
 
 // The method index in the two characters after the marker, when it names one of the four.
@@ -138,6 +149,36 @@ QString without_constraint_suffix(const QString& guess)
 
 // ---- The problem file
 
+namespace {
+
+// A bound as the range line writes it: nle_problem_not_writable refuses any text but a number
+// or nothing, and nothing is written 0.
+double written_bound(const QString& text) { return start_value_number(text).value_or(0.0); }
+
+// The range line is written for exactly one implicit equation.
+bool has_range_line(const NleProblemFile& problem)
+{
+    int implicit = 0;
+    for (const NleRow& row : problem.rows)
+        if (is_implicit_row(row.equation)) ++implicit;
+    return implicit == 1;
+}
+
+}  // namespace
+
+std::optional<QString> nle_problem_not_writable(const NleProblemFile& problem)
+{
+    if (!has_range_line(problem)) return std::nullopt;
+    const std::pair<const QString*, const char*> bounds[] = {{&problem.lower_text, "lower"},
+                                                              {&problem.upper_text, "upper"}};
+    for (const auto& [text, which] : bounds)
+        if (!trim_blanks(*text).isEmpty() && !start_value_number(*text))
+            return field_number_refusal(QStringLiteral("The %1 boundary guess is not a number: change it, then save again.")
+                                            .arg(QLatin1String(which)),
+                                        *text);
+    return std::nullopt;
+}
+
 QByteArray nle_file_bytes(const NleProblemFile& problem, NleFileLayout layout)
 {
     const bool current = layout == NleFileLayout::Current;
@@ -165,8 +206,8 @@ QByteArray nle_file_bytes(const NleProblemFile& problem, NleFileLayout layout)
         const QString name = implicit_name_text(row.equation);
         // All the bounds' digits: the file reads back the range the user gave. The guess the user
         // typed comes last on the line, where a reader that takes only the bounds does not look.
-        line(name + kLowerMarker + full_number_text(lenient_number(problem.lower_text)) + QLatin1String(", ") + name +
-             kUpperMarker + full_number_text(lenient_number(problem.upper_text)) + QLatin1String(", ") +
+        line(name + kLowerMarker + full_number_text(written_bound(problem.lower_text)) + QLatin1String(", ") + name +
+             kUpperMarker + full_number_text(written_bound(problem.upper_text)) + QLatin1String(", ") +
              guess_part(row));
     } else {
         for (const NleRow* row : implicit_rows) line(guess_part(*row));
@@ -237,7 +278,7 @@ NleFileContent read_nle_file(const TextFileLines& lines)
             content.fault = *refusal;
             return content;
         }
-        const Bound lower = bound_after(range, kLowerMarker);
+        const Bound lower = bound_after(range, kLowerMarker, kUpperMarker);
         qsizetype upper_line = i;
         if (!range.contains(kUpperMarker)) {
             do ++upper_line;
@@ -246,7 +287,7 @@ NleFileContent read_nle_file(const TextFileLines& lines)
                 content.ends_early = QStringLiteral("it gives the lower search bound but not the upper one");
         }
         const QString upper_text = upper_line < count ? lines[upper_line] : QString();
-        const Bound upper = upper_line < count ? bound_after(upper_text, kUpperMarker) : Bound{0, QStringLiteral("0")};
+        const Bound upper = upper_line < count ? bound_after(upper_text, kUpperMarker, kGuessMarker) : Bound{0, QStringLiteral("0")};
         content.has_range = true;
         content.lower = lower.value;
         content.upper = upper.value;

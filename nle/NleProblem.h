@@ -74,9 +74,14 @@ struct NleProblemFile {
     QString title;  // written as it is
     int method = 1;
     std::vector<NleRow> rows;  // the grid's rows in order; empty rows are skipped
-    QString lower_text;        // the bound boxes' texts; only their leading numbers are written
+    QString lower_text;        // the bound boxes' texts, written as the numbers they are (an empty one as 0)
     QString upper_text;
 };
+
+// Why the problem cannot be written as it stands, in a sentence for the save's failure box: a
+// search bound that holds text that is no number would be written as some other number. None
+// when it can be written.
+std::optional<QString> nle_problem_not_writable(const NleProblemFile& problem);
 
 // The file's bytes: the implicit rows, then the explicit ones, then one range line for a single
 // implicit equation or one guess line per implicit row; every line ends in CR LF, and a line

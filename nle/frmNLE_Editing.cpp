@@ -121,7 +121,9 @@ void frmNLE::open_implicit_editor(int row, bool fill_from_row)
         const QString guess = grdRoots->TextMatrix(row, 2);
         editor.txtVar->setText(implicit_name_text(equation));
         editor.txtRoot->setText(right_hand_side(equation));
-        editor.txtGuess->setText(full_number_text(lenient_number(guess)));  // never the suffix
+        // The guess as it stands, never the suffix: a text that is no number ("3,26") is shown as
+        // it is, for the editor's check to name, not as the number it begins with.
+        editor.txtGuess->setText(trim_blanks(without_constraint_suffix(guess)));
         editor.txtComments->setText(trim_blanks(grdRoots->TextMatrix(row, 3)));
         editor.select_constraint(constraint_of(guess));
     }

@@ -105,6 +105,10 @@ bool frmNLE::write_problem(const QString& path, NleFileLayout layout)
     problem.rows = grid_rows();
     problem.lower_text = txtnle_min_ini_guess->text();
     problem.upper_text = txtnle_max_ini_guess->text();
+    if (const std::optional<QString> unwritable = nle_problem_not_writable(problem)) {
+        tell_save_failed(*unwritable);
+        return false;
+    }
     QString error;
     if (!save_file_atomically(path, nle_file_bytes(problem, layout), error)) {
         tell_save_failed(error);

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "app/ComputationGuard.h"
+#include "app/EquationRows.h"
 #include "app/ProblemWindow.h"
 #include "app/SolutionCounters.h"
 #include "app/ToldFailure.h"
@@ -692,10 +693,18 @@ void RegressionPart::validate_regression_input(QString& message, bool& ok) const
             fail(QStringLiteral("Dependent variable must not be the same as the independent variable."));
         if (!lstPolDegree->selectionModel()->hasSelection())
             fail(QStringLiteral("User must select at least one polynomial degree."));
-        if (chkPolyInteg->isChecked() && !(is_numeric_text(txtPolyIntegx1->text()) && is_numeric_text(txtPolyIntegx2->text())))
-            fail(QStringLiteral("Upper and Lower integration boundaries are not numeric values."));
+        // A refusal says what the box holds: the box the user must mend.
+        if (chkPolyInteg->isChecked()) {
+            for (const QLineEdit* bound : {txtPolyIntegx1, txtPolyIntegx2}) {
+                if (is_numeric_text(bound->text())) continue;
+                fail(field_number_refusal(QStringLiteral("Upper and Lower integration boundaries are not numeric values."),
+                                          bound->text()));
+                break;
+            }
+        }
         if (chkPolyDeriv->isChecked() && !is_numeric_text(txtPolyIntegx->text()))
-            fail(QStringLiteral("Derivative data point is not a numeric value."));
+            fail(field_number_refusal(QStringLiteral("Derivative data point is not a numeric value."),
+                                      txtPolyIntegx->text()));
         break;
     case 1: {
         require_column(cmbMLDepVar->currentText());
@@ -714,8 +723,9 @@ void RegressionPart::validate_regression_input(QString& message, bool& ok) const
         const Grid* guesses = w_.grdNlrGuess;
         for (int row = 1; row < guesses->Rows(); ++row) {
             if (!is_numeric_text(guesses->TextMatrix(row, 1))) {
-                fail(QStringLiteral("Invalid numeric format for '") + guesses->TextMatrix(row, 0) +
-                     QStringLiteral("' initial guess"));
+                fail(field_number_refusal(QStringLiteral("Invalid numeric format for '") + guesses->TextMatrix(row, 0) +
+                                              QStringLiteral("' initial guess"),
+                                          guesses->TextMatrix(row, 1)));
                 break;
             }
         }

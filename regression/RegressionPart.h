@@ -175,6 +175,9 @@ private:
     using CellNotNumber = kes::CellNotNumber;
     // The number in the cell; CellNotNumber when its text is not one.
     double number_in_cell(int row, int col) const;
+    // The number a value box holds, its whole text one number; none, after the box that says why
+    // with what it holds (the sentence first), for any other text.
+    static std::optional<double> number_in_box(const QLineEdit* box, const QString& sentence);
     bool is_numeric_column(int col) const;
     // Rows 1, 2, ... while every given column's cell is filled, up to the table's last row.
     int filled_rows(const std::vector<int>& columns) const;
@@ -216,6 +219,9 @@ private:
     // ---- Analysis (tabs 2 and 3)
     void load_analysis_data();
     void refresh_analysis_labels();
+    // The value an x box proposes for the reading of the row: the number in full, or the cell's
+    // own text where it is no number, which Solve then names rather than taking it as 0.
+    QString proposed_x(int row) const;
     void run_analysis();
     void run_interpolation();
     void run_differentiation();

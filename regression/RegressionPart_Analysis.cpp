@@ -17,6 +17,7 @@
 
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
+#include "app/EquationRows.h"
 #include "app/ToldFailure.h"
 #include "numerics/NR_Public.h"
 #include "platform/Grid.h"
@@ -29,6 +30,9 @@ namespace {
 
 // A value proposed in a box: all of it, so that Solve with the proposal works on that very number.
 QString proposed_number(double x) { return full_number_text(x); }
+
+// The refusal of an abscissa box that holds no number.
+const QString kXValueNotANumber = QStringLiteral("Independent variable value must be a number.");
 
 // The warning of a page whose three methods disagree.
 const QString kNonsmoothWarning =
@@ -95,9 +99,11 @@ void RegressionPart::load_analysis_data()
     lblN->setText(QStringLiteral("N = %1").arg(n));
     analysis_x.redim(n);
     analysis_y.redim(n);
+    // A cell that is no number ("3,26", "1e999") holds a place here; Solve names it before any
+    // figure is computed, so its place is never read as a reading.
     for (int row = 1; row <= n; ++row) {
-        analysis_x(row) = leading_number(cell(row, analysis_x_col_));
-        analysis_y(row) = leading_number(cell(row, analysis_y_col_));
+        analysis_x(row) = start_value_number(cell(row, analysis_x_col_)).value_or(0.0);
+        analysis_y(row) = start_value_number(cell(row, analysis_y_col_)).value_or(0.0);
     }
 }
 
@@ -108,12 +114,18 @@ void RegressionPart::refresh_analysis_labels()
     lblDFDX->setText(QStringLiteral("d (") + y + QStringLiteral(") / d ") + x);
     lblFDX->setText(y + QStringLiteral(" d ") + x);
     // The middle row of the table (the first when there is only one), then the first and last.
-    const QString middle = proposed_number(analysis_x(std::max(1, analysis_n / 2)));
+    const QString middle = proposed_x(std::max(1, analysis_n / 2));
     txtIndepVal->setText(middle);
     txtIndepVarValue->setText(middle);
-    txtLowInteg->setText(proposed_number(analysis_x(1)));
-    txtHighInteg->setText(proposed_number(analysis_x(analysis_n)));
+    txtLowInteg->setText(proposed_x(1));
+    txtHighInteg->setText(proposed_x(analysis_n));
     for (QLineEdit* result : {txtDiffResult, txtDepVal, txtIntegResult}) result->clear();
+}
+
+QString RegressionPart::proposed_x(int row) const
+{
+    const QString text = cell(row, analysis_x_col_);
+    return start_value_number(text) ? proposed_number(analysis_x(row)) : trim_blanks(text);
 }
 
 void RegressionPart::cmbIndepVar_Click()
@@ -175,8 +187,7 @@ void RegressionPart::run_analysis()
         }
     }
     try {
-        // The points were read by their leading numbers: a filled cell that is no number
-        // ("$Err!") would count as 0 without a word.
+        // A filled cell that is no number ("$Err!", "3,26") stops the run with its place named.
         for (int row = 1; row <= analysis_n; ++row)
             for (const int col : {analysis_x_col_, analysis_y_col_})
                 if (!cell(row, col).isEmpty()) number_in_cell(row, col);
@@ -286,9 +297,19 @@ bool RegressionPart::show_answers(const PageAnswers<Method>& answers, const QCom
     return true;
 }
 
+std::optional<double> RegressionPart::number_in_box(const QLineEdit* box, const QString& sentence)
+{
+    const QString text = box->text();
+    const std::optional<double> number = start_value_number(text);
+    if (!number) guide_message(field_number_refusal(sentence, text));
+    return number;
+}
+
 void RegressionPart::run_interpolation()
 {
-    const double x = leading_number(txtIndepVal->text());
+    const std::optional<double> typed = number_in_box(txtIndepVal, kXValueNotANumber);
+    if (!typed) return;
+    const double x = *typed;
     if (!x_in_data_range(analysis_x, analysis_n, x)) {
         guide_message(QStringLiteral("Independent variable value must be inside the range where x data is available."));
         return;
@@ -313,7 +334,9 @@ void RegressionPart::run_interpolation()
 
 void RegressionPart::run_differentiation()
 {
-    const double x = leading_number(txtIndepVarValue->text());
+    const std::optional<double> typed = number_in_box(txtIndepVarValue, kXValueNotANumber);
+    if (!typed) return;
+    const double x = *typed;
     if (!x_in_data_range(analysis_x, analysis_n, x)) {
         guide_message(QStringLiteral("Independent variable value must be inside the range where x data is available."));
         return;
@@ -328,8 +351,13 @@ void RegressionPart::run_differentiation()
 
 void RegressionPart::run_integration()
 {
-    const double a = leading_number(txtLowInteg->text());
-    const double b = leading_number(txtHighInteg->text());
+    const std::optional<double> low = number_in_box(txtLowInteg, QStringLiteral("Lower integration bound must be a number."));
+    if (!low) return;
+    const std::optional<double> high =
+        number_in_box(txtHighInteg, QStringLiteral("Upper integration bound must be a number."));
+    if (!high) return;
+    const double a = *low;
+    const double b = *high;
     if (!x_in_data_range(analysis_x, analysis_n, a) || !x_in_data_range(analysis_x, analysis_n, b)) {
         guide_message(QStringLiteral("Integration range must be inside the range where x data is available."));
         return;

@@ -110,9 +110,11 @@ void RegressionPart::run_polynomial_regression()
         if (chkResiduals->isChecked()) {
             Vec observed(n);
             Mat residuals(1, n);
+            // From the readings as checked, never the cells again: a model column written for an
+            // earlier degree may stand where they were.
             for (int k = 1; k <= n; ++k) {
-                observed(k) = leading_number(cell(k, y_col));
-                residuals(1, k) = observed(k) - fitted_at(leading_number(cell(k, x_col)));
+                observed(k) = xy(k, 2);
+                residuals(1, k) = observed(k) - fitted_at(xy(k, 1));
             }
             show_graph(residuals, observed, n, 1, residual_base + suffix, y_name + QStringLiteral(" exp"),
                        {QString(), residual_name(y_name)}, QStringLiteral("0"), false, true);
@@ -186,8 +188,7 @@ void RegressionPart::run_multiple_linear_regression()
     const QString body = mlr_report_body(y_name, x_names, free_parameter, b, half_widths, n, figures);
     const QString count = QString::number(reg_solution_count);
 
-    Vec observed(n);
-    for (int r = 1; r <= n; ++r) observed(r) = leading_number(cell(r, y_col));
+    const Vec& observed = y;
     if (chkGraph->isChecked())
         show_point_graph(fitted, observed, n, QStringLiteral("Multiple Linear Graph, Solution #") + count,
                          y_name + QStringLiteral(" calc"), y_name + QStringLiteral(" expr"));

@@ -3,6 +3,7 @@
 
 #include "table/frmRGT.h"
 
+#include "app/EquationRows.h"
 #include "app/ProblemWindow.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basGridHelpers.h"
@@ -263,10 +264,11 @@ void frmRGT::ask_calc_digits()
         QStringLiteral("KESTRANE"), QString::number(calc_num_digits_));
     // Cancel (or Escape) ends the command with the table as it was.
     if (answer.isEmpty()) return;
-    // A number too large for a Double lies outside the interval as well.
-    const std::optional<double> n = leading_number_in_range(answer);
+    // The whole answer is the number ("9 x" is not 9); one too large for a Double is no number of
+    // digits either.
+    const std::optional<double> n = start_value_number(answer);
     if (!n || *n < kMinDigits || *n > kMaxDigits) {
-        guide_message(QStringLiteral("Number of digits must be in the interval: ") + range);
+        guide_message(field_number_refusal(QStringLiteral("Number of digits must be in the interval: ") + range, answer));
         return;
     }
     calc_num_digits_ = static_cast<int>(round_half_even(*n));

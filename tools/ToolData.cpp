@@ -1,7 +1,7 @@
 #include "tools/ToolData.h"
 
+#include "app/EquationRows.h"
 #include "app/basGeneral_Lib.h"
-#include "expr/RuntimeError.h"
 #include "platform/MsgBox.h"
 #include "platform/TextFile.h"
 
@@ -24,13 +24,31 @@ QStringList entry_lines(const QStringList& lines)
     return kept;
 }
 
-std::optional<double> field_number(const QString& field)
+// One data line read as a unit: its entry, or why it is left out.
+struct UnitLine {
+    UnitEntry entry;
+    QString fault;  // empty for a unit taken
+};
+
+UnitLine unit_line(const QString& line)
 {
-    try {
-        return leading_number(field);
-    } catch (const RuntimeError&) {
-        return std::nullopt;  // beyond the range of a number
-    }
+    const QStringList fields = line.split(u'|');
+    const auto field = [&fields](int n) { return fields.value(n - 1).trimmed(); };
+    UnitLine read{UnitEntry{field(1), field(2), field(5), 0.0, 0.0}, {}};
+    const auto take_number = [&read](const QString& text, const char* what, double& value) {
+        if (!read.fault.isEmpty() || text.isEmpty()) return;  // not given: 0
+        const QString name = QLatin1String(what);
+        if (const std::optional<double> number = start_value_number(text))
+            value = *number;
+        else if (leading_number_in_range(text))
+            read.fault = QStringLiteral("its ") + name + QStringLiteral(" \"") + text + QStringLiteral("\" is not a number");
+        else
+            read.fault = QStringLiteral("its ") + name + QStringLiteral(" is beyond the range of numbers");
+    };
+    take_number(field(3), "factor", read.entry.factor);
+    take_number(field(4), "offset", read.entry.offset);
+    if (read.fault.isEmpty() && read.entry.factor == 0) read.fault = QStringLiteral("its factor is 0");
+    return read;
 }
 
 }  // namespace
@@ -38,15 +56,19 @@ std::optional<double> field_number(const QString& field)
 std::vector<UnitEntry> unit_entries_from_lines(const QStringList& lines)
 {
     std::vector<UnitEntry> entries;
-    for (const QString& line : entry_lines(lines)) {
-        const QStringList fields = line.split(u'|');
-        const auto field = [&fields](int n) { return fields.value(n - 1).trimmed(); };
-        const std::optional<double> factor = field_number(field(3));
-        const std::optional<double> offset = field_number(field(4));
-        if (!factor || !offset || *factor == 0) continue;
-        entries.push_back(UnitEntry{field(1), field(2), field(5), *factor, *offset});
-    }
+    for (const QString& line : entry_lines(lines))
+        if (UnitLine read = unit_line(line); read.fault.isEmpty()) entries.push_back(std::move(read.entry));
     return entries;
+}
+
+QStringList unit_lines_left_out(const QStringList& lines)
+{
+    QStringList left_out;
+    for (const QString& line : entry_lines(lines))
+        if (const UnitLine read = unit_line(line); !read.fault.isEmpty())
+            left_out << u'\'' + read.entry.unit + QStringLiteral("' of ") + read.entry.category + QStringLiteral(": ") +
+                            read.fault;
+    return left_out;
 }
 
 double convert_unit_value(double x, const UnitEntry& from, const UnitEntry& to)

@@ -25,11 +25,15 @@ struct UnitEntry {
     double offset = 0.0;
 };
 
-// The entries of the file's lines, in file order. Factor and offset are the numbers their
-// fields begin with (0 when they begin with none). A line whose factor is 0, or whose factor or
-// offset is too large for a number, would break every conversion it took part in and is left
-// out.
+// The entries of the file's lines, in file order. Factor and offset are numbers as a whole
+// (blanks around them allowed); an offset not given is 0. A line whose factor or offset is text
+// that is no number ("3,28" is not 3), is too large for a number, or whose factor is 0 (or not
+// given) would give wrong conversions or break every one it took part in, and is left out.
 std::vector<UnitEntry> unit_entries_from_lines(const QStringList& lines);
+
+// Why each line unit_entries_from_lines leaves out is left out, in file order, naming the unit
+// and its category: "'ft' of Length: its factor "3,28" is not a number".
+QStringList unit_lines_left_out(const QStringList& lines);
 
 // x in the unit `from` expressed in the unit `to`, through the base value of their category. A
 // result below 1E-13 of the largest term of the sum is the round-off of the offsets and is 0.
@@ -69,9 +73,10 @@ void data_file_failure(const QString& path, const QString& reason);
 // The entries of a data file the tool cannot work without. False, after the box that says why,
 // when the file is missing or holds no entry; `entries_name` names them in that box
 // (" holds no units.").
+// The file's lines are left in lines_read when it is given.
 template <typename Entry>
 bool load_tool_entries(const QString& path, std::vector<Entry> (*entries_from_lines)(const QStringList&),
-                       const QString& entries_name, std::vector<Entry>& entries)
+                       const QString& entries_name, std::vector<Entry>& entries, QStringList* lines_read = nullptr)
 {
     QStringList lines;
     if (!read_tool_data_file(path, lines)) {
@@ -83,6 +88,7 @@ bool load_tool_entries(const QString& path, std::vector<Entry> (*entries_from_li
         data_file_failure(path, QStringLiteral(" holds no ") + entries_name + u'.');
         return false;
     }
+    if (lines_read) *lines_read = lines;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "tools/frmAnt.h"
 
+#include "app/EquationRows.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "platform/Beep.h"
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace kes {
 
@@ -183,9 +185,15 @@ void frmAnt::cmdABC_Click()
 
 void frmAnt::cmdOK_Click()
 {
-    if (!is_numeric_text(txtA->text()) || !is_numeric_text(txtB->text()) || !is_numeric_text(txtC->text())) {
-        beep();
-        txtA->setFocus();
+    // A box that is not one number is named, with what it holds, and takes the focus: a beep
+    // alone did not say which box, nor why.
+    const std::pair<QLineEdit*, char> boxes[] = {{txtA, 'A'}, {txtB, 'B'}, {txtC, 'C'}};
+    for (const auto& [box, name] : boxes) {
+        if (is_numeric_text(box->text())) continue;
+        guide_message(field_number_refusal(QStringLiteral("Antoine constant %1 must be a number.").arg(QLatin1Char(name)),
+                                           box->text()),
+                      MsgIcon::Exclamation, /*beep=*/true);
+        box->setFocus();
         return;
     }
     antoine_a_ = leading_number(txtA->text());

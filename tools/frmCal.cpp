@@ -1,5 +1,6 @@
 #include "tools/frmCal.h"
 
+#include "app/EquationRows.h"
 #include "app/Pictures.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
@@ -495,7 +496,13 @@ void frmCal::cmdModifyVar_Click()
     const QString reply = dialogs().input_box(QStringLiteral("Enter new value for ") + name,
                                               QStringLiteral("Modify Variable Value"),
                                               found ? full_number_text(current) : value_part(line->text()));
-    if (reply.isEmpty() || !is_numeric_text(reply)) return;
+    if (reply.isEmpty()) return;  // Cancel
+    // "3,26" is not 3: the variable keeps its value, and the user is told why.
+    if (!is_numeric_text(reply)) {
+        guide_message(field_number_refusal(name + QStringLiteral(" keeps its value: the new value must be a number."), reply),
+                      MsgIcon::Exclamation);
+        return;
+    }
 
     const double value = leading_number(reply);
     delete line;

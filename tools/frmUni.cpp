@@ -1,5 +1,6 @@
 #include "tools/frmUni.h"
 
+#include "app/EquationRows.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
@@ -90,7 +91,18 @@ frmUni::frmUni(QWidget* parent)
     set_height(kHeight);
     // Without units nothing could be converted: the window goes as if the file were missing.
     const QString path = program_folder() + u'/' + QLatin1String(kUnitFileName);
-    if (!load_tool_entries(path, &unit_entries_from_lines, QStringLiteral("units"), unit_entries_)) return;
+    QStringList lines;
+    if (!load_tool_entries(path, &unit_entries_from_lines, QStringLiteral("units"), unit_entries_, &lines)) return;
+    // An edited file's unit whose factor is "3,28" converts by no number the user meant: it is
+    // left out, and said to be.
+    if (const QStringList left_out = unit_lines_left_out(lines); !left_out.isEmpty()) {
+        constexpr qsizetype kNamed = 8;  // a box that fits the screen; the rest are counted
+        QString named = left_out.mid(0, kNamed).join(u'\r');
+        if (left_out.size() > kNamed) named += QStringLiteral("\rand %1 more.").arg(left_out.size() - kNamed);
+        guide_message(QStringLiteral("Some units of ") + QLatin1String(kUnitFileName) + QStringLiteral(" are left out:\r") +
+                          named,
+                      MsgIcon::Exclamation);
+    }
     data_loaded_ = true;
     put_data_in_combo();
 }
@@ -258,7 +270,7 @@ void frmUni::cmdConvert_Click()
 {
     const QString typed = txtNumToConvert->text();
     if (!is_numeric_text(typed)) {
-        msg_box(QStringLiteral("Must be numeric value !"));
+        msg_box(field_number_refusal(QStringLiteral("Must be numeric value !"), typed));
         return;
     }
     if (!from_ || !to_) return;

@@ -294,7 +294,12 @@ TEST_F(FrmInitials, SetChecksAndStoresTheEditedValue)
         {"table_rows", "1e400", "Value must be between 10 & 600", kes::MsgIcon::Exclamation, "300",
          "Initial # Rows = 300"},  // beyond any double: outside the limits, not an overflow
         {"table_cols", "2.5", "Only integer input is allowed.", kes::MsgIcon::Critical, "30", "Initial # Columns = 30"},
-        {"table_cols", "12 columns", "", kes::MsgIcon::None, "12", "Initial # Columns = 12"},
+        // A text that is not wholly a number is no value of a number setting, whatever it begins with.
+        {"table_cols", "12 columns", "Only numeric input is allowed.\r<12 columns> is not a valid number.",
+         kes::MsgIcon::Critical, "30", "Initial # Columns = 30"},
+        {"table_cols", "1.2.3", "Only numeric input is allowed.\r<1.2.3> is not a valid number.",
+         kes::MsgIcon::Critical, "30", "Initial # Columns = 30"},
+        {"table_cols", "&O17", "", kes::MsgIcon::None, "15", "Initial # Columns = 15"},
         {"general_show_status_bar", "TRUE", "", kes::MsgIcon::None, "True", "Show status bar = True"},
         {"general_show_status_bar", " false ", "", kes::MsgIcon::None, "False", "Show status bar = False"},
         {"general_show_status_bar", "yes", "Only Boolean input is allowed. Please enter 'True' or 'False' only.",
@@ -302,7 +307,10 @@ TEST_F(FrmInitials, SetChecksAndStoresTheEditedValue)
         {"newt_TOLF", "0.5", "Value must be between 0 & 0.1", kes::MsgIcon::Exclamation, "1E-07",
          "Tolerance f = 1E-07"},
         {"newt_TOLF", "1e-9", "", kes::MsgIcon::None, "1E-09", "Tolerance f = 1E-09"},
-        {"newt_TOLF", "", "", kes::MsgIcon::None, "0", "Tolerance f = 0"},
+        {"newt_TOLF", "", "Only numeric input is allowed.", kes::MsgIcon::Critical, "1E-07", "Tolerance f = 1E-07"},
+        {"newt_TOLF", "3,26", "Only numeric input is allowed.\r<3,26> is not a valid number.", kes::MsgIcon::Critical,
+         "1E-07", "Tolerance f = 1E-07"},
+        {"newt_TOLF", " 2.5D-3 ", "", kes::MsgIcon::None, "0.0025", "Tolerance f = 0.0025"},
         {"newt_TOLF", "0.1", "", kes::MsgIcon::None, "0.1", "Tolerance f = 0.1"},
         {"Graph_default_title", "  Flash = drum ", "", kes::MsgIcon::None, "Flash = drum",
          "Default title  = Flash = drum"},
@@ -345,6 +353,7 @@ TEST_F(FrmInitials, EnterInTheValueBoxSetsTheValue)
         {"table_rows", "700", "Value must be between 10 & 600", "300"},
         {"general_show_background_pictures", "true", "", "True"},
         {"newt_TOLF", "1e-9", "", "1E-09"},
+        {"newt_TOLF", "0,05", "Only numeric input is allowed.\r<0,05> is not a valid number.", "1E-07"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.typed);

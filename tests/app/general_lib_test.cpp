@@ -540,6 +540,16 @@ TEST(IsNumericText, WholeTextMustBeOneNumber)
         EXPECT_FALSE(kes::is_numeric_text(QLatin1String(no))) << no;
 }
 
+TEST(IsLeadingNumberText, WholeTextMustBeOneNumberAsTheLeadingReadTakesIt)
+{
+    // The leading read's own forms count too; a number beyond the range is still a number.
+    for (const char* yes : {"1", " 1.5 ", "-2", "+3", ".5", "1E-5", "1D3", "2.5d-3", "&H1f", " &o17 ", "1e400"})
+        EXPECT_TRUE(kes::is_leading_number_text(QLatin1String(yes))) << yes;
+    for (const char* no : {"", " ", "abc", ".", "1e", "1.2.3", "1 2", "3,26", "12abc", "&H", "&H1G", "&O8", "&X1",
+                           "- 1", "Pressure (Pa)"})
+        EXPECT_FALSE(kes::is_leading_number_text(QLatin1String(no))) << no;
+}
+
 TEST(StrictNumber, ANumberOrATypeMismatch)
 {
     EXPECT_EQ(kes::strict_number(QStringLiteral(" -1.5e2 ")), -150);

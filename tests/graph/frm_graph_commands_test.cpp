@@ -176,18 +176,23 @@ TEST_F(GraphCommands, TypedValuesAreTakenOrRefusedByTheirLimits)
     const auto xm = [](const kes::GraphState& s) { return s.x_max; };
     const char* not_legal = "Data input not legal !";
     const char* ticks_message = "Number of axis ticks must be greater than 5 and smaller than 200.";
+    const char* width_message = "The line width must be a number from 1 to 4.";
     const InputCase cases[] = {
         {"marker 301", marker, "301", m, 301, "", 0},
         {"marker 301.5", marker, "301.5", m, 40, not_legal, 0},
         {"marker 0", marker, "0", m, 40, not_legal, 0},
         {"marker 0.4", marker, "0.4", m, 0, "", 0},
         {"marker cancelled", marker, "", m, 40, "", 0},
-        {"marker text", marker, "big", m, 40, not_legal, 0},
+        {"marker text", marker, "big", m, 40, "Data input not legal !\r<big> is not a valid number.", 0},
+        {"marker 3,5", marker, "3,5", m, 40, "Data input not legal !\r<3,5> is not a valid number.", 0},
         {"width 4", width, "4", w, 4, "", 0},
         {"width 1", width, "1", w, 1, "", 0},
         {"width 2.5 as typed", width, "2.5", w, 2.5, "", 0},
-        {"width 4.5", width, "4.5", w, 1, "", 1},
-        {"width 0.9", width, "0.9", w, 1, "", 1},
+        {"width 4.5", width, "4.5", w, 1, width_message, 0},
+        {"width 0.9", width, "0.9", w, 1, width_message, 0},
+        {"width 2,5", width, "2,5", w, 1, "The line width must be a number from 1 to 4.\r<2,5> is not a valid number.", 0},
+        {"border 3px", border, "3px", b, 2, "The line width must be a number from 1 to 4.\r<3px> is not a valid number.",
+         0},
         {"width cancelled", width, "", w, 1, "", 0},
         {"border 2.5 rounded", border, "2.5", b, 2, "", 0},
         {"ticks 5", ticks, "5", t, 5, "", 0},
@@ -196,10 +201,16 @@ TEST_F(GraphCommands, TypedValuesAreTakenOrRefusedByTheirLimits)
         {"ticks 4.9", ticks, "4.9", t, 10, ticks_message, 0},
         {"ticks 200.1", ticks, "200.1", t, 10, ticks_message, 0},
         {"ticks cancelled", ticks, "", t, 10, "", 0},
-        {"margin 300abc", left, "300abc", l, 300, "", 0},
+        {"ticks 1.2.3", ticks, "1.2.3",
+         t, 10, "Number of axis ticks must be greater than 5 and smaller than 200.\r<1.2.3> is not a valid number.", 0},
+        // A margin is what the whole answer says, not the number it begins with.
+        {"margin 300abc", left, "300abc", l, 800, "Invalid data entry.\r<300abc> is not a valid number.", 0},
+        {"margin 3,26", left, "3,26", l, 800, "Invalid data entry.\r<3,26> is not a valid number.", 0},
+        {"margin 300", left, " 300 ", l, 300, "", 0},
         {"margin as wide as the plot", left, "8400", l, 800, "Invalid data entry.", 0},
         {"margin cancelled", left, "", l, 800, "", 0},
-        {"x max not a number", x_max, "top", xm, 4, not_legal, 0},
+        {"x max not a number", x_max, "top", xm, 4, "Data input not legal !\r<top> is not a valid number.", 0},
+        {"x max 1e999", x_max, "1e999", xm, 4, "Data input not legal !\r<1e999> is beyond the range of numbers.", 0},
         {"x max below x min", x_max, "-7", xm, -7, "", 0},
     };
     for (const InputCase& c : cases) {
@@ -212,7 +223,7 @@ TEST_F(GraphCommands, TypedValuesAreTakenOrRefusedByTheirLimits)
         EXPECT_EQ(c.read(g->state()), c.expected) << c.what;
         EXPECT_EQ(message_texts().join(""), c.message) << c.what;
         EXPECT_EQ(beeps, c.beeps) << c.what;
-        if (QLatin1String(c.message) == QLatin1String(not_legal)) {
+        if (QLatin1String(c.message).startsWith(QLatin1String(not_legal))) {
             EXPECT_TRUE(dialogs.messages[0].beep);
             EXPECT_EQ(dialogs.messages[0].title, "Kestrane GUIDE");
         }

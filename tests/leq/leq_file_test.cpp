@@ -135,11 +135,10 @@ TEST_F(LeqFile, SaveWritesOnlyAnUnsavedProblemAndIsOfferedOnlyThen)
 }
 
 // Cells are written as reading the file back shows them: a number as typed without the blanks
-// around it, an unfinished or empty one as the number it reads as. So a problem saved, reopened
-// and saved again is written the same.
+// around it, an empty one as 0. So a problem saved, reopened and saved again is written the same.
 TEST_F(LeqFile, TypedCellsAreWrittenAsTheyReadBack)
 {
-    kes::frmLEQ* leq = leq_with({{" 1.50 ", "-", "3"}, {"", "2e3", "0.30000000000000004"}});
+    kes::frmLEQ* leq = leq_with({{" 1.50 ", " ", "3"}, {"", "2e3", "0.30000000000000004"}});
     dialogs.input_answers.push_back("T");
     leq->mnuEditItem_Click(5);
     const QString once = temp_path("once.kes");
@@ -326,7 +325,8 @@ TEST_F(LeqFile, AFailedSaveKeepsTheOldFileAndTheUnsavedProblem)
 
 // A file's number beyond the range of numbers, or a text that is no number, makes it unreadable,
 // so a cell holding one (a paste brings it) is not written: Save says where it is and loses
-// nothing. What typing leaves in a cell ("-", "1e" until Enter) is written and read back.
+// nothing. What typing leaves in a cell ("-", "1e" until Enter) is no number either: it is not
+// written as the number it begins with. A cell of blanks holds nothing, written as 0.
 TEST_F(LeqFile, ACellTheReaderWouldRefuseIsNotSaved)
 {
     const struct {
@@ -338,8 +338,10 @@ TEST_F(LeqFile, ACellTheReaderWouldRefuseIsNotSaved)
                       "save again."},
         {"12 apples", "The cell in row 2, column 3 holds \"12 apples\", which is not a number: change it, then "
                       "save again."},
-        {" - ", "", "0"},
-        {"1e", "", "1"},
+        {" - ", "The cell in row 2, column 3 holds \" - \", which is not a number: change it, then save again."},
+        {"1e", "The cell in row 2, column 3 holds \"1e\", which is not a number: change it, then save again."},
+        {"3,26", "The cell in row 2, column 3 holds \"3,26\", which is not a number: change it, then save again."},
+        {"  ", "", "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pasted);

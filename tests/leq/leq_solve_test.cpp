@@ -158,8 +158,19 @@ TEST_F(LeqSolve, RefusalsAndFailuresMakeNoReport)
          "Error: The cell in row 2, column 2 holds \"two\", which is not a number.", 0},
         {"a number beyond range", {{"1e400", "1", "3"}, {"1", "2", "1"}},
          "Error: The cell in row 1, column 1 holds a number beyond the range of numbers.", 0},
+        // What typing leaves before Enter, and a cell of blanks, are no numbers: never solved
+        // with as the number they begin with, or as 0.
+        {"a cell of blanks is empty", {{"1", "1", "3"}, {"  ", "2", "1"}},
+         "Error: The coefficients matrix contains one or more empty cells (1,2)", 0},
+        {"an unfinished exponent", {{"1", "2", "3"}, {"1", "1e", "1"}},
+         "Error: The cell in row 2, column 2 holds \"1e\", which is not a number.", 0},
+        {"a sign alone", {{"-", "2", "3"}, {"1", "1", "1"}},
+         "Error: The cell in row 1, column 1 holds \"-\", which is not a number.", 0},
+        {"a decimal comma", {{"1", "2", "3,26"}, {"1", "1", "1"}},
+         "Error: The cell in row 1, column 3 holds \"3,26\", which is not a number.", 0},
+        {"two points", {{"1", "2", "3"}, {"1", "1.2.3", "1"}},
+         "Error: The cell in row 2, column 2 holds \"1.2.3\", which is not a number.", 0},
         {"two equal rows", {{"1", "2", "3"}, {"1", "2", "3"}}, kSingular, 1},
-        {"a cell of blanks reads as 0", {{" ", "1", "3"}, {"  ", "2", "1"}}, kSingular, 1},
     };
     for (const auto& c : cases) {
         kes::leq_solution_count = 0;

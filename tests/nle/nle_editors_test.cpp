@@ -207,7 +207,7 @@ TEST_F(NleEditorsTest, EditOpensTheEditorOfTheRowsEquationWhicheverCellIsCurrent
     EXPECT_TRUE(with_editor<frmNleNE>([this] { window->cmdEdit_Click(); }, [](frmNleNE& e) {
         EXPECT_EQ(e.txtVar->text(), "x ");
         EXPECT_EQ(e.txtRoot->text(), "1");
-        EXPECT_EQ(e.txtGuess->text(), "0");
+        EXPECT_EQ(e.txtGuess->text(), "1e400");  // as it stands: the editor's check says what it is
         e.cmdCancel_Click();
     }));
     grid().setRow(2);
@@ -236,6 +236,28 @@ TEST_F(NleEditorsTest, TheGuessIsProposedWithAllItsDigits)
         EXPECT_TRUE(with_editor<frmNleNE>([this] { window->cmdEdit_Click(); }, [&](frmNleNE& e) {
             EXPECT_EQ(e.txtGuess->text(), QLatin1String(c.proposed));
             e.cmdDone_Click();
+        }));
+        EXPECT_EQ(row(1).guess, QLatin1String(c.guess));
+    }
+}
+
+// A guess that is no number (a file or a paste brings one) is proposed as it stands, without its
+// constraint suffix, never as the number it begins with: Done on "3,26" must not store 3.
+TEST_F(NleEditorsTest, AGuessThatIsNoNumberIsProposedAsItStands)
+{
+    const struct {
+        const char* guess;
+        const char* proposed;
+    } cases[] = {{"3,26", "3,26"}, {"12abc", "12abc"}, {" 1.2.3 ap", "1.2.3"}, {"Pressure p", "Pressure"}, {"", ""}};
+    window->cmbMethod->setCurrentIndex(3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.guess);
+        put_rows({{"f(x) = x - 1", c.guess}});
+        grid().setRow(1);
+        dialogs.messages.clear();
+        EXPECT_TRUE(with_editor<frmNleNE>([this] { window->cmdEdit_Click(); }, [&](frmNleNE& e) {
+            EXPECT_EQ(e.txtGuess->text(), QLatin1String(c.proposed));
+            e.cmdCancel_Click();
         }));
         EXPECT_EQ(row(1).guess, QLatin1String(c.guess));
     }

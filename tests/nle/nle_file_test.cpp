@@ -76,6 +76,44 @@ TEST_F(NleFileTest, OpeningReplacesTheProblemAndSavingWritesItBack)
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+// A search bound is written as a number: one that holds text that is no number is never written
+// as the number it begins with ("3,26" as 3): the save is refused with what the bound holds, the
+// older file stays, and the problem stays unsaved. An empty bound box is written 0.
+TEST_F(NleFileTest, ABoundThatIsNoNumberIsNotSavedAsItsLeadingDigits)
+{
+    const struct {
+        const char* lower;
+        const char* upper;
+        const char* refusal;  // empty: saved, with the range line below
+        const char* range_line = "";
+    } cases[] = {
+        {"3,26", "5", "The lower boundary guess is not a number: change it, then save again.\r<3,26> is not a valid number."},
+        {"0", "12abc", "The upper boundary guess is not a number: change it, then save again.\r<12abc> is not a valid number."},
+        {"1.2.3", "5", "The lower boundary guess is not a number: change it, then save again.\r<1.2.3> is not a valid number."},
+        {"1e999", "5",
+         "The lower boundary guess is not a number: change it, then save again.\r<1e999> is beyond the range of numbers."},
+        {" .5 ", "+2e1", "", "V(min)=0.5, V(max)=20, V(0)=1\r\n"},
+        {"", "", "", "V(min)=0, V(max)=0, V(0)=1\r\n"},
+    };
+    const QString path = temp_path("range.kes");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lower) + " " + c.upper);
+        put_rows({{"f(V) = V-b", "1", ""}, {"b = 0.05", "n.a.", ""}}, QLatin1String(c.lower), QLatin1String(c.upper));
+        write_temp_file("range.kes", "the older file");
+        dialogs.messages.clear();
+        save_as(path);
+        if (*c.refusal) {
+            EXPECT_EQ(message_texts(), QStringList{QStringLiteral("Error while trying to save file.\r") + c.refusal});
+            EXPECT_EQ(file_bytes(path), "the older file");
+            EXPECT_FALSE(window->problem_saved());
+        } else {
+            EXPECT_EQ(message_texts(), QStringList{});
+            EXPECT_TRUE(file_bytes(path).endsWith(c.range_line)) << file_bytes(path).toStdString();
+            EXPECT_TRUE(window->problem_saved());
+        }
+    }
+}
+
 TEST_F(NleFileTest, OlderLayoutIsWrittenAfterItsQuestion)
 {
     put_rows({{"f(V) = V-b", "1", "volume"}, {"b = 0.05", "n.a.", "c"}}, "0.04", "0.1");

@@ -119,7 +119,12 @@ TEST(NleProblemFile, ASingleImplicitEquationWritesItsRangeAndItsGuess)
     problem.title = QStringLiteral("SRK");
     problem.rows = {{"f(V) = V-b", " .07 ", "volume"}, {"b = 0.05", "n.a.", ""}};
     problem.lower_text = QStringLiteral(" 0.04");
-    problem.upper_text = QStringLiteral("0.1 junk");  // only the leading number counts
+    problem.upper_text = QStringLiteral("0.1 junk");
+    // A bound that is no number is never written as the number it begins with.
+    EXPECT_EQ(kes::nle_problem_not_writable(problem),
+              "The upper boundary guess is not a number: change it, then save again.\r<0.1 junk> is not a valid number.");
+    problem.upper_text = QStringLiteral("0.1 ");
+    EXPECT_EQ(kes::nle_problem_not_writable(problem), std::nullopt);
     const QByteArray bytes = kes::nle_file_bytes(problem, NleFileLayout::Current);
     EXPECT_EQ(bytes, "SRK |KESVER05_1\r\nf(V) = V-b #volume\r\nb = 0.05 #\r\nV(min)=0.04, V(max)=0.1, V(0)=.07\r\n");
 
@@ -252,6 +257,12 @@ TEST(NleProblemFile, TheUpperBoundComesFromTheRangeLineOrElseFromTheNextLine)
         {"T\r\nf(x) = x\r\nx(min)=-4\r\n\r\nx(max)=-2\r\n", -4, -2, "-4", "-2", "-3"},
         {"T\r\nf(x) = x\r\nx(min)=2\r\n", 2, 0, "2", "0", " 1"},
         {"T\r\nf(x) = x\r\nx(min)=1e400, x(max)=1\r\n", 0, 1, "1e400", "1", " 0.5"},  // beyond a double
+        // A bound that is no number is shown as the file holds it, for the analysis to name, never
+        // as the number it begins with; a comma inside it is no end of it.
+        {"T\r\nf(x) = x\r\nx(min)=3,26, x(max)=5\r\n", 0, 5, "3,26", "5", " 2.5"},
+        {"T\r\nf(x) = x\r\nx(min)=-1, x(max)=12abc, x(0)=1\r\n", -1, 0, "-1", "12abc", "1"},
+        {"T\r\nf(x) = x\r\nx(min)=1.2.3\r\nx(max)=4,5\r\n", 0, 0, "1.2.3", "4,5", " 0"},
+        {"T\r\nf(x) = x\r\nx(min)= .5 , x(max)=+2e1\r\n", 0.5, 20, "0.5", "20", " 10.25"},
         {"T\r\nf(\xce\x94x) = 1\r\n\xce\x94x(min)=1, \xce\x94x(max)=3\r\n", 1, 3, "1", "3", " 2"},
     };
     for (const auto& c : cases) {

@@ -117,6 +117,13 @@ TEST_F(UnreadableValues, AreRefusedAtTheCheckWhileValuesSolveReadsWellSolve)
         {"NLE", nle_guess("1e999"), guess_fault + "<1e999" + beyond, "Equation 1: the initial guess <1e999" + beyond},
         {"NLE", nle_guess("3 apples"), guess_fault + "<3 apples> is not a valid number.",
          "Equation 1: the initial guess <3 apples> is not a valid number."},
+        // A decimal comma, a second point or a number with more after it is no number: never
+        // solved from as the number it begins with.
+        {"NLE", nle_guess("3,26"), guess_fault + "<3,26> is not a valid number.",
+         "Equation 1: the initial guess <3,26> is not a valid number."},
+        {"NLE", nle_guess("1.2.3"), guess_fault + "<1.2.3> is not a valid number.",
+         "Equation 1: the initial guess <1.2.3> is not a valid number."},
+        {"NLE", nle_guess(" +.5e1 "), {}, {}},
         {"NLE", nle_guess("1e-999"), {}, {}},
         {"NLE", nle_guess("1.5 p"), {}, {}},
         {"NLE", nle_guess("2 ap"), {}, {}},
@@ -128,11 +135,23 @@ TEST_F(UnreadableValues, AreRefusedAtTheCheckWhileValuesSolveReadsWellSolve)
          "The range from the lower to the upper boundary guess is too wide to be searched: its width is beyond the "
          "range of numbers.",
          "Warning: Lower/upper boundary guess are too far apart to be searched"},
+        {"NLE", nle_range("12abc", "20"), "Lower boundary guess for NLE is not a valid number.\r<12abc> is not a valid number.",
+         "Warning: Lower/upper boundary guess is not a valid number"},
+        {"NLE", nle_range("0", ""), "Upper boundary guess for NLE is not a valid number.",
+         "Warning: Lower/upper boundary guess is not a valid number"},
         {"NLE", nle_range("1e-999", "1"), {}, {}},
         {"NLE", nle_range("0", "1e-320"), {}, {}},
         {"DEQ", deq("1e999"), start_fault + "<1e999" + beyond, "Equation 2: the initial value <1e999" + beyond},
         {"DEQ", deq("abc"), start_fault + "<abc> is not a valid number.",
          "Equation 2: the initial value <abc> is not a valid number."},
+        {"DEQ", deq("3,26"), start_fault + "<3,26> is not a valid number.",
+         "Equation 2: the initial value <3,26> is not a valid number."},
+        {"DEQ", deq("Pressure (Pa)"), start_fault + "<Pressure (Pa)> is not a valid number.",
+         "Equation 2: the initial value <Pressure (Pa)> is not a valid number."},
+        {"DEQ", deq("1", "0", "1.2.3"), "Final integration data variable is empty or is not numeric\r<1.2.3> is not a valid number.",
+         "Warning: Final integration value is empty or is not numeric"},
+        {"DEQ", deq("1", ""), "Initial integration data variable is empty or is not numeric",
+         "Warning: Initial integration value is empty or is not numeric"},
         {"DEQ", deq("1e-999"), {}, {}},
         {"DEQ", deq(""), {}, {}},
         {"DEQ", deq("n.a."), {}, {}},
@@ -158,6 +177,10 @@ TEST_F(UnreadableValues, AreRefusedAtTheCheckWhileValuesSolveReadsWellSolve)
                                 "<abc> is not a valid number.", {}},
         {"OPT", opt("1e999"), QStringLiteral("Error in Equation 2.\rInitialization value for <x> must be a valid number.\r") +
                                   "<1e999" + beyond, {}},
+        {"OPT", opt("3,26"), QStringLiteral("Error in Equation 2.\rInitialization value for <x> must be a valid number.\r") +
+                                 "<3,26> is not a valid number.", {}},
+        {"OPT", opt("12abc"), QStringLiteral("Error in Equation 2.\rInitialization value for <x> must be a valid number.\r") +
+                                  "<12abc> is not a valid number.", {}},
         {"OPT", opt("1e-999"), {}, {}},
     };
     for (const auto& c : cases) {

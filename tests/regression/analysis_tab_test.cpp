@@ -152,6 +152,83 @@ TEST_F(AnalysisTab, IntegrationInEitherDirectionAndWithinTheData)
     EXPECT_EQ(message_texts(), QStringList{"Integration range must be inside the range where x data is available."});
 }
 
+// A value box that does not hold one number is refused and named, with what it holds: "3,26" is
+// not 3, "12abc" not 12, an empty box not 0. Blanks around a number, a sign, ".5" and an exponent
+// are numbers.
+TEST_F(AnalysisTab, ValueBoxesThatHoldNoNumberAreRefusedWithWhatTheyHold)
+{
+    analysis_table({"0", "1", "2", "3", "4"}, {"0", "1", "4", "9", "16"});
+    const QString x_value = QStringLiteral("Independent variable value must be a number.");
+    const struct {
+        int page;
+        QLineEdit* const kes::RegressionPart::*box;
+        const char* typed;
+        QString message;  // empty: the value is taken
+    } cases[] = {
+        {0, &kes::RegressionPart::txtIndepVal, "3,26", x_value + "\r<3,26> is not a valid number."},
+        {0, &kes::RegressionPart::txtIndepVal, "12abc", x_value + "\r<12abc> is not a valid number."},
+        {0, &kes::RegressionPart::txtIndepVal, "", x_value},
+        {0, &kes::RegressionPart::txtIndepVal, "1e999", x_value + "\r<1e999> is beyond the range of numbers."},
+        {0, &kes::RegressionPart::txtIndepVal, " +2.5e0 ", {}},
+        {1, &kes::RegressionPart::txtIndepVarValue, "1.2.3", x_value + "\r<1.2.3> is not a valid number."},
+        {1, &kes::RegressionPart::txtIndepVarValue, ".5", {}},
+        {2, &kes::RegressionPart::txtLowInteg, "Pressure (Pa)",
+         "Lower integration bound must be a number.\r<Pressure (Pa)> is not a valid number."},
+        {2, &kes::RegressionPart::txtHighInteg, "3,5", "Upper integration bound must be a number.\r<3,5> is not a valid number."},
+        {2, &kes::RegressionPart::txtHighInteg, " 3.5 ", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("page ") + std::to_string(c.page) + " \"" + c.typed + "\"");
+        part->txtIndepVal->setText(QStringLiteral("2"));
+        part->txtIndepVarValue->setText(QStringLiteral("2"));
+        part->txtLowInteg->setText(QStringLiteral("0"));
+        part->txtHighInteg->setText(QStringLiteral("4"));
+        (part->*c.box)->setText(QLatin1String(c.typed));
+        solve_page(c.page);
+        QLineEdit* results[] = {part->txtDepVal, part->txtDiffResult, part->txtIntegResult};
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+            EXPECT_FALSE(results[c.page]->text().isEmpty());
+        } else {
+            EXPECT_EQ(message_texts(), QStringList{c.message});
+            EXPECT_TRUE(results[c.page]->text().isEmpty()) << results[c.page]->text().toStdString();
+        }
+    }
+}
+
+// A reading that is no number is never taken as the number it begins with, nor as 0: setting
+// up the tab takes it without failing (one beyond the range of numbers included), and Solve
+// names its cell on every page.
+TEST_F(AnalysisTab, AReadingThatIsNoNumberIsNamedAtSolve)
+{
+    const struct {
+        const char* x3;
+        const char* y4;
+        const char* message;
+    } cases[] = {
+        {"3,26", "9", "Row 3 of column 'x' holds \"3,26\", which is not a number: the analysis cannot be run."},
+        {"1e999", "9", "Row 3 of column 'x' holds \"1e999\", which is not a number: the analysis cannot be run."},
+        {"2", "Pressure (Pa)",
+         "Row 4 of column 'y' holds \"Pressure (Pa)\", which is not a number: the analysis cannot be run."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        analysis_table({"0", "1", c.x3, "3", "4"}, {"0", "1", "4", c.y4, "16"});
+        EXPECT_EQ(part->lblN->text(), QStringLiteral("N = 5"));
+        for (const int page : {0, 1, 2}) {
+            part->txtIndepVal->setText(QStringLiteral("2"));
+            part->txtIndepVarValue->setText(QStringLiteral("2"));
+            solve_page(page);
+            EXPECT_EQ(message_texts(), QStringList{c.message});
+        }
+        window->invalidate_tab_setup(true);
+        show_tab(0);
+    }
+    // A bound proposed from such a reading is the cell's text, never 0.
+    analysis_table({"0", "1", "2", "3", "4,5"}, {"0", "1", "4", "9", "16"});
+    EXPECT_EQ(part->txtHighInteg->text(), QStringLiteral("4,5"));
+}
+
 TEST_F(AnalysisTab, ProposedValuesCarryTheWholeNumber)
 {
     // Abscissas near 1e6: the report format would write every one of them as 1.0E+06.

@@ -215,7 +215,8 @@ TEST_F(NonlinearPage, GuessCellsKeepWhatIsTypedAndTheRunNamesWhatIsNoNumber)
     EXPECT_FALSE(window->table_saved());
     dialogs.messages.clear();
     window->cmdSolve_Click();
-    EXPECT_EQ(message_texts(), QStringList{QStringLiteral("Invalid data entry : \rInvalid numeric format for 'a' initial guess")});
+    EXPECT_EQ(message_texts(), QStringList{QStringLiteral("Invalid data entry : \rInvalid numeric format for 'a' initial guess\r"
+                                                          "<1e-5.e+x> is not a valid number.")});
     EXPECT_TRUE(reports().isEmpty());
     grid->setTextMatrix(1, 1, QStringLiteral("2"));
     window->set_table_saved(true);

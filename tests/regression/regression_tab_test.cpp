@@ -253,7 +253,13 @@ TEST_F(RegressionTab, InputChecksReportTheLastFailingOneAndCountNothing)
              part->txtPolyIntegx1->setText(QStringLiteral("1"));
              part->txtPolyIntegx2->setText(QStringLiteral("2x"));
          },
-         QStringLiteral("Upper and Lower integration boundaries are not numeric values.")},
+         QStringLiteral("Upper and Lower integration boundaries are not numeric values.\r<2x> is not a valid number.")},
+        {"integration limit with a decimal comma",
+         [this] {
+             part->txtPolyIntegx1->setText(QStringLiteral("1,5"));
+             part->txtPolyIntegx2->setText(QStringLiteral("2"));
+         },
+         QStringLiteral("Upper and Lower integration boundaries are not numeric values.\r<1,5> is not a valid number.")},
         {"derivative point",
          [this] {
              part->chkPolyInteg->setChecked(false);
@@ -282,7 +288,7 @@ TEST_F(RegressionTab, InputChecksReportTheLastFailingOneAndCountNothing)
              window->grdNlrGuess->setTextMatrix(2, 0, QStringLiteral("k"));
              window->grdNlrGuess->setTextMatrix(2, 1, QStringLiteral("1e"));
          },
-         QStringLiteral("Invalid numeric format for 'k' initial guess")},
+         QStringLiteral("Invalid numeric format for 'k' initial guess\r<1e> is not a valid number.")},
         {"model column renamed since the tab was filled",
          [this] {
              window->grdNlrGuess->setRows(1);

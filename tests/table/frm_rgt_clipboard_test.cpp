@@ -193,9 +193,21 @@ TEST_F(FrmRgtClipboard, CalcDigitsAcceptsEightToTwentyTwoAndRecomputesOnlyWhenAc
         const char* answer;
         int digits;
         bool refused;
-    } cases[] = {{"8", 8, false},   {"22", 22, false},   {"10.5", 10, false}, {"11.5", 12, false},
-                 {"7", 12, true},   {"23", 12, true},    {"22.4", 12, true},  {"abc", 12, true},
-                 {"", 12, false},   {" 9 x", 9, false},  {"1e999", 9, true}};
+        const char* held = "";  // what the refusal says the answer holds, when it is no number
+    } cases[] = {{"8", 8, false},
+                 {"22", 22, false},
+                 {"10.5", 10, false},
+                 {"11.5", 12, false},
+                 {"7", 12, true},
+                 {"23", 12, true},
+                 {"22.4", 12, true},
+                 {"abc", 12, true, "\r<abc> is not a valid number."},
+                 {"", 12, false},
+                 // The whole answer is the number: " 9 x" is not 9, nor "9,5" 9.
+                 {" 9 x", 12, true, "\r<9 x> is not a valid number."},
+                 {"9,5", 12, true, "\r<9,5> is not a valid number."},
+                 {" 9 ", 9, false},
+                 {"1e999", 9, true, "\r<1e999> is beyond the range of numbers."}};
     frmRGT* w = new_window();
     columns(*w, {"A", "F"}, {"", "A / 3"});
     for (const Case& c : cases) {
@@ -208,7 +220,8 @@ TEST_F(FrmRgtClipboard, CalcDigitsAcceptsEightToTwentyTwoAndRecomputesOnlyWhenAc
         EXPECT_EQ(w->grdMain->TextMatrix(1, 2) == "stale", cancelled || c.refused) << c.answer;
         EXPECT_EQ(dialogs.messages.size(), c.refused ? 1u : 0u) << c.answer;
         if (c.refused) {
-            EXPECT_EQ(dialogs.messages[0].text, "Number of digits must be in the interval: 8 < n < 22");
+            EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Number of digits must be in the interval: 8 < n < 22") +
+                                                    QLatin1String(c.held));
         }
     }
     EXPECT_EQ(dialogs.inputs[0].prompt, "Enter number of digits to represent calculated values. \r8 < n < 22");

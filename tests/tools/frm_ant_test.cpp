@@ -132,12 +132,32 @@ TEST_F(FrmAnt, TheEntryBelongsToTheUnitsShownAndTakesNumbersOnly)
     for (const QGroupBox* frame : {ant->fraPT[0], ant->fraPT[1], ant->fraLog}) EXPECT_FALSE(frame->isEnabled());
     EXPECT_EQ(ant->focusWidget(), ant->txtA);
 
-    ant->txtB->setText("abc");
-    ant->txtA->clearFocus();
-    ant->cmdOK->click();
-    EXPECT_EQ(beeps, 1);
-    EXPECT_EQ(ant->focusWidget(), ant->txtA);
-    EXPECT_TRUE(ant->frameconstants->isVisibleTo(ant));
+    // A box that is not one number is named with what it holds, and the focus goes to it: "3,5"
+    // is not 3, nor an empty box 0.
+    const struct {
+        QLineEdit* box;
+        const char* typed;
+        const char* message;
+    } refusals[] = {
+        {ant->txtB, "abc", "Antoine constant B must be a number.\r<abc> is not a valid number."},
+        {ant->txtC, "3,5", "Antoine constant C must be a number.\r<3,5> is not a valid number."},
+        {ant->txtA, "7.5.1", "Antoine constant A must be a number.\r<7.5.1> is not a valid number."},
+        {ant->txtC, "", "Antoine constant C must be a number."},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.typed);
+        for (QLineEdit* box : {ant->txtA, ant->txtB, ant->txtC}) box->setText(QStringLiteral("1"));
+        r.box->setText(QLatin1String(r.typed));
+        ant->txtA->clearFocus();
+        dialogs.messages.clear();
+        ant->cmdOK->click();
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, r.message);
+        EXPECT_EQ(dialogs.messages[0].title, "Kestrane Guide");
+        EXPECT_TRUE(dialogs.messages[0].beep);
+        EXPECT_EQ(ant->focusWidget(), r.box);
+        EXPECT_TRUE(ant->frameconstants->isVisibleTo(ant));
+    }
 
     ant->cmdCancelABC->click();
     EXPECT_FALSE(ant->frameconstants->isVisibleTo(ant));
@@ -177,7 +197,8 @@ TEST_F(FrmAnt, EnterInTheEntryAcceptsTheConstants)
         kes::test::type_text(focus, box == ant->txtA ? QStringLiteral("abc") : QStringLiteral("-1500"));
     }
     kes::test::press_key(QApplication::focusWidget(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    EXPECT_EQ(beeps, 1) << "abc is no number";
+    EXPECT_EQ(kes::test::message_texts(dialogs),
+              QStringList{"Antoine constant A must be a number.\r<abc> is not a valid number."});
     EXPECT_TRUE(ant->frameconstants->isVisibleTo(ant));
     ASSERT_EQ(QApplication::focusWidget(), ant->txtA);
 

@@ -241,12 +241,25 @@ TEST_F(FrmCal, EnterSolvesOrStartsANewLineAndLinesAreJoinedByBlanks)
 TEST_F(FrmCal, ModifyTakesOnlyANumberAndNotesItInPlainTextUntilTheNextCalculation)
 {
     calculate("x = 2*3");
-    for (const char* refused : {"abc", ""}) {
-        dialogs.input_answers.push_back(QLatin1String(refused));
+    // An answer that is not one number is told with what it holds, and x keeps its value; an empty
+    // answer (Cancel) changes nothing and says nothing.
+    const struct {
+        const char* answer;
+        const char* message;
+    } refusals[] = {
+        {"abc", "x keeps its value: the new value must be a number.\r<abc> is not a valid number."},
+        {"3,26", "x keeps its value: the new value must be a number.\r<3,26> is not a valid number."},
+        {"12abc", "x keeps its value: the new value must be a number.\r<12abc> is not a valid number."},
+        {"", ""},
+    };
+    for (const auto& r : refusals) {
+        dialogs.messages.clear();
+        dialogs.input_answers.push_back(QLatin1String(r.answer));
         cal->cmdModifyVar_Click();  // no line selected: the first is taken
         EXPECT_EQ(variable_lines(), QStringList{line("x", 6)});
+        EXPECT_EQ(kes::test::message_texts(dialogs), *r.message ? QStringList{r.message} : QStringList{}) << r.answer;
     }
-    ASSERT_EQ(dialogs.inputs.size(), 2u);
+    ASSERT_EQ(dialogs.inputs.size(), 4u);
     EXPECT_EQ(dialogs.inputs[0].prompt, "Enter new value for x");
     EXPECT_EQ(dialogs.inputs[0].title, "Modify Variable Value");
     EXPECT_EQ(dialogs.inputs[0].default_text, "6");

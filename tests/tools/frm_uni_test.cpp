@@ -171,10 +171,30 @@ TEST_F(FrmUni, TheDeliveredPressuresKeepTheirDigitsShownAndCopied)
     EXPECT_TRUE(clipboard.contents.endsWith("1 atm =  101325    Pa")) << clipboard.contents.toStdString();
 }
 
+// A line of the data file whose factor or offset is no number is left out, and opening the window
+// says which: the other units convert as ever.
+TEST_F(FrmUni, UnitsWhoseNumbersAreNoNumbersAreLeftOutAndTold)
+{
+    QStringList lines = kExample;
+    lines << "Length | ft | 3,28 | 0" << "Length | mm | 1000x | 0";
+    frmUni* uni = open_with(lines);
+    expect_one_box("Some units of cnvrtcfg.txt are left out:\r'ft' of Length: its factor \"3,28\" is not a number\r"
+                   "'mm' of Length: its factor \"1000x\" is not a number",
+                   "Kestrane Guide", MsgIcon::Exclamation);
+    choose(uni->cmbTypeOfUnits, "Length");
+    EXPECT_EQ(item_texts(uni->cmbUnitBefore), (QStringList{"m", "cm"}));
+}
+
 TEST_F(FrmUni, ANumberOnlyAndTheResultGoesWithEveryChange)
 {
     frmUni* uni = open_with(kExample);
     convert(uni, "12 m", "C", "R");
+    expect_one_box("Must be numeric value !\r<12 m> is not a valid number.", "Kestrane 5", MsgIcon::None);
+    dialogs.messages.clear();
+    convert(uni, "3,26", "C", "R");
+    expect_one_box("Must be numeric value !\r<3,26> is not a valid number.", "Kestrane 5", MsgIcon::None);
+    dialogs.messages.clear();
+    convert(uni, "", "C", "R");
     expect_one_box("Must be numeric value !", "Kestrane 5", MsgIcon::None);
     EXPECT_TRUE(uni->txtResult->text().isEmpty());
     EXPECT_TRUE(uni->txtResults->toPlainText().isEmpty());

@@ -23,27 +23,41 @@ QStringList shipped_lines(const char* name)
     return lines;
 }
 
-TEST(UnitData, FieldsAreTrimmedAndNumbersReadFromTheirStart)
+// A factor or an offset is a number as a whole: "1.8x" is not 1.8, nor "3,28" 3. A line whose
+// factor or offset is no number, or whose factor is 0, is left out and said to be; an offset not
+// given is 0.
+TEST(UnitData, FieldsAreTrimmedAndALineWhoseNumbersAreNoNumbersIsLeftOutAndTold)
 {
-    const std::vector<UnitEntry> entries = kes::unit_entries_from_lines({
+    const QStringList lines{
         "  ' a comment",
         "",
         " Length |  in | 39.37 | 0 | inch | dropped",
         "Temperature|F|1.8x|255.37E0",
-        "Length | short",  // no factor: reads as 0, so it is no unit
+        "Length | short",
         "Odd | neg | -2 | -1",
-    });
+        "Length | ft | 3,28 | 0",
+        "Length | yd | 1.0936 ",
+        "Temperature | Re | 0.8 | 273.15 K",
+        "Length | huge | 1e999 | 0",
+    };
+    const std::vector<UnitEntry> entries = kes::unit_entries_from_lines(lines);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].category, "Length");
     EXPECT_EQ(entries[0].unit, "in");
     EXPECT_EQ(entries[0].factor, 39.37);
     EXPECT_EQ(entries[0].offset, 0);
     EXPECT_EQ(entries[0].text, "inch");
-    EXPECT_EQ(entries[1].factor, 1.8);
-    EXPECT_EQ(entries[1].offset, 255.37);
-    EXPECT_EQ(entries[1].text, "");
-    EXPECT_EQ(entries[2].factor, -2);
-    EXPECT_EQ(entries[2].offset, -1);
+    EXPECT_EQ(entries[1].factor, -2);
+    EXPECT_EQ(entries[1].offset, -1);
+    EXPECT_EQ(entries[2].unit, "yd");
+    EXPECT_EQ(entries[2].factor, 1.0936);
+    EXPECT_EQ(entries[2].offset, 0);
+    EXPECT_EQ(kes::unit_lines_left_out(lines),
+              (QStringList{"'F' of Temperature: its factor \"1.8x\" is not a number",
+                           "'short' of Length: its factor is 0",
+                           "'ft' of Length: its factor \"3,28\" is not a number",
+                           "'Re' of Temperature: its offset \"273.15 K\" is not a number",
+                           "'huge' of Length: its factor is beyond the range of numbers"}));
 }
 
 TEST(UnitData, ConversionGoesThroughTheBaseValue)
@@ -93,6 +107,7 @@ TEST(ShippedFiles, TheUnitFileKeepsItsRules)
     for (const QString& line : lines)
         if (!line.trimmed().isEmpty() && !line.trimmed().startsWith('\'')) ++data_lines;
     EXPECT_EQ(static_cast<int>(entries.size()), data_lines) << "every data line is a unit";
+    EXPECT_EQ(kes::unit_lines_left_out(lines), QStringList{});
     EXPECT_LE(entries.size(), 200u);
 
     QSet<QString> names;
