@@ -95,7 +95,9 @@ TEST(EquationRows, StartValuesReadAsWholeNumbersWithinRange)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(kes::start_value_number(c.text), c.value) << c.text;
-        if (!c.value) EXPECT_EQ(kes::number_fault(c.text), c.fault) << c.text;
+        if (!c.value) {
+            EXPECT_EQ(kes::number_fault(c.text), c.fault) << c.text;
+        }
     }
     EXPECT_EQ(kes::equation_initial_value_refusal("3", "y", "1e999"),
               "Error in Equation 3.\rInitialization value for <y> must be a valid number.\r"

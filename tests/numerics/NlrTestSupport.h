@@ -102,9 +102,9 @@ inline void set_misra1a_model()
 // out, data generated from it with noise, and guesses near its parameters.
 struct EasyFit {
     std::string model;
-    double (*value)(double a, double b, double x);
-    double (*d_a)(double a, double b, double x);
-    double (*d_b)(double a, double b, double x);
+    double (*value)(double a, double b, double x) = nullptr;
+    double (*d_a)(double a, double b, double x) = nullptr;
+    double (*d_b)(double a, double b, double x) = nullptr;
     double a = 0.0;  // the parameters the data come from
     double b = 0.0;
     double guess_a = 0.0;
@@ -142,7 +142,11 @@ inline std::vector<EasyFit> easy_fits()
     std::vector<EasyFit> fits;
     for (int k = 0; k < 20; ++k) {
         const auto& m = models[k % 4];
-        EasyFit fit{m.model, m.value, m.d_a, m.d_b};
+        EasyFit fit;
+        fit.model = m.model;
+        fit.value = m.value;
+        fit.d_a = m.d_a;
+        fit.d_b = m.d_b;
         const int n = 8 + static_cast<int>(uniform() * 25);
         fit.a = 0.5 + 5 * uniform();
         fit.b = m.b_low + m.b_span * uniform();

@@ -154,8 +154,8 @@ TEST(RichTextView, AReportFileShowsAsItsDecodedText)
     } cases[] = {
         {"small", "a\r\nb\tc\r\n", false},
         {"large ASCII", lines_of(large, "   1.25   -3.5E+07\r\n"), false},
-        {"large UTF-8", lines_of(large, "x = 3 \xC2\xB0C\r\n"), false},
-        {"large Windows-1252", lines_of(large, "x = 3 \xB0C\r\n"), false},
+        {"large UTF-8", lines_of(large, "x = 3 \xC2\xB0" "C\r\n"), false},
+        {"large Windows-1252", lines_of(large, "x = 3 \xB0" "C\r\n"), false},
         {"large, one line", QByteArray(large, 'w'), false},
         {"large RTF", "{\\rtf1{\\colortbl;\\red0\\green0\\blue160;}" + rtf_body + "}\r\n", true},
     };
@@ -177,7 +177,9 @@ TEST(RichTextView, AReportFileShowsAsItsDecodedText)
             kes::RichTextView view;
             view.set_file_text(path, c.bytes.left(start), c.rich_text);
             EXPECT_EQ(view.plain_text(), expected.plain_text()) << start;
-            if (c.rich_text) EXPECT_EQ(view.rtf_text(), text) << start;
+            if (c.rich_text) {
+                EXPECT_EQ(view.rtf_text(), text) << start;
+            }
         }
     }
     // A file that is gone, or was cut short, after its start was read shows that start.
