@@ -276,15 +276,18 @@ void derivs_by_name(double x, const Vec& y, Vec& dydx)
         dydx(i) = evaluate_tree(deq_trees[i], 1, ode_parser, discarded_eval_message);
 }
 
-// A difference step relative to the magnitude of v, so that large and negative values get a
-// step that changes them; the step is made exactly representable.
-double difference_step(double v)
+}  // namespace
+
+double jacobian_difference_step(double v)
 {
-    const double moved = v + dmax(1e-7 * std::fabs(v), 1e-10);
+    // 1e-7 of the value at every size: an absolute floor such as 1e-10 spans a concentration of
+    // 1e-12 mol/L a hundred times over, and a Jacobian that far off sends the stiff methods to
+    // answers many times too high. A value with no size to follow (0, or one so small that its
+    // step rounds away) takes 1e-10.
+    const double relative = v + 1e-7 * std::fabs(v);
+    const double moved = relative != v ? relative : v + 1e-10;
     return moved - v;
 }
-
-}  // namespace
 
 void order_explicit_equations()
 {
@@ -365,7 +368,7 @@ void forward_differences(double x, const Vec& y, Vec& dfdx, Mat& dfdy, int n, Ja
     fit_work(jac_steps, n);
     derivs(x, y, jac_f0);
 
-    const double dx = difference_step(x);
+    const double dx = jacobian_difference_step(x);
     derivs(x + dx, y, jac_f1);
     for (int i = 1; i <= n; ++i)
         dfdx(i) = (jac_f1(i) - jac_f0(i)) / dx;
@@ -373,7 +376,7 @@ void forward_differences(double x, const Vec& y, Vec& dfdx, Mat& dfdy, int n, Ja
     for (int i = 1; i <= n; ++i)
         jac_y(i) = y(i);
     for (int j = 1; j <= n; ++j)
-        jac_steps(j) = difference_step(y(j));
+        jac_steps(j) = jacobian_difference_step(y(j));
 
     // As the last call left the matrix: its envelope, when known.
     const bool kept = envelope && envelope->known && n >= 1 && envelope->n == n &&

@@ -87,6 +87,10 @@ inline void eval_derivs(double x, const Vec& y, Vec& dydx)
     derivs(x, y, dydx);
 }
 
+// The forward-difference step the Jacobian takes from v: 1e-7 of |v| (1e-10 at 0), rounded to a
+// step that moves v exactly that far.
+double jacobian_difference_step(double v);
+
 // Forward-difference Jacobian of the right-hand sides: dfdx(i) = d f_i / dx and
 // dfdy(i, j) = d f_i / d y_j, n = deq_count. Costs n + 2 evaluations of derivs, or fewer when the
 // right-hand sides read few variables each: columns that no right-hand side reads together share

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "tests/numerics/ode_test_support.h"
 
@@ -115,6 +117,36 @@ TEST(StiffDrivers, FirstStepLongerThanTheIntervalEndsAtX2)
         EXPECT_NEAR(r.y(1), 1.1, 1e-12) << method_name(m);
         EXPECT_EQ(r.nok, 1) << method_name(m);
         EXPECT_EQ(r.nbad, 0) << method_name(m);
+    }
+}
+
+// Concentrations in mol/L are often 1e-9 or 1e-12 and rate constants as large: the same reactions
+// written in those units (each concentration times s, each second-order rate constant over s)
+// have the same solution times s. The stiff methods' Jacobian once stepped every value by at
+// least 1e-10, a hundred times a concentration of 1e-12, and answered up to 16 times too high.
+TEST(StiffDrivers, ReactionsInSmallUnitsAnswerAsInLargeOnes)
+{
+    for (const double s : {1.0, 1e-6, 1e-9, 1e-12}) {
+        // 2 A -> products: A = A0 / (1 + k A0 t), k A0 = 10.
+        char rate[64];
+        std::snprintf(rate, sizeof rate, "-%.17g*a^2", 10.0 / s);
+        const std::string dimer = rate;
+        // A + B -> C with A0 = 2 B0: B = B0 / (2 e^(k B0 t) - 1), k B0 = 1.
+        std::snprintf(rate, sizeof rate, "-%.17g*a*b", 1.0 / s);
+        const std::string pair = rate;
+        for (const Method m : {Method::stiff, Method::stiffbs}) {
+            for (const double t : {1.0, 3.0}) {
+                SCOPED_TRACE(testing::Message() << method_name(m) << ", s = " << s << ", t = " << t);
+                prepare_problem({{"a", dimer}}, {}, "t");
+                const double a = integrate(m, kes::Vec{s}, 0.0, t).y(1);
+                const double a_exact = s / (1.0 + 10.0 * t);
+                EXPECT_NEAR(a, a_exact, 1e-3 * a_exact);
+                prepare_problem({{"a", pair}, {"b", pair}}, {}, "t");
+                const double b = integrate(m, kes::Vec{2.0 * s, s}, 0.0, t).y(2);
+                const double b_exact = s / (2.0 * std::exp(t) - 1.0);
+                EXPECT_NEAR(b, b_exact, 1e-3 * b_exact);
+            }
+        }
     }
 }
 

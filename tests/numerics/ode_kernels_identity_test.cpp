@@ -292,12 +292,6 @@ TEST(ExtrapolationIdentity, VariableByVariableEqualsColumnByColumn)
 
 // ---- the Jacobian ----
 
-double plain_difference_step(double v)
-{
-    const double moved = v + kes::dmax(1e-7 * std::fabs(v), 1e-10);
-    return moved - v;
-}
-
 // One evaluation per column.
 void plain_jacobn(double x, const Vec& y, Vec& dfdx, Mat& dfdy, int n)
 {
@@ -305,12 +299,12 @@ void plain_jacobn(double x, const Vec& y, Vec& dfdx, Mat& dfdy, int n)
     Vec f1(n);
     Vec moved = y;
     kes::derivs(x, y, f0);
-    const double dx = plain_difference_step(x);
+    const double dx = kes::jacobian_difference_step(x);
     kes::derivs(x + dx, y, f1);
     for (int i = 1; i <= n; ++i)
         dfdx(i) = (f1(i) - f0(i)) / dx;
     for (int j = 1; j <= n; ++j) {
-        const double dy = plain_difference_step(y(j));
+        const double dy = kes::jacobian_difference_step(y(j));
         moved(j) = y(j) + dy;
         kes::derivs(x, moved, f1);
         for (int i = 1; i <= n; ++i)
