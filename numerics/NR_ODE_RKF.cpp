@@ -73,7 +73,9 @@ constexpr FehlbergPair kRkf56 = {
 };
 
 // Below this step the interval counts as done once 95 % of it is covered; before that, a
-// tolerance below 1e-5 is loosened instead.
+// tolerance below 1e-5 is loosened instead. For an interval shorter than 1 the step is as much
+// shorter: over a nanosecond every step lies below 1e-10, and a run in those units had its
+// tolerance loosened a thousandfold at once and ended at 95 % of its interval.
 constexpr double kTinyStep = 1e-10;
 
 void rkf_integrate(const FehlbergPair& pair, int n, double& x1, double x2, double h,
@@ -96,6 +98,8 @@ void rkf_integrate(const FehlbergPair& pair, int n, double& x1, double x2, doubl
     const double xf = x2;
     const double dir = x2 > x1 ? 1.0 : (x2 < x1 ? -1.0 : 0.0);
     h = std::fabs(h) * dir;
+    const double span = std::fabs(x2 - x1);
+    const double tiny_step = span > 0.0 && span < 1.0 ? kTinyStep * span : kTinyStep;
     const double tol20 = tetol / 20.0;
     const double step_cap = 0.8 * std::fabs(ode_dxsav);
     bool lands = false;  // h is the step that ends exactly at x2
@@ -118,7 +122,7 @@ void rkf_integrate(const FehlbergPair& pair, int n, double& x1, double x2, doubl
         for (int i = 1; i <= n; ++i)
             stage(1, i) = dydx(i);
 
-        if (std::fabs(h) < kTinyStep) {
+        if (std::fabs(h) < tiny_step) {
             // An empty interval divides 0 by 0 here.
             if (checked_div(x - x0, xf - x0) >= 0.95)
                 break;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "tests/numerics/NumericsTestSupport.h"
@@ -70,6 +71,31 @@ TEST(RkfDrivers, TinyInitialStepLoosensATightTolerance)
         const auto normal = kes::testing::integrate(m, kes::Vec{1.0}, 0.0, 1.0, {1e-6, 1e-6, {}});
         EXPECT_EQ(normal.tolerance, 1e-6) << method_name(m);
         EXPECT_NEAR(normal.y(1), std::exp(1.0), 5e-6) << method_name(m);
+    }
+}
+
+// A circuit or a reaction timed in seconds over a nanosecond: the same problem in other units
+// (t over s, the rate constants times 1 / s) has the same solution, which every method reaches at
+// the end of the interval with its tolerance as set. The pairs' tiny-step rule once counted every
+// step below 1e-10 as tiny: over 1e-8 it loosened the tolerance a thousandfold at once and ended
+// the run at 95 % of the interval.
+TEST(RkfDrivers, AnIntervalInSmallUnitsIsIntegratedToItsEndAsInLargeOnes)
+{
+    // y' = (sin(t / s) - y) / s, y(0) = 1: y = (sin(tau) - cos(tau)) / 2 + 1.5 e^-tau, tau = t / s.
+    const double tau = 10.0;
+    const double exact = (std::sin(tau) - std::cos(tau)) / 2.0 + 1.5 * std::exp(-tau);
+    for (const double s : {1.0, 1e-6, 1e-9, 1e-12}) {
+        char rhs[128];
+        std::snprintf(rhs, sizeof rhs, "(sin(t/%.17g) - y)/%.17g", s, s);
+        prepare_problem({{"y", rhs}}, {}, "t");
+        for (const Method m : kes::testing::kAllMethods) {
+            SCOPED_TRACE(testing::Message() << method_name(m) << ", s = " << s);
+            const double defaults = m == Method::rkf45 || m == Method::rkf56 ? 1e-6 : 1e-5;
+            const auto r = kes::testing::integrate(m, kes::Vec{1.0}, 0.0, tau * s);
+            EXPECT_NEAR(r.x_end, tau * s, 1e-9 * tau * s);
+            EXPECT_EQ(r.tolerance, defaults);
+            EXPECT_NEAR(r.y(1), exact, 1e-5 * exact);
+        }
     }
 }
 
