@@ -229,10 +229,25 @@ constexpr double kGradShrink = 20.0;
 // before they resolve any structure of the target.
 constexpr double kGradSmallestStep = 1e-9;
 
+// Steps that straddle a well or a peak narrower than themselves read the target alike on both
+// sides, whatever their length: their central differences agree on the slope of what lies around
+// the feature (0, or a background's) while the target at the point lies far from both ends. The
+// gap between the point and its two ends (the second difference) of a smooth target changes with
+// the step, as h^2 near a minimum, faster where higher terms lead (a quartic's h^4), slower at a
+// kink (h); over a feature narrower than the step a part of it stays the same at every step. That
+// lasting part is told from each two levels of a try as the gap less its h^2 share; where it
+// keeps its size to a tenth over the try's last three levels (or the gap itself does, over two),
+// is more than a twentieth of the gap and stands far above the target's rounding, the steps are
+// too long to see the slope: smaller ones are tried.
+constexpr double kStraddleSteady = 0.1;
+constexpr double kStraddleShare = 0.05;
+constexpr double kStraddleGap = 1e-6;
+
 struct RiddersEstimate {
     double value = 0.0;
     double error = HUGE_VAL;
     double rounding = 0.0;  // the rounding of the point's value over the smallest step used
+    bool straddles = false; // the steps reach across a feature narrower than themselves
 };
 
 }  // namespace
@@ -268,12 +283,41 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
             }
             return !spoiled;
         };
+        double ends = 0.0;  // fp + fm of the last central difference
         const auto central_difference = [&](double hh) {
             x(j) = x0(j) + hh;
             const double fp = opt_func(x);
             x(j) = x0(j) - hh;
             const double fm = opt_func(x);
+            ends = fp + fm;
             return (fp - fm) / (hh + hh);
+        };
+        double ends_at[ntab + 1] = {};  // ends at each level of a try
+        // Whether a try's steps reach across a feature narrower than themselves, from its levels
+        // 1 to last; slope and step are its last central difference.
+        const auto straddles = [&](int last, double slope, double step) {
+            const auto gap_at = [&](int level) { return ends_at[level] - 2.0 * f; };
+            // The gap less its h^2 share, from a level and the one before it.
+            const auto lasting = [&](int level) {
+                return (con2 * gap_at(level) - gap_at(level - 1)) / (con2 - 1.0);
+            };
+            const double gap = gap_at(last);
+            double lasts = 0.0;
+            if (last >= 3) {
+                lasts = lasting(last);
+                if (std::fabs(lasts - lasting(last - 1)) > kStraddleSteady * std::fabs(lasts))
+                    return false;
+            } else if (last == 2) {
+                lasts = gap;
+                if (std::fabs(gap_at(1) - gap) > kStraddleSteady * std::fabs(gap))
+                    return false;
+            } else {
+                return false;
+            }
+            // A lasting part of weight, and ends that differ from each other by less than the point
+            // differs from them.
+            return std::fabs(lasts) > kStraddleShare * std::fabs(gap) &&
+                   std::fabs(lasts) > kStraddleGap * std::fabs(f) && std::fabs(slope) * (step + step) < std::fabs(gap);
         };
         // Ridders' extrapolation of central differences from the first step down by 1.4 a level.
         const auto ridders = [&](double first) {
@@ -283,11 +327,15 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
             a(1, 1) = central_difference(hh);
             if (!usable(a(1, 1)))
                 return estimate;
+            ends_at[1] = ends;
+            int last = 1;
             for (int i = 2; i <= ntab; ++i) {
                 hh /= con;
                 a(1, i) = central_difference(hh);
                 if (!usable(a(1, i)))
                     return RiddersEstimate();
+                ends_at[i] = ends;
+                last = i;
                 double fac = con2;
                 for (int k = 2; k <= i; ++k) {
                     a(k, i) = (a(k - 1, i) * fac - a(k - 1, i - 1)) / (fac - 1.0);
@@ -305,6 +353,7 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
                     break;
             }
             estimate.rounding = kEps * std::fabs(f) / hh;
+            estimate.straddles = straddles(last, a(1, last), hh);
             return estimate;
         };
 
@@ -313,12 +362,18 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
         // again from smaller ones.
         const double size = std::max(std::fabs(x0(j)), 1.0);
         RiddersEstimate best;
+        RiddersEstimate first_straddled;  // taken only where every try straddles or fails
         bool accepted = false;
         for (double first = kGradFirstStep * size; first >= kGradSmallestStep * size; first /= kGradShrink) {
             spoiled = false;
             const RiddersEstimate estimate = ridders(first);
             if (spoiled)
                 continue;
+            if (estimate.straddles) {
+                if (first_straddled.error == HUGE_VAL)
+                    first_straddled = estimate;
+                continue;
+            }
             if (estimate.error <= kGradAccuracy * std::fabs(estimate.value) ||
                 estimate.error <= kGradRounding * estimate.rounding) {
                 best = estimate;
@@ -329,6 +384,8 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
                 best.error == HUGE_VAL)
                 best = estimate;
         }
+        if (best.error == HUGE_VAL && !accepted)
+            best = first_straddled;
         if (best.error == HUGE_VAL && !accepted) {
             // Every step failed, down to the smallest: the first one is made again for the run to
             // record its failure (or raise its overflow) where it happened.

@@ -37,6 +37,12 @@ constexpr double kVertexTolerance = 1e-4;
 // sqrt(eps) in x, so its gradient test can stay out of reach at the minimum itself; a point placed
 // within a sixtieth of the probe step (1e-7 against 6e-6) is placed as closely as the probes see.
 constexpr double kStoppedVertexTolerance = 1e-7;
+// The vertex tolerance places a point only where going on to the parabola's minimum would gain
+// next to nothing: a fall of at most this share of the target's scale (its value, or what the run
+// gained, whichever is larger). Close to a smooth minimum the fall is the square of the distance,
+// far below it; a point half a width from the bottom of a well narrower than the tolerance (a
+// resonance 3 Hz wide at 100 kHz) would gain a third of the target and is no minimum.
+constexpr double kVertexFallShare = 1e-6;
 // A level reading is followed in doubling steps up to this many times the variable's size: over a
 // whole size the target that still reads level does not depend on the variable there.
 constexpr double kLevelReach = 1.0;
@@ -816,7 +822,9 @@ bool PointCheck::parabola_places_the_minimum(double plus, double minus, double t
     if (stopped_)
         return difference * difference / (8.0 * curvature) <= allowance(f_, f_) ||
                (!stalled_ && std::fabs(vertex) * kProbeStep <= kStoppedVertexTolerance);
-    return passes || std::fabs(vertex) * kProbeStep <= kVertexTolerance;
+    const double fall = difference * difference / (8.0 * curvature);
+    const double scale = std::max(std::fabs(f_), std::fabs(f_start_ - f_));
+    return passes || (std::fabs(vertex) * kProbeStep <= kVertexTolerance && fall <= kVertexFallShare * scale);
 }
 
 // Along each pair of variables, together and opposed; with the single variables these give the
