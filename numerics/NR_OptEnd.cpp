@@ -38,10 +38,11 @@ constexpr double kVertexTolerance = 1e-4;
 // within a sixtieth of the probe step (1e-7 against 6e-6) is placed as closely as the probes see.
 constexpr double kStoppedVertexTolerance = 1e-7;
 // The vertex tolerance places a point only where going on to the parabola's minimum would gain
-// next to nothing: a fall of at most this share of the target's scale (its value, or what the run
-// gained, whichever is larger). Close to a smooth minimum the fall is the square of the distance,
+// next to nothing: a fall of at most this share of how much the target changes over the
+// variable's whole size on either side of the point (a scale of the target itself, whatever the
+// start or a constant added). Close to a smooth minimum the fall is the square of the distance,
 // far below it; a point half a width from the bottom of a well narrower than the tolerance (a
-// resonance 3 Hz wide at 100 kHz) would gain a third of the target and is no minimum.
+// resonance 3 Hz wide at 100 kHz) would gain a third of the well's depth and is no minimum.
 constexpr double kVertexFallShare = 1e-6;
 // A level reading is followed in doubling steps up to this many times the variable's size: over a
 // whole size the target that still reads level does not depend on the variable there.
@@ -289,8 +290,9 @@ private:
     bool measure_rounding();
     bool falls_into_a_pole();
     bool judge_variable(int j);
-    bool parabola_places_the_minimum(double plus, double minus, double t, bool falls_further,
-                                     double& vertex) const;
+    bool parabola_places_the_minimum(int j, double plus, double minus, double t, bool falls_further,
+                                     double& vertex);
+    double change_over_size(int j);
     bool judge_pairs();
     bool judge_least_curvature();
     bool follow_falls(OptEndJudgement& missed);
@@ -769,7 +771,7 @@ bool PointCheck::judge_variable(int j)
     }
     const bool lower_beside = lower(plus, f_) || lower(minus, f_) || falls_further;
     double vertex = 0.0;
-    bool passes = parabola_places_the_minimum(plus, minus, t, falls_further, vertex);
+    bool passes = parabola_places_the_minimum(j, plus, minus, t, falls_further, vertex);
     // The side the target goes down on, and the step to look for the lower point from.
     double side = difference > 0.0 ? 1.0 : -1.0;
     double from = t;
@@ -809,8 +811,8 @@ bool PointCheck::judge_variable(int j)
 // size. A stopped run's must lie no lower than rounding or (unless stalled) within
 // kStoppedVertexTolerance. Where the target falls on further (falls_further) no parabola places
 // it. vertex is where the parabola puts it, in probe steps (0 where it curves too little).
-bool PointCheck::parabola_places_the_minimum(double plus, double minus, double t, bool falls_further,
-                                             double& vertex) const
+bool PointCheck::parabola_places_the_minimum(int j, double plus, double minus, double t, bool falls_further,
+                                             double& vertex)
 {
     const double curvature = plus + minus - 2.0 * f_;
     const double difference = minus - plus;
@@ -822,9 +824,28 @@ bool PointCheck::parabola_places_the_minimum(double plus, double minus, double t
     if (stopped_)
         return difference * difference / (8.0 * curvature) <= allowance(f_, f_) ||
                (!stalled_ && std::fabs(vertex) * kProbeStep <= kStoppedVertexTolerance);
+    if (passes || std::fabs(vertex) * kProbeStep > kVertexTolerance)
+        return passes;
     const double fall = difference * difference / (8.0 * curvature);
-    const double scale = std::max(std::fabs(f_), std::fabs(f_start_ - f_));
-    return passes || (std::fabs(vertex) * kProbeStep <= kVertexTolerance && fall <= kVertexFallShare * scale);
+    return fall <= kVertexFallShare * change_over_size(j);
+}
+
+// The largest change of the target from the point to where variable j is a whole size larger or
+// smaller, of those that can be evaluated (infinite where neither can: the vertex tolerance then
+// stands alone).
+double PointCheck::change_over_size(int j)
+{
+    double largest = -1.0;
+    for (const double side : {1.0, -1.0}) {
+        point_ = x_;
+        point_(j) += side * size_(j);
+        const double value = opt_func(point_);
+        if (eval_error_reported)
+            forget_eval_failure();
+        else if (std::isfinite(value))
+            largest = std::max(largest, std::fabs(value - f_));
+    }
+    return largest < 0.0 ? HUGE_VAL : largest;
 }
 
 // Along each pair of variables, together and opposed; with the single variables these give the

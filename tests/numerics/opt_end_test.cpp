@@ -157,6 +157,41 @@ TEST(OptEndTest, ThePointIsCheckedOnItsOwn)
 
 // A target that falls without bound stops every method at the first point beyond the limits,
 // instead of running on until the arithmetic fails or the method stops where it happens to.
+// Whether a point is placed as closely as its minimum allows is a matter of the target around it:
+// the same point gets the same verdict from a start at the minimum itself, nearby or 10 and 100
+// times as far, and with a constant added or the target scaled. A flat quartic's point 2e-4 from
+// its minimum is placed; a point half a width up the side of a well 3 wide at 100000, which the
+// vertex tolerance of 10 spans, is not.
+TEST(OptEndTest, AVerdictDoesNotDependOnTheStartOrAConstantAdded)
+{
+    struct Case {
+        std::string target;
+        double end;
+        std::vector<double> starts;
+        OptEnd expected;
+    };
+    std::vector<Case> cases = {
+        {"(x - 1)^4", 1.0002, {0.0, 0.999, 1.0, 1.0003, 10.0}, OptEnd::converged},
+        {"1e-9*(x - 1)^4", 1.0002, {0.0, 1.0, 100.0}, OptEnd::converged},
+        {"1e12*(x - 1)^4", 1.0002, {0.0, 1.0, 100.0}, OptEnd::converged},
+        {"3 + (x - 1)^4", 1.0002, {0.0, 1.0}, OptEnd::converged},
+    };
+    // A Lorentzian dip, and a Gaussian one on a shallow background, each 3 wide at 100000.
+    const std::string u = "((x - 100000)/3)";
+    for (const std::string constant : {"0", "1e6"}) {
+        cases.push_back({constant + " - 1/(1 + " + u + "^2)", 100001.5, {0.0, 100000.0, 1e6}, OptEnd::still_sloping});
+        cases.push_back({constant + " - exp(-" + u + "^2) + 1e-5*" + u + "^2", 100001.5, {100000.0, 1e6, 1e7},
+                         OptEnd::still_sloping});
+    }
+    for (const Case& c : cases) {
+        for (const double from : c.starts) {
+            SCOPED_TRACE(c.target + " from " + std::to_string(from));
+            ASSERT_TRUE(prepare_opt_problem(c.target, {{"x", from}}));
+            EXPECT_EQ(judge_opt_end(kCgConverged, Vec{from}, Vec{c.end}, 1).end, c.expected);
+        }
+    }
+}
+
 TEST(OptEndTest, ARunawayTargetStopsTheRun)
 {
     struct Case {
