@@ -237,11 +237,13 @@ constexpr double kGradSmallestStep = 1e-9;
 // kink (h); over a feature narrower than the step a part of it stays the same at every step. That
 // lasting part is told from each two levels of a try as the gap less its h^2 share; where it
 // keeps its size to a tenth over the try's last three levels (or the gap itself does, over two),
-// is more than a twentieth of the gap and stands far above the target's rounding, the steps are
-// too long to see the slope: smaller ones are tried.
+// is more than a twentieth of the gap and stands far above the target's rounding (1e-10 of its
+// value is half a million units in the last place, while a constant added to the target leaves
+// a well 1 deep as deep as it was), the steps are too long to see the slope: smaller ones are
+// tried.
 constexpr double kStraddleSteady = 0.1;
 constexpr double kStraddleShare = 0.05;
-constexpr double kStraddleGap = 1e-6;
+constexpr double kStraddleGap = 1e-10;
 
 struct RiddersEstimate {
     double value = 0.0;

@@ -55,6 +55,26 @@ TEST(OptNarrowWellTest, EveryMethodReachesTheBottomOfANarrowWell)
     }
 }
 
+// A constant added to the target leaves the well as it was, 1 deep: its digits still resolve
+// the well many times over, and no run stops half a width up its side, where the first
+// difference steps of 0.1 of the variable's size read the same on both sides of it.
+TEST(OptNarrowWellTest, AConstantAddedLeavesTheWellAsDeep)
+{
+    for (const char* constant : {"1e6", "1e9"}) {
+        for (const double c : {6563.0, 1e5}) {
+            const double w = c == 1e5 ? 3.0 : 0.02;
+            const std::string target = std::string(constant) + " - 1/(1 + " + scaled(c, w) + "^2)";
+            for (int method = 0; method < 3; ++method) {
+                SCOPED_TRACE(target + " by " + testing::kOptMethodNames[method]);
+                ASSERT_TRUE(testing::prepare_opt_problem(target, {{"x", c + 0.5 * w}}));
+                const testing::OptRun run = testing::run_opt_method(method);
+                EXPECT_TRUE(run.converged) << run.how;
+                EXPECT_NEAR(run.x(1), c, 0.05 * w);
+            }
+        }
+    }
+}
+
 // Over widths from a hundredth to 1e-5 of the centre and starts half a width to one and a half
 // widths up the side, with a second variable falling steeply beside it: a run may leave the well
 // for the level ground around it (its F of 0 lies below the start), and then says the minimum is
