@@ -294,7 +294,7 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
             ends = fp + fm;
             return (fp - fm) / (hh + hh);
         };
-        double ends_at[ntab + 1] = {};  // ends at each level of a try
+        double ends_at[ntab + 1];  // ends at each level of a try, written before straddles reads it
         // Whether a try's steps reach across a feature narrower than themselves, from its levels
         // 1 to last; slope and step are its last central difference.
         const auto straddles = [&](int last, double slope, double step) {
