@@ -99,6 +99,11 @@ constexpr int kOptNoMinimum = 4;  // stopped where the target runs away (opt_run
 // minimum only if the end check finds it so, as for a run out of evaluations.
 constexpr int kOptStalled = 5;
 
+// Two values of the target differ beyond rounding when they differ by more than this many units
+// in the last place of the larger: evaluating an expression of a few dozen operations rounds its
+// value by a few units, and a difference must stand clear of that on both values.
+constexpr double kOptRoundingUlps = 16.0;
+
 // The first step of a steepest descent, against the size of the variables (max(|x(j)|, 1) each):
 // nine tenths of it, so that a variable the step moves towards 0 stops a tenth of its size short
 // of 0 and never lands on it (nor, within rounding, just beyond it), where a cost with a 1/x term

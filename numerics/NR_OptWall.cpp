@@ -16,12 +16,10 @@ long long opt_wall_evaluations = 0;
 namespace {
 
 constexpr double kEps = std::numeric_limits<double>::epsilon();
-// Two values differ beyond rounding when they differ by more than this many units in the last
-// place of the larger (as the end check of the minimisers counts them).
-constexpr double kRoundingUlps = 16.0;
 // The values of a target that loses digits inside (a sum of squares of small residuals, a
-// difference of nearly equal terms) scatter by far more than that. A wall stands clear of any such
-// scatter: values that differ by less than this fraction of the larger tell nothing of one.
+// difference of nearly equal terms) scatter by far more than their rounding (kOptRoundingUlps).
+// A wall stands clear of any such scatter: values that differ by less than this fraction of the
+// larger tell nothing of one.
 constexpr double kScatter = 1e-9;
 // Slopes by differences are good to far better than this fraction; a convex target's own slopes
 // never fall short by more.
@@ -87,7 +85,7 @@ bool known(double value)
 // The rounding of two values of the target, of those that are numbers.
 double rounding_of(double a, double b)
 {
-    return kRoundingUlps * kEps * std::max(known(a) ? std::fabs(a) : 0.0, known(b) ? std::fabs(b) : 0.0);
+    return kOptRoundingUlps * kEps * std::max(known(a) ? std::fabs(a) : 0.0, known(b) ? std::fabs(b) : 0.0);
 }
 
 // The scatter of two values of the target that tells nothing of a wall.
