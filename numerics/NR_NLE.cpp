@@ -330,7 +330,7 @@ void fdjac(int n, Vec& x, const Vec& fvec, Mat& df)
 {
     Vec fnew(n);
     for (int j = 1; j <= n; ++j)
-        difference_column(n, j, x, fvec, fnew, df, [](const Vec& at, Vec& out) { vecfunc(0, at, out); });
+        difference_column(n, j, x, fvec, fnew, df, eval_nle);
 }
 
 double fmin(const Vec& x)
