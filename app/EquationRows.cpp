@@ -267,10 +267,6 @@ std::optional<WrittenDerivative> written_derivative(const QString& text)
     return WrittenDerivative{variable, by};
 }
 
-}  // namespace
-
-namespace {
-
 // What the value of the row "lhs = value" says when the whole equation was typed into it (sides
 // are the value's): "=" cannot stand there, or a comparison of the row's own left side is no
 // value; then the row to write.

@@ -330,7 +330,7 @@ void fdjac(int n, Vec& x, const Vec& fvec, Mat& df)
 {
     Vec fnew(n);
     for (int j = 1; j <= n; ++j)
-        difference_column(n, j, x, fvec, fnew, df, [](const Vec& at, Vec& out) { vecfunc(0, at, out); });
+        difference_column(n, j, x, fvec, fnew, df, eval_nle);
 }
 
 double fmin(const Vec& x)
@@ -725,7 +725,10 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
                 left = step * r / (1.0 - r);
             }
             if (settled) {
-                if (!falling || (reached && left <= near) || left <= kSmallestDistance)
+                // A limit closer than the distance resolved is placed once the residuals are
+                // within the tolerance or stop falling: beside an unknown of 1e-12 that distance
+                // is still a sixth of the unknown, and the steps go on while they bring f down.
+                if (!falling || (reached && left <= near) || (within && left <= kSmallestDistance))
                     return confirm(next, fnext);
             } else if (k == 0) {
                 // One step, too short to tell a limit from a drift, settles it only when it is

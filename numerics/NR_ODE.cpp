@@ -289,6 +289,14 @@ double jacobian_difference_step(double v)
     return moved - v;
 }
 
+double jacobian_x_step(double x, double h)
+{
+    // The right-hand sides change with x over the steps taken, not over |x|: 1e-7 of a clock time
+    // of 1e6 s is 0.1 s, the whole of an interval of milliseconds.
+    const double moved = x + 1e-7 * std::fabs(h);
+    return moved != x ? moved - x : std::nextafter(x, INFINITY) - x;
+}
+
 void order_explicit_equations()
 {
     nr_error_message.clear();
@@ -360,7 +368,7 @@ void derivs(double x, const Vec& y, Vec& dydx)
 namespace {
 
 // jacobn, with the envelope of dfdy when the caller keeps one.
-void forward_differences(double x, const Vec& y, Vec& dfdx, Mat& dfdy, int n, JacobianEnvelope* envelope)
+void forward_differences(double x, double h, const Vec& y, Vec& dfdx, Mat& dfdy, int n, JacobianEnvelope* envelope)
 {
     fit_work(jac_f0, n);
     fit_work(jac_f1, n);
@@ -368,7 +376,7 @@ void forward_differences(double x, const Vec& y, Vec& dfdx, Mat& dfdy, int n, Ja
     fit_work(jac_steps, n);
     derivs(x, y, jac_f0);
 
-    const double dx = jacobian_difference_step(x);
+    const double dx = jacobian_x_step(x, h);
     derivs(x + dx, y, jac_f1);
     for (int i = 1; i <= n; ++i)
         dfdx(i) = (jac_f1(i) - jac_f0(i)) / dx;
@@ -456,14 +464,14 @@ void forward_differences(double x, const Vec& y, Vec& dfdx, Mat& dfdy, int n, Ja
 
 }  // namespace
 
-void jacobn(double x, const Vec& y, Vec& dfdx, Mat& dfdy, int n)
+void jacobn(double x, double h, const Vec& y, Vec& dfdx, Mat& dfdy, int n)
 {
-    forward_differences(x, y, dfdx, dfdy, n, nullptr);
+    forward_differences(x, h, y, dfdx, dfdy, n, nullptr);
 }
 
-void jacobn(double x, const Vec& y, Vec& dfdx, Mat& dfdy, int n, JacobianEnvelope& envelope)
+void jacobn(double x, double h, const Vec& y, Vec& dfdx, Mat& dfdy, int n, JacobianEnvelope& envelope)
 {
-    forward_differences(x, y, dfdx, dfdy, n, &envelope);
+    forward_differences(x, h, y, dfdx, dfdy, n, &envelope);
 }
 
 void update_progress(double x, double x1, double x2)

@@ -87,15 +87,19 @@ inline void eval_derivs(double x, const Vec& y, Vec& dydx)
     derivs(x, y, dydx);
 }
 
-// The forward-difference step the Jacobian takes from v: 1e-7 of |v| (1e-10 at 0), rounded to a
-// step that moves v exactly that far.
+// The forward-difference step the Jacobian takes from a variable's value v: 1e-7 of |v| (1e-10
+// at 0), rounded to a step that moves v exactly that far.
 double jacobian_difference_step(double v);
+
+// The forward-difference step the Jacobian takes from x for an integration step h: 1e-7 of |h|,
+// rounded to a step that moves x exactly that far, or the least step that moves x at all.
+double jacobian_x_step(double x, double h);
 
 // Forward-difference Jacobian of the right-hand sides: dfdx(i) = d f_i / dx and
 // dfdy(i, j) = d f_i / d y_j, n = deq_count. Costs n + 2 evaluations of derivs, or fewer when the
 // right-hand sides read few variables each: columns that no right-hand side reads together share
-// an evaluation, with the same results.
-void jacobn(double x, const Vec& y, Vec& dfdx, Mat& dfdy, int n);
+// an evaluation, with the same results. h is the integration step the Jacobian serves.
+void jacobn(double x, double h, const Vec& y, Vec& dfdx, Mat& dfdy, int n);
 
 // Where the Jacobian kept in one matrix can hold anything but +0: each row's first and last
 // column (counted from 0; first > last for none). Known only after a call of the jacobn below
@@ -111,10 +115,10 @@ struct JacobianEnvelope {
 // jacobn for a matrix that only these calls write, with its envelope beside it: a call rewrites
 // only the rows' envelopes, as the last call left them and as this one finds them, instead of
 // every element, and leaves the envelope known when its evaluations went by groups.
-void jacobn(double x, const Vec& y, Vec& dfdx, Mat& dfdy, int n, JacobianEnvelope& envelope);
-inline void eval_jacobn(double x, const Vec& y, Vec& dfdx, Mat& dfdy, int n)
+void jacobn(double x, double h, const Vec& y, Vec& dfdx, Mat& dfdy, int n, JacobianEnvelope& envelope);
+inline void eval_jacobn(double x, double h, const Vec& y, Vec& dfdx, Mat& dfdy, int n)
 {
-    jacobn(x, y, dfdx, dfdy, n);
+    jacobn(x, h, y, dfdx, dfdy, n);
 }
 
 // Shows the fraction (x - x1) / (x2 - x1), at most 1, on the progress bar and lets pending window

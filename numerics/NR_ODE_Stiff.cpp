@@ -177,7 +177,7 @@ void stiff(Vec& y, Vec& dydx, int n, double& x, double htry, double eps, const V
         ros_ysav(i) = y(i);
         ros_dysav(i) = dydx(i);
     }
-    jacobn(xsav, ros_ysav, step_dfdx, step_dfdy, n, step_envelope);
+    jacobn(xsav, htry, ros_ysav, step_dfdx, step_dfdy, n, step_envelope);
     step_lu.set_jacobian(step_dfdy, n, &step_envelope);
 
     double h = htry;
@@ -238,7 +238,7 @@ void stifbs(Vec& y, const Vec& dydx, int nv, double& x, double htry, double eps,
     fit_work(step_dfdx, nv);
     fit_work(step_dfdy, nv, nv);
     // One Jacobian per step serves every order and every reduction.
-    jacobn(x, y, step_dfdx, step_dfdy, nv, step_envelope);
+    jacobn(x, htry, y, step_dfdx, step_dfdy, nv, step_envelope);
     step_lu.set_jacobian(step_dfdy, nv, &step_envelope);
     SemiImplicitMidpoint rule(dydx, step_dfdx, nv);
     extrapolation_step(kStifbsScheme, rule, y, nv, x, htry, eps, yscal, hdid, hnext);

@@ -207,3 +207,30 @@ TEST(Mnewt, ResidualsBelongToTheReturnedPointAndRunningOutOfTrialsIsTold)
         EXPECT_DOUBLE_EQ(kes::nle_fvec(1), x * x - 4);
     }
 }
+
+// An unknown of 1e-12 or 1e-9 (a concentration, a length in metres): a solver whose step test
+// reads steps against 1 stops far from the root, and the check's Newton steps, shrinking towards
+// it, are shorter than 1e-12 long before its residuals are small. The point shown is the root.
+TEST(NleRootCheck, APicoScaleUnknownIsFollowedToItsRoot)
+{
+    struct Case {
+        const char* f;
+        double from;
+        double root;
+    } const cases[] = {
+        {"(x/1e-12)^2 - 1", 5.0005e-11, 1e-12},
+        {"(x/3e-9)^3 - 1", 4e-8, 3e-9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.f);
+        set_nle_problem({{"x", c.f}, {"y", "y - 1"}}, {c.from, 1});
+        prepare_nle_problem();
+        Vec x{c.from, 1.0};
+        Vec f(2);
+        kes::eval_nle(x, f);
+        const kes::NleRootCheckResult check = kes::nle_root_check(x, 2, f, 1e-7, 1e-7, true);
+        ASSERT_EQ(check.verdict, kes::NleRootCheck::root);
+        EXPECT_NEAR(check.x(1), c.root, 1e-6 * c.root);
+        EXPECT_LT(std::fabs(check.fvec(1)), 1e-7);
+    }
+}

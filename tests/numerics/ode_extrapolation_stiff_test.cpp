@@ -151,3 +151,29 @@ TEST(StiffDrivers, ReactionsInSmallUnitsAnswerAsInLargeOnes)
 }
 
 }  // namespace
+
+// A run that starts far from t = 0 (a clock time of 1e6 s) over an interval of seconds or
+// milliseconds: the time difference of the stiff methods' Jacobian once followed |t|, a step of
+// 0.1 that spanned the whole interval, and the Rosenbrock method ran out of steps.
+TEST(StiffDrivers, ARunFarFromTimeZeroIsIntegratedAsOneThatStartsAtZero)
+{
+    // y' = (sin(tau) - y) / s, tau = (t - t0) / s, y(t0) = 1: y = (sin(tau) - cos(tau)) / 2 + 1.5 e^-tau.
+    const double tau = 10.0;
+    const double exact = (std::sin(tau) - std::cos(tau)) / 2.0 + 1.5 * std::exp(-tau);
+    for (const double t0 : {0.0, 1e6, -1e6}) {
+        for (const double s : {1.0, 1e-3}) {
+            char rhs[128];
+            std::snprintf(rhs, sizeof rhs, "(sin((t - (%.17g))/%.17g) - y)/%.17g", t0, s, s);
+            prepare_problem({{"y", rhs}}, {}, "t");
+            for (const Method m : {Method::stiff, Method::stiffbs}) {
+                SCOPED_TRACE(testing::Message() << method_name(m) << ", t0 = " << t0 << ", s = " << s);
+                kes::testing::RunResult r;
+                const std::string failure = kes::testing::nr_failure(
+                    [&] { r = integrate(m, kes::Vec{1.0}, t0, t0 + tau * s, {.tolerance = 1e-7}); });
+                ASSERT_EQ(failure, "");
+                EXPECT_EQ(r.tolerance, 1e-7);
+                EXPECT_NEAR(r.y(1), exact, 1e-5 * std::fabs(exact));
+            }
+        }
+    }
+}

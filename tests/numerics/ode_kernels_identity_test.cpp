@@ -293,13 +293,13 @@ TEST(ExtrapolationIdentity, VariableByVariableEqualsColumnByColumn)
 // ---- the Jacobian ----
 
 // One evaluation per column.
-void plain_jacobn(double x, const Vec& y, Vec& dfdx, Mat& dfdy, int n)
+void plain_jacobn(double x, double h, const Vec& y, Vec& dfdx, Mat& dfdy, int n)
 {
     Vec f0(n);
     Vec f1(n);
     Vec moved = y;
     kes::derivs(x, y, f0);
-    const double dx = kes::jacobian_difference_step(x);
+    const double dx = kes::jacobian_x_step(x, h);
     kes::derivs(x + dx, y, f1);
     for (int i = 1; i <= n; ++i)
         dfdx(i) = (f1(i) - f0(i)) / dx;
@@ -365,19 +365,20 @@ TEST(JacobianIdentity, GroupedColumnsEqualOneEvaluationPerColumn)
             for (int i = 1; i <= n; ++i)
                 y(i) = i == 3 && c.y3 != 0.0 ? c.y3 : (i % 4 == 0 ? 0.0 : 0.1 * i * (call + 1));
             const double x = 0.5 * call;
+            const double h = 0.01 * (call + 1);
             Vec fast_dfdx(n), plain_dfdx(n);
             Mat fast(n, n), plain(n, n);
             kes::eval_error_reported = false;
             kes::eval_error_message.clear();
             kes::reseed_rand(5);
-            plain_jacobn(x, y, plain_dfdx, plain, n);
+            plain_jacobn(x, h, y, plain_dfdx, plain, n);
             const bool plain_failed = kes::eval_error_reported;
             const std::string plain_message = kes::eval_error_message;
 
             kes::eval_error_reported = false;
             kes::eval_error_message.clear();
             kes::reseed_rand(5);
-            kes::jacobn(x, y, fast_dfdx, fast, n);
+            kes::jacobn(x, h, y, fast_dfdx, fast, n);
             EXPECT_EQ(kes::eval_error_reported, plain_failed);
             EXPECT_EQ(kes::eval_error_message, plain_message);
             EXPECT_EQ(first_bit_difference(fast_dfdx, plain_dfdx), "");
@@ -389,7 +390,7 @@ TEST(JacobianIdentity, GroupedColumnsEqualOneEvaluationPerColumn)
             kes::eval_error_message.clear();
             kes::reseed_rand(5);
             const std::int64_t before = kes::ode_derivs_count;
-            kes::jacobn(x, y, fast_dfdx, kept, n, envelope);
+            kes::jacobn(x, h, y, fast_dfdx, kept, n, envelope);
             EXPECT_EQ(first_bit_difference(kept, plain), "") << "call " << call;
             // Only a call that went by groups knows where the matrix holds zeros.
             EXPECT_EQ(envelope.known, c.grouped) << "call " << call;

@@ -132,19 +132,20 @@ TEST(OdeJacobian, NegativeLargeAndZeroVariablesGetTrueColumns)
     prepare_problem({{"y1", "y1^2"}, {"y2", "y1 * y2"}, {"y3", "3 * y3 + x^2"}});
     struct Case {
         double x;
+        double h;  // the integration step the Jacobian serves
         kes::Vec y;
     } cases[] = {
         // A step that does not scale with a large negative value vanishes beside it.
-        {-1e4, kes::Vec{-1e7, 5e8, -2e8}},
-        {0.5, kes::Vec{0.25, -3e-3, 0.0}},
-        {-3.0, kes::Vec{2.0, 0.0, 1.0}},
+        {-1e4, 100.0, kes::Vec{-1e7, 5e8, -2e8}},
+        {0.5, 0.1, kes::Vec{0.25, -3e-3, 0.0}},
+        {-3.0, 0.1, kes::Vec{2.0, 0.0, 1.0}},
     };
     for (const auto& c : cases) {
         const double x = c.x;
         const double y1 = c.y(1), y2 = c.y(2);
         kes::Vec dfdx(3);
         kes::Mat dfdy(3, 3);
-        kes::jacobn(x, c.y, dfdx, dfdy, 3);
+        kes::jacobn(x, c.h, c.y, dfdx, dfdy, 3);
         const kes::Vec expected_dfdx{0.0, 0.0, 2 * x};
         const kes::Mat expected_dfdy{{2 * y1, 0.0, 0.0}, {y2, y1, 0.0}, {0.0, 0.0, 3.0}};
         for (int i = 1; i <= 3; ++i) {
