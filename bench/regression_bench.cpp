@@ -1,6 +1,7 @@
 // The regression runs on 10^5 observations, each fit with its figures and 95 % half-widths as the
 // reports need them, beside GSL's gsl_multifit_linear (linear kinds) and multifit_nlinear
-// (exponential model); and the analysis tab's work: duplicate test and sort at 10^5 points, the
+// (exponential model); a narrow line far from 0, whose centre's difference steps the step rules
+// take again shorter; and the analysis tab's work: duplicate test and sort at 10^5 points, the
 // three derivatives at 10^5, interpolation and integration at 10^4 (the rational tableau and the
 // Gauss nodes are quadratic by method). The closing table gives our time against GSL's.
 
@@ -134,12 +135,13 @@ Counters multiple_linear_fit(const LinearData& d, int m)
     return c;
 }
 
-// y = a exp(-b t) + c with scatter, t in [0, 5).
+// Readings y(i) at t(i, 1) of one variable.
 struct ExpData {
     Mat t;
     Vec y;
 };
 
+// y = a exp(-b t) + c with scatter, t in [0, 5).
 ExpData exponential_data()
 {
     ExpData d{Mat(kPoints, 1), Vec(kPoints)};
@@ -153,28 +155,54 @@ ExpData exponential_data()
 
 const std::vector<double> kExpStart{2.0, 1.0, 0.0};
 
-void prepare_exponential_model()
+// A line 0.1 wide at 10^6 on a small baseline, over 10^5 readings 3 wide: its centre's first
+// difference step reaches across the line, and the step rules take that column again, shorter.
+ExpData narrow_line_data()
 {
-    std::string message;
-    set_nlr_tables("a * exp(-b * t) + c", {"a", "b", "c"}, {"t"}, message);
+    ExpData d{Mat(kPoints, 1), Vec(kPoints)};
+    for (int i = 1; i <= kPoints; ++i) {
+        const double x = 1e6 - 1.5 + 3.0 * (i - 0.5) / kPoints;
+        const double u = (x - 1e6) / 0.1;
+        d.t(i, 1) = x;
+        d.y(i) = 100.0 * std::exp(-u * u) + 0.5 + wobble(i, 2.9);
+    }
+    return d;
 }
 
-Counters nonlinear_fit(const ExpData& d, NlrMethod method)
+const std::vector<double> kLineStart{90.0, 1e6 + 0.01, 0.115, 0.0};
+
+// A fit of the model to d from start, with the workspace kept from fit to fit, as the regression
+// tab keeps its own.
+Counters nonlinear_fit(const ExpData& d, const char* model, const std::vector<std::string>& params,
+                       const std::vector<double>& start, NlrMethod method, NlrWorkspace& work)
 {
-    prepare_exponential_model();
+    std::string message;
+    set_nlr_tables(model, params, {"t"}, message);
     NlrSettings settings;
     const long long before = nlr_model_evaluations;
-    // The workspace is kept from fit to fit, as the regression tab keeps its own.
-    static NlrWorkspace work;
-    const NlrFit fit = fit_nonlinear_model(d.t, d.y, kPoints, Vec{kExpStart[0], kExpStart[1], kExpStart[2]}, method,
-                                           settings, &work);
+    Vec guesses(static_cast<int>(start.size()));
+    for (int j = 1; j <= guesses.hi(); ++j)
+        guesses(j) = start[static_cast<std::size_t>(j - 1)];
+    const NlrFit fit = fit_nonlinear_model(d.t, d.y, kPoints, guesses, method, settings, &work);
     Counters c;
-    for (int j = 1; j <= 3; ++j)
+    for (int j = 1; j <= guesses.hi(); ++j)
         c.coefficients.push_back(fit.a(j));
     c.r2 = fit.figures.r2;
     c.iterations = fit.iterations;
     c.evaluations = nlr_model_evaluations - before;
     return c;
+}
+
+Counters exponential_fit(const ExpData& d, NlrMethod method)
+{
+    static NlrWorkspace work;
+    return nonlinear_fit(d, "a * exp(-b * t) + c", {"a", "b", "c"}, kExpStart, method, work);
+}
+
+Counters narrow_line_fit(const ExpData& d, NlrMethod method)
+{
+    static NlrWorkspace work;
+    return nonlinear_fit(d, "a1*exp(-((t-a2)/a3)^2)+a4", {"a1", "a2", "a3", "a4"}, kLineStart, method, work);
 }
 
 // ---- GSL ----
@@ -327,11 +355,14 @@ void register_benchmarks()
     }
 
     static const ExpData exp_data = exponential_data();
-    add("exponential/kes_mrqmin", [] { return nonlinear_fit(exp_data, NlrMethod::mrqmin); });
-    add("exponential/kes_lm_fit", [] { return nonlinear_fit(exp_data, NlrMethod::lm); });
+    add("exponential/kes_mrqmin", [] { return exponential_fit(exp_data, NlrMethod::mrqmin); });
+    add("exponential/kes_lm_fit", [] { return exponential_fit(exp_data, NlrMethod::lm); });
 #ifdef KES_HAVE_GSL
     add("exponential/gsl_nlinear", [] { return gsl_exponential(exp_data); });
 #endif
+    static const ExpData line_data = narrow_line_data();
+    add("narrow_line/kes_mrqmin", [] { return narrow_line_fit(line_data, NlrMethod::mrqmin); });
+    add("narrow_line/kes_lm_fit", [] { return narrow_line_fit(line_data, NlrMethod::lm); });
 
     static const AnalysisData scrambled = analysis_data(kPoints, false);
     add_analysis("analysis/duplicates_and_sort_100000", [] {

@@ -868,10 +868,13 @@ Retake retake_step(const Mat& jacobian, const Vec& f, int ndata, int j, double a
                    bool first_look)
 {
     const double step_taken = std::fabs(d.kind == Column::central ? d.span / 2 : d.span);
-    const SampledChanges sampled = sampled_changes(jacobian, f, ndata, j, d.span);
-    const bool registered = step_registered(sampled, jacobian, f, ndata, j, d.span);
     const Curvature curvature = curvature_of(d, step_taken);
-    if (curvature.balanced > 0.0 && (curvature.material || !registered)) {
+    if (!(curvature.balanced > 0.0) && !first_look)
+        return {};
+    const SampledChanges sampled = sampled_changes(jacobian, f, ndata, j, d.span);
+    // Whether the step registered may look at every reading: it is asked only where it decides.
+    if (curvature.balanced > 0.0 &&
+        (curvature.material || !step_registered(sampled, jacobian, f, ndata, j, d.span))) {
         if (16 * curvature.balanced <= step_taken)
             return {curvature.balanced, true};
         if (first_look && curvature.balanced >= 16 * step_taken)
@@ -880,7 +883,8 @@ Retake retake_step(const Mat& jacobian, const Vec& f, int ndata, int j, double a
     }
     if (!first_look)
         return {};
-    if (registered) {
+    // Here a balanced step means one that registered (and whose truncation is not material).
+    if (curvature.balanced > 0.0 || step_registered(sampled, jacobian, f, ndata, j, d.span)) {
         const double floor = kEffectDigits * effect_scale(sampled, d.span);
         return {floor > 16 * step_taken ? floor : 0.0, false};
     }

@@ -86,7 +86,13 @@ NeighbouringReadings neighbouring_readings(const Vec& x, const Vec& y, int n, do
         beside = std::fabs(y(k) - y(k - 1));
     if (next < n)
         beside = std::max(beside, std::fabs(y(next + 1) - y(next)));
-    around.margin = std::max(around.high - around.low, 0.5 * beside);
+    // Every reading enters the spline and the tableau, whose rounding follows the largest of them:
+    // a value within it of the readings follows them (a flat stretch of equal readings).
+    double largest = 0.0;
+    for (int i = 1; i <= n; ++i)
+        largest = std::max(largest, std::fabs(y(i)));
+    constexpr double kRounding = 64 * std::numeric_limits<double>::epsilon();
+    around.margin = std::max({around.high - around.low, 0.5 * beside, kRounding * largest});
     return around;
 }
 

@@ -35,7 +35,8 @@ bool x_in_data_range(const Vec& x, int n, double v);
 // The two readings on either side of xv (inside the sorted data's range) and how far beyond their
 // range a value interpolated between them may lie and still follow them: their difference, or half
 // the larger step of the readings beside them where that is more (a peak between two readings, a
-// flat stretch of rounded ones). A value beyond it is far outside the readings.
+// flat stretch of rounded ones), and never less than the rounding of the arithmetic through all
+// the readings (64 epsilon of the largest). A value beyond it is far outside the readings.
 struct NeighbouringReadings {
     double low = 0.0;  // the smaller of the two
     double high = 0.0;

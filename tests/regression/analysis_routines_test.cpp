@@ -310,6 +310,19 @@ TEST(Interpolation, AValueFarOutsideTheReadingsBesideXIsMarked)
     EXPECT_FALSE(between.follow(-3.01));
     EXPECT_TRUE(between.follow(9.0));
     EXPECT_FALSE(between.follow(9.01));
+    // Equal readings far before the data rise: the spline there departs from them only by the
+    // rounding of its arithmetic (0.69999999999999984 between 0.7 and 0.7 was marked far), at any
+    // scale of the readings and on a level of 0.
+    for (const double level : {0.0, 0.7}) {
+        for (const double scale : {1e-9, 1.0, 1e12}) {
+            const Points flat = sample(spaced(0.1, 0.1, 40), [=](double x) {
+                return scale * (x < 2.95 ? level : level + x - 2.9);
+            });
+            for (double at = 0.1; at < 0.7; at += 0.0123)
+                EXPECT_FALSE(kes::interpolate_all(flat.x, flat.y, flat.n, at)[Interpolation::splint].far_from_readings)
+                    << "level " << level << ", scale " << scale << ", at " << at;
+        }
+    }
 }
 
 TEST(Spline, RelaxationAndEliminationGiveTheSameNaturalSpline)

@@ -50,6 +50,14 @@ TEST(Td, StudentsTQuantileByDegreesOfFreedom)
     };
     for (const auto& c : cases)
         EXPECT_NEAR(kes::Td(c.df), c.t, 0.0005) << "df " << c.df;
+    // To the eight digits a report shows, on either side of a thousand degrees of freedom (the
+    // quantiles from the regularised incomplete beta function in 40-digit arithmetic).
+    const struct {
+        int df;
+        double t;
+    } digits[] = {{5, 2.570581836}, {40, 2.021075390}, {60, 2.000297822}, {1000, 1.962339081}, {1001, 1.962336705}};
+    for (const auto& c : digits)
+        EXPECT_NEAR(kes::Td(c.df), c.t, 1e-8) << "df " << c.df;
     for (const int df : {-1, -32768})
         EXPECT_EQ(kes::Td(df), 1.96) << "df " << df;
 }
