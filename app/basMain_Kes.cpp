@@ -529,16 +529,19 @@ bool is_optimization_problem(const QStringList& lines)
     return grammar_fault(target).isEmpty();
 }
 
-bool is_table_size_line(const QString& line)
+std::optional<TableSize> table_size_of_line(const QString& line)
 {
     // Rows and columns: two positive numbers and nothing else. The numbers an expression begins
     // with are no size: an optimization target "2*x^2 + 3" once opened as a table of 2 rows.
     const QStringList fields = line.split(QRegularExpression(QStringLiteral("[ \t]+")), Qt::SkipEmptyParts);
-    if (fields.size() != 2 || !line.contains(u' ')) return false;
-    const double rows = leading_number(fields.at(0));  // a size beyond a double's range raises
-    const double columns = leading_number(fields.at(1));
-    return rows > 0 && columns > 0 && is_numeric_text(fields.at(0)) && is_numeric_text(fields.at(1));
+    if (fields.size() != 2 || !line.contains(u' ')) return std::nullopt;
+    const TableSize size{leading_number(fields.at(0)), leading_number(fields.at(1))};  // beyond a double's range raises
+    if (size.rows > 0 && size.columns > 0 && is_numeric_text(fields.at(0)) && is_numeric_text(fields.at(1)))
+        return size;
+    return std::nullopt;
 }
+
+bool is_table_size_line(const QString& line) { return table_size_of_line(line).has_value(); }
 
 void open_file(const QString& path)
 {

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -84,9 +85,15 @@ enum class DocumentKind {
     Unreadable,    // too short to tell: "too short to be a Kestrane document"
 };
 
-// True when a problem file's second line gives a table's size: two numbers greater than 0 and
-// nothing else, separated by blanks (and tabs). A number beyond the range of a double raises
-// RuntimeError(kOverflow).
+// The rows and columns a problem file's second line gives as a table's size: two numbers greater
+// than 0 and nothing else, separated by blanks (and tabs); none for any other line. A number
+// beyond the range of a double raises RuntimeError(kOverflow).
+struct TableSize {
+    double rows = 0;
+    double columns = 0;
+};
+std::optional<TableSize> table_size_of_line(const QString& line);
+// True when table_size_of_line finds a size in the line.
 bool is_table_size_line(const QString& line);
 
 // True when the lines are those of an optimization problem file: a title, a target function

@@ -1,5 +1,6 @@
 #include "opt/frmOPT.h"
 
+#include "app/ChildActivation.h"
 #include "app/ChildShortcuts.h"
 #include "app/Pictures.h"
 #include "app/ProblemFiles.h"
@@ -100,6 +101,8 @@ frmOPT::frmOPT(QWidget* parent)
     build_controls();
     build_menus();
     give_own_shortcuts_priority(this);
+    // In front, the window's problem is the one the status bar names.
+    on_window_activation(this, [this] { update_status_panels(); });
     Form_Load();
 }
 

@@ -149,21 +149,18 @@ TableFileRead read_table_file(const QByteArray& bytes, TableFileContent& content
         fault = QStringLiteral("Input past end of file");
         return TableFileRead::Failed;
     }
+    std::optional<TableSize> declared;
     try {
         // A report, whatever its second line, is the report window's.
-        if (report_kind_of(text_of(title)) != DocumentKind::Unknown || !is_table_size_line(text_of(size)))
-            return TableFileRead::NotATable;
+        if (report_kind_of(text_of(title)) == DocumentKind::Unknown) declared = table_size_of_line(text_of(size));
     } catch (const RuntimeError& failure) {
         fault = QString::fromStdString(failure.description());
         return TableFileRead::Failed;
     }
+    if (!declared) return TableFileRead::NotATable;
     content.title = text_of(title);
-    double declared_cols = 0;
-    {
-        const QString size_line = text_of(size);
-        content.declared_rows = leading_number(size_line.left(size_line.indexOf(u' ') + 1));
-        declared_cols = leading_number(size_line.mid(size_line.indexOf(u' ')));
-    }
+    content.declared_rows = declared->rows;
+    const double declared_cols = declared->columns;
     const QByteArrayView data = lines.rest();
     // A header of more names than any line of the file fills (a damaged one naming tens of
     // thousands) would make a grid of that many columns for nothing: no save writes one.

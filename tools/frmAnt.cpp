@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -145,10 +146,17 @@ void frmAnt::set_height(int twips) { set_window_height(*this, twips); }
 
 bool frmAnt::eventFilter(QObject* watched, QEvent* event)
 {
+    const bool in_entry = (watched == txtA || watched == txtB || watched == txtC) && frameconstants->isVisibleTo(this);
+    // Escape in a box of new constants cancels the entry, as its Cancel does.
+    if (in_entry && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        cmdCancelABC_Click();
+        return true;
+    }
     if (typed_char_of(event) != 13) return false;
     // Enter in a box of new constants accepts them, as OK does: constants typed and entered are
     // not lost with a window closed afterwards. Anywhere else Enter does nothing.
-    if ((watched == txtA || watched == txtB || watched == txtC) && frameconstants->isVisibleTo(this)) cmdOK_Click();
+    if (in_entry) cmdOK_Click();
     return true;
 }
 

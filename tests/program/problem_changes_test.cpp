@@ -152,6 +152,35 @@ TEST_F(ProblemChanges, ClearLeavesTheWindowWithoutAFile)
 
 // Moving a row changes the problem its file stores: the window asks about it on closing, and
 // Ctrl+S writes the new order.
+// The status bar shows the file and title of the window in front, whichever window kind it is:
+// a new window without a file in front of one with a file, and that window put in front again.
+TEST_F(ProblemChanges, TheStatusBarFollowsTheWindowInFront)
+{
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.button);
+        const QString path = write_temp_file(QStringLiteral("%1.kes").arg(QLatin1String(kind.button)), kind.file);
+        QWidget* with_file = window_with_file(kind, path);
+        ASSERT_NE(with_file, nullptr);
+        const QStringList panels{main_window->status_panel(1), main_window->status_panel(2)};
+        ASSERT_EQ(panels.front(), QStringLiteral("%1.kes ").arg(QLatin1String(kind.button)));
+        for (const Kind& other : kinds()) {
+            SCOPED_TRACE(other.button);
+            QWidget* without_file = new_window(other.button);
+            ASSERT_NE(without_file, nullptr);
+            settle();
+            EXPECT_EQ(QStringList({main_window->status_panel(1), main_window->status_panel(2)}),
+                      QStringList({"No File  ", "No Title "}));
+            main_window->show_window(with_file);
+            settle();
+            EXPECT_EQ(QStringList({main_window->status_panel(1), main_window->status_panel(2)}), panels);
+            without_file->close();
+            settle();
+        }
+        main_window->close_all();
+        settle();
+    }
+}
+
 TEST_F(ProblemChanges, MovingARowIsAChange)
 {
     const struct {

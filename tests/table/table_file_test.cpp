@@ -275,6 +275,8 @@ TEST_F(TableFile, OnlyAFileThatIsReallyCutIsToldAsCut)
         {"a text whose point ends it", head + "3\tMr.", "", {"3", "Mr."}},
         {"guesses without the last line end", head + "3\t4\r\n*\r\ny = a*x\r\na=0.5", "", {"3", "4"}},
         {"fewer rows", head, "it holds 1 of the 2 rows its second line gives", {"", ""}},
+        {"fewer rows, the size line begun with a blank", "T\r\n 2  2 \r\nA\tB\r\n1\t2\r\n",
+         "it holds 1 of the 2 rows its second line gives", {"", ""}},
         {"a last row short of fields", head + "3", "its last row holds 1 of the 2 fields of its header", {"3", ""}},
         {"cut inside the last number", head + "3\t4.", "its last line breaks off inside its value", {"3", "4."}},
         {"cut after a sign", head + "3\t-", "its last line breaks off inside its value", {"3", "-"}},

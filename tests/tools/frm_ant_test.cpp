@@ -214,6 +214,23 @@ TEST_F(FrmAnt, EnterInTheEntryAcceptsTheConstants)
     EXPECT_TRUE(ant->isVisible());
 }
 
+// Escape in the entry cancels it, as its Cancel does: the constants stay as they were.
+TEST_F(FrmAnt, EscapeInTheEntryCancelsIt)
+{
+    const QString before = shown();
+    ant->cmdABC->click();
+    ant->activateWindow();
+    QCoreApplication::processEvents();
+    ant->txtB->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), ant->txtB);
+    kes::test::press_key(ant->txtB, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+    kes::test::type_text(ant->txtB, QStringLiteral("-1500"));
+    kes::test::press_key(ant->txtB, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    EXPECT_FALSE(ant->frameconstants->isVisibleTo(ant));
+    EXPECT_EQ(shown(), before);
+    EXPECT_TRUE(kes::test::message_texts(dialogs).isEmpty());
+}
+
 TEST_F(FrmAnt, AChangeThatWouldOverflowBeepsAndKeepsConstantsAndChoice)
 {
     enter("1", "1E308", "1");
