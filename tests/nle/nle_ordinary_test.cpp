@@ -214,7 +214,9 @@ TEST_F(NleOrdinaryProblems, EverySystemByEveryMethodFromItsGuesses)
             const Outcome outcome = !result.converged ? Outcome::told : at_a_root ? Outcome::right : Outcome::wrong;
             tally.add(method, outcome);
             if (outcome == Outcome::told) told_runs << ' ' << run;
-            if (!may_be_told.count(run)) EXPECT_EQ(outcome, Outcome::right) << "reached:" << reached.str();
+            if (!may_be_told.count(run)) {
+                EXPECT_EQ(outcome, Outcome::right) << "reached:" << reached.str();
+            }
             EXPECT_NE(outcome, Outcome::wrong) << "reached:" << reached.str();
         }
     }

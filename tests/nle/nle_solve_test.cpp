@@ -629,7 +629,9 @@ TEST_F(NleSolve, ARangeOverWhichFKeepsOneSignIsToldWithWhatTheSearchSaw)
         const QStringList boxes = message_texts();
         if (c.box.isEmpty()) {
             EXPECT_FALSE(boxes.join(u' ').contains("every point searched"));
-            if (reports().size() > before) EXPECT_FALSE(last_report().contains(kOneSign));
+            if (reports().size() > before) {
+                EXPECT_FALSE(last_report().contains(kOneSign));
+            }
             continue;
         }
         ASSERT_EQ(reports().size(), before + 1) << boxes.join(u'|').toStdString();

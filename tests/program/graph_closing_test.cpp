@@ -196,9 +196,10 @@ TEST_F(GraphClosing, OnlyWorkIsAskedAboutAndAGraphAWindowMadeIsNotLostWhole)
         key_on_graph(graph, Qt::Key_W, Qt::ControlModifier, QStringLiteral("\x17"));
         EXPECT_EQ(!dialogs.messages.empty(), c.asks);
         EXPECT_EQ(graph.isNull(), !c.asks);
-        if (c.asks)
+        if (c.asks) {
             EXPECT_EQ(questions(), QStringList{"The graph was not saved. Do you want to save it before closing ?\r\r"
                                                "Graph: \"Readings\", not saved to a file yet"});
+        }
         if (graph) delete graph->parentWidget();
     }
 }

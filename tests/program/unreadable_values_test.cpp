@@ -191,8 +191,9 @@ TEST_F(UnreadableValues, AreRefusedAtTheCheckWhileValuesSolveReadsWellSolve)
         c.fill(*w);
         EXPECT_EQ(light(*w), c.refusal.isEmpty() ? "traffic_green" : "traffic_red");
         // The optimization window's status bar keeps what its last complete analysis showed.
-        if (QLatin1String(c.button) != QLatin1String("OPT"))
+        if (QLatin1String(c.button) != QLatin1String("OPT")) {
             EXPECT_EQ(panel3(*w), c.panel);
+        }
         const int reports = kes::count_forms_named(QStringLiteral("frmSolution"));
         dialogs.messages.clear();
         type_key(Qt::Key_F5);

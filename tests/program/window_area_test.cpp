@@ -250,9 +250,10 @@ TEST_F(WindowArea, TilingWithADataTableKeepsItsDirectionAndTheNarrowWindowsWhole
             const QList<QLabel*> panels = nle->stbNLE->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
             for (qsizetype a = 0; a < panels.size(); ++a)
                 for (qsizetype b = a + 1; b < panels.size(); ++b)
-                    if (panels[a]->isVisible() && panels[b]->isVisible())
+                    if (panels[a]->isVisible() && panels[b]->isVisible()) {
                         EXPECT_FALSE(panels[a]->geometry().intersects(panels[b]->geometry()))
                             << panels[a]->text().toStdString() << " over " << panels[b]->text().toStdString();
+                    }
             for (const QAbstractScrollArea* pane : nle->grdRoots->findChildren<QAbstractScrollArea*>())
                 EXPECT_EQ(pane->horizontalScrollBar()->value(), 0) << "the grid opens scrolled";
         }

@@ -620,7 +620,7 @@ TEST_F(AnalysisTab, AMethodWhoseValuesOverflowSaysSo)
 // interpolation took the level tableau for a pole, and the spread divided rounding by rounding.)
 TEST_F(AnalysisTab, LevelDataAreInterpolatedDifferentiatedAndIntegratedByEveryMethodInAgreement)
 {
-    for (const QString level : {QStringLiteral("0.1"), QStringLiteral("3E+10")}) {
+    for (const QString& level : {QStringLiteral("0.1"), QStringLiteral("3E+10")}) {
         SCOPED_TRACE(level.toStdString());
         window->sstMainTable->setCurrentIndex(0);
         window->invalidate_tab_setup(true);
@@ -639,7 +639,7 @@ TEST_F(AnalysisTab, LevelDataAreInterpolatedDifferentiatedAndIntegratedByEveryMe
         };
         part->txtHighInteg->setText(QStringLiteral("4.5"));
         for (const auto& page : pages) {
-            for (const QString at : {QStringLiteral("0.5"), QStringLiteral("2")}) {
+            for (const QString& at : {QStringLiteral("0.5"), QStringLiteral("2")}) {
                 SCOPED_TRACE(QStringLiteral("page %1 at %2").arg(page.page).arg(at).toStdString());
                 page.value->setText(at);
                 double expected = page.expected;
