@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "expr/RuntimeError.h"
@@ -41,6 +43,42 @@ inline void PrintTo(const Mat& m, std::ostream* os)
 }  // namespace kes
 
 namespace kes::testing {
+
+// The inverse of a square matrix by Gauss-Jordan elimination with partial pivoting in long double:
+// three more decimal digits than the library's doubles, a reference independent of its solvers.
+template <typename Number>
+std::vector<std::vector<long double>> long_double_inverse(const std::vector<std::vector<Number>>& a)
+{
+    const std::size_t n = a.size();
+    std::vector<std::vector<long double>> work(n, std::vector<long double>(2 * n, 0.0L));
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j < n; ++j)
+            work[i][j] = a[i][j];
+        work[i][n + i] = 1.0L;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        std::size_t pivot = k;
+        for (std::size_t i = k + 1; i < n; ++i)
+            if (std::fabs(work[i][k]) > std::fabs(work[pivot][k]))
+                pivot = i;
+        std::swap(work[k], work[pivot]);
+        const long double p = work[k][k];
+        for (long double& x : work[k])
+            x /= p;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i == k || work[i][k] == 0.0L)
+                continue;
+            const long double factor = work[i][k];
+            for (std::size_t j = k; j < 2 * n; ++j)
+                work[i][j] -= factor * work[k][j];
+        }
+    }
+    std::vector<std::vector<long double>> inverse(n, std::vector<long double>(n));
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j)
+            inverse[i][j] = work[i][n + j];
+    return inverse;
+}
 
 // The names of parser's variable table, in table order.
 inline std::vector<std::string> variable_names(const clsParse& parser)

@@ -14,6 +14,7 @@
 
 #include "numerics/NR_Matrix.h"
 #include "tests/numerics/CertifiedData.h"
+#include "tests/numerics/NumericsTestSupport.h"
 
 namespace {
 
@@ -53,42 +54,8 @@ std::vector<OrdinaryLinearSystem> read_linear_systems(const std::string& path)
     return systems;
 }
 
+using kes::testing::long_double_inverse;
 using Matrix = std::vector<std::vector<long double>>;
-
-// The inverse of a by Gauss-Jordan elimination with partial pivoting in long double: three more
-// decimal digits than the solver's doubles, an independent reference for every system here.
-Matrix long_double_inverse(const std::vector<std::vector<double>>& a)
-{
-    const std::size_t n = a.size();
-    Matrix work(n, std::vector<long double>(2 * n, 0.0L));
-    for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t j = 0; j < n; ++j)
-            work[i][j] = a[i][j];
-        work[i][n + i] = 1.0L;
-    }
-    for (std::size_t k = 0; k < n; ++k) {
-        std::size_t pivot = k;
-        for (std::size_t i = k + 1; i < n; ++i)
-            if (std::fabs(work[i][k]) > std::fabs(work[pivot][k]))
-                pivot = i;
-        std::swap(work[k], work[pivot]);
-        const long double p = work[k][k];
-        for (long double& x : work[k])
-            x /= p;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (i == k || work[i][k] == 0.0L)
-                continue;
-            const long double factor = work[i][k];
-            for (std::size_t j = k; j < 2 * n; ++j)
-                work[i][j] -= factor * work[k][j];
-        }
-    }
-    Matrix inverse(n, std::vector<long double>(n));
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = 0; j < n; ++j)
-            inverse[i][j] = work[i][n + j];
-    return inverse;
-}
 
 TEST(LinearOrdinary, EveryRegularSystemSolvedWithinItsConditioningAndTheSingularOneRefused)
 {

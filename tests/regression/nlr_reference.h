@@ -25,53 +25,35 @@ struct ExactModel {
 };
 
 // The minimum of the sum of squares of d.y - m.value, from a (the parameters the data came from)
-// by 60 Gauss-Newton steps, the normal equations solved by Gauss-Jordan elimination; se receives
-// sqrt(SSE / (n - p) C(k, k)), C the inverse normal matrix at the minimum.
+// by 60 Gauss-Newton steps N^-1 g, N the normal matrix; se receives sqrt(SSE / (n - p) C(k, k)),
+// C the inverse normal matrix at the minimum.
 inline void reference_minimum(const ExactModel& m, const NlrData& d, Values& a, Values& se)
 {
     const std::size_t p = a.size();
     std::vector<Values> inverse;
     long double sse = 0;
     for (int step = 0; step < 60; ++step) {
-        // [N | g | I], reduced to [I | N^-1 g | N^-1].
-        std::vector<Values> rows(p, Values(2 * p + 1, 0));
+        std::vector<Values> normal(p, Values(p, 0));
+        Values g_r(p, 0);
         sse = 0;
         for (int i = 1; i <= d.ndata; ++i) {
             const long double r = d.y(i) - m.value(a, d.x(i, 1));
             const Values g = m.gradient(a, d.x(i, 1));
             for (std::size_t k = 0; k < p; ++k) {
                 for (std::size_t l = 0; l < p; ++l)
-                    rows[k][l] += g[k] * g[l];
-                rows[k][p] += g[k] * r;
+                    normal[k][l] += g[k] * g[l];
+                g_r[k] += g[k] * r;
             }
             sse += r * r;
         }
+        inverse = long_double_inverse(normal);
         for (std::size_t k = 0; k < p; ++k)
-            rows[k][p + 1 + k] = 1;
-        for (std::size_t c = 0; c < p; ++c) {
-            std::size_t pivot = c;
-            for (std::size_t r = c + 1; r < p; ++r)
-                if (std::fabs(rows[r][c]) > std::fabs(rows[pivot][c]))
-                    pivot = r;
-            std::swap(rows[c], rows[pivot]);
-            const long double divisor = rows[c][c];
-            for (long double& v : rows[c])
-                v /= divisor;
-            for (std::size_t r = 0; r < p; ++r) {
-                if (r == c)
-                    continue;
-                const long double factor = rows[r][c];
-                for (std::size_t l = 0; l < 2 * p + 1; ++l)
-                    rows[r][l] -= factor * rows[c][l];
-            }
-        }
-        for (std::size_t k = 0; k < p; ++k)
-            a[k] += rows[k][p];
-        inverse = std::move(rows);
+            for (std::size_t l = 0; l < p; ++l)
+                a[k] += inverse[k][l] * g_r[l];
     }
     se.assign(p, 0);
     for (std::size_t k = 0; k < p; ++k)
-        se[k] = std::sqrt(sse / (d.ndata - static_cast<int>(p)) * inverse[k][p + 1 + k]);
+        se[k] = std::sqrt(sse / (d.ndata - static_cast<int>(p)) * inverse[k][k]);
 }
 
 // A normal draw by Box and Muller from the Mersenne twister, whose draws are the same in every

@@ -278,10 +278,12 @@ TEST(OrdinaryFits, RightFromRoughGuessesRightOrToldFromOnes)
                 EXPECT_EQ(detail.find("LM_FIT"), std::string::npos) << detail;
                 // A fit reached within its iterations carries no note that they ran out, also
                 // where it started again.
-                if (verdict == Verdict::right || verdict == Verdict::same_curve)
+                if (verdict == Verdict::right || verdict == Verdict::same_curve) {
                     EXPECT_LT(fit.iterations, fit.max_iterations);
-                if (std::string(start) == "rough")
+                }
+                if (std::string(start) == "rough") {
                     EXPECT_EQ(verdict, Verdict::right) << detail;
+                }
                 else if (!far_from_ones.count(c.name))
                     EXPECT_TRUE(verdict == Verdict::right || verdict == Verdict::same_curve) << detail;
                 else
