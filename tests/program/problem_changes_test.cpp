@@ -150,8 +150,6 @@ TEST_F(ProblemChanges, ClearLeavesTheWindowWithoutAFile)
     }
 }
 
-// Moving a row changes the problem its file stores: the window asks about it on closing, and
-// Ctrl+S writes the new order.
 // The status bar shows the file and title of the window in front, whichever window kind it is:
 // a new window without a file in front of one with a file, and that window put in front again.
 TEST_F(ProblemChanges, TheStatusBarFollowsTheWindowInFront)
@@ -181,6 +179,8 @@ TEST_F(ProblemChanges, TheStatusBarFollowsTheWindowInFront)
     }
 }
 
+// Moving a row changes the problem its file stores: the window asks about it on closing, and
+// Ctrl+S writes the new order.
 TEST_F(ProblemChanges, MovingARowIsAChange)
 {
     const struct {
