@@ -13,6 +13,7 @@
 #include "numerics/NR_LineSearch.h"
 #include "numerics/NR_LinReg.h"
 #include "numerics/NR_Public.h"
+#include "numerics/RoundingScales.h"
 
 namespace kes {
 
@@ -289,15 +290,12 @@ namespace {
 // longer, up to 1e-7: a parameter that is 1e-20 still moves an equation of size 1.
 constexpr double kNewtonStep = 1e-7;
 constexpr double kRetakeGrowth = 64.0;
-// A difference that keeps about eight digits or more (a change of f beyond 2^26 of its rounding)
-// registers the step.
-constexpr double kRegistered = 67108864.0 * std::numeric_limits<double>::epsilon();
 
 bool column_registers(const Vec& fnew, const Vec& f, int n)
 {
     for (int i = 1; i <= n; ++i) {
         const double change = std::fabs(fnew(i) - f(i));
-        if (change > kRegistered * std::fabs(f(i)) && change > 0.0)
+        if (change > rounding::kRegisteredEightDigits * std::fabs(f(i)) && change > 0.0)
             return true;
     }
     return false;

@@ -794,7 +794,7 @@ bool Conmin::down_to_rounding(const LineTrial& lo, const LineTrial& hi, double s
     }
     if (same_point || !hi.valued)
         return same_point;
-    const double rounding = kOptRoundingUlps * kEps * std::max(std::fabs(lo.f), std::fabs(hi.f));
+    const double rounding = rounding::pair_rounding(lo.f, hi.f);
     return std::fabs(hi.f - lo.f) <= rounding && width * std::fabs(lo.slope) <= rounding;
 }
 

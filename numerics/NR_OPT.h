@@ -14,6 +14,7 @@
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
 #include "numerics/NR_Types.h"
+#include "numerics/RoundingScales.h"
 
 namespace kes {
 
@@ -98,11 +99,6 @@ constexpr int kOptNoMinimum = 4;  // stopped where the target runs away (opt_run
 // dfpmin's steps stopped moving the point while its gradient test still failed: the point is the
 // minimum only if the end check finds it so, as for a run out of evaluations.
 constexpr int kOptStalled = 5;
-
-// Two values of the target differ beyond rounding when they differ by more than this many units
-// in the last place of the larger: evaluating an expression of a few dozen operations rounds its
-// value by a few units, and a difference must stand clear of that on both values.
-constexpr double kOptRoundingUlps = 16.0;
 
 // The first step of a steepest descent, against the size of the variables (max(|x(j)|, 1) each):
 // nine tenths of it, so that a variable the step moves towards 0 stops a tenth of its size short

@@ -66,7 +66,7 @@ constexpr double kNoiseExplains = 100.0;
 // value lies below than by more than the rounding of numbers of their size.
 bool below(double value, double than)
 {
-    return value < than - kOptRoundingUlps * kEps * std::max(std::fabs(value), std::fabs(than));
+    return value < than - rounding::pair_rounding(value, than);
 }
 
 // The eigenvalue of least value of the symmetric a(1..n, 1..n) (destroyed) and a unit eigenvector
@@ -206,7 +206,7 @@ private:
     // The rounding two values of the target may differ by: of their size, or the target's own.
     double allowance(double a, double b) const
     {
-        return kOptRoundingUlps * kEps * std::max(std::fabs(a), std::fabs(b)) + noise_;
+        return rounding::pair_rounding(a, b) + noise_;
     }
     bool lower(double value, double than) const { return value < than - allowance(value, than); }
     // How far point lies from the point checked: the largest change of a variable against its size.
@@ -636,7 +636,7 @@ bool PointCheck::measure_rounding()
         // is their own rounding, larger than the point's where they are larger; beyond it, and
         // keeping its size at finer steps, the target loses digits inside.
         const double values_rounding =
-            16.0 * kOptRoundingUlps * kEps * std::max({std::fabs(f_), std::fabs(up2), std::fabs(down2)});
+            16.0 * rounding::value_rounding(std::max({std::fabs(f_), std::fabs(up2), std::fabs(down2)}));
         if (std::fabs(fourth_wide) < kNoiseGrowth * std::fabs(fourth)) {
             const bool digits_lost = std::fabs(fourth) > values_rounding && rounding_at_fine_steps(axis, fourth);
             if (digits_lost || std::fabs(fourth) <= values_rounding)
@@ -644,7 +644,7 @@ bool PointCheck::measure_rounding()
             digits_lost_ = digits_lost_ || digits_lost;
         }
     }
-    noisy_ = digits_lost_ && noise_ > kOptRoundingUlps * kEps * std::fabs(f_);
+    noisy_ = digits_lost_ && noise_ > rounding::value_rounding(f_);
     return true;
 }
 
@@ -876,7 +876,7 @@ bool PointCheck::judge_pairs()
 // Along the direction of least curvature, unless it curves up beyond the rounding of the
 // differences: a saddle can rise along every variable and every pair of them, and so can a point
 // the target only levels out at before falling on, as u^3 beside a valley along u. Each entry of
-// the second differences combines up to four values, each rounded by up to kOptRoundingUlps eps of
+// the second differences combines up to four values, each rounded by up to rounding::kValueUlps eps of
 // the largest; the least eigenvalue of n such rows carries up to n times their rounding: 64 n eps
 // of the largest value is that bound. True when a probe settles it.
 bool PointCheck::judge_least_curvature()
@@ -888,7 +888,7 @@ bool PointCheck::judge_least_curvature()
         largest = std::max({largest, std::fabs(up_(j)), std::fabs(down_(j))});
     Mat second = hessian_;
     const double curvature = least_eigenpair(second, n_, least_);
-    if (curvature > 4.0 * kOptRoundingUlps * n_ * kEps * largest + noise_)
+    if (curvature > 4.0 * n_ * rounding::value_rounding(largest) + noise_)
         return false;
     const double lead = std::fabs(least_(leading_variable(least_)));
     for (int j = 1; j <= n_; ++j)

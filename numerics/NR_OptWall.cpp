@@ -17,7 +17,7 @@ namespace {
 
 constexpr double kEps = std::numeric_limits<double>::epsilon();
 // The values of a target that loses digits inside (a sum of squares of small residuals, a
-// difference of nearly equal terms) scatter by far more than their rounding (kOptRoundingUlps).
+// difference of nearly equal terms) scatter by far more than their rounding (rounding::kValueUlps).
 // A wall stands clear of any such scatter: values that differ by less than this fraction of the
 // larger tell nothing of one.
 constexpr double kScatter = 1e-9;
@@ -85,7 +85,7 @@ bool known(double value)
 // The rounding of two values of the target, of those that are numbers.
 double rounding_of(double a, double b)
 {
-    return kOptRoundingUlps * kEps * std::max(known(a) ? std::fabs(a) : 0.0, known(b) ? std::fabs(b) : 0.0);
+    return rounding::pair_rounding(known(a) ? a : 0.0, known(b) ? b : 0.0);
 }
 
 // The scatter of two values of the target that tells nothing of a wall.

@@ -14,6 +14,7 @@
 #include "numerics/NR_Checked.h"
 #include "numerics/NR_LinReg.h"
 #include "numerics/NR_Public.h"
+#include "numerics/RoundingScales.h"
 
 namespace kes {
 
@@ -690,8 +691,7 @@ void difference_pass(const Mat& x, int ndata, const Vec& a, const Vec& f, const 
 // column it differenced.
 
 // At a reading where a step changed the model by more than a million units of its rounding, the
-// difference holds six digits or more: the step registered there.
-constexpr double kRegistered = 0x1p20 * std::numeric_limits<double>::epsilon();
+// difference holds six digits or more: the step registered there (rounding::kRegisteredSixDigits).
 
 // Readings looked at first: up to this many spread evenly over the data stand for the many, at a
 // cost that does not grow with them.
@@ -723,7 +723,7 @@ bool registered_at_most(int count, const Changes& changes)
     double largest = 0.0;
     for (int k = 0; k < count; ++k) {
         const Change c = changes(k);
-        if (c.change > kRegistered * c.value) {
+        if (c.change > rounding::kRegisteredSixDigits * c.value) {
             ++registered;
             largest = std::max(largest, c.change);
         }
@@ -733,8 +733,8 @@ bool registered_at_most(int count, const Changes& changes)
     int hidden = 0;
     for (int k = 0; k < count; ++k) {
         const Change c = changes(k);
-        const double rounding = kRegistered * c.value;
-        if (c.change <= rounding && rounding >= kMovedShare * largest)
+        const double unregistered = rounding::kRegisteredSixDigits * c.value;
+        if (c.change <= unregistered && unregistered >= kMovedShare * largest)
             ++hidden;
     }
     return registered > hidden;
@@ -793,7 +793,7 @@ double effect_scale(const SampledChanges& sampled, double span)
     std::size_t count = 0;
     for (int k = 0; k < sampled.count; ++k) {
         const Change& c = sampled.at[static_cast<std::size_t>(k)];
-        if (c.change > kRegistered * c.value)
+        if (c.change > rounding::kRegisteredSixDigits * c.value)
             scales[count++] = c.value / c.change * std::fabs(span);
     }
     if (count == 0)
@@ -807,9 +807,8 @@ double effect_scale(const SampledChanges& sampled, double span)
 // follow the parameter's effect aim for.
 constexpr double kMaterialTruncation = 1e-8;
 
-// Second differences tell something of a step above ten times their own rounding: values each
-// rounded by up to 16 units of epsilon leave a second difference up to 64 units of the largest.
-constexpr double kSecondDifferenceNoise = 1024 * std::numeric_limits<double>::epsilon();
+// Second differences tell something of a step above their own rounding (rounding::).
+using rounding::kSecondDifferenceNoise;
 
 // What the second differences of a central difference tell of its step (from Difference's largest
 // first and second differences and values).
@@ -840,8 +839,8 @@ Curvature curvature_of(const Difference& d, double step_taken)
     }
     const double r = d.largest_second / d.largest_first;
     const double truncation = 2.0 / 3.0 * r * r;
-    const double rounding = 32 * std::numeric_limits<double>::epsilon() * d.largest_value / d.largest_first;
-    c.balanced = step_taken * std::cbrt(rounding / (2 * truncation));
+    const double roundoff = rounding::kCentralDifferenceUlps * rounding::kEps * d.largest_value / d.largest_first;
+    c.balanced = step_taken * std::cbrt(roundoff / (2 * truncation));
     c.material = truncation > kMaterialTruncation;
     return c;
 }

@@ -19,6 +19,7 @@
 #include "numerics/NR_NLFIT.h"
 #include "numerics/NR_Public.h"
 #include "numerics/NR_REG.h"
+#include "numerics/RoundingScales.h"
 
 namespace kes {
 
@@ -108,9 +109,7 @@ constexpr double kNegligibleStep = 1e-5;
 // parameter whose value there is 0, yet no step a fit could take.
 bool step_within_rounding(const Mat& jacobian, const Vec& f, int n, int p, const Vec& step)
 {
-    // A value from a model of a few dozen operations carries a few units of epsilon; sixteen
-    // covers them.
-    constexpr double rounding = 16 * std::numeric_limits<double>::epsilon();
+    constexpr double value_rounding = rounding::kValueUlps * rounding::kEps;
     // Both sums relative to the largest value, so that no square overflows.
     double largest = 0.0;
     for (int i = 1; i <= n; ++i)
@@ -128,7 +127,7 @@ bool step_within_rounding(const Mat& jacobian, const Vec& f, int n, int p, const
     }
     // Rounding at random in every value leaves a residual vector of about rounding times the
     // values' norm, of which the p directions the parameters can move take a share of p in n.
-    return moved <= rounding * rounding * size * p / n;
+    return moved <= value_rounding * value_rounding * size * p / n;
 }
 
 // The condition number (1-norm) of the normal matrix scaled to a unit diagonal up to which its
@@ -510,9 +509,8 @@ std::string shortest_text(double v)
 // shorter than any digit of chi-square could show.
 constexpr double kUselessDamping = 1e10;
 
-// The rounding of values computed in double precision, in units of their size: a value from a
-// model of a few dozen operations carries a few units of epsilon; sixteen covers them.
-constexpr double kValueRounding = 16 * std::numeric_limits<double>::epsilon();
+// The rounding of values computed in double precision, in units of their size.
+constexpr double kValueRounding = rounding::kValueUlps * rounding::kEps;
 
 // The half-widths of a converged fit from the check at its answer: Td(n - p) times the square
 // root of C(k, k) SSE / (n - p), as mrqmin's covariance gives them but from the accurate
