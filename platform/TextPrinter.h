@@ -10,6 +10,8 @@ namespace kes {
 // The margin every printout of the program keeps from the paper's edges: printers cannot print
 // the outermost few millimetres of a sheet, and a listing that starts there loses its edges.
 inline constexpr double kPrintMarginMm = 15.0;
+// The smallest text any printout sets, in points: smaller text does not read on paper.
+inline constexpr double kLeastPrintedPoints = 7.0;
 
 // Gives the printer the program's margins; a print command sets them before its print dialog,
 // which may change them.
