@@ -9,9 +9,10 @@ class QPainter;
 namespace kes {
 
 // The proportions (width to height) a picture may keep on paper: one drawn in a window made a
-// strip or a column on the screen still prints as a picture that reads.
+// strip or a column on the screen still prints as a picture that reads, and a wide one still
+// takes most of a landscape page.
 inline constexpr double kNarrowestPagePicture = 0.75;
-inline constexpr double kWidestPagePicture = 2.0;
+inline constexpr double kWidestPagePicture = 1.6;
 
 // The proportions a picture of the shape (its width and height on the screen, in any unit) takes
 // on paper: its own, held within the bounds above.
