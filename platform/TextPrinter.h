@@ -19,7 +19,7 @@ void use_print_margins(QPagedPaintDevice& printer);
 
 // How print_text_lines sets its lines.
 struct TextPrintStyle {
-    double point_size = 10;         // of the fixed-pitch font
+    double point_size = 10;         // of the fixed-pitch font; never below kLeastPrintedPoints
     int lines_in_printer_font = 0;  // the first lines in the printer's own font, the rest fixed-pitch
 };
 
