@@ -16,6 +16,7 @@
 #include "opt/frmOPT.h"
 #include "platform/ClipboardFake.h"
 #include "platform/Grid.h"
+#include "platform/RichTextView.h"
 #include "platform/ScriptedDialogs.h"
 #include "table/frmRGT.h"
 #include "tests/platform/test_support.h"
@@ -591,6 +592,14 @@ TEST_F(ChildMenuKeys, CtrlPPrintsInEveryWindowThatPrints)
         return static_cast<QWidget*>(kes::show_report(
             QStringLiteral("Report"), QStringLiteral("{\\rtf1\\ansi Root found\\par x = 2\\par }")));
     };
+    // A report too long to lay out shows as numbered lines, another control.
+    const auto long_report = [] {
+        QString body;
+        for (int line = 1; line <= 5000; ++line) body += QStringLiteral("x%1 = %1\\par ").arg(line);
+        kes::frmSolution* made = kes::show_report(QStringLiteral("Report"), QStringLiteral("{\\rtf1\\ansi ") + body + u'}');
+        EXPECT_TRUE(made->txtSolution->shows_lines());
+        return static_cast<QWidget*>(made);
+    };
     const auto optimization = [main_window] {
         auto* made = qobject_cast<kes::frmOPT*>(main_window->new_window(WindowKind::OPT));
         main_window->show_window(made);
@@ -608,8 +617,10 @@ TEST_F(ChildMenuKeys, CtrlPPrintsInEveryWindowThatPrints)
         const char* name;
         std::function<QWidget*()> open;
         bool prints;
+        bool print_once = true;  // answer the dialog once, to a PDF
     } windows[] = {
         {"report", report, true},
+        {"long report", long_report, true, false},
         {"graph", graph, true},
         {"optimization", optimization, true},
         {"nonlinear", plain(WindowKind::NLE), false},
@@ -637,7 +648,7 @@ TEST_F(ChildMenuKeys, CtrlPPrintsInEveryWindowThatPrints)
                 << "focus on " << described(QApplication::focusWidget()).toStdString();
         }
         EXPECT_TRUE(dialogs.messages.empty()) << kes::test::message_texts(dialogs).join('\n').toStdString();
-        if (w.prints) {
+        if (w.prints && w.print_once) {
             // Answered, the dialog's printer gets the window's printout.
             const QString pdf = temp_path(QStringLiteral("%1.pdf").arg(QLatin1String(w.name)));
             dialogs.print_answers.push_back(pdf);
