@@ -282,7 +282,8 @@ QString legend_text(const GraphState& state)
 {
     QString text;
     for (int i = 1; i <= state.n_curves; ++i)
-        if (state.curve_visible[i]) text += QLatin1String("    ") + legend_name(state.curve_names[i + 1]) + QLatin1String("   \r\n");
+        if (state.curve_visible[i])
+            text += QLatin1String("    ") + legend_name(state.curve_names[i + 1]) + QLatin1String("   \r\n");
     return text;
 }
 

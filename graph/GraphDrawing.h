@@ -52,6 +52,7 @@ void place_plot_box(GraphState& state, double picture_width, double picture_heig
 // picture shrink in proportion. The boxes keep their places relative to the plot box, each held
 // inside the picture. Leaves the axis font selected.
 void lay_out_for_page(GraphState& state, DrawingSurface& page, double window_plot_width, double window_plot_height);
+
 // Plot box, frame, tick marks or grid lines, tick labels and the x-axis title.
 void draw_axes(GraphState& state, DrawingSurface& pic);
 // The segments of every visible curve, then the markers of every visible curve.
