@@ -259,8 +259,10 @@ private:
     void place_controls();
     void lay_out(bool part_trigger);
     void render(bool mark_unsaved);
-    // Draws the picture on the printer's page, scaled to its printable area.
+    // Draws the picture on the printer's page, laid out for its printable area.
     void render_on_printer(QPainter& painter, const QPaintDevice& printer);
+    // The picture's width and height on the screen (twips).
+    QSizeF picture_shape() const;
     void place_boxes();
     // A digest of what the graph file would hold of the user's work (not the window's size).
     QByteArray content_fingerprint();
