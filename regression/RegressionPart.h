@@ -176,8 +176,9 @@ private:
     // The number in the cell; CellNotNumber when its text is not one.
     double number_in_cell(int row, int col) const;
     // The number a value box holds, its whole text one number; none, after the box that says why
-    // with what it holds (the sentence first), for any other text.
-    static std::optional<double> number_in_box(const QLineEdit* box, const QString& sentence);
+    // with what it holds (the sentence first), for any other text, with the focus left in the
+    // value box, its text selected.
+    static std::optional<double> number_in_box(QLineEdit* box, const QString& sentence);
     bool is_numeric_column(int col) const;
     // Rows 1, 2, ... while every given column's cell is filled, up to the table's last row.
     int filled_rows(const std::vector<int>& columns) const;
@@ -198,8 +199,8 @@ private:
     // for a model proposed.
     void refresh_after_model_column();
     // A new graph window with the data; ticks 0 keeps the window's own count, an empty label
-    // format its own pattern.
-    void show_graph(const Mat& y_values, const Vec& x_values, int n_points, int n_curves, const QString& caption,
+    // format its own pattern. False when the graph could not start (the window has said why).
+    bool show_graph(const Mat& y_values, const Vec& x_values, int n_points, int n_curves, const QString& caption,
                     const QString& x_name, const std::vector<QString>& y_names, const QString& function,
                     bool connected, bool draw_points, int ticks = 0, const QString& x_label_format = QString());
     // Two curves (1..n) against the data point number, joined and marked, with one tick per point

@@ -677,21 +677,80 @@ TEST_F(AnalysisTab, ScatterGraphOfTheChosenColumns)
     EXPECT_TRUE(part->chkDraw_points->isChecked() || part->chkConnected->isChecked());
     dialogs.messages.clear();
     window->cmdSolve_Click();
-    EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
     const kes::frmGraph* g = graph(QStringLiteral("Scatter points graph"));
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->state().n_curves, 2);
     EXPECT_EQ(g->state().n_points, 3);  // y stops after row 3
+    EXPECT_EQ(message_texts(), QStringList{"The graph draws rows 1 to 3, where x, y and z are all filled: its curves "
+                                           "share one x column, so a row is drawn only where every chosen column "
+                                           "has a value. Not drawn: z in row 4 (x = 4)."});
     EXPECT_EQ(g->state().curve_names[1], QStringLiteral("x"));
     EXPECT_EQ(g->state().curve_names[3], QStringLiteral("z"));
 
     // A cell that is not a number: the box says which one, and no graph is drawn.
     window->grdMain->setTextMatrix(2, 3, QStringLiteral("$Err!"));
+    dialogs.messages.clear();
     window->cmdSolve_Click();
     EXPECT_EQ(message_texts(),
               QStringList{"Row 2 of column 'z' holds \"$Err!\", which is not a number: the graph cannot be drawn."});
     EXPECT_EQ(dialogs.messages.at(0).icon, kes::MsgIcon::Exclamation);
     EXPECT_EQ(graph_captions().size(), 1);
+}
+
+// Y columns of unequal length: a graph's curves share their rows, so it draws the rows where every
+// chosen column is filled, and names every reading it leaves out (by column and runs of rows, with
+// the x values where there are any) instead of dropping it without a word. F5 as the keyboard
+// sends it.
+TEST_F(AnalysisTab, ScatterGraphNamesTheReadingsItCannotDraw)
+{
+    const QString rule = QStringLiteral(
+        ": its curves share one x column, so a row is drawn only where every chosen column has a value. Not drawn: ");
+    QStringList hz, squares, odd_rows;
+    for (int r = 0; r < 11; ++r) hz << QString::number(1000 + 3000 * r);
+    for (int r = 1; r <= 13; ++r) {
+        squares << QString::number(r * r);
+        odd_rows << (r % 2 == 1 ? squares.last() : QString());
+    }
+    const struct {
+        const char* what;
+        QStringList names;
+        std::vector<QStringList> columns;
+        int drawn;
+        QString told;  // empty: nothing left out
+    } cases[] = {
+        {"a longer column's last reading", {"f", "A", "B"}, {hz, hz.mid(0, 10), hz},
+         10, "The graph draws rows 1 to 10, where f, A and B are all filled" + rule + "B in row 11 (f = 31000)."},
+        {"columns of one length", {"f", "A", "B"}, {hz, hz, hz}, 11, {}},
+        {"readings without x", {"f", "A"}, {hz.mid(0, 3), hz.mid(0, 5)},
+         3, "The graph draws rows 1 to 3, where f and A are both filled" + rule + "A in rows 4 to 5."},
+        {"a gap, and a column shorter after it", {"f", "A", "B"},
+         {hz.mid(0, 6), {"1", "2", "3", "", "5", "6"}, hz.mid(0, 5)}, 3,
+         "The graph draws rows 1 to 3, where f, A and B are all filled" + rule +
+             "A in rows 5 to 6 (f = 13000 to 16000); B in rows 4 to 5 (f = 10000 to 13000)."},
+        {"many runs", {"n", "A"}, {squares, odd_rows}, 1, "The graph draws row 1, where n and A are both filled" + rule +
+                "A in row 3 (n = 9), row 5 (n = 25), row 7 (n = 49), row 9 (n = 81) and 2 more rows."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        open_new_window();
+        table(c.names, c.columns);
+        show_tab(3);
+        if (c.names.size() == 3)
+            select_only(part->lstGraphYVars, {0, 1});
+        else
+            select_only(part->lstGraphYVars, {0});
+        window->activateWindow();
+        part->lstGraphYVars->setFocus();
+        QCoreApplication::processEvents();
+        dialogs.messages.clear();
+        kes::test::press_key(QApplication::focusWidget(), Qt::Key_F5);
+        const QList<kes::frmGraph*> graphs = windows_of_kind<kes::frmGraph>();
+        ASSERT_EQ(graphs.size(), 1);
+        EXPECT_EQ(graphs.at(0)->state().n_points, c.drawn);
+        EXPECT_EQ(message_texts(), c.told.isEmpty() ? QStringList{} : QStringList{c.told});
+        if (!c.told.isEmpty()) EXPECT_EQ(dialogs.messages.at(0).icon, kes::MsgIcon::Information);
+        kes::test::delete_top_level_windows();
+    }
 }
 
 }  // namespace
