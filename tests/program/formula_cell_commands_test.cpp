@@ -84,7 +84,9 @@ TEST_F(FormulaCellCommands, CutAndClearTellInABoxThatFormulaCellsKeepTheirValues
         settle();
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
         EXPECT_EQ(kes::test::message_texts(dialogs), QStringList{kept});
-        if (!dialogs.messages.empty()) EXPECT_EQ(dialogs.messages.front().icon, kes::MsgIcon::Exclamation);
+        if (!dialogs.messages.empty()) {
+            EXPECT_EQ(dialogs.messages.front().icon, kes::MsgIcon::Exclamation);
+        }
         EXPECT_EQ(grid.TextMatrix(1, 2), "2.");
     }
 }
