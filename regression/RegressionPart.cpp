@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -781,7 +780,7 @@ double RegressionPart::number_in_cell(int row, int col) const
     return leading_number(text);
 }
 
-bool RegressionPart::show_graph(const Mat& y_values, const Vec& x_values, int n_points, int n_curves,
+void RegressionPart::show_graph(const Mat& y_values, const Vec& x_values, int n_points, int n_curves,
                                 const QString& caption, const QString& x_name, const std::vector<QString>& y_names,
                                 const QString& function, bool connected, bool draw_points, int ticks,
                                 const QString& x_label_format)
@@ -792,10 +791,8 @@ bool RegressionPart::show_graph(const Mat& y_values, const Vec& x_values, int n_
     if (!x_label_format.isEmpty()) graph->set_x_label_format(x_label_format);
     // Element 1 of the function list holds the one function curve handed over, if any.
     const std::vector<QString> graph_functions{QString(), function};
-    const QPointer<frmGraph> started(graph);
     graph->scatter_graph_form_startup(y_values, x_values, n_points, n_curves, caption, x_name, y_names,
                                       function.isEmpty() ? 0 : 1, graph_functions, connected, draw_points);
-    return started && started->isVisible();  // a failed start-up closes its window
 }
 
 void RegressionPart::show_point_graph(const Vec& first, const Vec& second, int n, const QString& caption,

@@ -199,8 +199,8 @@ private:
     // for a model proposed.
     void refresh_after_model_column();
     // A new graph window with the data; ticks 0 keeps the window's own count, an empty label
-    // format its own pattern. False when the graph could not start (the window has said why).
-    bool show_graph(const Mat& y_values, const Vec& x_values, int n_points, int n_curves, const QString& caption,
+    // format its own pattern.
+    void show_graph(const Mat& y_values, const Vec& x_values, int n_points, int n_curves, const QString& caption,
                     const QString& x_name, const std::vector<QString>& y_names, const QString& function,
                     bool connected, bool draw_points, int ticks = 0, const QString& x_label_format = QString());
     // Two curves (1..n) against the data point number, joined and marked, with one tick per point

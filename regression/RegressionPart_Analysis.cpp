@@ -42,10 +42,18 @@ const QString kXValueOutsideData =
 const QString kNonsmoothWarning =
     QStringLiteral("The function may contain nonsmooth regions. The calculated value may be inaccurate.");
 
-// "row 11" or "rows 11 to 14".
+// A span of count items by its first and last: "11", "11 and 12" or "11 to 14".
+QString span_text(const QString& first, const QString& last, qsizetype count)
+{
+    if (count == 1) return first;
+    return first + (count == 2 ? QStringLiteral(" and ") : QStringLiteral(" to ")) + last;
+}
+
+// "row 11", "rows 11 and 12" or "rows 11 to 14".
 QString rows_text(int first, int last)
 {
-    return first == last ? QStringLiteral("row %1").arg(first) : QStringLiteral("rows %1 to %2").arg(first).arg(last);
+    return (first == last ? QStringLiteral("row ") : QStringLiteral("rows ")) +
+           span_text(QString::number(first), QString::number(last), last - first + 1);
 }
 
 // "f and A", "f, A and B".
@@ -56,46 +64,57 @@ QString names_text(const QStringList& names)
                                   names.last();
 }
 
+// A run of rows, with the x values the X column gives them when it gives every one:
+// "rows 11 and 12 (f = 31000 and 34000)".
+QString run_text(const Grid& grid, int x_col, const QString& x_name, int first, int last)
+{
+    const QString rows = rows_text(first, last);
+    for (int r = first; r <= last; ++r)
+        if (grid.textView(r, x_col).isEmpty()) return rows;
+    return rows + QStringLiteral(" (") + x_name + QStringLiteral(" = ") +
+           span_text(trim_blanks(grid.TextMatrix(first, x_col)), trim_blanks(grid.TextMatrix(last, x_col)),
+                     last - first + 1) +
+           u')';
+}
+
 // What a scatter graph of rows 1 to n leaves out, or nothing when it draws every reading. Its
 // curves share the x column, so a row is drawn only where the X column and every Y column are
 // filled: a Y column's filled cells below row n are named by runs of rows, with their x values
-// where the X column has them ("B in row 11 (f = 31000)").
+// ("B in row 11 (f = 31000)").
 QString scatter_readings_left_out(const Grid& grid, int x_col, const QString& x_name, const std::vector<int>& y_cols,
                                   const QStringList& y_names, int n)
 {
     constexpr int kRunsNamed = 4;  // per column; the rest are counted
+    if (n < 1) return {};
     QStringList left_out;
     for (std::size_t k = 0; k < y_cols.size(); ++k) {
         const int col = y_cols[k];
+        const auto filled = [&](int row) { return row < grid.Rows() && !grid.textView(row, col).isEmpty(); };
         QStringList runs;
         int rows_not_named = 0;
-        for (int row = n + 1; row < grid.Rows(); ++row) {
-            if (grid.textView(row, col).isEmpty()) continue;
-            int last = row;
-            while (last + 1 < grid.Rows() && !grid.textView(last + 1, col).isEmpty()) ++last;
-            if (runs.size() == kRunsNamed) {
-                rows_not_named += last - row + 1;
-            } else {
-                QString run = rows_text(row, last);
-                bool x_filled = true;
-                for (int r = row; r <= last; ++r) x_filled = x_filled && !grid.textView(r, x_col).isEmpty();
-                if (x_filled)
-                    run += QStringLiteral(" (") + x_name + QStringLiteral(" = ") + trim_blanks(grid.TextMatrix(row, x_col)) +
-                           (last > row ? QStringLiteral(" to ") + trim_blanks(grid.TextMatrix(last, x_col)) : QString()) +
-                           u')';
-                runs << run;
+        int row = n + 1;
+        while (row < grid.Rows()) {
+            if (!filled(row)) {
+                ++row;
+                continue;
             }
-            row = last;
+            int last = row;
+            while (filled(last + 1)) ++last;
+            if (runs.size() < kRunsNamed)
+                runs << run_text(grid, x_col, x_name, row, last);
+            else
+                rows_not_named += last - row + 1;
+            row = last + 1;
         }
         if (runs.isEmpty()) continue;
         if (rows_not_named > 0) runs << count_of(rows_not_named, QStringLiteral("more row"));
         left_out << y_names.at(static_cast<qsizetype>(k)) + QStringLiteral(" in ") + names_text(runs);
     }
-    if (left_out.isEmpty() || n < 1) return {};
+    if (left_out.isEmpty()) return {};
     QStringList chosen{x_name};
     chosen << y_names;
-    return QStringLiteral("The graph draws %1, where %2 are %3 filled: its curves share one x column, so a row is "
-                          "drawn only where every chosen column has a value. Not drawn: %4.")
+    return QStringLiteral("Only %1, where %2 are %3 filled, can be drawn: the curves of a graph share one x column, "
+                          "so a row is drawn only where every chosen column has a value. Not drawn: %4.")
         .arg(rows_text(1, n), names_text(chosen), chosen.size() == 2 ? QStringLiteral("both") : QStringLiteral("all"),
              left_out.join(QStringLiteral("; ")));
 }
@@ -491,12 +510,13 @@ void RegressionPart::plot_scatter_graph()
             x(i) = number_in_cell(i, x_col);
             for (int k = 1; k <= ny; ++k) y(k, i) = number_in_cell(i, y_cols[static_cast<std::size_t>(k - 1)]);
         }
-        const bool drawn = show_graph(y, x, n, ny, QStringLiteral("Scatter points graph"), x_name, y_names, QString(),
-                                      chkConnected->isChecked(), chkDraw_points->isChecked());
-        // Readings the graph cannot draw are named, never left out without a word.
+        show_graph(y, x, n, ny, QStringLiteral("Scatter points graph"), x_name, y_names, QString(),
+                   chkConnected->isChecked(), chkDraw_points->isChecked());
+        // Readings the graph cannot draw are named, never left out without a word; also when the
+        // rows it could take were too few to draw, as that is why.
         const QStringList chosen_names(y_names.begin() + 1, y_names.end());
         const QString left_out = scatter_readings_left_out(*w_.grdMain, x_col, x_name, y_cols, chosen_names, n);
-        if (drawn && !left_out.isEmpty()) guide_message(left_out, MsgIcon::Information);
+        if (!left_out.isEmpty()) guide_message(left_out, MsgIcon::Information);
     } catch (const CellNotNumber& failure) {
         guide_message(failure.message(QStringLiteral("the graph cannot be drawn")), MsgIcon::Exclamation);
     } catch (const std::exception& failure) {

@@ -176,14 +176,22 @@ TEST_F(AnalysisTab, ValueBoxesThatHoldNoNumberAreRefusedWithWhatTheyHold)
          "Lower integration bound must be a number.\r<Pressure (Pa)> is not a valid number."},
         {2, &kes::RegressionPart::txtHighInteg, "3,5", "Upper integration bound must be a number.\r<3,5> is not a valid number."},
         {2, &kes::RegressionPart::txtHighInteg, " 3.5 ", {}},
+        // A number outside the readings: the box that holds it is named by the focus.
+        {0, &kes::RegressionPart::txtIndepVal, "9",
+         "Independent variable value must be inside the range where x data is available."},
+        {2, &kes::RegressionPart::txtHighInteg, "9",
+         "Integration range must be inside the range where x data is available."},
     };
+    window->activateWindow();
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("page ") + std::to_string(c.page) + " \"" + c.typed + "\"");
         part->txtIndepVal->setText(QStringLiteral("2"));
         part->txtIndepVarValue->setText(QStringLiteral("2"));
         part->txtLowInteg->setText(QStringLiteral("0"));
         part->txtHighInteg->setText(QStringLiteral("4"));
-        (part->*c.box)->setText(QLatin1String(c.typed));
+        QLineEdit* box = part->*c.box;
+        box->setText(QLatin1String(c.typed));
+        part->sstAnalysis->setFocus();  // as after a click on Solve
         solve_page(c.page);
         QLineEdit* results[] = {part->txtDepVal, part->txtDiffResult, part->txtIntegResult};
         if (c.message.isEmpty()) {
@@ -192,6 +200,9 @@ TEST_F(AnalysisTab, ValueBoxesThatHoldNoNumberAreRefusedWithWhatTheyHold)
         } else {
             EXPECT_EQ(message_texts(), QStringList{c.message});
             EXPECT_TRUE(results[c.page]->text().isEmpty()) << results[c.page]->text().toStdString();
+            // The correction typed next goes into the box refused, replacing what it holds.
+            EXPECT_EQ(QApplication::focusWidget(), box);
+            EXPECT_EQ(box->selectedText(), box->text());
         }
     }
 }
@@ -681,9 +692,9 @@ TEST_F(AnalysisTab, ScatterGraphOfTheChosenColumns)
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->state().n_curves, 2);
     EXPECT_EQ(g->state().n_points, 3);  // y stops after row 3
-    EXPECT_EQ(message_texts(), QStringList{"The graph draws rows 1 to 3, where x, y and z are all filled: its curves "
-                                           "share one x column, so a row is drawn only where every chosen column "
-                                           "has a value. Not drawn: z in row 4 (x = 4)."});
+    EXPECT_EQ(message_texts(), QStringList{"Only rows 1 to 3, where x, y and z are all filled, can be drawn: the "
+                                           "curves of a graph share one x column, so a row is drawn only where every "
+                                           "chosen column has a value. Not drawn: z in row 4 (x = 4)."});
     EXPECT_EQ(g->state().curve_names[1], QStringLiteral("x"));
     EXPECT_EQ(g->state().curve_names[3], QStringLiteral("z"));
 
@@ -703,13 +714,13 @@ TEST_F(AnalysisTab, ScatterGraphOfTheChosenColumns)
 // sends it.
 TEST_F(AnalysisTab, ScatterGraphNamesTheReadingsItCannotDraw)
 {
-    const QString rule = QStringLiteral(
-        ": its curves share one x column, so a row is drawn only where every chosen column has a value. Not drawn: ");
-    QStringList hz, squares, odd_rows;
+    const QString rule = QStringLiteral(", can be drawn: the curves of a graph share one x column, so a row is drawn "
+                                        "only where every chosen column has a value. Not drawn: ");
+    QStringList hz, squares, even_rows;
     for (int r = 0; r < 11; ++r) hz << QString::number(1000 + 3000 * r);
-    for (int r = 1; r <= 13; ++r) {
+    for (int r = 1; r <= 14; ++r) {
         squares << QString::number(r * r);
-        odd_rows << (r % 2 == 1 ? squares.last() : QString());
+        even_rows << (r <= 2 || r % 2 == 0 ? squares.last() : QString());
     }
     const struct {
         const char* what;
@@ -719,16 +730,17 @@ TEST_F(AnalysisTab, ScatterGraphNamesTheReadingsItCannotDraw)
         QString told;  // empty: nothing left out
     } cases[] = {
         {"a longer column's last reading", {"f", "A", "B"}, {hz, hz.mid(0, 10), hz},
-         10, "The graph draws rows 1 to 10, where f, A and B are all filled" + rule + "B in row 11 (f = 31000)."},
+         10, "Only rows 1 to 10, where f, A and B are all filled" + rule + "B in row 11 (f = 31000)."},
         {"columns of one length", {"f", "A", "B"}, {hz, hz, hz}, 11, {}},
         {"readings without x", {"f", "A"}, {hz.mid(0, 3), hz.mid(0, 5)},
-         3, "The graph draws rows 1 to 3, where f and A are both filled" + rule + "A in rows 4 to 5."},
+         3, "Only rows 1 to 3, where f and A are both filled" + rule + "A in rows 4 and 5."},
         {"a gap, and a column shorter after it", {"f", "A", "B"},
          {hz.mid(0, 6), {"1", "2", "3", "", "5", "6"}, hz.mid(0, 5)}, 3,
-         "The graph draws rows 1 to 3, where f, A and B are all filled" + rule +
-             "A in rows 5 to 6 (f = 13000 to 16000); B in rows 4 to 5 (f = 10000 to 13000)."},
-        {"many runs", {"n", "A"}, {squares, odd_rows}, 1, "The graph draws row 1, where n and A are both filled" + rule +
-                "A in row 3 (n = 9), row 5 (n = 25), row 7 (n = 49), row 9 (n = 81) and 2 more rows."},
+         "Only rows 1 to 3, where f, A and B are all filled" + rule +
+             "A in rows 5 and 6 (f = 13000 and 16000); B in rows 4 and 5 (f = 10000 and 13000)."},
+        {"many runs", {"n", "A"}, {squares, even_rows}, 2,
+         "Only rows 1 and 2, where n and A are both filled" + rule +
+             "A in row 4 (n = 16), row 6 (n = 36), row 8 (n = 64), row 10 (n = 100) and 2 more rows."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -748,8 +760,9 @@ TEST_F(AnalysisTab, ScatterGraphNamesTheReadingsItCannotDraw)
         ASSERT_EQ(graphs.size(), 1);
         EXPECT_EQ(graphs.at(0)->state().n_points, c.drawn);
         EXPECT_EQ(message_texts(), c.told.isEmpty() ? QStringList{} : QStringList{c.told});
-        if (!c.told.isEmpty()) EXPECT_EQ(dialogs.messages.at(0).icon, kes::MsgIcon::Information);
-        kes::test::delete_top_level_windows();
+        if (!c.told.isEmpty()) {
+            EXPECT_EQ(dialogs.messages.at(0).icon, kes::MsgIcon::Information);
+        }
     }
 }
 
