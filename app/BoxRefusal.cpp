@@ -23,8 +23,12 @@ void focus_for_correction(QWidget* box)
         rich->selectAll();
     else if (auto* spin = qobject_cast<QAbstractSpinBox*>(box))
         spin->selectAll();
-    // In a window that is not active yet (the message box's closing has not reached it), this
-    // marks the box that takes the focus when it is.
+    // The desktop gives the keyboard back to a window of its own choice as the message box
+    // closes: for a tool window (the column definition) that is the window beneath it, where the
+    // correction would land. In a window that is not active yet, setFocus marks the box that
+    // takes the focus when it is.
+    QWidget* window = box->window();
+    if (window->isVisible() && !window->isActiveWindow()) window->activateWindow();
     box->setFocus(Qt::OtherFocusReason);
 }
 
