@@ -3,7 +3,6 @@
 #include "app/BoxRefusal.h"
 #include "app/EquationRows.h"
 #include "app/basGeneral_Lib.h"
-#include "app/basMain_Kes.h"
 #include "expr/basParse.h"
 #include "nle/NleProblem.h"
 #include "nle/frmNLE.h"

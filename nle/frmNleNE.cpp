@@ -3,7 +3,6 @@
 #include "app/BoxRefusal.h"
 #include "app/EquationRows.h"
 #include "app/basGeneral_Lib.h"
-#include "app/basMain_Kes.h"
 #include "nle/frmNLE.h"
 #include "platform/Grid.h"
 #include "platform/Twips.h"
