@@ -7,6 +7,8 @@
 
 #include "expr/CheckedArithmetic.h"
 #include "numerics/NR_Public.h"
+#include "numerics/RoundingScales.h"
+#include "regression/RationalWeights.h"
 
 namespace kes {
 
@@ -78,21 +80,22 @@ NeighbouringReadings neighbouring_readings(const Vec& x, const Vec& y, int n, do
     const int next = std::min(k + 1, n);
     around.low = std::min(y(k), y(next));
     around.high = std::max(y(k), y(next));
-    // Beside them the readings may rise and fall more than between them (a peak between two
-    // readings, a flat stretch of rounded ones): half those steps is room the curve through them
-    // may take too.
-    double beside = 0.0;
+    // A curve that bends no more than the readings around x show (a parabola through three of
+    // them) leaves their range between two of them by at most a quarter of the largest step among
+    // them: half that step is room to spare, and still leaves a value a whole step outside far. The
+    // steps beside the two readings count too, since the readings may rise and fall more there (a
+    // peak between two readings, a flat stretch of rounded ones).
+    double step = around.high - around.low;
     if (k > 1)
-        beside = std::fabs(y(k) - y(k - 1));
+        step = std::max(step, std::fabs(y(k) - y(k - 1)));
     if (next < n)
-        beside = std::max(beside, std::fabs(y(next + 1) - y(next)));
+        step = std::max(step, std::fabs(y(next + 1) - y(next)));
     // Every reading enters the spline and the tableau, whose rounding follows the largest of them:
     // a value within it of the readings follows them (a flat stretch of equal readings).
     double largest = 0.0;
     for (int i = 1; i <= n; ++i)
         largest = std::max(largest, std::fabs(y(i)));
-    constexpr double kRounding = 64 * std::numeric_limits<double>::epsilon();
-    around.margin = std::max({around.high - around.low, 0.5 * beside, kRounding * largest});
+    around.margin = std::max(0.5 * step, rounding::through_readings_rounding(largest));
     return around;
 }
 
@@ -122,17 +125,23 @@ double interpolate_linear(const Vec& x, const Vec& y, int n, double xv)
 
 namespace {
 
-// The Bulirsch-Stoer tableau of the diagonal rational functions through the points lo..hi, along
-// the path that stays nearest to x (no point of which is x): the value at x of the function
-// through the most points the path reaches, and the last correction. The path stops short of all
-// the points where it meets a function with no determined value at x, or one built on an infinite
-// one; a pole at x of a function on the path is the numerical error.
-ReadingWindow rational_tableau(const Vec& xa, const Vec& ya, int lo, int hi, double x, double& y, double& dy)
+// One walk through the Bulirsch-Stoer tableau of the diagonal rational functions through n points
+// (numbered 1..n, none of them at x), along the path that stays nearest to x.
+struct TableauWalk {
+    enum class End {
+        complete,      // through all n points
+        undetermined,  // it met a function with no determined value at x, or one built on such
+        pole,          // it met a function with a pole at x
+    };
+    End end = End::complete;
+    double value = 0.0;       // of the function through the most points the path reached
+    double correction = 0.0;  // the last one added
+    int first = 1;            // the points the value went through: first .. first + count - 1
+    int count = 0;
+};
+
+TableauWalk walk_tableau(const double* xp, const double* yp, int n, double x)
 {
-    const int n = hi - lo + 1;
-    // The points numbered 1..n, walked without a check each (lo and hi are checked here).
-    const double* const xp = xa.elements(hi) + (lo - 1) - 1;
-    const double* const yp = ya.elements(hi) + (lo - 1) - 1;
     // A trace added to one column keeps a reading of 0 from making it singular; it is that small
     // beside the readings whatever their unit.
     double largest = 0.0;
@@ -157,10 +166,10 @@ ReadingWindow rational_tableau(const Vec& xa, const Vec& ya, int lo, int hi, dou
     enum : char { kFormed, kUndetermined, kPole };
     std::vector<char> entry(static_cast<std::size_t>(n) + 2, kFormed);
     bool all_formed = true;  // spares the look at the entries while none is unformed
-    double value = c[static_cast<std::size_t>(ns)];
+    TableauWalk walk;
+    walk.value = c[static_cast<std::size_t>(ns)];
+    walk.count = 1;  // through ns .. ns + count - 1, ns counted down below
     --ns;
-    int count = 1;  // the points the value went through: ns + 1 .. ns + count
-    double correction = 0.0;
     for (int m = 1; m <= n - 1; ++m) {
         for (int i = 1; i <= n - m; ++i) {
             const auto at = static_cast<std::size_t>(i);
@@ -184,38 +193,84 @@ ReadingWindow rational_tableau(const Vec& xa, const Vec& ya, int lo, int hi, dou
         // Take the path through the tableau that stays nearest to x.
         const bool upwards = 2 * ns < n - m;
         const auto taken = static_cast<std::size_t>(upwards ? ns + 1 : ns);
-        if (entry[taken] == kPole)
-            nrerror("Error in routine ratint");  // the rational function has a pole at x
-        if (entry[taken] == kUndetermined)
+        if (entry[taken] != kFormed) {
+            walk.end = entry[taken] == kPole ? TableauWalk::End::pole : TableauWalk::End::undetermined;
             break;
+        }
         if (upwards) {
-            correction = c[taken];
+            walk.correction = c[taken];
         } else {
-            correction = d[taken];
+            walk.correction = d[taken];
             --ns;
         }
-        value += correction;
-        ++count;
+        walk.value += walk.correction;
+        ++walk.count;
     }
-    y = check_finite(value);
-    dy = check_finite(correction);
-    return {lo + ns, count};
+    walk.first = ns + 1;
+    return walk;
+}
+
+// An error estimate never below the rounding of the arithmetic through the readings: a value
+// away from the readings is never told exact.
+double at_least_rounding(double estimate, double largest_reading)
+{
+    const double rounding = rounding::through_readings_rounding(largest_reading);
+    return std::fabs(estimate) >= rounding ? estimate : std::copysign(rounding, estimate);
+}
+
+// The numerical error RATINT stops with where the rational function through the readings has no
+// value at x.
+[[noreturn]] void no_rational_value(RationalAtX::Kind kind)
+{
+    switch (kind) {
+    case RationalAtX::Kind::pole: nrerror(kRatintPole);
+    case RationalAtX::Kind::misses_reading: nrerror(kRatintMissesReading);
+    default: nrerror(kRatintUndetermined);
+    }
+}
+
+// The rational function through the readings lo..hi at x from its weights, with the difference from
+// the one through all of them but the end reading farther from x (or, where that has no value, the
+// nearer) as its error estimate: the same estimate the tableau's last correction gives.
+ReadingWindow rational_by_weights(const Vec& xa, const Vec& ya, int lo, int hi, double x, double largest,
+                                  double& y, double& dy)
+{
+    const RationalAtX through = rational_from_weights(xa, ya, lo, hi, x);
+    if (through.kind != RationalAtX::Kind::value)
+        no_rational_value(through.kind);
+    y = check_finite(through.value);
+    dy = 0.0;
+    if (hi > lo) {
+        const bool drop_low = x - xa(lo) > xa(hi) - x;
+        for (const bool low : {drop_low, !drop_low}) {
+            const RationalAtX fewer = rational_from_weights(xa, ya, low ? lo + 1 : lo, low ? hi : hi - 1, x);
+            if (fewer.kind == RationalAtX::Kind::value) {
+                dy = check_finite(through.value - fewer.value);
+                break;
+            }
+        }
+    }
+    dy = at_least_rounding(dy, largest);
+    return {lo, hi - lo + 1};
+}
+
+// Each reading moved by up to its own rounding (kValueUlps units; a reading of 0 by that of the
+// largest), in a pattern with no symmetry, as readings 1..n from yp[1].
+std::vector<double> readings_moved_by_rounding(const double* yp, int n, double largest)
+{
+    std::vector<double> moved(static_cast<std::size_t>(n) + 1);
+    for (int i = 1; i <= n; ++i) {
+        const double share = 2.0 * std::fmod(0.6180339887498949 * i, 1.0) - 1.0;
+        moved[static_cast<std::size_t>(i)] =
+            yp[i] + share * rounding::value_rounding(yp[i] != 0.0 ? yp[i] : largest);
+    }
+    return moved;
 }
 
 }  // namespace
 
 ReadingWindow ratint(const Vec& xa, const Vec& ya, int n, double x, double& y, double& dy)
 {
-    // Level ordinates are their own interpolant: every difference of the tableau is 0 (or, for a
-    // level of 0, the trace added to keep a 0 from the tableau's way).
-    bool level = true;
-    for (int i = 2; i <= n && level; ++i)
-        level = ya(i) == ya(1);
-    if (level) {
-        y = ya(1);
-        dy = 0.0;
-        return {1, n};
-    }
     for (int i = 1; i <= n; ++i) {
         if (x == xa(i)) {
             y = ya(i);
@@ -223,20 +278,78 @@ ReadingWindow ratint(const Vec& xa, const Vec& ya, int n, double x, double& y, d
             return {i, 1};
         }
     }
+    // Level ordinates are their own interpolant: every difference of the tableau is 0 (or, for a
+    // level of 0, the trace added to keep a 0 from the tableau's way).
+    bool level = true;
+    for (int i = 2; i <= n && level; ++i)
+        level = ya(i) == ya(1);
+    if (level) {
+        y = ya(1);
+        dy = at_least_rounding(0.0, ya(1));
+        return {1, n};
+    }
     // Two equal neighbouring readings leave every rational function through them and a reading
     // beside them undetermined at x (0 / 0) or constant, missing that reading; so do the
     // functions built on those. The readings taken are those around x up to such a pair.
     const int k = interval_holding(xa, n, x);
     if (ya(k) == ya(k + 1))
-        nrerror("Equal readings on either side of x leave the rational function through the readings "
-                "undetermined there");
+        nrerror(kRatintEqualReadings);
     int lo = k;
     int hi = k + 1;
     while (lo > 1 && ya(lo - 1) != ya(lo))
         --lo;
     while (hi < n && ya(hi + 1) != ya(hi))
         ++hi;
-    return rational_tableau(xa, ya, lo, hi, x, y, dy);
+    const int count = hi - lo + 1;
+    const double* const xp = xa.elements(hi) + (lo - 1) - 1;  // the readings lo..hi, numbered from 1
+    const double* const yp = ya.elements(hi) + (lo - 1) - 1;
+    double largest = 0.0;
+    for (int i = 1; i <= count; ++i)
+        largest = std::max(largest, std::fabs(yp[i]));
+
+    // The tableau is quick, but on readings that rational functions of lower degree pass through
+    // (a line; odd or even readings symmetric about a centre) many of its functions are 0 / 0, and
+    // the trace that keeps a reading of 0 from its way, or rounding, then decides its value. It
+    // answers where a second evaluation agrees with it.
+    const TableauWalk walk = walk_tableau(xp, yp, count, x);
+    const auto tableau_answer = [&](double seen_difference) {
+        y = check_finite(walk.value);
+        dy = at_least_rounding(std::fabs(walk.correction) >= seen_difference
+                                   ? walk.correction
+                                   : std::copysign(seen_difference, walk.correction),
+                               largest);
+        return ReadingWindow{lo, count};
+    };
+    const bool complete = walk.end == TableauWalk::End::complete;
+    if (count <= kMostReadingsForWeights) {
+        // The weights of the rational function through the readings give it wherever it has a
+        // value, 0 / 0 in the tableau or not.
+        const RationalAtX through = rational_from_weights(xa, ya, lo, hi, x);
+        if (through.kind != RationalAtX::Kind::value)
+            no_rational_value(through.kind);
+        if (complete && rounding::interpolations_agree(walk.value, through.value, largest))
+            return tableau_answer(std::fabs(walk.value - through.value));
+        return rational_by_weights(xa, ya, lo, hi, x, largest, y, dy);
+    }
+    // Too many readings for the weights. A walk that took all of them and ended on a correction
+    // within agreement stands, unless the trace reached a reading; otherwise it stands only where
+    // the readings moved by their rounding give the same value.
+    bool trace_reached = false;
+    for (int i = 1; i <= count && !trace_reached; ++i)
+        trace_reached = yp[i] + 1e-25 * largest != yp[i];
+    if (complete && !trace_reached && rounding::interpolations_agree(walk.correction, 0.0, largest))
+        return tableau_answer(0.0);
+    const std::vector<double> moved = readings_moved_by_rounding(yp, count, largest);
+    const TableauWalk again = walk_tableau(xp, moved.data(), count, x);
+    if (complete && again.end == TableauWalk::End::complete &&
+        rounding::interpolations_agree(walk.value, again.value, largest))
+        return tableau_answer(std::fabs(walk.value - again.value));
+    // The tableau does not hold its digits there: the rational function through the readings
+    // nearest x, as many as the weights take.
+    int first = std::clamp(k - kMostReadingsForWeights / 2 + 1, lo, hi - kMostReadingsForWeights + 1);
+    ReadingWindow nearest = rational_by_weights(xa, ya, first, first + kMostReadingsForWeights - 1, x, largest, y, dy);
+    nearest.more_lose_their_digits = true;
+    return nearest;
 }
 
 void spline(const Vec& x, const Vec& y, int n, Vec& y2)
@@ -313,11 +426,10 @@ double NaturalSpline::difference_step(double x) const
     // minimises their sum. Values are rounded to their own size, the bend's part included.
     double step = narrowest / 4.0;  // where the cubics are parabolas the quotient is exact at any step
     if (jerk > 0.0) {
-        const double rounding = eps * (2.0 * level + bend * narrowest * narrowest);
-        step = std::min(step, std::cbrt(3.0 * rounding / jerk));
+        const double rounding_there = eps * (2.0 * level + bend * narrowest * narrowest);
+        step = std::min(step, std::cbrt(3.0 * rounding_there / jerk));
     }
-    // A step within x's own rounding would leave x + step equal to x.
-    return std::max(step, 64.0 * eps * std::fabs(x));
+    return std::max(step, rounding::smallest_argument_step(x));
 }
 
 // ---- Differentiation ---------------------------------------------------------------------
@@ -523,9 +635,20 @@ PageAnswers<Interpolation> interpolate_all(const Vec& x, const Vec& y, int n, do
         answer_of(names[1], [&](MethodAnswer&) { return NaturalSpline(x, y, n)(xv); }),
         answer_of(names[2], [&](MethodAnswer&) { return interpolate_linear(x, y, n, xv); }),
     }};
+    // Away from the readings, a value within the rounding of the arithmetic through them of 0 has
+    // no digits but that it is 0 (an odd function's value at its centre): it is shown, and
+    // compared, as 0.
+    double largest = 0.0;
+    for (int i = 1; i <= n; ++i)
+        largest = std::max(largest, std::fabs(y(i)));
+    const int below = interval_holding(x, n, xv);
+    const bool at_reading = x(below) == xv || x(std::min(below + 1, n)) == xv;
     const NeighbouringReadings around = neighbouring_readings(x, y, n, xv);
-    for (MethodAnswer& answer : answers.methods)
+    for (MethodAnswer& answer : answers.methods) {
+        if (!at_reading && answer.value && std::fabs(*answer.value) <= rounding::through_readings_rounding(largest))
+            answer.value = 0.0;
         answer.far_from_readings = answer.value && !around.follow(*answer.value);
+    }
     return answers;
 }
 
