@@ -67,8 +67,9 @@ inline double through_readings_rounding(double largest_reading)
 
 // Two evaluations of one interpolated value (by two routes, or from readings moved by their own
 // rounding) agree when they differ by less than 2^10 times that rounding, about 1.5e-11 of the
-// largest reading: all but the last few digits a double holds. A value whose evaluations differ
-// more was decided by rounding somewhere on the way, not by the readings alone.
+// largest reading: all but the last few digits a double holds. Where readings moved by their
+// rounding move a value by more, the value itself is that sensitive there (near a pole); where
+// two routes differ by more, one of them failed.
 inline constexpr double kAgreeingEvaluationsRoundings = 0x1p10;
 
 inline bool interpolations_agree(double a, double b, double largest_reading)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "expr/CheckedArithmetic.h"
@@ -229,42 +230,57 @@ double at_least_rounding(double estimate, double largest_reading)
     }
 }
 
-// The rational function through the readings lo..hi at x from its weights, with the difference from
-// the one through all of them but the end reading farther from x (or, where that has no value, the
-// nearer) as its error estimate: the same estimate the tableau's last correction gives.
-ReadingWindow rational_by_weights(const Vec& xa, const Vec& ya, int lo, int hi, double x, double largest,
-                                  double& y, double& dy)
+// The readings with those of lo..hi moved by up to their own rounding (kValueUlps units; a reading
+// of 0 by that of the largest), in a pattern with no symmetry: a value that holds its digits comes
+// out the same from them.
+Vec readings_moved_by_rounding(const Vec& ya, int lo, int hi, double largest)
 {
-    const RationalAtX through = rational_from_weights(xa, ya, lo, hi, x);
-    if (through.kind != RationalAtX::Kind::value)
-        no_rational_value(through.kind);
-    y = check_finite(through.value);
-    dy = 0.0;
-    if (hi > lo) {
-        const bool drop_low = x - xa(lo) > xa(hi) - x;
-        for (const bool low : {drop_low, !drop_low}) {
-            const RationalAtX fewer = rational_from_weights(xa, ya, low ? lo + 1 : lo, low ? hi : hi - 1, x);
+    Vec moved = ya;
+    for (int i = lo; i <= hi; ++i) {
+        const double share = 2.0 * std::fmod(0.6180339887498949 * i, 1.0) - 1.0;
+        moved(i) = ya(i) + share * rounding::value_rounding(ya(i) != 0.0 ? ya(i) : largest);
+    }
+    return moved;
+}
+
+// The rational function through the readings first..last at x from its weights, from the readings
+// and from the readings moved by their rounding.
+struct WeightsAnswer {
+    RationalAtX at;
+    RationalAtX moved;
+    // The same kind both times, and for a value the same to the agreement of two evaluations.
+    bool holds(double largest) const
+    {
+        return at.kind == moved.kind &&
+               (at.kind != RationalAtX::Kind::value || rounding::interpolations_agree(at.value, moved.value, largest));
+    }
+};
+
+WeightsAnswer weights_answer(const Vec& xa, const Vec& ya, const Vec& moved, int first, int last, double x)
+{
+    return {rational_from_weights(xa, ya, first, last, x), rational_from_weights(xa, moved, first, last, x)};
+}
+
+// The error estimate of the weights' value through first..last: its difference from the one through
+// all of them but the end reading farther from x (or, where that has no value, the nearer), the
+// same estimate the tableau's last correction gives, and at least the difference seen elsewhere.
+double weights_error_estimate(const Vec& xa, const Vec& ya, int first, int last, double x, double value,
+                              double seen, double largest)
+{
+    double estimate = 0.0;
+    if (last > first) {
+        const bool drop_first = x - xa(first) > xa(last) - x;
+        for (const bool drop : {drop_first, !drop_first}) {
+            const RationalAtX fewer = rational_from_weights(xa, ya, drop ? first + 1 : first, drop ? last : last - 1, x);
             if (fewer.kind == RationalAtX::Kind::value) {
-                dy = check_finite(through.value - fewer.value);
+                estimate = check_finite(value - fewer.value);
                 break;
             }
         }
     }
-    dy = at_least_rounding(dy, largest);
-    return {lo, hi - lo + 1};
-}
-
-// Each reading moved by up to its own rounding (kValueUlps units; a reading of 0 by that of the
-// largest), in a pattern with no symmetry, as readings 1..n from yp[1].
-std::vector<double> readings_moved_by_rounding(const double* yp, int n, double largest)
-{
-    std::vector<double> moved(static_cast<std::size_t>(n) + 1);
-    for (int i = 1; i <= n; ++i) {
-        const double share = 2.0 * std::fmod(0.6180339887498949 * i, 1.0) - 1.0;
-        moved[static_cast<std::size_t>(i)] =
-            yp[i] + share * rounding::value_rounding(yp[i] != 0.0 ? yp[i] : largest);
-    }
-    return moved;
+    if (std::fabs(estimate) < seen)
+        estimate = std::copysign(seen, estimate);
+    return at_least_rounding(estimate, largest);
 }
 
 }  // namespace
@@ -304,52 +320,72 @@ ReadingWindow ratint(const Vec& xa, const Vec& ya, int n, double x, double& y, d
     const double* const xp = xa.elements(hi) + (lo - 1) - 1;  // the readings lo..hi, numbered from 1
     const double* const yp = ya.elements(hi) + (lo - 1) - 1;
     double largest = 0.0;
+    bool trace_reached = false;  // the tableau's trace moved a reading (one of 0, or nearly)
     for (int i = 1; i <= count; ++i)
         largest = std::max(largest, std::fabs(yp[i]));
+    for (int i = 1; i <= count && !trace_reached; ++i)
+        trace_reached = yp[i] + 1e-25 * largest != yp[i];
 
     // The tableau is quick, but on readings that rational functions of lower degree pass through
     // (a line; odd or even readings symmetric about a centre) many of its functions are 0 / 0, and
-    // the trace that keeps a reading of 0 from its way, or rounding, then decides its value. It
-    // answers where a second evaluation agrees with it.
+    // the trace that keeps a reading of 0 from its way, or rounding, then decides its value. Its
+    // value stands where the weights of the rational function through the readings give the same,
+    // or, where the weights do not hold their digits at x, where it holds its own.
     const TableauWalk walk = walk_tableau(xp, yp, count, x);
-    const auto tableau_answer = [&](double seen_difference) {
+    const bool complete = walk.end == TableauWalk::End::complete;
+    const auto tableau_answer = [&](double seen) {
         y = check_finite(walk.value);
-        dy = at_least_rounding(std::fabs(walk.correction) >= seen_difference
-                                   ? walk.correction
-                                   : std::copysign(seen_difference, walk.correction),
+        dy = at_least_rounding(std::fabs(walk.correction) >= seen ? walk.correction : std::copysign(seen, walk.correction),
                                largest);
         return ReadingWindow{lo, count};
     };
-    const bool complete = walk.end == TableauWalk::End::complete;
-    if (count <= kMostReadingsForWeights) {
-        // The weights of the rational function through the readings give it wherever it has a
-        // value, 0 / 0 in the tableau or not.
-        const RationalAtX through = rational_from_weights(xa, ya, lo, hi, x);
-        if (through.kind != RationalAtX::Kind::value)
-            no_rational_value(through.kind);
-        if (complete && rounding::interpolations_agree(walk.value, through.value, largest))
-            return tableau_answer(std::fabs(walk.value - through.value));
-        return rational_by_weights(xa, ya, lo, hi, x, largest, y, dy);
+    const Vec moved = readings_moved_by_rounding(ya, lo, hi, largest);
+    const auto difference_moved = [&]() -> std::optional<double> {  // from the tableau of the moved readings
+        const TableauWalk again = walk_tableau(xp, moved.elements(hi) + (lo - 1) - 1, count, x);
+        if (again.end != TableauWalk::End::complete)
+            return std::nullopt;
+        return std::fabs(walk.value - again.value);
+    };
+    ReadingWindow through{lo, count};
+    if (count > kMostReadingsForWeights) {
+        // Too many readings for the weights: a walk that took them all, untouched by the trace,
+        // stands where it ended on a correction within agreement, or where the readings moved by
+        // their rounding give the same. Otherwise the weights of the readings nearest x decide.
+        if (complete && !trace_reached) {
+            if (rounding::interpolations_agree(walk.correction, 0.0, largest))
+                return tableau_answer(0.0);
+            const std::optional<double> seen = difference_moved();
+            if (seen && rounding::interpolations_agree(*seen, 0.0, largest))
+                return tableau_answer(*seen);
+        }
+        through.first = std::clamp(k - kMostReadingsForWeights / 2 + 1, lo, hi - kMostReadingsForWeights + 1);
+        through.count = kMostReadingsForWeights;
+        through.more_lose_their_digits = true;
     }
-    // Too many readings for the weights. A walk that took all of them and ended on a correction
-    // within agreement stands, unless the trace reached a reading; otherwise it stands only where
-    // the readings moved by their rounding give the same value.
-    bool trace_reached = false;
-    for (int i = 1; i <= count && !trace_reached; ++i)
-        trace_reached = yp[i] + 1e-25 * largest != yp[i];
-    if (complete && !trace_reached && rounding::interpolations_agree(walk.correction, 0.0, largest))
-        return tableau_answer(0.0);
-    const std::vector<double> moved = readings_moved_by_rounding(yp, count, largest);
-    const TableauWalk again = walk_tableau(xp, moved.data(), count, x);
-    if (complete && again.end == TableauWalk::End::complete &&
-        rounding::interpolations_agree(walk.value, again.value, largest))
-        return tableau_answer(std::fabs(walk.value - again.value));
-    // The tableau does not hold its digits there: the rational function through the readings
-    // nearest x, as many as the weights take.
-    int first = std::clamp(k - kMostReadingsForWeights / 2 + 1, lo, hi - kMostReadingsForWeights + 1);
-    ReadingWindow nearest = rational_by_weights(xa, ya, first, first + kMostReadingsForWeights - 1, x, largest, y, dy);
-    nearest.more_lose_their_digits = true;
-    return nearest;
+    const int last = through.first + through.count - 1;
+    const WeightsAnswer weights = weights_answer(xa, ya, moved, through.first, last, x);
+    const auto weights_value = [&](double seen) {
+        y = check_finite(weights.at.value);
+        dy = weights_error_estimate(xa, ya, through.first, last, x, weights.at.value, seen, largest);
+        return through;
+    };
+    if (weights.holds(largest) && weights.at.kind == RationalAtX::Kind::value) {
+        if (complete && rounding::interpolations_agree(walk.value, weights.at.value, largest))
+            return tableau_answer(std::fabs(walk.value - weights.at.value));
+        return weights_value(0.0);
+    }
+    // The weights find no value at x, or do not hold their digits there (near a pole the
+    // readings' rounding moves the value itself, and the weights, which take a condition met
+    // within rounding as met, lose more of it than the tableau). Where the tableau took all the
+    // readings and the trace did not decide its value, it stands as it always did, the difference
+    // the readings' rounding makes its error at least; a reading the weights miss where their
+    // weight is merely tiny (a pole beside it) is no miss then either.
+    if (complete && !trace_reached)
+        return tableau_answer(difference_moved().value_or(0.0));
+    if (weights.at.kind != RationalAtX::Kind::value)
+        no_rational_value(weights.at.kind);
+    const bool moved_value = weights.moved.kind == RationalAtX::Kind::value;
+    return weights_value(moved_value ? std::fabs(weights.at.value - weights.moved.value) : 0.0);
 }
 
 void spline(const Vec& x, const Vec& y, int n, Vec& y2)

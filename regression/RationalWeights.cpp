@@ -185,14 +185,29 @@ RationalAtX rational_from_weights(const Vec& xa, const Vec& ya, int first, int l
     if (std::sqrt(denominator) <= met * b_length)
         return {std::sqrt(dot(a.data(), a.data(), rank, m)) <= met * a_length ? Kind::undetermined : Kind::pole, 0.0};
 
-    // Those weights themselves: a reading beside x whose weight is within rounding of 0 is missed.
+    // Those weights themselves. A reading beside x whose weight is within rounding of 0 may be
+    // missed: it is, where the function the other weights give does not come to it there (a weight
+    // that is merely small, of a reading near a pole or far from the middle, leaves it that
+    // function's value).
     std::vector<double> u(static_cast<std::size_t>(m), 0.0);
     std::copy(b.begin() + rank, b.end(), u.begin() + rank);
     for (int k = rank - 1; k >= 0; --k)
         q.reflect(k, u);
     const int below = static_cast<int>(std::upper_bound(xs, xs + m, at) - xs) - 1;
     for (const int beside : {below, below + 1}) {
-        if (beside >= 0 && beside < m && std::fabs(u[static_cast<std::size_t>(beside)]) <= met * std::sqrt(denominator))
+        if (beside < 0 || beside >= m || std::fabs(u[static_cast<std::size_t>(beside)]) > met * std::sqrt(denominator))
+            continue;
+        double others_numerator = 0.0;
+        double others_denominator = 0.0;
+        for (int i = 0; i < m; ++i) {
+            if (i == beside)
+                continue;
+            const double term = u[static_cast<std::size_t>(i)] / (t[static_cast<std::size_t>(beside)] - t[static_cast<std::size_t>(i)]);
+            others_numerator += term * level[static_cast<std::size_t>(i)];
+            others_denominator += term;
+        }
+        if (others_denominator == 0.0 ||
+            !rounding::interpolations_agree(others_numerator / others_denominator, level[static_cast<std::size_t>(beside)], 1.0))
             return {Kind::misses_reading, 0.0};
     }
     return {Kind::value, largest * (numerator / denominator)};
