@@ -83,13 +83,15 @@ struct ReadingWindow {
 // kRatintEqualReadings.
 //
 // The value is the Bulirsch-Stoer tableau's where the function's barycentric weights
-// (rational_from_weights) give the same to eight digits of the largest reading, and the weights'
+// (rational_from_weights) give the same within the agreement of two evaluations, and the weights'
 // where not: on readings that functions of lower degree pass through (a line, readings odd or even
 // about a centre) the tableau meets 0 / 0, and the trace that keeps a reading of 0 from its way, or
-// rounding, decides its value. Where the weights find no value at x that is the numerical error
-// kRatintPole, kRatintUndetermined or kRatintMissesReading. Beyond kMostReadingsForWeights points
-// the tableau's value stands where the points moved by their rounding give the same, and otherwise
-// the value is that through the kMostReadingsForWeights points nearest x.
+// rounding, decides its value. Near a pole, where the readings' rounding moves the weights' value,
+// the tableau's stands unless its trace decided it or it stopped. Where the weights find no value
+// at x that is the numerical error kRatintPole, kRatintUndetermined or kRatintMissesReading. Beyond
+// kMostReadingsForWeights points the tableau's value stands where the points moved by their
+// rounding give the same, and otherwise the weights of the kMostReadingsForWeights points nearest
+// x decide.
 ReadingWindow ratint(const Vec& xa, const Vec& ya, int n, double x, double& y, double& dy);
 
 // The second derivatives y2(1..n) of the natural cubic spline through the points.
@@ -199,7 +201,8 @@ enum class Interpolation { ratint, splint, linear };
 inline constexpr MethodNames kInterpolationMethods{"RATINT", "SPLINT", "LINEAR"};
 // RATINT: the rational function through all points (or the readings around x where that through
 // all has no determined value), with its error estimate; SPLINT: the natural cubic spline; LINEAR:
-// the chord of the neighbouring points. Each value is judged against the readings beside x.
+// the chord of the neighbouring points. Each value is judged against the readings beside x; away
+// from the readings, one within the rounding of the arithmetic through them of 0 is 0.
 PageAnswers<Interpolation> interpolate_all(const Vec& x, const Vec& y, int n, double xv);
 
 enum class Differentiation { standa, lagrange, spline };
