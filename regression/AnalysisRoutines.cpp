@@ -141,14 +141,16 @@ struct TableauWalk {
     int count = 0;
 };
 
+// A trace added to one column of the tableau keeps a reading of 0 from making it singular; it is
+// this share of the largest reading, that small beside the readings whatever their unit.
+constexpr double kTraceShare = 1e-25;
+
 TableauWalk walk_tableau(const double* xp, const double* yp, int n, double x)
 {
-    // A trace added to one column keeps a reading of 0 from making it singular; it is that small
-    // beside the readings whatever their unit.
     double largest = 0.0;
     for (int i = 1; i <= n; ++i)
         largest = std::max(largest, std::fabs(yp[i]));
-    const double tiny = 1e-25 * largest;
+    const double tiny = kTraceShare * largest;
     std::vector<double> c(static_cast<std::size_t>(n) + 1);
     std::vector<double> d(static_cast<std::size_t>(n) + 1);
     int ns = 1;
@@ -324,13 +326,14 @@ ReadingWindow ratint(const Vec& xa, const Vec& ya, int n, double x, double& y, d
     for (int i = 1; i <= count; ++i)
         largest = std::max(largest, std::fabs(yp[i]));
     for (int i = 1; i <= count && !trace_reached; ++i)
-        trace_reached = yp[i] + 1e-25 * largest != yp[i];
+        trace_reached = yp[i] + kTraceShare * largest != yp[i];
 
     // The tableau is quick, but on readings that rational functions of lower degree pass through
     // (a line; odd or even readings symmetric about a centre) many of its functions are 0 / 0, and
     // the trace that keeps a reading of 0 from its way, or rounding, then decides its value. Its
     // value stands where the weights of the rational function through the readings give the same,
-    // or, where the weights do not hold their digits at x, where it holds its own.
+    // and where the weights lose their digits at x (near a pole) unless its trace decided it or it
+    // stopped.
     const TableauWalk walk = walk_tableau(xp, yp, count, x);
     const bool complete = walk.end == TableauWalk::End::complete;
     const auto tableau_answer = [&](double seen) {
