@@ -28,7 +28,6 @@ public:
     double* operator[](int column) { return values_.data() + static_cast<std::ptrdiff_t>(column) * rows_; }
     const double* operator[](int column) const { return values_.data() + static_cast<std::ptrdiff_t>(column) * rows_; }
     double* add() { values_.resize(values_.size() + static_cast<std::size_t>(rows_)); return (*this)[count() - 1]; }
-    void drop_last() { values_.resize(values_.size() - static_cast<std::size_t>(rows_)); }
     void swap(int a, int b) { std::swap_ranges((*this)[a], (*this)[a] + rows_, (*this)[b]); }
 
 private:

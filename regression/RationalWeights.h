@@ -30,7 +30,7 @@ struct RationalAtX {
     double value = 0.0;
 };
 
-// The work grows with the cube of the number of readings: this many take a few milliseconds.
+// The work grows with the cube of the number of readings: this many take tens of milliseconds.
 inline constexpr int kMostReadingsForWeights = 200;
 
 // The diagonal rational function through the readings first..last (ascending, distinct abscissas)

@@ -12,6 +12,7 @@
 #include "numerics/NR_Public.h"
 #include "numerics/RoundingScales.h"
 #include "regression/AnalysisRoutines.h"
+#include "regression/RationalWeights.h"
 #include "tests/numerics/NumericsTestSupport.h"
 
 namespace {
@@ -320,6 +321,40 @@ TEST(Interpolation, RatintOnReadingsSymmetricAboutACentreGivesTheFunctionThrough
                     EXPECT_FALSE(answer.far_from_readings) << at;
                 }
             }
+        }
+    }
+}
+
+// A sweep of 401 readings is more than the weights take: where the tableau's trace or its 0 / 0
+// decides its value, RATINT gives that of the rational function through the readings nearest x and
+// says which; smooth readings without that trouble keep the tableau's value through them all.
+TEST(Interpolation, RatintOnMoreReadingsThanTheWeightsTakeAnswersThroughTheNearest)
+{
+    const struct {
+        const char* what;
+        Points p;
+        double at;
+        double expected;
+        bool through_all;
+    } cases[] = {
+        {"a line through 0", sample(spaced(-20, 0.1, 401), [](double v) { return 0.85 * v; }), 3.05, 0.85 * 3.05, false},
+        {"sin x through 0", sample(spaced(-20, 0.1, 401), [](double v) { return std::sin(v); }), 3.05, std::sin(3.05), false},
+        {"a rising sine", sample(spaced(0.01, 0.01, 1000), [](double v) { return std::sin(v) + 0.1 * v; }), 5.005,
+         std::sin(5.005) + 0.5005, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        double value = 0;
+        double error = 0;
+        const kes::ReadingWindow used = kes::ratint(c.p.x, c.p.y, c.p.n, c.at, value, error);
+        EXPECT_NEAR(value, c.expected, 1e-10);
+        EXPECT_NE(error, 0.0);
+        EXPECT_EQ(used.count == c.p.n, c.through_all);
+        EXPECT_EQ(used.more_lose_their_digits, !c.through_all);
+        if (!c.through_all) {
+            EXPECT_EQ(used.count, kes::kMostReadingsForWeights);
+            EXPECT_LT(c.p.x(used.first), c.at);
+            EXPECT_GT(c.p.x(used.first + used.count - 1), c.at);
         }
     }
 }
