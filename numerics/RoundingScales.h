@@ -52,4 +52,45 @@ inline constexpr double kSecondDifferenceNoise = 16 * 4 * kValueUlps * kEps;
 // twice their rounding.
 inline constexpr double kCentralDifferenceUlps = 2 * kValueUlps;
 
+// ---- Interpolation through tabulated readings (the analysis tab) ----
+
+// A value interpolated through readings (by a spline, by the rational tableau) comes from a few
+// dozen operations on every reading: it carries up to 64 units in the last place of the largest
+// reading. Nothing finer can be told of it: a value within this of the readings follows them, and
+// an error estimate is never smaller.
+inline constexpr double kThroughReadingsUlps = 64.0;
+
+inline double through_readings_rounding(double largest_reading)
+{
+    return kThroughReadingsUlps * kEps * std::fabs(largest_reading);
+}
+
+// Two evaluations of one interpolated value (by two routes, or from readings moved by their own
+// rounding) agree when they differ by less than 2^10 times that rounding, about 1.5e-11 of the
+// largest reading: all but the last few digits a double holds. Where readings moved by their
+// rounding move a value by more, the value itself is that sensitive there (near a pole); where
+// two routes differ by more, one of them failed.
+inline constexpr double kAgreeingEvaluationsRoundings = 0x1p10;
+
+inline bool interpolations_agree(double a, double b, double largest_reading)
+{
+    return std::fabs(a - b) <= kAgreeingEvaluationsRoundings * through_readings_rounding(largest_reading);
+}
+
+// Conditions on m readings, each taken as a vector of unit length, that the others meet within the
+// readings' rounding (kValueUlps units of each, adding up over the readings as sqrt(m)) count as
+// met: readings rounded from a line's are still a line's.
+inline double conditions_met_within(int readings)
+{
+    return kValueUlps * kEps * std::sqrt(static_cast<double>(readings));
+}
+
+// A difference step in an argument x is at least 64 units in the last place of x: a step within
+// x's own rounding would leave x + step equal to x, or move it by a share of the step that
+// rounding decides.
+inline double smallest_argument_step(double x)
+{
+    return 64.0 * kEps * std::fabs(x);
+}
+
 }  // namespace kes::rounding

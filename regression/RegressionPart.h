@@ -230,8 +230,8 @@ private:
     // What stopped a method: its own message, an overflow in words, or the failure's description
     // and number.
     static QString why_method_stopped(const std::exception_ptr& failure);
-    // What to try when RATINT stopped at the interpolation's x.
-    QString ratint_advice() const;
+    // What to try when RATINT stopped at the interpolation's x with message.
+    QString ratint_advice(const QString& message) const;
     // Shows the warning label with sentence, after what it already shows.
     void add_warning(const QString& sentence);
     // The warning for the chosen method's value far outside the readings on either side of x,

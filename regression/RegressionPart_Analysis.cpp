@@ -309,14 +309,13 @@ QString RegressionPart::why_method_stopped(const std::exception_ptr& failure)
     return {};
 }
 
-QString RegressionPart::ratint_advice() const
+QString RegressionPart::ratint_advice(const QString& message) const
 {
-    const double x = leading_number(txtIndepVal->text());
-    const int k = interval_holding(analysis_x, analysis_n, x);
-    // Between two equal readings no other x can help; beside a pole another x can.
-    if (analysis_n >= 2 && analysis_y(k) == analysis_y(k + 1))
-        return QStringLiteral("Choose SPLINT or LINEAR.");
-    return QStringLiteral("The rational function through the points has a pole at x = ") + number_text(x) +
+    // Beside a pole another x can help; where the rational function is undetermined, or between
+    // two equal readings, only another method can.
+    if (message != QLatin1String(kRatintPole)) return QStringLiteral("Choose SPLINT or LINEAR.");
+    return QStringLiteral("The rational function through the points has a pole at x = ") +
+           number_text(leading_number(txtIndepVal->text())) +
            QStringLiteral(": try another value of x, or choose SPLINT or LINEAR.");
 }
 
@@ -355,8 +354,8 @@ bool RegressionPart::show_answers(const PageAnswers<Method>& answers, const QCom
     if (answer.failure) {
         // The chosen method's own failure, whatever the others' were.
         const bool ratint_stopped = std::string_view(answer.name) == kInterpolationMethods[0];
-        guide_message(told_failure_text(what, why_method_stopped(answer.failure),
-                                        ratint_stopped ? ratint_advice() : QString()));
+        const QString why = why_method_stopped(answer.failure);
+        guide_message(told_failure_text(what, why, ratint_stopped ? ratint_advice(why) : QString()));
         return false;
     }
     result->setText(format_number(*answer.value));
@@ -408,7 +407,9 @@ void RegressionPart::run_interpolation()
     if (used.count > 1 && used.count < analysis_n)
         err += QStringLiteral(", through the readings from x = ") + number_text(analysis_x(used.first)) +
                QStringLiteral(" to ") + number_text(analysis_x(used.first + used.count - 1)) +
-               QStringLiteral(" (the rational function through more of them is undetermined here)");
+               (used.more_lose_their_digits
+                    ? QStringLiteral(" (the rational function through all of them does not hold its digits here)")
+                    : QStringLiteral(" (the rational function through more of them is undetermined here)"));
     lblErr->setText(err);
     lblErr->show();
 }

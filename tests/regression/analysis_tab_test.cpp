@@ -301,6 +301,60 @@ TEST_F(AnalysisTab, ARoutineThatStopsIsToldWithItsOwnMessageAndWhatToTry)
     }
 }
 
+// A Hall voltage read as the field is swept from -20 to +20 in steps of 2, 0.85 per unit: RATINT,
+// preselected, gave 5.1E-24 at 3 with "Err = 0.000E00" and only the nonsmooth sentence; on the
+// sweep from -19 to 19 it gave 7.4375 at 8 without a word and stopped at 0 and 4 as at a pole.
+// Now it shows the line's value with an error estimate that is not 0, in agreement with SPLINT and
+// LINEAR; where no rational function of its kind passes through the readings it says so, and
+// speaks of a pole only at a pole.
+TEST_F(AnalysisTab, RatintOnASymmetricSweepShowsTheLinesValue)
+{
+    const auto sweep = [this](int from) {
+        QStringList xs;
+        QStringList ys;
+        for (int v = from; v <= -from; v += 2) {
+            xs << QString::number(v);
+            ys << QString::number(0.85 * v, 'g', 12);
+        }
+        open_new_window();
+        analysis_table(xs, ys);
+        EXPECT_EQ(part->cmbInterpolationMethod->currentIndex(), 0);  // RATINT, preselected
+    };
+    const struct {
+        int from;
+        const char* at;
+        double expected;
+    } cases[] = {{-20, "3", 2.55}, {-20, "-13", -11.05}, {-19, "8", 6.8}, {-19, "4", 3.4}, {-19, "0", 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.from << " at " << c.at);
+        sweep(c.from);
+        part->txtIndepVal->setText(QString::fromLatin1(c.at));
+        solve_page(0);
+        EXPECT_EQ(message_texts(), QStringList{});
+        EXPECT_EQ(part->txtDepVal->text(), kes::format_number(c.expected));
+        EXPECT_TRUE(part->lblErr->isVisibleTo(window));
+        EXPECT_TRUE(part->lblErr->text().startsWith(QStringLiteral("Err = ")));
+        EXPECT_NE(part->lblErr->text(), QStringLiteral("Err = 0.000E00"));
+        EXPECT_EQ(part->lblDev->text(), QStringLiteral("Dev = 0.00%"));
+        EXPECT_FALSE(part->lblWarning->isVisibleTo(window));
+    }
+
+    // Two readings, one of them 0: a constant over a line never passes through 0 at one reading
+    // alone. Told as what it is, with the methods that answer; no pole.
+    open_new_window();
+    analysis_table({"0", "2"}, {"0", "1.7"});
+    part->txtIndepVal->setText(QStringLiteral("1"));
+    solve_page(0);
+    EXPECT_EQ(message_texts(), QStringList{"The interpolation stopped: " + QString::fromLatin1(kes::kRatintMissesReading) +
+                                           "\rChoose SPLINT or LINEAR."});
+    part->cmbInterpolationMethod->setCurrentIndex(2);  // LINEAR
+    solve_page(0);
+    EXPECT_EQ(message_texts(), QStringList{});
+    EXPECT_EQ(part->txtDepVal->text(), kes::format_number(0.85));
+    EXPECT_EQ(part->lblLeftOut->text(), "Left out of the comparison: RATINT stopped (" +
+                                            QString::fromLatin1(kes::kRatintMissesReading) + ").");
+}
+
 // A level stretch with a step (y = 1, 1, 1, 2 at x = 0..3): between two equal readings the
 // rational functions through them are undetermined, so RATINT, which gives RATINT's value, is told
 // there; beside them it answers through the readings up to them. The chosen method that answers
