@@ -154,7 +154,6 @@ void opt_split_explicit_row(const std::string& row, std::string& name, std::stri
 void opt_begin_solve()
 {
     plan = EvaluationPlan();
-    opt_wall_begin_solve();
 }
 
 void order_explicit_equations_opt()
@@ -561,6 +560,7 @@ private:
     Vec g_;
     Vec w_;
     const int ncons_;
+    const OptPoles poles_ = opt_poles();
 
     int nrst_ = 0;     // iterations since the last restart, reset to n to force one
     bool rsw_ = true;  // the direction is steepest descent
@@ -773,7 +773,7 @@ bool Conmin::beyond_a_wall(const LineTrial& lo, double alpha, double dal) const
     const double span = alpha - lo.step;
     const OptStep step{lowest_x_, x_, n_, lo.f, f_, lo.slope * span, dal * span};
     const bool runs_away = opt_running_away(x_, x_start_, n_, f_, f_start_);
-    return opt_wall_between(step, runs_away ? OptWallLook::always : OptWallLook::where_not_convex);
+    return opt_wall_between(poles_, step, runs_away ? OptWallLook::always : OptWallLook::where_not_convex);
 }
 
 // The bracket no longer holds points the target can tell apart: both ends are the same point to

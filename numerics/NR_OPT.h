@@ -13,6 +13,7 @@
 
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
+#include "numerics/NR_OptWall.h"
 #include "numerics/NR_Types.h"
 #include "numerics/RoundingScales.h"
 
@@ -229,7 +230,8 @@ OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n);
 // when the first is not lower) and f_lowest the target there; without_bound when the walk reached a
 // point where the run from start (where the target was f_start) runs away (opt_running_away). A
 // failure to evaluate ends the walk before that point, and so does a pole or a wall between two of
-// them (opt_wall_between: a point where the walk would run away is always looked at); the first
+// them (opt_wall_between with the problem's poles: a point where the walk would run away is always
+// looked at); the first
 // stretch, from x, is looked at only where its slope along d is given (slope, d's own length),
 // as a caller's probe step needs not be. The evaluator's failure state is left as it was found.
 struct OptMarch {
@@ -238,8 +240,8 @@ struct OptMarch {
     bool without_bound = false;
     int evaluations = 0;
 };
-OptMarch opt_march(const Vec& x, double f, const Vec& d, int n, const Vec& start, double f_start,
-                   double slope = std::nan(""));
+OptMarch opt_march(const OptPoles& poles, const Vec& x, double f, const Vec& d, int n, const Vec& start,
+                   double f_start, double slope = std::nan(""));
 
 // One run of a minimiser from x(1..n) in place: returns its code (cg_qn_minimize's error code, or
 // dfpmin's result) and sets the iterations it made and the target at the point it returns.

@@ -309,6 +309,7 @@ private:
     const int n_;
     const bool stopped_;
     const bool stalled_;
+    const OptPoles poles_ = opt_poles();
     Vec h_;
     Vec size_;
     Vec point_;
@@ -422,7 +423,7 @@ OptEndJudgement PointCheck::descent(const Vec& direction, double t, bool both_si
     Vec step(n_);
     for (int j = 1; j <= n_; ++j)
         step(j) = t * direction(j) * h_(j);
-    OptEndJudgement judgement = fall_along(direction, opt_march(x_, f_, step, n_, start_, f_start_));
+    OptEndJudgement judgement = fall_along(direction, opt_march(poles_, x_, f_, step, n_, start_, f_start_));
     judgement.both_sides = both_sides;
     return judgement;
 }
@@ -471,7 +472,7 @@ OptMarch PointCheck::line_minimum(const Vec& direction, double t, double vertex)
     const auto beyond_a_wall = [&](double u, double fu, double v, double fv, double slope, OptWallLook look) {
         const Vec from = step_point(direction, u);
         const Vec to = step_point(direction, v);
-        return opt_wall_between({from, to, n_, fu, fv, slope * (v - u), std::nan("")}, look);
+        return opt_wall_between(poles_, {from, to, n_, fu, fv, slope * (v - u), std::nan("")}, look);
     };
     // A bracket a < b < c (in probe steps) with the target at b below both ends.
     double a = 0.0;
@@ -928,7 +929,7 @@ bool PointCheck::follow_falls(OptEndJudgement& missed)
             direction(j) *= fall.sign;
             step_vector(j) = fall.t * direction(j) * h_(j);
         }
-        const OptMarch march = opt_march(x_, f_, step_vector, n_, start_, f_start_);
+        const OptMarch march = opt_march(poles_, x_, f_, step_vector, n_, start_, f_start_);
         budget -= march.evaluations;
         if (march.without_bound ||
             (missed.end == OptEnd::converged && (stopped_ || reach(march.lowest) > 2.0 * kVertexTolerance))) {
@@ -1082,7 +1083,8 @@ OptEndJudgement PointCheck::across_a_kink()
 
 }  // namespace
 
-OptMarch opt_march(const Vec& x, double f, const Vec& d, int n, const Vec& start, double f_start, double slope)
+OptMarch opt_march(const OptPoles& poles, const Vec& x, double f, const Vec& d, int n, const Vec& start,
+                   double f_start, double slope)
 {
     const SideEvaluation side;
     OptMarch march{Vec(n), f};
@@ -1106,7 +1108,7 @@ OptMarch opt_march(const Vec& x, double f, const Vec& d, int n, const Vec& start
         const bool runs_away = opt_running_away(point, start, n, value, f_start);
         if (runs_away || std::isfinite(slope_ahead)) {
             const OptStep stretch{march.lowest, point, n, march.f_lowest, value, slope_ahead, std::nan("")};
-            if (opt_wall_between(stretch, runs_away ? OptWallLook::always : OptWallLook::where_not_convex))
+            if (opt_wall_between(poles, stretch, runs_away ? OptWallLook::always : OptWallLook::where_not_convex))
                 break;
         }
         slope_ahead = (value - march.f_lowest) / (t - t_lowest) * t;  // the next stretch is t long

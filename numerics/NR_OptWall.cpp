@@ -27,10 +27,9 @@ constexpr double kSlopeTolerance = 1e-6;
 // A bend of the samples this many times their median bend stands out: over a smooth step the
 // target's curvature varies far less between eighths of it.
 constexpr double kStandingOut = 4.0;
-// Halvings of the way to where a pole factor changes sign: 60 reach the rounding of any step.
+// Halvings of the way to where a pole factor or a variable it reads changes sign: 60 reach the
+// rounding of any step.
 constexpr int kZeroHalvings = 60;
-// The sample short of where a variable changes sign along the step, as a fraction of the way there.
-constexpr double kBesideTheSign = 1e-6;
 // A rise above both ends is a wall once it is this many times the step's own scale of values.
 constexpr double kWallHeight = 4.0;
 // Halvings spent where the target bends most: 40 narrow a stretch to 1e-12 of the step, and a
@@ -41,6 +40,9 @@ constexpr int kHalvingBudget = 40;
 // halvings in a row the step is smooth.
 constexpr double kBendGrowth = 1.5;
 constexpr int kSmoothHalvings = 3;
+// Beside a zero that need be no pole, samples whose changes shrink to this share at each halving
+// settle as a smooth target's do (to about half, as the distance): a pole's grow.
+constexpr double kSettling = 0.75;
 // Samples spent following a rise above both ends up to its top: golden sections shrink its
 // bracket 4e-9 times in 40. Within a millionth of the step the rise of a smooth hump has levelled
 // off, while a pole's has grown a million times past where the climb began.
@@ -111,140 +113,33 @@ bool looks_convex(const OptStep& s)
     return s.f_from >= s.f_to - s.slope_to - allowance && s.slope_to >= s.slope_from - slopes;
 }
 
-// A factor of a denominator of the problem, or of the argument of a root or a logarithm: where its
-// value changes sign, the target has a pole (or at least a division by zero, unless its numerator
-// vanishes there too) or the edge of its domain.
-struct PoleFactor {
-    ParseTree* tree;
-    int node;
-};
-
-// The factors of the sub-tree at node whose sign decides where it is 0: those of a product, the
-// base of a power with a number for exponent, the argument of a root or of abs, else the node.
-void add_factors(ParseTree& tree, int node, std::vector<PoleFactor>& factors)
+// The value of every pole factor's sub-expression at the point the problem's variable table was
+// last evaluated at; NaN for one that cannot be evaluated there.
+void factor_values(const OptPoles& poles, std::vector<double>& values)
 {
-    if (node < 1 || node > kMaxNodes)
-        return;
-    const ParseNode& at = tree.nodes[node];
-    if (at.arity == 0 && at.is_number)
-        return;
-    if (at.arity == 2 && at.code == NodeCode::Multiply) {
-        add_factors(tree, at.child1, factors);
-        add_factors(tree, at.child2, factors);
-        return;
-    }
-    if (at.arity == 2 && at.code == NodeCode::Power && tree.nodes[at.child2].arity == 0 &&
-        tree.nodes[at.child2].is_number) {
-        add_factors(tree, at.child1, factors);
-        return;
-    }
-    if (at.arity == 1 && (at.code == NodeCode::Sqrt || at.code == NodeCode::Cbrt || at.code == NodeCode::Abs)) {
-        add_factors(tree, at.child1, factors);
-        return;
-    }
-    factors.push_back({&tree, node});
-}
-
-// Every pole factor of the sub-tree at node: of the divisor of a division, of the base of a power
-// to a negative number, of the argument of a function that divides by a sine or its like (cosec x,
-// cotan x and their hyperbolic kin have a pole at 0), of the argument of a root or a logarithm.
-void add_pole_factors(ParseTree& tree, int node, std::vector<PoleFactor>& factors)
-{
-    if (node < 1 || node > kMaxNodes)
-        return;
-    const ParseNode& at = tree.nodes[node];
-    if (at.arity == 2 && at.code == NodeCode::Divide)
-        add_factors(tree, at.child2, factors);
-    if (at.arity == 2 && at.code == NodeCode::Power && tree.nodes[at.child2].arity == 0 &&
-        tree.nodes[at.child2].is_number && tree.nodes[at.child2].value < 0.0)
-        add_factors(tree, at.child1, factors);
-    if (at.arity == 1 && (at.code == NodeCode::Cosec || at.code == NodeCode::Cotan || at.code == NodeCode::Cosech ||
-                          at.code == NodeCode::Coth || at.code == NodeCode::Sqrt || at.code == NodeCode::Ln ||
-                          at.code == NodeCode::Log))
-        add_factors(tree, at.child1, factors);
-    if (at.arity >= 1)
-        add_pole_factors(tree, at.child1, factors);
-    if (at.arity >= 2)
-        add_pole_factors(tree, at.child2, factors);
-    if (at.arity >= 3)
-        add_pole_factors(tree, at.child3, factors);
-}
-
-// Where the problem can have poles or edges of its domain: the pole factors of its explicit
-// equations and its target, and the decision variables they depend on (directly or through
-// explicit variables). Found once per solve: the trees do not change while a minimiser runs.
-struct ProblemPoles {
-    bool found = false;
-    std::vector<PoleFactor> factors;
-    std::vector<bool> in_a_factor;  // by decision variable, 1..n
-};
-ProblemPoles poles;
-
-const ProblemPoles& problem_poles()
-{
-    if (poles.found)
-        return poles;
-    poles.factors.clear();
-    for (int j = 1; j <= opt_explicit_count; ++j)
-        add_pole_factors(opt_explicit_trees(j), 1, poles.factors);
-    add_pole_factors(opt_target_tree, 1, poles.factors);
-    // The names the factors read, and those the explicit variables among them read in turn.
-    std::vector<std::string> names;
-    const auto read = [&names](const std::string& name) {
-        if (std::find(names.begin(), names.end(), name) == names.end())
-            names.push_back(name);
-        return false;
-    };
-    for (const PoleFactor& factor : poles.factors)
-        any_variable(*factor.tree, factor.node, read);
-    for (std::size_t k = 0; k < names.size(); ++k)
-        for (int j = 1; j <= opt_explicit_count; ++j)
-            if (opt_explicit_names(j) == names[k])
-                any_variable(opt_explicit_trees(j), 1, read);
-    poles.in_a_factor.assign(static_cast<std::size_t>(opt_var_count + 1), false);
-    for (int k = 1; k <= opt_var_count; ++k)
-        poles.in_a_factor[static_cast<std::size_t>(k)] =
-            std::find(names.begin(), names.end(), opt_var_names(k)) != names.end();
-    poles.found = true;
-    return poles;
-}
-
-// The value of a factor at the point the problem's variable table was last evaluated at; NaN where
-// it cannot be evaluated.
-double factor_value(const PoleFactor& factor)
-{
+    values.clear();
     std::string message;
-    const double value = evaluate_tree(*factor.tree, factor.node, opt_parser, message);
-    if (eval_error_reported) {
-        forget_eval_failure();
-        return std::nan("");
+    for (const PoleFactor& factor : poles.factors) {
+        const double value = evaluate_tree(*factor.tree, factor.node, opt_parser, message);
+        if (eval_error_reported) {
+            forget_eval_failure();
+            values.push_back(std::nan(""));
+        } else {
+            values.push_back(value);
+        }
     }
-    return value;
 }
 
-// Whether variable j changes sign along the step and a pole factor depends on it.
-bool crosses_pole_variable_sign(const OptStep& step, int j)
+// Whether two values lie on opposite sides of 0.
+bool opposite(double a, double b)
 {
-    const double from = step.from(j);
-    const double to = step.to(j);
-    if (!((from > 0.0 && to < 0.0) || (from < 0.0 && to > 0.0)))
-        return false;
-    const std::vector<bool>& in_a_factor = problem_poles().in_a_factor;
-    return j < static_cast<int>(in_a_factor.size()) && in_a_factor[static_cast<std::size_t>(j)];
-}
-
-bool crosses_a_pole_variable_sign(const OptStep& step)
-{
-    for (int j = 1; j <= step.n; ++j)
-        if (crosses_pole_variable_sign(step, j))
-            return true;
-    return false;
+    return (a > 0.0 && b < 0.0) || (a < 0.0 && b > 0.0);
 }
 
 class WallSearch {
 public:
-    explicit WallSearch(const OptStep& step)
-        : step_(step), sampler_(step), top_(std::max(step.f_from, step.f_to)),
+    WallSearch(const OptPoles& poles, const OptStep& step)
+        : poles_(poles), step_(step), sampler_(step), top_(std::max(step.f_from, step.f_to)),
           scatter_(scatter_of(step.f_from, step.f_to))
     {
         samples_.push_back({0.0, step.f_from});
@@ -254,7 +149,7 @@ public:
     // Whether a wall stands between the ends, looked for everywhere along the step.
     bool run()
     {
-        if (beside_sign_changes() || at_pole_factor_zeros())
+        if (across_sign_changes())
             return true;
         // The middle, the quarters and the eighths: a pole's rise spans a good part of the way to
         // it, and a wall's top stands above both ends.
@@ -274,63 +169,112 @@ public:
         return climb();
     }
 
-    // Whether the target rises to a wall just short of where a variable that a pole factor depends
-    // on changes sign along the step: a term a/x has its pole there, sqrt(x) its domain's edge.
-    bool beside_sign_changes()
+    // Whether the target rises to a wall, or cannot be evaluated, beside a zero that the step
+    // crosses of one of the problem's pole factors, or of a decision variable that one reads (a
+    // step across a whole gap of the domain, sqrt(x^2 - 1) from -2 to 3, leaves every factor on
+    // the side it started, while the variable changes sign inside the gap).
+    bool across_sign_changes()
     {
-        for (int j = 1; j <= step_.n; ++j) {
-            if (!crosses_pole_variable_sign(step_, j))
+        if (poles_.factors.empty())
+            return false;
+        std::vector<double> at_from;
+        std::vector<double> at_to;
+        if (!factor_values_at(0.0, at_from) || !factor_values_at(1.0, at_to))
+            return false;
+        std::vector<double> values;
+        for (std::size_t k = 0; k < at_from.size(); ++k) {
+            double pole = 0.0;
+            if (!first_pole_value_between(poles_.factors[k], at_from[k], at_to[k], pole))
                 continue;
+            const auto side_at = [&](double) {
+                // The sampler has just evaluated the problem at t.
+                factor_values(poles_, values);
+                return values[k] - pole;
+            };
+            if (walled_beside_zero(side_at, at_to[k] - pole, false))
+                return true;
+        }
+        for (int j = 1; j <= step_.n; ++j) {
             const double from = step_.from(j);
             const double to = step_.to(j);
-            double value = 0.0;
-            if (!add(from / (from - to) * (1.0 - kBesideTheSign), value))
-                return true;
-            if (above(value) && climb())
+            if (!opposite(from, to) || !poles_.read_by_a_factor(j))
+                continue;
+            if (walled_beside_zero([&](double t) { return from + t * (to - from); }, to, true))
                 return true;
         }
         return false;
     }
 
-    // Whether the target rises to a wall, or cannot be evaluated, where a pole factor changes sign
-    // along the step: the way there is halved on the factor's sign, and the samples beside the
-    // zero rise without bound where it is a pole.
-    bool at_pole_factor_zeros()
+    // Whether the target rises to a wall, or cannot be evaluated, beside the zero between the
+    // step's ends of a quantity whose value side_at(t) at t (NaN where unknown) is on_far at the
+    // far end: the way to the zero is halved on the quantity's sign, and the target sampled at
+    // each halving, on both sides of the zero, closes in on a pole's rise. Where the zero need be
+    // no pole (a variable that a factor reads changes sign there) and the samples settle as a
+    // smooth target's do, the look ends early: the changes between them shrink at every halving,
+    // while beside a pole they grow, or stay as large for a logarithm's.
+    template <typename SideAt>
+    bool walled_beside_zero(const SideAt& side_at, double on_far, bool may_settle)
     {
-        const std::vector<PoleFactor>& factors = problem_poles().factors;
-        if (factors.empty())
-            return false;
+        double near = 0.0;
+        double far = 1.0;
         double value = 0.0;
-        std::vector<double> at_from;
-        if (!sampler_.at(0.0, value))
-            return false;
-        for (const PoleFactor& factor : factors)
-            at_from.push_back(factor_value(factor));
-        if (!sampler_.at(1.0, value))
-            return false;
-        for (std::size_t k = 0; k < factors.size(); ++k) {
-            const double from = at_from[k];
-            const double to = factor_value(factors[k]);
-            if (!((from > 0.0 && to < 0.0) || (from < 0.0 && to > 0.0)))
-                continue;
-            // The zero lies between near and far; the target is sampled at each halving.
-            double near = 0.0;
-            double far = 1.0;
-            for (int halving = 0; halving < kZeroHalvings && far - near > 4.0 * kEps; ++halving) {
-                const double t = 0.5 * (near + far);
-                if (!sampler_.at(t, value) || walled(value))
-                    return true;
-                const double sign = factor_value(factors[k]);
-                if (std::isnan(sign))
-                    break;
-                ((sign > 0.0) == (from > 0.0) ? near : far) = t;
-            }
+        double before = std::nan("");
+        double change = HUGE_VAL;
+        int settling = 0;
+        for (int halving = 0; halving < kZeroHalvings && far - near > 4.0 * kEps; ++halving) {
+            const double t = 0.5 * (near + far);
+            if (!sampler_.at(t, value) || walled(value))
+                return true;
+            const double side = side_at(t);
+            if (std::isnan(side))
+                break;
+            (opposite(side, on_far) ? near : far) = t;
+            const double new_change = std::fabs(value - before);
+            settling = new_change <= kSettling * change ? settling + 1 : 0;
+            if (may_settle && settling == kSmoothHalvings)
+                break;
+            before = value;
+            change = std::isnan(new_change) ? HUGE_VAL : new_change;
         }
         return false;
     }
 
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    // The value of every pole factor's sub-expression at t along the step; false where the
+    // problem cannot be evaluated there. Factors that read only decision variables are evaluated
+    // alone, the variables put straight into the table; the others take the whole problem's
+    // evaluation.
+    bool factor_values_at(double t, std::vector<double>& values)
+    {
+        if (poles_.reads_explicit || !put_the_point(t)) {
+            double value = 0.0;
+            if (!sampler_.at(t, value))
+                return false;
+        }
+        factor_values(poles_, values);
+        return true;
+    }
+
+    // Puts the decision variables' values at t into the problem's variable table, as an
+    // evaluation there adds them (a repeated name keeps its first value); false where a name has
+    // no place in the table.
+    bool put_the_point(double t)
+    {
+        for (int k = 1; k <= step_.n; ++k) {
+            bool repeated = false;
+            for (int i = 1; i < k && !repeated; ++i)
+                repeated = opt_var_names(i) == opt_var_names(k);
+            if (repeated)
+                continue;
+            const int slot = opt_parser.find_slot(opt_var_names(k));
+            if (slot < 0)
+                return false;
+            opt_parser.set_slot_value(slot, step_.from(k) + t * (step_.to(k) - step_.from(k)));
+        }
+        return true;
+    }
 
     bool above(double value) const { return value > top_ + scatter_; }
     bool walled(double value) { return !(value - top_ <= height()); }
@@ -488,6 +432,7 @@ private:
         return walled(m.f);
     }
 
+    const OptPoles& poles_;
     const OptStep& step_;
     StepSampler sampler_;
     std::vector<Sample> samples_;
@@ -498,26 +443,51 @@ private:
 
 }  // namespace
 
-void opt_wall_begin_solve()
+OptPoles opt_poles()
 {
-    poles = ProblemPoles();
+    OptPoles poles;
+    for (int j = 1; j <= opt_explicit_count; ++j)
+        add_pole_factors(opt_explicit_trees(j), poles.factors);
+    add_pole_factors(opt_target_tree, poles.factors);
+    // The names the factors read, and those the explicit variables among them read in turn.
+    std::vector<std::string> names;
+    const auto read = [&names](const std::string& name) {
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+        return false;
+    };
+    for (const PoleFactor& factor : poles.factors)
+        any_variable(*factor.tree, factor.node, read);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        for (int j = 1; j <= opt_explicit_count; ++j) {
+            if (opt_explicit_names(j) == names[k]) {
+                poles.reads_explicit = true;
+                any_variable(opt_explicit_trees(j), 1, read);
+            }
+        }
+    }
+    poles.variables.assign(static_cast<std::size_t>(opt_var_count + 1), false);
+    for (int k = 1; k <= opt_var_count; ++k)
+        poles.variables[static_cast<std::size_t>(k)] =
+            std::find(names.begin(), names.end(), opt_var_names(k)) != names.end();
+    return poles;
 }
 
-bool opt_wall_between(const OptStep& step, OptWallLook look)
+bool opt_wall_between(const OptPoles& poles, const OptStep& step, OptWallLook look)
 {
     // A far end level with the near one within the target's scatter leads nowhere: the fall beyond
     // a pole is far larger.
     if (!(step.f_to < step.f_from - scatter_of(step.f_from, step.f_to)))
         return false;
-    // A step over which the target looks convex can still cross a pole where a variable changes
-    // sign (the far side of a/x + b*x rises away from it too), or a gap in the domain; most cross
-    // none, and cost nothing.
+    // A step over which the target looks convex can still cross a pole where a pole factor changes
+    // sign (the far side of a/(x - 3) + b*x^2 rises away from it too), or a gap in the domain;
+    // most cross none, and a target without pole factors is never looked at there.
     const bool convex = look == OptWallLook::where_not_convex && looks_convex(step);
-    if (convex && !crosses_a_pole_variable_sign(step))
+    if (convex && poles.factors.empty())
         return false;
     const SideEvaluation side;
-    WallSearch search(step);
-    return convex ? search.beside_sign_changes() : search.run();
+    WallSearch search(poles, step);
+    return convex ? search.across_sign_changes() : search.run();
 }
 
 }  // namespace kes

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,139 @@ TEST(OptPoleTest, CostsWithAPoleOffZeroReachTheirMinimum)
         expect_the_minimum_from(c, multiples, c.pole);
 }
 
+// Costs whose pole lies away from every variable's 0, in each form a target can have one: a
+// denominator (r - 3, r - 300, r + 5), a logarithm's argument (a barrier), tan and sec (where the
+// cosine of their argument changes sign), and a difference of two variables. Each is written in
+// units where x is sx and F is sf times its own, so the same problem can be run at every scale.
+struct OffZeroPole {
+    const char* what;
+    std::string (*target)(double sx, double sf);
+    std::vector<double> minimiser;  // in its own units, from a closed form or its derivative's root
+    std::vector<double> on_pole;    // a point on the pole, from which the starts are measured
+    double farthest;                // the largest multiple of the distance that stays on its branch
+    std::vector<double> also_from = {};  // further multiples of the distance
+};
+
+// The root of the can's slope 4 pi u - 1000/(u - c)^2 beyond its pole c: the slope rises
+// monotonically there (the curvature 4 pi + 2000/(u - c)^3 is positive), so bisection finds it.
+double shifted_can_minimiser(double c)
+{
+    double lo = c;
+    double hi = c + 1000.0;
+    for (int k = 0; k < 200; ++k) {
+        const double u = 0.5 * (lo + hi);
+        (4.0 * kPi * u - 1000.0 / ((u - c) * (u - c)) < 0.0 ? lo : hi) = u;
+    }
+    return 0.5 * (lo + hi);
+}
+
+// 2 pi r^2 + 1000/(r - c) in units: x = sx r, F = sf f.
+template <int C>
+std::string shifted_can(double sx, double sf)
+{
+    return number_text(2.0 * kPi * sf / (sx * sx)) + "*x^2 + " + number_text(1000.0 * sf * sx) + "/(x - (" +
+           number_text(C * sx) + "))";
+}
+
+std::vector<OffZeroPole> off_zero_poles()
+{
+    const double c3 = shifted_can_minimiser(3.0);
+    const double c300 = shifted_can_minimiser(300.0);
+    const double cm5 = shifted_can_minimiser(-5.0);
+    return {
+        {"2 pi r^2 + 1000/(r - 3)", shifted_can<3>, {c3}, {3.0}, 20.0, {(32.5 - 3.0) / (c3 - 3.0),
+                                                                          (130.0 - 3.0) / (c3 - 3.0)}},
+        {"2 pi r^2 + 1000/(r - 300)", shifted_can<300>, {c300}, {300.0}, 20.0},
+        {"2 pi r^2 + 1000/(r + 5)", shifted_can<-5>, {cm5}, {-5.0}, 20.0},
+        // -log10(r - 3) + r/2: its slope -1/((r - 3) ln 10) + 1/2 is 0 at r = 3 + 2/ln 10.
+        {"the barrier -log(r - 3) + r/2",
+         [](double sx, double sf) {
+             return "-" + number_text(sf) + "*log(x - " + number_text(3.0 * sx) + ") + " + number_text(0.5 * sf / sx) +
+                    "*x";
+         },
+         {3.0 + 2.0 / std::log(10.0)}, {3.0}, 20.0},
+        // sec u + u: sin u / cos^2 u = -1, so sin u = (1 - sqrt 5)/2; the branch ends at pi/2.
+        {"sec(u) + u",
+         [](double sx, double sf) {
+             return number_text(sf) + "*sec(" + number_text(1.0 / sx) + "*x) + " + number_text(sf / sx) + "*x";
+         },
+         {std::asin((1.0 - std::sqrt(5.0)) / 2.0)}, {-kPi / 2.0}, 3.0},
+        // tan^2 u - u: 2 tan u sec^2 u = 1, so t = tan u solves t^3 + t - 1/2 = 0 (Cardano); the
+        // next branch, beyond the pole at pi/2, is lower by pi.
+        {"tan(u)^2 - u",
+         [](double sx, double sf) {
+             return number_text(sf) + "*tan(" + number_text(1.0 / sx) + "*x)^2 - " + number_text(sf / sx) + "*x";
+         },
+         {std::atan(std::cbrt(0.25 + std::sqrt(1.0 / 16.0 + 1.0 / 27.0)) +
+                    std::cbrt(0.25 - std::sqrt(1.0 / 16.0 + 1.0 / 27.0)))},
+         {kPi / 2.0}, 2.5},
+        // 4/(x - y) + (x - y) + (x + y - 4)^2: x - y = 2 and x + y = 4.
+        {"4/(x - y) + (x - y) + (x + y - 4)^2",
+         [](double sx, double sf) {
+             return number_text(4.0 * sf * sx) + "/(x - y) + " + number_text(sf / sx) + "*(x - y) + " +
+                    number_text(sf / (sx * sx)) + "*(x + y - " + number_text(4.0 * sx) + ")^2";
+         },
+         {3.0, 1.0}, {2.0, 2.0}, 20.0},
+    };
+}
+
+// Runs c in units sx, sf from each multiple of its minimiser's distance from the pole, by every
+// method: shown as the solution, at the minimum.
+void expect_the_minimum_in_units(const OffZeroPole& c, double sx, double sf, const std::vector<double>& multiples)
+{
+    const std::string target = c.target(sx, sf);
+    const std::vector<std::string> names = c.minimiser.size() == 1 ? std::vector<std::string>{"x"}
+                                                                   : std::vector<std::string>{"x", "y"};
+    const std::size_t n = names.size();
+    // The distance from the pole to the minimiser, which the tolerances follow.
+    double distance = 0.0;
+    for (std::size_t k = 0; k < n; ++k)
+        distance = std::max(distance, std::fabs(c.minimiser[k] - c.on_pole[k]));
+    for (const double multiple : multiples) {
+        testing::OptVariables start;
+        for (std::size_t k = 0; k < n; ++k)
+            start.push_back({names[k], sx * (c.on_pole[k] + multiple * (c.minimiser[k] - c.on_pole[k]))});
+        ASSERT_TRUE(testing::prepare_opt_problem(target, start));
+        Vec at_minimum(static_cast<int>(n));
+        for (std::size_t k = 0; k < n; ++k)
+            at_minimum(static_cast<int>(k + 1)) = sx * c.minimiser[k];
+        const double minimum = opt_func(at_minimum);
+        for (int method = 0; method < 3; ++method) {
+            SCOPED_TRACE(std::string(c.what) + " in units " + number_text(sx) + ", " + number_text(sf) + " from " +
+                         number_text(multiple) + " times the distance by " + testing::kOptMethodNames[method]);
+            ASSERT_TRUE(testing::prepare_opt_problem(target, start));
+            const testing::OptRun run = testing::run_opt_method(method);
+            EXPECT_TRUE(run.converged) << run.how << ", F = " << run.f << ", x = " << run.x(1);
+            EXPECT_NEAR(run.f, minimum, 1e-9 * std::fabs(minimum));
+            for (std::size_t k = 0; k < n; ++k)
+                EXPECT_NEAR(run.x(static_cast<int>(k + 1)), sx * c.minimiser[k], 1e-4 * sx * distance);
+        }
+    }
+}
+
+TEST(OptPoleTest, CostsWithAPoleAwayFromZeroReachTheirMinimumByEveryMethod)
+{
+    for (const OffZeroPole& c : off_zero_poles()) {
+        std::vector<double> multiples;
+        for (const double m : {0.1, 0.3, 0.6, 1.5, 2.0, 3.0, 5.0, 10.0, 20.0})
+            if (m <= c.farthest)
+                multiples.push_back(m);
+        multiples.insert(multiples.end(), c.also_from.begin(), c.also_from.end());
+        expect_the_minimum_in_units(c, 1.0, 1.0, multiples);
+    }
+}
+
+// Rewritten in other units, x and F each from 1e-9 to 1e12 times, the same problem from the same
+// starts gets the same verdict.
+TEST(OptPoleTest, APoleAwayFromZeroGetsTheSameVerdictInAnyUnits)
+{
+    const std::pair<double, double> units[] = {{1e-9, 1.0}, {1e-6, 1.0},   {1e6, 1.0},     {1e12, 1.0},
+                                               {1.0, 1e-9}, {1.0, 1e12}, {1e-9, 1e12}, {1e12, 1e-9}};
+    for (const OffZeroPole& c : off_zero_poles())
+        for (const auto& [sx, sf] : units)
+            expect_the_minimum_in_units(c, sx, sf, {0.1, 1.5, c.farthest});
+}
+
 // On the negative side 1/x + x falls without bound, into the pole and away from it, and 1/x^2 + x
 // away from it: no minimum there, and the run says so rather than showing a point. A run that ends
 // beside the pole, where the gradient's steps reach across it, is told so, not put down to the
@@ -202,9 +336,9 @@ TEST(OptPoleTest, AWallIsAPoleOrARiseFarAboveBothEnds)
         opt_func_grad(1, to, f_to, g);
         const double slope_to = g(1) * (s.to - s.from);
         ASSERT_LT(f_to, f_from);
-        EXPECT_EQ(opt_wall_between({from, to, 1, f_from, f_to, slope_from, slope_to}, OptWallLook::where_not_convex),
+        EXPECT_EQ(opt_wall_between(opt_poles(), {from, to, 1, f_from, f_to, slope_from, slope_to}, OptWallLook::where_not_convex),
                   s.wall);
-        EXPECT_EQ(opt_wall_between({from, to, 1, f_from, f_to, std::nan(""), std::nan("")}, OptWallLook::always),
+        EXPECT_EQ(opt_wall_between(opt_poles(), {from, to, 1, f_from, f_to, std::nan(""), std::nan("")}, OptWallLook::always),
                   s.wall);
         EXPECT_FALSE(eval_error_reported);
     }
