@@ -135,7 +135,8 @@ void add_pole_factors(ParseTree& tree, std::vector<PoleFactor>& factors)
 
 bool first_pole_value_between(const PoleFactor& factor, double near, double far, double& at)
 {
-    const auto between = [&](double value) { return (near < value && value < far) || (far < value && value < near); };
+    // Beyond near, and up to far itself.
+    const auto between = [&](double value) { return (near < value && value <= far) || (far <= value && value < near); };
     const auto first_of = [&](std::initializer_list<double> values) {
         bool found = false;
         for (const double value : values) {

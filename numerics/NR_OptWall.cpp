@@ -40,9 +40,6 @@ constexpr int kHalvingBudget = 40;
 // halvings in a row the step is smooth.
 constexpr double kBendGrowth = 1.5;
 constexpr int kSmoothHalvings = 3;
-// Beside a zero that need be no pole, samples whose changes shrink to this share at each halving
-// settle as a smooth target's do (to about half, as the distance): a pole's grow.
-constexpr double kSettling = 0.75;
 // Samples spent following a rise above both ends up to its top: golden sections shrink its
 // bracket 4e-9 times in 40. Within a millionth of the step the rise of a smooth hump has levelled
 // off, while a pole's has grown a million times past where the climb began.
@@ -169,72 +166,71 @@ public:
         return climb();
     }
 
-    // Whether the target rises to a wall, or cannot be evaluated, beside a zero that the step
-    // crosses of one of the problem's pole factors, or of a decision variable that one reads (a
-    // step across a whole gap of the domain, sqrt(x^2 - 1) from -2 to 3, leaves every factor on
-    // the side it started, while the variable changes sign inside the gap).
+    // Whether the target rises to a wall, or cannot be evaluated, beside a place where one of the
+    // problem's pole factors marks a pole or an edge of the domain along the step. The factors are
+    // read at the ends and where a decision variable that one reads changes sign (a step across
+    // a whole gap, sqrt(x^2 - 1) from -2 to 3, or across both poles of 1/(x^2 - 1), leaves every
+    // factor at its far end on the side it started); the first pole or edge a factor's values pass
+    // on the way from the near end is closed in on.
     bool across_sign_changes()
     {
         if (poles_.factors.empty())
             return false;
-        std::vector<double> at_from;
-        std::vector<double> at_to;
-        if (!factor_values_at(0.0, at_from) || !factor_values_at(1.0, at_to))
-            return false;
-        std::vector<double> values;
-        for (std::size_t k = 0; k < at_from.size(); ++k) {
-            double pole = 0.0;
-            if (!first_pole_value_between(poles_.factors[k], at_from[k], at_to[k], pole))
-                continue;
-            const auto side_at = [&](double) {
-                // The sampler has just evaluated the problem at t.
-                factor_values(poles_, values);
-                return values[k] - pole;
-            };
-            if (walled_beside_zero(side_at, at_to[k] - pole, false))
-                return true;
-        }
+        std::vector<double> stops{0.0, 1.0};
         for (int j = 1; j <= step_.n; ++j) {
             const double from = step_.from(j);
             const double to = step_.to(j);
-            if (!opposite(from, to) || !poles_.read_by_a_factor(j))
-                continue;
-            if (walled_beside_zero([&](double t) { return from + t * (to - from); }, to, true))
-                return true;
+            if (opposite(from, to) && poles_.read_by_a_factor(j))
+                stops.push_back(from / (from - to));
+        }
+        std::sort(stops.begin(), stops.end());
+        std::vector<std::vector<double>> at_stops(stops.size());
+        for (std::size_t stop = 0; stop < stops.size(); ++stop) {
+            if (!factor_values_at(stops[stop], at_stops[stop]))
+                return stop > 0;  // a gap in the domain within the step
+        }
+        std::vector<double> values;
+        for (std::size_t k = 0; k < poles_.factors.size(); ++k) {
+            const double at_near = at_stops[0][k];
+            for (std::size_t stop = 1; stop < stops.size(); ++stop) {
+                double pole = 0.0;
+                if (!first_pole_value_between(poles_.factors[k], at_near, at_stops[stop][k], pole))
+                    continue;
+                const auto side_at = [&] {
+                    // The sampler has just evaluated the problem there.
+                    factor_values(poles_, values);
+                    return values[k] - pole;
+                };
+                if (walled_beside_zero(side_at, at_near - pole, stops[stop]))
+                    return true;
+                break;
+            }
         }
         return false;
     }
 
-    // Whether the target rises to a wall, or cannot be evaluated, beside the zero between the
-    // step's ends of a quantity whose value side_at(t) at t (NaN where unknown) is on_far at the
-    // far end: the way to the zero is halved on the quantity's sign, and the target sampled at
-    // each halving, on both sides of the zero, closes in on a pole's rise. Where the zero need be
-    // no pole (a variable that a factor reads changes sign there) and the samples settle as a
-    // smooth target's do, the look ends early: the changes between them shrink at every halving,
-    // while beside a pole they grow, or stay as large for a logarithm's.
+    // Whether the target rises to a wall, or cannot be evaluated, beside the zero between the near
+    // end and far (a fraction of the step) of a quantity whose value side_at() where the problem
+    // was last evaluated (NaN where unknown) is on_near at the near end: the way to the zero is
+    // halved on the
+    // quantity's sign, and the target sampled at each halving, on both sides of the zero, closes
+    // in on a pole's rise.
     template <typename SideAt>
-    bool walled_beside_zero(const SideAt& side_at, double on_far, bool may_settle)
+    bool walled_beside_zero(const SideAt& side_at, double on_near, double far)
     {
         double near = 0.0;
-        double far = 1.0;
         double value = 0.0;
-        double before = std::nan("");
-        double change = HUGE_VAL;
-        int settling = 0;
         for (int halving = 0; halving < kZeroHalvings && far - near > 4.0 * kEps; ++halving) {
             const double t = 0.5 * (near + far);
-            if (!sampler_.at(t, value) || walled(value))
+            if (!sampler_.at(t, value))
                 return true;
-            const double side = side_at(t);
+            // Read before the wall's height is first asked, which may sample elsewhere.
+            const double side = side_at();
+            if (walled(value))
+                return true;
             if (std::isnan(side))
                 break;
-            (opposite(side, on_far) ? near : far) = t;
-            const double new_change = std::fabs(value - before);
-            settling = new_change <= kSettling * change ? settling + 1 : 0;
-            if (may_settle && settling == kSmoothHalvings)
-                break;
-            before = value;
-            change = std::isnan(new_change) ? HUGE_VAL : new_change;
+            (opposite(side, on_near) ? far : near) = t;
         }
         return false;
     }
