@@ -453,11 +453,17 @@ OptEndJudgement PointCheck::lower_along(Vec direction, double t, double vertex, 
 OptMarch PointCheck::line_minimum(const Vec& direction, double t, double vertex)
 {
     OptMarch best{x_, f_};
-    // The target at u probe steps along direction, HUGE_VAL where it cannot be evaluated.
+    // The target at u probe steps along direction, HUGE_VAL where it cannot be evaluated, or
+    // where it is lower than at the point but a pole of the target lies between them: a Newton
+    // step or a doubling of the search may reach across one.
     const auto at = [&](double u) {
         const double value = along(direction, u);
         ++best.evaluations;
-        return failed_ || std::isnan(value) ? HUGE_VAL : value;
+        if (failed_ || std::isnan(value))
+            return HUGE_VAL;
+        const Vec point = step_point(direction, u);
+        const OptStep from_the_point{x_, point, n_, f_, value, std::nan(""), std::nan("")};
+        return value < f_ && opt_wall_between(poles_, from_the_point, OptWallLook::at_poles) ? HUGE_VAL : value;
     };
     const auto keep = [&](double u, double value) {
         if (value < best.f_lowest) {

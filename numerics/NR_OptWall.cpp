@@ -478,12 +478,13 @@ bool opt_wall_between(const OptPoles& poles, const OptStep& step, OptWallLook lo
     // A step over which the target looks convex can still cross a pole where a pole factor changes
     // sign (the far side of a/(x - 3) + b*x^2 rises away from it too), or a gap in the domain;
     // most cross none, and a target without pole factors is never looked at there.
-    const bool convex = look == OptWallLook::where_not_convex && looks_convex(step);
-    if (convex && poles.factors.empty())
+    const bool only_at_poles =
+        look == OptWallLook::at_poles || (look == OptWallLook::where_not_convex && looks_convex(step));
+    if (only_at_poles && poles.factors.empty())
         return false;
     const SideEvaluation side;
     WallSearch search(poles, step);
-    return convex ? search.across_sign_changes() : search.run();
+    return only_at_poles ? search.across_sign_changes() : search.run();
 }
 
 }  // namespace kes

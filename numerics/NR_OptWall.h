@@ -45,6 +45,11 @@ struct OptStep {
 
 // How thoroughly a step is looked at.
 enum class OptWallLook {
+    // Only where a pole factor of the problem, or a variable one reads, changes sign along it:
+    // where the step's slopes are not known to tell a convex stretch, and a high smooth hump
+    // between its ends is no concern (a point found beyond one is still a point the target
+    // reaches lower).
+    at_poles,
     // Only where the values and slopes at its ends are not those of a target that curves up along
     // it (a smooth bowl's never are): a pole or wall between them bends them so, and a smooth step
     // over a convex stretch, the common case near a minimum, costs no evaluation.
