@@ -56,12 +56,12 @@ struct Sample {
 // cannot be evaluated is told and leaves nothing behind for the next.
 class StepSampler {
 public:
-    explicit StepSampler(const OptStep& step) : step_(step), point_(step.n) {}
+    StepSampler(const Vec& from, const Vec& to, int n) : from_(from), to_(to), n_(n), point_(n) {}
 
     bool at(double t, double& value)
     {
-        for (int i = 1; i <= step_.n; ++i)
-            point_(i) = step_.from(i) + t * (step_.to(i) - step_.from(i));
+        for (int i = 1; i <= n_; ++i)
+            point_(i) = from_(i) + t * (to_(i) - from_(i));
         ++opt_wall_evaluations;
         value = opt_func(point_);
         if (eval_error_reported || std::isnan(value)) {
@@ -72,7 +72,9 @@ public:
     }
 
 private:
-    const OptStep& step_;
+    const Vec& from_;
+    const Vec& to_;
+    const int n_;
     Vec point_;
 };
 
@@ -133,10 +135,100 @@ bool opposite(double a, double b)
     return (a > 0.0 && b < 0.0) || (a < 0.0 && b > 0.0);
 }
 
+// The pole factors of a problem read along a segment from a point (t = 0) to another (t = 1).
+class PoleReader {
+public:
+    PoleReader(const OptPoles& poles, const Vec& from, const Vec& to, int n, StepSampler& sampler)
+        : poles_(poles), from_(from), to_(to), n_(n), sampler_(sampler)
+    {
+    }
+
+    // The first pole or edge that a factor's values pass on the way from the near end: the
+    // factor, the pole's value, the factor's value less it at the near end, and the fraction of
+    // the way by which it has been passed.
+    struct Crossing {
+        std::size_t factor;
+        double pole;
+        double on_near;
+        double by;
+    };
+
+    // The crossings of the way. The factors are read at the ends and where a decision variable
+    // that one reads changes sign (a way across a whole gap, sqrt(x^2 - 1) from -2 to 3, or across
+    // both poles of 1/(x^2 - 1), leaves every factor at its far end on the side it started).
+    // False where the problem cannot be evaluated at one of those places beyond the near end.
+    bool crossings(std::vector<Crossing>& found)
+    {
+        found.clear();
+        if (poles_.factors.empty())
+            return true;
+        std::vector<double> stops{0.0, 1.0};
+        for (int j = 1; j <= n_; ++j)
+            if (opposite(from_(j), to_(j)) && poles_.read_by_a_factor(j))
+                stops.push_back(from_(j) / (from_(j) - to_(j)));
+        std::sort(stops.begin(), stops.end());
+        std::vector<std::vector<double>> at_stops(stops.size());
+        for (std::size_t stop = 0; stop < stops.size(); ++stop)
+            if (!values_at(stops[stop], at_stops[stop]))
+                return stop == 0;
+        for (std::size_t k = 0; k < poles_.factors.size(); ++k) {
+            const double at_near = at_stops[0][k];
+            for (std::size_t stop = 1; stop < stops.size(); ++stop) {
+                double pole = 0.0;
+                if (first_pole_value_between(poles_.factors[k], at_near, at_stops[stop][k], pole)) {
+                    found.push_back({k, pole, at_near - pole, stops[stop]});
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+
+private:
+    // The value of every factor's sub-expression at t along the way; false where the problem
+    // cannot be evaluated there. Factors that read only decision variables are evaluated alone,
+    // the variables put straight into the table; the others take the whole problem's evaluation.
+    bool values_at(double t, std::vector<double>& values)
+    {
+        if (poles_.reads_explicit || !put_the_point(t)) {
+            double value = 0.0;
+            if (!sampler_.at(t, value))
+                return false;
+        }
+        factor_values(poles_, values);
+        return true;
+    }
+
+    // Puts the decision variables' values at t into the problem's variable table, as an
+    // evaluation there adds them (a repeated name keeps its first value); false where a name has
+    // no place in the table.
+    bool put_the_point(double t)
+    {
+        for (int k = 1; k <= n_; ++k) {
+            bool repeated = false;
+            for (int i = 1; i < k && !repeated; ++i)
+                repeated = opt_var_names(i) == opt_var_names(k);
+            if (repeated)
+                continue;
+            const int slot = opt_parser.find_slot(opt_var_names(k));
+            if (slot < 0)
+                return false;
+            opt_parser.set_slot_value(slot, from_(k) + t * (to_(k) - from_(k)));
+        }
+        return true;
+    }
+
+    const OptPoles& poles_;
+    const Vec& from_;
+    const Vec& to_;
+    const int n_;
+    StepSampler& sampler_;
+};
+
 class WallSearch {
 public:
     WallSearch(const OptPoles& poles, const OptStep& step)
-        : poles_(poles), step_(step), sampler_(step), top_(std::max(step.f_from, step.f_to)),
+        : poles_(poles), step_(step), sampler_(step.from, step.to, step.n), reader_(poles, step.from, step.to, step.n, sampler_), top_(std::max(step.f_from, step.f_to)),
           scatter_(scatter_of(step.f_from, step.f_to))
     {
         samples_.push_back({0.0, step.f_from});
@@ -174,37 +266,18 @@ public:
     // on the way from the near end is closed in on.
     bool across_sign_changes()
     {
-        if (poles_.factors.empty())
-            return false;
-        std::vector<double> stops{0.0, 1.0};
-        for (int j = 1; j <= step_.n; ++j) {
-            const double from = step_.from(j);
-            const double to = step_.to(j);
-            if (opposite(from, to) && poles_.read_by_a_factor(j))
-                stops.push_back(from / (from - to));
-        }
-        std::sort(stops.begin(), stops.end());
-        std::vector<std::vector<double>> at_stops(stops.size());
-        for (std::size_t stop = 0; stop < stops.size(); ++stop) {
-            if (!factor_values_at(stops[stop], at_stops[stop]))
-                return stop > 0;  // a gap in the domain within the step
-        }
+        std::vector<PoleReader::Crossing> crossings;
+        if (!reader_.crossings(crossings))
+            return true;  // a gap in the domain within the step
         std::vector<double> values;
-        for (std::size_t k = 0; k < poles_.factors.size(); ++k) {
-            const double at_near = at_stops[0][k];
-            for (std::size_t stop = 1; stop < stops.size(); ++stop) {
-                double pole = 0.0;
-                if (!first_pole_value_between(poles_.factors[k], at_near, at_stops[stop][k], pole))
-                    continue;
-                const auto side_at = [&] {
-                    // The sampler has just evaluated the problem there.
-                    factor_values(poles_, values);
-                    return values[k] - pole;
-                };
-                if (walled_beside_zero(side_at, at_near - pole, stops[stop]))
-                    return true;
-                break;
-            }
+        for (const PoleReader::Crossing& crossing : crossings) {
+            const auto side_at = [&] {
+                // The sampler has just evaluated the problem there.
+                factor_values(poles_, values);
+                return values[crossing.factor] - crossing.pole;
+            };
+            if (walled_beside_zero(side_at, crossing.on_near, crossing.by))
+                return true;
         }
         return false;
     }
@@ -237,40 +310,6 @@ public:
 
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-    // The value of every pole factor's sub-expression at t along the step; false where the
-    // problem cannot be evaluated there. Factors that read only decision variables are evaluated
-    // alone, the variables put straight into the table; the others take the whole problem's
-    // evaluation.
-    bool factor_values_at(double t, std::vector<double>& values)
-    {
-        if (poles_.reads_explicit || !put_the_point(t)) {
-            double value = 0.0;
-            if (!sampler_.at(t, value))
-                return false;
-        }
-        factor_values(poles_, values);
-        return true;
-    }
-
-    // Puts the decision variables' values at t into the problem's variable table, as an
-    // evaluation there adds them (a repeated name keeps its first value); false where a name has
-    // no place in the table.
-    bool put_the_point(double t)
-    {
-        for (int k = 1; k <= step_.n; ++k) {
-            bool repeated = false;
-            for (int i = 1; i < k && !repeated; ++i)
-                repeated = opt_var_names(i) == opt_var_names(k);
-            if (repeated)
-                continue;
-            const int slot = opt_parser.find_slot(opt_var_names(k));
-            if (slot < 0)
-                return false;
-            opt_parser.set_slot_value(slot, step_.from(k) + t * (step_.to(k) - step_.from(k)));
-        }
-        return true;
-    }
 
     bool above(double value) const { return value > top_ + scatter_; }
     bool walled(double value) { return !(value - top_ <= height()); }
@@ -431,6 +470,7 @@ private:
     const OptPoles& poles_;
     const OptStep& step_;
     StepSampler sampler_;
+    PoleReader reader_;
     std::vector<Sample> samples_;
     const double top_;
     const double scatter_;
@@ -467,6 +507,31 @@ OptPoles opt_poles()
         poles.variables[static_cast<std::size_t>(k)] =
             std::find(names.begin(), names.end(), opt_var_names(k)) != names.end();
     return poles;
+}
+
+bool opt_pole_between(const OptPoles& poles, const Vec& a, const Vec& b, int n)
+{
+    if (poles.factors.empty())
+        return false;
+    const SideEvaluation side;
+    StepSampler sampler(a, b, n);
+    std::vector<PoleReader::Crossing> crossings;
+    return !PoleReader(poles, a, b, n, sampler).crossings(crossings) || !crossings.empty();
+}
+
+double opt_step_short_of_poles(const OptPoles& poles, const Vec& x, int n, int j, double step)
+{
+    if (poles.factors.empty())
+        return step;
+    Vec minus = x;
+    Vec plus = x;
+    for (int halving = 0; halving < kZeroHalvings; ++halving, step *= 0.5) {
+        minus(j) = x(j) - step;
+        plus(j) = x(j) + step;
+        if (!opt_pole_between(poles, x, minus, n) && !opt_pole_between(poles, x, plus, n))
+            break;
+    }
+    return step;
 }
 
 bool opt_wall_between(const OptPoles& poles, const OptStep& step, OptWallLook look)

@@ -71,6 +71,17 @@ enum class OptWallLook {
 // bend keeps growing. The evaluator's failure state is left as it was found.
 bool opt_wall_between(const OptPoles& poles, const OptStep& step, OptWallLook look);
 
+// Whether one of poles' factors passes a pole or an edge of the domain on the way from the point a
+// to the point b (n variables): read at both and where a variable one reads changes sign between
+// them, or where the problem cannot be evaluated there. The evaluator's failure state is left as
+// it was found.
+bool opt_pole_between(const OptPoles& poles, const Vec& a, const Vec& b, int n);
+
+// A difference step for variable j at x: step, halved until moving the variable by it either way
+// passes no pole or edge of poles (opt_pole_between), so that differences read the target on the
+// point's own side of a pole however close it lies.
+double opt_step_short_of_poles(const OptPoles& poles, const Vec& x, int n, int j, double step);
+
 // Target evaluations made by opt_wall_between since the program started (for tests and benchmarks).
 extern long long opt_wall_evaluations;
 
