@@ -253,7 +253,7 @@ struct RiddersEstimate {
 
 }  // namespace
 
-void opt_func_grad(int n, Vec& x, double& f, Vec& g)
+void opt_func_grad(int n, Vec& x, double& f, Vec& g, const OptPoles* poles)
 {
     constexpr double con = 1.4;
     constexpr double con2 = con * con;
@@ -362,10 +362,14 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
         // estimate (the target changes too much over the steps, or leaves its domain), it starts
         // again from smaller ones.
         const double size = std::max(std::fabs(x0(j)), 1.0);
+        // Steps that reach across a pole read the target on its far side: they start short of it.
+        const double longest =
+            poles ? opt_step_short_of_poles(*poles, x0, n, j, kGradFirstStep * size) : kGradFirstStep * size;
+        const double shortest = longest * (kGradSmallestStep / kGradFirstStep);
         RiddersEstimate best;
         RiddersEstimate first_straddled;  // taken only where every try straddles or fails
         bool accepted = false;
-        for (double first = kGradFirstStep * size; first >= kGradSmallestStep * size; first /= kGradShrink) {
+        for (double first = longest; first >= shortest; first /= kGradShrink) {
             spoiled = false;
             const RiddersEstimate estimate = ridders(first);
             if (spoiled)
@@ -390,8 +394,7 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
         if (best.error == HUGE_VAL && !accepted) {
             // Every step failed, down to the smallest: the first one is made again for the run to
             // record its failure (or raise its overflow) where it happened.
-            const double first = kGradFirstStep * size;
-            g(j) = check_finite(central_difference(first));
+            g(j) = check_finite(central_difference(longest));
             x(j) = x0(j);
             continue;
         }
@@ -404,11 +407,11 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
         x(k) = x0(k);
 }
 
-bool opt_func_grad_where_defined(int n, Vec& x, double& f, Vec& g)
+bool opt_func_grad_where_defined(int n, Vec& x, double& f, Vec& g, const OptPoles* poles)
 {
     const SideEvaluation side;
     try {
-        opt_func_grad(n, x, f, g);
+        opt_func_grad(n, x, f, g, poles);
     } catch (const RuntimeError& failure) {
         if (failure.number() != RuntimeError::kOverflow)
             throw;
@@ -487,7 +490,7 @@ private:
     // The target and its gradient at x; a point the run moved to may show it running away.
     void evaluate()
     {
-        opt_func_grad(n_, x_, f_, g_);
+        opt_func_grad(n_, x_, f_, g_, &poles_);
         note_evaluation();
     }
 
@@ -511,7 +514,7 @@ private:
     // counts for nothing.
     bool evaluate_trial()
     {
-        return opt_func_grad_where_defined(n_, x_, f_, g_) && (std::isfinite(f_) || f_ == -HUGE_VAL);
+        return opt_func_grad_where_defined(n_, x_, f_, g_, &poles_) && (std::isfinite(f_) || f_ == -HUGE_VAL);
     }
 
     // The sum of term(i) over i = 1..n.

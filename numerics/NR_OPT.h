@@ -78,14 +78,16 @@ double opt_func(const Vec& x);
 // target's domain or overflows, it starts again from steps 20 times smaller, down to
 // 1e-9 max(|x(j)|, 1), and keeps the best; a derivative whose error is as large as itself is taken
 // as 0. Where every step fails, the failure of the first is the run's: recorded in the evaluator's
-// state, or run-time error 6 for an overflow in the differences. x is perturbed during the call
-// and restored exactly, except when error 6 is raised.
-void opt_func_grad(int n, Vec& x, double& f, Vec& g);
+// state, or run-time error 6 for an overflow in the differences. With the problem's poles, the
+// steps of a variable start short of any pole or edge they would reach across
+// (opt_step_short_of_poles) and span the same range below it. x is perturbed during the call and
+// restored exactly, except when error 6 is raised.
+void opt_func_grad(int n, Vec& x, double& f, Vec& g, const OptPoles* poles = nullptr);
 
 // opt_func_grad at a point that may lie outside the target's domain (a trial of a search): false
 // where the target or its differences cannot be evaluated there or overflow, a failure that is
 // left out of the evaluator's state (the point went too far, which is no failure of the run).
-bool opt_func_grad_where_defined(int n, Vec& x, double& f, Vec& g);
+bool opt_func_grad_where_defined(int n, Vec& x, double& f, Vec& g, const OptPoles* poles = nullptr);
 
 // Forgets the variable slots resolved by opt_func, so the next call goes by name. The ordering,
 // the compilation and each minimiser call it when they start.

@@ -521,7 +521,7 @@ bool opt_pole_between(const OptPoles& poles, const Vec& a, const Vec& b, int n)
 
 double opt_step_short_of_poles(const OptPoles& poles, const Vec& x, int n, int j, double step)
 {
-    if (poles.factors.empty())
+    if (!poles.read_by_a_factor(j))
         return step;
     Vec minus = x;
     Vec plus = x;
