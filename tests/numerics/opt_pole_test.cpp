@@ -223,9 +223,11 @@ enum class Judged { right, right_or_told };
 
 // Runs c in units sx, sf from each multiple of its minimiser's distance from the pole, by every
 // method.
-void expect_the_minimum_in_units(const OffZeroPole& c, double sx, double sf, const std::vector<double>& multiples,
-                                 Judged judged)
+// Returns how many runs were told.
+int expect_the_minimum_in_units(const OffZeroPole& c, double sx, double sf, const std::vector<double>& multiples,
+                                Judged judged)
 {
+    int told = 0;
     const std::string target = c.target(sx, sf);
     const std::vector<std::string> names = c.minimiser.size() == 1 ? std::vector<std::string>{"x"}
                                                                    : std::vector<std::string>{"x", "y"};
@@ -241,7 +243,7 @@ void expect_the_minimum_in_units(const OffZeroPole& c, double sx, double sf, con
         testing::OptVariables start;
         for (std::size_t k = 0; k < n; ++k)
             start.push_back({names[k], sx * (c.on_pole[k] + multiple * (c.minimiser[k] - c.on_pole[k]))});
-        ASSERT_TRUE(testing::prepare_opt_problem(target, start));
+        EXPECT_TRUE(testing::prepare_opt_problem(target, start));
         Vec at_minimum(static_cast<int>(n));
         for (std::size_t k = 0; k < n; ++k)
             at_minimum(static_cast<int>(k + 1)) = sx * c.minimiser[k];
@@ -249,18 +251,21 @@ void expect_the_minimum_in_units(const OffZeroPole& c, double sx, double sf, con
         for (int method = 0; method < 3; ++method) {
             SCOPED_TRACE(std::string(c.what) + " in units " + number_text(sx) + ", " + number_text(sf) + " from " +
                          number_text(multiple) + " times the distance by " + testing::kOptMethodNames[method]);
-            ASSERT_TRUE(testing::prepare_opt_problem(target, start));
+            EXPECT_TRUE(testing::prepare_opt_problem(target, start));
             const testing::OptRun run = testing::run_opt_method(method);
             if (judged == Judged::right) {
                 EXPECT_TRUE(run.converged) << run.how << ", F = " << run.f << ", x = " << run.x(1);
                 EXPECT_NEAR(run.f, minimum, 1e-9 * std::fabs(minimum));
             }
-            if (!run.converged)
+            if (!run.converged) {
+                ++told;
                 continue;
+            }
             for (std::size_t k = 0; k < n; ++k)
                 EXPECT_NEAR(run.x(static_cast<int>(k + 1)), sx * c.minimiser[k], tolerance) << "shown as the solution";
         }
     }
+    return told;
 }
 
 TEST(OptPoleTest, CostsWithAPoleAwayFromZeroReachTheirMinimumByEveryMethod)
@@ -271,19 +276,26 @@ TEST(OptPoleTest, CostsWithAPoleAwayFromZeroReachTheirMinimumByEveryMethod)
             if (m <= c.farthest)
                 multiples.push_back(m);
         multiples.insert(multiples.end(), c.also_from.begin(), c.also_from.end());
-        expect_the_minimum_in_units(c, 1.0, 1.0, multiples, Judged::right);
+        EXPECT_EQ(expect_the_minimum_in_units(c, 1.0, 1.0, multiples, Judged::right), 0);
     }
 }
 
 // Rewritten in other units, x up to 1e12 and F from 1e-9 to 1e12 times, no run is shown as the
-// solution anywhere but at the minimum of its start's branch.
+// solution anywhere but at the minimum of its start's branch. A method may stop short by its own
+// rules (a gradient test in absolute terms) and say so, but nearly every run reaches the minimum.
 TEST(OptPoleTest, InOtherUnitsNoRunShowsAPointBeyondThePole)
 {
     const std::pair<double, double> units[] = {{1e6, 1.0},  {1e12, 1.0}, {1.0, 1e-9},
                                                {1.0, 1e12}, {1e12, 1e-9}, {1e6, 1e12}};
-    for (const OffZeroPole& c : off_zero_poles())
-        for (const auto& [sx, sf] : units)
-            expect_the_minimum_in_units(c, sx, sf, {0.1, 1.5, c.farthest}, Judged::right_or_told);
+    int runs = 0;
+    int told = 0;
+    for (const OffZeroPole& c : off_zero_poles()) {
+        for (const auto& [sx, sf] : units) {
+            told += expect_the_minimum_in_units(c, sx, sf, {0.1, 1.5, c.farthest}, Judged::right_or_told);
+            runs += 3 * 3;
+        }
+    }
+    EXPECT_LE(told, runs / 20) << told << " of " << runs << " runs told";
 }
 
 // On the negative side 1/x + x falls without bound, into the pole and away from it, and 1/x^2 + x
