@@ -32,8 +32,6 @@ long long opt_func_evaluations = 0;
 
 namespace {
 
-constexpr double kEps = std::numeric_limits<double>::epsilon();
-
 bool is_blank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -214,10 +212,9 @@ Mat grad_tableau; // extrapolation tableau a(order, step level)
 // enough for the extrapolation to have room to work, small enough that a target changing by
 // orders of magnitude over a unit (x^8 at 1, exp(x^2)) is still smooth on it.
 constexpr double kGradFirstStep = 0.1;
-// An estimate is taken at once when its error estimate is this small against it: about what
-// central differences can reach in double precision (eps^(2/3) is 4e-11).
-constexpr double kGradAccuracy = 1e-10;
-// Or when its error is no larger than this many times the rounding of the target's value at the
+// An estimate is taken at once when its error estimate is within what central differences can
+// reach (rounding::kCentralDifferenceAccuracy) of it, or when its error is no larger than this
+// many times the rounding of the target's value at the
 // point over the smallest step the tableau used: the estimate is then as good as the target's
 // digits allow (a slope of 0 at a minimum has no relative accuracy at all). The value at the point,
 // not on the steps: where the steps reach values far larger than it, smaller steps do better.
@@ -236,13 +233,11 @@ constexpr double kGradSmallestStep = 1e-9;
 // kink (h); over a feature narrower than the step a part of it stays the same at every step. That
 // lasting part is told from each two levels of a try as the gap less its h^2 share; where it
 // keeps its size to a tenth over the try's last three levels (or the gap itself does, over two),
-// is more than a twentieth of the gap and stands far above the target's rounding (1e-10 of its
-// value is half a million units in the last place, while a constant added to the target leaves
-// a well 1 deep as deep as it was), the steps are too long to see the slope: smaller ones are
-// tried.
+// is more than a twentieth of the gap and stands far above the target's rounding
+// (rounding::kFarAboveRounding of its value), the steps are too long to see the slope: smaller
+// ones are tried.
 constexpr double kStraddleSteady = 0.1;
 constexpr double kStraddleShare = 0.05;
-constexpr double kStraddleGap = 1e-10;
 
 struct RiddersEstimate {
     double value = 0.0;
@@ -318,7 +313,7 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g, const OptPoles* poles)
             // A lasting part of weight, and ends that differ from each other by less than the point
             // differs from them.
             return std::fabs(lasts) > kStraddleShare * std::fabs(gap) &&
-                   std::fabs(lasts) > kStraddleGap * std::fabs(f) && std::fabs(slope) * (step + step) < std::fabs(gap);
+                   std::fabs(lasts) > rounding::kFarAboveRounding * std::fabs(f) && std::fabs(slope) * (step + step) < std::fabs(gap);
         };
         // Ridders' extrapolation of central differences from the first step down by 1.4 a level.
         const auto ridders = [&](double first) {
@@ -353,7 +348,7 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g, const OptPoles* poles)
                 if (std::fabs(a(i, i) - a(i - 1, i - 1)) >= safe * estimate.error)
                     break;
             }
-            estimate.rounding = kEps * std::fabs(f) / hh;
+            estimate.rounding = rounding::last_place(f) / hh;
             estimate.straddles = straddles(last, a(1, last), hh);
             return estimate;
         };
@@ -379,7 +374,7 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g, const OptPoles* poles)
                     first_straddled = estimate;
                 continue;
             }
-            if (estimate.error <= kGradAccuracy * std::fabs(estimate.value) ||
+            if (estimate.error <= rounding::kCentralDifferenceAccuracy * std::fabs(estimate.value) ||
                 estimate.error <= kGradRounding * estimate.rounding) {
                 best = estimate;
                 accepted = true;
@@ -785,7 +780,6 @@ bool Conmin::beyond_a_wall(const LineTrial& lo, double alpha, double dal) const
 bool Conmin::down_to_rounding(const LineTrial& lo, const LineTrial& hi, double step)
 {
     constexpr double acc = 1e-20;
-    constexpr double ulps = 4.0;
     const double width = std::fabs(hi.step - lo.step);
     if (width * step <= acc)
         return true;
@@ -793,7 +787,7 @@ bool Conmin::down_to_rounding(const LineTrial& lo, const LineTrial& hi, double s
     for (int i = 1; i <= n_ && same_point; ++i) {
         const double at_lo = xs(i) + lo.step * s(i);
         const double at_hi = xs(i) + hi.step * s(i);
-        same_point = std::fabs(at_hi - at_lo) <= ulps * kEps * std::max(std::fabs(at_lo), std::fabs(at_hi));
+        same_point = rounding::same_point(at_lo, at_hi);
     }
     if (same_point || !hi.valued)
         return same_point;

@@ -14,11 +14,9 @@ namespace kes {
 
 namespace {
 
-constexpr double kEps = std::numeric_limits<double>::epsilon();
-
-// The probe step of the check, as a fraction of each variable's size max(|x(j)|, 1): cbrt(eps)
-// balances the truncation of second differences against the rounding of the values they take.
-const double kProbeStep = std::cbrt(kEps);
+// The probe step of the check, as a fraction of each variable's size max(|x(j)|, 1): that of
+// second differences.
+const double kProbeStep = rounding::kSecondDifferenceStep;
 // Where the method stopped by its own test, the point is taken as the minimum along a variable when
 // the parabola through the three probes puts the minimum within this fraction of the variable's
 // size of it. A method's gradient test places a point about this closely on targets whose
@@ -84,7 +82,7 @@ double least_eigenpair(Mat& a, int n, Vec& vector)
             for (int q = p + 1; q <= n; ++q)
                 off += a(p, q) * a(p, q);
         }
-        if (!(off > kEps * kEps * diagonal))
+        if (rounding::squares_negligible(off, diagonal))
             break;
         for (int p = 1; p < n; ++p) {
             for (int q = p + 1; q <= n; ++q) {
@@ -241,7 +239,7 @@ private:
     bool nothing_lower_closer_in(int j, double t, double& side, double& u)
     {
         const Vec axis = unit(j);
-        const double finest = stalled_ ? 4.0 * kEps : kStoppedVertexTolerance;
+        const double finest = stalled_ ? rounding::kFinestMove : kStoppedVertexTolerance;
         for (u = t / 8.0; u * kProbeStep * 8.0 > finest; u /= 8.0) {
             const double plus = along(axis, u);
             const double minus = along(axis, -u);
@@ -642,8 +640,8 @@ bool PointCheck::measure_rounding()
         // Within the rounding the five values it combines (weighted up to 6) carry themselves, it
         // is their own rounding, larger than the point's where they are larger; beyond it, and
         // keeping its size at finer steps, the target loses digits inside.
-        const double values_rounding =
-            16.0 * rounding::value_rounding(std::max({std::fabs(f_), std::fabs(up2), std::fabs(down2)}));
+        const double values_rounding = rounding::kFourthDifferenceUlps * rounding::kEps *
+                                       std::max({std::fabs(f_), std::fabs(up2), std::fabs(down2)});
         if (std::fabs(fourth_wide) < kNoiseGrowth * std::fabs(fourth)) {
             const bool digits_lost = std::fabs(fourth) > values_rounding && rounding_at_fine_steps(axis, fourth);
             if (digits_lost || std::fabs(fourth) <= values_rounding)
@@ -666,7 +664,7 @@ bool PointCheck::falls_into_a_pole()
         const Vec axis = unit(j);
         for (const double side : {1.0, -1.0}) {
             // The finest step the variable's rounding leaves, in probe steps.
-            const double finest = 4.0 * kEps / kProbeStep;
+            const double finest = rounding::kFinestMove / kProbeStep;
             double beyond = 1.0;  // a step where the target is no lower than the point
             double fall = 0.0;
             double value = f_;
@@ -883,9 +881,8 @@ bool PointCheck::judge_pairs()
 // Along the direction of least curvature, unless it curves up beyond the rounding of the
 // differences: a saddle can rise along every variable and every pair of them, and so can a point
 // the target only levels out at before falling on, as u^3 beside a valley along u. Each entry of
-// the second differences combines up to four values, each rounded by up to rounding::kValueUlps eps of
-// the largest; the least eigenvalue of n such rows carries up to n times their rounding: 64 n eps
-// of the largest value is that bound. True when a probe settles it.
+// the second differences carries up to rounding::kSecondDifferenceUlps units of the largest value;
+// the least eigenvalue of n such rows up to n times that. True when a probe settles it.
 bool PointCheck::judge_least_curvature()
 {
     if (n_ < 2)
@@ -895,7 +892,7 @@ bool PointCheck::judge_least_curvature()
         largest = std::max({largest, std::fabs(up_(j)), std::fabs(down_(j))});
     Mat second = hessian_;
     const double curvature = least_eigenpair(second, n_, least_);
-    if (curvature > 4.0 * n_ * rounding::value_rounding(largest) + noise_)
+    if (curvature > n_ * rounding::kSecondDifferenceUlps * rounding::kEps * std::fabs(largest) + noise_)
         return false;
     const double lead = std::fabs(least_(leading_variable(least_)));
     for (int j = 1; j <= n_; ++j)

@@ -15,12 +15,6 @@ long long opt_wall_evaluations = 0;
 
 namespace {
 
-constexpr double kEps = std::numeric_limits<double>::epsilon();
-// The values of a target that loses digits inside (a sum of squares of small residuals, a
-// difference of nearly equal terms) scatter by far more than their rounding (rounding::kValueUlps).
-// A wall stands clear of any such scatter: values that differ by less than this fraction of the
-// larger tell nothing of one.
-constexpr double kScatter = 1e-9;
 // Slopes by differences are good to far better than this fraction; a convex target's own slopes
 // never fall short by more.
 constexpr double kSlopeTolerance = 1e-6;
@@ -92,7 +86,7 @@ double rounding_of(double a, double b)
 // The scatter of two values of the target that tells nothing of a wall.
 double scatter_of(double a, double b)
 {
-    return kScatter * std::max(known(a) ? std::fabs(a) : 0.0, known(b) ? std::fabs(b) : 0.0);
+    return rounding::kTargetScatter * std::max(known(a) ? std::fabs(a) : 0.0, known(b) ? std::fabs(b) : 0.0);
 }
 
 // Whether the ends' values and slopes are those of a target that curves up along the step: each
@@ -293,7 +287,7 @@ public:
     {
         double near = 0.0;
         double value = 0.0;
-        for (int halving = 0; halving < kZeroHalvings && far - near > 4.0 * kEps; ++halving) {
+        for (int halving = 0; halving < kZeroHalvings && far - near > rounding::kFinestMove; ++halving) {
             const double t = 0.5 * (near + far);
             if (!sampler_.at(t, value))
                 return true;
@@ -417,7 +411,7 @@ private:
         for (int k = 0; k < kHalvingBudget && smooth_halvings < kSmoothHalvings; ++k) {
             const std::size_t stretch = change(at - 1) > change(at) ? at - 1 : at;
             const double t = 0.5 * (samples_[stretch].t + samples_[stretch + 1].t);
-            if (samples_[stretch + 1].t - samples_[stretch].t <= 4.0 * kEps)
+            if (samples_[stretch + 1].t - samples_[stretch].t <= rounding::kFinestMove)
                 break;
             double value = 0.0;
             if (!add(t, value) || walled(value)) {
