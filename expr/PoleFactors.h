@@ -37,8 +37,9 @@ void add_pole_factors(ParseTree& tree, std::vector<PoleFactor>& factors);
 
 // Where a factor whose sub-expression takes the value near at one end of a path and far at the
 // other marks a pole or an edge on the way: the value beyond near and up to far (far itself
-// included), nearest to near, at which it does (0 for a divisor, the next odd multiple of pi/2 for tan's argument, the next
-// multiple of pi for cotan's, 1 or -1 for the inverse sines'...); false where there is none.
+// included), nearest to near, at which it does (0 for a divisor, the next odd multiple of pi/2
+// for tan's argument, the next multiple of pi for cotan's, 1 or -1 for the inverse sines'...);
+// false where there is none.
 // Along a path over which the sub-expression changes monotonically, the first pole or edge met.
 bool first_pole_value_between(const PoleFactor& factor, double near, double far, double& at);
 

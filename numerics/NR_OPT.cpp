@@ -313,7 +313,8 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g, const OptPoles* poles)
             // A lasting part of weight, and ends that differ from each other by less than the point
             // differs from them.
             return std::fabs(lasts) > kStraddleShare * std::fabs(gap) &&
-                   std::fabs(lasts) > rounding::kFarAboveRounding * std::fabs(f) && std::fabs(slope) * (step + step) < std::fabs(gap);
+                   std::fabs(lasts) > rounding::kFarAboveRounding * std::fabs(f) &&
+                   std::fabs(slope) * (step + step) < std::fabs(gap);
         };
         // Ridders' extrapolation of central differences from the first step down by 1.4 a level.
         const auto ridders = [&](double first) {

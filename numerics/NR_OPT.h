@@ -223,8 +223,10 @@ struct OptEndJudgement {
 // target is lower on neither side at steps ever finer, down to 1e-7 of the variable's size (to
 // its rounding for a stalled run), and no probe falls; and where the check sees a fall without
 // bound, that is the verdict. A stopped run's refused point carries what the check saw (seen) and
-// the lower point it found; one whose target loses digits is rounding_limited. The evaluator's
-// failure state is left as it was found.
+// the lower point it found; one whose target loses digits is rounding_limited. A lower point that
+// lies beyond a pole or an edge of the problem's pole factors from the point (opt_wall_between,
+// looked at where a factor passes one) counts as one where the target cannot be evaluated. The
+// evaluator's failure state is left as it was found.
 OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n);
 
 // The target along a ray: from x, where it is f, the points x + d, x + 2d, x + 4d, ... for as

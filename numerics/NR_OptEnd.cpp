@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "expr/basParse.h"
 #include "numerics/NR_OPT.h"
 #include "numerics/NR_OptWall.h"
+#include "numerics/RoundingScales.h"
 
 namespace kes {
 

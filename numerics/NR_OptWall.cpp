@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <string>
 #include <vector>
 
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
 #include "numerics/NR_OPT.h"
+#include "numerics/RoundingScales.h"
 
 namespace kes {
 
@@ -222,7 +223,8 @@ private:
 class WallSearch {
 public:
     WallSearch(const OptPoles& poles, const OptStep& step)
-        : poles_(poles), step_(step), sampler_(step.from, step.to, step.n), reader_(poles, step.from, step.to, step.n, sampler_), top_(std::max(step.f_from, step.f_to)),
+        : poles_(poles), step_(step), sampler_(step.from, step.to, step.n),
+          reader_(poles, step.from, step.to, step.n, sampler_), top_(std::max(step.f_from, step.f_to)),
           scatter_(scatter_of(step.f_from, step.f_to))
     {
         samples_.push_back({0.0, step.f_from});
@@ -279,9 +281,8 @@ public:
     // Whether the target rises to a wall, or cannot be evaluated, beside the zero between the near
     // end and far (a fraction of the step) of a quantity whose value side_at() where the problem
     // was last evaluated (NaN where unknown) is on_near at the near end: the way to the zero is
-    // halved on the
-    // quantity's sign, and the target sampled at each halving, on both sides of the zero, closes
-    // in on a pole's rise.
+    // halved on the quantity's sign, and the target sampled at each halving, on both sides of the
+    // zero, closes in on a pole's rise.
     template <typename SideAt>
     bool walled_beside_zero(const SideAt& side_at, double on_near, double far)
     {

@@ -371,9 +371,11 @@ TEST(OptPoleTest, AWallIsAPoleOrARiseFarAboveBothEnds)
         opt_func_grad(1, to, f_to, g);
         const double slope_to = g(1) * (s.to - s.from);
         ASSERT_LT(f_to, f_from);
-        EXPECT_EQ(opt_wall_between(opt_poles(), {from, to, 1, f_from, f_to, slope_from, slope_to}, OptWallLook::where_not_convex),
+        const OptPoles poles = opt_poles();
+        EXPECT_EQ(opt_wall_between(poles, {from, to, 1, f_from, f_to, slope_from, slope_to},
+                                   OptWallLook::where_not_convex),
                   s.wall);
-        EXPECT_EQ(opt_wall_between(opt_poles(), {from, to, 1, f_from, f_to, std::nan(""), std::nan("")}, OptWallLook::always),
+        EXPECT_EQ(opt_wall_between(poles, {from, to, 1, f_from, f_to, std::nan(""), std::nan("")}, OptWallLook::always),
                   s.wall);
         EXPECT_FALSE(eval_error_reported);
     }

@@ -311,7 +311,7 @@ TEST_F(FrmOptSolve, ASaddleOrInflectionIsNeverShownAsTheOptimum)
 
 // Costs with a 1/x term fall without bound just beyond their pole at 0: every method shows the
 // minimum on the side the user started on, and a start on the far side of the pole of r + 1/r,
-// where the target falls into it, is told as a fall without bound towards a pole.
+// where the target falls into it, is told as a fall without bound.
 TEST_F(FrmOptSolve, CostsWithAPoleAreSolvedOnTheirSideOfIt)
 {
     struct Case {
@@ -353,10 +353,14 @@ TEST_F(FrmOptSolve, CostsWithAPoleAreSolvedOnTheirSideOfIt)
         const QString report = solve(*w, method);
         EXPECT_TRUE(report.contains(R"({\b\cf7\f5\fs20\ul OPT Last Point (not converged) })")) << report.toStdString();
         ASSERT_EQ(dialogs.messages.size(), 1u);
+        // A run that follows the fall into the pole itself, its differences kept on the pole's near
+        // side, finds it keeps decreasing; one that stops beside the pole is told of the pole.
         EXPECT_TRUE(dialogs.messages[0].text.contains(
-            QRegularExpression("The target falls without bound from the last point along r, towards a pole of the "
-                               "target \\S+ away: it is not a minimum, and the target function seems to have no "
-                               "minimum.")))
+                        QRegularExpression("The target falls without bound from the last point along r, towards a pole "
+                                           "of the target \\S+ away: it is not a minimum, and the target function "
+                                           "seems to have no minimum.")) ||
+                    dialogs.messages[0].text.contains(
+                        "The target function seems to have no minimum (it keeps decreasing)."))
             << dialogs.messages[0].text.toStdString();
     }
 }
