@@ -235,9 +235,9 @@ OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n);
 // point where the run from start (where the target was f_start) runs away (opt_running_away). A
 // failure to evaluate ends the walk before that point, and so does a pole or a wall between two of
 // them (opt_wall_between with the problem's poles: a point where the walk would run away is always
-// looked at); the first
-// stretch, from x, is looked at only where its slope along d is given (slope, d's own length),
-// as a caller's probe step needs not be. The evaluator's failure state is left as it was found.
+// looked at); the first stretch, from x, is looked at in full only where its slope along d is given
+// (slope, d's own length), as a caller's probe step needs not be, and otherwise where a pole
+// factor passes a pole along it. The evaluator's failure state is left as it was found.
 struct OptMarch {
     Vec lowest;
     double f_lowest = 0;

@@ -1107,13 +1107,15 @@ OptMarch opt_march(const OptPoles& poles, const Vec& x, double f, const Vec& d, 
         ++march.evaluations;
         if (eval_error_reported || std::isnan(value) || !(value == -HUGE_VAL || below(value, march.f_lowest)))
             break;
-        // A fall beyond a pole or a wall is no fall along a path: the walk ends before it.
+        // A fall beyond a pole or a wall is no fall along a path: the walk ends before it. A stretch
+        // whose slope is not known is looked at where a pole factor passes a pole along it.
         const bool runs_away = opt_running_away(point, start, n, value, f_start);
-        if (runs_away || std::isfinite(slope_ahead)) {
-            const OptStep stretch{march.lowest, point, n, march.f_lowest, value, slope_ahead, std::nan("")};
-            if (opt_wall_between(poles, stretch, runs_away ? OptWallLook::always : OptWallLook::where_not_convex))
-                break;
-        }
+        const OptWallLook look = runs_away                    ? OptWallLook::always
+                                 : std::isfinite(slope_ahead) ? OptWallLook::where_not_convex
+                                                              : OptWallLook::at_poles;
+        const OptStep stretch{march.lowest, point, n, march.f_lowest, value, slope_ahead, std::nan("")};
+        if (opt_wall_between(poles, stretch, look))
+            break;
         slope_ahead = (value - march.f_lowest) / (t - t_lowest) * t;  // the next stretch is t long
         march.lowest = point;
         march.f_lowest = value;

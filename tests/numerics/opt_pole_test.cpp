@@ -381,6 +381,24 @@ TEST(OptPoleTest, AWallIsAPoleOrARiseFarAboveBothEnds)
     }
 }
 
+// The walk along a ray that tells a fall without bound stops before a pole, also on its first
+// stretch, whose slope a caller's probe need not give: beyond 1/(x - 3) + x's pole the target
+// falls on as far as any runaway, but no path leads there from x = 4.
+TEST(OptPoleTest, AWalkAlongARayStopsBeforeAPole)
+{
+    ASSERT_TRUE(testing::prepare_opt_problem("1/(x - 3) + x", {{"x", 4.0}}));
+    const Vec x{4.0};
+    const Vec towards_the_pole{-2.0};
+    const OptMarch march = opt_march(opt_poles(), x, opt_func(x), towards_the_pole, 1, x, opt_func(x));
+    EXPECT_FALSE(march.without_bound);
+    EXPECT_EQ(march.lowest(1), 4.0);
+    // On the far side, walking away from the pole, the fall is one along a path, and told.
+    const Vec beyond{2.0};
+    const OptMarch away = opt_march(opt_poles(), beyond, opt_func(beyond), towards_the_pole, 1, beyond,
+                                    opt_func(beyond));
+    EXPECT_TRUE(away.without_bound);
+}
+
 // Looking for walls costs next to nothing on smooth targets, at most 2 evaluations in 100: a step
 // over which the target curves up is not looked at, except just short of where a variable that a
 // denominator depends on changes sign.
