@@ -156,6 +156,8 @@ enum class OptEnd {
     rounding_limited,      // the target's own rounding keeps the check from confirming the point
     level,                 // the target reads level all around the point, along every variable as
                            // far as its size: a plateau, which tells nothing of a minimum
+    beside_a_pole,         // a pole or an edge of the problem's pole factors lies within the check's
+                           // probe steps of the point, along variable
 };
 
 struct OptEndJudgement {
@@ -168,8 +170,8 @@ struct OptEndJudgement {
     // evaluation_limit and line_search_failed: what the check saw at the point the run stopped at,
     // with the fields below as that end has them (still_sloping, not_a_minimum, unverifiable ...).
     OptEnd seen = OptEnd::converged;
-    int variable = 0;       // the decision variable of still_sloping, of not_a_minimum the one that
-                            // leads its direction
+    int variable = 0;       // the decision variable of still_sloping and beside_a_pole, of
+                            // not_a_minimum the one that leads its direction
     double derivative = 0;  // the target's derivative along it, for still_sloping
     // not_a_minimum: the direction the target falls in from the point, one coefficient per
     // decision variable (1..n, the largest of magnitude 1) in units of each variable's probe step
@@ -223,7 +225,10 @@ struct OptEndJudgement {
 // target is lower on neither side at steps ever finer, down to 1e-7 of the variable's size (to
 // its rounding for a stalled run), and no probe falls; and where the check sees a fall without
 // bound, that is the verdict. A stopped run's refused point carries what the check saw (seen) and
-// the lower point it found; one whose target loses digits is rounding_limited. A lower point that
+// the lower point it found; one whose target loses digits is rounding_limited. A point the check
+// would confirm while a pole or an edge of the problem's pole factors lies within its probe steps
+// along a variable (opt_pole_between) is beside_a_pole instead: the probes read the target beyond
+// it, which tells nothing of the point. A lower point that
 // lies beyond a pole or an edge of the problem's pole factors from the point (opt_wall_between,
 // looked at where a factor passes one) counts as one where the target cannot be evaluated. The
 // evaluator's failure state is left as it was found.

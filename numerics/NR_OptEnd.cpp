@@ -149,6 +149,10 @@ public:
     // allow for more than rounding.
     bool noisy() const { return noisy_ && largest_fall_ <= kNoiseExplains * noise_; }
 
+    // A verdict that rests on what the probes read (converged, rounding_limited) says instead that
+    // a pole lies within them, where one does: beyond it they read nothing of the point.
+    OptEndJudgement unless_beside_a_pole(const OptEndJudgement& judgement) const;
+
 private:
     // A direction in which the target falls on one side of the point, oriented to that side:
     // sign times the probe direction, at t probe steps.
@@ -283,6 +287,8 @@ private:
     bool evaluate_the_point();
     bool measure_rounding();
     bool falls_into_a_pole();
+    int probes_across_a_pole() const;
+    OptEndJudgement judge();
     bool judge_variable(int j);
     bool parabola_places_the_minimum(int j, double plus, double minus, double t, bool falls_further,
                                      double& vertex);
@@ -317,6 +323,7 @@ private:
     bool digits_lost_ = false;  // a fourth difference showed rounding beyond the values' own
     bool on_a_kink_ = false;    // a second difference along a variable grows linearly with the step
     bool noisy_ = false;
+    int pole_within_probes_ = 0;  // the variable along which the probes reach across a pole, 0 none
     double largest_fall_ = 0.0;  // of the falls and slopes that refused the point
     bool failed_ = false;
     // How far, against the variables' sizes, the target read level with the point along a probe
@@ -564,6 +571,11 @@ OptMarch PointCheck::line_minimum(const Vec& direction, double t, double vertex)
 
 OptEndJudgement PointCheck::run()
 {
+    return unless_beside_a_pole(judge());
+}
+
+OptEndJudgement PointCheck::judge()
+{
     if (!evaluate_the_point())
         return {OptEnd::unverifiable};
     if (!measure_rounding())
@@ -597,6 +609,24 @@ OptEndJudgement PointCheck::run()
     return missed;
 }
 
+OptEndJudgement PointCheck::unless_beside_a_pole(const OptEndJudgement& judgement) const
+{
+    const bool rests_on_the_probes = judgement.end == OptEnd::converged || judgement.end == OptEnd::rounding_limited;
+    return rests_on_the_probes && pole_within_probes_ > 0 ? OptEndJudgement{OptEnd::beside_a_pole, pole_within_probes_}
+                                                           : judgement;
+}
+
+// The first variable whose probe steps either way from the point reach across a pole or an edge
+// of the problem's pole factors; 0 where none does.
+int PointCheck::probes_across_a_pole() const
+{
+    for (int j = 1; j <= n_; ++j)
+        for (const double side : {1.0, -1.0})
+            if (opt_pole_between(poles_, x_, step_point(unit(j, side), 1.0), n_))
+                return j;
+    return 0;
+}
+
 bool PointCheck::evaluate_the_point()
 {
     f_ = opt_func(point_);
@@ -607,6 +637,7 @@ bool PointCheck::evaluate_the_point()
         size_(j) = std::max(std::fabs(x_(j)), 1.0);
         h_(j) = kProbeStep * size_(j);
     }
+    pole_within_probes_ = probes_across_a_pole();
     return true;
 }
 
@@ -1142,7 +1173,7 @@ OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n)
         if (seen.end == OptEnd::converged || seen.without_bound)
             return seen;
         if (seen.lower.size() == 0 && check.noisy())
-            return {OptEnd::rounding_limited};
+            return check.unless_beside_a_pole({OptEnd::rounding_limited});
         // The limit is told with what the check saw, and the lower point it found beside the
         // point, if any, for the run to go on from first.
         OptEndJudgement stopped = seen;
@@ -1156,7 +1187,7 @@ OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n)
         OptEndJudgement judgement = check.run();
         if (judgement.end != OptEnd::converged && judgement.lower.size() == 0 && !judgement.without_bound &&
             check.noisy())
-            return {OptEnd::rounding_limited};
+            return check.unless_beside_a_pole({OptEnd::rounding_limited});
         return judgement;
     }
     default: break;

@@ -414,6 +414,12 @@ TEST_F(FrmOptSolve, ARefusalSaysWhatTheCheckSaw)
         {"a fall to the edge of the domain", "ln(x)", {{"x(0) = 1"}}, 0,
          "E: Maximum number of function evaluations. The target cannot be evaluated beside the last point, so it "
          "cannot be confirmed as a minimum."},
+        // The can 2 pi r^2 + 1000/(r - 3) in nanometres: its minimum lies 3.5e-9 from the pole,
+        // within the probe steps of a variable sized 1.
+        {"a minimum closer to a pole than the check's steps", "6.2831853071795862E18*r^2 + 1E-6/(r - 3E-9)",
+         {{"r(0) = 2E-8"}}, 1,
+         "A pole of the target lies within the check's steps of the last point along r, so it cannot be "
+         "confirmed as a minimum."},
         // Level within rounding at the probe step, and falling on below 0.
         {"a constant on an inflection", "1 + x^3", {{"x(0) = 1"}}, 0,
          "The target falls without bound from the last point along -x: it is not a minimum, and the target "
