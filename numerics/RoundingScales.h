@@ -93,4 +93,57 @@ inline double smallest_argument_step(double x)
     return 64.0 * kEps * std::fabs(x);
 }
 
+// ---- The optimizer's scales of rounding
+
+// One unit in the last place of a value of size `size`: the least change it registers. A central
+// difference over the step h carries at least this over h of the point's value.
+inline double last_place(double size)
+{
+    return kEps * std::fabs(size);
+}
+
+// A coordinate computed along a line (a start plus a step times a direction) rounds by up to a
+// few units in its last place; two such within this many units of the larger are the same point,
+// and a step or a fraction of a step finer than that share of the size no longer moves it.
+inline constexpr double kPointUlps = 4.0;
+inline constexpr double kFinestMove = kPointUlps * kEps;
+
+inline bool same_point(double a, double b)
+{
+    return std::fabs(a - b) <= kFinestMove * std::max(std::fabs(a), std::fabs(b));
+}
+
+// A sum of squares is negligible against another once below eps^2 of it: its root lies below the
+// other's rounding (an eigenvalue iteration's off-diagonal part against its diagonal).
+inline bool squares_negligible(double part, double whole)
+{
+    return !(part > kEps * kEps * whole);
+}
+
+// Central differences of a smooth target reach about eps^(2/3) (4e-11) of the derivative in
+// double precision; an estimate whose error is within this share of it is as good as they get.
+inline constexpr double kCentralDifferenceAccuracy = 1e-10;
+
+// The probe step of second differences, as a share of a variable's size: cbrt(eps) balances
+// their truncation against the rounding of the values they take.
+inline const double kSecondDifferenceStep = std::cbrt(kEps);
+
+// An entry of second differences combines up to four values (the point, two probes and the
+// pair's corner), each rounded by kValueUlps of the largest.
+inline constexpr double kSecondDifferenceUlps = 4 * kValueUlps;
+
+// A fourth difference combines five values with weights 1, 4, 6, 4, 1: up to sixteen times their
+// rounding.
+inline constexpr double kFourthDifferenceUlps = 16 * kValueUlps;
+
+// The values of a target that loses digits inside (a sum of squares of small residuals, a
+// difference of nearly equal terms) scatter by far more than their rounding; values that differ
+// by less than this share of the larger tell nothing of a wall between them.
+inline constexpr double kTargetScatter = 1e-9;
+
+// A share of a value far above its rounding and any scatter of a target that loses a few digits
+// (half a million units in the last place), yet far below the structure of interest (a well 1
+// deep under a constant of 1e6 added).
+inline constexpr double kFarAboveRounding = 1e-10;
+
 }  // namespace kes::rounding
