@@ -50,8 +50,9 @@ QRect onto_a_screen(const QRect& rectangle);
 // The program's one main window. Problem, report and graph windows open inside its window area;
 // tools and dialogs float beside it. It offers the File and Help menus and the toolbar, keeps
 // the limits on open problem windows, and carries the status bar, the progress bar and the
-// picture lists the child windows use. Closing it closes the child windows first (any of them
-// may refuse, which stops the closing) and then runs the exit steps, which end the program.
+// picture lists the child windows use. Closing it closes the child windows first (every one is
+// asked before any closes, and a refusal stops the closing with every window left open) and then
+// runs the exit steps, which end the program.
 class frmMDIKestrane : public QMainWindow {
     Q_OBJECT
 
@@ -100,7 +101,8 @@ public:
     void show_placed();
 
     // ---- Operations the child windows and the router use
-    // Closes every child window, the last opened first; one that refuses stays open.
+    // Closes every child window, the last opened first, when none refuses: every window is asked
+    // before any closes, and a Cancel leaves them all as they were.
     void close_all();
     void open_file_dialog();
     void count_problem_forms(int& total, int& table_count) const;
@@ -173,9 +175,10 @@ private:
     // window area, clear of the others opened there. Whichever would cover the menu or the toolbar
     // is moved below them, and each stays on the screen as far as it fits.
     void place_new_window(QWidget& window) const;
-    // Closes the child windows, the last opened first. With stop_at_refusal the walk ends at the
-    // first window that refuses. True when none is left open.
-    bool close_children(bool stop_at_refusal);
+    // Closes the child windows, the last opened first, once every one has agreed to close (the
+    // questions about unsaved work come first, each window asked in turn): a Cancel at any of
+    // them, or a window that refuses, leaves every window open. True when none is left open.
+    bool close_children();
     void show_default_window(WindowKind kind);
     void show_new_window(WindowKind kind);
     bool within_limits_for(WindowKind kind);
