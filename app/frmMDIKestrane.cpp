@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace kes {
 
@@ -886,11 +887,24 @@ void frmMDIKestrane::show_window(QWidget* window)
             frame->show();
         fit_into_area(frame);
         mdiArea->setActiveSubWindow(frame);
+        // The command that showed it may still move the focus, back to the control it ran from
+        // (a list, a grid): focus inside another child activates that child and raises it over
+        // this one. Once the command has ended, the window shown last is put in front again.
+        shown_last_ = frame;
+        QTimer::singleShot(0, this, &frmMDIKestrane::put_shown_last_in_front);
         return;
     }
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+void frmMDIKestrane::put_shown_last_in_front()
+{
+    const QPointer<QMdiSubWindow> frame = std::exchange(shown_last_, nullptr);
+    if (!frame || frame->isHidden() || frame->isMinimized()) return;
+    frame->raise();
+    if (mdiArea->activeSubWindow() != frame) mdiArea->setActiveSubWindow(frame);
 }
 
 // A child window asks for the room its content likes; it never gets more than the window area

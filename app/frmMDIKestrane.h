@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <optional>
 
@@ -141,7 +142,9 @@ public:
     // Puts a child window into the window area, without showing it (nothing when it is already
     // there). Problem windows that make report, graph or table windows of their own use this.
     void add_child(QWidget* window);
-    // Shows a window and brings it forward: a child inside the window area, activated.
+    // Shows a window and brings it forward: a child inside the window area, activated, and in
+    // front again once the command that showed it has ended, whatever that command did with the
+    // focus after showing it.
     void show_window(QWidget* window);
     // Tells in the status bar that the kind's window is not part of this program yet.
     void note_unavailable(WindowKind kind);
@@ -179,6 +182,8 @@ private:
     // questions about unsaved work come first, each window asked in turn): a Cancel at any of
     // them, or a window that refuses, leaves every window open. True when none is left open.
     bool close_children();
+    // The child window show_window showed last, raised and activated again (see show_window).
+    void put_shown_last_in_front();
     void show_default_window(WindowKind kind);
     void show_new_window(WindowKind kind);
     bool within_limits_for(WindowKind kind);
@@ -205,6 +210,7 @@ private:
     LockKeys lock_keys_;
     WindowPlacement placement_;
     QElapsedTimer progress_drawn_;  // since prgMain last took a new value
+    QPointer<QMdiSubWindow> shown_last_;  // by show_window, until the command that showed it ends
 };
 
 // Brings a shown window to the front, as a question about its work needs it: a child of the main

@@ -26,6 +26,27 @@
 
 namespace {
 
+// A control that takes the focus back as the key that ran its window's command is released, as
+// a control that restores its focus after the command does: inside the window area, focus on it
+// activates its window again and raises it over the one the command opened.
+class FocusBackOnRelease : public QObject {
+public:
+    explicit FocusBackOnRelease(QWidget* control) : QObject(control), control_(control)
+    {
+        control->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyRelease) control_->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+
+private:
+    QWidget* control_;
+};
+
 class NewWindowInFront : public ProgramTest {
 public:
     // The child window on top of the window area's others.
@@ -83,8 +104,10 @@ TEST_F(NewWindowInFront, F5WithTheFocusInTheYListOpensTheScatterGraphInFront)
     part->cmbGraphXVar->setCurrentText(QStringLiteral("x"));
     part->cmbGraphXVar_Click();
     QList<QWidget*> drawn;
-    for (int graph = 0; graph < 3; ++graph) {
+    for (int graph = 0; graph < 4; ++graph) {
         SCOPED_TRACE(graph);
+        // The last two times the list takes the focus back after the key.
+        if (graph == 2) new FocusBackOnRelease(part->lstGraphYVars);
         main_window->show_window(table);
         settle();
         part->lstGraphYVars->clearSelection();
