@@ -14,6 +14,7 @@
 #include "table/frmRGT.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -301,8 +302,8 @@ TEST_F(ClosingTogether, EveryWayAsksEveryQuestionFirstAndCancelClosesNothing)
 }
 
 // A Yes goes on only once the work was saved: a Save As cancelled, or a write that failed, stops
-// the closing as Cancel does, and so does Escape on the question itself.
-TEST_F(ClosingTogether, AYesWhoseSaveDidNotHappenOrEscapeClosesNothing)
+// the closing as Cancel does.
+TEST_F(ClosingTogether, AYesWhoseSaveDidNotHappenClosesNothing)
 {
     open_windows();
     asked.message_answers = {kes::MsgResult::No, kes::MsgResult::Yes};  // the draft's Save As is cancelled
@@ -331,19 +332,49 @@ TEST_F(ClosingTogether, AYesWhoseSaveDidNotHappenOrEscapeClosesNothing)
     EXPECT_EQ(questions[0].text, table_question());
     EXPECT_FALSE(question_texts().contains(draft_question())) << "the closing stopped at the failed save";
     expect_every_window_open();
+}
 
-    // Escape on the real question box.
-    kes::set_dialogs(nullptr);
-    int escapes = 0;
-    const auto watch = when_modal_shown([&escapes](QWidget& box) {
-        ++escapes;
-        kes::test::press_key(&box, Qt::Key_Escape);
+// Escape on the question box itself cancels, whichever kind of work it asks about: the windows
+// opened after the one asked about are still open.
+TEST_F(ClosingTogether, EscapeAtEveryKindOfQuestionClosesNothing)
+{
+    std::vector<std::pair<QString, std::function<QWidget*()>>> unsaved;
+    for (const Kind& kind : kinds()) unsaved.emplace_back(kind.button, [this, kind] { return unsaved_window(kind); });
+    unsaved.emplace_back(QStringLiteral("graph"), [this]() -> QWidget* {
+        kes::frmGraph* changed = kes::show_new_graph_window();
+        changed->scatter_graph_form_startup(kes::Mat{{1, 4, 9}}, kes::Vec{1, 2, 3}, 3, 1, "Growth", "x", {"", "y"}, 0,
+                                            {""}, true, true);
+        asked.input_answers.push_back(QStringLiteral("Growth"));
+        changed->mnuInsertTitle->trigger();
+        return changed;
     });
-    main_window->mnuFileItem(13)->trigger();
-    settle();
-    kes::set_dialogs(&asked);
-    EXPECT_EQ(escapes, 1);
-    expect_every_window_open();
+    for (const auto& [what, open_unsaved] : unsaved) {
+        SCOPED_TRACE(what.toStdString());
+        const QPointer<QWidget> asked_about = open_unsaved();
+        const QPointer<QWidget> opened_after = saved_window();
+        const QPointer<kes::frmSolution> report_after =
+            kes::show_report(QStringLiteral("Column Statistics"), QStringLiteral("{\\rtf1 Mean\\par }"));
+        settle();
+        kes::set_dialogs(nullptr);
+        QString question;
+        const auto watch = when_modal_shown([&question](QWidget& box) {
+            question = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+            kes::test::press_key(&box, Qt::Key_Escape);
+        });
+        main_window->mnuFileItem(13)->trigger();
+        settle();
+        kes::set_dialogs(&asked);
+        EXPECT_TRUE(question.contains(QStringLiteral("not saved"))) << question.toStdString();
+        for (const QPointer<QWidget>& window : {asked_about, opened_after, QPointer<QWidget>(report_after.data())}) {
+            ASSERT_TRUE(window);
+            EXPECT_TRUE(window->isVisible()) << window->metaObject()->className();
+        }
+        EXPECT_EQ(program_ends, 0);
+        asked.message_answers.assign(1, kes::MsgResult::No);
+        main_window->close_all();
+        settle();
+        ASSERT_TRUE(main_window->mdiArea->subWindowList().isEmpty());
+    }
 }
 
 // A graph asks about the user's work on it the same way.
