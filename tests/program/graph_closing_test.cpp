@@ -4,6 +4,7 @@
 // sends them, the commands as their items run them.
 
 #include "tests/program/program_test_support.h"
+#include "tests/program/result_windows_support.h"
 
 #include "app/basGeneral_Lib.h"
 #include "app/frmSolution.h"
@@ -11,16 +12,13 @@
 #include "graph/GraphPicture.h"
 #include "graph/frmGraph.h"
 #include "nle/frmNLE.h"
-#include "platform/Grid.h"
 #include "regression/DegreeList.h"
 #include "regression/RegressionPart.h"
 #include "table/frmRGT.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QMenu>
 #include <QTabWidget>
 #include <QtTest/QTest>
@@ -237,30 +235,20 @@ TEST_F(GraphClosing, WindowsTheProgramDrewCloseAtExitWithoutAQuestion)
 
     press_toolbar_button("NLE");
     auto* nle = active<kes::frmNLE>();
-    nle->grdRoots->setTextMatrix(1, 1, QStringLiteral("f(x) = x^2 - 2"));
-    nle->grdRoots->setTextMatrix(1, 2, QStringLiteral("1"));
-    nle->update_num_vars();
-    nle->txtnle_min_ini_guess->setText(QStringLiteral("-3"));
-    nle->txtnle_max_ini_guess->setText(QStringLiteral("3"));
-    nle->chkGraph->setChecked(true);
+    ask_range_search_with_graph(*nle);
     nle->set_problem_saved(true);  // as opened from its file
     nle->mnuSolutionItem_Click(1);
     settle();
 
     press_toolbar_button("DEQ");
     auto* deq = active<kes::frmDEQ>();
-    deq->mnuSample2_Click();
-    deq->chkTable->setChecked(true);
-    deq->chkGraph->setChecked(true);
-    deq->chkReport->setChecked(true);
+    ask_integration_with_every_output(*deq);
     deq->mnuSolutionItem_Click(1);
     settle();
 
     press_toolbar_button("REG");
     auto* table = active<kes::frmRGT>();
-    table->file_open(true, write_temp_file(QStringLiteral("line.kes"),
-                                           "Readings\r\n8  2 \r\nx\ty\r\n1\t2.1\r\n2\t3.9\r\n3\t6.2\r\n4\t7.8\r\n"
-                                           "5\t10.1\r\n6\t12.2\r\n7\t13.8\r\n8\t16.1\r\n*\r\ny = a*x + b\r\na=1\tb=1\r\n"));
+    table->file_open(true, write_temp_file(QStringLiteral("line.kes"), kLineReadingsTable));
     auto* part = dynamic_cast<kes::RegressionPart*>(table->regression_tabs());
     ASSERT_NE(part, nullptr);
     table->sstMainTable->setCurrentIndex(1);

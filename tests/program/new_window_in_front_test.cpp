@@ -4,21 +4,19 @@
 // the last of them in front.
 
 #include "tests/program/program_test_support.h"
+#include "tests/program/result_windows_support.h"
 
 #include "app/frmSolution.h"
 #include "deq/frmDEQ.h"
 #include "graph/frmGraph.h"
 #include "nle/frmNLE.h"
-#include "platform/Grid.h"
 #include "regression/DegreeList.h"
 #include "regression/RegressionPart.h"
 #include "table/frmRGT.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QTabWidget>
 #include <QtTest/QTest>
 
@@ -78,9 +76,7 @@ public:
     {
         press_toolbar_button("REG");
         auto* table = active<kes::frmRGT>();
-        table->file_open(true, write_temp_file(QStringLiteral("line.kes"),
-                                               "Readings\r\n5  2 \r\nx\ty\r\n1\t2.1\r\n2\t3.9\r\n3\t6.2\r\n4\t7.8\r\n"
-                                               "5\t10.1\r\n*\r\n\r\n\r\n"));
+        table->file_open(true, write_temp_file(QStringLiteral("line.kes"), kLineReadingsTable));
         settle();
         return table;
     }
@@ -137,12 +133,7 @@ TEST_F(NewWindowInFront, TheLastWindowACommandOpensIsInFront)
          [](NewWindowInFront& t) {
              t.press_toolbar_button("NLE");
              auto* nle = t.active<kes::frmNLE>();
-             nle->grdRoots->setTextMatrix(1, 1, QStringLiteral("f(x) = x^2 - 2"));
-             nle->grdRoots->setTextMatrix(1, 2, QStringLiteral("1"));
-             nle->update_num_vars();
-             nle->txtnle_min_ini_guess->setText(QStringLiteral("-3"));
-             nle->txtnle_max_ini_guess->setText(QStringLiteral("3"));
-             nle->chkGraph->setChecked(true);
+             ask_range_search_with_graph(*nle);
              nle->grdRoots->setFocus();
              t.type_key(Qt::Key_F5);
          },
@@ -150,11 +141,7 @@ TEST_F(NewWindowInFront, TheLastWindowACommandOpensIsInFront)
         {"an integration with its table, graph and report",
          [](NewWindowInFront& t) {
              t.press_toolbar_button("DEQ");
-             auto* deq = t.active<kes::frmDEQ>();
-             deq->mnuSample2_Click();
-             deq->chkTable->setChecked(true);
-             deq->chkGraph->setChecked(true);
-             deq->chkReport->setChecked(true);
+             ask_integration_with_every_output(*t.active<kes::frmDEQ>());
              t.type_key(Qt::Key_F5);
          },
          "kes::frmSolution"},
