@@ -671,9 +671,9 @@ QByteArray frmGraph::content_fingerprint()
 {
     // What the graph file would hold of the user's work. The window's size is left out, and the
     // boxes' places are taken relative to the plot box they lie on: a resize moves them with it.
-    // The points are not written out (a million of them would take a second): no command
-    // changes them without changing a line beside them (the counts, the names, the sort flag),
-    // and the x column's values are summed in, for a swap of two columns of the same name.
+    // The readings are not written out as text (a million of them would take a second): the bits
+    // of every x and y value are hashed in, so that a command that changes points in place, and
+    // nothing beside them, still counts as a change.
     const LayoutKeeper keep(s_);
     const bool placed = boxes_plot_.width() > 0 && boxes_plot_.height() > 0;
     const QSizeF plot = placed ? boxes_plot_ : QSizeF(1, 1);
@@ -692,14 +692,16 @@ QByteArray frmGraph::content_fingerprint()
     } catch (const std::exception&) {
         return {};  // a state no file can hold counts as changed
     }
-    std::uint64_t x_sum = 14695981039346656037ull;  // FNV-1a over the x values' bits
-    for (int p = 1; p <= points.n_points; ++p) {
-        std::uint64_t bits = 0;
-        const double x = s_.curve_data(1, p);
-        std::memcpy(&bits, &x, sizeof bits);
-        x_sum = (x_sum ^ bits) * 1099511628211ull;
+    std::uint64_t readings_hash = 14695981039346656037ull;  // FNV-1a over the values' bits
+    for (int col = 1; col <= s_.n_curves + 1; ++col) {
+        for (int p = 1; p <= points.n_points; ++p) {
+            std::uint64_t bits = 0;
+            const double value = s_.curve_data(col, p);
+            std::memcpy(&bits, &value, sizeof bits);
+            readings_hash = (readings_hash ^ bits) * 1099511628211ull;
+        }
     }
-    fingerprint += QByteArray::number(points.n_points) + ' ' + QByteArray::number(x_sum);
+    fingerprint += QByteArray::number(points.n_points) + ' ' + QByteArray::number(readings_hash);
     return fingerprint;
 }
 
@@ -710,14 +712,10 @@ bool frmGraph::graph_changed() { return content_fingerprint() != saved_content_;
 void frmGraph::Form_QueryUnload(bool& cancel)
 {
     cancel = false;
-    if (startup_failed_) return;
-    // A change of the graph is never lost without a question, whatever the setting, by any
-    // command or key that closes the window. The setting asks also about a graph a window made
-    // that was never saved, unchanged: it is lost whole.
-    const bool never_saved = s_.graph_path.isEmpty() && !s_.graph_saved;
-    if (!graph_changed() &&
-        !(never_saved && variant_to_bool(setting_value(QStringLiteral("Graph_query_unload_save")))))
-        return;
+    // A change of the graph is never lost without a question, by any command or key that closes
+    // the window. A graph as it was made, opened or saved asks nothing, whatever the setting: one
+    // the program drew can be drawn again, and the question is only about the user's work.
+    if (startup_failed_ || !graph_changed()) return;
     // The question is about this window: it comes to the front (Close All and Exit ask window by
     // window) and names the graph. Yes closes only when the graph really was saved; Cancel, Escape
     // and the box's close button keep the window open.
@@ -731,11 +729,16 @@ void frmGraph::Form_QueryUnload(bool& cancel)
                                     });
 }
 
-void frmGraph::closeEvent(QCloseEvent* event)
+bool frmGraph::ask_before_closing()
 {
     bool cancel = false;
     Form_QueryUnload(cancel);
-    if (cancel) {
+    return !cancel;
+}
+
+void frmGraph::closeEvent(QCloseEvent* event)
+{
+    if (!may_close()) {
         event->ignore();
         return;
     }

@@ -381,9 +381,8 @@ TEST_F(GraphCommands, FontsAreChosenInTheFontDialog)
 
 // ---- Closing
 
-TEST_F(GraphCommands, ClosingAnUnsavedGraphAsksAndYesClosesOnlyWhenSaved)
+TEST_F(GraphCommands, ClosingAChangedGraphAsksAndYesClosesOnlyWhenSaved)
 {
-    set_setting("Graph_query_unload_save", true);
     const struct {
         const char* what;
         kes::MsgResult answer;
@@ -397,6 +396,7 @@ TEST_F(GraphCommands, ClosingAnUnsavedGraphAsksAndYesClosesOnlyWhenSaved)
     };
     for (const auto& c : cases) {
         kes::frmGraph* g = started_graph();
+        g->mnuGrid_Click(2);  // the user's change: grid lines across the x ticks
         dialogs.messages.clear();
         dialogs.message_answers.push_back(c.answer);
         if (!c.save_to.isEmpty()) dialogs.save_answers.push_back(kes::ScriptedDialogs::chosen(temp_path(c.save_to)));
@@ -415,22 +415,23 @@ TEST_F(GraphCommands, ClosingAnUnsavedGraphAsksAndYesClosesOnlyWhenSaved)
     EXPECT_EQ(panel(1), "No File  ");
     EXPECT_EQ(panel(2), "No Title ");
 
-    // Saved, or with the setting off: no question.
-    kes::frmGraph* g = started_graph();
-    g->state().graph_saved = true;
+    // A graph as it was made, never saved, can be drawn again: no question, whatever the setting.
     dialogs.messages.clear();
-    g->mnuG_Click(14);
-    set_setting("Graph_query_unload_save", false);
-    started_graph()->mnuG_Click(14);
+    for (const bool query_setting : {true, false}) {
+        set_setting("Graph_query_unload_save", query_setting);
+        const QPointer<kes::frmGraph> made = started_graph();
+        made->mnuG_Click(14);
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(made.isNull()) << query_setting;
+    }
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
 // What a close asks about: every change the graph file would keep, and nothing else (a resize,
-// a redraw, a command cancelled or undone, what the file holds nowhere). The graph was saved;
-// the question about graphs never saved is off, so only a change can ask.
+// a redraw, a command cancelled or undone, what the file holds nowhere).
 TEST_F(GraphCommands, AChangeTheFileWouldKeepIsAskedAboutAndNothingElse)
 {
-    set_setting("Graph_query_unload_save", false);
     const struct {
         const char* what;
         std::function<void(kes::frmGraph*, kes::ScriptedDialogs&)> act;
