@@ -98,10 +98,10 @@ void build_default_settings()
     integer("Graph_default_marker_size", 40, 30, 200);
     text("Graph_default_title", "Graph Title");
     text("Graph_default_sub_title", " ");
-    // No longer decides anything: a graph asks as it closes exactly when the user changed it (one
-    // the program drew and nobody changed can be drawn again). Kept, so that the settings window
-    // and saved settings keep their keys.
-    yes_no("Graph_query_unload_save", true);
+    // A changed graph always asks as it closes; on, a graph never saved asks too, though nobody
+    // changed it. Off by default: a graph a window drew can be drawn again, and questions are only
+    // about the user's work unless the user asks for more.
+    yes_no("Graph_query_unload_save", false);
     integer("mnewt_n", 150, 10, 300);
     real("mnewt_tolx", 1e-7);
     real("mnewt_tolf", 1e-7);

@@ -713,9 +713,14 @@ void frmGraph::Form_QueryUnload(bool& cancel)
 {
     cancel = false;
     // A change of the graph is never lost without a question, by any command or key that closes
-    // the window. A graph as it was made, opened or saved asks nothing, whatever the setting: one
-    // the program drew can be drawn again, and the question is only about the user's work.
-    if (startup_failed_ || !graph_changed()) return;
+    // the window. A graph as it was made, opened or saved asks nothing: one the program drew can
+    // be drawn again, and the question is only about the user's work; with the setting on, one
+    // never saved asks too, as the user chose.
+    if (startup_failed_) return;
+    const bool never_saved = s_.graph_path.isEmpty() && !s_.graph_saved;
+    if (!graph_changed() &&
+        !(never_saved && variant_to_bool(setting_value(QStringLiteral("Graph_query_unload_save")))))
+        return;
     // The question is about this window: it comes to the front (Close All and Exit ask window by
     // window) and names the graph. Yes closes only when the graph really was saved; Cancel, Escape
     // and the box's close button keep the window open.

@@ -66,7 +66,7 @@ const char* const kDefaultTree[] = {
     ". Default marker size  = 40",
     ". Default title  = Graph Title",
     ". Default sub title  =  ",
-    ". Query for save on close  = True",
+    ". Query for save on close  = False",
     "Nonlinear equations",
     ". Fast Newton",
     ". . Tolerance total x = 1E-07",

@@ -32,7 +32,7 @@ const std::vector<Expected>& expected_settings()
         {"Graph_default_marker_size", Integer, 40, 30, 200},
         {"Graph_default_title", Text, QStringLiteral("Graph Title"), 0, 0},
         {"Graph_default_sub_title", Text, QStringLiteral(" "), 0, 0},
-        {"Graph_query_unload_save", YesNo, true, 0, 0},
+        {"Graph_query_unload_save", YesNo, false, 0, 0},
         {"mnewt_n", Integer, 150, 10, 300},
         {"mnewt_tolx", Real, 1e-7, 0, 0.1},
         {"mnewt_tolf", Real, 1e-7, 0, 0.1},

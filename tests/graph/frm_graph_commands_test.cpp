@@ -415,17 +415,19 @@ TEST_F(GraphCommands, ClosingAChangedGraphAsksAndYesClosesOnlyWhenSaved)
     EXPECT_EQ(panel(1), "No File  ");
     EXPECT_EQ(panel(2), "No Title ");
 
-    // A graph as it was made, never saved, can be drawn again: no question, whatever the setting.
-    dialogs.messages.clear();
-    for (const bool query_setting : {true, false}) {
+    // A graph as it was made, never saved, can be drawn again: no question by default; the
+    // setting "Query for save on close" asks about it too.
+    for (const bool query_setting : {false, true}) {
+        dialogs.messages.clear();
+        dialogs.message_answers = {kes::MsgResult::No};
         set_setting("Graph_query_unload_save", query_setting);
         const QPointer<kes::frmGraph> made = started_graph();
         made->mnuG_Click(14);
         settle();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(made.isNull()) << query_setting;
+        EXPECT_EQ(dialogs.messages.size(), query_setting ? 1u : 0u) << query_setting;
     }
-    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 // What a close asks about: every change the graph file would keep, and nothing else (a resize,

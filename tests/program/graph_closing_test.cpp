@@ -183,15 +183,16 @@ TEST_F(GraphClosing, OnlyTheUsersWorkIsAskedAbout)
     EXPECT_FALSE(graph);
     EXPECT_TRUE(dialogs.messages.empty()) << questions().join('\n').toStdString();
 
-    // A graph a window made and nobody changed closes without a question, whatever the setting;
-    // any change of what it draws asks, a reading changed in place included.
+    // A graph a window made and nobody changed closes without a question unless the user set
+    // "Query for save on close"; any change of what it draws asks, a reading changed in place
+    // included.
     const struct {
         const char* what;
         bool query_setting;
         std::function<void(GraphClosing&, kes::frmGraph*)> change;
         bool asks;
     } cases[] = {
-        {"made, setting on", true, nullptr, false},
+        {"made, setting on", true, nullptr, true},
         {"made, setting off", false, nullptr, false},
         {"a bound changed, setting off", false,
          [](GraphClosing& t, kes::frmGraph* g) {
@@ -219,8 +220,9 @@ TEST_F(GraphClosing, OnlyTheUsersWorkIsAskedAbout)
         EXPECT_EQ(!dialogs.messages.empty(), c.asks);
         EXPECT_EQ(graph.isNull(), !c.asks);
         if (c.asks) {
-            EXPECT_EQ(questions(), QStringList{"The graph was not saved. Do you want to save it before closing ?\r\r"
-                                               "Graph: \"Readings\", not saved to a file yet"});
+            ASSERT_EQ(questions().size(), 1);
+            EXPECT_TRUE(questions()[0].startsWith("The graph was not saved. Do you want to save it before closing ?\r\r"
+                                                  "Graph: \""));
         }
         if (graph) delete graph->parentWidget();
     }
