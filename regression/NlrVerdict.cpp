@@ -252,12 +252,13 @@ NlrPole nlr_pole_between_readings(const Mat& x, int n, const Vec& a)
         const int g = i / stride;
         if ((here < 0 && next > 0) || (here > 0 && next < 0))
             candidates.push_back({std::max(std::fabs(here), std::fabs(next)), g, i, false});
-        // A peak of |value| at a sample between readings, above the gap's own readings.
+        // A peak of |value| at a sample between readings, above the gap's own readings (the first
+        // of two equal samples, as either side of a pole midway between them).
         if (i % stride != 0) {
             const double before = std::fabs(v[static_cast<std::size_t>(i - 1)]);
             const double ends = std::max(std::fabs(v[static_cast<std::size_t>(g * stride)]),
                                          std::fabs(v[static_cast<std::size_t>((g + 1) * stride)]));
-            if (std::fabs(here) > before && std::fabs(here) > std::fabs(next) && std::fabs(here) > ends)
+            if (std::fabs(here) > before && std::fabs(here) >= std::fabs(next) && std::fabs(here) > ends)
                 candidates.push_back({std::fabs(here), g, i, true});
         }
     }

@@ -344,7 +344,6 @@ QString no_solution_reason(const NlrFit& fit)
     case NlrStop::no_progress: return QStringLiteral("no further step lowered the sum of squares, short of its minimum");
     case NlrStop::not_at_minimum: return QStringLiteral("it stopped where a further step would still change the parameters");
     case NlrStop::overflow: return QStringLiteral("its values grew beyond the range of numbers");
-    case NlrStop::never_left_guesses: return QStringLiteral("no step could leave the initial guesses, which are no minimum");
     case NlrStop::pole_between_readings: {
         const QString name = QString::fromStdString(nlr_indep_names(1));
         return QStringLiteral("its model rises without bound between the readings %1 = %2 and %1 = %3")
@@ -367,7 +366,7 @@ QString nlr_no_solution_text(const NlrFit& fit, bool for_report)
                    (failed ? QStringLiteral("failed: ") : QStringLiteral("did not converge: ")) + no_solution_reason(fit) +
                    (for_report ? QStringLiteral(". The values below are where it stopped, not a solution.")
                                : QStringLiteral(". The values where it stopped are not a solution."));
-    if (failed || fit.stop == NlrStop::never_left_guesses)
+    if (failed)
         text += QStringLiteral(" Try other initial guesses.");
     return text;
 }

@@ -1081,20 +1081,12 @@ bool leave_flat_parameter(NlrWorkspace& work, const Mat& x, const Vec& y, int n,
 // The most times a fit starts again from beside a parameter it found the model flat in.
 constexpr int kMostFlatRestarts = 2;
 
-// What a fit's answer must show besides being a minimum, and a fit that stopped short where it
-// started: the stop says where either fails (see fit_nonlinear_model). The figures are the answer's.
-void judge_answer(NlrWorkspace& work, const Mat& x, int n, int p, const Vec& guesses, NlrFit& fit)
+// What a converged fit's answer must show besides being a minimum: the stop says where it fails
+// (see fit_nonlinear_model). The figures are the answer's.
+void judge_answer(NlrWorkspace& work, const Mat& x, int n, int p, NlrFit& fit)
 {
-    if (fit.evaluation_failed)
+    if (fit.evaluation_failed || !fit.converged())
         return;
-    if (!fit.converged()) {
-        bool at_guesses = fit.stop == NlrStop::no_progress || fit.stop == NlrStop::iteration_limit;
-        for (int j = 1; j <= p && at_guesses; ++j)
-            at_guesses = fit.a(j) == guesses(j);
-        if (at_guesses)
-            fit.stop = NlrStop::never_left_guesses;
-        return;
-    }
     fit.pole = nlr_pole_between_readings(x, n, fit.a);
     if (fit.pole.found) {
         fit.stop = NlrStop::pole_between_readings;
@@ -1154,7 +1146,7 @@ NlrFit fit_nonlinear_model(const Mat& x, const Vec& y, int n, const Vec& guesses
         }
         if (!fit.evaluation_failed) {
             calc_nlr_statistics(x, y, fit.a, n, p, fit.figures, &work);
-            judge_answer(work, x, n, p, guesses, fit);
+            judge_answer(work, x, n, p, fit);
         }
     } catch (const RuntimeError& error) {
         if (!eval_error_reported && error.number() != RuntimeError::kOverflow)

@@ -126,8 +126,6 @@ enum class NlrStop {
     no_progress,      // no step lowers the sum of squares, however much it is damped
     not_at_minimum,   // the method stopped where a Gauss-Newton step still moves the parameters
     overflow,         // the values grew beyond the range of numbers
-    // The method stopped without converging where it started: no step left the guesses.
-    never_left_guesses,
     // At a minimum of the sum of squares that is no solution of the data: the model rises without
     // bound between two neighbouring readings (NlrFit::pole)...
     pole_between_readings,
@@ -201,8 +199,7 @@ NlrMinimumCheck nlr_minimum_check(NlrWorkspace& work, const Mat& x, const Vec& y
 // otherwise at a point that passes the check has converged there, and so has one that ends where
 // the check's Gauss-Newton step is within a hundredth of the standard errors and the point that
 // step reaches passes the check (its derivatives saw no step that small). The result's stop tells
-// which; a fit that did not converge keeps the values it reached. A fit that stopped where it
-// started says so (never_left_guesses). A minimum is a solution only where its model does not rise
+// which; a fit that did not converge keeps the values it reached. A minimum is a solution only where its model does not rise
 // without bound between two neighbouring readings (nlr_pole_between_readings) and, for a model that
 // can take a constant (nlr_model_takes_constant), where it fits the readings better than their mean
 // (its sum of squares below theirs about the mean, beyond rounding); otherwise the result says which
