@@ -138,8 +138,10 @@ constexpr double kNormalEquationsCondition = 1e6;
 
 // The least-squares solution of J step = r and the diagonal of (J'J)^-1 by the normal equations,
 // where they are well enough conditioned (see above) for the same digits as the orthogonal
-// factorisation at a small part of its cost; false otherwise, and nothing written.
-bool well_conditioned_solution(const Mat& jacobian, const Vec& r, int n, int p, Vec& step, Vec& inverse_diagonal)
+// factorisation at a small part of its cost; false otherwise, and nothing written. explained
+// receives step'J'r, the part of r'r the step takes away (r'r - explained is what it leaves).
+bool well_conditioned_solution(const Mat& jacobian, const Vec& r, int n, int p, Vec& step, Vec& inverse_diagonal,
+                               double& explained)
 {
     if (p < 1 || n < p)
         return false;
@@ -210,12 +212,14 @@ bool well_conditioned_solution(const Mat& jacobian, const Vec& r, int n, int p, 
         return false;
     step.redim(p);
     inverse_diagonal.redim(p);
+    explained = 0.0;
     for (std::size_t j = 0; j < m; ++j) {
         double sum = 0.0;
         for (std::size_t k = 0; k < m; ++k)
             sum += inverse[j * m + k] * (g[k] / scale[k]);
         step(static_cast<int>(j) + 1) = sum / scale[j];
         inverse_diagonal(static_cast<int>(j) + 1) = inverse[j * m + j] / scale[j] / scale[j];
+        explained += sum * (g[j] / scale[j]);
     }
     return true;
 }
@@ -465,29 +469,34 @@ NlrMinimumCheck nlr_minimum_check(NlrWorkspace& work, const Mat& x, const Vec& y
     }
     const Mat& jacobian = plain ? model->jacobian : scaled;
     const Vec& values = plain ? model->f : scaled_values;
+    // The sum of squares the step would leave, as the Jacobian tells: at a minimum it is the sum
+    // at a; far from one (guesses the fit never left) it is far smaller, since the step takes away
+    // the residuals it can explain.
     Vec step;
     Vec inverse_normal_diagonal;
-    if (!well_conditioned_solution(jacobian, residuals, n, p, step, inverse_normal_diagonal)) {
+    double explained = 0.0;
+    double sse_after_step = 0.0;
+    if (well_conditioned_solution(jacobian, residuals, n, p, step, inverse_normal_diagonal, explained)) {
+        sse_after_step = std::max(sse - explained, 0.0);
+    } else {
         if (!least_squares(jacobian, residuals, n, p, step, inverse_normal_diagonal))
             return check;  // the parameters are not determined at a
         // Its roots squared: in the units here (each column's own) the squares are numbers.
         for (int j = 1; j <= p; ++j)
             inverse_normal_diagonal(j) *= inverse_normal_diagonal(j);
+        // What the columns leave of the residuals, formed from them: a design this ill
+        // conditioned is one whose steps cancel, and the difference of the sums would lose it.
+        for (int i = 1; i <= n; ++i) {
+            const double* const row = jacobian.row_begin(i);
+            double moved = 0.0;
+            for (int j = 1; j <= p; ++j)
+                moved += row[j - 1] * step(j);
+            const double left = residuals(i) - moved;
+            sse_after_step += left * left;
+        }
     }
     check.determined = true;
     check_finite(sse);
-    // The sum of squares the step would leave, as the Jacobian tells: at a minimum it is the sum
-    // at a; far from one (guesses the fit never left) it is far smaller, since the step takes away
-    // the residuals it can explain. Rounding in forming it only makes it larger.
-    double sse_after_step = 0.0;
-    for (int i = 1; i <= n; ++i) {
-        const double* const row = jacobian.row_begin(i);
-        double explained = 0.0;
-        for (int j = 1; j <= p; ++j)
-            explained += row[j - 1] * step(j);
-        const double left = residuals(i) - explained;
-        sse_after_step += left * left;
-    }
     const double variance = n > p ? sse / (n - p) : 0.0;
     const double variance_after_step = n > p ? std::min(sse, sse_after_step) / (n - p) : 0.0;
     check.standard_error.redim(p);
