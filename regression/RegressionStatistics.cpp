@@ -944,11 +944,12 @@ void fit_by_lm(const Mat& x, const Vec& y, int n, int p, const NlrSettings& sett
     };
     // The first parameter whose Gauss-Newton step from a (the check's) leaves the box the guess rule
     // sets around a: the box holds the fit there. 0 for none.
+    // (A parameter the model is affine in is held by no box.)
     const auto held_by_box = [p](const Vec& a, const NlrMinimumCheck& at) {
         if (!at.determined)
             return 0;
         for (int k = 1; k <= p; ++k)
-            if (!(std::fabs(at.step(k)) < box_half_width(a(k))))
+            if (!nlr_model_linear_in(k) && !(std::fabs(at.step(k)) < box_half_width(a(k))))
                 return k;
         return 0;
     };
