@@ -47,9 +47,11 @@ void ProblemWindow::closing_item_Click(int index)
     if (index == kExitItem && main_window) main_window->close();
 }
 
+bool ProblemWindow::ask_before_closing() { return !computing_in(this) && Form_QueryUnload(); }
+
 void ProblemWindow::closeEvent(QCloseEvent* event)
 {
-    if (computing_in(this) || !Form_QueryUnload()) {
+    if (!may_close()) {
         event->ignore();
         return;
     }

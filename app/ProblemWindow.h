@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ClosingQuestion.h"
 #include "app/WorkingArea.h"
 
 #include <QMainWindow>
@@ -20,7 +21,7 @@ class Grid;
 // alike as windows: the saved flag and the unsaved-changes question, the closing, and the File
 // menu's Close, Close All and Exit, which have the same places in each File menu. Each window
 // asks its own questions and unloads its own state.
-class ProblemWindow : public QMainWindow, public WorkingArea {
+class ProblemWindow : public QMainWindow, public WorkingArea, public ClosingQuestion {
     Q_OBJECT
 
 public:
@@ -38,6 +39,10 @@ public:
     // File > Save: the problem to its file, or Save As without one. True when the problem is saved
     // afterwards (also when there was nothing to save).
     virtual bool save_problem() = 0;
+
+    // Refused while this window's computation runs (its handler still works on the window);
+    // otherwise the window's own unsaved-changes question, Form_QueryUnload.
+    bool ask_before_closing() final;
 
 protected:
     explicit ProblemWindow(QWidget* parent);
@@ -62,8 +67,8 @@ protected:
     // any of them may stop it).
     void closing_item_Click(int index);
 
-    // Refused while this window's computation runs (its handler still works on the window) and
-    // when Form_QueryUnload says no; otherwise Form_Unload.
+    // Refused unless the window may close (ask_before_closing, unless it agreed already while
+    // every window was asked before closing together); otherwise Form_Unload.
     void closeEvent(QCloseEvent* event) final;
 
     // The columns of the grid after the fixed ones its working size shows; 0 where one column

@@ -98,7 +98,9 @@ void build_default_settings()
     integer("Graph_default_marker_size", 40, 30, 200);
     text("Graph_default_title", "Graph Title");
     text("Graph_default_sub_title", " ");
-    // On: a graph a window made is not lost whole by a close without a question.
+    // No longer decides anything: a graph asks as it closes exactly when the user changed it (one
+    // the program drew and nobody changed can be drawn again). Kept, so that the settings window
+    // and saved settings keep their keys.
     yes_no("Graph_query_unload_save", true);
     integer("mnewt_n", 150, 10, 300);
     real("mnewt_tolx", 1e-7);

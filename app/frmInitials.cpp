@@ -1,5 +1,6 @@
 #include "app/frmInitials.h"
 
+#include "app/BoxRefusal.h"
 #include "app/EquationRows.h"
 #include "app/SettingPlaces.h"
 #include "app/WindowKinds.h"
@@ -53,11 +54,10 @@ double entered_number(const QString& text)
     return leading_number_in_range(text).value_or(std::numeric_limits<double>::infinity());
 }
 
-void out_of_limits(const QString& key)
+QString limits_refusal(const QString& key)
 {
-    guide_message(QStringLiteral("Value must be between ") + number_text(setting_number("minimum_value", key)) +
-                      QStringLiteral(" & ") + number_text(setting_number("maximum_value", key)),
-                  MsgIcon::Exclamation, /*beep=*/true);
+    return QStringLiteral("Value must be between ") + number_text(setting_number("minimum_value", key)) +
+           QStringLiteral(" & ") + number_text(setting_number("maximum_value", key));
 }
 
 }  // namespace
@@ -260,19 +260,20 @@ void frmInitials::cmdSet_Click()
     const bool is_string = variant_to_bool(setting("is_string", key));
 
     if (is_boolean && lower != QLatin1String("true") && lower != QLatin1String("false")) {
-        guide_message(QStringLiteral("Only Boolean input is allowed. Please enter 'True' or 'False' only."));
+        refuse_box_text(txtTreeData,
+                        QStringLiteral("Only Boolean input is allowed. Please enter 'True' or 'False' only."));
         return;
     }
     // A number setting takes a text that is wholly a number: "12 columns" is not 12, nor an empty
     // box 0.
     const bool is_number = !is_boolean && !is_string;
     if (is_number && !is_leading_number_text(s)) {
-        guide_message(field_number_refusal(QStringLiteral("Only numeric input is allowed."), s));
+        refuse_box_text(txtTreeData, field_number_refusal(QStringLiteral("Only numeric input is allowed."), s));
         return;
     }
     const double number = is_number ? entered_number(s) : 0.0;
     if (is_integer && number != std::floor(number)) {
-        guide_message(QStringLiteral("Only integer input is allowed."));
+        refuse_box_text(txtTreeData, QStringLiteral("Only integer input is allowed."));
         return;
     }
 
@@ -284,7 +285,7 @@ void frmInitials::cmdSet_Click()
         const QVariant stored = is_integer ? QVariant(static_cast<int>(number)) : QVariant(number);
         set_item_in_settings(QStringLiteral("value"), key, stored);
     } else {
-        out_of_limits(key);
+        refuse_box_text(txtTreeData, limits_refusal(key), MsgIcon::Exclamation, /*beep=*/true);
     }
     show_value(*chosen, value_text(key));
 }

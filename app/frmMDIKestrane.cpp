@@ -1,6 +1,7 @@
 #include "app/frmMDIKestrane.h"
 
 #include "app/ChildShortcuts.h"
+#include "app/ClosingQuestion.h"
 #include "app/Pictures.h"
 #include "app/RegKeys.h"
 #include "app/WorkingArea.h"
@@ -42,6 +43,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace kes {
 
@@ -442,7 +444,7 @@ void frmMDIKestrane::MDIForm_Unload()
 
 void frmMDIKestrane::closeEvent(QCloseEvent* event)
 {
-    if (!close_children(true)) {
+    if (!close_children()) {
         event->ignore();
         return;
     }
@@ -596,21 +598,19 @@ void frmMDIKestrane::save_active_child()
     if (QWidget* child = active_child()) run_own_shortcut(child, QKeySequence(Qt::CTRL | Qt::Key_S));
 }
 
-void frmMDIKestrane::close_all() { close_children(false); }
+void frmMDIKestrane::close_all() { close_children(); }
 
-bool frmMDIKestrane::close_children(bool stop_at_refusal)
+bool frmMDIKestrane::close_children()
 {
-    const QList<QMdiSubWindow*> windows = mdiArea->subWindowList(QMdiArea::CreationOrder);
-    bool all_closed = true;
-    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
-        const QPointer<QMdiSubWindow> frame = *it;  // closing one window may close others
-        if (!frame || frame->isHidden()) continue;
-        if (!frame->close()) {
-            all_closed = false;
-            if (stop_at_refusal) return false;
-        }
-    }
-    return all_closed;
+    // The last opened first, every question asked before any window closes.
+    QList<QWidget*> windows;
+    const QList<QMdiSubWindow*> frames = mdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = frames.crbegin(); it != frames.crend(); ++it)
+        if (!(*it)->isHidden() && (*it)->widget()) windows << (*it)->widget();
+    return close_together(windows, [this](QWidget& window) {
+        QMdiSubWindow* frame = frame_of(&window);
+        return frame ? frame->close() : window.close();
+    });
 }
 
 void frmMDIKestrane::arrange(int code)
@@ -887,11 +887,24 @@ void frmMDIKestrane::show_window(QWidget* window)
             frame->show();
         fit_into_area(frame);
         mdiArea->setActiveSubWindow(frame);
+        // The command that showed it may still move the focus, back to the control it ran from
+        // (a list, a grid): focus inside another child activates that child and raises it over
+        // this one. Once the command has ended, the window shown last is put in front again.
+        shown_last_ = frame;
+        QTimer::singleShot(0, this, &frmMDIKestrane::put_shown_last_in_front);
         return;
     }
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+void frmMDIKestrane::put_shown_last_in_front()
+{
+    const QPointer<QMdiSubWindow> frame = std::exchange(shown_last_, nullptr);
+    if (!frame || frame->isHidden() || frame->isMinimized()) return;
+    frame->raise();
+    if (mdiArea->activeSubWindow() != frame) mdiArea->setActiveSubWindow(frame);
 }
 
 // A child window asks for the room its content likes; it never gets more than the window area

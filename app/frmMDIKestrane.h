@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <optional>
 
@@ -50,8 +51,9 @@ QRect onto_a_screen(const QRect& rectangle);
 // The program's one main window. Problem, report and graph windows open inside its window area;
 // tools and dialogs float beside it. It offers the File and Help menus and the toolbar, keeps
 // the limits on open problem windows, and carries the status bar, the progress bar and the
-// picture lists the child windows use. Closing it closes the child windows first (any of them
-// may refuse, which stops the closing) and then runs the exit steps, which end the program.
+// picture lists the child windows use. Closing it closes the child windows first (every one is
+// asked before any closes, and a refusal stops the closing with every window left open) and then
+// runs the exit steps, which end the program.
 class frmMDIKestrane : public QMainWindow {
     Q_OBJECT
 
@@ -100,7 +102,8 @@ public:
     void show_placed();
 
     // ---- Operations the child windows and the router use
-    // Closes every child window, the last opened first; one that refuses stays open.
+    // Closes every child window, the last opened first, when none refuses: every window is asked
+    // before any closes, and a Cancel leaves them all as they were.
     void close_all();
     void open_file_dialog();
     void count_problem_forms(int& total, int& table_count) const;
@@ -139,7 +142,9 @@ public:
     // Puts a child window into the window area, without showing it (nothing when it is already
     // there). Problem windows that make report, graph or table windows of their own use this.
     void add_child(QWidget* window);
-    // Shows a window and brings it forward: a child inside the window area, activated.
+    // Shows a window and brings it forward: a child inside the window area, activated, and in
+    // front again once the command that showed it has ended, whatever that command did with the
+    // focus after showing it.
     void show_window(QWidget* window);
     // Tells in the status bar that the kind's window is not part of this program yet.
     void note_unavailable(WindowKind kind);
@@ -173,9 +178,12 @@ private:
     // window area, clear of the others opened there. Whichever would cover the menu or the toolbar
     // is moved below them, and each stays on the screen as far as it fits.
     void place_new_window(QWidget& window) const;
-    // Closes the child windows, the last opened first. With stop_at_refusal the walk ends at the
-    // first window that refuses. True when none is left open.
-    bool close_children(bool stop_at_refusal);
+    // Closes the child windows, the last opened first, once every one has agreed to close (the
+    // questions about unsaved work come first, each window asked in turn): a Cancel at any of
+    // them, or a window that refuses, leaves every window open. True when none is left open.
+    bool close_children();
+    // The child window show_window showed last, raised and activated again (see show_window).
+    void put_shown_last_in_front();
     void show_default_window(WindowKind kind);
     void show_new_window(WindowKind kind);
     bool within_limits_for(WindowKind kind);
@@ -202,6 +210,7 @@ private:
     LockKeys lock_keys_;
     WindowPlacement placement_;
     QElapsedTimer progress_drawn_;  // since prgMain last took a new value
+    QPointer<QMdiSubWindow> shown_last_;  // by show_window, until the command that showed it ends
 };
 
 // Brings a shown window to the front, as a question about its work needs it: a child of the main

@@ -91,7 +91,7 @@ void frmSolution::build_menus()
     add_menu_item(this, mnuFile, file_items_, 0, QStringLiteral("&Refresh"), file);
     add_menu_item(this, mnuFile, file_items_, 1, QStringLiteral("Save &As..."), file, QKeySequence(Qt::CTRL | Qt::Key_S));
     add_menu_separator(mnuFile, file_items_, 2);
-    add_menu_item(this, mnuFile, file_items_, 3, QStringLiteral("&Print..."), file);
+    add_menu_item(this, mnuFile, file_items_, 3, QStringLiteral("&Print..."), file, QKeySequence(Qt::CTRL | Qt::Key_P));
     add_menu_separator(mnuFile, file_items_, 4);
     add_menu_item(this, mnuFile, file_items_, 5, QStringLiteral("&Close"), file);
     add_menu_item(this, mnuFile, file_items_, 6, QStringLiteral("Close All"), file);

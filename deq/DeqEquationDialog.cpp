@@ -1,5 +1,6 @@
 #include "deq/DeqEquationDialog.h"
 
+#include "app/BoxRefusal.h"
 #include "app/EquationRows.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
@@ -77,18 +78,21 @@ void DeqEquationDialog::Form_Unload()
     owner_->update_num_vars();
 }
 
-void DeqEquationDialog::refuse(const QString& message) { guide_message(message, MsgIcon::Exclamation); }
-
-bool DeqEquationDialog::value_accepted(const QString& fault)
+void DeqEquationDialog::refuse(QLineEdit* box, const QString& message)
 {
-    if (!fault.isEmpty()) refuse(fault);
+    refuse_box_text(box, message, MsgIcon::Exclamation);
+}
+
+bool DeqEquationDialog::value_accepted(const QString& fault) const
+{
+    if (!fault.isEmpty()) refuse(expression_box(), fault);
     return fault.isEmpty();
 }
 
-bool DeqEquationDialog::name_accepted(const QString& name)
+bool DeqEquationDialog::name_accepted(const QString& name) const
 {
     if (is_valid_variable_name(name.toStdString())) return true;
-    refuse(variable_format_message(name));
+    refuse(name_box(), variable_format_message(name));
     return false;
 }
 
@@ -100,7 +104,7 @@ bool DeqEquationDialog::name_free(const QString& name) const
         const QString equation = grid.TextMatrix(row, 1);
         if (equation.isEmpty()) break;
         if (row == target || defined_variable(equation) != name) continue;
-        refuse(QStringLiteral("The variable '") + name + QStringLiteral("' has already been defined."));
+        refuse(name_box(), QStringLiteral("The variable '") + name + QStringLiteral("' has already been defined."));
         return false;
     }
     return true;

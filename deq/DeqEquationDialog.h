@@ -39,6 +39,8 @@ protected:
 
     // The right-hand side box, which Done puts on one line first.
     virtual QLineEdit* expression_box() const = 0;
+    // The box of the variable's name.
+    virtual QLineEdit* name_box() const = 0;
     // True when the fields may be written back; a refusal has been shown.
     virtual bool validate() = 0;
     // Writes the fields into the owner grid's current row.
@@ -48,13 +50,14 @@ protected:
     // label, and the buttons.
     void lay_out(const QString& heading, QLayout* equation, QLineEdit* comments);
 
-    // Each refusal: the message with OK and the exclamation icon, titled "Kestrane Guide".
-    static void refuse(const QString& message);
-    // False, after the refusal, when the value's check found a fault (syntax_fault of an explicit
-    // value, differential_value_fault of a rate).
-    static bool value_accepted(const QString& fault);
+    // Each refusal: the message with OK and the exclamation icon, titled "Kestrane Guide", then
+    // the focus, with the text selected, in the box to correct.
+    static void refuse(QLineEdit* box, const QString& message);
+    // False, after the refusal, when the value's check found a fault (explicit_value_fault of an
+    // explicit value, differential_value_fault of a rate).
+    bool value_accepted(const QString& fault) const;
     // False, after the refusal, when name is not a valid variable name.
-    static bool name_accepted(const QString& name);
+    bool name_accepted(const QString& name) const;
     // False, after the refusal, when a row other than the edited one defines name. Only the rows
     // up to the first empty equation are seen.
     bool name_free(const QString& name) const;

@@ -70,12 +70,12 @@ bool frmDeqDE::validate_diff_eq()
     if (!value_accepted(differential_value_fault(trim_blanks(txtVar->text()), independent, txtExpression->text())))
         return false;
     if (!is_numeric_text(txtGuess->text())) {
-        refuse(QStringLiteral("Please enter a valid initial value."));
+        refuse(txtGuess, QStringLiteral("Please enter a valid initial value."));
         return false;
     }
     const QString name = trim_blanks(txtVar->text());
     if (name == independent) {
-        refuse(QStringLiteral("Differential var must be different than independent var."));
+        refuse(txtVar, QStringLiteral("Differential var must be different than independent var."));
         return false;
     }
     return name_accepted(name) && name_free(name);

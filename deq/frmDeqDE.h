@@ -27,6 +27,7 @@ public:
 
 protected:
     QLineEdit* expression_box() const override { return txtExpression; }
+    QLineEdit* name_box() const override { return txtVar; }
     bool validate() override { return validate_diff_eq(); }
     void write_row(int row) const override;
 

@@ -42,9 +42,10 @@ bool frmDeqEE::validate_explicit_eq()
     for (int i = 1; i <= token_count; ++i) {
         const ParseToken& token = tokens[static_cast<std::size_t>(i)];
         if (token.token_type != kTokenName || token.text != wanted) continue;
-        refuse(QStringLiteral("Circular definition of '") + txtEVar->text() + u'\'' + u'\r' +
-               QStringLiteral("The explicit variable being defined can not appear on the left hand side of the "
-                              "equation."));
+        // The name is read in the expression: that is where the definition goes round.
+        refuse(txtExplicit, QStringLiteral("Circular definition of '") + txtEVar->text() + u'\'' + u'\r' +
+                                QStringLiteral("The explicit variable being defined can not appear on the left hand "
+                                               "side of the equation."));
         return false;
     }
     return name_free(name);

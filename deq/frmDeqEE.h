@@ -22,6 +22,7 @@ public:
 
 protected:
     QLineEdit* expression_box() const override { return txtExplicit; }
+    QLineEdit* name_box() const override { return txtEVar; }
     bool validate() override { return validate_explicit_eq(); }
     void write_row(int row) const override;
 

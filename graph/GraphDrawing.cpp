@@ -275,6 +275,73 @@ void fit_title_boxes(GraphState& state, DrawingSurface& pic)
     pic.set_font(state.axis_font);
 }
 
+namespace {
+
+// The legend's text: one line a visible curve, its name between blanks.
+QString legend_text(const GraphState& state)
+{
+    QString text;
+    for (int i = 1; i <= state.n_curves; ++i)
+        if (state.curve_visible[i])
+            text += QLatin1String("    ") + legend_name(state.curve_names[i + 1]) + QLatin1String("   \r\n");
+    return text;
+}
+
+// Scales the two margins of one direction down in proportion when together they exceed room.
+void hold_margins_within(int& first, int& second, double room)
+{
+    const double sum = static_cast<double>(first) + second;
+    if (sum <= room || sum <= 0) return;
+    first = whole_twips(first * room / sum);
+    second = whole_twips(second * room / sum);
+}
+
+void hold_inside(box_geometry& box, double width, double height)
+{
+    box.left = std::clamp(box.left, 0.0, std::max(0.0, width - box.width));
+    box.top = std::clamp(box.top, 0.0, std::max(0.0, height - box.height));
+}
+
+}  // namespace
+
+void fit_legend_box(GraphState& state, DrawingSurface& pic)
+{
+    const int n = count_visible_curves(state);
+    if (n == 0) return;
+    box_geometry& legend = state.legend_box;
+    const QString text = legend_text(state);
+    const double m = state.marker_size;
+    legend.width = pic.text_width(text) + 3 * m;
+    legend.height = pic.text_height(text);
+    if (static_cast<float>(2.2 * m * n) > legend.height) legend.height = 2.2 * (m * (static_cast<double>(n) + 1));
+}
+
+void place_plot_box(GraphState& state, double picture_width, double picture_height, double previous_width,
+                    double previous_height)
+{
+    state.plot_top = state.margin_top;
+    state.plot_left = state.margin_left;
+    state.plot_width = static_cast<int>(round_half_even(picture_width - state.margin_right - state.plot_left));
+    state.plot_height = static_cast<int>(round_half_even(picture_height - state.margin_bottom - state.plot_top));
+    if (!(previous_width > 0 && previous_height > 0 && state.plot_width > 0 && state.plot_height > 0)) return;
+    for (box_geometry* box : {&state.legend_box, &state.title_box, &state.subtitle_box}) {
+        box->top = box->top / previous_height * state.plot_height;
+        box->left = box->left / previous_width * state.plot_width;
+    }
+}
+
+void lay_out_for_page(GraphState& state, DrawingSurface& page, double window_plot_width, double window_plot_height)
+{
+    const double width = page.scale_width();
+    const double height = page.scale_height();
+    hold_margins_within(state.margin_left, state.margin_right, width / 2);
+    hold_margins_within(state.margin_top, state.margin_bottom, height / 2);
+    place_plot_box(state, width, height, window_plot_width, window_plot_height);
+    fit_title_boxes(state, page);
+    fit_legend_box(state, page);
+    for (box_geometry* box : {&state.legend_box, &state.title_box, &state.subtitle_box}) hold_inside(*box, width, height);
+}
+
 // ---- Axes
 
 namespace {
@@ -488,16 +555,10 @@ void draw_legend_and_titles(GraphState& state, DrawingSurface& pic)
     const int n = count_visible_curves(state);
     if (n > 0) {
         std::vector<int> listed;
-        QString text;
-        for (int i = 1; i <= state.n_curves; ++i) {
-            if (!state.curve_visible[i]) continue;
-            listed.push_back(i);
-            text += QLatin1String("    ") + legend_name(state.curve_names[i + 1]) + QLatin1String("   \r\n");
-        }
+        for (int i = 1; i <= state.n_curves; ++i)
+            if (state.curve_visible[i]) listed.push_back(i);
+        fit_legend_box(state, pic);
         const double m = state.marker_size;
-        legend.width = pic.text_width(text) + 3 * m;
-        legend.height = pic.text_height(text);
-        if (static_cast<float>(2.2 * m * n) > legend.height) legend.height = 2.2 * (m * (static_cast<double>(n) + 1));
 
         const QColor saved_fore = pic.fore_color();
         pic.fill_rectangle(legend.left, legend.top, legend.left + legend.width, legend.top + legend.height,

@@ -36,6 +36,23 @@ void draw_graph(GraphState& state, DrawingSurface& pic, clsParse& function_parse
 
 // Sizes the title and subtitle boxes to their texts; leaves the axis font selected.
 void fit_title_boxes(GraphState& state, DrawingSurface& pic);
+// Sizes the legend box to the names of the visible curves in the selected font (none visible:
+// the box keeps its size).
+void fit_legend_box(GraphState& state, DrawingSurface& pic);
+
+// Sets the plot box within the margins of a picture of the size given (twips), and keeps the
+// title, subtitle and legend boxes where they were relative to a plot box of the previous size:
+// their places scale with it. A plot box without room, before or after, moves no box.
+void place_plot_box(GraphState& state, double picture_width, double picture_height, double previous_width,
+                    double previous_height);
+
+// Lays the picture out anew for a page, the surface, from its layout in the window, where its
+// plot box had the size window_plot (twips). Texts keep their sizes in points, so the plot box
+// takes what the page has beside the margins; margins that would leave it less than half the
+// picture shrink in proportion. The boxes keep their places relative to the plot box, each held
+// inside the picture. Leaves the axis font selected.
+void lay_out_for_page(GraphState& state, DrawingSurface& page, double window_plot_width, double window_plot_height);
+
 // Plot box, frame, tick marks or grid lines, tick labels and the x-axis title.
 void draw_axes(GraphState& state, DrawingSurface& pic);
 // The segments of every visible curve, then the markers of every visible curve.

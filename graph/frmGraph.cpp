@@ -16,6 +16,7 @@
 #include "graph/GraphRanges.h"
 #include "platform/MsgBox.h"
 #include "platform/PagePicture.h"
+#include "platform/TextPrinter.h"
 #include "platform/Twips.h"
 
 #include <QAction>
@@ -529,17 +530,7 @@ void frmGraph::lay_out(bool part_trigger)
     const double previous_width = placed ? boxes_plot_.width() : s_.plot_width != 0 ? s_.plot_width : picture_width - 1200;
     const double previous_height =
         placed ? boxes_plot_.height() : s_.plot_height != 0 ? s_.plot_height : picture_height - 700;
-    s_.plot_top = s_.margin_top;
-    s_.plot_left = s_.margin_left;
-    s_.plot_width = whole(picture_width - s_.margin_right - s_.plot_left);
-    s_.plot_height = whole(picture_height - s_.margin_bottom - s_.plot_top);
-    // The boxes keep their place relative to the plot box; a box of no size has no place to keep.
-    if (previous_width > 0 && previous_height > 0 && s_.plot_width > 0 && s_.plot_height > 0) {
-        for (box_geometry* box : {&s_.legend_box, &s_.title_box, &s_.subtitle_box}) {
-            box->top = box->top / previous_height * s_.plot_height;
-            box->left = box->left / previous_width * s_.plot_width;
-        }
-    }
+    place_plot_box(s_, picture_width, picture_height, previous_width, previous_height);
     render(part_trigger);
 }
 
@@ -602,18 +593,21 @@ void frmGraph::place_boxes()
 
 namespace {
 
-// Drawing on another device measures texts there: the window's own boxes and plot box stay as
-// its picture has them.
+// Drawing on another device measures texts there, and a page lays the picture out anew: the
+// window's own margins, boxes and plot box stay as its picture has them.
 class LayoutKeeper {
 public:
     explicit LayoutKeeper(GraphState& state)
         : state_(state), plot_{state.plot_top, state.plot_left, state.plot_width, state.plot_height},
+          margins_{state.margin_top, state.margin_left, state.margin_right, state.margin_bottom},
           boxes_{state.title_box, state.subtitle_box, state.legend_box}
     {
     }
     ~LayoutKeeper()
     {
         state_.plot_top = plot_[0], state_.plot_left = plot_[1], state_.plot_width = plot_[2], state_.plot_height = plot_[3];
+        state_.margin_top = margins_[0], state_.margin_left = margins_[1], state_.margin_right = margins_[2],
+        state_.margin_bottom = margins_[3];
         state_.title_box = boxes_[0], state_.subtitle_box = boxes_[1], state_.legend_box = boxes_[2];
     }
     LayoutKeeper(const LayoutKeeper&) = delete;
@@ -622,6 +616,7 @@ public:
 private:
     GraphState& state_;
     int plot_[4];
+    int margins_[4];
     box_geometry boxes_[3];
 };
 
@@ -640,15 +635,25 @@ QImage frmGraph::picture_image_at(double pixel_ratio)
     return image;
 }
 
+QSizeF frmGraph::picture_shape() const { return {PicGraph->scale_width(), PicGraph->scale_height()}; }
+
 void frmGraph::render_on_printer(QPainter& painter, const QPaintDevice& printer)
 {
     const LayoutKeeper keep(s_);
+    // The picture is laid out for the page at the paper's own scale, in the window's proportions
+    // (within reason), rather than shrunk from the window: a maximised window's texts would come
+    // out a few points high. Text stays text, and none is smaller than kLeastPrintedPoints.
     const double resolution = printer.logicalDpiX();
-    const double width = PicGraph->scale_width();
-    const double height = PicGraph->scale_height();
-    fit_picture_to_page(painter, printer, QSizeF(width, height) * (resolution / kTwipsPerInch));
-    PainterSurface pic(painter, width, height, resolution / kTwipsPerInch, resolution / screen_logical_dpi());
+    const double device_per_twip = resolution / kTwipsPerInch;
+    const QSizeF page =
+        picture_size_on_page(picture_shape(), QSizeF(printer.width(), printer.height()) / device_per_twip);
+    fit_picture_to_page(painter, printer, page * device_per_twip);
+    PainterSurface pic(painter, page.width(), page.height(), device_per_twip, resolution / screen_logical_dpi());
     pic.set_vector_figures(true);
+    pic.set_least_text_points(kLeastPrintedPoints);
+    // The plot box the boxes were placed for: the last one that had room.
+    const QSizeF window_plot = boxes_plot_.isEmpty() ? QSizeF(s_.plot_width, s_.plot_height) : boxes_plot_;
+    lay_out_for_page(s_, pic, window_plot.width(), window_plot.height());
     draw_graph(s_, pic, function_parser_);
 }
 
@@ -666,9 +671,9 @@ QByteArray frmGraph::content_fingerprint()
 {
     // What the graph file would hold of the user's work. The window's size is left out, and the
     // boxes' places are taken relative to the plot box they lie on: a resize moves them with it.
-    // The points are not written out (a million of them would take a second): no command
-    // changes them without changing a line beside them (the counts, the names, the sort flag),
-    // and the x column's values are summed in, for a swap of two columns of the same name.
+    // The readings are not written out as text (a million of them would take a second): the bits
+    // of every x and y value are hashed in, so that a command that changes points in place, and
+    // nothing beside them, still counts as a change.
     const LayoutKeeper keep(s_);
     const bool placed = boxes_plot_.width() > 0 && boxes_plot_.height() > 0;
     const QSizeF plot = placed ? boxes_plot_ : QSizeF(1, 1);
@@ -687,14 +692,16 @@ QByteArray frmGraph::content_fingerprint()
     } catch (const std::exception&) {
         return {};  // a state no file can hold counts as changed
     }
-    std::uint64_t x_sum = 14695981039346656037ull;  // FNV-1a over the x values' bits
-    for (int p = 1; p <= points.n_points; ++p) {
-        std::uint64_t bits = 0;
-        const double x = s_.curve_data(1, p);
-        std::memcpy(&bits, &x, sizeof bits);
-        x_sum = (x_sum ^ bits) * 1099511628211ull;
+    std::uint64_t readings_hash = 14695981039346656037ull;  // FNV-1a over the values' bits
+    for (int col = 1; col <= s_.n_curves + 1; ++col) {
+        for (int p = 1; p <= points.n_points; ++p) {
+            std::uint64_t bits = 0;
+            const double value = s_.curve_data(col, p);
+            std::memcpy(&bits, &value, sizeof bits);
+            readings_hash = (readings_hash ^ bits) * 1099511628211ull;
+        }
     }
-    fingerprint += QByteArray::number(points.n_points) + ' ' + QByteArray::number(x_sum);
+    fingerprint += QByteArray::number(points.n_points) + ' ' + QByteArray::number(readings_hash);
     return fingerprint;
 }
 
@@ -705,14 +712,10 @@ bool frmGraph::graph_changed() { return content_fingerprint() != saved_content_;
 void frmGraph::Form_QueryUnload(bool& cancel)
 {
     cancel = false;
-    if (startup_failed_) return;
-    // A change of the graph is never lost without a question, whatever the setting, by any
-    // command or key that closes the window. The setting asks also about a graph a window made
-    // that was never saved, unchanged: it is lost whole.
-    const bool never_saved = s_.graph_path.isEmpty() && !s_.graph_saved;
-    if (!graph_changed() &&
-        !(never_saved && variant_to_bool(setting_value(QStringLiteral("Graph_query_unload_save")))))
-        return;
+    // A change of the graph is never lost without a question, by any command or key that closes
+    // the window. A graph as it was made, opened or saved asks nothing, whatever the setting: one
+    // the program drew can be drawn again, and the question is only about the user's work.
+    if (startup_failed_ || !graph_changed()) return;
     // The question is about this window: it comes to the front (Close All and Exit ask window by
     // window) and names the graph. Yes closes only when the graph really was saved; Cancel, Escape
     // and the box's close button keep the window open.
@@ -726,11 +729,16 @@ void frmGraph::Form_QueryUnload(bool& cancel)
                                     });
 }
 
-void frmGraph::closeEvent(QCloseEvent* event)
+bool frmGraph::ask_before_closing()
 {
     bool cancel = false;
     Form_QueryUnload(cancel);
-    if (cancel) {
+    return !cancel;
+}
+
+void frmGraph::closeEvent(QCloseEvent* event)
+{
+    if (!may_close()) {
         event->ignore();
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ClosingQuestion.h"
 #include "app/MenuItems.h"
 #include "app/WorkingArea.h"
 #include "expr/clsParse.h"
@@ -53,7 +54,7 @@ class GraphPicture;
 // the window again. All x values equal is told as it stands; the faults of a caller (more than
 // 249 curves, more than 30 function curves, negative counts, arrays shorter than the counts)
 // show "Internal Error trapped. " with the failure.
-class frmGraph : public QMainWindow, public WorkingArea {
+class frmGraph : public QMainWindow, public WorkingArea, public ClosingQuestion {
     Q_OBJECT
 
 public:
@@ -179,10 +180,12 @@ public:
 
     // ---- Event handlers
     void Form_Activate();
-    // Asks to save a graph the user changed since it was made, opened or saved (and, with the
-    // setting "Query for save on close", one a window made that was never saved); cancel is set
-    // when the window is to stay open.
+    // Asks to save a graph the user changed since it was made, opened or saved; cancel is set
+    // when the window is to stay open. A graph the program drew and nobody changed can be drawn
+    // again: it closes without a question.
     void Form_QueryUnload(bool& cancel);
+    // Form_QueryUnload: true when the window may close.
+    bool ask_before_closing() override;
     void Form_Resize();
     void cmbX_Click();
     void mnuG_Click(int index);
@@ -259,8 +262,10 @@ private:
     void place_controls();
     void lay_out(bool part_trigger);
     void render(bool mark_unsaved);
-    // Draws the picture on the printer's page, scaled to its printable area.
+    // Draws the picture on the printer's page, laid out for its printable area.
     void render_on_printer(QPainter& painter, const QPaintDevice& printer);
+    // The picture's width and height on the screen (twips).
+    QSizeF picture_shape() const;
     void place_boxes();
     // A digest of what the graph file would hold of the user's work (not the window's size).
     QByteArray content_fingerprint();

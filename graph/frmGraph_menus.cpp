@@ -16,6 +16,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
+#include "platform/PagePicture.h"
 #include "platform/TextPrinter.h"
 
 #include <QAction>
@@ -269,9 +270,11 @@ void frmGraph::print_picture()
 {
     QPrinter printer(QPrinter::HighResolution);
     use_print_margins(printer);
+    // A wide picture gets a landscape page unless the user turns it in the dialog.
+    printer.setPageOrientation(page_orientation_for(picture_shape()));
     if (!dialogs().print_setup(printer, PrintDialogRequest{})) return;
-    // Drawn again for the printer, in its resolution and as vectors, scaled to the page's
-    // printable area: a window of any size prints whole.
+    // Drawn again for the printer, in its resolution and as vectors, laid out for the page's
+    // printable area: a window of any size prints whole and reads.
     QPainter painter;
     if (!painter.begin(&printer)) throw RuntimeError(kPrinterError, "Printer error");
     render_on_printer(painter, printer);

@@ -1,8 +1,8 @@
 #include "nle/NleEquationDialog.h"
 
+#include "app/BoxRefusal.h"
 #include "app/EquationRows.h"
 #include "app/basGeneral_Lib.h"
-#include "app/basMain_Kes.h"
 #include "expr/basParse.h"
 #include "nle/NleProblem.h"
 #include "nle/frmNLE.h"
@@ -95,16 +95,16 @@ void NleEquationDialog::Form_Unload()
     done(Tag == QLatin1String("done") ? Accepted : Rejected);
 }
 
-bool NleEquationDialog::value_ok(const QString& fault)
+bool NleEquationDialog::value_ok(const QString& fault) const
 {
-    if (!fault.isEmpty()) guide_message(fault);
+    if (!fault.isEmpty()) refuse_box_text(expression_box(), fault);
     return fault.isEmpty();
 }
 
-bool NleEquationDialog::name_format_ok(const QString& name)
+bool NleEquationDialog::name_format_ok(const QString& name) const
 {
     if (is_valid_variable_name(name.toStdString())) return true;
-    guide_message(variable_format_message(name));
+    refuse_box_text(name_box(), variable_format_message(name));
     return false;
 }
 
@@ -115,7 +115,8 @@ bool NleEquationDialog::not_defined_elsewhere(const QString& name) const
         const QString equation = grid.TextMatrix(i, 1);
         if (equation.isEmpty()) break;
         if (i == grid.Row() || nle_defined_name(equation) != name) continue;
-        guide_message(QStringLiteral("The variable '") + name + QStringLiteral("' has already been defined."));
+        refuse_box_text(name_box(),
+                        QStringLiteral("The variable '") + name + QStringLiteral("' has already been defined."));
         return false;
     }
     return true;

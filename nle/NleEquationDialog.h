@@ -43,16 +43,19 @@ protected:
     void add_comments_and_buttons(QVBoxLayout* layout);
 
     virtual QLineEdit* expression_box() const = 0;
+    // The box of the variable's name.
+    virtual QLineEdit* name_box() const = 0;
     virtual void clear_boxes() = 0;
     // The checks in their order; the first that fails shows its message and gives false.
     virtual bool validate_input() = 0;
     // Writes the boxes into the owner grid's row.
     virtual void write_row(int row) = 0;
 
-    // The checks both editors make; each shows its message when it fails. value_ok shows the
-    // fault the editor's check of its value found (implicit_value_fault, explicit_value_fault).
-    static bool value_ok(const QString& fault);
-    static bool name_format_ok(const QString& name);
+    // The checks both editors make; each shows its message when it fails and leaves the focus,
+    // with the text selected, in the box to correct. value_ok shows the fault the editor's check
+    // of its value found (implicit_value_fault, explicit_value_fault).
+    bool value_ok(const QString& fault) const;
+    bool name_format_ok(const QString& name) const;
     bool not_defined_elsewhere(const QString& name) const;
 
     void reject() override;  // the close box

@@ -1,8 +1,8 @@
 #include "nle/frmNleEE.h"
 
+#include "app/BoxRefusal.h"
 #include "app/EquationRows.h"
 #include "app/basGeneral_Lib.h"
-#include "app/basMain_Kes.h"
 #include "expr/basParse.h"
 #include "nle/NleProblem.h"
 #include "nle/frmNLE.h"
@@ -49,9 +49,11 @@ bool frmNleEE::not_circular(const QString& name) const
     tokenize(txtExplicit->text().toStdString(), tokens);
     for (std::size_t k = 1; k < tokens.size(); ++k) {
         if (tokens[k].token_type != kTokenName || trim_blanks(QString::fromStdString(tokens[k].text)) != name) continue;
-        guide_message(QStringLiteral("Circular definition of '") + txtEVar->text() + QStringLiteral("'") + u'\r' +
-                      QStringLiteral("The explicit variable being defined can not appear on the left hand side of the "
-                                     "equation."));
+        // The name is read in the expression: that is where the definition goes round.
+        refuse_box_text(txtExplicit,
+                        QStringLiteral("Circular definition of '") + txtEVar->text() + QStringLiteral("'") + u'\r' +
+                            QStringLiteral("The explicit variable being defined can not appear on the left hand side "
+                                           "of the equation."));
         return false;
     }
     return true;

@@ -16,6 +16,7 @@ public:
 
 protected:
     QLineEdit* expression_box() const override { return txtExplicit; }
+    QLineEdit* name_box() const override { return txtEVar; }
     void clear_boxes() override;
     bool validate_input() override;
     void write_row(int row) override;

@@ -1,8 +1,8 @@
 #include "nle/frmNleNE.h"
 
+#include "app/BoxRefusal.h"
 #include "app/EquationRows.h"
 #include "app/basGeneral_Lib.h"
-#include "app/basMain_Kes.h"
 #include "nle/frmNLE.h"
 #include "platform/Grid.h"
 #include "platform/Twips.h"
@@ -112,7 +112,7 @@ bool frmNleNE::validate_input()
     // Its value is solved for 0: a comparison, or "=", there is refused with the form to write.
     if (!value_ok(implicit_value_fault(trim_blanks(txtVar->text()), txtRoot->text()))) return false;
     if (!is_numeric_text(txtGuess->text())) {
-        guide_message(QStringLiteral("Please enter a valid numeric value for initial guess."));
+        refuse_box_text(txtGuess, QStringLiteral("Please enter a valid numeric value for initial guess."));
         return false;
     }
     const QString name = trim_blanks(txtVar->text());

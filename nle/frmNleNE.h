@@ -36,6 +36,7 @@ public:
 
 protected:
     QLineEdit* expression_box() const override { return txtRoot; }
+    QLineEdit* name_box() const override { return txtVar; }
     void clear_boxes() override;
     bool validate_input() override;
     void write_row(int row) override;

@@ -32,8 +32,6 @@ long long opt_func_evaluations = 0;
 
 namespace {
 
-constexpr double kEps = std::numeric_limits<double>::epsilon();
-
 bool is_blank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -154,7 +152,6 @@ void opt_split_explicit_row(const std::string& row, std::string& name, std::stri
 void opt_begin_solve()
 {
     plan = EvaluationPlan();
-    opt_wall_begin_solve();
 }
 
 void order_explicit_equations_opt()
@@ -215,10 +212,9 @@ Mat grad_tableau; // extrapolation tableau a(order, step level)
 // enough for the extrapolation to have room to work, small enough that a target changing by
 // orders of magnitude over a unit (x^8 at 1, exp(x^2)) is still smooth on it.
 constexpr double kGradFirstStep = 0.1;
-// An estimate is taken at once when its error estimate is this small against it: about what
-// central differences can reach in double precision (eps^(2/3) is 4e-11).
-constexpr double kGradAccuracy = 1e-10;
-// Or when its error is no larger than this many times the rounding of the target's value at the
+// An estimate is taken at once when its error estimate is within what central differences can
+// reach (rounding::kCentralDifferenceAccuracy) of it, or when its error is no larger than this
+// many times the rounding of the target's value at the
 // point over the smallest step the tableau used: the estimate is then as good as the target's
 // digits allow (a slope of 0 at a minimum has no relative accuracy at all). The value at the point,
 // not on the steps: where the steps reach values far larger than it, smaller steps do better.
@@ -237,13 +233,11 @@ constexpr double kGradSmallestStep = 1e-9;
 // kink (h); over a feature narrower than the step a part of it stays the same at every step. That
 // lasting part is told from each two levels of a try as the gap less its h^2 share; where it
 // keeps its size to a tenth over the try's last three levels (or the gap itself does, over two),
-// is more than a twentieth of the gap and stands far above the target's rounding (1e-10 of its
-// value is half a million units in the last place, while a constant added to the target leaves
-// a well 1 deep as deep as it was), the steps are too long to see the slope: smaller ones are
-// tried.
+// is more than a twentieth of the gap and stands far above the target's rounding
+// (rounding::kFarAboveRounding of its value), the steps are too long to see the slope: smaller
+// ones are tried.
 constexpr double kStraddleSteady = 0.1;
 constexpr double kStraddleShare = 0.05;
-constexpr double kStraddleGap = 1e-10;
 
 struct RiddersEstimate {
     double value = 0.0;
@@ -254,7 +248,7 @@ struct RiddersEstimate {
 
 }  // namespace
 
-void opt_func_grad(int n, Vec& x, double& f, Vec& g)
+void opt_func_grad(int n, Vec& x, double& f, Vec& g, const OptPoles* poles)
 {
     constexpr double con = 1.4;
     constexpr double con2 = con * con;
@@ -319,7 +313,8 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
             // A lasting part of weight, and ends that differ from each other by less than the point
             // differs from them.
             return std::fabs(lasts) > kStraddleShare * std::fabs(gap) &&
-                   std::fabs(lasts) > kStraddleGap * std::fabs(f) && std::fabs(slope) * (step + step) < std::fabs(gap);
+                   std::fabs(lasts) > rounding::kFarAboveRounding * std::fabs(f) &&
+                   std::fabs(slope) * (step + step) < std::fabs(gap);
         };
         // Ridders' extrapolation of central differences from the first step down by 1.4 a level.
         const auto ridders = [&](double first) {
@@ -354,7 +349,7 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
                 if (std::fabs(a(i, i) - a(i - 1, i - 1)) >= safe * estimate.error)
                     break;
             }
-            estimate.rounding = kEps * std::fabs(f) / hh;
+            estimate.rounding = rounding::last_place(f) / hh;
             estimate.straddles = straddles(last, a(1, last), hh);
             return estimate;
         };
@@ -363,10 +358,14 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
         // estimate (the target changes too much over the steps, or leaves its domain), it starts
         // again from smaller ones.
         const double size = std::max(std::fabs(x0(j)), 1.0);
+        // Steps that reach across a pole read the target on its far side: they start short of it.
+        const double longest =
+            poles ? opt_step_short_of_poles(*poles, x0, n, j, kGradFirstStep * size) : kGradFirstStep * size;
+        const double shortest = longest * (kGradSmallestStep / kGradFirstStep);
         RiddersEstimate best;
         RiddersEstimate first_straddled;  // taken only where every try straddles or fails
         bool accepted = false;
-        for (double first = kGradFirstStep * size; first >= kGradSmallestStep * size; first /= kGradShrink) {
+        for (double first = longest; first >= shortest; first /= kGradShrink) {
             spoiled = false;
             const RiddersEstimate estimate = ridders(first);
             if (spoiled)
@@ -376,7 +375,7 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
                     first_straddled = estimate;
                 continue;
             }
-            if (estimate.error <= kGradAccuracy * std::fabs(estimate.value) ||
+            if (estimate.error <= rounding::kCentralDifferenceAccuracy * std::fabs(estimate.value) ||
                 estimate.error <= kGradRounding * estimate.rounding) {
                 best = estimate;
                 accepted = true;
@@ -391,8 +390,7 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
         if (best.error == HUGE_VAL && !accepted) {
             // Every step failed, down to the smallest: the first one is made again for the run to
             // record its failure (or raise its overflow) where it happened.
-            const double first = kGradFirstStep * size;
-            g(j) = check_finite(central_difference(first));
+            g(j) = check_finite(central_difference(longest));
             x(j) = x0(j);
             continue;
         }
@@ -405,11 +403,11 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g)
         x(k) = x0(k);
 }
 
-bool opt_func_grad_where_defined(int n, Vec& x, double& f, Vec& g)
+bool opt_func_grad_where_defined(int n, Vec& x, double& f, Vec& g, const OptPoles* poles)
 {
     const SideEvaluation side;
     try {
-        opt_func_grad(n, x, f, g);
+        opt_func_grad(n, x, f, g, poles);
     } catch (const RuntimeError& failure) {
         if (failure.number() != RuntimeError::kOverflow)
             throw;
@@ -488,7 +486,7 @@ private:
     // The target and its gradient at x; a point the run moved to may show it running away.
     void evaluate()
     {
-        opt_func_grad(n_, x_, f_, g_);
+        opt_func_grad(n_, x_, f_, g_, &poles_);
         note_evaluation();
     }
 
@@ -512,7 +510,7 @@ private:
     // counts for nothing.
     bool evaluate_trial()
     {
-        return opt_func_grad_where_defined(n_, x_, f_, g_) && (std::isfinite(f_) || f_ == -HUGE_VAL);
+        return opt_func_grad_where_defined(n_, x_, f_, g_, &poles_) && (std::isfinite(f_) || f_ == -HUGE_VAL);
     }
 
     // The sum of term(i) over i = 1..n.
@@ -561,6 +559,7 @@ private:
     Vec g_;
     Vec w_;
     const int ncons_;
+    const OptPoles poles_ = opt_poles();
 
     int nrst_ = 0;     // iterations since the last restart, reset to n to force one
     bool rsw_ = true;  // the direction is steepest descent
@@ -773,7 +772,7 @@ bool Conmin::beyond_a_wall(const LineTrial& lo, double alpha, double dal) const
     const double span = alpha - lo.step;
     const OptStep step{lowest_x_, x_, n_, lo.f, f_, lo.slope * span, dal * span};
     const bool runs_away = opt_running_away(x_, x_start_, n_, f_, f_start_);
-    return opt_wall_between(step, runs_away ? OptWallLook::always : OptWallLook::where_not_convex);
+    return opt_wall_between(poles_, step, runs_away ? OptWallLook::always : OptWallLook::where_not_convex);
 }
 
 // The bracket no longer holds points the target can tell apart: both ends are the same point to
@@ -782,7 +781,6 @@ bool Conmin::beyond_a_wall(const LineTrial& lo, double alpha, double dal) const
 bool Conmin::down_to_rounding(const LineTrial& lo, const LineTrial& hi, double step)
 {
     constexpr double acc = 1e-20;
-    constexpr double ulps = 4.0;
     const double width = std::fabs(hi.step - lo.step);
     if (width * step <= acc)
         return true;
@@ -790,7 +788,7 @@ bool Conmin::down_to_rounding(const LineTrial& lo, const LineTrial& hi, double s
     for (int i = 1; i <= n_ && same_point; ++i) {
         const double at_lo = xs(i) + lo.step * s(i);
         const double at_hi = xs(i) + hi.step * s(i);
-        same_point = std::fabs(at_hi - at_lo) <= ulps * kEps * std::max(std::fabs(at_lo), std::fabs(at_hi));
+        same_point = rounding::same_point(at_lo, at_hi);
     }
     if (same_point || !hi.valued)
         return same_point;

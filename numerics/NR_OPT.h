@@ -13,6 +13,7 @@
 
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
+#include "numerics/NR_OptWall.h"
 #include "numerics/NR_Types.h"
 #include "numerics/RoundingScales.h"
 
@@ -77,14 +78,16 @@ double opt_func(const Vec& x);
 // target's domain or overflows, it starts again from steps 20 times smaller, down to
 // 1e-9 max(|x(j)|, 1), and keeps the best; a derivative whose error is as large as itself is taken
 // as 0. Where every step fails, the failure of the first is the run's: recorded in the evaluator's
-// state, or run-time error 6 for an overflow in the differences. x is perturbed during the call
-// and restored exactly, except when error 6 is raised.
-void opt_func_grad(int n, Vec& x, double& f, Vec& g);
+// state, or run-time error 6 for an overflow in the differences. With the problem's poles, the
+// steps of a variable start short of any pole or edge they would reach across
+// (opt_step_short_of_poles) and span the same range below it. x is perturbed during the call and
+// restored exactly, except when error 6 is raised.
+void opt_func_grad(int n, Vec& x, double& f, Vec& g, const OptPoles* poles = nullptr);
 
 // opt_func_grad at a point that may lie outside the target's domain (a trial of a search): false
 // where the target or its differences cannot be evaluated there or overflow, a failure that is
 // left out of the evaluator's state (the point went too far, which is no failure of the run).
-bool opt_func_grad_where_defined(int n, Vec& x, double& f, Vec& g);
+bool opt_func_grad_where_defined(int n, Vec& x, double& f, Vec& g, const OptPoles* poles = nullptr);
 
 // Forgets the variable slots resolved by opt_func, so the next call goes by name. The ordering,
 // the compilation and each minimiser call it when they start.
@@ -153,6 +156,8 @@ enum class OptEnd {
     rounding_limited,      // the target's own rounding keeps the check from confirming the point
     level,                 // the target reads level all around the point, along every variable as
                            // far as its size: a plateau, which tells nothing of a minimum
+    beside_a_pole,         // a pole or an edge of the problem's pole factors lies within the check's
+                           // probe steps of the point, along variable
 };
 
 struct OptEndJudgement {
@@ -165,8 +170,8 @@ struct OptEndJudgement {
     // evaluation_limit and line_search_failed: what the check saw at the point the run stopped at,
     // with the fields below as that end has them (still_sloping, not_a_minimum, unverifiable ...).
     OptEnd seen = OptEnd::converged;
-    int variable = 0;       // the decision variable of still_sloping, of not_a_minimum the one that
-                            // leads its direction
+    int variable = 0;       // the decision variable of still_sloping and beside_a_pole, of
+                            // not_a_minimum the one that leads its direction
     double derivative = 0;  // the target's derivative along it, for still_sloping
     // not_a_minimum: the direction the target falls in from the point, one coefficient per
     // decision variable (1..n, the largest of magnitude 1) in units of each variable's probe step
@@ -220,8 +225,13 @@ struct OptEndJudgement {
 // target is lower on neither side at steps ever finer, down to 1e-7 of the variable's size (to
 // its rounding for a stalled run), and no probe falls; and where the check sees a fall without
 // bound, that is the verdict. A stopped run's refused point carries what the check saw (seen) and
-// the lower point it found; one whose target loses digits is rounding_limited. The evaluator's
-// failure state is left as it was found.
+// the lower point it found; one whose target loses digits is rounding_limited. A point the check
+// would confirm while a pole or an edge of the problem's pole factors lies within its probe steps
+// along a variable (opt_pole_between) is beside_a_pole instead: the probes read the target beyond
+// it, which tells nothing of the point. A lower point that
+// lies beyond a pole or an edge of the problem's pole factors from the point (opt_wall_between,
+// looked at where a factor passes one) counts as one where the target cannot be evaluated. The
+// evaluator's failure state is left as it was found.
 OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n);
 
 // The target along a ray: from x, where it is f, the points x + d, x + 2d, x + 4d, ... for as
@@ -229,17 +239,18 @@ OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n);
 // when the first is not lower) and f_lowest the target there; without_bound when the walk reached a
 // point where the run from start (where the target was f_start) runs away (opt_running_away). A
 // failure to evaluate ends the walk before that point, and so does a pole or a wall between two of
-// them (opt_wall_between: a point where the walk would run away is always looked at); the first
-// stretch, from x, is looked at only where its slope along d is given (slope, d's own length),
-// as a caller's probe step needs not be. The evaluator's failure state is left as it was found.
+// them (opt_wall_between with the problem's poles: a point where the walk would run away is always
+// looked at); the first stretch, from x, is looked at in full only where its slope along d is given
+// (slope, d's own length), as a caller's probe step needs not be, and otherwise where a pole
+// factor passes a pole along it. The evaluator's failure state is left as it was found.
 struct OptMarch {
     Vec lowest;
     double f_lowest = 0;
     bool without_bound = false;
     int evaluations = 0;
 };
-OptMarch opt_march(const Vec& x, double f, const Vec& d, int n, const Vec& start, double f_start,
-                   double slope = std::nan(""));
+OptMarch opt_march(const OptPoles& poles, const Vec& x, double f, const Vec& d, int n, const Vec& start,
+                   double f_start, double slope = std::nan(""));
 
 // One run of a minimiser from x(1..n) in place: returns its code (cg_qn_minimize's error code, or
 // dfpmin's result) and sets the iterations it made and the target at the point it returns.

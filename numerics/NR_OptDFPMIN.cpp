@@ -16,10 +16,10 @@ double dfp_func(const Vec& x)
     return opt_func(x);
 }
 
-void dfp_dfunc(Vec& x, Vec& g)
+void dfp_dfunc(Vec& x, Vec& g, const OptPoles* poles)
 {
     double value = 0.0;  // opt_func_grad's value is not needed here
-    opt_func_grad(opt_var_count, x, value, g);
+    opt_func_grad(opt_var_count, x, value, g, poles);
 }
 
 namespace {
@@ -30,10 +30,10 @@ constexpr int kMostHalvings = 60;
 
 // g(1..n) = the gradient at x, true where it can be evaluated there; a failure (the differences
 // leave the target's domain, or overflow) is left out of the evaluator's state.
-bool gradient_at(Vec& x, Vec& g)
+bool gradient_at(Vec& x, Vec& g, const OptPoles& poles)
 {
     double value = 0.0;  // as in dfp_dfunc, not needed
-    return opt_func_grad_where_defined(opt_var_count, x, value, g);
+    return opt_func_grad_where_defined(opt_var_count, x, value, g, &poles);
 }
 
 // xi = the steepest descent from p, where the gradient is g: as long as the gradient or, where that
@@ -57,8 +57,8 @@ void steepest_descent(const Vec& p, const Vec& g, int n, Vec& xi)
 // or a wall from p, where it is fp with the gradient g. Only a point lower than p can be; a point
 // where the run would end as running away is always looked at, others only where the two do not
 // look like a stretch of a target that curves up.
-bool beyond_a_wall(const Vec& p, double fp, const Vec& g, const Vec& pnew, double fnew, const Vec* gnew,
-                   bool runs_away, int n)
+bool beyond_a_wall(const OptPoles& poles, const Vec& p, double fp, const Vec& g, const Vec& pnew, double fnew,
+                   const Vec* gnew, bool runs_away, int n)
 {
     if (!(fnew < fp))
         return false;
@@ -71,7 +71,7 @@ bool beyond_a_wall(const Vec& p, double fp, const Vec& g, const Vec& pnew, doubl
             slope_to += (*gnew)(i) * d;
     }
     const OptStep step{p, pnew, n, fp, fnew, slope_from, gnew ? slope_to : std::nan("")};
-    return opt_wall_between(step, runs_away ? OptWallLook::always : OptWallLook::where_not_convex);
+    return opt_wall_between(poles, step, runs_away ? OptWallLook::always : OptWallLook::where_not_convex);
 }
 
 }  // namespace
@@ -95,9 +95,10 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
     Mat hessin(n, n);
 
     const Vec start = p;
+    const OptPoles poles = opt_poles();
     double fp = dfp_func(p);
     const double f_start = fp;
-    dfp_dfunc(p, g);
+    dfp_dfunc(p, g, &poles);
     for (int i = 1; i <= n; ++i)
         hessin(i, i) = 1.0;
     steepest_descent(p, g, n, xi);
@@ -123,8 +124,8 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
         // point where the target runs away ends the run, unless a wall stands before it.
         for (int halvings = 0;; ++halvings) {
             const bool runs_away = opt_running_away(pnew, start, n, fret, f_start);
-            const bool has_gradient = !runs_away && gradient_at(pnew, gnew);
-            if (!beyond_a_wall(p, fp, g, pnew, fret, has_gradient ? &gnew : nullptr, runs_away, n)) {
+            const bool has_gradient = !runs_away && gradient_at(pnew, gnew, poles);
+            if (!beyond_a_wall(poles, p, fp, g, pnew, fret, has_gradient ? &gnew : nullptr, runs_away, n)) {
                 if (runs_away) {
                     for (int i = 1; i <= n; ++i)
                         p(i) = pnew(i);
@@ -134,7 +135,7 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
                     break;
             }
             if (halvings == kMostHalvings) {
-                dfp_dfunc(pnew, gnew);  // the run's failure, as the point's gradient makes it
+                dfp_dfunc(pnew, gnew, &poles);  // the run's failure, as the point's gradient makes it
                 break;
             }
             for (int i = 1; i <= n; ++i)
@@ -212,7 +213,7 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
     double slope = 0.0;
     for (int i = 1; i <= n; ++i)
         slope += g(i) * xi(i);
-    const OptMarch march = opt_march(p, fp, xi, n, start, f_start, slope);
+    const OptMarch march = opt_march(poles, p, fp, xi, n, start, f_start, slope);
     if (march.without_bound) {
         for (int i = 1; i <= n; ++i)
             p(i) = march.lowest(i);

@@ -12,8 +12,9 @@ namespace kes {
 // The target at x(1..opt_var_count); the same evaluation as opt_func.
 double dfp_func(const Vec& x);
 
-// g(1..opt_var_count) = the gradient estimate of opt_func_grad at x (x restored on return).
-void dfp_dfunc(Vec& x, Vec& g);
+// g(1..opt_var_count) = the gradient estimate of opt_func_grad at x (x restored on return), its
+// steps kept short of the run's poles where given.
+void dfp_dfunc(Vec& x, Vec& g, const OptPoles* poles = nullptr);
 
 // Minimises the target from p(1..n), which is replaced by the point reached; fret is the target
 // at that point and iter the number of the last iteration started. Stops when the scaled gradient

@@ -3,22 +3,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "expr/basParse.h"
 #include "numerics/NR_OPT.h"
 #include "numerics/NR_OptWall.h"
+#include "numerics/RoundingScales.h"
 
 namespace kes {
 
 namespace {
 
-constexpr double kEps = std::numeric_limits<double>::epsilon();
-
-// The probe step of the check, as a fraction of each variable's size max(|x(j)|, 1): cbrt(eps)
-// balances the truncation of second differences against the rounding of the values they take.
-const double kProbeStep = std::cbrt(kEps);
+// The probe step of the check, as a fraction of each variable's size max(|x(j)|, 1): that of
+// second differences.
+const double kProbeStep = rounding::kSecondDifferenceStep;
 // Where the method stopped by its own test, the point is taken as the minimum along a variable when
 // the parabola through the three probes puts the minimum within this fraction of the variable's
 // size of it. A method's gradient test places a point about this closely on targets whose
@@ -84,7 +82,7 @@ double least_eigenpair(Mat& a, int n, Vec& vector)
             for (int q = p + 1; q <= n; ++q)
                 off += a(p, q) * a(p, q);
         }
-        if (!(off > kEps * kEps * diagonal))
+        if (rounding::squares_negligible(off, diagonal))
             break;
         for (int p = 1; p < n; ++p) {
             for (int q = p + 1; q <= n; ++q) {
@@ -150,6 +148,10 @@ public:
     // The target rounds worse than its digits (it loses them inside), so that the check had to
     // allow for more than rounding.
     bool noisy() const { return noisy_ && largest_fall_ <= kNoiseExplains * noise_; }
+
+    // A verdict that rests on what the probes read (converged, rounding_limited) says instead that
+    // a pole lies within them, where one does: beyond it they read nothing of the point.
+    OptEndJudgement unless_beside_a_pole(const OptEndJudgement& judgement) const;
 
 private:
     // A direction in which the target falls on one side of the point, oriented to that side:
@@ -241,7 +243,7 @@ private:
     bool nothing_lower_closer_in(int j, double t, double& side, double& u)
     {
         const Vec axis = unit(j);
-        const double finest = stalled_ ? 4.0 * kEps : kStoppedVertexTolerance;
+        const double finest = stalled_ ? rounding::kFinestMove : kStoppedVertexTolerance;
         for (u = t / 8.0; u * kProbeStep * 8.0 > finest; u /= 8.0) {
             const double plus = along(axis, u);
             const double minus = along(axis, -u);
@@ -285,6 +287,8 @@ private:
     bool evaluate_the_point();
     bool measure_rounding();
     bool falls_into_a_pole();
+    int probes_across_a_pole() const;
+    OptEndJudgement judge();
     bool judge_variable(int j);
     bool parabola_places_the_minimum(int j, double plus, double minus, double t, bool falls_further,
                                      double& vertex);
@@ -309,6 +313,7 @@ private:
     const int n_;
     const bool stopped_;
     const bool stalled_;
+    const OptPoles poles_ = opt_poles();
     Vec h_;
     Vec size_;
     Vec point_;
@@ -318,6 +323,7 @@ private:
     bool digits_lost_ = false;  // a fourth difference showed rounding beyond the values' own
     bool on_a_kink_ = false;    // a second difference along a variable grows linearly with the step
     bool noisy_ = false;
+    int pole_within_probes_ = 0;  // the variable along which the probes reach across a pole, 0 none
     double largest_fall_ = 0.0;  // of the falls and slopes that refused the point
     bool failed_ = false;
     // How far, against the variables' sizes, the target read level with the point along a probe
@@ -422,7 +428,7 @@ OptEndJudgement PointCheck::descent(const Vec& direction, double t, bool both_si
     Vec step(n_);
     for (int j = 1; j <= n_; ++j)
         step(j) = t * direction(j) * h_(j);
-    OptEndJudgement judgement = fall_along(direction, opt_march(x_, f_, step, n_, start_, f_start_));
+    OptEndJudgement judgement = fall_along(direction, opt_march(poles_, x_, f_, step, n_, start_, f_start_));
     judgement.both_sides = both_sides;
     return judgement;
 }
@@ -452,11 +458,17 @@ OptEndJudgement PointCheck::lower_along(Vec direction, double t, double vertex, 
 OptMarch PointCheck::line_minimum(const Vec& direction, double t, double vertex)
 {
     OptMarch best{x_, f_};
-    // The target at u probe steps along direction, HUGE_VAL where it cannot be evaluated.
+    // The target at u probe steps along direction, HUGE_VAL where it cannot be evaluated, or
+    // where it is lower than at the point but a pole of the target lies between them: a Newton
+    // step or a doubling of the search may reach across one.
     const auto at = [&](double u) {
         const double value = along(direction, u);
         ++best.evaluations;
-        return failed_ || std::isnan(value) ? HUGE_VAL : value;
+        if (failed_ || std::isnan(value))
+            return HUGE_VAL;
+        const Vec point = step_point(direction, u);
+        const OptStep from_the_point{x_, point, n_, f_, value, std::nan(""), std::nan("")};
+        return value < f_ && opt_wall_between(poles_, from_the_point, OptWallLook::at_poles) ? HUGE_VAL : value;
     };
     const auto keep = [&](double u, double value) {
         if (value < best.f_lowest) {
@@ -471,7 +483,7 @@ OptMarch PointCheck::line_minimum(const Vec& direction, double t, double vertex)
     const auto beyond_a_wall = [&](double u, double fu, double v, double fv, double slope, OptWallLook look) {
         const Vec from = step_point(direction, u);
         const Vec to = step_point(direction, v);
-        return opt_wall_between({from, to, n_, fu, fv, slope * (v - u), std::nan("")}, look);
+        return opt_wall_between(poles_, {from, to, n_, fu, fv, slope * (v - u), std::nan("")}, look);
     };
     // A bracket a < b < c (in probe steps) with the target at b below both ends.
     double a = 0.0;
@@ -559,6 +571,11 @@ OptMarch PointCheck::line_minimum(const Vec& direction, double t, double vertex)
 
 OptEndJudgement PointCheck::run()
 {
+    return unless_beside_a_pole(judge());
+}
+
+OptEndJudgement PointCheck::judge()
+{
     if (!evaluate_the_point())
         return {OptEnd::unverifiable};
     if (!measure_rounding())
@@ -592,6 +609,24 @@ OptEndJudgement PointCheck::run()
     return missed;
 }
 
+OptEndJudgement PointCheck::unless_beside_a_pole(const OptEndJudgement& judgement) const
+{
+    const bool rests_on_the_probes = judgement.end == OptEnd::converged || judgement.end == OptEnd::rounding_limited;
+    return rests_on_the_probes && pole_within_probes_ > 0 ? OptEndJudgement{OptEnd::beside_a_pole, pole_within_probes_}
+                                                           : judgement;
+}
+
+// The first variable whose probe steps either way from the point reach across a pole or an edge
+// of the problem's pole factors; 0 where none does.
+int PointCheck::probes_across_a_pole() const
+{
+    for (int j = 1; j <= n_; ++j)
+        for (const double side : {1.0, -1.0})
+            if (opt_pole_between(poles_, x_, step_point(unit(j, side), 1.0), n_))
+                return j;
+    return 0;
+}
+
 bool PointCheck::evaluate_the_point()
 {
     f_ = opt_func(point_);
@@ -602,6 +637,7 @@ bool PointCheck::evaluate_the_point()
         size_(j) = std::max(std::fabs(x_(j)), 1.0);
         h_(j) = kProbeStep * size_(j);
     }
+    pole_within_probes_ = probes_across_a_pole();
     return true;
 }
 
@@ -635,8 +671,8 @@ bool PointCheck::measure_rounding()
         // Within the rounding the five values it combines (weighted up to 6) carry themselves, it
         // is their own rounding, larger than the point's where they are larger; beyond it, and
         // keeping its size at finer steps, the target loses digits inside.
-        const double values_rounding =
-            16.0 * rounding::value_rounding(std::max({std::fabs(f_), std::fabs(up2), std::fabs(down2)}));
+        const double values_rounding = rounding::kFourthDifferenceUlps * rounding::kEps *
+                                       std::max({std::fabs(f_), std::fabs(up2), std::fabs(down2)});
         if (std::fabs(fourth_wide) < kNoiseGrowth * std::fabs(fourth)) {
             const bool digits_lost = std::fabs(fourth) > values_rounding && rounding_at_fine_steps(axis, fourth);
             if (digits_lost || std::fabs(fourth) <= values_rounding)
@@ -659,7 +695,7 @@ bool PointCheck::falls_into_a_pole()
         const Vec axis = unit(j);
         for (const double side : {1.0, -1.0}) {
             // The finest step the variable's rounding leaves, in probe steps.
-            const double finest = 4.0 * kEps / kProbeStep;
+            const double finest = rounding::kFinestMove / kProbeStep;
             double beyond = 1.0;  // a step where the target is no lower than the point
             double fall = 0.0;
             double value = f_;
@@ -876,9 +912,8 @@ bool PointCheck::judge_pairs()
 // Along the direction of least curvature, unless it curves up beyond the rounding of the
 // differences: a saddle can rise along every variable and every pair of them, and so can a point
 // the target only levels out at before falling on, as u^3 beside a valley along u. Each entry of
-// the second differences combines up to four values, each rounded by up to rounding::kValueUlps eps of
-// the largest; the least eigenvalue of n such rows carries up to n times their rounding: 64 n eps
-// of the largest value is that bound. True when a probe settles it.
+// the second differences carries up to rounding::kSecondDifferenceUlps units of the largest value;
+// the least eigenvalue of n such rows up to n times that. True when a probe settles it.
 bool PointCheck::judge_least_curvature()
 {
     if (n_ < 2)
@@ -888,7 +923,7 @@ bool PointCheck::judge_least_curvature()
         largest = std::max({largest, std::fabs(up_(j)), std::fabs(down_(j))});
     Mat second = hessian_;
     const double curvature = least_eigenpair(second, n_, least_);
-    if (curvature > 4.0 * n_ * rounding::value_rounding(largest) + noise_)
+    if (curvature > n_ * rounding::kSecondDifferenceUlps * rounding::kEps * std::fabs(largest) + noise_)
         return false;
     const double lead = std::fabs(least_(leading_variable(least_)));
     for (int j = 1; j <= n_; ++j)
@@ -928,7 +963,7 @@ bool PointCheck::follow_falls(OptEndJudgement& missed)
             direction(j) *= fall.sign;
             step_vector(j) = fall.t * direction(j) * h_(j);
         }
-        const OptMarch march = opt_march(x_, f_, step_vector, n_, start_, f_start_);
+        const OptMarch march = opt_march(poles_, x_, f_, step_vector, n_, start_, f_start_);
         budget -= march.evaluations;
         if (march.without_bound ||
             (missed.end == OptEnd::converged && (stopped_ || reach(march.lowest) > 2.0 * kVertexTolerance))) {
@@ -1082,7 +1117,8 @@ OptEndJudgement PointCheck::across_a_kink()
 
 }  // namespace
 
-OptMarch opt_march(const Vec& x, double f, const Vec& d, int n, const Vec& start, double f_start, double slope)
+OptMarch opt_march(const OptPoles& poles, const Vec& x, double f, const Vec& d, int n, const Vec& start,
+                   double f_start, double slope)
 {
     const SideEvaluation side;
     OptMarch march{Vec(n), f};
@@ -1102,13 +1138,15 @@ OptMarch opt_march(const Vec& x, double f, const Vec& d, int n, const Vec& start
         ++march.evaluations;
         if (eval_error_reported || std::isnan(value) || !(value == -HUGE_VAL || below(value, march.f_lowest)))
             break;
-        // A fall beyond a pole or a wall is no fall along a path: the walk ends before it.
+        // A fall beyond a pole or a wall is no fall along a path: the walk ends before it. A stretch
+        // whose slope is not known is looked at where a pole factor passes a pole along it.
         const bool runs_away = opt_running_away(point, start, n, value, f_start);
-        if (runs_away || std::isfinite(slope_ahead)) {
-            const OptStep stretch{march.lowest, point, n, march.f_lowest, value, slope_ahead, std::nan("")};
-            if (opt_wall_between(stretch, runs_away ? OptWallLook::always : OptWallLook::where_not_convex))
-                break;
-        }
+        const OptWallLook look = runs_away                    ? OptWallLook::always
+                                 : std::isfinite(slope_ahead) ? OptWallLook::where_not_convex
+                                                              : OptWallLook::at_poles;
+        const OptStep stretch{march.lowest, point, n, march.f_lowest, value, slope_ahead, std::nan("")};
+        if (opt_wall_between(poles, stretch, look))
+            break;
         slope_ahead = (value - march.f_lowest) / (t - t_lowest) * t;  // the next stretch is t long
         march.lowest = point;
         march.f_lowest = value;
@@ -1135,7 +1173,7 @@ OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n)
         if (seen.end == OptEnd::converged || seen.without_bound)
             return seen;
         if (seen.lower.size() == 0 && check.noisy())
-            return {OptEnd::rounding_limited};
+            return check.unless_beside_a_pole({OptEnd::rounding_limited});
         // The limit is told with what the check saw, and the lower point it found beside the
         // point, if any, for the run to go on from first.
         OptEndJudgement stopped = seen;
@@ -1149,7 +1187,7 @@ OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n)
         OptEndJudgement judgement = check.run();
         if (judgement.end != OptEnd::converged && judgement.lower.size() == 0 && !judgement.without_bound &&
             check.noisy())
-            return {OptEnd::rounding_limited};
+            return check.unless_beside_a_pole({OptEnd::rounding_limited});
         return judgement;
     }
     default: break;

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <string>
 #include <vector>
 
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
 #include "numerics/NR_OPT.h"
+#include "numerics/RoundingScales.h"
 
 namespace kes {
 
@@ -15,22 +16,15 @@ long long opt_wall_evaluations = 0;
 
 namespace {
 
-constexpr double kEps = std::numeric_limits<double>::epsilon();
-// The values of a target that loses digits inside (a sum of squares of small residuals, a
-// difference of nearly equal terms) scatter by far more than their rounding (rounding::kValueUlps).
-// A wall stands clear of any such scatter: values that differ by less than this fraction of the
-// larger tell nothing of one.
-constexpr double kScatter = 1e-9;
 // Slopes by differences are good to far better than this fraction; a convex target's own slopes
 // never fall short by more.
 constexpr double kSlopeTolerance = 1e-6;
 // A bend of the samples this many times their median bend stands out: over a smooth step the
 // target's curvature varies far less between eighths of it.
 constexpr double kStandingOut = 4.0;
-// Halvings of the way to where a pole factor changes sign: 60 reach the rounding of any step.
+// Halvings of the way to where a pole factor or a variable it reads changes sign: 60 reach the
+// rounding of any step.
 constexpr int kZeroHalvings = 60;
-// The sample short of where a variable changes sign along the step, as a fraction of the way there.
-constexpr double kBesideTheSign = 1e-6;
 // A rise above both ends is a wall once it is this many times the step's own scale of values.
 constexpr double kWallHeight = 4.0;
 // Halvings spent where the target bends most: 40 narrow a stretch to 1e-12 of the step, and a
@@ -57,12 +51,12 @@ struct Sample {
 // cannot be evaluated is told and leaves nothing behind for the next.
 class StepSampler {
 public:
-    explicit StepSampler(const OptStep& step) : step_(step), point_(step.n) {}
+    StepSampler(const Vec& from, const Vec& to, int n) : from_(from), to_(to), n_(n), point_(n) {}
 
     bool at(double t, double& value)
     {
-        for (int i = 1; i <= step_.n; ++i)
-            point_(i) = step_.from(i) + t * (step_.to(i) - step_.from(i));
+        for (int i = 1; i <= n_; ++i)
+            point_(i) = from_(i) + t * (to_(i) - from_(i));
         ++opt_wall_evaluations;
         value = opt_func(point_);
         if (eval_error_reported || std::isnan(value)) {
@@ -73,7 +67,9 @@ public:
     }
 
 private:
-    const OptStep& step_;
+    const Vec& from_;
+    const Vec& to_;
+    const int n_;
     Vec point_;
 };
 
@@ -91,7 +87,7 @@ double rounding_of(double a, double b)
 // The scatter of two values of the target that tells nothing of a wall.
 double scatter_of(double a, double b)
 {
-    return kScatter * std::max(known(a) ? std::fabs(a) : 0.0, known(b) ? std::fabs(b) : 0.0);
+    return rounding::kTargetScatter * std::max(known(a) ? std::fabs(a) : 0.0, known(b) ? std::fabs(b) : 0.0);
 }
 
 // Whether the ends' values and slopes are those of a target that curves up along the step: each
@@ -111,140 +107,124 @@ bool looks_convex(const OptStep& s)
     return s.f_from >= s.f_to - s.slope_to - allowance && s.slope_to >= s.slope_from - slopes;
 }
 
-// A factor of a denominator of the problem, or of the argument of a root or a logarithm: where its
-// value changes sign, the target has a pole (or at least a division by zero, unless its numerator
-// vanishes there too) or the edge of its domain.
-struct PoleFactor {
-    ParseTree* tree;
-    int node;
-};
-
-// The factors of the sub-tree at node whose sign decides where it is 0: those of a product, the
-// base of a power with a number for exponent, the argument of a root or of abs, else the node.
-void add_factors(ParseTree& tree, int node, std::vector<PoleFactor>& factors)
+// The value of every pole factor's sub-expression at the point the problem's variable table was
+// last evaluated at; NaN for one that cannot be evaluated there.
+void factor_values(const OptPoles& poles, std::vector<double>& values)
 {
-    if (node < 1 || node > kMaxNodes)
-        return;
-    const ParseNode& at = tree.nodes[node];
-    if (at.arity == 0 && at.is_number)
-        return;
-    if (at.arity == 2 && at.code == NodeCode::Multiply) {
-        add_factors(tree, at.child1, factors);
-        add_factors(tree, at.child2, factors);
-        return;
-    }
-    if (at.arity == 2 && at.code == NodeCode::Power && tree.nodes[at.child2].arity == 0 &&
-        tree.nodes[at.child2].is_number) {
-        add_factors(tree, at.child1, factors);
-        return;
-    }
-    if (at.arity == 1 && (at.code == NodeCode::Sqrt || at.code == NodeCode::Cbrt || at.code == NodeCode::Abs)) {
-        add_factors(tree, at.child1, factors);
-        return;
-    }
-    factors.push_back({&tree, node});
-}
-
-// Every pole factor of the sub-tree at node: of the divisor of a division, of the base of a power
-// to a negative number, of the argument of a function that divides by a sine or its like (cosec x,
-// cotan x and their hyperbolic kin have a pole at 0), of the argument of a root or a logarithm.
-void add_pole_factors(ParseTree& tree, int node, std::vector<PoleFactor>& factors)
-{
-    if (node < 1 || node > kMaxNodes)
-        return;
-    const ParseNode& at = tree.nodes[node];
-    if (at.arity == 2 && at.code == NodeCode::Divide)
-        add_factors(tree, at.child2, factors);
-    if (at.arity == 2 && at.code == NodeCode::Power && tree.nodes[at.child2].arity == 0 &&
-        tree.nodes[at.child2].is_number && tree.nodes[at.child2].value < 0.0)
-        add_factors(tree, at.child1, factors);
-    if (at.arity == 1 && (at.code == NodeCode::Cosec || at.code == NodeCode::Cotan || at.code == NodeCode::Cosech ||
-                          at.code == NodeCode::Coth || at.code == NodeCode::Sqrt || at.code == NodeCode::Ln ||
-                          at.code == NodeCode::Log))
-        add_factors(tree, at.child1, factors);
-    if (at.arity >= 1)
-        add_pole_factors(tree, at.child1, factors);
-    if (at.arity >= 2)
-        add_pole_factors(tree, at.child2, factors);
-    if (at.arity >= 3)
-        add_pole_factors(tree, at.child3, factors);
-}
-
-// Where the problem can have poles or edges of its domain: the pole factors of its explicit
-// equations and its target, and the decision variables they depend on (directly or through
-// explicit variables). Found once per solve: the trees do not change while a minimiser runs.
-struct ProblemPoles {
-    bool found = false;
-    std::vector<PoleFactor> factors;
-    std::vector<bool> in_a_factor;  // by decision variable, 1..n
-};
-ProblemPoles poles;
-
-const ProblemPoles& problem_poles()
-{
-    if (poles.found)
-        return poles;
-    poles.factors.clear();
-    for (int j = 1; j <= opt_explicit_count; ++j)
-        add_pole_factors(opt_explicit_trees(j), 1, poles.factors);
-    add_pole_factors(opt_target_tree, 1, poles.factors);
-    // The names the factors read, and those the explicit variables among them read in turn.
-    std::vector<std::string> names;
-    const auto read = [&names](const std::string& name) {
-        if (std::find(names.begin(), names.end(), name) == names.end())
-            names.push_back(name);
-        return false;
-    };
-    for (const PoleFactor& factor : poles.factors)
-        any_variable(*factor.tree, factor.node, read);
-    for (std::size_t k = 0; k < names.size(); ++k)
-        for (int j = 1; j <= opt_explicit_count; ++j)
-            if (opt_explicit_names(j) == names[k])
-                any_variable(opt_explicit_trees(j), 1, read);
-    poles.in_a_factor.assign(static_cast<std::size_t>(opt_var_count + 1), false);
-    for (int k = 1; k <= opt_var_count; ++k)
-        poles.in_a_factor[static_cast<std::size_t>(k)] =
-            std::find(names.begin(), names.end(), opt_var_names(k)) != names.end();
-    poles.found = true;
-    return poles;
-}
-
-// The value of a factor at the point the problem's variable table was last evaluated at; NaN where
-// it cannot be evaluated.
-double factor_value(const PoleFactor& factor)
-{
+    values.clear();
     std::string message;
-    const double value = evaluate_tree(*factor.tree, factor.node, opt_parser, message);
-    if (eval_error_reported) {
-        forget_eval_failure();
-        return std::nan("");
+    for (const PoleFactor& factor : poles.factors) {
+        const double value = evaluate_tree(*factor.tree, factor.node, opt_parser, message);
+        if (eval_error_reported) {
+            forget_eval_failure();
+            values.push_back(std::nan(""));
+        } else {
+            values.push_back(value);
+        }
     }
-    return value;
 }
 
-// Whether variable j changes sign along the step and a pole factor depends on it.
-bool crosses_pole_variable_sign(const OptStep& step, int j)
+// Whether two values lie on opposite sides of 0.
+bool opposite(double a, double b)
 {
-    const double from = step.from(j);
-    const double to = step.to(j);
-    if (!((from > 0.0 && to < 0.0) || (from < 0.0 && to > 0.0)))
-        return false;
-    const std::vector<bool>& in_a_factor = problem_poles().in_a_factor;
-    return j < static_cast<int>(in_a_factor.size()) && in_a_factor[static_cast<std::size_t>(j)];
+    return (a > 0.0 && b < 0.0) || (a < 0.0 && b > 0.0);
 }
 
-bool crosses_a_pole_variable_sign(const OptStep& step)
-{
-    for (int j = 1; j <= step.n; ++j)
-        if (crosses_pole_variable_sign(step, j))
+// The pole factors of a problem read along a segment from a point (t = 0) to another (t = 1).
+class PoleReader {
+public:
+    PoleReader(const OptPoles& poles, const Vec& from, const Vec& to, int n, StepSampler& sampler)
+        : poles_(poles), from_(from), to_(to), n_(n), sampler_(sampler)
+    {
+    }
+
+    // The first pole or edge that a factor's values pass on the way from the near end: the
+    // factor, the pole's value, the factor's value less it at the near end, and the fraction of
+    // the way by which it has been passed.
+    struct Crossing {
+        std::size_t factor;
+        double pole;
+        double on_near;
+        double by;
+    };
+
+    // The crossings of the way. The factors are read at the ends and where a decision variable
+    // that one reads changes sign (a way across a whole gap, sqrt(x^2 - 1) from -2 to 3, or across
+    // both poles of 1/(x^2 - 1), leaves every factor at its far end on the side it started).
+    // False where the problem cannot be evaluated at one of those places beyond the near end.
+    bool crossings(std::vector<Crossing>& found)
+    {
+        found.clear();
+        if (poles_.factors.empty())
             return true;
-    return false;
-}
+        std::vector<double> stops{0.0, 1.0};
+        for (int j = 1; j <= n_; ++j)
+            if (opposite(from_(j), to_(j)) && poles_.read_by_a_factor(j))
+                stops.push_back(from_(j) / (from_(j) - to_(j)));
+        std::sort(stops.begin(), stops.end());
+        std::vector<std::vector<double>> at_stops(stops.size());
+        for (std::size_t stop = 0; stop < stops.size(); ++stop)
+            if (!values_at(stops[stop], at_stops[stop]))
+                return stop == 0;
+        for (std::size_t k = 0; k < poles_.factors.size(); ++k) {
+            const double at_near = at_stops[0][k];
+            for (std::size_t stop = 1; stop < stops.size(); ++stop) {
+                double pole = 0.0;
+                if (first_pole_value_between(poles_.factors[k], at_near, at_stops[stop][k], pole)) {
+                    found.push_back({k, pole, at_near - pole, stops[stop]});
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+
+private:
+    // The value of every factor's sub-expression at t along the way; false where the problem
+    // cannot be evaluated there. Factors that read only decision variables are evaluated alone,
+    // the variables put straight into the table; the others take the whole problem's evaluation.
+    bool values_at(double t, std::vector<double>& values)
+    {
+        if (poles_.reads_explicit || !put_the_point(t)) {
+            double value = 0.0;
+            if (!sampler_.at(t, value))
+                return false;
+        }
+        factor_values(poles_, values);
+        return true;
+    }
+
+    // Puts the decision variables' values at t into the problem's variable table, as an
+    // evaluation there adds them (a repeated name keeps its first value); false where a name has
+    // no place in the table.
+    bool put_the_point(double t)
+    {
+        for (int k = 1; k <= n_; ++k) {
+            bool repeated = false;
+            for (int i = 1; i < k && !repeated; ++i)
+                repeated = opt_var_names(i) == opt_var_names(k);
+            if (repeated)
+                continue;
+            const int slot = opt_parser.find_slot(opt_var_names(k));
+            if (slot < 0)
+                return false;
+            opt_parser.set_slot_value(slot, from_(k) + t * (to_(k) - from_(k)));
+        }
+        return true;
+    }
+
+    const OptPoles& poles_;
+    const Vec& from_;
+    const Vec& to_;
+    const int n_;
+    StepSampler& sampler_;
+};
 
 class WallSearch {
 public:
-    explicit WallSearch(const OptStep& step)
-        : step_(step), sampler_(step), top_(std::max(step.f_from, step.f_to)),
+    WallSearch(const OptPoles& poles, const OptStep& step)
+        : poles_(poles), step_(step), sampler_(step.from, step.to, step.n),
+          reader_(poles, step.from, step.to, step.n, sampler_), top_(std::max(step.f_from, step.f_to)),
           scatter_(scatter_of(step.f_from, step.f_to))
     {
         samples_.push_back({0.0, step.f_from});
@@ -254,7 +234,7 @@ public:
     // Whether a wall stands between the ends, looked for everywhere along the step.
     bool run()
     {
-        if (beside_sign_changes() || at_pole_factor_zeros())
+        if (across_sign_changes())
             return true;
         // The middle, the quarters and the eighths: a pole's rise spans a good part of the way to
         // it, and a wall's top stands above both ends.
@@ -274,57 +254,51 @@ public:
         return climb();
     }
 
-    // Whether the target rises to a wall just short of where a variable that a pole factor depends
-    // on changes sign along the step: a term a/x has its pole there, sqrt(x) its domain's edge.
-    bool beside_sign_changes()
+    // Whether the target rises to a wall, or cannot be evaluated, beside a place where one of the
+    // problem's pole factors marks a pole or an edge of the domain along the step. The factors are
+    // read at the ends and where a decision variable that one reads changes sign (a step across
+    // a whole gap, sqrt(x^2 - 1) from -2 to 3, or across both poles of 1/(x^2 - 1), leaves every
+    // factor at its far end on the side it started); the first pole or edge a factor's values pass
+    // on the way from the near end is closed in on.
+    bool across_sign_changes()
     {
-        for (int j = 1; j <= step_.n; ++j) {
-            if (!crosses_pole_variable_sign(step_, j))
-                continue;
-            const double from = step_.from(j);
-            const double to = step_.to(j);
-            double value = 0.0;
-            if (!add(from / (from - to) * (1.0 - kBesideTheSign), value))
-                return true;
-            if (above(value) && climb())
+        std::vector<PoleReader::Crossing> crossings;
+        if (!reader_.crossings(crossings))
+            return true;  // a gap in the domain within the step
+        std::vector<double> values;
+        for (const PoleReader::Crossing& crossing : crossings) {
+            const auto side_at = [&] {
+                // The sampler has just evaluated the problem there.
+                factor_values(poles_, values);
+                return values[crossing.factor] - crossing.pole;
+            };
+            if (walled_beside_zero(side_at, crossing.on_near, crossing.by))
                 return true;
         }
         return false;
     }
 
-    // Whether the target rises to a wall, or cannot be evaluated, where a pole factor changes sign
-    // along the step: the way there is halved on the factor's sign, and the samples beside the
-    // zero rise without bound where it is a pole.
-    bool at_pole_factor_zeros()
+    // Whether the target rises to a wall, or cannot be evaluated, beside the zero between the near
+    // end and far (a fraction of the step) of a quantity whose value side_at() where the problem
+    // was last evaluated (NaN where unknown) is on_near at the near end: the way to the zero is
+    // halved on the quantity's sign, and the target sampled at each halving, on both sides of the
+    // zero, closes in on a pole's rise.
+    template <typename SideAt>
+    bool walled_beside_zero(const SideAt& side_at, double on_near, double far)
     {
-        const std::vector<PoleFactor>& factors = problem_poles().factors;
-        if (factors.empty())
-            return false;
+        double near = 0.0;
         double value = 0.0;
-        std::vector<double> at_from;
-        if (!sampler_.at(0.0, value))
-            return false;
-        for (const PoleFactor& factor : factors)
-            at_from.push_back(factor_value(factor));
-        if (!sampler_.at(1.0, value))
-            return false;
-        for (std::size_t k = 0; k < factors.size(); ++k) {
-            const double from = at_from[k];
-            const double to = factor_value(factors[k]);
-            if (!((from > 0.0 && to < 0.0) || (from < 0.0 && to > 0.0)))
-                continue;
-            // The zero lies between near and far; the target is sampled at each halving.
-            double near = 0.0;
-            double far = 1.0;
-            for (int halving = 0; halving < kZeroHalvings && far - near > 4.0 * kEps; ++halving) {
-                const double t = 0.5 * (near + far);
-                if (!sampler_.at(t, value) || walled(value))
-                    return true;
-                const double sign = factor_value(factors[k]);
-                if (std::isnan(sign))
-                    break;
-                ((sign > 0.0) == (from > 0.0) ? near : far) = t;
-            }
+        for (int halving = 0; halving < kZeroHalvings && far - near > rounding::kFinestMove; ++halving) {
+            const double t = 0.5 * (near + far);
+            if (!sampler_.at(t, value))
+                return true;
+            // Read before the wall's height is first asked, which may sample elsewhere.
+            const double side = side_at();
+            if (walled(value))
+                return true;
+            if (std::isnan(side))
+                break;
+            (opposite(side, on_near) ? far : near) = t;
         }
         return false;
     }
@@ -438,7 +412,7 @@ private:
         for (int k = 0; k < kHalvingBudget && smooth_halvings < kSmoothHalvings; ++k) {
             const std::size_t stretch = change(at - 1) > change(at) ? at - 1 : at;
             const double t = 0.5 * (samples_[stretch].t + samples_[stretch + 1].t);
-            if (samples_[stretch + 1].t - samples_[stretch].t <= 4.0 * kEps)
+            if (samples_[stretch + 1].t - samples_[stretch].t <= rounding::kFinestMove)
                 break;
             double value = 0.0;
             if (!add(t, value) || walled(value)) {
@@ -488,8 +462,10 @@ private:
         return walled(m.f);
     }
 
+    const OptPoles& poles_;
     const OptStep& step_;
     StepSampler sampler_;
+    PoleReader reader_;
     std::vector<Sample> samples_;
     const double top_;
     const double scatter_;
@@ -498,26 +474,77 @@ private:
 
 }  // namespace
 
-void opt_wall_begin_solve()
+OptPoles opt_poles()
 {
-    poles = ProblemPoles();
+    OptPoles poles;
+    for (int j = 1; j <= opt_explicit_count; ++j)
+        add_pole_factors(opt_explicit_trees(j), poles.factors);
+    add_pole_factors(opt_target_tree, poles.factors);
+    // The names the factors read, and those the explicit variables among them read in turn.
+    std::vector<std::string> names;
+    const auto read = [&names](const std::string& name) {
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+        return false;
+    };
+    for (const PoleFactor& factor : poles.factors)
+        any_variable(*factor.tree, factor.node, read);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        for (int j = 1; j <= opt_explicit_count; ++j) {
+            if (opt_explicit_names(j) == names[k]) {
+                poles.reads_explicit = true;
+                any_variable(opt_explicit_trees(j), 1, read);
+            }
+        }
+    }
+    poles.variables.assign(static_cast<std::size_t>(opt_var_count + 1), false);
+    for (int k = 1; k <= opt_var_count; ++k)
+        poles.variables[static_cast<std::size_t>(k)] =
+            std::find(names.begin(), names.end(), opt_var_names(k)) != names.end();
+    return poles;
 }
 
-bool opt_wall_between(const OptStep& step, OptWallLook look)
+bool opt_pole_between(const OptPoles& poles, const Vec& a, const Vec& b, int n)
+{
+    if (poles.factors.empty())
+        return false;
+    const SideEvaluation side;
+    StepSampler sampler(a, b, n);
+    std::vector<PoleReader::Crossing> crossings;
+    return !PoleReader(poles, a, b, n, sampler).crossings(crossings) || !crossings.empty();
+}
+
+double opt_step_short_of_poles(const OptPoles& poles, const Vec& x, int n, int j, double step)
+{
+    if (!poles.read_by_a_factor(j))
+        return step;
+    Vec minus = x;
+    Vec plus = x;
+    for (int halving = 0; halving < kZeroHalvings; ++halving, step *= 0.5) {
+        minus(j) = x(j) - step;
+        plus(j) = x(j) + step;
+        if (!opt_pole_between(poles, x, minus, n) && !opt_pole_between(poles, x, plus, n))
+            break;
+    }
+    return step;
+}
+
+bool opt_wall_between(const OptPoles& poles, const OptStep& step, OptWallLook look)
 {
     // A far end level with the near one within the target's scatter leads nowhere: the fall beyond
     // a pole is far larger.
     if (!(step.f_to < step.f_from - scatter_of(step.f_from, step.f_to)))
         return false;
-    // A step over which the target looks convex can still cross a pole where a variable changes
-    // sign (the far side of a/x + b*x rises away from it too), or a gap in the domain; most cross
-    // none, and cost nothing.
-    const bool convex = look == OptWallLook::where_not_convex && looks_convex(step);
-    if (convex && !crosses_a_pole_variable_sign(step))
+    // A step over which the target looks convex can still cross a pole where a pole factor changes
+    // sign (the far side of a/(x - 3) + b*x^2 rises away from it too), or a gap in the domain;
+    // most cross none, and a target without pole factors is never looked at there.
+    const bool only_at_poles =
+        look == OptWallLook::at_poles || (look == OptWallLook::where_not_convex && looks_convex(step));
+    if (only_at_poles && poles.factors.empty())
         return false;
     const SideEvaluation side;
-    WallSearch search(step);
-    return convex ? search.beside_sign_changes() : search.run();
+    WallSearch search(poles, step);
+    return only_at_poles ? search.across_sign_changes() : search.run();
 }
 
 }  // namespace kes

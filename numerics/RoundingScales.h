@@ -52,6 +52,100 @@ inline constexpr double kSecondDifferenceNoise = 16 * 4 * kValueUlps * kEps;
 // twice their rounding.
 inline constexpr double kCentralDifferenceUlps = 2 * kValueUlps;
 
+// ---- Interpolation through tabulated readings (the analysis tab) ----
+
+// A value interpolated through readings (by a spline, by the rational tableau) comes from a few
+// dozen operations on every reading: it carries up to 64 units in the last place of the largest
+// reading. Nothing finer can be told of it: a value within this of the readings follows them, and
+// an error estimate is never smaller.
+inline constexpr double kThroughReadingsUlps = 64.0;
+
+inline double through_readings_rounding(double largest_reading)
+{
+    return kThroughReadingsUlps * kEps * std::fabs(largest_reading);
+}
+
+// Two evaluations of one interpolated value (by two routes, or from readings moved by their own
+// rounding) agree when they differ by less than 2^10 times that rounding, about 1.5e-11 of the
+// largest reading: all but the last few digits a double holds. Where readings moved by their
+// rounding move a value by more, the value itself is that sensitive there (near a pole); where
+// two routes differ by more, one of them failed.
+inline constexpr double kAgreeingEvaluationsRoundings = 0x1p10;
+
+inline bool interpolations_agree(double a, double b, double largest_reading)
+{
+    return std::fabs(a - b) <= kAgreeingEvaluationsRoundings * through_readings_rounding(largest_reading);
+}
+
+// Conditions on m readings, each taken as a vector of unit length, that the others meet within the
+// readings' rounding (kValueUlps units of each, adding up over the readings as sqrt(m)) count as
+// met: readings rounded from a line's are still a line's.
+inline double conditions_met_within(int readings)
+{
+    return kValueUlps * kEps * std::sqrt(static_cast<double>(readings));
+}
+
+// A difference step in an argument x is at least 64 units in the last place of x: a step within
+// x's own rounding would leave x + step equal to x, or move it by a share of the step that
+// rounding decides.
+inline double smallest_argument_step(double x)
+{
+    return 64.0 * kEps * std::fabs(x);
+}
+
+// ---- The optimizer's scales of rounding
+
+// One unit in the last place of a value of size `size`: the least change it registers. A central
+// difference over the step h carries at least this over h of the point's value.
+inline double last_place(double size)
+{
+    return kEps * std::fabs(size);
+}
+
+// A coordinate computed along a line (a start plus a step times a direction) rounds by up to a
+// few units in its last place; two such within this many units of the larger are the same point,
+// and a step or a fraction of a step finer than that share of the size no longer moves it.
+inline constexpr double kPointUlps = 4.0;
+inline constexpr double kFinestMove = kPointUlps * kEps;
+
+inline bool same_point(double a, double b)
+{
+    return std::fabs(a - b) <= kFinestMove * std::max(std::fabs(a), std::fabs(b));
+}
+
+// A sum of squares is negligible against another once below eps^2 of it: its root lies below the
+// other's rounding (an eigenvalue iteration's off-diagonal part against its diagonal).
+inline bool squares_negligible(double part, double whole)
+{
+    return !(part > kEps * kEps * whole);
+}
+
+// Central differences of a smooth target reach about eps^(2/3) (4e-11) of the derivative in
+// double precision; an estimate whose error is within this share of it is as good as they get.
+inline constexpr double kCentralDifferenceAccuracy = 1e-10;
+
+// The probe step of second differences, as a share of a variable's size: cbrt(eps) balances
+// their truncation against the rounding of the values they take.
+inline const double kSecondDifferenceStep = std::cbrt(kEps);
+
+// An entry of second differences combines up to four values (the point, two probes and the
+// pair's corner), each rounded by kValueUlps of the largest.
+inline constexpr double kSecondDifferenceUlps = 4 * kValueUlps;
+
+// A fourth difference combines five values with weights 1, 4, 6, 4, 1: up to sixteen times their
+// rounding.
+inline constexpr double kFourthDifferenceUlps = 16 * kValueUlps;
+
+// The values of a target that loses digits inside (a sum of squares of small residuals, a
+// difference of nearly equal terms) scatter by far more than their rounding; values that differ
+// by less than this share of the larger tell nothing of a wall between them.
+inline constexpr double kTargetScatter = 1e-9;
+
+// A share of a value far above its rounding and any scatter of a target that loses a few digits
+// (half a million units in the last place), yet far below the structure of interest (a well 1
+// deep under a constant of 1e6 added).
+inline constexpr double kFarAboveRounding = 1e-10;
+
 // ---- The fits' verdicts ----
 
 // Two sums of squares of residuals differ beyond rounding when they differ by more than this share

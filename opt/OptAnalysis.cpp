@@ -145,16 +145,16 @@ OptAnalysis analyse_opt_problem(const std::vector<OptGridRow>& rows, const QStri
             initialised.add(*variable);
             continue;
         }
-        const SyntaxCheck check = check_expression(after_equals(row.text));
-        if (!check.ok) {
-            a.failure = QStringLiteral("Error in Equation ") + row.number + QStringLiteral(".\r") + check.message;
+        const QString right = after_equals(row.text);
+        // In the editor's words: "w = w = 2" gets the row to write, not the checker's "==".
+        if (const QString fault = explicit_value_fault(*variable, right); !fault.isEmpty()) {
+            a.failure = QStringLiteral("Error in Equation ") + row.number + QStringLiteral(".\r") + fault;
             return a;
         }
-        all_names.add(check.variables);
+        all_names.add(check_expression(right).variables);
         all_names.add(*variable);
         explicit_names.add(*variable);
         // x = -1.2 where x(0) = -1.2 was meant.
-        const QString right = after_equals(row.text);
         if (a.initial_value_suggestion.isEmpty() && is_numeric_text(right))
             a.initial_value_suggestion = *variable + QStringLiteral("(0) = ") + right;
     }
@@ -273,9 +273,10 @@ std::optional<QString> refuse_opt_equation(const QString& text, const std::vecto
     }
 
     if (!bare.contains(kInitialisationMark)) {
-        const SyntaxCheck check = check_expression(after_equals(text));
-        if (!check.ok) return check.message;
-        return std::nullopt;
+        // The whole equation typed after the name ("w = w = 2") is answered with the row to write,
+        // as every editor of an explicit equation answers it.
+        const QString fault = explicit_value_fault(opt_row_variable(text).value_or(QString()), after_equals(text));
+        return fault.isEmpty() ? std::nullopt : std::optional<QString>(fault);
     }
     if (opt_initial_value(after_equals(text))) return std::nullopt;
     return row_initial_value_refusal(text);

@@ -3,6 +3,7 @@
 
 #include "opt/frmOPT.h"
 
+#include "app/BoxRefusal.h"
 #include "app/basGeneral_Lib.h"
 #include "app/NumberCellKeys.h"
 #include "app/basGridHelpers.h"
@@ -187,7 +188,7 @@ void frmOPT::end_cell_edit(bool& ok)
         if (!ok) {
             grdOPT->setRow(edit_row);
             grdOPT->setCol(edit_col);
-            txtGridCell->setFocus();
+            focus_for_correction(txtGridCell);
             return;
         }
     }

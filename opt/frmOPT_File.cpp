@@ -159,10 +159,14 @@ QStringList frmOPT::problem_printout() const
     if (!trim_blanks(problem_title_).isEmpty()) lines << problem_title_;
     if (!trim_blanks(problem_path_).isEmpty()) lines << QStringLiteral("File: ") + problem_path_;
     lines << QString() << QStringLiteral("Target Function:") << target_text() << QString();
+    // Only the rows that hold something, each under its own number in the grid: the empty rows
+    // up to the grid's last would fill pages with bare numbers.
     for (int row = 1; row < kGridRows; ++row) {
-        lines << QStringLiteral("[%1] ").arg(row) + grdOPT->TextMatrix(row, 1);
+        const QString equation = grdOPT->TextMatrix(row, 1);
         const QString comment = grdOPT->TextMatrix(row, 2);
-        if (!comment.isEmpty()) lines << QStringLiteral("    ") + comment;
+        if (trim_blanks(equation).isEmpty() && trim_blanks(comment).isEmpty()) continue;
+        lines << QStringLiteral("[%1] ").arg(row) + equation;
+        if (!trim_blanks(comment).isEmpty()) lines << QStringLiteral("    ") + comment;
     }
     lines << QString();
     return lines;

@@ -152,6 +152,9 @@ QString end_reason(const OptEndJudgement& judgement)
     case OptEnd::level:
         return QStringLiteral("The target reads level all around the last point, along every variable as far as its "
                               "size, so the point tells nothing of a minimum. Try other initial values.");
+    case OptEnd::beside_a_pole:
+        return QStringLiteral("A pole of the target lies within the check's steps of the last point along ") + name() +
+               QStringLiteral(", so it cannot be confirmed as a minimum.");
     }
     return {};
 }

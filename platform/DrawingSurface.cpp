@@ -168,7 +168,17 @@ void PainterSurface::point(double x, double y, const QColor& color)
     painter_.drawPoint(QPointF(x * k_, y * k_));
 }
 
-void PainterSurface::font_changed() { qfont_ = qt_font(font()); }
+void PainterSurface::font_changed()
+{
+    qfont_ = qt_font(font());
+    if (qfont_.pointSizeF() < least_text_points_) qfont_.setPointSizeF(least_text_points_);
+}
+
+void PainterSurface::set_least_text_points(double points)
+{
+    least_text_points_ = points;
+    font_changed();
+}
 
 void PainterSurface::print(const QString& text)
 {

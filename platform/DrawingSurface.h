@@ -134,6 +134,9 @@ public:
         sprite_figures_ = !exact;
     }
     void set_vector_figures(bool vector) { sprite_figures_ = !vector; }
+    // Text in a smaller font than this many points is drawn and measured at this size: on paper
+    // a screen's small fonts would not read.
+    void set_least_text_points(double points);
 
     void clear() override;
     void line(double x1, double y1, double x2, double y2, const QColor& color, Edge edge = Edge::Smooth) override;
@@ -184,6 +187,7 @@ private:
     double pen_unit_; // device units per logical pixel of pen width
     bool reduce_runs_ = true;
     bool sprite_figures_ = true;
+    double least_text_points_ = 0;
     QFont qfont_;
     std::unordered_map<std::uint64_t, Sprite> sprites_;
     std::vector<QLineF> lines_;  // reused between polylines

@@ -7,6 +7,25 @@
 
 namespace kes {
 
+double page_picture_proportions(const QSizeF& shape)
+{
+    if (!(shape.height() > 0) || !(shape.width() > 0)) return kWidestPagePicture;
+    return std::clamp(shape.width() / shape.height(), kNarrowestPagePicture, kWidestPagePicture);
+}
+
+QSizeF picture_size_on_page(const QSizeF& shape, const QSizeF& area)
+{
+    if (area.isEmpty()) return {};
+    const double proportions = page_picture_proportions(shape);
+    if (area.width() / area.height() > proportions) return {area.height() * proportions, area.height()};
+    return {area.width(), area.width() / proportions};
+}
+
+QPageLayout::Orientation page_orientation_for(const QSizeF& shape)
+{
+    return page_picture_proportions(shape) > 1 ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
 double fit_picture_to_page(QPainter& painter, const QPaintDevice& page, const QSizeF& natural)
 {
     // A printer's painter starts at the printable area's corner; its width and height are the area's.

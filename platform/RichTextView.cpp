@@ -18,6 +18,7 @@
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -28,6 +29,8 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace kes {
 
@@ -57,6 +60,36 @@ QString with_tabs_as_blanks(QStringView line, int tab_columns)
             out += c;
     }
     return out;
+}
+
+// Raises text set smaller than a printout may set (a report file may ask for any size) to the
+// least printed size; larger text keeps its size.
+void raise_small_text(QTextDocument& document)
+{
+    QFont base = document.defaultFont();
+    if (base.pointSizeF() > 0 && base.pointSizeF() < kLeastPrintedPoints) {
+        base.setPointSizeF(kLeastPrintedPoints);
+        document.setDefaultFont(base);
+    }
+    std::vector<std::pair<int, int>> small;  // position and length, changed once all are found
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            // Text of no size of its own takes the document's, raised above.
+            const double points = format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize() : 0;
+            if (fragment.isValid() && points > 0 && points < kLeastPrintedPoints)
+                small.emplace_back(fragment.position(), fragment.length());
+        }
+    }
+    QTextCharFormat least;
+    least.setFontPointSize(kLeastPrintedPoints);
+    QTextCursor cursor(&document);
+    for (const auto& [position, length] : small) {
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(least);
+    }
 }
 
 }  // namespace
@@ -465,6 +498,7 @@ std::unique_ptr<QTextDocument> RichTextView::page_document(const QPagedPaintDevi
     page->setDefaultTextOption(option);
     // ... and after operators, never inside a number or a name.
     mark_line_breaks(*page);
+    raise_small_text(*page);
     // Laid out in the document's own units (the screen's logical pixels, in which the indents
     // are given) on a page of the printable area's size, the whole page is then scaled onto the
     // printer: lines keep within it and indents keep their size. A document laid out at the

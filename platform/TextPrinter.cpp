@@ -58,7 +58,7 @@ bool print_text_lines(QPagedPaintDevice& printer, const QStringList& lines, QStr
     const QFont printer_font = painter.font();
     QFont fixed(QStringLiteral("Courier New"), 10);
     fixed.setStyleHint(QFont::TypeWriter);
-    fixed.setPointSizeF(style.point_size);
+    fixed.setPointSizeF(std::max(style.point_size, kLeastPrintedPoints));
     // The painter's own coordinates start at the printable area's corner, inside the margins.
     const QRect page = printer.pageLayout().paintRectPixels(printer.logicalDpiX());
     int top = 0;  // of the next printed line

@@ -10,6 +10,8 @@ namespace kes {
 // The margin every printout of the program keeps from the paper's edges: printers cannot print
 // the outermost few millimetres of a sheet, and a listing that starts there loses its edges.
 inline constexpr double kPrintMarginMm = 15.0;
+// The smallest text any printout sets, in points: smaller text does not read on paper.
+inline constexpr double kLeastPrintedPoints = 7.0;
 
 // Gives the printer the program's margins; a print command sets them before its print dialog,
 // which may change them.
@@ -17,7 +19,7 @@ void use_print_margins(QPagedPaintDevice& printer);
 
 // How print_text_lines sets its lines.
 struct TextPrintStyle {
-    double point_size = 10;         // of the fixed-pitch font
+    double point_size = 10;         // of the fixed-pitch font; never below kLeastPrintedPoints
     int lines_in_printer_font = 0;  // the first lines in the printer's own font, the rest fixed-pitch
 };
 

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "expr/CheckedArithmetic.h"
 #include "numerics/NR_Public.h"
+#include "numerics/RoundingScales.h"
+#include "regression/RationalWeights.h"
 
 namespace kes {
 
@@ -78,21 +81,22 @@ NeighbouringReadings neighbouring_readings(const Vec& x, const Vec& y, int n, do
     const int next = std::min(k + 1, n);
     around.low = std::min(y(k), y(next));
     around.high = std::max(y(k), y(next));
-    // Beside them the readings may rise and fall more than between them (a peak between two
-    // readings, a flat stretch of rounded ones): half those steps is room the curve through them
-    // may take too.
-    double beside = 0.0;
+    // A curve that bends no more than the readings around x show (a parabola through three of
+    // them) leaves their range between two of them by at most a quarter of the largest step among
+    // them: half that step is room to spare, and still leaves a value a whole step outside far. The
+    // steps beside the two readings count too, since the readings may rise and fall more there (a
+    // peak between two readings, a flat stretch of rounded ones).
+    double step = around.high - around.low;
     if (k > 1)
-        beside = std::fabs(y(k) - y(k - 1));
+        step = std::max(step, std::fabs(y(k) - y(k - 1)));
     if (next < n)
-        beside = std::max(beside, std::fabs(y(next + 1) - y(next)));
+        step = std::max(step, std::fabs(y(next + 1) - y(next)));
     // Every reading enters the spline and the tableau, whose rounding follows the largest of them:
     // a value within it of the readings follows them (a flat stretch of equal readings).
     double largest = 0.0;
     for (int i = 1; i <= n; ++i)
         largest = std::max(largest, std::fabs(y(i)));
-    constexpr double kRounding = 64 * std::numeric_limits<double>::epsilon();
-    around.margin = std::max({around.high - around.low, 0.5 * beside, kRounding * largest});
+    around.margin = std::max(0.5 * step, rounding::through_readings_rounding(largest));
     return around;
 }
 
@@ -122,23 +126,31 @@ double interpolate_linear(const Vec& x, const Vec& y, int n, double xv)
 
 namespace {
 
-// The Bulirsch-Stoer tableau of the diagonal rational functions through the points lo..hi, along
-// the path that stays nearest to x (no point of which is x): the value at x of the function
-// through the most points the path reaches, and the last correction. The path stops short of all
-// the points where it meets a function with no determined value at x, or one built on an infinite
-// one; a pole at x of a function on the path is the numerical error.
-ReadingWindow rational_tableau(const Vec& xa, const Vec& ya, int lo, int hi, double x, double& y, double& dy)
+// One walk through the Bulirsch-Stoer tableau of the diagonal rational functions through n points
+// (numbered 1..n, none of them at x), along the path that stays nearest to x.
+struct TableauWalk {
+    enum class End {
+        complete,      // through all n points
+        undetermined,  // it met a function with no determined value at x, or one built on such
+        pole,          // it met a function with a pole at x
+    };
+    End end = End::complete;
+    double value = 0.0;       // of the function through the most points the path reached
+    double correction = 0.0;  // the last one added
+    int first = 1;            // the points the value went through: first .. first + count - 1
+    int count = 0;
+};
+
+// A trace added to one column of the tableau keeps a reading of 0 from making it singular; it is
+// this share of the largest reading, that small beside the readings whatever their unit.
+constexpr double kTraceShare = 1e-25;
+
+TableauWalk walk_tableau(const double* xp, const double* yp, int n, double x)
 {
-    const int n = hi - lo + 1;
-    // The points numbered 1..n, walked without a check each (lo and hi are checked here).
-    const double* const xp = xa.elements(hi) + (lo - 1) - 1;
-    const double* const yp = ya.elements(hi) + (lo - 1) - 1;
-    // A trace added to one column keeps a reading of 0 from making it singular; it is that small
-    // beside the readings whatever their unit.
     double largest = 0.0;
     for (int i = 1; i <= n; ++i)
         largest = std::max(largest, std::fabs(yp[i]));
-    const double tiny = 1e-25 * largest;
+    const double tiny = kTraceShare * largest;
     std::vector<double> c(static_cast<std::size_t>(n) + 1);
     std::vector<double> d(static_cast<std::size_t>(n) + 1);
     int ns = 1;
@@ -157,10 +169,10 @@ ReadingWindow rational_tableau(const Vec& xa, const Vec& ya, int lo, int hi, dou
     enum : char { kFormed, kUndetermined, kPole };
     std::vector<char> entry(static_cast<std::size_t>(n) + 2, kFormed);
     bool all_formed = true;  // spares the look at the entries while none is unformed
-    double value = c[static_cast<std::size_t>(ns)];
+    TableauWalk walk;
+    walk.value = c[static_cast<std::size_t>(ns)];
+    walk.count = 1;  // through ns .. ns + count - 1, ns counted down below
     --ns;
-    int count = 1;  // the points the value went through: ns + 1 .. ns + count
-    double correction = 0.0;
     for (int m = 1; m <= n - 1; ++m) {
         for (int i = 1; i <= n - m; ++i) {
             const auto at = static_cast<std::size_t>(i);
@@ -184,38 +196,99 @@ ReadingWindow rational_tableau(const Vec& xa, const Vec& ya, int lo, int hi, dou
         // Take the path through the tableau that stays nearest to x.
         const bool upwards = 2 * ns < n - m;
         const auto taken = static_cast<std::size_t>(upwards ? ns + 1 : ns);
-        if (entry[taken] == kPole)
-            nrerror("Error in routine ratint");  // the rational function has a pole at x
-        if (entry[taken] == kUndetermined)
+        if (entry[taken] != kFormed) {
+            walk.end = entry[taken] == kPole ? TableauWalk::End::pole : TableauWalk::End::undetermined;
             break;
+        }
         if (upwards) {
-            correction = c[taken];
+            walk.correction = c[taken];
         } else {
-            correction = d[taken];
+            walk.correction = d[taken];
             --ns;
         }
-        value += correction;
-        ++count;
+        walk.value += walk.correction;
+        ++walk.count;
     }
-    y = check_finite(value);
-    dy = check_finite(correction);
-    return {lo + ns, count};
+    walk.first = ns + 1;
+    return walk;
+}
+
+// An error estimate never below the rounding of the arithmetic through the readings: a value
+// away from the readings is never told exact.
+double at_least_rounding(double estimate, double largest_reading)
+{
+    const double rounding = rounding::through_readings_rounding(largest_reading);
+    return std::fabs(estimate) >= rounding ? estimate : std::copysign(rounding, estimate);
+}
+
+// The numerical error RATINT stops with where the rational function through the readings has no
+// value at x.
+[[noreturn]] void no_rational_value(RationalAtX::Kind kind)
+{
+    switch (kind) {
+    case RationalAtX::Kind::pole: nrerror(kRatintPole);
+    case RationalAtX::Kind::misses_reading: nrerror(kRatintMissesReading);
+    default: nrerror(kRatintUndetermined);
+    }
+}
+
+// The readings with those of lo..hi moved by up to their own rounding (kValueUlps units; a reading
+// of 0 by that of the largest), in a pattern with no symmetry: a value that holds its digits comes
+// out the same from them.
+Vec readings_moved_by_rounding(const Vec& ya, int lo, int hi, double largest)
+{
+    Vec moved = ya;
+    for (int i = lo; i <= hi; ++i) {
+        const double share = 2.0 * std::fmod(0.6180339887498949 * i, 1.0) - 1.0;
+        moved(i) = ya(i) + share * rounding::value_rounding(ya(i) != 0.0 ? ya(i) : largest);
+    }
+    return moved;
+}
+
+// The rational function through the readings first..last at x from its weights, from the readings
+// and from the readings moved by their rounding.
+struct WeightsAnswer {
+    RationalAtX at;
+    RationalAtX moved;
+    // The same kind both times, and for a value the same to the agreement of two evaluations.
+    bool holds(double largest) const
+    {
+        return at.kind == moved.kind &&
+               (at.kind != RationalAtX::Kind::value || rounding::interpolations_agree(at.value, moved.value, largest));
+    }
+};
+
+WeightsAnswer weights_answer(const Vec& xa, const Vec& ya, const Vec& moved, int first, int last, double x)
+{
+    return {rational_from_weights(xa, ya, first, last, x), rational_from_weights(xa, moved, first, last, x)};
+}
+
+// The error estimate of the weights' value through first..last: its difference from the one through
+// all of them but the end reading farther from x (or, where that has no value, the nearer), the
+// same estimate the tableau's last correction gives, and at least the difference seen elsewhere.
+double weights_error_estimate(const Vec& xa, const Vec& ya, int first, int last, double x, double value,
+                              double seen, double largest)
+{
+    double estimate = 0.0;
+    if (last > first) {
+        const bool drop_first = x - xa(first) > xa(last) - x;
+        for (const bool drop : {drop_first, !drop_first}) {
+            const RationalAtX fewer = rational_from_weights(xa, ya, drop ? first + 1 : first, drop ? last : last - 1, x);
+            if (fewer.kind == RationalAtX::Kind::value) {
+                estimate = check_finite(value - fewer.value);
+                break;
+            }
+        }
+    }
+    if (std::fabs(estimate) < seen)
+        estimate = std::copysign(seen, estimate);
+    return at_least_rounding(estimate, largest);
 }
 
 }  // namespace
 
 ReadingWindow ratint(const Vec& xa, const Vec& ya, int n, double x, double& y, double& dy)
 {
-    // Level ordinates are their own interpolant: every difference of the tableau is 0 (or, for a
-    // level of 0, the trace added to keep a 0 from the tableau's way).
-    bool level = true;
-    for (int i = 2; i <= n && level; ++i)
-        level = ya(i) == ya(1);
-    if (level) {
-        y = ya(1);
-        dy = 0.0;
-        return {1, n};
-    }
     for (int i = 1; i <= n; ++i) {
         if (x == xa(i)) {
             y = ya(i);
@@ -223,20 +296,99 @@ ReadingWindow ratint(const Vec& xa, const Vec& ya, int n, double x, double& y, d
             return {i, 1};
         }
     }
+    // Level ordinates are their own interpolant: every difference of the tableau is 0 (or, for a
+    // level of 0, the trace added to keep a 0 from the tableau's way).
+    bool level = true;
+    for (int i = 2; i <= n && level; ++i)
+        level = ya(i) == ya(1);
+    if (level) {
+        y = ya(1);
+        dy = at_least_rounding(0.0, ya(1));
+        return {1, n};
+    }
     // Two equal neighbouring readings leave every rational function through them and a reading
     // beside them undetermined at x (0 / 0) or constant, missing that reading; so do the
     // functions built on those. The readings taken are those around x up to such a pair.
     const int k = interval_holding(xa, n, x);
     if (ya(k) == ya(k + 1))
-        nrerror("Equal readings on either side of x leave the rational function through the readings "
-                "undetermined there");
+        nrerror(kRatintEqualReadings);
     int lo = k;
     int hi = k + 1;
     while (lo > 1 && ya(lo - 1) != ya(lo))
         --lo;
     while (hi < n && ya(hi + 1) != ya(hi))
         ++hi;
-    return rational_tableau(xa, ya, lo, hi, x, y, dy);
+    const int count = hi - lo + 1;
+    const double* const xp = xa.elements(hi) + (lo - 1) - 1;  // the readings lo..hi, numbered from 1
+    const double* const yp = ya.elements(hi) + (lo - 1) - 1;
+    double largest = 0.0;
+    bool trace_reached = false;  // the tableau's trace moved a reading (one of 0, or nearly)
+    for (int i = 1; i <= count; ++i)
+        largest = std::max(largest, std::fabs(yp[i]));
+    for (int i = 1; i <= count && !trace_reached; ++i)
+        trace_reached = yp[i] + kTraceShare * largest != yp[i];
+
+    // The tableau is quick, but on readings that rational functions of lower degree pass through
+    // (a line; odd or even readings symmetric about a centre) many of its functions are 0 / 0, and
+    // the trace that keeps a reading of 0 from its way, or rounding, then decides its value. Its
+    // value stands where the weights of the rational function through the readings give the same,
+    // and where the weights lose their digits at x (near a pole) unless its trace decided it or it
+    // stopped.
+    const TableauWalk walk = walk_tableau(xp, yp, count, x);
+    const bool complete = walk.end == TableauWalk::End::complete;
+    const auto tableau_answer = [&](double seen) {
+        y = check_finite(walk.value);
+        dy = at_least_rounding(std::fabs(walk.correction) >= seen ? walk.correction : std::copysign(seen, walk.correction),
+                               largest);
+        return ReadingWindow{lo, count};
+    };
+    const Vec moved = readings_moved_by_rounding(ya, lo, hi, largest);
+    const auto difference_moved = [&]() -> std::optional<double> {  // from the tableau of the moved readings
+        const TableauWalk again = walk_tableau(xp, moved.elements(hi) + (lo - 1) - 1, count, x);
+        if (again.end != TableauWalk::End::complete)
+            return std::nullopt;
+        return std::fabs(walk.value - again.value);
+    };
+    ReadingWindow through{lo, count};
+    if (count > kMostReadingsForWeights) {
+        // Too many readings for the weights: a walk that took them all, untouched by the trace,
+        // stands where it ended on a correction within agreement, or where the readings moved by
+        // their rounding give the same. Otherwise the weights of the readings nearest x decide.
+        if (complete && !trace_reached) {
+            if (rounding::interpolations_agree(walk.correction, 0.0, largest))
+                return tableau_answer(0.0);
+            const std::optional<double> seen = difference_moved();
+            if (seen && rounding::interpolations_agree(*seen, 0.0, largest))
+                return tableau_answer(*seen);
+        }
+        through.first = std::clamp(k - kMostReadingsForWeights / 2 + 1, lo, hi - kMostReadingsForWeights + 1);
+        through.count = kMostReadingsForWeights;
+        through.more_lose_their_digits = true;
+    }
+    const int last = through.first + through.count - 1;
+    const WeightsAnswer weights = weights_answer(xa, ya, moved, through.first, last, x);
+    const auto weights_value = [&](double seen) {
+        y = check_finite(weights.at.value);
+        dy = weights_error_estimate(xa, ya, through.first, last, x, weights.at.value, seen, largest);
+        return through;
+    };
+    if (weights.holds(largest) && weights.at.kind == RationalAtX::Kind::value) {
+        if (complete && rounding::interpolations_agree(walk.value, weights.at.value, largest))
+            return tableau_answer(std::fabs(walk.value - weights.at.value));
+        return weights_value(0.0);
+    }
+    // The weights find no value at x, or do not hold their digits there (near a pole the
+    // readings' rounding moves the value itself, and the weights, which take a condition met
+    // within rounding as met, lose more of it than the tableau). Where the tableau took all the
+    // readings and the trace did not decide its value, it stands as it always did, the difference
+    // the readings' rounding makes its error at least; a reading the weights miss where their
+    // weight is merely tiny (a pole beside it) is no miss then either.
+    if (complete && !trace_reached)
+        return tableau_answer(difference_moved().value_or(0.0));
+    if (weights.at.kind != RationalAtX::Kind::value)
+        no_rational_value(weights.at.kind);
+    const bool moved_value = weights.moved.kind == RationalAtX::Kind::value;
+    return weights_value(moved_value ? std::fabs(weights.at.value - weights.moved.value) : 0.0);
 }
 
 void spline(const Vec& x, const Vec& y, int n, Vec& y2)
@@ -313,11 +465,10 @@ double NaturalSpline::difference_step(double x) const
     // minimises their sum. Values are rounded to their own size, the bend's part included.
     double step = narrowest / 4.0;  // where the cubics are parabolas the quotient is exact at any step
     if (jerk > 0.0) {
-        const double rounding = eps * (2.0 * level + bend * narrowest * narrowest);
-        step = std::min(step, std::cbrt(3.0 * rounding / jerk));
+        const double rounding_there = eps * (2.0 * level + bend * narrowest * narrowest);
+        step = std::min(step, std::cbrt(3.0 * rounding_there / jerk));
     }
-    // A step within x's own rounding would leave x + step equal to x.
-    return std::max(step, 64.0 * eps * std::fabs(x));
+    return std::max(step, rounding::smallest_argument_step(x));
 }
 
 // ---- Differentiation ---------------------------------------------------------------------
@@ -523,9 +674,20 @@ PageAnswers<Interpolation> interpolate_all(const Vec& x, const Vec& y, int n, do
         answer_of(names[1], [&](MethodAnswer&) { return NaturalSpline(x, y, n)(xv); }),
         answer_of(names[2], [&](MethodAnswer&) { return interpolate_linear(x, y, n, xv); }),
     }};
+    // Away from the readings, a value within the rounding of the arithmetic through them of 0 has
+    // no digits but that it is 0 (an odd function's value at its centre): it is shown, and
+    // compared, as 0.
+    double largest = 0.0;
+    for (int i = 1; i <= n; ++i)
+        largest = std::max(largest, std::fabs(y(i)));
+    const int below = interval_holding(x, n, xv);
+    const bool at_reading = x(below) == xv || x(std::min(below + 1, n)) == xv;
     const NeighbouringReadings around = neighbouring_readings(x, y, n, xv);
-    for (MethodAnswer& answer : answers.methods)
+    for (MethodAnswer& answer : answers.methods) {
+        if (!at_reading && answer.value && std::fabs(*answer.value) <= rounding::through_readings_rounding(largest))
+            answer.value = 0.0;
         answer.far_from_readings = answer.value && !around.follow(*answer.value);
+    }
     return answers;
 }
 

@@ -33,10 +33,10 @@ bool x_in_data_range(const Vec& x, int n, double v);
 // ---- Interpolation -----------------------------------------------------------------------
 
 // The two readings on either side of xv (inside the sorted data's range) and how far beyond their
-// range a value interpolated between them may lie and still follow them: their difference, or half
-// the larger step of the readings beside them where that is more (a peak between two readings, a
-// flat stretch of rounded ones), and never less than the rounding of the arithmetic through all
-// the readings (64 epsilon of the largest). A value beyond it is far outside the readings.
+// range a value interpolated between them may lie and still follow them: half the largest step
+// among them and the readings beside them (a peak between two readings, a flat stretch of rounded
+// ones), and never less than the rounding of the arithmetic through all the readings. A value
+// beyond it is far outside the readings: a value a whole step outside a line's readings is.
 struct NeighbouringReadings {
     double low = 0.0;  // the smaller of the two
     double high = 0.0;
@@ -50,21 +50,48 @@ NeighbouringReadings neighbouring_readings(const Vec& x, const Vec& y, int n, do
 // at or above, the upper point is index n - 1. At a data abscissa the result is its ordinate.
 double interpolate_linear(const Vec& x, const Vec& y, int n, double xv);
 
+// What stops RATINT, as nrerror says it.
+// The rational function through the readings has a pole at x.
+inline constexpr const char* kRatintPole = "Error in routine ratint";
+// Its numerator and denominator are both 0 at x.
+inline constexpr const char* kRatintUndetermined = "The rational function through the readings is undetermined (0/0) at x";
+// Every rational function of its kind through the other readings is 0/0 at a reading beside x, and
+// misses it.
+inline constexpr const char* kRatintMissesReading =
+    "No rational function of the kind RATINT takes passes through all the readings: it misses a reading beside x, "
+    "where it is undetermined (0/0)";
+// Between two equal readings.
+inline constexpr const char* kRatintEqualReadings =
+    "Equal readings on either side of x leave the rational function through the readings undetermined there";
+
 // The readings a value went through: first .. first + count - 1.
 struct ReadingWindow {
     int first = 1;
     int count = 0;
+    // Fewer than all because the rational function through more of them does not hold its digits
+    // at x and they are too many for the weights; otherwise because of equal readings beyond them.
+    bool more_lose_their_digits = false;
 };
 
-// The diagonal rational function through the points, by the Bulirsch-Stoer tableau: y at x and
-// dy, the last correction, as its error estimate; the window returned names the points it went
-// through. At a data abscissa y is its ordinate and dy 0. Two equal neighbouring readings leave
-// every rational function through them and a reading beside them undetermined or constant, so the
-// points taken are those around x up to such a pair (all n where there is none); between the two
-// equal readings themselves that is the numerical error "Equal readings on either side of x leave
-// the rational function through the readings undetermined there". Where the tableau meets a
-// function with no determined value at x before it has taken them all, y is that through the
-// points it reached. A pole at x is the numerical error "Error in routine ratint".
+// The diagonal rational function through the points at x, and dy, the difference from the one
+// through all of them but an end point (the tableau's last correction), as its error estimate; the
+// window returned names the points it went through. At a data abscissa y is its ordinate and dy 0;
+// elsewhere dy is never below the rounding of the arithmetic through the readings. Two equal
+// neighbouring readings leave every rational function through them and a reading beside them
+// undetermined or constant, so the points taken are those around x up to such a pair (all n where
+// there is none); between the two equal readings themselves that is the numerical error
+// kRatintEqualReadings.
+//
+// The value is the Bulirsch-Stoer tableau's where the function's barycentric weights
+// (rational_from_weights) give the same within the agreement of two evaluations, and the weights'
+// where not: on readings that functions of lower degree pass through (a line, readings odd or even
+// about a centre) the tableau meets 0 / 0, and the trace that keeps a reading of 0 from its way, or
+// rounding, decides its value. Near a pole, where the readings' rounding moves the weights' value,
+// the tableau's stands unless its trace decided it or it stopped. Where the weights find no value
+// at x that is the numerical error kRatintPole, kRatintUndetermined or kRatintMissesReading. Beyond
+// kMostReadingsForWeights points the tableau's value stands where the points moved by their
+// rounding give the same, and otherwise the weights of the kMostReadingsForWeights points nearest
+// x decide.
 ReadingWindow ratint(const Vec& xa, const Vec& ya, int n, double x, double& y, double& dy);
 
 // The second derivatives y2(1..n) of the natural cubic spline through the points.
@@ -174,7 +201,8 @@ enum class Interpolation { ratint, splint, linear };
 inline constexpr MethodNames kInterpolationMethods{"RATINT", "SPLINT", "LINEAR"};
 // RATINT: the rational function through all points (or the readings around x where that through
 // all has no determined value), with its error estimate; SPLINT: the natural cubic spline; LINEAR:
-// the chord of the neighbouring points. Each value is judged against the readings beside x.
+// the chord of the neighbouring points. Each value is judged against the readings beside x; away
+// from the readings, one within the rounding of the arithmetic through them of 0 is 0.
 PageAnswers<Interpolation> interpolate_all(const Vec& x, const Vec& y, int n, double xv);
 
 enum class Differentiation { standa, lagrange, spline };

@@ -176,8 +176,9 @@ private:
     // The number in the cell; CellNotNumber when its text is not one.
     double number_in_cell(int row, int col) const;
     // The number a value box holds, its whole text one number; none, after the box that says why
-    // with what it holds (the sentence first), for any other text.
-    static std::optional<double> number_in_box(const QLineEdit* box, const QString& sentence);
+    // with what it holds (the sentence first), for any other text, with the focus left in the
+    // value box, its text selected.
+    static std::optional<double> number_in_box(QLineEdit* box, const QString& sentence);
     bool is_numeric_column(int col) const;
     // Rows 1, 2, ... while every given column's cell is filled, up to the table's last row.
     int filled_rows(const std::vector<int>& columns) const;
@@ -229,8 +230,8 @@ private:
     // What stopped a method: its own message, an overflow in words, or the failure's description
     // and number.
     static QString why_method_stopped(const std::exception_ptr& failure);
-    // What to try when RATINT stopped at the interpolation's x.
-    QString ratint_advice() const;
+    // What to try when RATINT stopped at the interpolation's x with message.
+    QString ratint_advice(const QString& message) const;
     // Shows the warning label with sentence, after what it already shows.
     void add_warning(const QString& sentence);
     // The warning for the chosen method's value far outside the readings on either side of x,

@@ -15,7 +15,9 @@
 #include <string_view>
 #include <utility>
 
+#include "app/BoxRefusal.h"
 #include "app/basGeneral_Lib.h"
+#include "app/basGridHelpers.h"
 #include "app/basMain_Kes.h"
 #include "app/EquationRows.h"
 #include "app/ToldFailure.h"
@@ -31,12 +33,91 @@ namespace {
 // A value proposed in a box: all of it, so that Solve with the proposal works on that very number.
 QString proposed_number(double x) { return full_number_text(x); }
 
-// The refusal of an abscissa box that holds no number.
+// The refusals of an abscissa box: no number, or one outside the readings.
 const QString kXValueNotANumber = QStringLiteral("Independent variable value must be a number.");
+const QString kXValueOutsideData =
+    QStringLiteral("Independent variable value must be inside the range where x data is available.");
 
 // The warning of a page whose three methods disagree.
 const QString kNonsmoothWarning =
     QStringLiteral("The function may contain nonsmooth regions. The calculated value may be inaccurate.");
+
+// A span of count items by its first and last: "11", "11 and 12" or "11 to 14".
+QString span_text(const QString& first, const QString& last, qsizetype count)
+{
+    if (count == 1) return first;
+    return first + (count == 2 ? QStringLiteral(" and ") : QStringLiteral(" to ")) + last;
+}
+
+// "row 11", "rows 11 and 12" or "rows 11 to 14".
+QString rows_text(int first, int last)
+{
+    return (first == last ? QStringLiteral("row ") : QStringLiteral("rows ")) +
+           span_text(QString::number(first), QString::number(last), last - first + 1);
+}
+
+// "f and A", "f, A and B".
+QString names_text(const QStringList& names)
+{
+    return names.size() < 2 ? names.join(QString())
+                            : names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+                                  names.last();
+}
+
+// A run of rows, with the x values the X column gives them when it gives every one:
+// "rows 11 and 12 (f = 31000 and 34000)".
+QString run_text(const Grid& grid, int x_col, const QString& x_name, int first, int last)
+{
+    const QString rows = rows_text(first, last);
+    for (int r = first; r <= last; ++r)
+        if (grid.textView(r, x_col).isEmpty()) return rows;
+    return rows + QStringLiteral(" (") + x_name + QStringLiteral(" = ") +
+           span_text(trim_blanks(grid.TextMatrix(first, x_col)), trim_blanks(grid.TextMatrix(last, x_col)),
+                     last - first + 1) +
+           u')';
+}
+
+// What a scatter graph of rows 1 to n leaves out, or nothing when it draws every reading. Its
+// curves share the x column, so a row is drawn only where the X column and every Y column are
+// filled: a Y column's filled cells below row n are named by runs of rows, with their x values
+// ("B in row 11 (f = 31000)").
+QString scatter_readings_left_out(const Grid& grid, int x_col, const QString& x_name, const std::vector<int>& y_cols,
+                                  const QStringList& y_names, int n)
+{
+    constexpr int kRunsNamed = 4;  // per column; the rest are counted
+    if (n < 1) return {};
+    QStringList left_out;
+    for (std::size_t k = 0; k < y_cols.size(); ++k) {
+        const int col = y_cols[k];
+        const auto filled = [&](int row) { return row < grid.Rows() && !grid.textView(row, col).isEmpty(); };
+        QStringList runs;
+        int rows_not_named = 0;
+        int row = n + 1;
+        while (row < grid.Rows()) {
+            if (!filled(row)) {
+                ++row;
+                continue;
+            }
+            int last = row;
+            while (filled(last + 1)) ++last;
+            if (runs.size() < kRunsNamed)
+                runs << run_text(grid, x_col, x_name, row, last);
+            else
+                rows_not_named += last - row + 1;
+            row = last + 1;
+        }
+        if (runs.isEmpty()) continue;
+        if (rows_not_named > 0) runs << count_of(rows_not_named, QStringLiteral("more row"));
+        left_out << y_names.at(static_cast<qsizetype>(k)) + QStringLiteral(" in ") + names_text(runs);
+    }
+    if (left_out.isEmpty()) return {};
+    QStringList chosen{x_name};
+    chosen << y_names;
+    return QStringLiteral("Only %1, where %2 are %3 filled, can be drawn: the curves of a graph share one x column, "
+                          "so a row is drawn only where every chosen column has a value. Not drawn: %4.")
+        .arg(rows_text(1, n), names_text(chosen), chosen.size() == 2 ? QStringLiteral("both") : QStringLiteral("all"),
+             left_out.join(QStringLiteral("; ")));
+}
 
 }  // namespace
 
@@ -228,14 +309,13 @@ QString RegressionPart::why_method_stopped(const std::exception_ptr& failure)
     return {};
 }
 
-QString RegressionPart::ratint_advice() const
+QString RegressionPart::ratint_advice(const QString& message) const
 {
-    const double x = leading_number(txtIndepVal->text());
-    const int k = interval_holding(analysis_x, analysis_n, x);
-    // Between two equal readings no other x can help; beside a pole another x can.
-    if (analysis_n >= 2 && analysis_y(k) == analysis_y(k + 1))
-        return QStringLiteral("Choose SPLINT or LINEAR.");
-    return QStringLiteral("The rational function through the points has a pole at x = ") + number_text(x) +
+    // Beside a pole another x can help; where the rational function is undetermined, or between
+    // two equal readings, only another method can.
+    if (message != QLatin1String(kRatintPole)) return QStringLiteral("Choose SPLINT or LINEAR.");
+    return QStringLiteral("The rational function through the points has a pole at x = ") +
+           number_text(leading_number(txtIndepVal->text())) +
            QStringLiteral(": try another value of x, or choose SPLINT or LINEAR.");
 }
 
@@ -274,8 +354,8 @@ bool RegressionPart::show_answers(const PageAnswers<Method>& answers, const QCom
     if (answer.failure) {
         // The chosen method's own failure, whatever the others' were.
         const bool ratint_stopped = std::string_view(answer.name) == kInterpolationMethods[0];
-        guide_message(told_failure_text(what, why_method_stopped(answer.failure),
-                                        ratint_stopped ? ratint_advice() : QString()));
+        const QString why = why_method_stopped(answer.failure);
+        guide_message(told_failure_text(what, why, ratint_stopped ? ratint_advice(why) : QString()));
         return false;
     }
     result->setText(format_number(*answer.value));
@@ -297,11 +377,11 @@ bool RegressionPart::show_answers(const PageAnswers<Method>& answers, const QCom
     return true;
 }
 
-std::optional<double> RegressionPart::number_in_box(const QLineEdit* box, const QString& sentence)
+std::optional<double> RegressionPart::number_in_box(QLineEdit* box, const QString& sentence)
 {
     const QString text = box->text();
     const std::optional<double> number = start_value_number(text);
-    if (!number) guide_message(field_number_refusal(sentence, text));
+    if (!number) refuse_box_text(box, field_number_refusal(sentence, text));
     return number;
 }
 
@@ -311,7 +391,7 @@ void RegressionPart::run_interpolation()
     if (!typed) return;
     const double x = *typed;
     if (!x_in_data_range(analysis_x, analysis_n, x)) {
-        guide_message(QStringLiteral("Independent variable value must be inside the range where x data is available."));
+        refuse_box_text(txtIndepVal, kXValueOutsideData);
         return;
     }
     const PageAnswers<Interpolation> answers = interpolate_all(analysis_x, analysis_y, analysis_n, x);
@@ -327,7 +407,9 @@ void RegressionPart::run_interpolation()
     if (used.count > 1 && used.count < analysis_n)
         err += QStringLiteral(", through the readings from x = ") + number_text(analysis_x(used.first)) +
                QStringLiteral(" to ") + number_text(analysis_x(used.first + used.count - 1)) +
-               QStringLiteral(" (the rational function through more of them is undetermined here)");
+               (used.more_lose_their_digits
+                    ? QStringLiteral(" (the rational function through all of them does not hold its digits here)")
+                    : QStringLiteral(" (the rational function through more of them is undetermined here)"));
     lblErr->setText(err);
     lblErr->show();
 }
@@ -338,7 +420,7 @@ void RegressionPart::run_differentiation()
     if (!typed) return;
     const double x = *typed;
     if (!x_in_data_range(analysis_x, analysis_n, x)) {
-        guide_message(QStringLiteral("Independent variable value must be inside the range where x data is available."));
+        refuse_box_text(txtIndepVarValue, kXValueOutsideData);
         return;
     }
     if (analysis_n < 4) {
@@ -359,7 +441,8 @@ void RegressionPart::run_integration()
     const double a = *low;
     const double b = *high;
     if (!x_in_data_range(analysis_x, analysis_n, a) || !x_in_data_range(analysis_x, analysis_n, b)) {
-        guide_message(QStringLiteral("Integration range must be inside the range where x data is available."));
+        refuse_box_text(x_in_data_range(analysis_x, analysis_n, a) ? txtHighInteg : txtLowInteg,
+                        QStringLiteral("Integration range must be inside the range where x data is available."));
         return;
     }
     // Equal bounds integrate to 0 by every method, as reversed ones give minus the forward integral.
@@ -430,6 +513,11 @@ void RegressionPart::plot_scatter_graph()
         }
         show_graph(y, x, n, ny, QStringLiteral("Scatter points graph"), x_name, y_names, QString(),
                    chkConnected->isChecked(), chkDraw_points->isChecked());
+        // Readings the graph cannot draw are named, never left out without a word; also when the
+        // rows it could take were too few to draw, as that is why.
+        const QStringList chosen_names(y_names.begin() + 1, y_names.end());
+        const QString left_out = scatter_readings_left_out(*w_.grdMain, x_col, x_name, y_cols, chosen_names, n);
+        if (!left_out.isEmpty()) guide_message(left_out, MsgIcon::Information);
     } catch (const CellNotNumber& failure) {
         guide_message(failure.message(QStringLiteral("the graph cannot be drawn")), MsgIcon::Exclamation);
     } catch (const std::exception& failure) {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/BoxRefusal.h"
 #include "app/EquationRows.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
@@ -57,12 +58,15 @@ void frmREGnlr::cmdDone_Click()
 {
     const QString model = normalize_spaces(txtModel->text());
     if (const QString fault = syntax_fault(model); !fault.isEmpty()) {
-        guide_message(fault);
+        refuse_box_text(txtModel, fault);
         return;
     }
     bool ok = true;
     validate_model(true, ok);
-    if (!ok) return;
+    if (!ok) {
+        focus_for_correction(txtModel);
+        return;
+    }
     txtModel->setText(model);
     if (owner_form != nullptr) {
         owner_form->build_grdNlrGuess(model, cmbDepVar->currentText());

@@ -1,5 +1,6 @@
 #include "table/frmColTranspose.h"
 
+#include "app/BoxRefusal.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "expr/RandomSequence.h"
@@ -116,13 +117,13 @@ void frmColTranspose::cmdOK_Click()
     const int col = chosen_column();
     // The table may have lost the column since it was chosen (a new or opened table).
     if (col < 1 || col >= owner_form_->grdMain->Cols()) {
-        guide_message(kNotChanged);
+        refuse_box_text(cmbCol, kNotChanged);
         return;
     }
     const QString formula = txtTranspose->text();
     if (cmbCol->currentText() != lblColName->text()) {
         if (!owner_form_->change_column_name(cmbCol->currentText(), col)) {
-            guide_message(kNotChanged);
+            refuse_box_text(cmbCol, kNotChanged);
             return;
         }
         fill_column_list();
@@ -144,12 +145,12 @@ bool frmColTranspose::evaluate_formula(int col, const QString& formula)
         const QString other = grid.TextMatrix(0, j);
         if (j == col || other.isEmpty()) continue;
         if (owner.get_col_transpose_functions(j).contains(name) && formula.contains(other)) {
-            guide_message(kCircular);
+            refuse_box_text(txtTranspose, kCircular);
             return false;
         }
     }
     if (!name.isEmpty() && formula.contains(name)) {
-        guide_message(kCircular);
+        refuse_box_text(txtTranspose, kCircular);
         return false;
     }
 
@@ -167,6 +168,7 @@ bool frmColTranspose::evaluate_formula(int col, const QString& formula)
     check_syntax(test.toStdString(), var_count, var_names, ok, message, parser_, true);
     if (!ok) {
         msg_box(QString::fromStdString(message), MsgIcon::Critical, QStringLiteral("Error"));
+        focus_for_correction(txtTranspose);
         return false;
     }
 

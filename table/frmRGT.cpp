@@ -519,9 +519,11 @@ void frmRGT::Form_Activate() { update_status_panels(); }
 
 void frmRGT::update_status_panels() { show_problem_panels(table_title_, table_path_); }
 
+bool frmRGT::ask_before_closing() { return Form_QueryUnload(); }
+
 void frmRGT::closeEvent(QCloseEvent* event)
 {
-    if (!Form_QueryUnload()) {
+    if (!may_close()) {
         event->ignore();
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ClosingQuestion.h"
 #include "app/MenuItems.h"
 #include "app/NumberCellKeys.h"
 #include "app/RecentFilesMenu.h"
@@ -91,7 +92,7 @@ void install_regression_tabs(RegressionTabsFactory factory);
 // frmMDIKestrane::new_window(WindowKind::RGT), size and fill grdMain (Rows, Cols, widths,
 // alignments, TextMatrix) and clear the formula store with redim_col_transpose_functions(Cols,
 // false). A table filled so has no title, no path and counts as saved.
-class frmRGT : public QMainWindow, public WorkingArea {
+class frmRGT : public QMainWindow, public WorkingArea, public ClosingQuestion {
     Q_OBJECT
 
 public:
@@ -316,6 +317,9 @@ public:
 
     // The picture shown by imgXV(index): "x_u", "x_d", "v_u" or "v_d".
     const QString& imgXV_picture(int index) const { return img_pictures_[static_cast<std::size_t>(index)]; }
+
+    // The unsaved-changes question, Form_QueryUnload.
+    bool ask_before_closing() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -38,6 +38,18 @@ Block normalised_selection(const Grid& grid)
             std::max(grid.Row(), grid.RowSel()), std::max(grid.Col(), grid.ColSel())};
 }
 
+// What a paste without a tab is told besides, when its fields that are no numbers hold commas
+// or semicolons: a file copied from a text editor, whose lines went whole into single cells.
+QString tabs_separate_columns_note(bool commas, bool semicolons)
+{
+    const QString marks = commas && semicolons ? QStringLiteral("commas and semicolons")
+                          : commas             ? QStringLiteral("commas")
+                                               : QStringLiteral("semicolons");
+    return QStringLiteral("Columns are separated by tabs: the pasted text holds none, so each of its lines went whole "
+                          "into one cell (its %1 do not separate columns).")
+        .arg(marks);
+}
+
 void select(Grid& grid, int row, int col, int row_sel, int col_sel)
 {
     grid.setRow(row);
@@ -128,8 +140,9 @@ bool frmRGT::grid_edit(int action)
 }
 
 // A Cut or Clear leaves the cells of formula columns to their formulas: those that still show a
-// value are told of beside the current cell, so that Delete on a formula column is not lost
-// without a word.
+// value are told of, so that Delete on a formula column is not lost without a word. In a box, as
+// Paste tells of them and as every refused command is told: a note beside the cell would pass
+// unseen, hidden again as a menu closes and the window is activated.
 void frmRGT::tell_formula_cells_kept(int top, int left, int bottom, int right)
 {
     QStringList kept;
@@ -141,7 +154,8 @@ void frmRGT::tell_formula_cells_kept(int top, int left, int bottom, int right)
             break;
         }
     }
-    if (!kept.isEmpty()) tell_at_cell(*grdMain, formula_cells_note(kept, QStringLiteral("they keep their values")));
+    if (!kept.isEmpty())
+        guide_message(formula_cells_note(kept, QStringLiteral("they keep their values")), MsgIcon::Exclamation);
 }
 
 // The clipboard's text laid out as a block from the selection's top-left corner: TAB ends a
@@ -173,6 +187,7 @@ bool frmRGT::paste_into_grid()
 
     bool changed = false;
     bool invalid_data = false;
+    bool commas = false, semicolons = false;  // separating values in fields that are no numbers
     bool formula_cells = false;
     int row = block.top, col = block.left;
     for (int i = 0; i < pasted.rows(); ++i) {
@@ -185,7 +200,15 @@ bool frmRGT::paste_into_grid()
             QString text = (last_field ? field : trim_blanks_view(field)).toString();
             // A field that is no number is told of wherever it was aimed, a formula cell included;
             // so is one value copied without a line end ("3,26" from a browser).
-            if (!field.isEmpty() && !is_numeric_text(text)) invalid_data = true;
+            if (!field.isEmpty() && !is_numeric_text(text)) {
+                invalid_data = true;
+                // One comma in one line may be a decimal comma ("3,26" copied from a browser);
+                // a semicolon, two commas or commas on several lines separate values.
+                if (field.contains(u';') || field.count(u',') >= 2 || (pasted.rows() > 1 && field.contains(u','))) {
+                    commas = commas || field.contains(u',');
+                    semicolons = semicolons || field.contains(u';');
+                }
+            }
             if (!column_has_formula(col)) {
                 changed = changed || grdMain->textView(row, col) != text;
                 widen_column_for_text(col, text);
@@ -198,7 +221,12 @@ bool frmRGT::paste_into_grid()
     }
 
     select(*grdMain, block.top, block.left, block.top, block.left);
-    if (invalid_data) guide_message(QStringLiteral("Invalid numerical data cells were detected."), MsgIcon::Exclamation);
+    if (invalid_data) {
+        QString notice = QStringLiteral("Invalid numerical data cells were detected.");
+        if (pasted.widest() == 1 && (commas || semicolons))
+            notice += u'\r' + tabs_separate_columns_note(commas, semicolons);
+        guide_message(notice, MsgIcon::Exclamation);
+    }
     if (formula_cells)
         guide_message(QStringLiteral("Some destination cells contain formulas that can not be modified.") + u'\r' +
                           QStringLiteral("Note that some data has not been pasted in this action."),

@@ -1,5 +1,6 @@
 #include "tools/frmAnt.h"
 
+#include "app/BoxRefusal.h"
 #include "app/EquationRows.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
@@ -198,10 +199,10 @@ void frmAnt::cmdOK_Click()
     const std::pair<QLineEdit*, char> boxes[] = {{txtA, 'A'}, {txtB, 'B'}, {txtC, 'C'}};
     for (const auto& [box, name] : boxes) {
         if (is_numeric_text(box->text())) continue;
-        guide_message(field_number_refusal(QStringLiteral("Antoine constant %1 must be a number.").arg(QLatin1Char(name)),
-                                           box->text()),
-                      MsgIcon::Exclamation, /*beep=*/true);
-        box->setFocus();
+        refuse_box_text(box,
+                        field_number_refusal(
+                            QStringLiteral("Antoine constant %1 must be a number.").arg(QLatin1Char(name)), box->text()),
+                        MsgIcon::Exclamation, /*beep=*/true);
         return;
     }
     antoine_a_ = leading_number(txtA->text());

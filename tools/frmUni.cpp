@@ -1,5 +1,6 @@
 #include "tools/frmUni.h"
 
+#include "app/BoxRefusal.h"
 #include "app/EquationRows.h"
 #include "app/WindowKinds.h"
 #include "app/basGeneral_Lib.h"
@@ -271,6 +272,7 @@ void frmUni::cmdConvert_Click()
     const QString typed = txtNumToConvert->text();
     if (!is_numeric_text(typed)) {
         msg_box(field_number_refusal(QStringLiteral("Must be numeric value !"), typed));
+        focus_for_correction(txtNumToConvert);
         return;
     }
     if (!from_ || !to_) return;

@@ -147,7 +147,7 @@ TEST_F(FrmSolution, MenusWithTheirIndexesCaptionsAndShortcuts)
         {&kes::frmSolution::mnuFileItem, 0, "&Refresh", ""},
         {&kes::frmSolution::mnuFileItem, 1, "Save &As...", "Ctrl+S"},
         {&kes::frmSolution::mnuFileItem, 2, "-", ""},
-        {&kes::frmSolution::mnuFileItem, 3, "&Print...", ""},
+        {&kes::frmSolution::mnuFileItem, 3, "&Print...", "Ctrl+P"},
         {&kes::frmSolution::mnuFileItem, 4, "-", ""},
         {&kes::frmSolution::mnuFileItem, 5, "&Close", ""},
         {&kes::frmSolution::mnuFileItem, 6, "Close All", ""},

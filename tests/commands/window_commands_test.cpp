@@ -16,6 +16,7 @@
 #include "opt/frmOPT.h"
 #include "platform/ClipboardFake.h"
 #include "platform/Grid.h"
+#include "platform/RichTextView.h"
 #include "platform/ScriptedDialogs.h"
 #include "table/frmRGT.h"
 #include "tests/platform/test_support.h"
@@ -559,6 +560,102 @@ TEST_F(ChildMenuKeys, EachMenuTitlesAltKeyOpensTheChildWindowsOwnMenu)
             ++menus_seen;
         }
         EXPECT_GE(menus_seen, 3);
+        main_window->close_all();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Ctrl+P is Print in every window that prints (a report, a graph, an optimization problem),
+// with the focus on any control of the window, and asks nothing in the windows that print
+// nothing. The key is sent as a keyboard sends it, with the character it types.
+TEST_F(ChildMenuKeys, CtrlPPrintsInEveryWindowThatPrints)
+{
+    kes::init_settings(false);
+    register_document_window_kinds();
+    kes::register_report_window_kind();
+    auto* main_window = new kes::frmMDIKestrane;
+    main_window->resize(1400, 1000);
+    main_window->show();
+    main_window->activateWindow();
+    QCoreApplication::processEvents();
+
+    const auto graph = [] {
+        kes::frmGraph* made = kes::show_new_graph_window();
+        kes::Mat y(1, 3);
+        kes::Vec x(3);
+        for (int p = 1; p <= 3; ++p) x(p) = p, y(1, p) = p * p;
+        made->scatter_graph_form_startup(y, x, 3, 1, QStringLiteral("Graph"), QStringLiteral("x"),
+                                         {QString(), QStringLiteral("y")}, 0, {QString()}, true, true);
+        return static_cast<QWidget*>(made);
+    };
+    const auto report = [] {
+        return static_cast<QWidget*>(kes::show_report(
+            QStringLiteral("Report"), QStringLiteral("{\\rtf1\\ansi Root found\\par x = 2\\par }")));
+    };
+    // A report too long to lay out shows as numbered lines, another control.
+    const auto long_report = [] {
+        QString body;
+        for (int line = 1; line <= 5000; ++line) body += QStringLiteral("x%1 = %1\\par ").arg(line);
+        kes::frmSolution* made = kes::show_report(QStringLiteral("Report"), QStringLiteral("{\\rtf1\\ansi ") + body + u'}');
+        EXPECT_TRUE(made->txtSolution->shows_lines());
+        return static_cast<QWidget*>(made);
+    };
+    const auto optimization = [main_window] {
+        auto* made = qobject_cast<kes::frmOPT*>(main_window->new_window(WindowKind::OPT));
+        main_window->show_window(made);
+        made->mnuSample1_Click();
+        return static_cast<QWidget*>(made);
+    };
+    const auto plain = [main_window](WindowKind kind) {
+        return [main_window, kind] {
+            QWidget* made = main_window->new_window(kind);
+            main_window->show_window(made);
+            return made;
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<QWidget*()> open;
+        bool prints;
+        bool print_once = true;  // answer the dialog once, to a PDF
+    } windows[] = {
+        {"report", report, true},
+        {"long report", long_report, true, false},
+        {"graph", graph, true},
+        {"optimization", optimization, true},
+        {"nonlinear", plain(WindowKind::NLE), false},
+        {"differential", plain(WindowKind::DEQ), false},
+        {"linear", plain(WindowKind::LEQ), false},
+        {"data table", plain(WindowKind::RGT), false},
+    };
+    const QKeySequence print_key(Qt::CTRL | Qt::Key_P);
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.name);
+        auto* window = qobject_cast<QMainWindow*>(w.open());
+        ASSERT_NE(window, nullptr);
+        QCoreApplication::processEvents();
+        dialogs.prints.clear();
+        dialogs.messages.clear();
+        const QList<QWidget*> targets = click_and_focus_targets(*window);
+        ASSERT_FALSE(targets.isEmpty());
+        for (QWidget* target : targets) {
+            focus_as_user(target);
+            ASSERT_TRUE(window->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == window)
+                << described(target).toStdString();
+            const std::size_t asked = dialogs.prints.size();
+            press(print_key);  // the print dialog, cancelled
+            EXPECT_EQ(dialogs.prints.size(), asked + (w.prints ? 1 : 0))
+                << "focus on " << described(QApplication::focusWidget()).toStdString();
+        }
+        EXPECT_TRUE(dialogs.messages.empty()) << kes::test::message_texts(dialogs).join('\n').toStdString();
+        if (w.prints && w.print_once) {
+            // Answered, the dialog's printer gets the window's printout.
+            const QString pdf = temp_path(QStringLiteral("%1.pdf").arg(QLatin1String(w.name)));
+            dialogs.print_answers.push_back(pdf);
+            focus_as_user(targets.first());
+            press(print_key);
+            EXPECT_GE(kes::test::pdf_page_count(pdf), 1);
+        }
         main_window->close_all();
         QCoreApplication::processEvents();
     }

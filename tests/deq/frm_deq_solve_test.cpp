@@ -566,7 +566,7 @@ TEST_F(DeqSolve, WhileARunGoesOnSolveIsRefusedEverywhereAndItsWindowStaysOpen)
         EXPECT_TRUE(guarded);
         main_window->close_all();
         EXPECT_TRUE(guarded);
-        EXPECT_TRUE(!other || !other->isVisible());  // Close All went on with the others
+        EXPECT_TRUE(other && !other->isHidden()) << "Close All closed nothing while the run refused";
         EXPECT_FALSE(main_window->close());
         EXPECT_TRUE(guarded);
         EXPECT_TRUE(running->lblAbort->isVisible());

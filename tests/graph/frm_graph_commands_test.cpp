@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -379,9 +381,8 @@ TEST_F(GraphCommands, FontsAreChosenInTheFontDialog)
 
 // ---- Closing
 
-TEST_F(GraphCommands, ClosingAnUnsavedGraphAsksAndYesClosesOnlyWhenSaved)
+TEST_F(GraphCommands, ClosingAChangedGraphAsksAndYesClosesOnlyWhenSaved)
 {
-    set_setting("Graph_query_unload_save", true);
     const struct {
         const char* what;
         kes::MsgResult answer;
@@ -395,6 +396,7 @@ TEST_F(GraphCommands, ClosingAnUnsavedGraphAsksAndYesClosesOnlyWhenSaved)
     };
     for (const auto& c : cases) {
         kes::frmGraph* g = started_graph();
+        g->mnuGrid_Click(2);  // the user's change: grid lines across the x ticks
         dialogs.messages.clear();
         dialogs.message_answers.push_back(c.answer);
         if (!c.save_to.isEmpty()) dialogs.save_answers.push_back(kes::ScriptedDialogs::chosen(temp_path(c.save_to)));
@@ -413,22 +415,23 @@ TEST_F(GraphCommands, ClosingAnUnsavedGraphAsksAndYesClosesOnlyWhenSaved)
     EXPECT_EQ(panel(1), "No File  ");
     EXPECT_EQ(panel(2), "No Title ");
 
-    // Saved, or with the setting off: no question.
-    kes::frmGraph* g = started_graph();
-    g->state().graph_saved = true;
+    // A graph as it was made, never saved, can be drawn again: no question, whatever the setting.
     dialogs.messages.clear();
-    g->mnuG_Click(14);
-    set_setting("Graph_query_unload_save", false);
-    started_graph()->mnuG_Click(14);
+    for (const bool query_setting : {true, false}) {
+        set_setting("Graph_query_unload_save", query_setting);
+        const QPointer<kes::frmGraph> made = started_graph();
+        made->mnuG_Click(14);
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(made.isNull()) << query_setting;
+    }
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
 // What a close asks about: every change the graph file would keep, and nothing else (a resize,
-// a redraw, a command cancelled or undone, what the file holds nowhere). The graph was saved;
-// the question about graphs never saved is off, so only a change can ask.
+// a redraw, a command cancelled or undone, what the file holds nowhere).
 TEST_F(GraphCommands, AChangeTheFileWouldKeepIsAskedAboutAndNothingElse)
 {
-    set_setting("Graph_query_unload_save", false);
     const struct {
         const char* what;
         std::function<void(kes::frmGraph*, kes::ScriptedDialogs&)> act;
@@ -645,6 +648,107 @@ TEST_F(GraphCommands, PrintsTheWholePictureScaledToThePageAtAnyWindowSize)
         EXPECT_TRUE(texts.contains("y1")) << texts.join(' ').toStdString();
         EXPECT_TRUE(texts.contains("5.00")) << texts.join(' ').toStdString();
         kes::test::expect_within_margins(words, kes::kPrintMarginMm);
+        delete g->parentWidget();
+    }
+}
+
+// The non-white part of a page: the box around everything printed, in the image's pixels.
+QRect printed_extent(const QImage& page)
+{
+    int left = page.width(), right = -1, top = page.height(), bottom = -1;
+    for (int yy = 0; yy < page.height(); ++yy) {
+        for (int xx = 0; xx < page.width(); ++xx) {
+            if (page.pixel(xx, yy) == qRgb(255, 255, 255)) continue;
+            left = std::min(left, xx), right = std::max(right, xx);
+            top = std::min(top, yy), bottom = std::max(bottom, yy);
+        }
+    }
+    return right < left ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// The height pdftotext gives a word set in the font, per point of the font's size: a word's
+// height on paper tells its size. Measured on a PDF printed here at the font's own size.
+double word_height_per_point(const QFont& font, const QString& pdf)
+{
+    constexpr double kPoints = 20;
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        QPainter painter(&printer);
+        QFont measured = font;
+        measured.setPointSizeF(kPoints);
+        painter.setFont(measured);
+        painter.drawText(QPointF(100, 1000), QStringLiteral("Measure"));
+    }
+    const std::vector<kes::test::PdfWord> words = kes::test::pdf_words(pdf);
+    return words.size() == 1 ? words.front().box.height() / kPoints : 0;
+}
+
+// A graph printed from a maximised window and from a small one is laid out for the page: every
+// text, the ticks' labels in the window's small font included, is at least 7 points high on
+// paper and is text (its words are read off the PDF); a wide picture gets a landscape page and
+// takes most of its printable area, inside the margins.
+TEST_F(GraphCommands, PrintedTextIsAtLeastSevenPointsAndThePictureUsesThePage)
+{
+    main_window->resize(2200, 1400);
+    settle();
+    constexpr int kDpi = 40;
+    const QSize windows[] = {{1600, 1000}, {420, 300}};
+    for (const QSize& size : windows) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        kes::frmGraph* g = kes::show_new_graph_window();
+        kes::Mat y(2, 12);
+        kes::Vec x(12);
+        for (int p = 1; p <= 12; ++p) {
+            x(p) = p * 1000.0;
+            y(1, p) = std::sqrt(p * 3.0);
+            y(2, p) = 6 - p * 0.4;
+        }
+        g->scatter_graph_form_startup(y, x, 12, 2, "Readings", "time", {"", "rise", "fall"}, 0, {""}, true, true);
+        kes::GraphState& s = g->state();
+        s.graph_title = "Readings";
+        g->parentWidget()->resize(size);
+        settle();
+        ASSERT_LT(s.axis_font.size, 7) << "the window's own labels are smaller than a printout may set";
+        ASSERT_EQ(s.title_font.name, s.axis_font.name);
+        const double per_point = word_height_per_point(kes::qt_font(s.axis_font), temp_path("measure.pdf"));
+        ASSERT_GT(per_point, 0) << "pdftotext (poppler-utils) is needed to read the printout";
+
+        const QString pdf = temp_path(QStringLiteral("graph%1.pdf").arg(size.width()));
+        dialogs.print_answers.push_back(pdf);
+        g->mnuG_Click(1);
+        ASSERT_EQ(kes::test::pdf_page_count(pdf), 1);
+        const std::vector<kes::test::PdfWord> words = kes::test::pdf_words(pdf);
+        kes::test::expect_within_margins(words, kes::kPrintMarginMm);
+        QStringList texts;
+        for (const kes::test::PdfWord& word : words) texts << word.text;
+        for (const char* text : {"Readings", "time", "rise", "fall"})
+            EXPECT_TRUE(texts.contains(text)) << text << " in " << texts.join(' ').toStdString();
+        const auto numbers = std::count_if(texts.begin(), texts.end(), [](const QString& text) {
+            bool number = false;
+            text.toDouble(&number);
+            return number;
+        });
+        EXPECT_GE(numbers, 8) << "the ticks' labels: " << texts.join(' ').toStdString();
+        for (const kes::test::PdfWord& word : words) {
+            const double points = word.box.height() / per_point;
+            EXPECT_GE(points, kes::kLeastPrintedPoints - 0.05) << word.text.toStdString();
+            if (word.text == "Readings") {
+                EXPECT_NEAR(points, s.title_font.size, 0.1) << "the title keeps its own size";
+            }
+        }
+
+        // A landscape page, whose printable area the picture mostly fills.
+        const QSizeF page = words.front().page_size;
+        EXPECT_GT(page.width(), page.height());
+        const QImage sheet = kes::test::pdf_page_image(pdf, kDpi);
+        ASSERT_FALSE(sheet.isNull()) << "pdftoppm (poppler-utils) rasterises the printout";
+        const double margin = kes::kPrintMarginMm / 25.4 * kDpi;
+        const QSizeF area(sheet.width() - 2 * margin, sheet.height() - 2 * margin);
+        const QRect printed = printed_extent(sheet);
+        EXPECT_GE(printed.width() * printed.height(), 0.75 * area.width() * area.height())
+            << printed.width() << " x " << printed.height() << " of " << area.width() << " x " << area.height();
         delete g->parentWidget();
     }
 }

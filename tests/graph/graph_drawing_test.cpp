@@ -455,6 +455,53 @@ TEST(Placement, ZeroAndUnboundedSpansAreRaised)
     EXPECT_EQ(error_number([&] { kes::draw_scatter_curves(s, pic); }), 0);
 }
 
+// ---- Laid out for a page
+
+// A page of another size than the window's picture: the plot box takes the page within the
+// margins, the boxes keep their places relative to it and stay inside the picture, and margins
+// that would leave the plot less than half the page shrink in proportion.
+TEST(PageLayout, PlotBoxBoxesAndMarginsFollowThePage)
+{
+    constexpr double kWindowPlotWidth = 7800, kWindowPlotHeight = 5300;  // of graph()'s picture
+    kes::GraphState s = graph(2, 2);
+    s.graph_title = "Title";
+    s.title_box = {1100, 260, 0, 0};
+    s.legend_box = {7000, 1000, 0, 0};  // near the plot box's right edge
+    kes::RecordingSurface page(2 * kWidth, 2 * kHeight);
+    kes::lay_out_for_page(s, page, kWindowPlotWidth, kWindowPlotHeight);
+    EXPECT_EQ(s.margin_left, 800);
+    EXPECT_EQ(s.margin_bottom, 520);
+    EXPECT_EQ(s.plot_width, 2 * kWidth - 1200);
+    EXPECT_EQ(s.plot_height, 2 * kHeight - 700);
+    EXPECT_DOUBLE_EQ(s.title_box.left, 1100 / kWindowPlotWidth * s.plot_width);
+    EXPECT_DOUBLE_EQ(s.title_box.top, 260 / kWindowPlotHeight * s.plot_height);
+    page.set_font(s.title_font);
+    EXPECT_DOUBLE_EQ(s.title_box.width, page.text_width("Title")) << "measured on the page";
+    EXPECT_DOUBLE_EQ(s.legend_box.left, 7000 / kWindowPlotWidth * s.plot_width);
+    EXPECT_GT(s.legend_box.width, 0);
+
+    // On a page smaller than the window the legend, no smaller, is held inside the picture.
+    kes::GraphState small = graph(2, 2);
+    small.legend_box = {7000, 5000, 0, 0};
+    kes::RecordingSurface small_page(3000, 2000);
+    kes::lay_out_for_page(small, small_page, kWindowPlotWidth, kWindowPlotHeight);
+    EXPECT_GT(small.legend_box.width, 0);
+    EXPECT_LE(small.legend_box.left + small.legend_box.width, 3000);
+    EXPECT_LE(small.legend_box.top + small.legend_box.height, 2000);
+    EXPECT_GE(small.legend_box.left, 0);
+
+    // Margins wider than half the page shrink, keeping their proportions.
+    kes::GraphState wide = graph(2, 2);
+    wide.margin_left = 6000, wide.margin_right = 3000, wide.margin_top = 100, wide.margin_bottom = 200;
+    kes::RecordingSurface narrow_page(12000, 8000);
+    kes::lay_out_for_page(wide, narrow_page, kWindowPlotWidth, kWindowPlotHeight);
+    EXPECT_EQ(wide.margin_left, 4000);
+    EXPECT_EQ(wide.margin_right, 2000);
+    EXPECT_EQ(wide.margin_top, 100);
+    EXPECT_EQ(wide.plot_width, 6000);
+    EXPECT_EQ(wide.plot_height, 7700);
+}
+
 // ---- Legend and titles
 
 TEST(Legend, VisibleCurvesInTheirOwnColoursAndShortNames)

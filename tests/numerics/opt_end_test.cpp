@@ -77,6 +77,10 @@ TEST(OptEndTest, ThePointIsCheckedOnItsOwn)
         {"local minimum", "(-13 + x + ((5 - y)*y - 2)*y)^2 + (-29 + x + ((y + 1)*y - 14)*y)^2",
          {{"x", 0.5}, {"y", -2.0}}, Vec{11.412778986902095, -0.8968052532744764}, OptEnd::converged, 0},
         {"edge of the domain", "sqrt(x)", {{"x", 4.0}}, Vec{0.0}, OptEnd::unverifiable, 1},
+        // The can 2 pi r^2 + 1000/(r - 3) in nanometres: its minimum lies 3.5e-9 from its pole,
+        // far within the probe steps of a variable sized 1, which read the target beyond the pole.
+        {"minimum closer to a pole than the probes", "6.2831853071795862E18*x^2 + 1E-6/(x - 3E-9)",
+         {{"x", 2e-8}}, Vec{6.4991681e-9}, OptEnd::beside_a_pole, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

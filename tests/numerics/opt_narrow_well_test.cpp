@@ -78,9 +78,13 @@ TEST(OptNarrowWellTest, AConstantAddedLeavesTheWellAsDeep)
 // Over widths from a hundredth to 1e-5 of the centre and starts half a width to one and a half
 // widths up the side, with a second variable falling steeply beside it: a run may leave the well
 // for the level ground around it (its F of 0 lies below the start), and then says the minimum is
-// not unique; shown plainly as the solution, the point is the well's bottom.
-TEST(OptNarrowWellTest, ARunEndsAtTheBottomOrSaysItStandsOnLevelGround)
+// not unique, or stop and say it did not converge; shown plainly as the solution, the point is the
+// well's bottom. Nearly every run ends at the bottom or on the level ground, so the runs that
+// are told cannot hide a method that no longer reaches the well's bottom at all.
+TEST(OptNarrowWellTest, NoRunShowsAPointOnAWellsSideAsTheSolution)
 {
+    int runs = 0;
+    int told = 0;
     for (const double c : {10.0, 6563.0, 1e5}) {
         for (const double share : {1e-2, 1e-3, 1e-5}) {
             const double w = share * c;
@@ -93,6 +97,8 @@ TEST(OptNarrowWellTest, ARunEndsAtTheBottomOrSaysItStandsOnLevelGround)
                                      testing::kOptMethodNames[method]);
                         ASSERT_TRUE(testing::prepare_opt_problem(target, {{"x", c + from * w}, {"y", 5.0}}));
                         const testing::OptRun run = testing::run_opt_method(method);
+                        ++runs;
+                        told += run.converged ? 0 : 1;
                         if (!run.converged || run.judgement.not_unique)
                             continue;
                         EXPECT_NEAR(run.x(1), c, 1e-3 * w);
@@ -103,6 +109,7 @@ TEST(OptNarrowWellTest, ARunEndsAtTheBottomOrSaysItStandsOnLevelGround)
             }
         }
     }
+    EXPECT_LE(told, runs / 20) << told << " of " << runs << " runs told";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -112,11 +113,14 @@ void expect_the_minimum_from(const PoleCase& c, const std::vector<std::vector<do
 TEST(OptPoleTest, TextbookCostsReachTheirMinimumFromFarAboveAndBelow)
 {
     const std::vector<std::vector<double>> one = {{0.1}, {0.3}, {0.7}, {1.4}, {2}, {3}, {5}, {6.0 / 4.30127}, {7},
-                                                  {10}};
+                                                  {10}, {20}};
     const std::vector<std::vector<double>> two = {{2.5, 0.75}, {5, 0.5}, {0.5, 0.5}, {10, 10},
                                                   {7.5, 1.25}, {0.25, 2}, {10, 1}, {1, 10}};
     for (const PoleCase& c : textbook_costs())
         expect_the_minimum_from(c, c.names.size() == 1 ? one : two);
+    // The can from r = 1000, whose first step by Dfpmin reaches across r = 0.
+    const PoleCase can = textbook_costs()[0];
+    expect_the_minimum_from(can, {{1000.0 / can.minimiser[0]}});
 }
 
 TEST(OptPoleTest, CostsOfTheFormAOverXPlusBXReachTheirMinimum)
@@ -133,6 +137,170 @@ TEST(OptPoleTest, CostsWithAPoleOffZeroReachTheirMinimum)
     const std::vector<std::vector<double>> multiples = {{0.2}, {2}, {5}, {10}};
     for (const PoleCase& c : random_costs(12, true))
         expect_the_minimum_from(c, multiples, c.pole);
+}
+
+// Costs whose pole lies away from every variable's 0, in each form a target can have one: a
+// denominator (r - 3, r - 300, r + 5), a logarithm's argument (a barrier), tan and sec (where the
+// cosine of their argument changes sign), and a difference of two variables. Each is written in
+// units where x is sx and F is sf times its own, so the same problem can be run at every scale.
+struct OffZeroPole {
+    const char* what;
+    std::string (*target)(double sx, double sf);
+    std::vector<double> minimiser;  // in its own units, from a closed form or its derivative's root
+    std::vector<double> on_pole;    // a point on the pole, from which the starts are measured
+    double farthest;                // the largest multiple of the distance that stays on its branch
+    std::vector<double> also_from = {};  // further multiples of the distance
+};
+
+// The root of the can's slope 4 pi u - 1000/(u - c)^2 beyond its pole c: the slope rises
+// monotonically there (the curvature 4 pi + 2000/(u - c)^3 is positive), so bisection finds it.
+double shifted_can_minimiser(double c)
+{
+    double lo = c;
+    double hi = c + 1000.0;
+    for (int k = 0; k < 200; ++k) {
+        const double u = 0.5 * (lo + hi);
+        (4.0 * kPi * u - 1000.0 / ((u - c) * (u - c)) < 0.0 ? lo : hi) = u;
+    }
+    return 0.5 * (lo + hi);
+}
+
+// 2 pi r^2 + 1000/(r - c) in units: x = sx r, F = sf f.
+template <int C>
+std::string shifted_can(double sx, double sf)
+{
+    return number_text(2.0 * kPi * sf / (sx * sx)) + "*x^2 + " + number_text(1000.0 * sf * sx) + "/(x - (" +
+           number_text(C * sx) + "))";
+}
+
+std::vector<OffZeroPole> off_zero_poles()
+{
+    const double c3 = shifted_can_minimiser(3.0);
+    const double c300 = shifted_can_minimiser(300.0);
+    const double cm5 = shifted_can_minimiser(-5.0);
+    return {
+        {"2 pi r^2 + 1000/(r - 3)", shifted_can<3>, {c3}, {3.0}, 20.0, {(32.5 - 3.0) / (c3 - 3.0),
+                                                                          (130.0 - 3.0) / (c3 - 3.0)}},
+        {"2 pi r^2 + 1000/(r - 300)", shifted_can<300>, {c300}, {300.0}, 20.0},
+        {"2 pi r^2 + 1000/(r + 5)", shifted_can<-5>, {cm5}, {-5.0}, 20.0},
+        // -log10(r - 3) + r/2: its slope -1/((r - 3) ln 10) + 1/2 is 0 at r = 3 + 2/ln 10.
+        {"the barrier -log(r - 3) + r/2",
+         [](double sx, double sf) {
+             return "-" + number_text(sf) + "*log(x - " + number_text(3.0 * sx) + ") + " + number_text(0.5 * sf / sx) +
+                    "*x";
+         },
+         {3.0 + 2.0 / std::log(10.0)}, {3.0}, 20.0},
+        // sec u + u: sin u / cos^2 u = -1, so sin u = (1 - sqrt 5)/2; the branch ends at pi/2.
+        {"sec(u) + u",
+         [](double sx, double sf) {
+             return number_text(sf) + "*sec(" + number_text(1.0 / sx) + "*x) + " + number_text(sf / sx) + "*x";
+         },
+         {std::asin((1.0 - std::sqrt(5.0)) / 2.0)}, {-kPi / 2.0}, 3.0},
+        // tan^2 u - u: 2 tan u sec^2 u = 1, so t = tan u solves t^3 + t - 1/2 = 0 (Cardano); the
+        // next branch, beyond the pole at pi/2, is lower by pi.
+        {"tan(u)^2 - u",
+         [](double sx, double sf) {
+             return number_text(sf) + "*tan(" + number_text(1.0 / sx) + "*x)^2 - " + number_text(sf / sx) + "*x";
+         },
+         {std::atan(std::cbrt(0.25 + std::sqrt(1.0 / 16.0 + 1.0 / 27.0)) +
+                    std::cbrt(0.25 - std::sqrt(1.0 / 16.0 + 1.0 / 27.0)))},
+         {kPi / 2.0}, 2.5},
+        // 4/(x - y) + (x - y) + (x + y - 4)^2: x - y = 2 and x + y = 4.
+        {"4/(x - y) + (x - y) + (x + y - 4)^2",
+         [](double sx, double sf) {
+             return number_text(4.0 * sf * sx) + "/(x - y) + " + number_text(sf / sx) + "*(x - y) + " +
+                    number_text(sf / (sx * sx)) + "*(x + y - " + number_text(4.0 * sx) + ")^2";
+         },
+         {3.0, 1.0}, {2.0, 2.0}, 20.0},
+    };
+}
+
+// How a case is judged: in its own units every run must show the minimum of the start's branch,
+// placed within 1e-4 of the distance from the pole; in other units a run may stop short by its
+// own rules and say so, but a point it shows as the solution is that minimum, within the end
+// check's own tolerance (1e-4 of the variable's size), and never one beyond the pole.
+enum class Judged { right, right_or_told };
+
+// Runs c in units sx, sf from each multiple of its minimiser's distance from the pole, by every
+// method.
+// Returns how many runs were told.
+int expect_the_minimum_in_units(const OffZeroPole& c, double sx, double sf, const std::vector<double>& multiples,
+                                Judged judged)
+{
+    int told = 0;
+    const std::string target = c.target(sx, sf);
+    const std::vector<std::string> names = c.minimiser.size() == 1 ? std::vector<std::string>{"x"}
+                                                                   : std::vector<std::string>{"x", "y"};
+    const std::size_t n = names.size();
+    double distance = 0.0;
+    double size = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+        distance = std::max(distance, std::fabs(c.minimiser[k] - c.on_pole[k]));
+        size = std::max(size, std::fabs(c.minimiser[k]));
+    }
+    const double tolerance = 1e-4 * sx * (judged == Judged::right ? distance : std::max(size, distance));
+    for (const double multiple : multiples) {
+        testing::OptVariables start;
+        for (std::size_t k = 0; k < n; ++k)
+            start.push_back({names[k], sx * (c.on_pole[k] + multiple * (c.minimiser[k] - c.on_pole[k]))});
+        EXPECT_TRUE(testing::prepare_opt_problem(target, start));
+        Vec at_minimum(static_cast<int>(n));
+        for (std::size_t k = 0; k < n; ++k)
+            at_minimum(static_cast<int>(k + 1)) = sx * c.minimiser[k];
+        const double minimum = opt_func(at_minimum);
+        for (int method = 0; method < 3; ++method) {
+            SCOPED_TRACE(std::string(c.what) + " in units " + number_text(sx) + ", " + number_text(sf) + " from " +
+                         number_text(multiple) + " times the distance by " + testing::kOptMethodNames[method]);
+            EXPECT_TRUE(testing::prepare_opt_problem(target, start));
+            const testing::OptRun run = testing::run_opt_method(method);
+            if (judged == Judged::right) {
+                EXPECT_TRUE(run.converged) << run.how << ", F = " << run.f << ", x = " << run.x(1);
+                EXPECT_NEAR(run.f, minimum, 1e-9 * std::fabs(minimum));
+            }
+            if (!run.converged) {
+                ++told;
+                continue;
+            }
+            for (std::size_t k = 0; k < n; ++k)
+                EXPECT_NEAR(run.x(static_cast<int>(k + 1)), sx * c.minimiser[k], tolerance) << "shown as the solution";
+        }
+    }
+    return told;
+}
+
+TEST(OptPoleTest, CostsWithAPoleAwayFromZeroReachTheirMinimumByEveryMethod)
+{
+    for (const OffZeroPole& c : off_zero_poles()) {
+        std::vector<double> multiples;
+        for (const double m : {0.1, 0.3, 0.6, 1.5, 2.0, 3.0, 5.0, 10.0, 20.0})
+            if (m <= c.farthest)
+                multiples.push_back(m);
+        multiples.insert(multiples.end(), c.also_from.begin(), c.also_from.end());
+        EXPECT_EQ(expect_the_minimum_in_units(c, 1.0, 1.0, multiples, Judged::right), 0);
+    }
+}
+
+// Rewritten in other units, x from 1e-9 to 1e12 and F from 1e-9 to 1e12 times, no run is shown as
+// the solution anywhere but at the minimum of its start's branch. A method may stop short by its
+// own rules (a gradient test in absolute terms) and say so, but with x in units of 1 or more nearly
+// every run reaches the minimum. Below that the variables' sizes (at least 1) span the pole and
+// its minimum alike: a run may be told there, never shown wrong.
+TEST(OptPoleTest, InOtherUnitsNoRunShowsAPointBeyondThePole)
+{
+    const std::pair<double, double> units[] = {{1e6, 1.0},  {1e12, 1.0},  {1.0, 1e-9}, {1.0, 1e12},
+                                               {1e12, 1e-9}, {1e6, 1e12}, {1e-6, 1.0}, {1e-9, 1e12}};
+    int runs = 0;
+    int told = 0;
+    for (const OffZeroPole& c : off_zero_poles()) {
+        for (const auto& [sx, sf] : units) {
+            const int told_here = expect_the_minimum_in_units(c, sx, sf, {0.1, 1.5, c.farthest}, Judged::right_or_told);
+            if (sx >= 1.0) {
+                told += told_here;
+                runs += 3 * 3;
+            }
+        }
+    }
+    EXPECT_LE(told, runs / 20) << told << " of " << runs << " runs in units of 1 or more told";
 }
 
 // On the negative side 1/x + x falls without bound, into the pole and away from it, and 1/x^2 + x
@@ -183,6 +351,12 @@ TEST(OptPoleTest, AWallIsAPoleOrARiseFarAboveBothEnds)
         {"a narrow even pole off 0", "5.0383202217697907/(x - 9.8681640625)^2 + 3.1971332870250406*x", 25.4854,
          -228.55, true},
         {"a gap in the domain", "sqrt(x^2 - 1) - x", -2.0, 3.0, true},
+        // Poles away from every variable's 0, over steps whose ends look convex.
+        {"the shifted can across its pole", "6.2831853071795862*x^2 + 1000/(x - 300)", 310.0, 299.5, true},
+        {"both poles of a factor", "1/(x^2 - 1) + 0.01*x^2 - x", -3.0, 4.0, true},
+        {"tan's pole", "tan(x)^2 - x", 1.2, 3.5, true},
+        {"sec's pole far out", "1E6*sec(1E-6*x) + x", -1e6, -1.6e6, true},
+        {"along a branch of tan", "tan(x)^2 - x", 1.2, 0.3, false},
         {"a steep smooth fall", "exp(-x)", -3.0, 5.0, false},
         {"a smooth non-convex stretch", "(x^2 - 1)^2 - 2*x", -1.0, 1.2, false},
         {"a smooth hump above both ends", "0.5*exp(-x^2) - 0.1*x", -3.0, 3.0, false},
@@ -202,12 +376,32 @@ TEST(OptPoleTest, AWallIsAPoleOrARiseFarAboveBothEnds)
         opt_func_grad(1, to, f_to, g);
         const double slope_to = g(1) * (s.to - s.from);
         ASSERT_LT(f_to, f_from);
-        EXPECT_EQ(opt_wall_between({from, to, 1, f_from, f_to, slope_from, slope_to}, OptWallLook::where_not_convex),
+        const OptPoles poles = opt_poles();
+        EXPECT_EQ(opt_wall_between(poles, {from, to, 1, f_from, f_to, slope_from, slope_to},
+                                   OptWallLook::where_not_convex),
                   s.wall);
-        EXPECT_EQ(opt_wall_between({from, to, 1, f_from, f_to, std::nan(""), std::nan("")}, OptWallLook::always),
+        EXPECT_EQ(opt_wall_between(poles, {from, to, 1, f_from, f_to, std::nan(""), std::nan("")}, OptWallLook::always),
                   s.wall);
         EXPECT_FALSE(eval_error_reported);
     }
+}
+
+// The walk along a ray that tells a fall without bound stops before a pole, also on its first
+// stretch, whose slope a caller's probe need not give: beyond 1/(x - 3) + x's pole the target
+// falls on as far as any runaway, but no path leads there from x = 4.
+TEST(OptPoleTest, AWalkAlongARayStopsBeforeAPole)
+{
+    ASSERT_TRUE(testing::prepare_opt_problem("1/(x - 3) + x", {{"x", 4.0}}));
+    const Vec x{4.0};
+    const Vec towards_the_pole{-2.0};
+    const OptMarch march = opt_march(opt_poles(), x, opt_func(x), towards_the_pole, 1, x, opt_func(x));
+    EXPECT_FALSE(march.without_bound);
+    EXPECT_EQ(march.lowest(1), 4.0);
+    // On the far side, walking away from the pole, the fall is one along a path, and told.
+    const Vec beyond{2.0};
+    const OptMarch away = opt_march(opt_poles(), beyond, opt_func(beyond), towards_the_pole, 1, beyond,
+                                    opt_func(beyond));
+    EXPECT_TRUE(away.without_bound);
 }
 
 // Looking for walls costs next to nothing on smooth targets, at most 2 evaluations in 100: a step

@@ -494,30 +494,49 @@ QString pdf_text(const QString& path)
     return QString::fromUtf8(extract.readAllStandardOutput());
 }
 
-TEST_F(FrmOptFiles, ThePrintoutListsEveryRow)
+// The printout lists the rows that hold something, each under its number in the grid, and no
+// empty ones: a problem of a few rows prints on one page.
+TEST_F(FrmOptFiles, ThePrintoutListsOnlyTheRowsThatHoldSomething)
 {
     kes::frmOPT* w = sample_window();
     w->grdOPT->setTextMatrix(2, 2, "the first guess");
     w->mnuFileItem_Click(4);  // the printer dialog is cancelled: nothing is printed
     ASSERT_EQ(dialogs.prints.size(), 1u);
 
-    const QString pdf = temp_path("sample.pdf");
-    dialogs.print_answers.push_back(pdf);
-    w->print_problem();
-    ASSERT_TRUE(QFile::exists(pdf));
-    QStringList lines = pdf_text(pdf).split(u'\n');
-    ASSERT_GT(lines.size(), 200) << "pdftotext (poppler-utils) is needed to read the printout";
-    for (QString& line : lines) line = line.trimmed();
-    lines.removeAll(QString());  // blank lines and page breaks
-    EXPECT_EQ(lines.mid(0, 9), QStringList({"Kestrane OPT Program", "Sample problem 1", "Target Function:",
-                                            "(x-1.124)^2 + (y-2.033)^2 + (z+3.40192)^2 - h", "[1] h = 3012.5",
-                                            "[2] x(0) = 2", "the first guess", "[3] y(0) = 32", "[4] z(0) = -12"}));
-    EXPECT_EQ(lines.mid(9, 2), QStringList({"[5]", "[6]"}));
-    EXPECT_EQ(lines.last(), "[199]");
-    EXPECT_FALSE(lines.join(u'\n').contains("File:"));
-    EXPECT_GT(kes::test::pdf_page_count(pdf), 1);
+    const auto printed_lines = [&](const QString& pdf) {
+        dialogs.print_answers.push_back(pdf);
+        w->print_problem();
+        QStringList lines = pdf_text(pdf).split(u'\n');
+        for (QString& line : lines) line = line.trimmed();
+        lines.removeAll(QString());  // blank lines and page breaks
+        return lines;
+    };
+    const QString sample_pdf = temp_path("sample.pdf");
+    EXPECT_EQ(printed_lines(sample_pdf),
+              QStringList({"Kestrane OPT Program", "Sample problem 1", "Target Function:",
+                           "(x-1.124)^2 + (y-2.033)^2 + (z+3.40192)^2 - h", "[1] h = 3012.5", "[2] x(0) = 2",
+                           "the first guess", "[3] y(0) = 32", "[4] z(0) = -12"}))
+        << "pdftotext (poppler-utils) is needed to read the printout";
+    EXPECT_EQ(kes::test::pdf_page_count(sample_pdf), 1);
     // Within a margin of 15 mm, not at the paper's unprintable edge.
-    kes::test::expect_within_margins(kes::test::pdf_words(pdf), 15);
+    kes::test::expect_within_margins(kes::test::pdf_words(sample_pdf), 15);
+
+    // Thirty rows print thirty; a row further down that holds only a comment keeps its number,
+    // and a row of blanks is empty.
+    w->clean_grid();
+    w->set_target_text("x1^2");
+    for (int row = 1; row <= 30; ++row) w->grdOPT->setTextMatrix(row, 1, QStringLiteral("x%1(0) = %1").arg(row));
+    w->grdOPT->setTextMatrix(31, 1, "   ");
+    w->grdOPT->setTextMatrix(40, 2, "spare");
+    const QStringList lines = printed_lines(temp_path("thirty.pdf"));
+    QStringList numbered;
+    for (const QString& line : lines)
+        if (line.startsWith(u'[')) numbered << line;
+    ASSERT_EQ(numbered.size(), 31) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(numbered.first(), "[1] x1(0) = 1");
+    EXPECT_EQ(numbered.at(29), "[30] x30(0) = 30");
+    EXPECT_EQ(numbered.last(), "[40]");
+    EXPECT_EQ(lines.last(), "spare");
 }
 
 // A problem that fails its syntax check is never left behind a green light, and F5 says what is

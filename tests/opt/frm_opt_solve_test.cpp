@@ -311,7 +311,7 @@ TEST_F(FrmOptSolve, ASaddleOrInflectionIsNeverShownAsTheOptimum)
 
 // Costs with a 1/x term fall without bound just beyond their pole at 0: every method shows the
 // minimum on the side the user started on, and a start on the far side of the pole of r + 1/r,
-// where the target falls into it, is told as a fall without bound towards a pole.
+// where the target falls into it, is told as a fall without bound.
 TEST_F(FrmOptSolve, CostsWithAPoleAreSolvedOnTheirSideOfIt)
 {
     struct Case {
@@ -353,10 +353,14 @@ TEST_F(FrmOptSolve, CostsWithAPoleAreSolvedOnTheirSideOfIt)
         const QString report = solve(*w, method);
         EXPECT_TRUE(report.contains(R"({\b\cf7\f5\fs20\ul OPT Last Point (not converged) })")) << report.toStdString();
         ASSERT_EQ(dialogs.messages.size(), 1u);
+        // A run that follows the fall into the pole itself, its differences kept on the pole's near
+        // side, finds it keeps decreasing; one that stops beside the pole is told of the pole.
         EXPECT_TRUE(dialogs.messages[0].text.contains(
-            QRegularExpression("The target falls without bound from the last point along r, towards a pole of the "
-                               "target \\S+ away: it is not a minimum, and the target function seems to have no "
-                               "minimum.")))
+                        QRegularExpression("The target falls without bound from the last point along r, towards a pole "
+                                           "of the target \\S+ away: it is not a minimum, and the target function "
+                                           "seems to have no minimum.")) ||
+                    dialogs.messages[0].text.contains(
+                        "The target function seems to have no minimum (it keeps decreasing)."))
             << dialogs.messages[0].text.toStdString();
     }
 }
@@ -410,6 +414,12 @@ TEST_F(FrmOptSolve, ARefusalSaysWhatTheCheckSaw)
         {"a fall to the edge of the domain", "ln(x)", {{"x(0) = 1"}}, 0,
          "E: Maximum number of function evaluations. The target cannot be evaluated beside the last point, so it "
          "cannot be confirmed as a minimum."},
+        // The can 2 pi r^2 + 1000/(r - 3) in nanometres: its minimum lies 3.5e-9 from the pole,
+        // within the probe steps of a variable sized 1.
+        {"a minimum closer to a pole than the check's steps", "6.2831853071795862E18*r^2 + 1E-6/(r - 3E-9)",
+         {{"r(0) = 2E-8"}}, 1,
+         "A pole of the target lies within the check's steps of the last point along r, so it cannot be "
+         "confirmed as a minimum."},
         // Level within rounding at the probe step, and falling on below 0.
         {"a constant on an inflection", "1 + x^3", {{"x(0) = 1"}}, 0,
          "The target falls without bound from the last point along -x: it is not a minimum, and the target "

@@ -97,6 +97,12 @@ TEST(OptAnalysis, ASyntaxErrorEndsTheAnalysisWithItsBoxText)
     EXPECT_TRUE(in_target.failure.startsWith("Target Function Error.\rSyntax Error: "))
         << in_target.failure.toStdString();
 
+    // A row from a file holding its equation twice is told of as its editor tells of it.
+    const OptAnalysis twice = analyse({"x(0) = 1", "w = w = 2*x"}, "x + w");
+    EXPECT_FALSE(twice.checked);
+    EXPECT_EQ(twice.failure, "Error in Equation 2.\r" + kes::explicit_value_fault("w", "w = 2*x"));
+    EXPECT_TRUE(twice.failure.endsWith("Write w = 2*x")) << twice.failure.toStdString();
+
     // An empty target never passes, so the window keeps what it showed before.
     EXPECT_FALSE(analyse({"x(0) = 1"}, "  ").checked);
 }
@@ -187,6 +193,15 @@ TEST(OptAnalysis, AnEditedRowIsRefusedWithItsReason)
         {"a name of an initial value", {}, 1, "x!(0) = 1", kes::variable_format_message("x!")},
         {"a decimal comma", {}, 1, "x(0) = 3,5",
          "Initialization value for <x> must be a valid number.\r<3,5> is not a valid number."},
+        // The whole equation typed after the name gets the row to write, as the other windows'
+        // editors answer it; the checker's "==" would make w read itself.
+        {"the equation typed twice", {}, 1, "w = w = 2",
+         "Syntax Error: '=' cannot stand in the value of w: the row already says that w equals its value. "
+         "Write w = 2"},
+        {"the advised == followed", {}, 1, " w = w == 2*x",
+         "The value of w, w == 2*x, compares w with 2*x: it is 1 where they are equal and 0 elsewhere. "
+         "Write w = 2*x"},
+        {"two values compared in the value", {}, 1, "w = a == 2", std::nullopt},
     };
     for (const Case& c : cases) {
         std::vector<OptGridRow> grid;

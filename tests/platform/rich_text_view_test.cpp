@@ -5,6 +5,7 @@
 #include "platform/RichTextView.h"
 #include "platform/TextFile.h"
 #include "platform/TextLinesView.h"
+#include "platform/TextPrinter.h"
 #include "tests/platform/rich_text_test_support.h"
 #include "tests/platform/test_support.h"
 
@@ -273,6 +274,34 @@ TEST(RichTextView, WrappedLinesBreakAfterOperatorsNeverInsideANumber)
     page->documentLayout();
     EXPECT_GT(page->firstBlock().layout()->lineCount(), 2);
     EXPECT_EQ(breaks_inside_words(*page), QStringList());
+}
+
+// On paper no text is smaller than a printout may set: a report file's 4-point text prints at the
+// least printed size, its 12-point text keeps its size, and the text itself is unchanged.
+TEST(RichTextView, PrintedTextIsNeverSmallerThanThePrintoutsLeast)
+{
+    kes::RichTextView view;
+    view.set_rtf(QStringLiteral(R"({\rtf1 {\fs8 tiny} and {\fs24 large}\par {\fs12 small too}\par })"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QPdfWriter printer(dir.filePath("page.pdf"));
+    const std::unique_ptr<QTextDocument> page = view.page_document(printer);
+    EXPECT_EQ(page->toPlainText(), view.document()->toPlainText());
+    int fragments = 0;
+    for (QTextBlock block = page->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const double points = fragment.charFormat().hasProperty(QTextFormat::FontPointSize)
+                                      ? fragment.charFormat().fontPointSize()
+                                      : page->defaultFont().pointSizeF();
+            ++fragments;
+            EXPECT_GE(points, kes::kLeastPrintedPoints) << fragment.text().toStdString();
+            if (fragment.text().contains("large")) {
+                EXPECT_EQ(points, 12);
+            }
+        }
+    }
+    EXPECT_GE(fragments, 3);
 }
 
 // Where a printed line of plain text breaks: after the last blank or operator that fits, never

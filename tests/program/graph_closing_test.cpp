@@ -1,14 +1,26 @@
 // A graph is never closed with a change lost: every way of closing a graph window asks about a
-// changed graph (and one a window made and nobody saved), with the window in front and named;
-// Cancel keeps it. The keys as the keyboard sends them, the commands as their items run them.
+// changed graph, with the window in front and named; Cancel keeps it. A graph the program drew
+// and nobody changed can be drawn again: it closes without a question. The keys as the keyboard
+// sends them, the commands as their items run them.
 
 #include "tests/program/program_test_support.h"
+#include "tests/program/result_windows_support.h"
 
 #include "app/basGeneral_Lib.h"
+#include "app/frmSolution.h"
+#include "deq/frmDEQ.h"
 #include "graph/GraphPicture.h"
 #include "graph/frmGraph.h"
+#include "nle/frmNLE.h"
+#include "regression/DegreeList.h"
+#include "regression/RegressionPart.h"
+#include "table/frmRGT.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
 #include <QMenu>
+#include <QTabWidget>
 #include <QtTest/QTest>
 
 #include <functional>
@@ -144,7 +156,7 @@ TEST_F(GraphClosing, EveryWayOfClosingAsksAboutAChangeAndCancelKeepsTheGraph)
     EXPECT_TRUE(file_bytes(path).contains("\r\nKept\r\n"));
 }
 
-TEST_F(GraphClosing, OnlyWorkIsAskedAboutAndAGraphAWindowMadeIsNotLostWhole)
+TEST_F(GraphClosing, OnlyTheUsersWorkIsAskedAbout)
 {
     const QString path = temp_path(QStringLiteral("readings.kgf"));
     {
@@ -171,26 +183,36 @@ TEST_F(GraphClosing, OnlyWorkIsAskedAboutAndAGraphAWindowMadeIsNotLostWhole)
     EXPECT_FALSE(graph);
     EXPECT_TRUE(dialogs.messages.empty()) << questions().join('\n').toStdString();
 
-    // A graph a window made and nobody saved asks, by default; so does a changed one when the
-    // user turned that question off.
+    // A graph a window made and nobody changed closes without a question, whatever the setting;
+    // any change of what it draws asks, a reading changed in place included.
     const struct {
         const char* what;
         bool query_setting;
-        bool change;
+        std::function<void(GraphClosing&, kes::frmGraph*)> change;
         bool asks;
     } cases[] = {
-        {"made, default setting", true, false, true},
-        {"made, setting off", false, false, false},
-        {"made and changed, setting off", false, true, true},
+        {"made, setting on", true, nullptr, false},
+        {"made, setting off", false, nullptr, false},
+        {"a bound changed, setting off", false,
+         [](GraphClosing& t, kes::frmGraph* g) {
+             t.dialogs.input_answers.push_back(QStringLiteral("200"));
+             g->mnuYItem(1)->trigger();
+         },
+         true},
+        {"a title given, setting on", true, [](GraphClosing& t, kes::frmGraph* g) { t.change_title(g, "Readings"); },
+         true},
+        {"a reading changed in place", true,
+         [](GraphClosing&, kes::frmGraph* g) {
+             for (kes::Mat* data : {&g->state().curve_data, &g->state().sorted_data, &g->state().unsorted_data})
+                 (*data)(2, 5) += 1;
+         },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         kes::set_item_in_settings(QStringLiteral("value"), QStringLiteral("Graph_query_unload_save"), c.query_setting);
         graph = made_graph();
-        if (c.change) {
-            dialogs.input_answers.push_back(QStringLiteral("200"));
-            graph->mnuYItem(1)->trigger();
-        }
+        if (c.change) c.change(*this, graph);
         dialogs.messages.clear();
         dialogs.message_answers = {kes::MsgResult::Cancel};
         key_on_graph(graph, Qt::Key_W, Qt::ControlModifier, QStringLiteral("\x17"));
@@ -202,6 +224,70 @@ TEST_F(GraphClosing, OnlyWorkIsAskedAboutAndAGraphAWindowMadeIsNotLostWhole)
         }
         if (graph) delete graph->parentWidget();
     }
+}
+
+// Every window the program drew for the user and nobody changed can be drawn again: a range
+// search's graph and report, an integration's table, graph and report, three fits with their
+// graphs, residuals and reports, and a scatter graph all close at Exit without a question.
+TEST_F(GraphClosing, WindowsTheProgramDrewCloseAtExitWithoutAQuestion)
+{
+    kes::install_numerics_hooks();
+
+    press_toolbar_button("NLE");
+    auto* nle = active<kes::frmNLE>();
+    ask_range_search_with_graph(*nle);
+    nle->set_problem_saved(true);  // as opened from its file
+    nle->mnuSolutionItem_Click(1);
+    settle();
+
+    press_toolbar_button("DEQ");
+    auto* deq = active<kes::frmDEQ>();
+    ask_integration_with_every_output(*deq);
+    deq->mnuSolutionItem_Click(1);
+    settle();
+
+    press_toolbar_button("REG");
+    auto* table = active<kes::frmRGT>();
+    table->file_open(true, write_temp_file(QStringLiteral("line.kes"), kLineReadingsTable));
+    auto* part = dynamic_cast<kes::RegressionPart*>(table->regression_tabs());
+    ASSERT_NE(part, nullptr);
+    table->sstMainTable->setCurrentIndex(1);
+    for (QCheckBox* output : {part->chkReport, part->chkGraph, part->chkResiduals}) output->setChecked(true);
+    for (int page = 0; page < 3; ++page) {
+        part->sstReg->setCurrentIndex(page);
+        if (page == 0) {
+            part->cmbPolDepVar->setCurrentText(QStringLiteral("y"));
+            part->cmbPolIndepVar->setCurrentText(QStringLiteral("x"));
+            part->lstPolDegree->clearSelection();
+            part->lstPolDegree->setSelected(0, true);
+        } else if (page == 1) {
+            part->cmbMLDepVar->setCurrentText(QStringLiteral("y"));
+            part->cmbMLDepVar_Click();
+        }
+        table->cmdSolve_Click();
+        settle();
+    }
+    table->sstMainTable->setCurrentIndex(3);
+    part->cmbGraphXVar->setCurrentText(QStringLiteral("x"));
+    part->cmbGraphXVar_Click();
+    part->lstGraphYVars->item(0)->setSelected(true);
+    table->cmdSolve_Click();
+    settle();
+
+    int graphs = 0;
+    int reports = 0;
+    for (QMdiSubWindow* frame : main_window->mdiArea->subWindowList()) {
+        graphs += qobject_cast<kes::frmGraph*>(frame->widget()) ? 1 : 0;
+        reports += qobject_cast<kes::frmSolution*>(frame->widget()) ? 1 : 0;
+    }
+    ASSERT_EQ(graphs, 1 + 1 + 2 + 2 + 3 + 1) << questions().join('\n').toStdString();
+    ASSERT_EQ(reports, 1 + 1 + 3);
+    dialogs.messages.clear();
+    dialogs.message_answers = {kes::MsgResult::Cancel};
+    main_window->mnuFileItem(13)->trigger();
+    settle();
+    EXPECT_EQ(questions(), QStringList());
+    EXPECT_EQ(program_ends, 1);
 }
 
 }  // namespace

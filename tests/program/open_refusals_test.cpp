@@ -523,6 +523,11 @@ TEST_F(OpenRefusals, TheOptimizationWindowLeavesTheFilesOfOtherProblemsToTheirWi
         opt->save_problem();
         settle();
         EXPECT_EQ(kes::test::file_bytes(path), file.bytes) << "the other window's file is left as it was";
+        // The change is dropped as the windows close, so that the next file finds none open.
+        dialogs.message_answers = {kes::MsgResult::No};
+        main_window->close_all();
+        settle();
+        EXPECT_TRUE(main_window->mdiArea->subWindowList().isEmpty());
     }
 }
 

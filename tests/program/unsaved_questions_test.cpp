@@ -5,6 +5,7 @@
 #include "tests/program/program_test_support.h"
 
 #include "app/basSettings.h"
+#include "app/frmSolution.h"
 #include "deq/frmDEQ.h"
 #include "graph/frmGraph.h"
 #include "leq/frmLEQ.h"
@@ -12,8 +13,11 @@
 #include "opt/frmOPT.h"
 #include "table/frmRGT.h"
 
+#include <QDir>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include <functional>
 
@@ -168,7 +172,7 @@ TEST_F(UnsavedQuestions, AMinimisedWindowIsRestoredBeforeTheQuestion)
     EXPECT_EQ(questions[0].in_front, unsaved);
     EXPECT_FALSE(questions[0].minimised);
     settle();
-    EXPECT_EQ(main_window->mdiArea->subWindowList().size(), 1) << "the saved window closed, the unsaved one stayed";
+    EXPECT_EQ(main_window->mdiArea->subWindowList().size(), 2) << "Cancel closed neither window";
 
     // A new problem, never saved, closed on its own while minimised.
     questions.clear();
@@ -188,14 +192,200 @@ TEST_F(UnsavedQuestions, AMinimisedWindowIsRestoredBeforeTheQuestion)
               "Problem not saved. Do you wish to save it now ?\r\rProblem: \"Fresh\", not saved to a file yet");
 }
 
-// A graph asks about its work the same way, when the setting has it ask.
-TEST_F(UnsavedQuestions, AnUnsavedGraphIsBroughtForwardAndNamed)
+// Closing every window together, by any command that does it, asks every question before it
+// closes anything: after a Cancel (or a Yes whose save did not happen) every window is still
+// open as it was, the report, the graph and the saved window opened after the unsaved ones
+// included, and so is the unsaved window already answered No.
+class ClosingTogether : public UnsavedQuestions {
+public:
+    // In the order opened: an unsaved problem never saved to a file, an unsaved table with its
+    // file, a saved problem, a report and a graph, none of them changed by the user.
+    void open_windows()
+    {
+        press_toolbar_button("NLE");
+        draft = main_window->active_child();
+        asked.input_answers.push_back(QStringLiteral("Draft"));
+        as<kes::frmNLE>(*draft).mnuEditItem(1)->trigger();
+        table = unsaved_window(kinds()[3]);
+        saved = saved_window();
+        report = kes::show_report(QStringLiteral("Column Statistics"), QStringLiteral("{\\rtf1 Mean\\par }"));
+        graph = kes::show_new_graph_window();
+        graph->scatter_graph_form_startup(kes::Mat{{1, 4, 9}}, kes::Vec{1, 2, 3}, 3, 1, "Growth", "x", {"", "y"}, 0,
+                                          {""}, true, true);
+        settle();
+        questions.clear();
+    }
+
+    QList<QPointer<QWidget>> windows() const { return {draft, table, saved, report.data(), graph.data()}; }
+
+    void expect_every_window_open() const
+    {
+        for (const QPointer<QWidget>& window : windows()) {
+            ASSERT_TRUE(window);
+            EXPECT_TRUE(window->isVisible()) << window->metaObject()->className();
+        }
+        EXPECT_EQ(main_window->mdiArea->subWindowList().size(), 5);
+        EXPECT_EQ(program_ends, 0);
+    }
+
+    QStringList question_texts() const
+    {
+        QStringList texts;
+        for (const AskedWith& question : questions) texts << question.text;
+        return texts;
+    }
+
+    static QString table_question()
+    {
+        return QStringLiteral("Data table not saved. Do you want to save it before closing ?\r\r"
+                              "Data table: \"Pipe flow\", file pipe.kes");
+    }
+    static QString draft_question()
+    {
+        return QStringLiteral("NLE Problem not saved. Do you want to save it before closing ?\r\r"
+                              "Problem: \"Draft\", not saved to a file yet");
+    }
+
+    QPointer<QWidget> draft, table, saved;
+    QPointer<kes::frmSolution> report;
+    QPointer<kes::frmGraph> graph;
+};
+
+TEST_F(ClosingTogether, EveryWayAsksEveryQuestionFirstAndCancelClosesNothing)
 {
-    kes::set_item_in_settings(QStringLiteral("value"), QStringLiteral("Graph_query_unload_save"), true);
+    const struct {
+        const char* how;
+        std::function<void(ClosingTogether&)> close;
+        bool ends_program;
+    } ways[] = {
+        {"File > Exit", [](ClosingTogether& t) { t.main_window->mnuFileItem(13)->trigger(); }, true},
+        {"the main window's close box", [](ClosingTogether& t) { t.main_window->close(); }, true},
+        {"a problem window's Close All", [](ClosingTogether& t) { as<kes::frmNLE>(*t.saved).mnuFileItem(7)->trigger(); },
+         false},
+        {"a problem window's Exit", [](ClosingTogether& t) { as<kes::frmNLE>(*t.saved).mnuFileItem(14)->trigger(); },
+         true},
+        {"the table's Close All", [](ClosingTogether& t) { as<kes::frmRGT>(*t.table).mnuFileItem(8)->trigger(); },
+         false},
+        {"the report's Close All", [](ClosingTogether& t) { t.report->mnuFileItem(6)->trigger(); }, false},
+        {"the report's Exit", [](ClosingTogether& t) { t.report->mnuFileItem(8)->trigger(); }, true},
+        {"the graph's Close All", [](ClosingTogether& t) { t.graph->mnuG(15)->trigger(); }, false},
+        {"the graph's Exit", [](ClosingTogether& t) { t.graph->mnuG(17)->trigger(); }, true},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        open_windows();
+        // The windows are asked about the last opened first: No for the table, Cancel for the draft.
+        asked.message_answers = {kes::MsgResult::No, kes::MsgResult::Cancel};
+        way.close(*this);
+        settle();
+        EXPECT_EQ(question_texts(), (QStringList{table_question(), draft_question()}));
+        if (questions.size() == 2) {
+            EXPECT_EQ(questions[0].in_front, table.data());
+            EXPECT_EQ(questions[1].in_front, draft.data());
+        }
+        expect_every_window_open();
+
+        // Answered No both times, every window closes, and Exit ends the program.
+        questions.clear();
+        asked.message_answers = {kes::MsgResult::No, kes::MsgResult::No};
+        way.close(*this);
+        settle();
+        EXPECT_EQ(question_texts(), (QStringList{table_question(), draft_question()}));
+        EXPECT_TRUE(main_window->mdiArea->subWindowList().isEmpty());
+        for (const QPointer<QWidget>& window : windows()) EXPECT_FALSE(window && window->isVisible());
+        EXPECT_EQ(program_ends, way.ends_program ? 1 : 0);
+        // The test's program goes on after its ending: its main window shows again.
+        program_ends = 0;
+        main_window->show();
+        settle();
+    }
+}
+
+// A Yes goes on only once the work was saved: a Save As cancelled, or a write that failed, stops
+// the closing as Cancel does.
+TEST_F(ClosingTogether, AYesWhoseSaveDidNotHappenClosesNothing)
+{
+    open_windows();
+    asked.message_answers = {kes::MsgResult::No, kes::MsgResult::Yes};  // the draft's Save As is cancelled
+    main_window->mnuFileItem(13)->trigger();
+    settle();
+    EXPECT_EQ(question_texts(), (QStringList{table_question(), draft_question()}));
+    ASSERT_EQ(asked.saves.size(), 1u);
+    expect_every_window_open();
+
+    // The table's file can no longer be written where it was: its folder is gone.
+    const QString folder = temp_path(QStringLiteral("gone"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/pipe.kes");
+    kes::test::put_file(path, kinds()[3].file);
+    asked.message_answers = {kes::MsgResult::No};  // the table's earlier change is dropped
+    as<kes::frmRGT>(*table).file_open(true, path);
+    asked.input_answers.push_back(QStringLiteral("Pipe flow"));
+    as<kes::frmRGT>(*table).mnuEditItem(6)->trigger();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    questions.clear();
+    asked.messages.clear();
+    asked.message_answers = {kes::MsgResult::Yes};
+    main_window->close();
+    settle();
+    ASSERT_FALSE(questions.empty());
+    EXPECT_EQ(questions[0].text, table_question());
+    EXPECT_FALSE(question_texts().contains(draft_question())) << "the closing stopped at the failed save";
+    expect_every_window_open();
+}
+
+// Escape on the question box itself cancels, whichever kind of work it asks about: the windows
+// opened after the one asked about are still open.
+TEST_F(ClosingTogether, EscapeAtEveryKindOfQuestionClosesNothing)
+{
+    std::vector<std::pair<QString, std::function<QWidget*()>>> unsaved;
+    for (const Kind& kind : kinds()) unsaved.emplace_back(kind.button, [this, kind] { return unsaved_window(kind); });
+    unsaved.emplace_back(QStringLiteral("graph"), [this]() -> QWidget* {
+        kes::frmGraph* changed = kes::show_new_graph_window();
+        changed->scatter_graph_form_startup(kes::Mat{{1, 4, 9}}, kes::Vec{1, 2, 3}, 3, 1, "Growth", "x", {"", "y"}, 0,
+                                            {""}, true, true);
+        asked.input_answers.push_back(QStringLiteral("Growth"));
+        changed->mnuInsertTitle->trigger();
+        return changed;
+    });
+    for (const auto& [what, open_unsaved] : unsaved) {
+        SCOPED_TRACE(what.toStdString());
+        const QPointer<QWidget> asked_about = open_unsaved();
+        const QPointer<QWidget> opened_after = saved_window();
+        const QPointer<kes::frmSolution> report_after =
+            kes::show_report(QStringLiteral("Column Statistics"), QStringLiteral("{\\rtf1 Mean\\par }"));
+        settle();
+        kes::set_dialogs(nullptr);
+        QString question;
+        const auto watch = when_modal_shown([&question](QWidget& box) {
+            question = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+            kes::test::press_key(&box, Qt::Key_Escape);
+        });
+        main_window->mnuFileItem(13)->trigger();
+        settle();
+        kes::set_dialogs(&asked);
+        EXPECT_TRUE(question.contains(QStringLiteral("not saved"))) << question.toStdString();
+        for (const QPointer<QWidget>& window : {asked_about, opened_after, QPointer<QWidget>(report_after.data())}) {
+            ASSERT_TRUE(window);
+            EXPECT_TRUE(window->isVisible()) << window->metaObject()->className();
+        }
+        EXPECT_EQ(program_ends, 0);
+        asked.message_answers.assign(1, kes::MsgResult::No);
+        main_window->close_all();
+        settle();
+        ASSERT_TRUE(main_window->mdiArea->subWindowList().isEmpty());
+    }
+}
+
+// A graph asks about the user's work on it the same way.
+TEST_F(UnsavedQuestions, AChangedGraphIsBroughtForwardAndNamed)
+{
     QWidget* saved = saved_window();
     kes::frmGraph* graph = kes::show_new_graph_window();
     graph->scatter_graph_form_startup(kes::Mat{{1, 4, 9}}, kes::Vec{1, 2, 3}, 3, 1, "Growth", "x", {"", "y"}, 0,
                                       {""}, true, true);
+    asked.input_answers.push_back(QStringLiteral("Growth"));
+    graph->mnuInsertTitle->trigger();
     put_in_front(saved);
     asked.message_answers.push_back(kes::MsgResult::Cancel);
     main_window->mnuFileItem(13)->trigger();

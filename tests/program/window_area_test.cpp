@@ -2,6 +2,7 @@
 // arrangements leave every title bar and every icon in sight and within reach.
 
 #include "tests/program/program_test_support.h"
+#include "tests/program/result_windows_support.h"
 
 #include "deq/frmDEQ.h"
 #include "graph/frmGraph.h"
@@ -71,10 +72,7 @@ TEST_F(WindowArea, EveryNewChildWindowOpensWithinTheArea)
              kes::install_numerics_hooks();
              t.press_toolbar_button("DEQ");
              auto* deq = t.active<kes::frmDEQ>();
-             deq->mnuSample2_Click();
-             deq->chkTable->setChecked(true);
-             deq->chkGraph->setChecked(true);
-             deq->chkReport->setChecked(true);
+             ask_integration_with_every_output(*deq);
              deq->mnuSolutionItem_Click(1);
          }},
         {"a graph file saved from a larger window",

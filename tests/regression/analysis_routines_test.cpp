@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "numerics/NR_Public.h"
+#include "numerics/RoundingScales.h"
 #include "regression/AnalysisRoutines.h"
+#include "regression/RationalWeights.h"
 #include "tests/numerics/NumericsTestSupport.h"
 
 namespace {
@@ -155,7 +157,7 @@ TEST(Interpolation, RatintScalesWithTheReadings)
 }
 
 // Level ordinates make every difference of the tableau 0: the interpolant is their level, not a
-// pole.
+// pole, told exact no finer than the rounding of the arithmetic through the readings.
 TEST(Interpolation, LevelOrdinatesAreNoPole)
 {
     for (const double level : {0.0, 0.1, -3e10}) {
@@ -165,7 +167,7 @@ TEST(Interpolation, LevelOrdinatesAreNoPole)
         double error = 1;
         kes::ratint(x, y, 4, 0.0, value, error);
         EXPECT_EQ(value, level);
-        EXPECT_EQ(error, 0.0);
+        EXPECT_EQ(std::fabs(error), kes::rounding::through_readings_rounding(level));
     }
 }
 
@@ -269,8 +271,122 @@ TEST(Interpolation, RatintBesideEqualNeighbouringReadingsAnswersThroughTheReadin
     }
 }
 
+// Readings symmetric about a centre (a Hall voltage swept from -V to +V, a profile across its
+// axis) make many rational functions of the tableau 0 / 0: the line 0.85 x on x = -20, -18, .., 20
+// gave 5.1E-24 at 3 with an error estimate of 0, x^3 - 2x and sin x gave 0, and the same line on the
+// odd x = -19 .. 19 gave 7.4375 at 8 and stopped at 0 and 4 as at a pole. The rational function
+// through such readings is the function itself (or, for sin, tanh and cos, comes within rounding
+// of it at these spacings): RATINT gives it, in any units of x and y, with an error estimate that
+// is never 0 away from a reading.
+TEST(Interpolation, RatintOnReadingsSymmetricAboutACentreGivesTheFunctionThroughThem)
+{
+    const struct {
+        const char* what;
+        std::vector<double> xs;
+        std::function<double(double)> f;
+        std::vector<double> at;
+    } cases[] = {
+        {"a line through 0", spaced(-20, 2, 21), [](double v) { return 0.85 * v; }, {3, 0.5, 7, 19, -13}},
+        {"a line, 0 between readings", spaced(-19, 2, 20), [](double v) { return 0.85 * v; }, {8, 0, 4, 0.5, -18}},
+        {"a line centred on 5", spaced(-15, 2, 21), [](double v) { return 0.85 * (v - 5); }, {8, 5.5, 4.9}},
+        {"x^3 - 2x", spaced(-2, 0.2, 21), [](double v) { return v * v * v - 2 * v; }, {0.3, 0.1, 1.1, -1.95}},
+        {"x^3 - 2x, 0 between readings", spaced(-1.9, 0.2, 20), [](double v) { return v * v * v - 2 * v; },
+         {0, 0.2, 1.2}},
+        {"sin x", spaced(-2, 0.2, 21), [](double v) { return std::sin(v); }, {0.1, 0.3, 1.1}},
+        {"tanh x", spaced(-3, 0.3, 21), [](double v) { return std::tanh(v); }, {0.1, 0.45, 2.2}},
+        {"x^2", spaced(-2, 0.2, 21), [](double v) { return v * v; }, {0.1, 1.1, -0.7}},
+        {"cos x, 0 between readings", spaced(-1.9, 0.2, 20), [](double v) { return std::cos(v); }, {0.05, 0, 1.05}},
+        {"a Hall voltage sweep in mV", spaced(-10, 0.5, 41), [](double v) { return 12.5 * v; }, {0.25, 3.3, -9.9}},
+    };
+    for (const auto& c : cases) {
+        const Points p = sample(c.xs, c.f);
+        for (const double x_scale : {1e-9, 1.0, 1e12}) {
+            for (const double y_scale : {1e-9, 1.0, 1e12}) {
+                SCOPED_TRACE(testing::Message() << c.what << ", x times " << x_scale << ", y times " << y_scale);
+                Vec x(p.n);
+                Vec y(p.n);
+                double largest = 0;
+                for (int i = 1; i <= p.n; ++i) {
+                    x(i) = p.x(i) * x_scale;
+                    y(i) = p.y(i) * y_scale;
+                    largest = std::max(largest, std::fabs(y(i)));
+                }
+                for (const double at : c.at) {
+                    const auto r = kes::interpolate_all(x, y, p.n, at * x_scale);
+                    const kes::MethodAnswer& answer = r[Interpolation::ratint];
+                    ASSERT_TRUE(answer.value) << at;
+                    EXPECT_NEAR(*answer.value, c.f(at) * y_scale, 1e-10 * largest) << at;
+                    EXPECT_NE(answer.error_estimate, 0.0) << at;
+                    EXPECT_LT(std::fabs(answer.error_estimate), 1e-6 * largest) << at;
+                    EXPECT_FALSE(answer.far_from_readings) << at;
+                }
+            }
+        }
+    }
+}
+
+// A sweep of 401 readings is more than the weights take: where the tableau's trace or its 0 / 0
+// decides its value, RATINT gives that of the rational function through the readings nearest x and
+// says which; smooth readings without that trouble keep the tableau's value through them all.
+TEST(Interpolation, RatintOnMoreReadingsThanTheWeightsTakeAnswersThroughTheNearest)
+{
+    const struct {
+        const char* what;
+        Points p;
+        double at;
+        double expected;
+        bool through_all;
+    } cases[] = {
+        {"a line through 0", sample(spaced(-20, 0.1, 401), [](double v) { return 0.85 * v; }), 3.05, 0.85 * 3.05, false},
+        {"sin x through 0", sample(spaced(-20, 0.1, 401), [](double v) { return std::sin(v); }), 3.05, std::sin(3.05), false},
+        {"a rising sine", sample(spaced(0.01, 0.01, 1000), [](double v) { return std::sin(v) + 0.1 * v; }), 5.005,
+         std::sin(5.005) + 0.5005, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        double value = 0;
+        double error = 0;
+        const kes::ReadingWindow used = kes::ratint(c.p.x, c.p.y, c.p.n, c.at, value, error);
+        EXPECT_NEAR(value, c.expected, 1e-10);
+        EXPECT_NE(error, 0.0);
+        EXPECT_EQ(used.count == c.p.n, c.through_all);
+        EXPECT_EQ(used.more_lose_their_digits, !c.through_all);
+        if (!c.through_all) {
+            EXPECT_EQ(used.count, kes::kMostReadingsForWeights);
+            EXPECT_LT(c.p.x(used.first), c.at);
+            EXPECT_GT(c.p.x(used.first + used.count - 1), c.at);
+        }
+    }
+}
+
+// Where no rational function of the tableau's kind passes through the readings, RATINT says so
+// rather than giving the value of one that misses them: 0 and 1.7 (a constant over a line cannot
+// be 0 at one reading only) and an even profile on three readings (the even function of this kind
+// is a constant). A true pole is still a pole.
+TEST(Interpolation, RatintTellsReadingsNoRationalFunctionOfItsKindPassesThrough)
+{
+    const struct {
+        Vec x;
+        Vec y;
+        double at;
+        const char* message;
+    } cases[] = {
+        {{0, 2}, {0, 1.7}, 1, kes::kRatintMissesReading},
+        {{-1, 0, 1}, {1, 0, 1}, 0.5, kes::kRatintMissesReading},
+        {{-2, -1, 1, 2}, {-0.5, -1, 1, 0.5}, 0, kes::kRatintPole},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.y));
+        kes::nr_error_message.clear();
+        double value = 0;
+        double error = 0;
+        EXPECT_EQ(error_number([&] { kes::ratint(c.x, c.y, c.x.size(), c.at, value, error); }), 8888);
+        EXPECT_EQ(kes::nr_error_message, c.message);
+    }
+}
+
 // A value is marked far from the readings on either side of x when it lies beyond their range by
-// more than their difference, or than half the larger step beside them where that is more: the
+// more than half the largest step among them and the readings beside them: the
 // rational function's pole between two readings of a cooling curve and the spline's swing
 // between two doses a decade apart are far; a peak between two equal readings is not.
 TEST(Interpolation, AValueFarOutsideTheReadingsBesideXIsMarked)
@@ -300,16 +416,25 @@ TEST(Interpolation, AValueFarOutsideTheReadingsBesideXIsMarked)
         EXPECT_EQ(r[Interpolation::splint].far_from_readings, c.splint_far);
         EXPECT_FALSE(r[Interpolation::linear].far_from_readings);
     }
-    // The room beside the readings: their difference, or half the larger step beside them.
+    // The room beside the readings: half the largest step among them and the readings beside
+    // them. A value a whole step outside a line's readings is far (0 between 1.7 and 3.4 on
+    // 0.85 x passed, as the room was the whole difference).
     const Vec x{0, 1, 2, 3, 4};
-    EXPECT_EQ(kes::neighbouring_readings(x, Vec{0, 1, 5, 6, 7}, 5, 1.5).margin, 4.0);
+    EXPECT_EQ(kes::neighbouring_readings(x, Vec{0, 1, 5, 6, 7}, 5, 1.5).margin, 2.0);
     EXPECT_EQ(kes::neighbouring_readings(x, Vec{0, 1, 1, 6, 7}, 5, 1.5).margin, 2.5);
-    EXPECT_EQ(kes::neighbouring_readings(x, Vec{3, 1, 1.5, 1, 7}, 5, 0.5).margin, 2.0);
+    EXPECT_EQ(kes::neighbouring_readings(x, Vec{3, 1, 1.5, 1, 7}, 5, 0.5).margin, 1.0);
     const kes::NeighbouringReadings between = kes::neighbouring_readings(x, Vec{0, 1, 5, 6, 7}, 5, 1.5);
-    EXPECT_TRUE(between.follow(-3.0));
-    EXPECT_FALSE(between.follow(-3.01));
-    EXPECT_TRUE(between.follow(9.0));
-    EXPECT_FALSE(between.follow(9.01));
+    EXPECT_TRUE(between.follow(-1.0));
+    EXPECT_FALSE(between.follow(-1.01));
+    EXPECT_TRUE(between.follow(7.0));
+    EXPECT_FALSE(between.follow(7.01));
+    for (const double scale : {1e-9, 1.0, 1e12}) {
+        const Points line = sample(spaced(-20, 2, 21), [scale](double v) { return scale * 0.85 * v; });
+        const kes::NeighbouringReadings around = kes::neighbouring_readings(line.x, line.y, line.n, 3);
+        EXPECT_FALSE(around.follow(scale * (1.7 - 1.7))) << scale;
+        EXPECT_FALSE(around.follow(scale * (3.4 + 1.7))) << scale;
+        EXPECT_TRUE(around.follow(scale * 2.55)) << scale;
+    }
     // Equal readings far before the data rise: the spline there departs from them only by the
     // rounding of its arithmetic (0.69999999999999984 between 0.7 and 0.7 was marked far), at any
     // scale of the readings and on a level of 0.

@@ -176,14 +176,22 @@ TEST_F(AnalysisTab, ValueBoxesThatHoldNoNumberAreRefusedWithWhatTheyHold)
          "Lower integration bound must be a number.\r<Pressure (Pa)> is not a valid number."},
         {2, &kes::RegressionPart::txtHighInteg, "3,5", "Upper integration bound must be a number.\r<3,5> is not a valid number."},
         {2, &kes::RegressionPart::txtHighInteg, " 3.5 ", {}},
+        // A number outside the readings: the box that holds it is named by the focus.
+        {0, &kes::RegressionPart::txtIndepVal, "9",
+         "Independent variable value must be inside the range where x data is available."},
+        {2, &kes::RegressionPart::txtHighInteg, "9",
+         "Integration range must be inside the range where x data is available."},
     };
+    window->activateWindow();
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("page ") + std::to_string(c.page) + " \"" + c.typed + "\"");
         part->txtIndepVal->setText(QStringLiteral("2"));
         part->txtIndepVarValue->setText(QStringLiteral("2"));
         part->txtLowInteg->setText(QStringLiteral("0"));
         part->txtHighInteg->setText(QStringLiteral("4"));
-        (part->*c.box)->setText(QLatin1String(c.typed));
+        QLineEdit* box = part->*c.box;
+        box->setText(QLatin1String(c.typed));
+        part->sstAnalysis->setFocus();  // as after a click on Solve
         solve_page(c.page);
         QLineEdit* results[] = {part->txtDepVal, part->txtDiffResult, part->txtIntegResult};
         if (c.message.isEmpty()) {
@@ -192,6 +200,9 @@ TEST_F(AnalysisTab, ValueBoxesThatHoldNoNumberAreRefusedWithWhatTheyHold)
         } else {
             EXPECT_EQ(message_texts(), QStringList{c.message});
             EXPECT_TRUE(results[c.page]->text().isEmpty()) << results[c.page]->text().toStdString();
+            // The correction typed next goes into the box refused, replacing what it holds.
+            EXPECT_EQ(QApplication::focusWidget(), box);
+            EXPECT_EQ(box->selectedText(), box->text());
         }
     }
 }
@@ -288,6 +299,60 @@ TEST_F(AnalysisTab, ARoutineThatStopsIsToldWithItsOwnMessageAndWhatToTry)
         EXPECT_FALSE(part->txtIntegResult->text().isEmpty()) << method;
         EXPECT_FALSE(part->lblLeftOut->isVisibleTo(window)) << method;
     }
+}
+
+// A Hall voltage read as the field is swept from -20 to +20 in steps of 2, 0.85 per unit: RATINT,
+// preselected, gave 5.1E-24 at 3 with "Err = 0.000E00" and only the nonsmooth sentence; on the
+// sweep from -19 to 19 it gave 7.4375 at 8 without a word and stopped at 0 and 4 as at a pole.
+// Now it shows the line's value with an error estimate that is not 0, in agreement with SPLINT and
+// LINEAR; where no rational function of its kind passes through the readings it says so, and
+// speaks of a pole only at a pole.
+TEST_F(AnalysisTab, RatintOnASymmetricSweepShowsTheLinesValue)
+{
+    const auto sweep = [this](int from) {
+        QStringList xs;
+        QStringList ys;
+        for (int v = from; v <= -from; v += 2) {
+            xs << QString::number(v);
+            ys << QString::number(0.85 * v, 'g', 12);
+        }
+        open_new_window();
+        analysis_table(xs, ys);
+        EXPECT_EQ(part->cmbInterpolationMethod->currentIndex(), 0);  // RATINT, preselected
+    };
+    const struct {
+        int from;
+        const char* at;
+        double expected;
+    } cases[] = {{-20, "3", 2.55}, {-20, "-13", -11.05}, {-19, "8", 6.8}, {-19, "4", 3.4}, {-19, "0", 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.from << " at " << c.at);
+        sweep(c.from);
+        part->txtIndepVal->setText(QString::fromLatin1(c.at));
+        solve_page(0);
+        EXPECT_EQ(message_texts(), QStringList{});
+        EXPECT_EQ(part->txtDepVal->text(), kes::format_number(c.expected));
+        EXPECT_TRUE(part->lblErr->isVisibleTo(window));
+        EXPECT_TRUE(part->lblErr->text().startsWith(QStringLiteral("Err = ")));
+        EXPECT_NE(part->lblErr->text(), QStringLiteral("Err = 0.000E00"));
+        EXPECT_EQ(part->lblDev->text(), QStringLiteral("Dev = 0.00%"));
+        EXPECT_FALSE(part->lblWarning->isVisibleTo(window));
+    }
+
+    // Two readings, one of them 0: a constant over a line never passes through 0 at one reading
+    // alone. Told as what it is, with the methods that answer; no pole.
+    open_new_window();
+    analysis_table({"0", "2"}, {"0", "1.7"});
+    part->txtIndepVal->setText(QStringLiteral("1"));
+    solve_page(0);
+    EXPECT_EQ(message_texts(), QStringList{"The interpolation stopped: " + QString::fromLatin1(kes::kRatintMissesReading) +
+                                           "\rChoose SPLINT or LINEAR."});
+    part->cmbInterpolationMethod->setCurrentIndex(2);  // LINEAR
+    solve_page(0);
+    EXPECT_EQ(message_texts(), QStringList{});
+    EXPECT_EQ(part->txtDepVal->text(), kes::format_number(0.85));
+    EXPECT_EQ(part->lblLeftOut->text(), "Left out of the comparison: RATINT stopped (" +
+                                            QString::fromLatin1(kes::kRatintMissesReading) + ").");
 }
 
 // A level stretch with a step (y = 1, 1, 1, 2 at x = 0..3): between two equal readings the
@@ -677,21 +742,82 @@ TEST_F(AnalysisTab, ScatterGraphOfTheChosenColumns)
     EXPECT_TRUE(part->chkDraw_points->isChecked() || part->chkConnected->isChecked());
     dialogs.messages.clear();
     window->cmdSolve_Click();
-    EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
     const kes::frmGraph* g = graph(QStringLiteral("Scatter points graph"));
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->state().n_curves, 2);
     EXPECT_EQ(g->state().n_points, 3);  // y stops after row 3
+    EXPECT_EQ(message_texts(), QStringList{"Only rows 1 to 3, where x, y and z are all filled, can be drawn: the "
+                                           "curves of a graph share one x column, so a row is drawn only where every "
+                                           "chosen column has a value. Not drawn: z in row 4 (x = 4)."});
     EXPECT_EQ(g->state().curve_names[1], QStringLiteral("x"));
     EXPECT_EQ(g->state().curve_names[3], QStringLiteral("z"));
 
     // A cell that is not a number: the box says which one, and no graph is drawn.
     window->grdMain->setTextMatrix(2, 3, QStringLiteral("$Err!"));
+    dialogs.messages.clear();
     window->cmdSolve_Click();
     EXPECT_EQ(message_texts(),
               QStringList{"Row 2 of column 'z' holds \"$Err!\", which is not a number: the graph cannot be drawn."});
     EXPECT_EQ(dialogs.messages.at(0).icon, kes::MsgIcon::Exclamation);
     EXPECT_EQ(graph_captions().size(), 1);
+}
+
+// Y columns of unequal length: a graph's curves share their rows, so it draws the rows where every
+// chosen column is filled, and names every reading it leaves out (by column and runs of rows, with
+// the x values where there are any) instead of dropping it without a word. F5 as the keyboard
+// sends it.
+TEST_F(AnalysisTab, ScatterGraphNamesTheReadingsItCannotDraw)
+{
+    const QString rule = QStringLiteral(", can be drawn: the curves of a graph share one x column, so a row is drawn "
+                                        "only where every chosen column has a value. Not drawn: ");
+    QStringList hz, squares, even_rows;
+    for (int r = 0; r < 11; ++r) hz << QString::number(1000 + 3000 * r);
+    for (int r = 1; r <= 14; ++r) {
+        squares << QString::number(r * r);
+        even_rows << (r <= 2 || r % 2 == 0 ? squares.last() : QString());
+    }
+    const struct {
+        const char* what;
+        QStringList names;
+        std::vector<QStringList> columns;
+        int drawn;
+        QString told;  // empty: nothing left out
+    } cases[] = {
+        {"a longer column's last reading", {"f", "A", "B"}, {hz, hz.mid(0, 10), hz},
+         10, "Only rows 1 to 10, where f, A and B are all filled" + rule + "B in row 11 (f = 31000)."},
+        {"columns of one length", {"f", "A", "B"}, {hz, hz, hz}, 11, {}},
+        {"readings without x", {"f", "A"}, {hz.mid(0, 3), hz.mid(0, 5)},
+         3, "Only rows 1 to 3, where f and A are both filled" + rule + "A in rows 4 and 5."},
+        {"a gap, and a column shorter after it", {"f", "A", "B"},
+         {hz.mid(0, 6), {"1", "2", "3", "", "5", "6"}, hz.mid(0, 5)}, 3,
+         "Only rows 1 to 3, where f, A and B are all filled" + rule +
+             "A in rows 5 and 6 (f = 13000 and 16000); B in rows 4 and 5 (f = 10000 and 13000)."},
+        {"many runs", {"n", "A"}, {squares, even_rows}, 2,
+         "Only rows 1 and 2, where n and A are both filled" + rule +
+             "A in row 4 (n = 16), row 6 (n = 36), row 8 (n = 64), row 10 (n = 100) and 2 more rows."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        open_new_window();
+        table(c.names, c.columns);
+        show_tab(3);
+        if (c.names.size() == 3)
+            select_only(part->lstGraphYVars, {0, 1});
+        else
+            select_only(part->lstGraphYVars, {0});
+        window->activateWindow();
+        part->lstGraphYVars->setFocus();
+        QCoreApplication::processEvents();
+        dialogs.messages.clear();
+        kes::test::press_key(QApplication::focusWidget(), Qt::Key_F5);
+        const QList<kes::frmGraph*> graphs = windows_of_kind<kes::frmGraph>();
+        ASSERT_EQ(graphs.size(), 1);
+        EXPECT_EQ(graphs.at(0)->state().n_points, c.drawn);
+        EXPECT_EQ(message_texts(), c.told.isEmpty() ? QStringList{} : QStringList{c.told});
+        if (!c.told.isEmpty()) {
+            EXPECT_EQ(dialogs.messages.at(0).icon, kes::MsgIcon::Information);
+        }
+    }
 }
 
 }  // namespace

@@ -123,6 +123,50 @@ TEST_F(FrmRgtClipboard, LastFieldsAndEmptyTextsFollowTheirOwnRules)
     EXPECT_EQ(w->grdMain->TextMatrix(1, 2), "y");
 }
 
+// Lines copied from a text editor with commas or semicolons between their values, and no tab:
+// the paste stays as it was (each line whole in one cell), and its box says that columns are
+// separated by tabs. A lone comma in one value may be a decimal comma, and a text with a tab has
+// its columns: neither is told about tabs. Ctrl+V as the keyboard sends it to the grid.
+TEST_F(FrmRgtClipboard, LinesWithoutTabsAreToldThatTabsSeparateColumns)
+{
+    const auto tabs_note = [](const char* marks) {
+        return kInvalidNotice + "\rColumns are separated by tabs: the pasted text holds none, so each of its lines "
+                                "went whole into one cell (its " + marks + " do not separate columns).";
+    };
+    const struct {
+        const char* text;
+        QStringList column_1;  // rows 1 to 3
+        QString told;
+    } cases[] = {
+        {"f,A,B\r\n1000,2.5,3\r\n31000,,4\r\n", {"f,A,B", "1000,2.5,3", "31000,,4"}, tabs_note("commas")},
+        {"1;2\n3;4", {"1;2", "3;4", ""}, tabs_note("semicolons")},
+        {"1,5;2\r\n3", {"1,5;2", "3", ""}, tabs_note("commas and semicolons")},
+        {"1,2,3", {"1,2,3", "", ""}, tabs_note("commas")},
+        {"3,26\r\n4,5\r\n", {"3,26", "4,5", ""}, tabs_note("commas")},
+        {"3,26", {"3,26", "", ""}, kInvalidNotice},
+        {"a,b\tc\r\n", {"a,b", "", ""}, kInvalidNotice},
+        {"abc\r\ndef\r\n", {"abc", "def", ""}, kInvalidNotice},
+        {"1\r\n2\r\n", {"1", "2", ""}, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        frmRGT* w = new_window();
+        select(*w, 1, 1, 1, 1);
+        w->activateWindow();
+        w->grdMain->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), w->grdMain->focusProxy());
+        clipboard.contents = QString::fromLatin1(c.text);
+        dialogs.messages.clear();
+        kes::test::press_key(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier, "\x16");
+        QStringList column_1;
+        for (int r = 1; r <= 3; ++r) column_1 << w->grdMain->TextMatrix(r, 1);
+        EXPECT_EQ(column_1, c.column_1);
+        EXPECT_EQ(message_texts(), c.told.isEmpty() ? QStringList{} : QStringList{c.told});
+        delete w;
+    }
+}
+
 TEST_F(FrmRgtClipboard, APasteBeyondTheTableMakesItGrowToHoldTheWholeBlock)
 {
     frmRGT* w = new_window();

@@ -112,9 +112,10 @@ TEST_F(FrmRgt, MenusCarryTheirCaptionsIndexesAndShortcuts)
 }
 
 // Keys on a formula column's cell, sent as the keyboard sends them to the grid: none is dropped
-// without a word. Delete, Ctrl+X and Backspace leave the cell to its formula and say so beside
-// it; Ctrl+V says so in the paste's box and writes the fields meant for data columns; Enter moves
-// down as it does in any column.
+// without a word. Delete (Clear) and Ctrl+X (Cut) leave the cell to its formula and say so in a
+// box, as their menu items do; Backspace, typing, is told beside the cell; Ctrl+V says so in the
+// paste's box and writes the fields meant for data columns; Enter moves down as it does in any
+// column.
 TEST_F(FrmRgt, NoKeyOnAFormulaColumnIsDroppedWithoutAWord)
 {
     const QString kept = "The cells of column F are worked out from its formula; they keep their values.";
@@ -136,14 +137,15 @@ TEST_F(FrmRgt, NoKeyOnAFormulaColumnIsDroppedWithoutAWord)
     at_f1();
     press(Qt::Key_Delete, Qt::NoModifier, QString());
     EXPECT_EQ(w->grdMain->TextMatrix(1, 2), "2.");
-    EXPECT_EQ(QToolTip::text(), kept);
+    EXPECT_EQ(message_texts(), QStringList{kept});
+    EXPECT_EQ(dialogs.messages.at(0).icon, kes::MsgIcon::Exclamation);
 
     at_f1();
     clipboard.contents = "before";
     press(Qt::Key_X, Qt::ControlModifier, "\x18");
     EXPECT_EQ(clipboard.contents, "2.");
     EXPECT_EQ(w->grdMain->TextMatrix(1, 2), "2.");
-    EXPECT_EQ(QToolTip::text(), kept);
+    EXPECT_EQ(message_texts(), QStringList{kept});
 
     at_f1();
     press(Qt::Key_Backspace, Qt::NoModifier, "\b");
@@ -168,16 +170,17 @@ TEST_F(FrmRgt, NoKeyOnAFormulaColumnIsDroppedWithoutAWord)
     // Delete over data and formula columns empties the data; formula cells that their emptied
     // inputs left empty need no word, one still showing a value is told of.
     select(*w, 1, 1, 2, 2);
+    dialogs.messages.clear();
     press(Qt::Key_Delete, Qt::NoModifier, QString());
     EXPECT_EQ(row_texts(*w, 1, 1, 2), QStringList({"", ""}));
     EXPECT_EQ(row_texts(*w, 2, 1, 2), QStringList({"", ""}));
+    EXPECT_TRUE(dialogs.messages.empty());
     columns(*w, {"A", "F", "B"}, {"", "B + 1", ""});
     put(*w, 1, 1, {{"1", "3.", "2"}});
     select(*w, 1, 1, 1, 2);
     press(Qt::Key_Delete, Qt::NoModifier, QString());
     EXPECT_EQ(row_texts(*w, 1, 1, 2), QStringList({"", "3."}));
-    EXPECT_EQ(QToolTip::text(), kept);
-    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(message_texts(), QStringList{kept});
 }
 
 TEST_F(FrmRgt, RowsAreInsertedAndDeletedAtTheCurrentRowAndRenumbered)
