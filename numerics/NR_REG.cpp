@@ -845,6 +845,12 @@ Curvature curvature_of(const Difference& d, double step_taken)
     return c;
 }
 
+// A column of a parameter the model is affine in is its difference at any step, to rounding: where
+// a longer step still did not register (a coefficient of x^3 for x near 2e-6, beside values near 5,
+// changes the model by 1e-22 of them), it is taken again with a step this many times longer, look
+// after look (kMostShorterSteps), until it registers.
+constexpr double kAffineGrowth = 0x1p26;
+
 // How a column is taken again.
 struct Retake {
     double step = 0.0;  // 0: the column stands
@@ -852,7 +858,8 @@ struct Retake {
 };
 
 // The step to take parameter j's column again with, the column d having been differenced at its
-// value aj; after the first look (first_look false) only a shorter step is taken. A central
+// value aj; after the first look (first_look false) only a shorter step is taken, or a longer one
+// for an affine column that still did not register (kAffineGrowth). A central
 // difference whose second differences tell its truncation (curvature_of), where that is material
 // or the step did not register, takes the step that balances truncation against rounding, where
 // that is a sixteenth of the step taken or less, or sixteen times it or more (within, the column
@@ -867,6 +874,11 @@ Retake retake_step(const Mat& jacobian, const Vec& f, int ndata, int j, double a
                    bool first_look)
 {
     const double step_taken = std::fabs(d.kind == Column::central ? d.span / 2 : d.span);
+    if (d.kind == Column::affine && !first_look) {
+        const SampledChanges sampled = sampled_changes(jacobian, f, ndata, j, d.span);
+        return step_registered(sampled, jacobian, f, ndata, j, d.span) ? Retake{}
+                                                                       : Retake{kAffineGrowth * step_taken, false};
+    }
     const Curvature curvature = curvature_of(d, step_taken);
     if (!(curvature.balanced > 0.0) && !first_look)
         return {};
@@ -978,7 +990,7 @@ const NlrJacobian& nlr_jacobian(NlrWorkspace& work, const Mat& x, int ndata, con
         difference_pass(x, ndata, a, f, changes, again, jacobian);
         planned.clear();
         for (std::size_t c = 0; c < again.size(); ++c)
-            if (shorter[c])
+            if (shorter[c] || again[c].second.kind == Column::affine)
                 planned.push_back(again[c]);
     }
     if (!eval_error_reported && !shape.draws) {

@@ -281,8 +281,10 @@ double nlr_derivative_step(double aj);
 // or longer (and again while it shortens). Otherwise, where the step registered, it is taken again
 // with the step that changes the model at the median reading by a square root of epsilon of its
 // value (eight digits of difference), when that is 16 times the first step or more; where it did
-// not, with a step 64 times as large, or the step at 1 for a parameter below 1. The steps follow
-// the point alone, never the guess. A central Jacobian asked at the point
+// not, with a step 64 times as large, or the step at 1 for a parameter below 1, and for a
+// parameter the model is affine in (whose difference is its column at any step) 2^26 times larger
+// again, look after look, until it registers. The steps follow the point alone, never the guess.
+// A central Jacobian asked at the point
 // of a kept forward one takes its values and those columns from it; either kind asked at the
 // point of the kept values takes the affine columns from the values' side columns (the same
 // values to the bit, counted as evaluations here, where the pass one by one evaluates them).

@@ -146,4 +146,16 @@ inline constexpr double kTargetScatter = 1e-9;
 // deep under a constant of 1e6 added).
 inline constexpr double kFarAboveRounding = 1e-10;
 
+// ---- The fits' verdicts ----
+
+// Two sums of squares of residuals differ beyond rounding when they differ by more than this share
+// of the larger: summing many squares, each rounded, leaves its last digits uncertain, and a
+// minimum's neighbourhood differs from it in its last digits only (the square root of epsilon).
+inline constexpr double kSumOfSquaresRounding = 0x1p-26;  // the square root of kEps
+
+// A vector lies in the span of a Jacobian's columns when what the columns leave of it is below this
+// share of its length: differenced columns hold about eight digits (their steps balance truncation
+// against rounding), and a direction they reproduce to six is one the model can take.
+inline constexpr double kSpanOfDifferencedColumns = 1e-6;
+
 }  // namespace kes::rounding

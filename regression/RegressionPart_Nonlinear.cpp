@@ -206,8 +206,7 @@ void RegressionPart::run_nonlinear_regression()
         if (chkReport->isChecked())
             show_result_report(QStringLiteral("Nonlinear Report #") + count,
                         nlr_report_document(cmbNLRMethod->currentText(), w_.table_title(), body));
-        guide_message(QStringLiteral("The nonlinear fit did not converge: ") + nlr_not_converged_reason(fit.stop) +
-                      QStringLiteral(". The values where it stopped are not a solution."));
+        guide_message(nlr_no_solution_text(fit, false));
         return;
     }
 

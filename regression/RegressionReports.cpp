@@ -281,8 +281,7 @@ QString nlr_report_body(const NlrReportInput& in, const NlrFit& fit)
     QString body = QStringLiteral("{\\b  Model: }{\\cf6 ") + esc(in.dependent_name) + QStringLiteral(" = ") +
                    esc(in.model_text) + u'}' + kPar + kPar;
     if (!fit.converged())
-        body += QStringLiteral("{\\cf7  NOTE: The fit did not converge: ") + nlr_not_converged_reason(fit.stop) +
-                QStringLiteral(". The values below are where it stopped, not a solution.}") + kPar + kPar;
+        body += QStringLiteral("{\\cf7  NOTE: ") + esc(nlr_no_solution_text(fit, true)) + u'}' + kPar + kPar;
 
     const int least_name_width = 10;
     const int name_width = name_column_width(in.param_names, least_name_width);
@@ -335,16 +334,41 @@ QString nlr_report_body(const NlrReportInput& in, const NlrFit& fit)
     return body;
 }
 
-QString nlr_not_converged_reason(NlrStop stop)
+namespace {
+
+// Why a fit gave no solution, as a clause: "the iterations ran out before it settled", ...
+QString no_solution_reason(const NlrFit& fit)
 {
-    switch (stop) {
+    switch (fit.stop) {
     case NlrStop::iteration_limit: return QStringLiteral("the iterations ran out before it settled");
     case NlrStop::no_progress: return QStringLiteral("no further step lowered the sum of squares, short of its minimum");
     case NlrStop::not_at_minimum: return QStringLiteral("it stopped where a further step would still change the parameters");
     case NlrStop::overflow: return QStringLiteral("its values grew beyond the range of numbers");
+    case NlrStop::pole_between_readings: {
+        const QString name = QString::fromStdString(nlr_indep_names(1));
+        return QStringLiteral("its model rises without bound between the readings %1 = %2 and %1 = %3")
+            .arg(name, full_number_text(fit.pole.below), full_number_text(fit.pole.above));
+    }
+    case NlrStop::worse_than_mean:
+        return QStringLiteral("it fits the readings worse than their mean, which the model could match with a constant");
     case NlrStop::converged: break;
     }
     return {};
+}
+
+}  // namespace
+
+QString nlr_no_solution_text(const NlrFit& fit, bool for_report)
+{
+    // A method that stopped short did not converge; one that converged to no solution failed.
+    const bool failed = fit.stop == NlrStop::pole_between_readings || fit.stop == NlrStop::worse_than_mean;
+    QString text = (for_report ? QStringLiteral("The fit ") : QStringLiteral("The nonlinear fit ")) +
+                   (failed ? QStringLiteral("failed: ") : QStringLiteral("did not converge: ")) + no_solution_reason(fit) +
+                   (for_report ? QStringLiteral(". The values below are where it stopped, not a solution.")
+                               : QStringLiteral(". The values where it stopped are not a solution."));
+    if (failed)
+        text += QStringLiteral(" Try other initial guesses.");
+    return text;
 }
 
 QString nlr_report_document(const QString& method_text, const QString& table_title, const QString& body)

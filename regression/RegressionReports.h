@@ -97,8 +97,12 @@ struct NlrReportInput {
 // The report body; a fit that did not converge opens with a note that says so and why.
 QString nlr_report_body(const NlrReportInput& input, const NlrFit& fit);
 
-// Why a fit did not converge, as a clause: "the iterations ran out before it settled", ...
-QString nlr_not_converged_reason(NlrStop stop);
+// What a fit that gave no solution says, in the box (for_report false: "The nonlinear fit did not
+// converge: the iterations ran out before it settled. The values where it stopped are not a
+// solution.") and in the report's note (for_report true: "The fit failed: its model rises without
+// bound between the readings S = 1.6 and S = 3.2. The values below are where it stopped, not a
+// solution. Try other initial guesses."); advice follows where other guesses are the way out.
+QString nlr_no_solution_text(const NlrFit& fit, bool for_report);
 
 // The whole nonlinear report; method_text is the method's entry in the list ("mrqmin", "L-M").
 QString nlr_report_document(const QString& method_text, const QString& table_title, const QString& body);

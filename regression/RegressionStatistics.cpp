@@ -138,8 +138,10 @@ constexpr double kNormalEquationsCondition = 1e6;
 
 // The least-squares solution of J step = r and the diagonal of (J'J)^-1 by the normal equations,
 // where they are well enough conditioned (see above) for the same digits as the orthogonal
-// factorisation at a small part of its cost; false otherwise, and nothing written.
-bool well_conditioned_solution(const Mat& jacobian, const Vec& r, int n, int p, Vec& step, Vec& inverse_diagonal)
+// factorisation at a small part of its cost; false otherwise, and nothing written. explained
+// receives step'J'r, the part of r'r the step takes away (r'r - explained is what it leaves).
+bool well_conditioned_solution(const Mat& jacobian, const Vec& r, int n, int p, Vec& step, Vec& inverse_diagonal,
+                               double& explained)
 {
     if (p < 1 || n < p)
         return false;
@@ -210,12 +212,14 @@ bool well_conditioned_solution(const Mat& jacobian, const Vec& r, int n, int p, 
         return false;
     step.redim(p);
     inverse_diagonal.redim(p);
+    explained = 0.0;
     for (std::size_t j = 0; j < m; ++j) {
         double sum = 0.0;
         for (std::size_t k = 0; k < m; ++k)
             sum += inverse[j * m + k] * (g[k] / scale[k]);
         step(static_cast<int>(j) + 1) = sum / scale[j];
         inverse_diagonal(static_cast<int>(j) + 1) = inverse[j * m + j] / scale[j] / scale[j];
+        explained += sum * (g[j] / scale[j]);
     }
     return true;
 }
@@ -465,19 +469,38 @@ NlrMinimumCheck nlr_minimum_check(NlrWorkspace& work, const Mat& x, const Vec& y
     }
     const Mat& jacobian = plain ? model->jacobian : scaled;
     const Vec& values = plain ? model->f : scaled_values;
+    // The sum of squares the step would leave, as the Jacobian tells: at a minimum it is the sum
+    // at a; far from one (guesses the fit never left) it is far smaller, since the step takes away
+    // the residuals it can explain.
     Vec step;
     Vec inverse_normal_diagonal;
-    if (!well_conditioned_solution(jacobian, residuals, n, p, step, inverse_normal_diagonal)) {
+    double explained = 0.0;
+    double sse_after_step = 0.0;
+    if (well_conditioned_solution(jacobian, residuals, n, p, step, inverse_normal_diagonal, explained)) {
+        sse_after_step = std::max(sse - explained, 0.0);
+    } else {
         if (!least_squares(jacobian, residuals, n, p, step, inverse_normal_diagonal))
             return check;  // the parameters are not determined at a
         // Its roots squared: in the units here (each column's own) the squares are numbers.
         for (int j = 1; j <= p; ++j)
             inverse_normal_diagonal(j) *= inverse_normal_diagonal(j);
+        // What the columns leave of the residuals, formed from them: a design this ill
+        // conditioned is one whose steps cancel, and the difference of the sums would lose it.
+        for (int i = 1; i <= n; ++i) {
+            const double* const row = jacobian.row_begin(i);
+            double moved = 0.0;
+            for (int j = 1; j <= p; ++j)
+                moved += row[j - 1] * step(j);
+            const double left = residuals(i) - moved;
+            sse_after_step += left * left;
+        }
     }
     check.determined = true;
     check_finite(sse);
     const double variance = n > p ? sse / (n - p) : 0.0;
+    const double variance_after_step = n > p ? std::min(sse, sse_after_step) / (n - p) : 0.0;
     check.standard_error.redim(p);
+    check.minimum_error.redim(p);
     check.step.redim(p);
     check.sum_of_squares = sse;
     check.sum_unit = data_exponent;
@@ -485,8 +508,9 @@ NlrMinimumCheck nlr_minimum_check(NlrWorkspace& work, const Mat& x, const Vec& y
     for (int j = 1; j <= p; ++j) {
         const int to_parameter = shift[static_cast<std::size_t>(j)];
         check.standard_error(j) = std::ldexp(std::sqrt(variance * inverse_normal_diagonal(j)), to_parameter);
+        check.minimum_error(j) = std::ldexp(std::sqrt(variance_after_step * inverse_normal_diagonal(j)), to_parameter);
         check.step(j) = std::ldexp(step(j), to_parameter);
-        if (!(std::fabs(check.step(j)) <= kNegligibleStep * std::max(std::fabs(a(j)), check.standard_error(j))))
+        if (!(std::fabs(check.step(j)) <= kNegligibleStep * std::max(std::fabs(a(j)), check.minimum_error(j))))
             check.at_minimum = false;
     }
     if (!check.at_minimum)
@@ -537,8 +561,8 @@ bool gauss_newton_step(NlrWorkspace& work, const Mat& x, const Vec& y, int n, in
     }
     if (!nlr_trial([&] { there = nlr_minimum_check(work, x, y, n, next); }) || !there.determined)
         return false;
-    const double rounding = std::sqrt(std::numeric_limits<double>::epsilon());
-    return there.sum_unit != check.sum_unit || there.sum_of_squares <= check.sum_of_squares * (1 + rounding);
+    return there.sum_unit != check.sum_unit ||
+           there.sum_of_squares <= check.sum_of_squares * (1 + rounding::kSumOfSquaresRounding);
 }
 
 // A converged fit's answer is within a hundred-thousandth of its standard errors of the minimum;
@@ -578,7 +602,7 @@ bool finish_by_gauss_newton(NlrWorkspace& work, const Mat& x, const Vec& y, int 
 {
     for (int taken = 0; taken < 3 && check.determined && !check.at_minimum && !eval_error_reported; ++taken) {
         for (int j = 1; j <= p; ++j)
-            if (!(std::fabs(check.step(j)) <= kTinyStep * check.standard_error(j)))
+            if (!(std::fabs(check.step(j)) <= kTinyStep * check.minimum_error(j)))
                 return false;
         Vec next;
         NlrMinimumCheck there;
@@ -875,7 +899,8 @@ void box_around(const Vec& a, int p, Vec& upper, Vec& lower)
 // lm_fit with the box set around the guesses. Where the fit has come up against a bound and a
 // trial would go beyond it, that parameter's box moves with the fit: it is set around the point
 // reached, as it was around the guess, so that an answer beyond the first box is reached (within
-// the iteration limit), while the box still bounds each step as it did.
+// the iteration limit), while the box still bounds each step as it did. A parameter the model is
+// affine in is not held by the box at all.
 void fit_by_lm(const Mat& x, const Vec& y, int n, int p, const NlrSettings& settings, NlrFit& fit,
                NlrWorkspace& work)
 {
@@ -893,28 +918,38 @@ void fit_by_lm(const Mat& x, const Vec& y, int n, int p, const NlrSettings& sett
         check = nlr_minimum_check(work, x, y, n, a);
         return check.at_minimum;
     };
-    const LmBoxMove move_box = [p](const Vec& at, const Vec& trial, Vec& hi, Vec& lo) {
+    const LmBoxMove move_box = [&](const Vec& at, const Vec& trial, Vec& hi, Vec& lo) {
         bool moved = false;
         for (int k = 1; k <= p; ++k) {
-            // Only a bound the point has come up against moves: within a hundredth of the box's
-            // width of it, the fit is on the edge, not merely heading for it.
+            if (lo(k) < trial(k) && trial(k) < hi(k))
+                continue;
+            // A bound the point has come up against moves: within a hundredth of the box's width
+            // of it, the fit is on the edge, not merely heading for it.
             const double near = 0.01 * (hi(k) - lo(k));
             const bool held = (trial(k) >= hi(k) && hi(k) - at(k) < near) || (trial(k) <= lo(k) && at(k) - lo(k) < near);
-            if (!held)
+            // A parameter the model is affine in moves the model by its column times the step,
+            // wherever it goes: the box set by its size holds it for nothing and is widened to
+            // take the trial. Along the valley of a nearly collinear design (an intercept of 5e4
+            // guessed as 1 beside a coefficient of years cubed) such a parameter must go many times
+            // the box's reach while the model's values hardly change.
+            const bool affine = nlr_model_linear_in(k);
+            if (!held && !affine)
                 continue;
-            hi(k) = at(k) + box_half_width(at(k));
-            lo(k) = at(k) - box_half_width(at(k));
+            const double half = std::max(box_half_width(at(k)), affine ? 2 * std::fabs(trial(k) - at(k)) : 0.0);
+            hi(k) = at(k) + half;
+            lo(k) = at(k) - half;
             moved = true;
         }
         return moved;
     };
     // The first parameter whose Gauss-Newton step from a (the check's) leaves the box the guess rule
     // sets around a: the box holds the fit there. 0 for none.
+    // (A parameter the model is affine in is held by no box.)
     const auto held_by_box = [p](const Vec& a, const NlrMinimumCheck& at) {
         if (!at.determined)
             return 0;
         for (int k = 1; k <= p; ++k)
-            if (!(std::fabs(at.step(k)) < box_half_width(a(k))))
+            if (!nlr_model_linear_in(k) && !(std::fabs(at.step(k)) < box_half_width(a(k))))
                 return k;
         return 0;
     };
@@ -1056,6 +1091,26 @@ bool leave_flat_parameter(NlrWorkspace& work, const Mat& x, const Vec& y, int n,
 // The most times a fit starts again from beside a parameter it found the model flat in.
 constexpr int kMostFlatRestarts = 2;
 
+// What a converged fit's answer must show besides being a minimum: the stop says where it fails
+// (see fit_nonlinear_model). The figures are the answer's.
+void judge_answer(NlrWorkspace& work, const Mat& x, int n, int p, NlrFit& fit)
+{
+    if (fit.evaluation_failed || !fit.converged())
+        return;
+    fit.pole = nlr_pole_between_readings(x, n, fit.a);
+    if (fit.pole.found) {
+        fit.stop = NlrStop::pole_between_readings;
+        return;
+    }
+    // Worse than the mean only beyond the rounding of the sums: a model whose best is the mean
+    // itself (a line through readings without a trend) fits exactly as well as the mean.
+    if (!fit.figures.r2_defined() || !(fit.figures.r2 < -rounding::kSumOfSquaresRounding))
+        return;
+    const NlrJacobian* model = nullptr;
+    if (nlr_trial([&] { model = &nlr_jacobian(work, x, n, fit.a); }) && nlr_model_takes_constant(*model, n, p))
+        fit.stop = NlrStop::worse_than_mean;
+}
+
 }  // namespace
 
 NlrFit fit_nonlinear_model(const Mat& x, const Vec& y, int n, const Vec& guesses, NlrMethod method,
@@ -1099,8 +1154,10 @@ NlrFit fit_nonlinear_model(const Mat& x, const Vec& y, int n, const Vec& guesses
             fit.a = start;
             work.clear();
         }
-        if (!fit.evaluation_failed)
+        if (!fit.evaluation_failed) {
             calc_nlr_statistics(x, y, fit.a, n, p, fit.figures, &work);
+            judge_answer(work, x, n, p, fit);
+        }
     } catch (const RuntimeError& error) {
         if (!eval_error_reported && error.number() != RuntimeError::kOverflow)
             throw;

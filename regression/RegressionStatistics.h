@@ -20,6 +20,7 @@
 
 #include "numerics/NR_REG.h"
 #include "numerics/NR_Types.h"
+#include "regression/NlrVerdict.h"
 
 namespace kes {
 
@@ -125,6 +126,11 @@ enum class NlrStop {
     no_progress,      // no step lowers the sum of squares, however much it is damped
     not_at_minimum,   // the method stopped where a Gauss-Newton step still moves the parameters
     overflow,         // the values grew beyond the range of numbers
+    // At a minimum of the sum of squares that is no solution of the data: the model rises without
+    // bound between two neighbouring readings (NlrFit::pole)...
+    pole_between_readings,
+    // ... or fits them worse than their mean, which a model that can take a constant could match.
+    worse_than_mean,
 };
 
 struct NlrFit {
@@ -138,6 +144,7 @@ struct NlrFit {
     FitFigures figures;      // at the fitted parameters
     NlrStop stop = NlrStop::converged;
     bool converged() const { return stop == NlrStop::converged; }
+    NlrPole pole;  // where stop is pole_between_readings
     // The model could not be evaluated at the guesses or where the fit's derivatives were taken,
     // it overflowed there, or the fit ended where the model is flat in a parameter or its system
     // of equations is singular: nothing of it is usable, and the message says why in the user's
@@ -150,15 +157,20 @@ struct NlrFit {
 struct NlrMinimumCheck {
     // a is a minimum of the sum of squared residuals to the digits that matter: the Gauss-Newton
     // step from a, by the accurate derivatives of nlr_jacobian and an orthogonal factorisation of
-    // the Jacobian, moves no parameter by more than 1e-5 of its size (or of its standard error,
-    // where that is larger), or moves the model's values by no more than a few units of their
-    // rounding (exact data, where the residuals are that rounding alone).
+    // the Jacobian, moves no parameter by more than 1e-5 of its size (or of its standard error at
+    // the minimum, minimum_error, where that is larger), or moves the model's values by no more
+    // than a few units of their rounding (exact data, where the residuals are that rounding alone).
     bool at_minimum = false;
     // The Jacobian determines the parameters at a; only then are the two below set.
     bool determined = false;
     // The standard error of each parameter, sqrt(SSE / (n - p) C(k, k)), C the diagonal of
     // (J'J)^-1 from the factorisation (0 for n = p), and the Gauss-Newton step from a.
     Vec standard_error;
+    // The standard errors with the sum of squares the step leaves (the linearised minimum's) in
+    // place of the sum at a: what a step is measured by. Far from the minimum the residuals at a
+    // are mostly what the step takes away, and the errors from them so large that any step looks
+    // small beside them; at the minimum the two are the same.
+    Vec minimum_error;
     Vec step;
     // The sum of squared residuals in units of 2^(2 sum_unit).
     double sum_of_squares = 0.0;
@@ -176,7 +188,8 @@ NlrMinimumCheck nlr_minimum_check(NlrWorkspace& work, const Mat& x, const Vec& y
 // Fits the parameters, starting from guesses(1..p), to y(1..n) at the points x(1..n, 1..m), and
 // computes the figures and half-widths, by mrqmin (sig 0.1 at every point in the data's units,
 // driven step by step) or by lm_fit (search box a +/- (1 + 100 |a|) around each guess, moved
-// around the point reached wherever a trial leaves it).
+// around the point reached wherever a trial leaves it, and widened to take any trial of a
+// parameter the model is affine in).
 // mrqmin converges on an accepted step that lowers chi-square by less than tol relative at a
 // point that passes the minimum check (or when chi-square is down to the rounding of the data);
 // where its own test passes and the check does not, it goes on with accurate derivatives. It
@@ -186,7 +199,15 @@ NlrMinimumCheck nlr_minimum_check(NlrWorkspace& work, const Mat& x, const Vec& y
 // otherwise at a point that passes the check has converged there, and so has one that ends where
 // the check's Gauss-Newton step is within a hundredth of the standard errors and the point that
 // step reaches passes the check (its derivatives saw no step that small). The result's stop tells
-// which; a fit that did not converge keeps the values it reached.
+// which; a fit that did not converge keeps the values it reached. A minimum is a solution only where its model does not rise
+// without bound between two neighbouring readings (nlr_pole_between_readings) and, for a model that
+// can take a constant (nlr_model_takes_constant), where it fits the readings better than their mean
+// (its sum of squares below theirs about the mean, beyond rounding); otherwise the result says which
+// (pole_between_readings, worse_than_mean), with the values reached. A model that cannot take a
+// constant (one through the origin, as k*x or Vmax*S/(Km+S)) cannot draw the mean's line and is not
+// held to it: its answer may fit worse than the mean, which its R^2 below 0 then shows. What it can
+// draw is the zero line (a scale of 0), and every minimum of a model with a scale of its own fits
+// better than that line already (its residuals are orthogonal to its values there).
 // A trial point where the model cannot be evaluated or overflows is a failed trial of its method
 // (nlr_trial), not the end of the fit.
 // The half-widths of a converged fit are Td(n - p) sqrt(SSE / (n - p) C(k, k)), C the inverse

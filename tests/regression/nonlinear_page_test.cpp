@@ -677,3 +677,62 @@ TEST_F(NonlinearPage, AParameterWithoutInfluenceIsToldWithTheValuesSeen)
         EXPECT_FALSE(text.contains(QStringLiteral("GAUSSJ"))) << text.toStdString();
     }
 }
+
+// Michaelis-Menten from Vmax = 2, Km = 1 reaches Km = -6.06 by either method, which puts the
+// model's pole between the readings S = 3.2 and 6.4: the box and the report say that the fit
+// failed, and why, show the values reached as such and advise other guesses; nothing is drawn or
+// written into the table. (It was shown as the solution, with R^2 of -1.8.)
+TEST_F(NonlinearPage, AFitWithAPoleBetweenItsReadingsIsToldWithTheValuesReached)
+{
+    table({"S", "v", "m"}, {{"0.05", "0.1", "0.2", "0.4", "0.8", "1.6", "3.2", "6.4", "12.8"},
+                            {"3.44", "6.38", "10.9", "16.7", "27.8", "33.5", "39.6", "42.0", "44.6"},
+                            {}});
+    show_tab(1);
+    part->sstReg->setCurrentIndex(2);
+    enter_model(QStringLiteral("v"), QStringLiteral("Vmax*S/(Km+S)"));
+    ask_every_output(QStringLiteral("m"));
+    for (const int method : {0, 1}) {
+        SCOPED_TRACE(method);
+        qDeleteAll(reports());
+        guesses({"2", "1"});
+        part->cmbNLRMethod->setCurrentIndex(method);
+        dialogs.messages.clear();
+        window->cmdSolve_Click();
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text,
+                  QStringLiteral("The nonlinear fit failed: its model rises without bound between the readings S = 3.2 "
+                                 "and S = 6.4. The values where it stopped are not a solution. Try other initial guesses."));
+        ASSERT_EQ(reports().size(), 1);
+        const QString rtf = reports().first()->txtSolution->rtf_text();
+        EXPECT_TRUE(rtf.contains(QStringLiteral(
+            "{\\cf7  NOTE: The fit failed: its model rises without bound between the readings S = 3.2 and S = 6.4. The "
+            "values below are where it stopped, not a solution. Try other initial guesses.}\\par ")))
+            << rtf.toStdString();
+        const std::map<QString, QStringList> rows = report_parameters();
+        ASSERT_EQ(rows.count("Km"), 1u);
+        EXPECT_NEAR(rows.at("Km")[2].toDouble(), -6.057, 0.001);
+        EXPECT_TRUE(graph_captions().isEmpty());
+        EXPECT_TRUE(window->get_col_transpose_functions(3).isEmpty());
+    }
+}
+
+// World population (billions) by year, a cubic in the years from guesses of 1 by L-M: the fit is shown as the solution (before, the guesses were, with R^2 of
+// -2e19 and one iteration).
+TEST_F(NonlinearPage, ACubicInYearsFromGuessesOfOneIsShownAsTheSolution)
+{
+    std::vector<double> years;
+    for (int i = 0; i < 15; ++i)
+        years.push_back(1950 + 5 * i);
+    const std::vector<double> population{2.536, 2.773, 3.032, 3.340, 3.700, 4.079, 4.458, 4.871,
+                                         5.327, 5.744, 6.143, 6.542, 6.957, 7.380, 7.795};
+    run_fit(years, population, QStringLiteral("a+b*x+c*x^2+d*x^3"), {1, 1, 1, 1}, 1);
+    EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+    ASSERT_EQ(reports().size(), 1);
+    const QString rtf = reports().first()->txtSolution->rtf_text();
+    EXPECT_FALSE(rtf.contains(QStringLiteral("NOTE"))) << rtf.toStdString();
+    const std::map<QString, QStringList> rows = report_parameters();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_NEAR(rows.at("a")[2].toDouble(), 51458, 1);
+    EXPECT_NEAR(rows.at("d")[2].toDouble(), -6.486e-6, 0.001e-6);
+    EXPECT_TRUE(rtf.contains(QStringLiteral("{\\f6\\fs18  R^2      } =  0.99988979\\par "))) << rtf.toStdString();
+}

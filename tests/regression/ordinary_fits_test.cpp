@@ -240,15 +240,14 @@ TEST(OrdinaryFits, RightFromRoughGuessesRightOrToldFromOnes)
     // them: its first step takes the rate where the model is flat, and the fit starts again from a
     // rate that fits better. Of the lab readings: the Arrhenius rates (A of 4e9), the bacteria's
     // N0 of 3e4 and Michaelis-Menten's Vmax of 47 lie further along their valleys than the
-    // iterations reach from 1 (L-M's first steps take Vmax below -1e6, where its search bound
-    // holds it), as does the decay to a background for L-M and Langmuir's valley for mrqmin; a
-    // peak centred at 1 on readings from 400 to 700 leaves the model flat in its height. The two
-    // decays may come back swapped and the damped oscillation with its frequency and phase of the
-    // other sign: the same curve (same_curve).
-    const std::set<std::string> far_from_ones{"arrhenius",        "logistic_growth",     "gaussian_peak",
-                                              "pendulum_sine",    "mm_kinetics",         "decay_background",
-                                              "arrhenius_rates",  "gauss_peak_baseline", "langmuir",
-                                              "bacteria_exponential"};
+    // iterations reach from 1 (L-M's first steps take Km below -1e6, where its search bound
+    // holds it), as does Langmuir's valley for mrqmin; a peak centred at 1 on readings from 400
+    // to 700 leaves the model flat in its height. The two decays may come back swapped and the
+    // damped oscillation with its frequency and phase of the other sign: the same curve
+    // (same_curve).
+    const std::set<std::string> far_from_ones{"arrhenius",           "logistic_growth", "gaussian_peak",
+                                              "pendulum_sine",       "mm_kinetics",     "arrhenius_rates",
+                                              "gauss_peak_baseline", "langmuir",        "bacteria_exponential"};
     for (const OrdinaryFit& c : fits) {
         for (const kes::NlrMethod method : {kes::NlrMethod::mrqmin, kes::NlrMethod::lm}) {
             for (const char* start : {"rough", "ones"}) {

@@ -251,6 +251,52 @@ TEST(NonlinearReport, BodyForEachMethod)
                     .endsWith(QStringLiteral(R"({\b\cf1\f5\fs20\ul Nonlinear regression (L-M) }\par \par B\par })")));
 }
 
+// A fit that gave no solution says why, in the box and in the report's note: one that stopped
+// short did not converge; one that converged to no solution failed, and is advised other guesses.
+// A reading named in the note is escaped as any user text in a report.
+TEST(NonlinearReport, WhatAFitWithoutASolutionSays)
+{
+    kes::testing::set_nlr_model("v*S/(k+S)", {"v", "k"}, {"S"});
+    kes::NlrFit fit;
+    const struct {
+        kes::NlrStop stop;
+        const char* box;
+        const char* note;
+    } cases[] = {
+        {kes::NlrStop::iteration_limit,
+         "The nonlinear fit did not converge: the iterations ran out before it settled. The values where it stopped are "
+         "not a solution.",
+         "The fit did not converge: the iterations ran out before it settled. The values below are where it stopped, not "
+         "a solution."},
+        {kes::NlrStop::pole_between_readings,
+         "The nonlinear fit failed: its model rises without bound between the readings S = 1E-07 and S = 0.25. The "
+         "values where it stopped are not a solution. Try other initial guesses.",
+         "The fit failed: its model rises without bound between the readings S = 1E-07 and S = 0.25. The values below "
+         "are where it stopped, not a solution. Try other initial guesses."},
+        {kes::NlrStop::worse_than_mean,
+         "The nonlinear fit failed: it fits the readings worse than their mean, which the model could match with a "
+         "constant. The values where it stopped are not a solution. Try other initial guesses.",
+         "The fit failed: it fits the readings worse than their mean, which the model could match with a constant. The "
+         "values below are where it stopped, not a solution. Try other initial guesses."},
+    };
+    fit.pole.found = true;
+    fit.pole.below = 1e-7;
+    fit.pole.above = 0.25;
+    for (const auto& c : cases) {
+        fit.stop = c.stop;
+        EXPECT_EQ(kes::nlr_no_solution_text(fit, false), QString::fromUtf8(c.box));
+        EXPECT_EQ(kes::nlr_no_solution_text(fit, true), QString::fromUtf8(c.note));
+    }
+    kes::testing::set_nlr_model("v*{S}/(k+{S})", {"v", "k"}, {"{S}"});
+    fit.stop = kes::NlrStop::pole_between_readings;
+    kes::NlrReportInput in;
+    in.param_names = {QStringLiteral("v"), QStringLiteral("k")};
+    in.guesses = Vec{1, 1};
+    fit.a = Vec{1, -0.5};
+    fit.half_width = Vec{0, 0};
+    EXPECT_TRUE(kes::nlr_report_body(in, fit).contains(QStringLiteral("readings \\{S\\} = 1E-07 and \\{S\\} = 0.25")));
+}
+
 TEST(PolynomialGraphFunction, PatternsAndSeparators)
 {
     const struct {
