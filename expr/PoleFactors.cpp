@@ -1,5 +1,6 @@
 #include "expr/PoleFactors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
@@ -104,6 +105,7 @@ public:
             case NodeCode::Arcsec:
             case NodeCode::Arccosec: add_factors(at.child1, Form::unit_edge); break;
             case NodeCode::Arccosh: add_factors(at.child1, Form::above_one); break;
+            case NodeCode::Psi: add_factors(at.child1, Form::whole_non_positive); break;
             default: break;
             }
         }
@@ -161,6 +163,11 @@ bool first_pole_value_between(const PoleFactor& factor, double near, double far,
         const double turns = (near - offset) / std::numbers::pi;
         const double k = far > near ? std::floor(turns) + 1.0 : std::ceil(turns) - 1.0;
         at = offset + k * std::numbers::pi;
+        return between(at);
+    }
+    case Form::whole_non_positive: {
+        // The first whole number beyond near, towards far; none lies above 0.
+        at = std::min(far > near ? std::floor(near) + 1.0 : std::ceil(near) - 1.0, 0.0);
         return between(at);
     }
     }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "expr/PoleFactors.h"
 #include "expr/RuntimeError.h"
 #include "expr/basParse.h"
 #include "numerics/NR_LeastSquares.h"
@@ -19,64 +20,6 @@ bool is_independent(const std::string& name)
     for (int k = 1; k <= nlr_indep_count; ++k)
         if (nlr_indep_names(k) == name)
             return true;
-    return false;
-}
-
-// Whether the subtree at node changes with the independent variables.
-bool depends_on_readings(const ParseTree& tree, int node, int depth = 0)
-{
-    if (node < 1 || node > kMaxNodes || depth > kMaxNodes)
-        return false;
-    const ParseNode& n = tree.nodes[static_cast<std::size_t>(node)];
-    if (n.arity == 0)
-        return !n.is_number && is_independent(n.name);
-    return depends_on_readings(tree, n.child1, depth + 1) || depends_on_readings(tree, n.child2, depth + 1) ||
-           depends_on_readings(tree, n.child3, depth + 1);
-}
-
-// Functions that rise without bound at finite arguments (poles, or the logarithm's end at 0).
-bool has_poles(NodeCode code)
-{
-    switch (code) {
-    case NodeCode::Tan:
-    case NodeCode::Sec:
-    case NodeCode::Cosec:
-    case NodeCode::Cotan:
-    case NodeCode::Ln:
-    case NodeCode::Log:
-    case NodeCode::Cosech:
-    case NodeCode::Coth:
-    case NodeCode::Arctanh:
-    case NodeCode::Arcsech:
-    case NodeCode::Arccosech:
-    case NodeCode::Arccotanh:
-    case NodeCode::Psi:
-    case NodeCode::Fact: return true;
-    default: return false;
-    }
-}
-
-bool may_rise_without_bound(const ParseTree& tree, int node, int depth = 0)
-{
-    if (node < 1 || node > kMaxNodes || depth > kMaxNodes)
-        return false;
-    const ParseNode& n = tree.nodes[static_cast<std::size_t>(node)];
-    if (n.arity == 0)
-        return false;
-    if (may_rise_without_bound(tree, n.child1, depth + 1) || may_rise_without_bound(tree, n.child2, depth + 1) ||
-        may_rise_without_bound(tree, n.child3, depth + 1))
-        return true;
-    if (n.arity == 1)
-        return has_poles(n.code) && depends_on_readings(tree, n.child1, depth + 1);
-    if (n.arity != 2)
-        return false;
-    if (n.code == NodeCode::Divide)
-        return depends_on_readings(tree, n.child2, depth + 1);
-    if (n.code == NodeCode::Power) {
-        const ParseNode& exponent = tree.nodes[static_cast<std::size_t>(n.child2)];
-        const bool non_negative_number = exponent.arity == 0 && exponent.is_number && exponent.value >= 0.0;
-        return depends_on_readings(tree, n.child1, depth + 1) && !non_negative_number;
-    }
     return false;
 }
 
@@ -199,7 +142,13 @@ bool nlr_model_may_rise_without_bound()
     for (const ParseNode& node : nlr_model_tree.nodes)
         if (node.arity == 1 && node.code == NodeCode::Rand)
             return false;
-    return may_rise_without_bound(nlr_model_tree, 1);
+    // A pole between readings needs a pole factor that the readings move: one read only by the
+    // parameters keeps its sign over the readings.
+    std::vector<PoleFactor> factors;
+    add_pole_factors(nlr_model_tree, factors);
+    return std::any_of(factors.begin(), factors.end(), [](const PoleFactor& factor) {
+        return any_variable(*factor.tree, factor.node, is_independent);
+    });
 }
 
 NlrPole nlr_pole_between_readings(const Mat& x, int n, const Vec& a)

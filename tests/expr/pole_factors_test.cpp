@@ -25,7 +25,7 @@ std::vector<std::string> factors_of(const std::string& text)
     std::vector<PoleFactor> factors;
     add_pole_factors(tree, factors);
     std::vector<std::string> texts;
-    const char* const forms[] = {"", "cos ", "sin ", "1-^2 ", "-1 "};
+    const char* const forms[] = {"", "cos ", "sin ", "1-^2 ", "-1 ", "whole<=0 "};
     for (const PoleFactor& factor : factors) {
         std::string sub;
         for (const char c : tree_to_string(tree, factor.node))
@@ -54,6 +54,7 @@ TEST(PoleFactorsTest, EachFormOfPoleOrEdgeGivesItsFactor)
         {"arctanh(x) + arccotanh(y) + arcsin(z) + arccos(w) + arcsec(u) + arccosec(v)",
          {"1-^2 x", "1-^2 y", "1-^2 z", "1-^2 w", "1-^2 u", "1-^2 v"}},
         {"arccosh(x)", {"-1 x"}},
+        {"psi(x + 2) + fact(y)", {"whole<=0 (x+2)"}},  // the factorial is whole-valued, bounded
         // Inside one another, and both branches of a conditional.
         {"1/(1 + 1/x)", {"(1+(1/x))", "x"}},
         {"if x > 0 then 1/y else ln(z)", {"y", "z"}},
@@ -90,6 +91,13 @@ TEST(PoleFactorsTest, TheFirstPoleOnTheWayFromTheNearEnd)
         {Form::cosine, 1.2, 1.5, false, 0.0},
         {Form::sine, 0.5, -0.5, true, 0.0},
         {Form::sine, 3.0, 10.0, true, pi},
+        // psi's poles: the whole numbers up to 0, none above.
+        {Form::whole_non_positive, 0.5, -2.5, true, 0.0},
+        {Form::whole_non_positive, -0.5, -2.5, true, -1.0},
+        {Form::whole_non_positive, -2.5, 3.0, true, -2.0},
+        {Form::whole_non_positive, -0.5, 3.0, true, 0.0},
+        {Form::whole_non_positive, 0.5, 3.0, false, 0.0},
+        {Form::whole_non_positive, -1.0, -1.5, false, 0.0},  // the near end on it: passed before
         {Form::value, 2.0, std::nan(""), false, 0.0},
     };
     for (const auto& c : cases) {
