@@ -1,6 +1,7 @@
 #include "numerics/NR_CNLE.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "numerics/NR_Checked.h"
@@ -21,7 +22,7 @@ enum Condition { kAnyValue = 0, kPhysicallyPositive = 1, kAbsolutelyPositive = 2
 // Working storage of one call.
 struct CnleWork {
     explicit CnleWork(int n)
-        : x0(n), f0(n), d(n), rs(n), fh(n), rhs(n), jac(n, n), w(n, n)
+        : x0(n), f0(n), d(n), rs(n), fh(n), rhs(n), sizes(n), start_sizes(n), unknown(n), jac(n, n), w(n, n)
     {
     }
     Vec x0;      // the initial guess
@@ -30,9 +31,20 @@ struct CnleWork {
     Vec rs;      // row scales of the Jacobian
     Vec fh;      // f at a shifted point
     Vec rhs;     // right-hand side of the regularised step
+    Vec sizes;   // the size of each equation's terms at x
+    Vec start_sizes;  // and at the guess
+    Vec unknown; // the size of each unknown: the largest magnitude it has had in the run
     Mat jac;     // the row-scaled Jacobian
     Mat w;       // what cnle_linsolve solves (and destroys): J, then the regularised J'J + D
 };
+
+// The size against which an unknown's step is damped: the largest magnitude it has had in the run.
+// One that has been 0 throughout has no size yet: it is damped as the original absolute rule damped
+// an unknown of 0, which keeps a first step from a singular Jacobian at a guess of 0 in reach.
+double damping_size(double unknown_size)
+{
+    return unknown_size > 0.0 ? unknown_size : 0.1;
+}
 
 bool has_negative(int n, const Vec& x, const IVec& flags, bool absolutely_positive_too)
 {
@@ -51,8 +63,9 @@ void newton_step(int n, Vec& x, Vec& fvec, double a, double alpha, CnleWork& w)
 {
     // The step follows x(j) down to 0: an absolute floor of 1e-10 spanned an unknown of 1e-12
     // several times over (a pH of 12).
+    nle_term_sizes(x, w.sizes);
     for (int j = 1; j <= n; ++j)
-        difference_column(n, j, x, fvec, w.fh, w.jac, cnle_fcn);
+        difference_column(n, j, x, fvec, w.sizes, w.fh, w.jac, cnle_fcn);
 
     double rmax = 1.0;
     for (int i = 1; i <= n; ++i) {
@@ -70,9 +83,10 @@ void newton_step(int n, Vec& x, Vec& fvec, double a, double alpha, CnleWork& w)
     int singular = 0;
     cnle_linsolve(n, w.w, fvec, w.d, singular);
 
+    // Too large against the unknowns' own sizes.
     bool too_large = false;
     for (int i = 1; i <= n; ++i)
-        if (10.0 * alpha * std::fmax(std::fabs(x(i)), 0.1) < std::fabs(w.d(i)))
+        if (10.0 * alpha * damping_size(w.unknown(i)) < std::fabs(w.d(i)))
             too_large = true;
     if (singular == 1 || too_large) {
         // Regularised step: (J'J + D) d = J'r with D(i, i) = RMAX / rs(i). Its own singular
@@ -132,8 +146,11 @@ void cnle(int n, Vec& x, const IVec& constraint_flags, double& tol, int maxiter,
 
     CnleWork w(n);
     cnle_fcn(x, w.f0);
-    for (int i = 1; i <= n; ++i)
+    nle_term_sizes(x, w.start_sizes);
+    for (int i = 1; i <= n; ++i) {
         w.x0(i) = x(i);
+        w.unknown(i) = std::fabs(x(i));
+    }
 
     double a = 1.0;       // weight of f(x0) in H
     double alpha = 0.5;   // damping, a power of two not above 1
@@ -197,21 +214,27 @@ void cnle(int n, Vec& x, const IVec& constraint_flags, double& tol, int maxiter,
 
                 newton_step(n, x, fvec, a, alpha, w);
 
-                // Limit the step relative to |x|, and keep absolutely positive unknowns above 0.
+                // Limit the step relative to the unknowns' own sizes, and keep absolutely positive
+                // unknowns above 0.
                 lambda = 1.0;
                 for (int i = 1; i <= n; ++i) {
                     if (w.d(i) != 0.0)
-                        lambda = std::fmin(lambda, std::fabs(alpha * std::fmax(10.0 * std::fabs(x(i)), 1.0) / w.d(i)));
+                        lambda = std::fmin(lambda, std::fabs(alpha * 10.0 * damping_size(w.unknown(i)) / w.d(i)));
                     if (constraint_flags(i) == kAbsolutelyPositive && w.d(i) < 0.0)
                         lambda = std::fmin(lambda, 0.99 * std::fabs(x(i) / w.d(i)));
                 }
+                // The full step measured against each unknown's size, the new value's included;
+                // an unknown that has had no size and moves has not converged.
                 double sigma = 0.0;
                 for (int i = 1; i <= n; ++i) {
                     x(i) = check_finite(x(i) + lambda * w.d(i));
-                    const double e = std::fabs(x(i)) >= tol ? w.d(i) / x(i) : w.d(i);
+                    w.unknown(i) = std::fmax(w.unknown(i), std::fabs(x(i)));
+                    if (w.d(i) == 0.0)
+                        continue;
+                    const double e = w.unknown(i) > 0.0 ? w.d(i) / w.unknown(i) : std::numeric_limits<double>::infinity();
                     sigma += e * e;
                 }
-                if (std::sqrt(check_finite(sigma)) <= tol)
+                if (std::sqrt(sigma) <= tol)
                     break;
             }
         }
@@ -222,10 +245,14 @@ void cnle(int n, Vec& x, const IVec& constraint_flags, double& tol, int maxiter,
                 restart = true;  // a physically positive unknown ended negative: retry smaller
                 continue;
             }
-            double s = 0.0;
+            // Every residual within ten times the tolerance of its terms' size, there or at the
+            // guess: at a root where every term vanishes (0 of 0.5 x - 0.02 x y) the residuals stay
+            // as large as their terms, and it is the fall from the guess that tells the root (the
+            // verdict on it is the root check's, from the point itself).
+            nle_term_sizes(x, w.sizes);
             for (int i = 1; i <= n; ++i)
-                s += (fvec(i) / w.rs(i)) * (fvec(i) / w.rs(i));
-            if (std::sqrt(check_finite(s)) <= 10.0 * tol) {
+                w.sizes(i) = std::fmax(w.sizes(i), w.start_sizes(i));
+            if (nle_residuals_within(fvec, w.sizes, n, 10.0 * tol)) {
                 status = kCnleConverged;
                 return;
             }
