@@ -17,12 +17,15 @@ const double kSqrtEpsm = std::sqrt(kEpsm);
 constexpr double kBig = 1e100;
 constexpr double kSmallestPivot = 1e-12;
 
+// The largest scale an unknown of 0 is damped against: 0.1, as the absolute rule damped one.
+constexpr double kScaleAtZero = 0.1;
+
 enum Condition { kAnyValue = 0, kPhysicallyPositive = 1, kAbsolutelyPositive = 2 };
 
 // Working storage of one call.
 struct CnleWork {
     explicit CnleWork(int n)
-        : x0(n), f0(n), d(n), rs(n), fh(n), rhs(n), sizes(n), start_sizes(n), unknown(n), jac(n, n), w(n, n)
+        : x0(n), f0(n), d(n), rs(n), fh(n), rhs(n), sizes(n), start_sizes(n), scale(n), by_terms(n), jac(n, n), w(n, n)
     {
     }
     Vec x0;      // the initial guess
@@ -33,18 +36,11 @@ struct CnleWork {
     Vec rhs;     // right-hand side of the regularised step
     Vec sizes;   // the size of each equation's terms at x
     Vec start_sizes;  // and at the guess
-    Vec unknown; // the size of each unknown: the largest magnitude it has had in the run
+    Vec scale;   // the scale of each unknown at x (nle_unknown_scales)
+    Vec by_terms;  // and as its equations see it (nle_terms_scales)
     Mat jac;     // the row-scaled Jacobian
     Mat w;       // what cnle_linsolve solves (and destroys): J, then the regularised J'J + D
 };
-
-// The size against which an unknown's step is damped: the largest magnitude it has had in the run.
-// One that has been 0 throughout has no size yet: it is damped as the original absolute rule damped
-// an unknown of 0, which keeps a first step from a singular Jacobian at a guess of 0 in reach.
-double damping_size(double unknown_size)
-{
-    return unknown_size > 0.0 ? unknown_size : 0.1;
-}
 
 bool has_negative(int n, const Vec& x, const IVec& flags, bool absolutely_positive_too)
 {
@@ -66,6 +62,15 @@ void newton_step(int n, Vec& x, Vec& fvec, double a, double alpha, CnleWork& w)
     nle_term_sizes(x, w.sizes);
     for (int j = 1; j <= n; ++j)
         difference_column(n, j, x, fvec, w.sizes, w.fh, w.jac, cnle_fcn);
+    // The unknowns' scales the step is damped and measured against. An unknown of 0 (a guess of 0)
+    // has no size of its own: the first step from it is damped as the scale its equations give it
+    // asks, but never more boldly than an unknown of size 1 was (a level tangent at 0 makes that
+    // scale far too large).
+    nle_unknown_scales(w.jac, x, w.sizes, n, w.scale);
+    nle_terms_scales(w.jac, w.sizes, n, w.by_terms);
+    for (int i = 1; i <= n; ++i)
+        if (x(i) == 0.0)
+            w.scale(i) = std::fmin(w.by_terms(i), kScaleAtZero);
 
     double rmax = 1.0;
     for (int i = 1; i <= n; ++i) {
@@ -83,10 +88,10 @@ void newton_step(int n, Vec& x, Vec& fvec, double a, double alpha, CnleWork& w)
     int singular = 0;
     cnle_linsolve(n, w.w, fvec, w.d, singular);
 
-    // Too large against the unknowns' own sizes.
+    // Too large against the unknowns' own scales.
     bool too_large = false;
     for (int i = 1; i <= n; ++i)
-        if (10.0 * alpha * damping_size(w.unknown(i)) < std::fabs(w.d(i)))
+        if (10.0 * alpha * w.scale(i) < std::fabs(w.d(i)))
             too_large = true;
     if (singular == 1 || too_large) {
         // Regularised step: (J'J + D) d = J'r with D(i, i) = RMAX / rs(i). Its own singular
@@ -147,10 +152,8 @@ void cnle(int n, Vec& x, const IVec& constraint_flags, double& tol, int maxiter,
     CnleWork w(n);
     cnle_fcn(x, w.f0);
     nle_term_sizes(x, w.start_sizes);
-    for (int i = 1; i <= n; ++i) {
+    for (int i = 1; i <= n; ++i)
         w.x0(i) = x(i);
-        w.unknown(i) = std::fabs(x(i));
-    }
 
     double a = 1.0;       // weight of f(x0) in H
     double alpha = 0.5;   // damping, a power of two not above 1
@@ -214,27 +217,23 @@ void cnle(int n, Vec& x, const IVec& constraint_flags, double& tol, int maxiter,
 
                 newton_step(n, x, fvec, a, alpha, w);
 
-                // Limit the step relative to the unknowns' own sizes, and keep absolutely positive
+                // Limit the step relative to the unknowns' own scales, and keep absolutely positive
                 // unknowns above 0.
                 lambda = 1.0;
                 for (int i = 1; i <= n; ++i) {
                     if (w.d(i) != 0.0)
-                        lambda = std::fmin(lambda, std::fabs(alpha * 10.0 * damping_size(w.unknown(i)) / w.d(i)));
+                        lambda = std::fmin(lambda, std::fabs(alpha * 10.0 * w.scale(i) / w.d(i)));
                     if (constraint_flags(i) == kAbsolutelyPositive && w.d(i) < 0.0)
                         lambda = std::fmin(lambda, 0.99 * std::fabs(x(i) / w.d(i)));
                 }
-                // The full step measured against each unknown's size, the new value's included;
-                // an unknown that has had no size and moves has not converged.
+                // The full step measured against each unknown's scale, the new value's included.
                 double sigma = 0.0;
                 for (int i = 1; i <= n; ++i) {
                     x(i) = check_finite(x(i) + lambda * w.d(i));
-                    w.unknown(i) = std::fmax(w.unknown(i), std::fabs(x(i)));
-                    if (w.d(i) == 0.0)
-                        continue;
-                    const double e = w.unknown(i) > 0.0 ? w.d(i) / w.unknown(i) : std::numeric_limits<double>::infinity();
+                    const double e = w.d(i) / std::fmax(w.scale(i), std::fabs(x(i)));
                     sigma += e * e;
                 }
-                if (std::sqrt(sigma) <= tol)
+                if (std::sqrt(check_finite(sigma)) <= tol)
                     break;
             }
         }

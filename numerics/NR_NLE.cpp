@@ -565,6 +565,32 @@ bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial)
 
 // ---- Checking a root ----
 
+void nle_terms_scales(const Mat& jacobian, const Vec& sizes, int n, Vec& by_terms)
+{
+    fit_work(by_terms, n);
+    for (int j = 1; j <= n; ++j) {
+        double moves = std::numeric_limits<double>::infinity();
+        for (int i = 1; i <= n; ++i)
+            if (jacobian(i, j) != 0.0 && sizes(i) > 0.0)
+                moves = dmin(moves, sizes(i) / std::fabs(jacobian(i, j)));
+        by_terms(j) = moves;
+    }
+}
+
+void nle_unknown_scales(const Mat& jacobian, const Vec& x, const Vec& sizes, int n, Vec& scale)
+{
+    nle_terms_scales(jacobian, sizes, n, scale);
+    double largest = 0.0;
+    for (int j = 1; j <= n; ++j) {
+        const double resolved = rounding::kRegisteredEightDigits * scale(j);
+        scale(j) = std::isfinite(resolved) ? dmax(std::fabs(x(j)), resolved) : std::fabs(x(j));
+        largest = dmax(largest, scale(j));
+    }
+    for (int j = 1; j <= n; ++j)
+        if (!(scale(j) > 0.0))
+            scale(j) = largest > 0.0 ? largest : 1.0;
+}
+
 namespace {
 
 // Every length of the check is measured against each unknown's scale at the point checked (its
@@ -657,13 +683,8 @@ bool central_jacobian(const Vec& x, int n, const Vec& scale, double eta, Mat& ja
     return true;
 }
 
-// The scale of each unknown at x, where f is fvec and the equations' terms have the sizes `sizes`:
-// its magnitude, or where that is smaller, the least change of it that moves one of its equations
-// by that equation's terms' size (from a forward-difference Jacobian). An unknown of 0, or one
-// whose root is 0 up to rounding (1e-17 beside a root at 0 of (x - 1)^2 + ...), has the scale its
-// equations give it; one in 1e-9 units of equations in 1e-9 units keeps its own. An unknown that
-// moves no equation has the largest scale of the others (1 when none has one). False when f
-// cannot be evaluated beside x.
+// The scales of the unknowns at x, where f is fvec, from a forward-difference Jacobian
+// (nle_unknown_scales). False when f cannot be evaluated beside x.
 bool unknown_scales(const Vec& x, int n, const Vec& fvec, const Vec& sizes, Vec& scale)
 {
     Mat jacobian(n, n);
@@ -673,18 +694,7 @@ bool unknown_scales(const Vec& x, int n, const Vec& fvec, const Vec& sizes, Vec&
         difference_column(n, j, point, fvec, sizes, fnew, jacobian, eval_nle);
     if (eval_error_reported)
         return false;
-    double largest = 0.0;
-    for (int j = 1; j <= n; ++j) {
-        double moves = std::numeric_limits<double>::infinity();
-        for (int i = 1; i <= n; ++i)
-            if (jacobian(i, j) != 0.0 && sizes(i) > 0.0)
-                moves = dmin(moves, sizes(i) / std::fabs(jacobian(i, j)));
-        scale(j) = std::isfinite(moves) ? dmax(std::fabs(x(j)), moves) : std::fabs(x(j));
-        largest = dmax(largest, scale(j));
-    }
-    for (int j = 1; j <= n; ++j)
-        if (scale(j) == 0.0)
-            scale(j) = largest > 0.0 ? largest : 1.0;
+    nle_unknown_scales(jacobian, x, sizes, n, scale);
     return true;
 }
 
