@@ -13,6 +13,8 @@ namespace {
 
 constexpr double kEps = std::numeric_limits<double>::epsilon();
 constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
+// A change of a value in its eighth significant digit.
+constexpr double kEighthDigit = 1e-8;
 
 // A refusal during the side walk: nothing is recorded, and the value is no number, so that the
 // walk ends without a size.
@@ -162,9 +164,11 @@ private:
         const double value = function_value(code, a.value);
         if (!std::isfinite(value))
             return {kUnknown, kUnknown};
-        // A periodic function of an argument rounded by a radian or more has no digits left: its
-        // value is no measure of anything (cos of 1e24 is any number in [-1, 1]).
-        if (is_periodic(code) && kEps * a.size >= 1.0)
+        // A periodic function of an argument so large that a change in its eighth digit spans a
+        // radian is no measure of anything that can be solved for: no difference quotient resolves
+        // it, nor any tolerance a solver sets (cos of 1e9 takes every value in [-1, 1] within a
+        // millionth of its argument, and of 1e24 within its rounding).
+        if (is_periodic(code) && kEighthDigit * a.size >= 1.0)
             return {value, kUnknown};
         double carried = 0.0;
         if (a.size > 0) {

@@ -1,6 +1,8 @@
 #include "numerics/NR_CNLE.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 
@@ -17,7 +19,7 @@ const double kSqrtEpsm = std::sqrt(kEpsm);
 constexpr double kBig = 1e100;
 constexpr double kSmallestPivot = 1e-12;
 
-// The largest scale an unknown of 0 is damped against: 0.1, as the absolute rule damped one.
+// The largest scale an unknown near 0 is damped against: 0.1, as the absolute rule damped one.
 constexpr double kScaleAtZero = 0.1;
 
 enum Condition { kAnyValue = 0, kPhysicallyPositive = 1, kAbsolutelyPositive = 2 };
@@ -25,7 +27,7 @@ enum Condition { kAnyValue = 0, kPhysicallyPositive = 1, kAbsolutelyPositive = 2
 // Working storage of one call.
 struct CnleWork {
     explicit CnleWork(int n)
-        : x0(n), f0(n), d(n), rs(n), fh(n), rhs(n), sizes(n), start_sizes(n), scale(n), by_terms(n), jac(n, n), w(n, n)
+        : x0(n), f0(n), d(n), rs(n), fh(n), rhs(n), sizes(n), start_sizes(n), scale(n), damping(n), jac(n, n), w(n, n)
     {
     }
     Vec x0;      // the initial guess
@@ -37,7 +39,7 @@ struct CnleWork {
     Vec sizes;   // the size of each equation's terms at x
     Vec start_sizes;  // and at the guess
     Vec scale;   // the scale of each unknown at x (nle_unknown_scales)
-    Vec by_terms;  // and as its equations see it (nle_terms_scales)
+    Vec damping;   // and the scale its step is damped against
     Mat jac;     // the row-scaled Jacobian
     Mat w;       // what cnle_linsolve solves (and destroys): J, then the regularised J'J + D
 };
@@ -62,15 +64,15 @@ void newton_step(int n, Vec& x, Vec& fvec, double a, double alpha, CnleWork& w)
     nle_term_sizes(x, w.sizes);
     for (int j = 1; j <= n; ++j)
         difference_column(n, j, x, fvec, w.sizes, w.fh, w.jac, cnle_fcn);
-    // The unknowns' scales the step is damped and measured against. An unknown of 0 (a guess of 0)
-    // has no size of its own: the first step from it is damped as the scale its equations give it
-    // asks, but never more boldly than an unknown of size 1 was (a level tangent at 0 makes that
-    // scale far too large).
+    // The unknowns' scales the step is measured against, and those it is damped against: an
+    // unknown near 0 (a guess of 0, or one the continuation carries across 0) has no size of its
+    // own, and is damped as the scale its equations give it asks, but never more boldly than the
+    // absolute rule damped an unknown of size 1 (a level tangent at 0 makes that scale far too
+    // large).
     nle_unknown_scales(w.jac, x, w.sizes, n, w.scale);
-    nle_terms_scales(w.jac, w.sizes, n, w.by_terms);
+    nle_terms_scales(w.jac, w.sizes, n, w.damping);
     for (int i = 1; i <= n; ++i)
-        if (x(i) == 0.0)
-            w.scale(i) = std::fmin(w.by_terms(i), kScaleAtZero);
+        w.damping(i) = std::fmax(std::fabs(x(i)), std::fmin(w.damping(i), kScaleAtZero));
 
     double rmax = 1.0;
     for (int i = 1; i <= n; ++i) {
@@ -91,7 +93,7 @@ void newton_step(int n, Vec& x, Vec& fvec, double a, double alpha, CnleWork& w)
     // Too large against the unknowns' own scales.
     bool too_large = false;
     for (int i = 1; i <= n; ++i)
-        if (10.0 * alpha * w.scale(i) < std::fabs(w.d(i)))
+        if (10.0 * alpha * w.damping(i) < std::fabs(w.d(i)))
             too_large = true;
     if (singular == 1 || too_large) {
         // Regularised step: (J'J + D) d = J'r with D(i, i) = RMAX / rs(i). Its own singular
@@ -190,6 +192,7 @@ void cnle(int n, Vec& x, const IVec& constraint_flags, double& tol, int maxiter,
                 for (int i = 1; i <= n; ++i)
                     s += (fvec(i) - a * w.f0(i)) * (fvec(i) - a * w.f0(i));
                 s = check_finite(s);
+                if (std::getenv("CNLE_DEBUG")) fprintf(stderr, "it %d A=%g dth=%g alpha=%g s=%g sprev=%g x1=%.17g x2=%g\n", iterations, a, dtheta, alpha, s, sprev, x(1), x(2));
                 if (0.001 * s > std::fabs(s - sprev)) {
                     pass_failed = true;  // no progress
                     break;
@@ -222,7 +225,7 @@ void cnle(int n, Vec& x, const IVec& constraint_flags, double& tol, int maxiter,
                 lambda = 1.0;
                 for (int i = 1; i <= n; ++i) {
                     if (w.d(i) != 0.0)
-                        lambda = std::fmin(lambda, std::fabs(alpha * 10.0 * w.scale(i) / w.d(i)));
+                        lambda = std::fmin(lambda, std::fabs(alpha * 10.0 * w.damping(i) / w.d(i)));
                     if (constraint_flags(i) == kAbsolutelyPositive && w.d(i) < 0.0)
                         lambda = std::fmin(lambda, 0.99 * std::fabs(x(i) / w.d(i)));
                 }

@@ -179,9 +179,10 @@ enum class Start { own, zeros, ones };
 // A system solved from a start: at one of its roots, or, where its method cannot reach one from
 // there, told that it did not converge; never at a point that is no root shown as a solution.
 // Runs listed as told are allowed to be (a method that gets better does not break the test); every
-// other run must be right. From its own guesses: plain Newton's full steps from (0.3, 0.3) cross
-// the pole at x2 = 1 of Equilibrium_two_rxn and run off (Newton with exact derivatives does the
-// same), and Broyden's first Jacobian is singular at Sphere_plane_cyl's guess.
+// other run must be right. From its own guesses Broyden's first Jacobian is singular at
+// Sphere_plane_cyl's guess. From guesses of 0 or 1 the runs listed are told (a Jacobian singular at
+// such a guess, a start on or beside a pole, or a path that leaves for a region without a root); a
+// new unknown's guess of 0 must solve everything else.
 void solve_ordinary_systems(kes::clsParse& parser, Start start, const std::set<std::string>& may_be_told,
                             const char* what)
 {
@@ -242,18 +243,33 @@ void solve_ordinary_systems(kes::clsParse& parser, Start start, const std::set<s
 
 TEST_F(NleOrdinaryProblems, EverySystemByEveryMethodFromItsGuesses)
 {
-    solve_ordinary_systems(parser, Start::own, {"Equilibrium_two_rxn/fastnewt", "Sphere_plane_cyl/safebroydn"},
-                           "their guesses");
+    solve_ordinary_systems(parser, Start::own, {"Sphere_plane_cyl/safebroydn"}, "their guesses");
 }
 
 TEST_F(NleOrdinaryProblems, EverySystemByEveryMethodFromGuessesOfZero)
 {
-    solve_ordinary_systems(parser, Start::zeros, {"ALL"}, "guesses of 0");
+    const std::set<std::string> told_from_zeros = {
+        "Circle_parabola/constrained", "Two_circles/constrained", "Product_sum/safebroydn",
+        "Product_sum/constrained", "Two_link_arm/fastnewt", "Sym3_123/safebroydn", "Diode_circuit/fastnewt",
+        "Diode_circuit/constrained", "MM_two_points/safebroydn", "Equilibrium_two_rxn/fastnewt",
+        "Equilibrium_two_rxn/safenewt", "Equilibrium_two_rxn/constrained", "Ammonia_equil/fastnewt",
+        "Ammonia_equil/safenewt", "Ammonia_equil/safebroydn", "Ammonia_equil/constrained",
+        "Circle_parabola_3/constrained", "Two_cables_knot/safebroydn", "Ellipse_hyperbola/safebroydn",
+        "Ellipse_hyperbola/constrained", "Sphere_plane_cyl/fastnewt", "Sphere_plane_cyl/safenewt",
+        "Sphere_plane_cyl/safebroydn", "Robot_2link_reach/fastnewt", "Steady_state_CSTR/fastnewt",
+        "Steady_state_CSTR/safenewt", "Steady_state_CSTR/safebroydn", "Steady_state_CSTR/constrained"};
+    solve_ordinary_systems(parser, Start::zeros, told_from_zeros, "guesses of 0");
 }
 
 TEST_F(NleOrdinaryProblems, EverySystemByEveryMethodFromGuessesOfOne)
 {
-    solve_ordinary_systems(parser, Start::ones, {"ALL"}, "guesses of 1");
+    const std::set<std::string> told_from_ones = {
+        "Product_sum/safebroydn", "Product_sum/constrained", "MM_two_points/fastnewt",
+        "MM_two_points/safebroydn", "MM_two_points/constrained", "Equilibrium_two_rxn/fastnewt",
+        "Equilibrium_two_rxn/safenewt", "Equilibrium_two_rxn/safebroydn", "Equilibrium_two_rxn/constrained",
+        "Ammonia_equil/fastnewt", "Ammonia_equil/safenewt", "Ammonia_equil/safebroydn",
+        "Ammonia_equil/constrained", "Sphere_plane_cyl/safebroydn"};
+    solve_ordinary_systems(parser, Start::ones, told_from_ones, "guesses of 1");
 }
 
 }  // namespace
