@@ -90,7 +90,9 @@ LineSearchOutcome lnsrch(int n, const Vec& xold, double fold, const Vec& g, Vec&
         f = func(x);
         if (alam < alamin)
             return return_to_start(n, xold, x, f, check, func, LineSearchOutcome::step_negligible);
-        if (f <= fold + kAlf * alam * slope)
+        // Where no smallest step is asked (unknowns without a size), a trial that does not lower f
+        // at all is no decrease, though the decrease asked of it rounds away.
+        if (f <= fold + kAlf * alam * slope && !(alamin == 0.0 && f >= fold))
             return LineSearchOutcome::accepted;
         // A trial too far for the target to have a value there (it overflows, or the objective
         // says it cannot be evaluated) gives no model to fit: a tenth of the step is tried.

@@ -157,12 +157,13 @@ int iteration_limit(double value)
 
 // What the solvers know of their unknowns and equations at the point they are at: how large each
 // unknown has been in the run (its own size, the guess's to start with; an unknown that has been
-// 0 throughout has none yet), and the size of each equation's terms at the point.
+// 0 throughout has none of its own, and takes the size of the step its equations propose for it),
+// and the size of each equation's terms at the point.
 struct RunScales {
     Vec unknown;  // 1..n
     Vec terms;    // 1..n, at the point last taken
 
-    RunScales(const Vec& x, int n) : unknown(n), terms(n) { take(x, n); }
+    RunScales(const Vec& x, int n) : unknown(n), terms(n), searched(n) { take(x, n); }
 
     // x's magnitudes join the unknowns' sizes.
     void take(const Vec& x, int n)
@@ -170,6 +171,16 @@ struct RunScales {
         for (int i = 1; i <= n; ++i)
             unknown(i) = dmax(unknown(i), std::fabs(x(i)));
     }
+
+    // The sizes the gradient test measures the step p against: an unknown that has been 0
+    // throughout is measured by the step proposed for it, the size its equations give it there.
+    void take_step(const Vec& p, int n)
+    {
+        for (int i = 1; i <= n; ++i)
+            searched(i) = unknown(i) > 0.0 ? unknown(i) : std::fabs(p(i));
+    }
+
+    Vec searched;  // 1..n, for the step last proposed
 };
 
 // stpmax for a run from x(1..n): 100 n times the largest unknown, the unknowns' own size, which is
@@ -210,7 +221,7 @@ double scaled_gradient(const Vec& g, const RunScales& scales, double f, int n)
     const double den = dmax(f, merit_of_terms);
     double largest = 0.0;
     for (int i = 1; i <= n; ++i)
-        largest = dmax(largest, std::fabs(g(i)) * scales.unknown(i) / den);
+        largest = dmax(largest, std::fabs(g(i)) * scales.searched(i) / den);
     return largest;
 }
 
@@ -514,6 +525,7 @@ void newt(Vec& x, int n, int& check, double MAXITS, double TOLF, double TOLMIN, 
         // decides whether it helps.
         int singular = 0;
         gaussj_solution(n, fjac, p, singular);
+        scales.take_step(p, n);
 
         if (search_ends_at_root(n, xold, fold, g, p, x, f, stpmax, check, TOLF, scales,
                                 "NEWT: singular Jacobian in newt"))
@@ -544,7 +556,8 @@ bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial)
             p(i) = -nle_fvec(i);
         int singular = 0;
         gaussj_solution(n, fjac, p, singular);
-        // The sum of the steps, each in units of its unknown's size.
+        // The sum of the steps, each in units of its unknown's size; an unknown without one has
+        // moved by more than any tolerance.
         double errx = 0.0;
         for (int i = 1; i <= n; ++i) {
             if (p(i) != 0.0)
@@ -1174,6 +1187,7 @@ void broydn(Vec& x, int n, int& check, double MAXITS, double EPS, double TOLF, d
         }
         const double fold = f;
         rsolv(r, n, d, p);
+        scales.take_step(p, n);
 
         if (search_ends_at_root(n, xold, fold, g, p, x, f, stpmax, check, TOLF, scales,
                                 "BROYDN: singular Jacobian in broydn"))

@@ -131,8 +131,9 @@ void usrfun(const Vec& x, int n, Vec& fvec, Mat& fjac);
 // on the line search's "LNSRCH: Roundoff problem in lnsrch.".
 // TOLF is a share of each equation's terms' size (nle_residuals_within). TOLX, TOLMIN, the line
 // search's smallest step and its largest (100 times the guess's length, none from a guess of 0)
-// measure each unknown against its own size: the largest magnitude it has had in the run, so that
-// one of 0 asks for nothing until it has moved.
+// measure each unknown against its own size: the largest magnitude it has had in the run (while it
+// has been 0 throughout, a guess of 0, the line search asks no smallest step of it, and TOLMIN
+// takes the size of the step its equations propose).
 void newt(Vec& x, int n, int& check, double MAXITS, double TOLF, double TOLMIN, double TOLX);
 
 // Plain Newton iteration with full steps ("fastnewt"): stops when the sum of |f(i)|, each in units
