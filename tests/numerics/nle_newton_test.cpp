@@ -95,7 +95,9 @@ TEST(Mnewt, AnUnknownOfOrder1e5ConvergesQuadratically)
     set_nle_problem({{"d", "1/d^2 - 2500000000"}}, {3e-5});
     prepare_nle_problem();
     const long long before = kes::nle_eval_count;
-    kes::mnewt(kes::nle_values, 1, 1e-15, 1e-7, 150);
+    // Tolerance F is a share of the terms' size (3 * 2.5e9 here): 1e-12 of it asks for all eight
+    // digits of d.
+    kes::mnewt(kes::nle_values, 1, 1e-15, 1e-12, 150);
     EXPECT_NEAR(kes::nle_values(1), 2e-5, 1e-13);
     EXPECT_LT(kes::nle_eval_count - before, 2 * 12);
 }
@@ -138,15 +140,17 @@ TEST(Newt, ExactRootWithZeroTolerancesEndsWithoutDivisionByZero)
     EXPECT_EQ(kes::nle_fvec, (Vec{0, 0}));
 }
 
-TEST(Newt, VanishingStepAwayFromARootIsTheSolversFailure)
+TEST(Newt, AResidualWithinTheRoundingOfItsTermsIsARootEvenWithToleranceF0)
 {
-    // At x = 1e12 the residual is 1e-313 and the Newton step -1e-313: relative to x nothing
-    // moves, yet x is no root.
+    // At x = 1e12 the residual is 1e-313 and the Newton step -1e-313: x is the double nearest the
+    // root, and its residual far within the rounding of terms of 1e12. Tolerance F 0 asks for no
+    // less than that rounding: newt returns at once.
     set_nle_problem({{"x", "x - 1000000000000 + 1e-313"}}, {1e12});
     prepare_nle_problem();
     const SolverRun run = run_newt(150, 0, 1e-7, 1e-7);
-    EXPECT_EQ(run.error, 8888);
-    EXPECT_EQ(kes::nr_error_message, "NEWT: singular Jacobian in newt");
+    EXPECT_EQ(run.error, 0);
+    EXPECT_EQ(run.check, 0);
+    EXPECT_EQ(run.evaluations, 1);
     EXPECT_EQ(kes::nle_values(1), 1e12);
 }
 
