@@ -384,13 +384,6 @@ void ExplicitValues::evaluate_rebuilding_table(const Vec& x, Vec& values, std::s
 
 // ---- What a solver's return says
 
-double residual_share(const Vec& x, const Vec& fvec, int n)
-{
-    Vec sizes;
-    nle_term_sizes(x, sizes);
-    return nle_residual_share(fvec, sizes, n);
-}
-
 double residual_sum(const Vec& fvec, int n)
 {
     double sum = 0.0;
@@ -398,10 +391,18 @@ double residual_sum(const Vec& fvec, int n)
     return sum;
 }
 
-NleEnd judge_solver_end(const SolverEnd& end, Vec& x, Vec& fvec, int n)
+NleEnd judge_solver_end(const SolverEnd& end, Vec& x, Vec& fvec, int n, double& residual_share)
 {
+    // The sizes of the terms at the point the method reached, which the residuals of the point
+    // shown are measured against: where the check's steps follow a root at which every term
+    // vanishes (0 of x^2), the residuals keep the size of the terms beside them, but fall far below
+    // those of the point reached.
+    Vec sizes;
+    nle_term_sizes(x, sizes);
+    residual_share = nle_residual_share(fvec, sizes, n);
     if (end.failed) return NleEnd::solver_failed;
     const NleRootCheckResult check = nle_root_check(x, n, fvec, end.tolerance, end.step_tolerance, end.clean);
+    if (check.verdict == NleRootCheck::root) residual_share = nle_residual_share(check.fvec, sizes, n);
     switch (check.verdict) {
     case NleRootCheck::root:
         for (int i = 1; i <= n; ++i) {
@@ -964,10 +965,10 @@ private:
             return kind == Start::sign_change ? eval_error_message : std::string();
         }
         // A root confirmed by the check's own Newton steps is shown where they led.
-        const NleEnd end = judge_solver_end(run.end, nle_values, nle_fvec, 1);
+        double share = 0;
+        const NleEnd end = judge_solver_end(run.end, nle_values, nle_fvec, 1, share);
         const double r = nle_values(1);
         const double residual = nle_fvec(1);
-        const double share = residual_share(nle_values, nle_fvec, 1);
         if (fallback)
             result_.fallback_end =
                 end == NleEnd::root && !(share <= kResidualShareLimit) ? NleEnd::residuals_too_large : end;
@@ -1238,8 +1239,9 @@ NleSystemResult nle_system_solve(const NleSolveInput& input, clsParse& window_pa
         show_evaluation_failure(QString::fromStdString(eval_error_message), false);
         return result;
     }
-    result.verdict = judge_solver_end(run.end, nle_values, nle_fvec, n);
-    result.converged = system_converged(result.verdict, residual_share(nle_values, nle_fvec, n));
+    double share = 0;
+    result.verdict = judge_solver_end(run.end, nle_values, nle_fvec, n, share);
+    result.converged = system_converged(result.verdict, share);
     if (!result.converged && result.verdict == NleEnd::root) result.verdict = NleEnd::residuals_too_large;
     result.status = run.status;
     result.iterations = run.iterations;

@@ -212,15 +212,15 @@ struct SolverEnd {
 // The verdict on the point x(1..n), with residuals fvec(1..n), that a solver returned: failed
 // when the solver says so, else what nle_root_check finds with the method's tolerances. Where the
 // check's Newton steps confirmed a root, x and fvec receive the point they led to and its
-// residuals. The evaluator's failure state is left as it was.
-NleEnd judge_solver_end(const SolverEnd& end, Vec& x, Vec& fvec, int n);
+// residuals. residual_share receives the sum of the residuals of the point shown, each in units of
+// the size of its equation's terms at the point the solver reached (the sum the window's limit
+// judges). The evaluator's failure state is left as it was.
+NleEnd judge_solver_end(const SolverEnd& end, Vec& x, Vec& fvec, int n, double& residual_share);
 
 // The sum of |f(1..n)|.
 double residual_sum(const Vec& fvec, int n);
 
-// The sum over the equations of |f(i)| in units of the size of equation i's terms at x(1..n)
-// (nle_residual_share): the residuals' sum that the window's limits judge.
-double residual_share(const Vec& x, const Vec& fvec, int n);
+
 
 // f of a single equation at one point; nothing where it cannot be evaluated.
 using PointValue = std::function<std::optional<double>(double)>;
@@ -236,12 +236,12 @@ bool one_root(double r, double s, double scan_interval, const PointValue& f);
 
 // The range search's judgement of a solver's result r, given the roots accepted so far: a
 // duplicate when same_root(r, s) holds for an earlier root s; otherwise a root when its verdict
-// is root and its residual share (residual_share) is at most 0.1.
+// is root and its residual share (judge_solver_end) is at most 0.1.
 enum class RootVerdict { Accepted, Duplicate, NoRoot };
 RootVerdict judge_root(double r, NleEnd end, double residual_share, const std::vector<double>& accepted,
                        const std::function<bool(double, double)>& same_root);
 
-// A system's point is a solution when its verdict is root and its residual share (residual_share)
+// A system's point is a solution when its verdict is root and its residual share (judge_solver_end)
 // is at most 0.1.
 bool system_converged(NleEnd end, double residual_share);
 
