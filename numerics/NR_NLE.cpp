@@ -162,8 +162,35 @@ int iteration_limit(double value)
 struct RunScales {
     Vec unknown;  // 1..n
     Vec terms;    // 1..n, at the point last taken
+    Vec searched;  // 1..n, what the step last proposed is measured against (take_step)
+    // 1..n, the larger of each equation's terms at the point and at the guess: the methods' own
+    // residual tests and zero-gradient test judge against it. At a root where the terms shrink with
+    // the residual (a multiple root, whose residual at a distance d is a share d / m of its terms),
+    // beside an asymptote of a function without a root (exp(-x)) or at a minimum of |f| where the
+    // terms vanish (x^2 + 1e-5), a test against the terms at the point asks the run to go on until
+    // the unknowns are right to Tolerance F, or for ever; against the terms of the guess it stops
+    // where the residuals have fallen by that share, and the root check, which judges against the
+    // point's own terms, follows the root from there or shows that there is none.
+    Vec reference;
+    Vec start_terms;
 
-    RunScales(const Vec& x, int n) : unknown(n), terms(n), searched(n) { take(x, n); }
+    // The sizes of the terms at x, into terms and reference (and start_terms at the first call).
+    void take_terms(const Vec& x, int n)
+    {
+        nle_term_sizes(x, terms);
+        if (!started) {
+            start_terms = terms;
+            started = true;
+        }
+        for (int i = 1; i <= n; ++i)
+            reference(i) = std::isnan(start_terms(i)) ? terms(i) : dmax(terms(i), start_terms(i));
+    }
+
+    bool started = false;
+    RunScales(const Vec& x, int n) : unknown(n), terms(n), searched(n), reference(n), start_terms(n)
+    {
+        take(x, n);
+    }
 
     // x's magnitudes join the unknowns' sizes.
     void take(const Vec& x, int n)
@@ -180,7 +207,6 @@ struct RunScales {
             searched(i) = unknown(i) > 0.0 ? unknown(i) : std::fabs(p(i));
     }
 
-    Vec searched;  // 1..n, for the step last proposed
 };
 
 // stpmax for a run from x(1..n): 100 n times the largest unknown, the unknowns' own size, which is
@@ -217,7 +243,7 @@ double scaled_gradient(const Vec& g, const RunScales& scales, double f, int n)
 {
     double merit_of_terms = 0.0;
     for (int i = 1; i <= n; ++i)
-        merit_of_terms += 0.5 * scales.terms(i) * scales.terms(i);
+        merit_of_terms += 0.5 * scales.reference(i) * scales.reference(i);
     const double den = dmax(f, merit_of_terms);
     double largest = 0.0;
     for (int i = 1; i <= n; ++i)
@@ -233,8 +259,8 @@ bool starts_at_root(const Vec& x, int n, double TOLF, double& f, int& check, Run
     nle_fvec.redim(n);
     nle_nn = n;
     f = fmin(x);
-    nle_term_sizes(x, scales.terms);
-    if (nle_residuals_within(nle_fvec, scales.terms, n, 0.01 * TOLF)) {
+    scales.take_terms(x, n);
+    if (nle_residuals_within(nle_fvec, scales.reference, n, 0.01 * TOLF)) {
         check = 0;
         return true;
     }
@@ -258,8 +284,8 @@ bool search_ends_at_root(int n, const Vec& xold, double fold, const Vec& g, Vec&
         return true;
     }
     scales.take(x, n);
-    nle_term_sizes(x, scales.terms);
-    if (nle_residuals_within(nle_fvec, scales.terms, n, TOLF)) {
+    scales.take_terms(x, n);
+    if (nle_residuals_within(nle_fvec, scales.reference, n, TOLF)) {
         check = 0;
         return true;
     }
@@ -549,8 +575,13 @@ bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial)
     bool step_test_met = false;
     for (int k = 1; k <= ntrial; ++k) {
         usrfun_sized(x, nle_fvec, scales.terms, fjac);
-        // The sum of the residuals, each in units of its equation's terms.
-        if (nle_residual_share(nle_fvec, scales.terms, n) <= tolf)
+        if (k == 1)
+            scales.start_terms = scales.terms;
+        for (int i = 1; i <= n; ++i)
+            scales.reference(i) = std::isnan(scales.start_terms(i)) ? scales.terms(i)
+                                                                     : dmax(scales.terms(i), scales.start_terms(i));
+        // The sum of the residuals, each in units of its equation's terms (at the point or the guess).
+        if (nle_residual_share(nle_fvec, scales.reference, n) <= tolf)
             return true;
         for (int i = 1; i <= n; ++i)
             p(i) = -nle_fvec(i);
