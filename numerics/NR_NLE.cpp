@@ -626,8 +626,10 @@ void nle_unknown_scales(const Mat& jacobian, const Vec& x, const Vec& sizes, int
     nle_terms_scales(jacobian, sizes, n, scale);
     double largest = 0.0;
     for (int j = 1; j <= n; ++j) {
+        // Within the change its equations round away, an unknown is 0 and has no size of its own.
+        const bool rounded_away = std::fabs(x(j)) <= rounding::kEps * scale(j);
         const double resolved = rounding::kRegisteredEightDigits * scale(j);
-        scale(j) = std::isfinite(resolved) ? dmax(std::fabs(x(j)), resolved) : std::fabs(x(j));
+        scale(j) = rounded_away && std::isfinite(resolved) ? dmax(std::fabs(x(j)), resolved) : std::fabs(x(j));
         largest = dmax(largest, scale(j));
     }
     for (int j = 1; j <= n; ++j)

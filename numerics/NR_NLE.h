@@ -151,11 +151,11 @@ bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial);
 // see it; infinite for an unknown that moves no equation.
 void nle_terms_scales(const Mat& jacobian, const Vec& sizes, int n, Vec& by_terms);
 
-// The scale of each unknown at x(1..n): its magnitude, but never below the change of it that its
-// equations register at eight digits (kRegisteredEightDigits of nle_terms_scales). An unknown
-// whose root is 0 up to rounding (1e-17 beside a root at 0 of (x - 1)^2 + ...) has the scale its
-// equations resolve, while one in 1e-9 units of equations in 1e-9 units keeps its own, and one that
-// moves no equation takes the largest scale of the others (1 where none has one). Steps and tests
+// The scale of each unknown at x(1..n): its magnitude, or where that is within the change its
+// equations round away (eps of nle_terms_scales), the change they register at eight digits. An
+// unknown whose root is 0 up to rounding (1e-17 beside a root at 0 of (x - 1)^2 + ...) has the
+// scale its equations resolve, while one in 1e-9 units of equations in 1e-9 units keeps its own,
+// and one that moves no equation takes the largest scale of the others (1 where none has one). Steps and tests
 // on the unknowns are measured against it wherever the solvers' run gives no size of its own (the
 // root check, the constrained solver's damping).
 void nle_unknown_scales(const Mat& jacobian, const Vec& x, const Vec& sizes, int n, Vec& scale);
