@@ -882,7 +882,7 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
             return confirm(xk, fk);
         if (steps == 0)
             return refuse(stopped_cleanly && small ? NleRootCheck::root : NleRootCheck::unverifiable);
-        if (last_ratio >= 0.0 && last_ratio <= kShrinking && within_k)
+        if ((last_ratio >= 0.0 && last_ratio <= kShrinking && within_k) || nle_residuals_within(fk, sizes_k, n, 0.0))
             return confirm(xk, fk);
         return refuse(NleRootCheck::unconfirmed);
     };
@@ -966,7 +966,9 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
                 // residuals have fallen far, or where residuals within the tolerance stop falling or
                 // follow steps that had been shrinking, they are rounding.
                 if (ratio > 1.0 || (stayed && ratio >= kStaying)) {
-                    if (rounding || (within_k && (shrank || !falling)))
+                    // Residuals within the rounding of their terms read as zero: what the steps do
+                    // beside them is that rounding.
+                    if (rounding || (within_k && (shrank || !falling)) || nle_residuals_within(fk, sizes_k, n, 0.0))
                         return undecided(k);
                     return refuse(small ? NleRootCheck::runs_away : NleRootCheck::no_root);
                 }

@@ -188,7 +188,9 @@ struct NleRootCheckResult {
 };
 
 // Checks x(1..n), where the residuals are fvec(1..n), as a root of the problem with the method's
-// residual tolerance tolf and step tolerance tolx (relative to max(|x(i)|, 1)). stopped_cleanly:
+// residual tolerance tolf (a share of each equation's terms' size where the residual is computed,
+// nle_residuals_within) and step tolerance tolx (relative to each unknown's scale at x,
+// nle_unknown_scales). stopped_cleanly:
 // the method ended on its own tests without a flag of failure (newt's and broydn's check 0, the
 // constrained solver's status 0, mnewt's trials not run out); its own test stands where nothing
 // beside the point can be evaluated.
@@ -200,17 +202,19 @@ struct NleRootCheckResult {
 // estimated from the steps themselves, as the rest of a geometric series. The point is a root when
 // the iterates reach residuals within tolf while the steps shrink fast (or once the limit is placed
 // within tolx), or when the limit lies within tolx while the residuals still fall (a steep root, or
-// a multiple one at a large value, whose residuals stay above tolf, or within round-off of their
-// equations' terms, sum |df(i)/dx(j)| |x(j)|). The steps then go on while the residuals fall, and
+// a multiple one at a large value, whose residuals stay above tolf). The steps then go on while the
+// residuals fall, and
 // the point confirmed is the last iterate (or the one before it, where that reads better). An
 // iterate where every equation is exactly 0 is a root.
 //
 // It is no root only on evidence: steps that grow or stay as large from the start (an asymptote, a
 // pole) or while the residuals stay above the tolerance (a minimum of |f| above zero), or steps
 // that settle where the residuals stay. Steps that grow after shrinking while the residuals are
-// within the tolerance, or once the residuals have fallen a thousandfold, are the rounding of f and
-// no evidence: residuals within the tolerance then make a root, anything else is unconfirmed, as is
-// a point whose steps shrink too slowly to place the limit within a few hundred steps.
+// within the tolerance, once the residuals have fallen a thousandfold, or beside residuals within
+// the rounding of their terms, are the rounding of f and no evidence: residuals within the
+// tolerance then make a root (within that rounding, whatever the steps did), anything else is
+// unconfirmed, as is a point whose steps shrink too slowly to place the limit within a few hundred
+// steps.
 //
 // x and fvec are not changed, nor are nle_fvec and the evaluator's failure state; each step
 // evaluates the equations 2 n + 1 times, and a check takes at most a few hundred steps.
