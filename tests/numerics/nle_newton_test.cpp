@@ -64,8 +64,9 @@ TEST(Fdjac, StepIsRelativeToXExceptAtZero)
 TEST(NewtonJacobians, BothNewtonsStepRelativeToXAndRetakeAStepThatDoesNotRegister)
 {
     // fastnewt and safenewt take one step rule: 1e-7 of |x|, 1e-7 at 0. The forward difference of
-    // x^2 is 2x + h, which shows the step h. A step beside a variable near 0 that moves f by less
-    // than its rounding is grown until it registers, so x + 1 at x = 1e-20 has the slope 1, not 0.
+    // x^2 is 2x + h, which shows the step h. A step that moves f by less than eight digits of the
+    // rounding of its terms is grown until it registers, so x + 1 at x = 1e-20 has the slope 1, not
+    // 0.
     struct Case {
         const char* f;
         double x;
@@ -73,11 +74,15 @@ TEST(NewtonJacobians, BothNewtonsStepRelativeToXAndRetakeAStepThatDoesNotRegiste
         double tolerance;
     } const cases[] = {
         {"x^2", 0, 1e-7, 1e-20},
+        // A level tangent at an unknown of 0 beside terms of 4: the step grows by 64 until the
+        // change registers at eight digits of them, 1e-7 * 64^2, and the forward difference of x^2
+        // shows it (a step of 1e-7 sent fastnewt from a guess of 0 off to 4e7).
+        {"x^2 - 4", 0, 1e-7 * 64 * 64, 1e-12},
         {"x^2", 2e-5, 4e-5, 1e-11},                  // the old absolute 1e-5 gave 5e-5
         {"x^2", 1000, 2000 + 1e-4, 1e-5},
         {"x^2 - 1e12", 1e6, 2e6, 0.2},               // the old step kept 5 digits here
         {"x + 1", 1e-20, 1, 1e-7},
-        {"1e-30 * x + 1", 1e-20, 0, 0},              // no step up to 1e-7 registers: 0 as it is
+        {"1e-30 * x + 1", 1e-20, 0, 0},              // no step registers: 0 as it is
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.f) + " at " + std::to_string(c.x));
