@@ -74,16 +74,20 @@ void newton_step(int n, Vec& x, Vec& fvec, double a, double alpha, CnleWork& w)
     for (int i = 1; i <= n; ++i)
         w.damping(i) = std::fmax(std::fabs(x(i)), std::fmin(w.damping(i), kScaleAtZero));
 
-    // Each row scaled by its largest entry, whatever the units of its equation and unknowns (a
-    // floor of 1 left the rows of equations in 1e-9 units of unknowns in 1e12 units at 1e-21, below
-    // any pivot the solve takes); a row of zeros keeps the scale 1.
-    double rmax = 0.0;
+    // Each row scaled by its largest entry, but by no less than 1 (a row whose entries vanish at a
+    // multiple root is not blown up), or where every entry of the Jacobian is below 1, by no less
+    // than the largest: a floor of 1 left the rows of equations in 1e-9 units of unknowns in 1e12
+    // units at 1e-21, below any pivot the solve takes.
+    double largest_entry = 0.0;
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j)
+            largest_entry = std::fmax(largest_entry, std::fabs(w.jac(i, j)));
+    const double floor = largest_entry > 0.0 ? std::fmin(1.0, largest_entry) : 1.0;
+    double rmax = floor;
     for (int i = 1; i <= n; ++i) {
-        double scale = 0.0;
+        double scale = floor;
         for (int j = 1; j <= n; ++j)
             scale = std::fmax(scale, std::fabs(w.jac(i, j)));
-        if (scale == 0.0)
-            scale = 1.0;
         w.rs(i) = scale;
         fvec(i) = -(fvec(i) - a * w.f0(i)) / scale;
         for (int j = 1; j <= n; ++j)

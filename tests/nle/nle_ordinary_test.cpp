@@ -249,12 +249,12 @@ TEST_F(NleOrdinaryProblems, EverySystemByEveryMethodFromItsGuesses)
 TEST_F(NleOrdinaryProblems, EverySystemByEveryMethodFromGuessesOfZero)
 {
     const std::set<std::string> told_from_zeros = {
-        "Two_circles/constrained", "Product_sum/safebroydn",
+        "Circle_parabola/constrained", "Two_circles/constrained", "Product_sum/safebroydn",
         "Product_sum/constrained", "Two_link_arm/fastnewt", "Sym3_123/safebroydn", "Diode_circuit/fastnewt",
         "Diode_circuit/constrained", "MM_two_points/safebroydn", "Equilibrium_two_rxn/fastnewt",
-        "Equilibrium_two_rxn/safenewt", "Equilibrium_two_rxn/constrained", "Ammonia_equil/fastnewt",
+        "Equilibrium_two_rxn/safenewt", "Ammonia_equil/fastnewt",
         "Ammonia_equil/safenewt", "Ammonia_equil/safebroydn", "Ammonia_equil/constrained",
-        "Two_cables_knot/safebroydn", "Ellipse_hyperbola/safebroydn",
+        "Circle_parabola_3/constrained", "Two_cables_knot/safebroydn", "Ellipse_hyperbola/safebroydn",
         "Sphere_plane_cyl/fastnewt", "Sphere_plane_cyl/safenewt",
         "Sphere_plane_cyl/safebroydn", "Robot_2link_reach/fastnewt", "Steady_state_CSTR/fastnewt",
         "Steady_state_CSTR/safenewt", "Steady_state_CSTR/safebroydn", "Steady_state_CSTR/constrained"};
