@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 
@@ -118,18 +119,21 @@ bool is_periodic(NodeCode code)
 
 class SizeWalk {
 public:
-    SizeWalk(const ParseTree& tree, const clsParse& parser, const std::vector<double>& slot_sizes)
-        : nodes_(tree.nodes.data()), parser_(parser), slot_sizes_(slot_sizes)
+    SizeWalk(ParseTree& tree, const clsParse& parser, const std::vector<double>& slot_sizes)
+        : nodes_(tree.nodes.data()), parser_(parser), stamp_(parser.layout_stamp()), slot_sizes_(slot_sizes)
     {
     }
 
     SizedValue walk(int index)
     {
-        const ParseNode& node = nodes_[index];
+        ParseNode& node = nodes_[index];
         switch (node.arity) {
         case 0: return leaf(node);
-        case 1: return function(node.code, walk(node.child1));
-        case 2: return binary(node.code, walk(node.child1), walk(node.child2));
+        case 1: return function(node.code, operand(node.child1));
+        case 2: {
+            const SizedValue a = operand(node.child1);
+            return binary(node.code, a, operand(node.child2));
+        }
         case 3: {
             // Only the chosen branch is evaluated, so the other may hold what would fail; the
             // condition's value selects and adds nothing to the size.
@@ -143,11 +147,23 @@ public:
     }
 
 private:
-    SizedValue leaf(const ParseNode& node) const
+    // walk() with the leaves done in place: about half of all nodes are leaves.
+    [[gnu::always_inline]] SizedValue operand(int index)
+    {
+        ParseNode& node = nodes_[index];
+        return node.arity == 0 ? leaf(node) : walk(index);
+    }
+
+    [[gnu::always_inline]] SizedValue leaf(ParseNode& node) const
     {
         if (node.is_number)
             return {node.value, 0.0};
-        const int slot = node.slot_stamp == parser_.layout_stamp() ? node.slot : parser_.find_slot(node.name);
+        // The slot is looked up once per table layout and cached in the leaf, as the evaluator does.
+        if (node.slot_stamp != stamp_) {
+            node.slot = parser_.find_slot(node.name);
+            node.slot_stamp = stamp_;
+        }
+        const int slot = node.slot;
         if (slot < 0)
             return {kUnknown, kUnknown};
         const double value = parser_.slot_value(slot);
@@ -180,21 +196,40 @@ private:
 
     static SizedValue binary(NodeCode code, SizedValue a, SizedValue b)
     {
-        if (!std::isfinite(a.value) || !std::isfinite(b.value))
-            return {kUnknown, kUnknown};
-        const double value = operator_value(code, a.value, b.value);
-        if (!std::isfinite(value))
-            return {kUnknown, kUnknown};
-        const double own = std::fabs(value);
+        // A value that is not finite (a failure below) makes every value above it so too.
+        SizedValue result;
         switch (code) {
         case NodeCode::Add:
-        case NodeCode::Subtract: return {value, a.size + b.size + own};
-        case NodeCode::Multiply: return {value, std::fabs(a.value) * b.size + a.size * std::fabs(b.value) + own};
+            result.value = a.value + b.value;
+            result.size = a.size + b.size + std::fabs(result.value);
+            break;
+        case NodeCode::Subtract:
+            result.value = a.value - b.value;
+            result.size = a.size + b.size + std::fabs(result.value);
+            break;
+        case NodeCode::Multiply:
+            result.value = a.value * b.value;
+            result.size = std::fabs(a.value) * b.size + a.size * std::fabs(b.value) + std::fabs(result.value);
+            break;
         case NodeCode::Divide:
-            return {value, (a.size + std::fabs(value) * b.size) / std::fabs(b.value) + own};
-        case NodeCode::Power: return {value, power_size(a, b, value)};
-        default: return {value, own};  // comparisons and logic: an exact 0 or 1
+            if (b.value == 0)
+                return {kUnknown, kUnknown};
+            result.value = a.value / b.value;
+            result.size = (a.size + std::fabs(result.value) * b.size) / std::fabs(b.value) + std::fabs(result.value);
+            break;
+        default:
+            if (!std::isfinite(a.value) || !std::isfinite(b.value))
+                return {kUnknown, kUnknown};
+            result.value = operator_value(code, a.value, b.value);
+            if (!std::isfinite(result.value))
+                return {kUnknown, kUnknown};
+            // Comparisons and logic give an exact 0 or 1.
+            result.size = code == NodeCode::Power ? power_size(a, b, result.value) : std::fabs(result.value);
+            break;
         }
+        if (!std::isfinite(result.value))
+            return {kUnknown, kUnknown};
+        return result;
     }
 
     // a^b moves by b a^(b - 1) per unit of a and by a^b ln(a) per unit of b.
@@ -215,15 +250,15 @@ private:
         return size;
     }
 
-    const ParseNode* nodes_;
+    ParseNode* nodes_;
     const clsParse& parser_;
+    const std::uint64_t stamp_;
     const std::vector<double>& slot_sizes_;
 };
 
 }  // namespace
 
-SizedValue evaluate_with_term_size(const ParseTree& tree, const clsParse& parser,
-                                   const std::vector<double>& slot_sizes)
+SizedValue evaluate_with_term_size(ParseTree& tree, const clsParse& parser, const std::vector<double>& slot_sizes)
 {
     SizedValue result = SizeWalk(tree, parser, slot_sizes).walk(1);
     if (!std::isfinite(result.value) || !std::isfinite(result.size))

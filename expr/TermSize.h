@@ -35,9 +35,8 @@ struct SizedValue {
 // terms. slot_sizes, when it has an element for a variable's slot that is not NaN, gives the size
 // that variable carries (an intermediate variable's own term size); otherwise a variable carries
 // its magnitude. Nothing is recorded: the evaluator's failure state, the table and the random
-// sequence are left as they are. Variables are looked up by name in the table, the tree left as
-// it is.
-SizedValue evaluate_with_term_size(const ParseTree& tree, const clsParse& parser,
-                                   const std::vector<double>& slot_sizes);
+// sequence are left as they are. A variable leaf caches its slot in the table, as the evaluator's
+// walk does; nothing else of the tree changes.
+SizedValue evaluate_with_term_size(ParseTree& tree, const clsParse& parser, const std::vector<double>& slot_sizes);
 
 }  // namespace kes

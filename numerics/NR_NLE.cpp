@@ -438,10 +438,15 @@ constexpr int kMostRetakes = 12;
 // the terms' size is not known).
 bool column_registers(const Vec& fnew, const Vec& f, const Vec& sizes, int n)
 {
-    for (int i = 1; i <= n; ++i) {
-        const double change = std::fabs(fnew(i) - f(i));
-        const double size = i <= sizes.hi() && !std::isnan(sizes(i)) ? sizes(i) : std::fabs(f(i));
-        if (change > rounding::kRegisteredEightDigits * size && change > 0.0)
+    const double* after = fnew.elements(n);
+    const double* before = f.elements(n);
+    const double* size = sizes.hi() >= n ? sizes.elements(n) : nullptr;
+    for (int i = 0; i < n; ++i) {
+        const double change = std::fabs(after[i] - before[i]);
+        if (change == 0.0)
+            continue;  // most rows of a large sparse system
+        const double against = size && !std::isnan(size[i]) ? size[i] : std::fabs(before[i]);
+        if (change > rounding::kRegisteredEightDigits * against)
             return true;
     }
     return false;
