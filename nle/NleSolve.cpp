@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace kes {
@@ -397,12 +398,16 @@ NleEnd judge_solver_end(const SolverEnd& end, Vec& x, Vec& fvec, int n, double& 
     // shown are measured against: where the check's steps follow a root at which every term
     // vanishes (0 of x^2), the residuals keep the size of the terms beside them, but fall far below
     // those of the point reached.
-    Vec sizes;
-    nle_term_sizes(x, sizes);
-    residual_share = nle_residual_share(fvec, sizes, n);
-    if (end.failed) return NleEnd::solver_failed;
+    if (end.failed) {
+        Vec sizes;
+        nle_term_sizes(x, sizes);
+        residual_share = nle_residual_share(fvec, sizes, n);
+        return NleEnd::solver_failed;
+    }
     const NleRootCheckResult check = nle_root_check(x, n, fvec, end.tolerance, end.step_tolerance, end.clean);
-    if (check.verdict == NleRootCheck::root) residual_share = nle_residual_share(check.fvec, sizes, n);
+    const bool sized = check.term_sizes.size() >= n;
+    residual_share = sized ? nle_residual_share(check.verdict == NleRootCheck::root ? check.fvec : fvec, check.term_sizes, n)
+                           : std::numeric_limits<double>::infinity();
     switch (check.verdict) {
     case NleRootCheck::root:
         for (int i = 1; i <= n; ++i) {

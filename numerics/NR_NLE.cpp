@@ -155,6 +155,9 @@ int iteration_limit(double value)
     return static_cast<int>(rounded);
 }
 
+void term_sizes_keeping(const Vec& x, Vec& sizes, std::vector<double>& slot_sizes);
+void implicit_term_sizes(const Vec& x, const std::vector<double>& slot_sizes, Vec& sizes);
+
 // What the solvers know of their unknowns and equations at the point they are at: how large each
 // unknown has been in the run (its own size, the guess's to start with; an unknown that has been
 // 0 throughout has none of its own, and takes the size of the step its equations propose for it),
@@ -174,19 +177,25 @@ struct RunScales {
     Vec reference;
     Vec start_terms;
 
-    // The sizes of the terms at x, into terms and reference (and start_terms at the first call).
+    // The sizes of the terms at x, where the equations were evaluated last, into terms and
+    // reference (and start_terms at the first call). The explicit variables carry the sizes they
+    // had at the guess: a walk through a long chain of them at every iteration would cost more than
+    // the iteration.
     void take_terms(const Vec& x, int n)
     {
-        nle_term_sizes(x, terms);
         if (!started) {
+            term_sizes_keeping(x, terms, explicit_sizes);
             start_terms = terms;
             started = true;
+        } else {
+            implicit_term_sizes(x, explicit_sizes, terms);
         }
         for (int i = 1; i <= n; ++i)
             reference(i) = std::isnan(start_terms(i)) ? terms(i) : dmax(terms(i), start_terms(i));
     }
 
     bool started = false;
+    std::vector<double> explicit_sizes;  // by slot, at the guess
     RunScales(const Vec& x, int n) : unknown(n), terms(n), searched(n), reference(n), start_terms(n)
     {
         take(x, n);
@@ -355,11 +364,12 @@ bool eval_nle_explicit(const Vec& x, Vec& values)
     return evaluated;
 }
 
-void nle_term_sizes(const Vec& x, Vec& sizes)
+namespace {
+
+// nle_term_sizes, leaving the explicit variables' own sizes by slot in slot_sizes.
+void term_sizes_keeping(const Vec& x, Vec& sizes, std::vector<double>& slot_sizes)
 {
     fit_work(sizes, nle_eq_count);
-    // The explicit variables' own sizes, by slot, for the equations that read them.
-    std::vector<double> slot_sizes;
     const bool by_slot = eval_layout_current();
     if (!by_slot) {
         nle_parser.remove_all_vars();
@@ -387,6 +397,28 @@ void nle_term_sizes(const Vec& x, Vec& sizes)
     }
     for (int i = 1; i <= nle_eq_count; ++i)
         sizes(i) = evaluate_with_term_size(nle_eq_trees[i], nle_parser, slot_sizes).size;
+}
+
+// The sizes of the implicit equations' terms at the point eval_nle evaluated last (the table holds
+// its unknowns and explicit values while the layout is kept by slot), the explicit variables
+// carrying the sizes slot_sizes gives them; the full walk of nle_term_sizes at x otherwise.
+void implicit_term_sizes(const Vec& x, const std::vector<double>& slot_sizes, Vec& sizes)
+{
+    if (!eval_layout_current()) {
+        nle_term_sizes(x, sizes);
+        return;
+    }
+    fit_work(sizes, nle_eq_count);
+    for (int i = 1; i <= nle_eq_count; ++i)
+        sizes(i) = evaluate_with_term_size(nle_eq_trees[i], nle_parser, slot_sizes).size;
+}
+
+}  // namespace
+
+void nle_term_sizes(const Vec& x, Vec& sizes)
+{
+    std::vector<double> slot_sizes;
+    term_sizes_keeping(x, sizes, slot_sizes);
 }
 
 bool nle_residuals_within(const Vec& fvec, const Vec& sizes, int n, double share)
@@ -506,25 +538,25 @@ double fmin_ls(const Vec& x)
 namespace {
 
 // usrfun with the sizes of the equations' terms at x left in sizes.
-void usrfun_sized(const Vec& x, Vec& fvec, Vec& sizes, Mat& fjac)
+void usrfun_sized(const Vec& x, Vec& fvec, RunScales& scales, Mat& fjac)
 {
     const int count = nle_eq_count;
     eval_nle(x, fvec);
-    nle_term_sizes(x, sizes);
+    scales.take_terms(x, count);
     Vec xh(count);
     Vec fh(count);
     for (int j = 1; j <= count; ++j)
         xh(j) = x(j);
     for (int j = 1; j <= count; ++j)
-        difference_column(count, j, xh, fvec, sizes, fh, fjac, eval_nle);
+        difference_column(count, j, xh, fvec, scales.terms, fh, fjac, eval_nle);
 }
 
 }  // namespace
 
 void usrfun(const Vec& x, int /*n*/, Vec& fvec, Mat& fjac)
 {
-    Vec sizes;
-    usrfun_sized(x, fvec, sizes, fjac);
+    RunScales scales(x, nle_eq_count);
+    usrfun_sized(x, fvec, scales, fjac);
 }
 
 void newt(Vec& x, int n, int& check, double MAXITS, double TOLF, double TOLMIN, double TOLX)
@@ -579,12 +611,7 @@ bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial)
     RunScales scales(x, n);
     bool step_test_met = false;
     for (int k = 1; k <= ntrial; ++k) {
-        usrfun_sized(x, nle_fvec, scales.terms, fjac);
-        if (k == 1)
-            scales.start_terms = scales.terms;
-        for (int i = 1; i <= n; ++i)
-            scales.reference(i) = std::isnan(scales.start_terms(i)) ? scales.terms(i)
-                                                                     : dmax(scales.terms(i), scales.start_terms(i));
+        usrfun_sized(x, nle_fvec, scales, fjac);
         // The sum of the residuals, each in units of its equation's terms (at the point or the guess).
         if (nle_residual_share(nle_fvec, scales.reference, n) <= tolf)
             return true;
@@ -734,30 +761,18 @@ bool central_jacobian(const Vec& x, int n, const Vec& scale, double eta, Mat& ja
     return true;
 }
 
-// The scales of the unknowns at x, where f is fvec, from a forward-difference Jacobian
-// (nle_unknown_scales). False when f cannot be evaluated beside x.
-bool unknown_scales(const Vec& x, int n, const Vec& fvec, const Vec& sizes, Vec& scale)
-{
-    Mat jacobian(n, n);
-    Vec point = x;
-    Vec fnew(n);
-    for (int j = 1; j <= n; ++j)
-        difference_column(n, j, point, fvec, sizes, fnew, jacobian, eval_nle);
-    if (eval_error_reported)
-        return false;
-    nle_unknown_scales(jacobian, x, sizes, n, scale);
-    return true;
-}
-
 // The Newton step d from x, where f is fvec, with a central-difference Jacobian of steps eta: J d =
 // -f, or, when J is singular, the regularised least-squares step (J'J + mu I) d = -J'f with mu far
 // below J'J's size, which leaves out the directions J does not move. False when f cannot be
-// evaluated beside x or no finite step can be formed.
-bool newton_step_from(const Vec& x, int n, const Vec& fvec, const Vec& scale, double eta, Vec& d)
+// evaluated beside x or no finite step can be formed. jacobian_out, when given, receives J.
+bool newton_step_from(const Vec& x, int n, const Vec& fvec, const Vec& scale, double eta, Vec& d,
+                      Mat* jacobian_out = nullptr)
 {
     Mat jacobian(n, n);
     if (!central_jacobian(x, n, scale, eta, jacobian))
         return false;
+    if (jacobian_out)
+        *jacobian_out = jacobian;
     Mat a = jacobian;
     for (int i = 1; i <= n; ++i)
         d(i) = -fvec(i);
@@ -832,8 +847,9 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
     // Each residual is judged against the size of its equation's terms where it was computed, and
     // the residuals of the iterates are weighed by the sizes at the point checked, so that
     // equations in other units count alike and a fall is read in the same units throughout.
-    Vec reference;
-    nle_term_sizes(x, reference);
+    Vec& reference = result.term_sizes;
+    std::vector<double> explicit_sizes;
+    term_sizes_keeping(x, reference, explicit_sizes);
     const bool small = nle_residuals_within(fvec, reference, n, tolf);
     result.residuals_small = small;
     Vec weight(n);
@@ -893,15 +909,34 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
     };
     // The steps are measured against the point's own scales throughout, so that steps of one
     // length read as one size however far the iterates move.
+    // Each unknown's own magnitude to start with (the largest of the others' for one of 0); the
+    // first Jacobian tells which are 0 up to rounding, and those take the scale their equations
+    // resolve, the first step being formed again with it.
     Vec scale(n);
+    double largest_unknown = 0.0;
+    for (int i = 1; i <= n; ++i)
+        largest_unknown = dmax(largest_unknown, std::fabs(x(i)));
+    for (int i = 1; i <= n; ++i)
+        scale(i) = x(i) != 0.0 ? std::fabs(x(i)) : (largest_unknown > 0.0 ? largest_unknown : 1.0);
+    Mat first_jacobian(n, n);
+    Vec rescaled(n);
     int k = 0;
     try {
-        if (!unknown_scales(x, n, fvec, reference, scale))
-            return undecided(0);
         for (; k < kMostSteps; ++k) {
             eval_error_reported = false;
-            if (!newton_step_from(xk, n, fk, scale, eta, d))
+            if (!newton_step_from(xk, n, fk, scale, eta, d, k == 0 ? &first_jacobian : nullptr))
                 return undecided(k);
+            if (k == 0) {
+                nle_unknown_scales(first_jacobian, x, reference, n, rescaled);
+                bool rescale = false;
+                for (int i = 1; i <= n; ++i)
+                    rescale = rescale || rescaled(i) != scale(i);
+                if (rescale) {
+                    scale = rescaled;
+                    if (!newton_step_from(xk, n, fk, scale, eta, d))
+                        return undecided(k);
+                }
+            }
             double step = scaled_size(d, scale, n);
             // A quotient over more than the distance left misjudges a multiple root (its Jacobian
             // there grows with the quotient's step): where the step comes out far shorter than
@@ -929,7 +964,10 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
             // Every equation exactly 0: a root, whatever the steps did to get there.
             if (largest_of(fnext, n) == 0.0)
                 return confirm(next, fnext);
-            nle_term_sizes(next, sizes_next);
+            // The explicit variables carry the sizes they had at the point checked: beside it they
+            // change little, and a walk through a long chain of them at every step would cost more
+            // than the step.
+            implicit_term_sizes(next, explicit_sizes, sizes_next);
             const bool within = nle_residuals_within(fnext, sizes_next, n, tolf);
             const bool reached = within;
             const bool falling = weighed(fnext) <= kFalling * weighed(fk);

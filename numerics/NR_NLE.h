@@ -185,6 +185,9 @@ struct NleRootCheckResult {
     Vec fvec;
     // Every residual at the point itself is below the tolerance.
     bool residuals_small = false;
+    // The sizes of the equations' terms at the point itself (nle_term_sizes); empty where the
+    // point is not finite.
+    Vec term_sizes;
 };
 
 // Checks x(1..n), where the residuals are fvec(1..n), as a root of the problem with the method's
