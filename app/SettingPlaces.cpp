@@ -4,6 +4,19 @@ namespace kes {
 
 namespace {
 
+// The residual tolerances of the nonlinear solvers are shares of the size of each equation's terms.
+constexpr char kToleranceFHelp[] =
+    "Tolerance F is relative: a residual is within it when it is less than this share of the size of "
+    "its equation's terms at the point (the magnitudes the equation adds up), and never less than their "
+    "rounding is asked. An equation in other units (SI or micro-units, terms of 1e22 or 1e-9) is judged alike.";
+constexpr char kTotalToleranceFHelp[] =
+    "Tolerance total F is relative: the residuals, each as a share of the size of its equation's terms at "
+    "the point (the magnitudes the equation adds up), added together. An equation in other units is judged "
+    "alike.";
+constexpr char kConvergenceToleranceHelp[] =
+    "The convergence tolerance is relative: the step against each unknown's own size, and every residual "
+    "within ten times this share of the size of its equation's terms.";
+
 // Every node is added as the last child of its parent, in this order.
 constexpr SettingsNode kTree[] = {
     {"", "General", "General", SettingsNodeKind::Category},
@@ -22,21 +35,21 @@ constexpr SettingsNode kTree[] = {
     {"", "NLE", "Nonlinear equations", SettingsNodeKind::Category},
     {"NLE", "Fast Newton", "Fast Newton", SettingsNodeKind::Category},
     {"Fast Newton", "mnewt_tolx", "Tolerance total x = ", SettingsNodeKind::Direct},
-    {"Fast Newton", "mnewt_tolf", "Tolerance total f = ", SettingsNodeKind::Direct},
+    {"Fast Newton", "mnewt_tolf", "Tolerance total f = ", SettingsNodeKind::Direct, kTotalToleranceFHelp},
     {"Fast Newton", "mnewt_n", "N Trial = ", SettingsNodeKind::Direct},
     {"NLE", "Safe Newton", "Safe Newton", SettingsNodeKind::Category},
     {"Safe Newton", "newt_MAXITS", "Max # of iterations = ", SettingsNodeKind::Direct},
-    {"Safe Newton", "newt_TOLF", "Tolerance f = ", SettingsNodeKind::Direct},
+    {"Safe Newton", "newt_TOLF", "Tolerance f = ", SettingsNodeKind::Direct, kToleranceFHelp},
     {"Safe Newton", "newt_TOLMIN", "Tolerance min = ", SettingsNodeKind::Direct},
     {"Safe Newton", "newt_TOLX", "Tolerance x = ", SettingsNodeKind::Direct},
     {"NLE", "Safe Broydn", "Safe Broydn", SettingsNodeKind::Category},
     {"Safe Broydn", "broydn_MAXITS", "Max # of iterations = ", SettingsNodeKind::Direct},
     {"Safe Broydn", "broydn_EPS", "eps = ", SettingsNodeKind::Direct},
-    {"Safe Broydn", "broydn_TOLF", "Tolerance f = ", SettingsNodeKind::Direct},
+    {"Safe Broydn", "broydn_TOLF", "Tolerance f = ", SettingsNodeKind::Direct, kToleranceFHelp},
     {"Safe Broydn", "broydn_TOLX", "Tolerance x = ", SettingsNodeKind::Direct},
     {"Safe Broydn", "broydn_TOLMIN", "Tolerance min = ", SettingsNodeKind::Direct},
     {"NLE", "Constr_NLE", "Constr NLE", SettingsNodeKind::Category},
-    {"Constr_NLE", "cnle_tol", "Convergence tolerance = ", SettingsNodeKind::Direct},
+    {"Constr_NLE", "cnle_tol", "Convergence tolerance = ", SettingsNodeKind::Direct, kConvergenceToleranceHelp},
     {"Constr_NLE", "cnle_maxiter", "Maximum number of iterations = ", SettingsNodeKind::Direct},
     {"", "DEQ", "Ordinary differential equations", SettingsNodeKind::Category},
     {"DEQ", "RKF45", "RKF45", SettingsNodeKind::Category},
@@ -77,6 +90,12 @@ const SettingsNode* node_of(const QString& key)
 }  // namespace
 
 std::span<const SettingsNode> settings_tree() { return kTree; }
+
+QString setting_help(const QString& key)
+{
+    const SettingsNode* setting = node_of(key);
+    return setting && setting->help ? QString::fromLatin1(setting->help) : QString();
+}
 
 QString setting_place(const QString& key)
 {

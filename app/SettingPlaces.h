@@ -20,9 +20,14 @@ struct SettingsNode {
     const char* key;
     const char* text;  // a category's text or a setting's caption
     SettingsNodeKind kind;
+    const char* help = nullptr;  // what the setting means, where its caption does not say it all
 };
 
 std::span<const SettingsNode> settings_tree();
+
+// What a setting means, as the settings window tells it beside the setting; empty where its
+// caption says it all.
+QString setting_help(const QString& key);
 
 // Where the user changes a setting, as the settings window shows it: the caption in quotes and
 // the categories above it, as "\"Max # of iterations\" under Nonlinear equations > Safe Newton in

@@ -178,6 +178,7 @@ void frmInitials::build_settings_tree()
         } else {
             set_image(*item, QStringLiteral("data"));
             item->setText(0, (entry.kind == SettingsNodeKind::Joined ? text + kSeparator : text) + value_text(key));
+            item->setToolTip(0, setting_help(key));
         }
     }
 }
@@ -232,6 +233,9 @@ void frmInitials::tvw_Click()
     const qsizetype equals = text.indexOf(u'=');
     txtTreeData->setText(text.mid(equals + 1));
     lblTree->setText(text.left(equals));
+    // What the setting means goes with its value box, as with its node.
+    txtTreeData->setToolTip(setting_help(node_key(*chosen)));
+    lblTree->setToolTip(txtTreeData->toolTip());
 }
 
 QTreeWidgetItem* frmInitials::chosen_setting() const

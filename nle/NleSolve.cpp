@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace kes {
@@ -32,10 +33,9 @@ namespace {
 const QString kParEnd = QLatin1String(rtf_line_end);
 
 constexpr int kConstrained = 3;
-// A range-search result whose residual sum is above this is no root.
-constexpr double kRootResidualLimit = 0.1;
-// A system whose residual sum is above this has not converged.
-constexpr double kSystemResidualLimit = 10;
+// A point whose residuals, each in units of its equation's terms' size, add up to more than this
+// is no root, whatever its check found: in a range search and in a system alike.
+constexpr double kResidualShareLimit = 0.1;
 
 // Two results of the range search are told apart by |f| between them: clearly above means more
 // than this many times what it reads at them and at this many doubles on either side of each.
@@ -392,10 +392,22 @@ double residual_sum(const Vec& fvec, int n)
     return sum;
 }
 
-NleEnd judge_solver_end(const SolverEnd& end, Vec& x, Vec& fvec, int n)
+NleEnd judge_solver_end(const SolverEnd& end, Vec& x, Vec& fvec, int n, double& residual_share)
 {
-    if (end.failed) return NleEnd::solver_failed;
+    // The sizes of the terms at the point the method reached, which the residuals of the point
+    // shown are measured against: where the check's steps follow a root at which every term
+    // vanishes (0 of x^2), the residuals keep the size of the terms beside them, but fall far below
+    // those of the point reached.
+    if (end.failed) {
+        Vec sizes;
+        nle_term_sizes(x, sizes);
+        residual_share = nle_residual_share(fvec, sizes, n);
+        return NleEnd::solver_failed;
+    }
     const NleRootCheckResult check = nle_root_check(x, n, fvec, end.tolerance, end.step_tolerance, end.clean);
+    const bool sized = check.term_sizes.size() >= n;
+    residual_share = sized ? nle_residual_share(check.verdict == NleRootCheck::root ? check.fvec : fvec, check.term_sizes, n)
+                           : std::numeric_limits<double>::infinity();
     switch (check.verdict) {
     case NleRootCheck::root:
         for (int i = 1; i <= n; ++i) {
@@ -460,19 +472,19 @@ bool one_root(double r, double s, double scan_interval, const PointValue& f)
     return std::none_of(value.begin() + 1, value.end() - 1, [&](double v) { return std::fabs(v) > bound; });
 }
 
-RootVerdict judge_root(double r, NleEnd end, double residual_sum, const std::vector<double>& accepted,
+RootVerdict judge_root(double r, NleEnd end, double residual_share, const std::vector<double>& accepted,
                        const std::function<bool(double, double)>& same_root)
 {
     if (!std::isfinite(r)) return RootVerdict::NoRoot;
     for (const double s : accepted)
         if (same_root(r, s)) return RootVerdict::Duplicate;
-    if (end != NleEnd::root || !(residual_sum <= kRootResidualLimit)) return RootVerdict::NoRoot;
+    if (end != NleEnd::root || !(residual_share <= kResidualShareLimit)) return RootVerdict::NoRoot;
     return RootVerdict::Accepted;
 }
 
-bool system_converged(NleEnd end, double residual_sum)
+bool system_converged(NleEnd end, double residual_share)
 {
-    return end == NleEnd::root && !(residual_sum > kSystemResidualLimit);
+    return end == NleEnd::root && residual_share <= kResidualShareLimit;
 }
 
 QString nle_end_reason(NleEnd end, int method, int status, double residual_limit)
@@ -502,7 +514,9 @@ QString nle_end_reason(NleEnd end, int method, int status, double residual_limit
                               "formed there, so it cannot be confirmed as a root. Try other initial guesses or another "
                               "method.");
     case NleEnd::residuals_too_large:
-        return QStringLiteral("The residuals at the point reached add up to more than %1.").arg(residual_limit);
+        return QStringLiteral("The residuals at the point reached, each in units of the size of its equation's terms, "
+                              "add up to more than %1.")
+            .arg(residual_limit);
     }
     return {};
 }
@@ -714,12 +728,14 @@ std::vector<double> starts_among_samples(const std::vector<double>& x, const std
 }
 
 // Whether r lies within the interval from a to b (in either order), each end widened by the step
-// tolerance in proportion to its size (at least 1): within that a root at the end is placed.
+// tolerance in proportion to its size (at least the interval's length, an end of 0 having none):
+// within that a root at the end is placed.
 bool within_interval(double r, double a, double b, double tolx)
 {
     const double low = std::min(a, b);
     const double high = std::max(a, b);
-    return r >= low - tolx * std::max(std::fabs(low), 1.0) && r <= high + tolx * std::max(std::fabs(high), 1.0);
+    const double length = high - low;
+    return r >= low - tolx * std::max(std::fabs(low), length) && r <= high + tolx * std::max(std::fabs(high), length);
 }
 
 // The search of one equation over its range, in the order it runs: the bounds read and checked,
@@ -954,13 +970,13 @@ private:
             return kind == Start::sign_change ? eval_error_message : std::string();
         }
         // A root confirmed by the check's own Newton steps is shown where they led.
-        const NleEnd end = judge_solver_end(run.end, nle_values, nle_fvec, 1);
+        double share = 0;
+        const NleEnd end = judge_solver_end(run.end, nle_values, nle_fvec, 1, share);
         const double r = nle_values(1);
         const double residual = nle_fvec(1);
-        const double sum = residual_sum(nle_fvec, 1);
         if (fallback)
             result_.fallback_end =
-                end == NleEnd::root && !(sum <= kRootResidualLimit) ? NleEnd::residuals_too_large : end;
+                end == NleEnd::root && !(share <= kResidualShareLimit) ? NleEnd::residuals_too_large : end;
         // A start between the samples looks for a root that lies there; one it leads out of the
         // range (by more than the step tolerance, within which a root at a bound is placed) is
         // none of those asked for.
@@ -970,7 +986,7 @@ private:
             const SideEvaluation side;
             return one_root(p, q, scan_interval_, point_value());
         };
-        if (judge_root(r, end, sum, accepted_, same_root) != RootVerdict::Accepted) return {};
+        if (judge_root(r, end, share, accepted_, same_root) != RootVerdict::Accepted) return {};
         accepted_.push_back(r);
         NleSearchResult::Root root{r, residual, {}};
         Vec x(1);
@@ -1192,7 +1208,7 @@ NleSolveOutcome single_equation_search(const NleSolveInput& input, clsParse& win
                          one_sign_sentences(result, QString::fromStdString(nle_var_names[1])).join(u'\r');
     } else if (result.roots.empty()) {
         outcome.notice = QStringLiteral("No solution was found.\r");
-        const QString reason = nle_end_reason(result.fallback_end, input.method, 0, kRootResidualLimit);
+        const QString reason = nle_end_reason(result.fallback_end, input.method, 0, kResidualShareLimit);
         if (!reason.isEmpty()) outcome.notice += reason + u'\r';
         outcome.notice += QStringLiteral("Give better first estimates and try again.");
     }
@@ -1228,8 +1244,9 @@ NleSystemResult nle_system_solve(const NleSolveInput& input, clsParse& window_pa
         show_evaluation_failure(QString::fromStdString(eval_error_message), false);
         return result;
     }
-    result.verdict = judge_solver_end(run.end, nle_values, nle_fvec, n);
-    result.converged = system_converged(result.verdict, residual_sum(nle_fvec, n));
+    double share = 0;
+    result.verdict = judge_solver_end(run.end, nle_values, nle_fvec, n, share);
+    result.converged = system_converged(result.verdict, share);
     if (!result.converged && result.verdict == NleEnd::root) result.verdict = NleEnd::residuals_too_large;
     result.status = run.status;
     result.iterations = run.iterations;
@@ -1288,7 +1305,7 @@ NleSolveOutcome system_solution(const NleSolveInput& input, clsParse& window_par
     outcome.report = nle_system_report(input, result);
     if (!result.converged)
         outcome.notice = QStringLiteral("The solution did not converge.\r") +
-                         nle_end_reason(result.verdict, input.method, result.status, kSystemResidualLimit) +
+                         nle_end_reason(result.verdict, input.method, result.status, kResidualShareLimit) +
                          QStringLiteral("\rThe report shows the last point reached, not a solution.");
     return outcome;
 }

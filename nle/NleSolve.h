@@ -86,7 +86,7 @@ enum class NleEnd {
     unconfirmed,    // its residuals are small, but the Newton steps from it do not settle the verdict
     unsettled,      // the same with residuals at or above the tolerance
     unverifiable,   // it cannot be checked, and the method's own residual test did not pass
-    residuals_too_large,  // above the limit of the path: 10 summed for a system, 0.1 in a search
+    residuals_too_large,  // residuals, in units of their terms' sizes, adding up to more than 0.1
 };
 
 // What the range search found. Its report and graph are written from this and from the problem
@@ -212,11 +212,15 @@ struct SolverEnd {
 // The verdict on the point x(1..n), with residuals fvec(1..n), that a solver returned: failed
 // when the solver says so, else what nle_root_check finds with the method's tolerances. Where the
 // check's Newton steps confirmed a root, x and fvec receive the point they led to and its
-// residuals. The evaluator's failure state is left as it was.
-NleEnd judge_solver_end(const SolverEnd& end, Vec& x, Vec& fvec, int n);
+// residuals. residual_share receives the sum of the residuals of the point shown, each in units of
+// the size of its equation's terms at the point the solver reached (the sum the window's limit
+// judges). The evaluator's failure state is left as it was.
+NleEnd judge_solver_end(const SolverEnd& end, Vec& x, Vec& fvec, int n, double& residual_share);
 
 // The sum of |f(1..n)|.
 double residual_sum(const Vec& fvec, int n);
+
+
 
 // f of a single equation at one point; nothing where it cannot be evaluated.
 using PointValue = std::function<std::optional<double>(double)>;
@@ -232,13 +236,14 @@ bool one_root(double r, double s, double scan_interval, const PointValue& f);
 
 // The range search's judgement of a solver's result r, given the roots accepted so far: a
 // duplicate when same_root(r, s) holds for an earlier root s; otherwise a root when its verdict
-// is root and its residual sum is at most 0.1.
+// is root and its residual share (judge_solver_end) is at most 0.1.
 enum class RootVerdict { Accepted, Duplicate, NoRoot };
-RootVerdict judge_root(double r, NleEnd end, double residual_sum, const std::vector<double>& accepted,
+RootVerdict judge_root(double r, NleEnd end, double residual_share, const std::vector<double>& accepted,
                        const std::function<bool(double, double)>& same_root);
 
-// A system's point is a solution when its verdict is root and its residual sum is at most 10.
-bool system_converged(NleEnd end, double residual_sum);
+// A system's point is a solution when its verdict is root and its residual share (judge_solver_end)
+// is at most 0.1.
+bool system_converged(NleEnd end, double residual_share);
 
 // Why a point is not shown as a solution, as a sentence for the user; "" for a root. method and
 // status tell which method stopped and, for the constrained one, how; residual_limit is the

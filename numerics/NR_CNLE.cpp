@@ -1,6 +1,9 @@
 #include "numerics/NR_CNLE.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <utility>
 
 #include "numerics/NR_Checked.h"
@@ -16,12 +19,15 @@ const double kSqrtEpsm = std::sqrt(kEpsm);
 constexpr double kBig = 1e100;
 constexpr double kSmallestPivot = 1e-12;
 
+// The largest scale an unknown near 0 is damped against: 0.1, as the absolute rule damped one.
+constexpr double kScaleAtZero = 0.1;
+
 enum Condition { kAnyValue = 0, kPhysicallyPositive = 1, kAbsolutelyPositive = 2 };
 
 // Working storage of one call.
 struct CnleWork {
     explicit CnleWork(int n)
-        : x0(n), f0(n), d(n), rs(n), fh(n), rhs(n), jac(n, n), w(n, n)
+        : x0(n), f0(n), d(n), rs(n), fh(n), rhs(n), sizes(n), start_sizes(n), scale(n), damping(n), jac(n, n), w(n, n)
     {
     }
     Vec x0;      // the initial guess
@@ -30,6 +36,10 @@ struct CnleWork {
     Vec rs;      // row scales of the Jacobian
     Vec fh;      // f at a shifted point
     Vec rhs;     // right-hand side of the regularised step
+    Vec sizes;   // the size of each equation's terms at x
+    Vec start_sizes;  // and at the guess
+    Vec scale;   // the scale of each unknown at x (nle_unknown_scales)
+    Vec damping;   // and the scale its step is damped against
     Mat jac;     // the row-scaled Jacobian
     Mat w;       // what cnle_linsolve solves (and destroys): J, then the regularised J'J + D
 };
@@ -51,12 +61,31 @@ void newton_step(int n, Vec& x, Vec& fvec, double a, double alpha, CnleWork& w)
 {
     // The step follows x(j) down to 0: an absolute floor of 1e-10 spanned an unknown of 1e-12
     // several times over (a pH of 12).
+    nle_term_sizes(x, w.sizes);
     for (int j = 1; j <= n; ++j)
-        difference_column(n, j, x, fvec, w.fh, w.jac, cnle_fcn);
+        difference_column(n, j, x, fvec, w.sizes, w.fh, w.jac, cnle_fcn);
+    // The unknowns' scales the step is measured against, and those it is damped against: an
+    // unknown near 0 (a guess of 0, or one the continuation carries across 0) has no size of its
+    // own, and is damped as the scale its equations give it asks, but never more boldly than the
+    // absolute rule damped an unknown of size 1 (a level tangent at 0 makes that scale far too
+    // large).
+    nle_unknown_scales(w.jac, x, w.sizes, n, w.scale);
+    nle_terms_scales(w.jac, w.sizes, n, w.damping);
+    for (int i = 1; i <= n; ++i)
+        w.damping(i) = std::fmax(std::fabs(x(i)), std::fmin(w.damping(i), kScaleAtZero));
 
-    double rmax = 1.0;
+    // Each row scaled by its largest entry, but by no less than 1 (a row whose entries vanish at a
+    // multiple root is not blown up), or where every entry of the Jacobian is below 1, by no less
+    // than the largest: a floor of 1 left the rows of equations in 1e-9 units of unknowns in 1e12
+    // units at 1e-21, below any pivot the solve takes.
+    double largest_entry = 0.0;
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j)
+            largest_entry = std::fmax(largest_entry, std::fabs(w.jac(i, j)));
+    const double floor = largest_entry > 0.0 ? std::fmin(1.0, largest_entry) : 1.0;
+    double rmax = floor;
     for (int i = 1; i <= n; ++i) {
-        double scale = 1.0;
+        double scale = floor;
         for (int j = 1; j <= n; ++j)
             scale = std::fmax(scale, std::fabs(w.jac(i, j)));
         w.rs(i) = scale;
@@ -70,9 +99,10 @@ void newton_step(int n, Vec& x, Vec& fvec, double a, double alpha, CnleWork& w)
     int singular = 0;
     cnle_linsolve(n, w.w, fvec, w.d, singular);
 
+    // Too large against the unknowns' own scales.
     bool too_large = false;
     for (int i = 1; i <= n; ++i)
-        if (10.0 * alpha * std::fmax(std::fabs(x(i)), 0.1) < std::fabs(w.d(i)))
+        if (10.0 * alpha * w.damping(i) < std::fabs(w.d(i)))
             too_large = true;
     if (singular == 1 || too_large) {
         // Regularised step: (J'J + D) d = J'r with D(i, i) = RMAX / rs(i). Its own singular
@@ -132,6 +162,7 @@ void cnle(int n, Vec& x, const IVec& constraint_flags, double& tol, int maxiter,
 
     CnleWork w(n);
     cnle_fcn(x, w.f0);
+    nle_term_sizes(x, w.start_sizes);
     for (int i = 1; i <= n; ++i)
         w.x0(i) = x(i);
 
@@ -170,6 +201,7 @@ void cnle(int n, Vec& x, const IVec& constraint_flags, double& tol, int maxiter,
                 for (int i = 1; i <= n; ++i)
                     s += (fvec(i) - a * w.f0(i)) * (fvec(i) - a * w.f0(i));
                 s = check_finite(s);
+                if (std::getenv("CNLE_DEBUG")) fprintf(stderr, "it %d A=%g dth=%g alpha=%g s=%g sprev=%g x1=%.17g x2=%g\n", iterations, a, dtheta, alpha, s, sprev, x(1), x(2));
                 if (0.001 * s > std::fabs(s - sprev)) {
                     pass_failed = true;  // no progress
                     break;
@@ -197,18 +229,20 @@ void cnle(int n, Vec& x, const IVec& constraint_flags, double& tol, int maxiter,
 
                 newton_step(n, x, fvec, a, alpha, w);
 
-                // Limit the step relative to |x|, and keep absolutely positive unknowns above 0.
+                // Limit the step relative to the unknowns' own scales, and keep absolutely positive
+                // unknowns above 0.
                 lambda = 1.0;
                 for (int i = 1; i <= n; ++i) {
                     if (w.d(i) != 0.0)
-                        lambda = std::fmin(lambda, std::fabs(alpha * std::fmax(10.0 * std::fabs(x(i)), 1.0) / w.d(i)));
+                        lambda = std::fmin(lambda, std::fabs(alpha * 10.0 * w.damping(i) / w.d(i)));
                     if (constraint_flags(i) == kAbsolutelyPositive && w.d(i) < 0.0)
                         lambda = std::fmin(lambda, 0.99 * std::fabs(x(i) / w.d(i)));
                 }
+                // The full step measured against each unknown's scale, the new value's included.
                 double sigma = 0.0;
                 for (int i = 1; i <= n; ++i) {
                     x(i) = check_finite(x(i) + lambda * w.d(i));
-                    const double e = std::fabs(x(i)) >= tol ? w.d(i) / x(i) : w.d(i);
+                    const double e = w.d(i) / std::fmax(w.scale(i), std::fabs(x(i)));
                     sigma += e * e;
                 }
                 if (std::sqrt(check_finite(sigma)) <= tol)
@@ -222,10 +256,14 @@ void cnle(int n, Vec& x, const IVec& constraint_flags, double& tol, int maxiter,
                 restart = true;  // a physically positive unknown ended negative: retry smaller
                 continue;
             }
-            double s = 0.0;
+            // Every residual within ten times the tolerance of its terms' size, there or at the
+            // guess: at a root where every term vanishes (0 of 0.5 x - 0.02 x y) the residuals stay
+            // as large as their terms, and it is the fall from the guess that tells the root (the
+            // verdict on it is the root check's, from the point itself).
+            nle_term_sizes(x, w.sizes);
             for (int i = 1; i <= n; ++i)
-                s += (fvec(i) / w.rs(i)) * (fvec(i) / w.rs(i));
-            if (std::sqrt(check_finite(s)) <= 10.0 * tol) {
+                w.sizes(i) = std::fmax(w.sizes(i), w.start_sizes(i));
+            if (nle_residuals_within(fvec, w.sizes, n, 10.0 * tol)) {
                 status = kCnleConverged;
                 return;
             }

@@ -27,7 +27,8 @@ LineSearchOutcome return_to_start(int n, const Vec& xold, Vec& x, double& f, int
 }  // namespace
 
 LineSearchOutcome lnsrch(int n, const Vec& xold, double fold, const Vec& g, Vec& p, Vec& x,
-                         double& f, double stpmax, int& check, const LineSearchObjective& func)
+                         double& f, double stpmax, int& check, const LineSearchObjective& func,
+                         const Vec* unknown_sizes)
 {
     check = 0;
 
@@ -59,27 +60,39 @@ LineSearchOutcome lnsrch(int n, const Vec& xold, double fold, const Vec& g, Vec&
     slope = check_finite(slope);
 
     double test = 0.0;
+    bool moves = false;
     for (int i = 1; i <= n; ++i) {
-        const double temp = std::fabs(p(i)) / dmax(std::fabs(xold(i)), 1.0);
+        moves = moves || p(i) != 0.0;
+        // Against the unknowns' own sizes where given: one without a size asks for no step.
+        const double size = unknown_sizes ? (*unknown_sizes)(i) : dmax(std::fabs(xold(i)), 1.0);
+        const double temp = size > 0.0 ? std::fabs(p(i)) / size : 0.0;
         if (temp > test)
             test = temp;
     }
     // Without a direction there is no smallest step to compute, and nothing to search.
-    if (test == 0.0)
+    if (!moves || (test == 0.0 && !unknown_sizes))
         return return_to_start(n, xold, x, f, check, func, LineSearchOutcome::zero_direction);
-    const double alamin = checked_div(kTolx, test);
+    // Where no unknown has a size, the steps shorten until they no longer move x.
+    const double alamin = test == 0.0 ? 0.0 : checked_div(kTolx, test);
 
     double alam = 1.0;
     double alam2 = 0.0;
     double f2 = 0.0;
     bool modelled = false;  // a trial with a value has been made: alam2 and f2 hold it
     for (;;) {
-        for (int i = 1; i <= n; ++i)
+        bool moved = false;
+        for (int i = 1; i <= n; ++i) {
             x(i) = check_finite(xold(i) + alam * p(i));
+            moved = moved || x(i) != xold(i);
+        }
+        if (!moved && unknown_sizes)
+            return return_to_start(n, xold, x, f, check, func, LineSearchOutcome::step_negligible);
         f = func(x);
         if (alam < alamin)
             return return_to_start(n, xold, x, f, check, func, LineSearchOutcome::step_negligible);
-        if (f <= fold + kAlf * alam * slope)
+        // Where no smallest step is asked (unknowns without a size), a trial that does not lower f
+        // at all is no decrease, though the decrease asked of it rounds away.
+        if (f <= fold + kAlf * alam * slope && !(alamin == 0.0 && f >= fold))
             return LineSearchOutcome::accepted;
         // A trial too far for the target to have a value there (it overflows, or the objective
         // says it cannot be evaluated) gives no model to fit: a tenth of the step is tried.

@@ -27,8 +27,12 @@ enum class LineSearchOutcome {
 // func has been evaluated there again, so that f and the objective's side results belong to x.
 // A negative discriminant of the cubic raises the numerical error
 // "LNSRCH: Roundoff problem in lnsrch.".
+// The smallest step worth taking is TOLX of |x(i)|, at least of 1; with unknown_sizes it is TOLX of
+// each unknown's own size instead, an unknown of size 0 asking for none (a step then stops being
+// negligible only when it no longer moves x at all).
 LineSearchOutcome lnsrch(int n, const Vec& xold, double fold, const Vec& g, Vec& p, Vec& x,
-                         double& f, double stpmax, int& check, const LineSearchObjective& func);
+                         double& f, double stpmax, int& check, const LineSearchObjective& func,
+                         const Vec* unknown_sizes = nullptr);
 
 // The step bound and stopping tests of the solvers that search with lnsrch.
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "expr/ExprProgram.h"
+#include "expr/TermSize.h"
 #include "expr/RuntimeError.h"
 #include "numerics/ExplicitOrdering.h"
 #include "numerics/NR_Checked.h"
@@ -154,29 +155,121 @@ int iteration_limit(double value)
     return static_cast<int>(rounded);
 }
 
-double largest_abs(const Vec& v, int n)
+void term_sizes_keeping(const Vec& x, Vec& sizes, std::vector<double>& slot_sizes);
+void implicit_term_sizes(const Vec& x, const std::vector<double>& slot_sizes, Vec& sizes);
+
+// What the solvers know of their unknowns and equations at the point they are at: how large each
+// unknown has been in the run (its own size, the guess's to start with; an unknown that has been
+// 0 throughout has none of its own, and takes the size of the step its equations propose for it),
+// and the size of each equation's terms at the point.
+struct RunScales {
+    Vec unknown;  // 1..n
+    Vec terms;    // 1..n, at the point last taken
+    Vec searched;  // 1..n, what the step last proposed is measured against (take_step)
+    // 1..n, the larger of each equation's terms at the point and at the guess: the methods' own
+    // residual tests and zero-gradient test judge against it. At a root where the terms shrink with
+    // the residual (a multiple root, whose residual at a distance d is a share d / m of its terms),
+    // beside an asymptote of a function without a root (exp(-x)) or at a minimum of |f| where the
+    // terms vanish (x^2 + 1e-5), a test against the terms at the point asks the run to go on until
+    // the unknowns are right to Tolerance F, or for ever; against the terms of the guess it stops
+    // where the residuals have fallen by that share, and the root check, which judges against the
+    // point's own terms, follows the root from there or shows that there is none.
+    Vec reference;
+    Vec start_terms;
+
+    // The sizes of the terms at x, where the equations were evaluated last, into terms and
+    // reference (and start_terms at the first call). The explicit variables carry the sizes they
+    // had at the guess: a walk through a long chain of them at every iteration would cost more than
+    // the iteration.
+    void take_terms(const Vec& x, int n)
+    {
+        if (!started) {
+            term_sizes_keeping(x, terms, explicit_sizes);
+            start_terms = terms;
+            started = true;
+        } else {
+            implicit_term_sizes(x, explicit_sizes, terms);
+        }
+        for (int i = 1; i <= n; ++i)
+            reference(i) = std::isnan(start_terms(i)) ? terms(i) : dmax(terms(i), start_terms(i));
+    }
+
+    bool started = false;
+    std::vector<double> explicit_sizes;  // by slot, at the guess
+    RunScales(const Vec& x, int n) : unknown(n), terms(n), searched(n), reference(n), start_terms(n)
+    {
+        take(x, n);
+    }
+
+    // x's magnitudes join the unknowns' sizes.
+    void take(const Vec& x, int n)
+    {
+        for (int i = 1; i <= n; ++i)
+            unknown(i) = dmax(unknown(i), std::fabs(x(i)));
+    }
+
+    // The sizes the gradient test measures the step p against: an unknown that has been 0
+    // throughout is measured by the step proposed for it, the size its equations give it there.
+    void take_step(const Vec& p, int n)
+    {
+        for (int i = 1; i <= n; ++i)
+            searched(i) = unknown(i) > 0.0 ? unknown(i) : std::fabs(p(i));
+    }
+
+};
+
+// stpmax for a run from x(1..n): 100 n times the largest unknown, the unknowns' own size, which is
+// the bound of 100 n of unknowns of size 1 made to follow their units. From a guess of 0 nothing is
+// known of their size: the steps are bounded as for unknowns of size 1, which keeps a first step
+// from a level tangent (a Jacobian singular at the guess) from leaving for a region that has
+// nothing to do with the problem.
+double maximum_step_of_run(const Vec& x, int n)
 {
     double largest = 0.0;
     for (int i = 1; i <= n; ++i)
-        if (std::fabs(v(i)) > largest)
-            largest = std::fabs(v(i));
+        largest = dmax(largest, std::fabs(x(i)));
+    return 100.0 * n * (largest > 0.0 ? largest : 1.0);
+}
+
+// The largest step |x(i) - xold(i)| against the unknown's size; an unknown without a size yet that
+// moved has moved by more than any tolerance.
+double largest_step_of_run(const Vec& x, const Vec& xold, const Vec& unknown, int n)
+{
+    double largest = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        const double step = std::fabs(x(i) - xold(i));
+        if (step == 0.0)
+            continue;
+        largest = dmax(largest, unknown(i) > 0.0 ? step / unknown(i) : std::numeric_limits<double>::infinity());
+    }
     return largest;
 }
 
-// The test for a zero gradient of the merit function f at x after a failed line search.
-double scaled_gradient(const Vec& g, const Vec& x, double f, int n)
+// The test for a zero gradient of the merit function f at x after a failed line search: how much
+// f would change for a change of each unknown by its own size, against the merit the residuals
+// would have at the size of their terms.
+double scaled_gradient(const Vec& g, const RunScales& scales, double f, int n)
 {
-    return largest_scaled_gradient(g, x, dmax(f, 0.5 * n), n);
+    double merit_of_terms = 0.0;
+    for (int i = 1; i <= n; ++i)
+        merit_of_terms += 0.5 * scales.reference(i) * scales.reference(i);
+    const double den = dmax(f, merit_of_terms);
+    double largest = 0.0;
+    for (int i = 1; i <= n; ++i)
+        largest = dmax(largest, std::fabs(g(i)) * scales.searched(i) / den);
+    return largest;
 }
 
-// The start of newt and broydn: f = the merit function at x, its residuals in nle_fvec. True
-// when they are already small enough to return x as it is (check 0).
-bool starts_at_root(const Vec& x, int n, double TOLF, double& f, int& check)
+// The start of newt and broydn: f = the merit function at x, its residuals in nle_fvec and the
+// sizes of their terms in scales. True when they are already small enough to return x as it is
+// (check 0).
+bool starts_at_root(const Vec& x, int n, double TOLF, double& f, int& check, RunScales& scales)
 {
     nle_fvec.redim(n);
     nle_nn = n;
     f = fmin(x);
-    if (largest_abs(nle_fvec, n) < 0.01 * TOLF) {
+    scales.take_terms(x, n);
+    if (nle_residuals_within(nle_fvec, scales.reference, n, 0.01 * TOLF)) {
         check = 0;
         return true;
     }
@@ -184,14 +277,14 @@ bool starts_at_root(const Vec& x, int n, double TOLF, double& f, int& check)
 }
 
 // The line search of one iteration of newt or broydn, from xold along the step p. True when the
-// solver ends at the point found, with check 0: every residual is below TOLF, or the step
-// vanished. The Newton and quasi-Newton steps vanish only where every residual is zero, an exact
-// root; anywhere else the solver cannot move and raises vanished_message.
+// solver ends at the point found, with check 0: every residual is within TOLF of its terms' size,
+// or the step vanished. The Newton and quasi-Newton steps vanish only where every residual is
+// zero, an exact root; anywhere else the solver cannot move and raises vanished_message.
 bool search_ends_at_root(int n, const Vec& xold, double fold, const Vec& g, Vec& p, Vec& x,
-                         double& f, double stpmax, int& check, double TOLF,
+                         double& f, double stpmax, int& check, double TOLF, RunScales& scales,
                          const char* vanished_message)
 {
-    if (lnsrch(n, xold, fold, g, p, x, f, stpmax, check, fmin_ls) ==
+    if (lnsrch(n, xold, fold, g, p, x, f, stpmax, check, fmin_ls, &scales.unknown) ==
         LineSearchOutcome::zero_direction) {
         for (int i = 1; i <= n; ++i)
             if (nle_fvec(i) != 0.0)
@@ -199,7 +292,9 @@ bool search_ends_at_root(int n, const Vec& xold, double fold, const Vec& g, Vec&
         check = 0;
         return true;
     }
-    if (largest_abs(nle_fvec, n) < TOLF) {
+    scales.take(x, n);
+    scales.take_terms(x, n);
+    if (nle_residuals_within(nle_fvec, scales.reference, n, TOLF)) {
         check = 0;
         return true;
     }
@@ -269,6 +364,79 @@ bool eval_nle_explicit(const Vec& x, Vec& values)
     return evaluated;
 }
 
+namespace {
+
+// nle_term_sizes, leaving the explicit variables' own sizes by slot in slot_sizes.
+void term_sizes_keeping(const Vec& x, Vec& sizes, std::vector<double>& slot_sizes)
+{
+    fit_work(sizes, nle_eq_count);
+    const bool by_slot = eval_layout_current();
+    if (!by_slot) {
+        nle_parser.remove_all_vars();
+        for (int i = 1; i <= nle_eq_count; ++i)
+            nle_parser.modify_add_var_value(nle_var_names[i], x(i));
+    } else {
+        for (int i = 1; i <= nle_eq_count; ++i)
+            nle_parser.set_slot_value(eval_layout.unknown_slots[i], x(i));
+    }
+    slot_sizes.assign(static_cast<std::size_t>(nle_parser.count_variables() + nle_explicit_count), NAN);
+    for (int j = 1; j <= nle_explicit_count; ++j) {
+        const SizedValue sized = evaluate_with_term_size(nle_explicit_trees[j], nle_parser, slot_sizes);
+        int slot = by_slot ? eval_layout.explicit_slots[j] : -1;
+        if (slot < 0) {
+            nle_parser.modify_add_var_value(nle_explicit_names[j], sized.value);
+            slot = nle_parser.find_slot(nle_explicit_names[j]);
+        } else {
+            nle_parser.set_slot_value(slot, sized.value);
+        }
+        if (slot >= 0) {
+            if (static_cast<std::size_t>(slot) >= slot_sizes.size())
+                slot_sizes.resize(static_cast<std::size_t>(slot) + 1, NAN);
+            slot_sizes[static_cast<std::size_t>(slot)] = sized.size;
+        }
+    }
+    for (int i = 1; i <= nle_eq_count; ++i)
+        sizes(i) = evaluate_with_term_size(nle_eq_trees[i], nle_parser, slot_sizes).size;
+}
+
+// The sizes of the implicit equations' terms at the point eval_nle evaluated last (the table holds
+// its unknowns and explicit values while the layout is kept by slot), the explicit variables
+// carrying the sizes slot_sizes gives them; the full walk of nle_term_sizes at x otherwise.
+void implicit_term_sizes(const Vec& x, const std::vector<double>& slot_sizes, Vec& sizes)
+{
+    if (!eval_layout_current()) {
+        nle_term_sizes(x, sizes);
+        return;
+    }
+    fit_work(sizes, nle_eq_count);
+    for (int i = 1; i <= nle_eq_count; ++i)
+        sizes(i) = evaluate_with_term_size(nle_eq_trees[i], nle_parser, slot_sizes).size;
+}
+
+}  // namespace
+
+void nle_term_sizes(const Vec& x, Vec& sizes)
+{
+    std::vector<double> slot_sizes;
+    term_sizes_keeping(x, sizes, slot_sizes);
+}
+
+bool nle_residuals_within(const Vec& fvec, const Vec& sizes, int n, double share)
+{
+    for (int i = 1; i <= n; ++i)
+        if (!rounding::within_share_of_terms(fvec(i), sizes(i), share))
+            return false;
+    return true;
+}
+
+double nle_residual_share(const Vec& fvec, const Vec& sizes, int n)
+{
+    double sum = 0.0;
+    for (int i = 1; i <= n; ++i)
+        sum += rounding::share_of_terms(fvec(i), sizes(i));
+    return sum;
+}
+
 void vecfunc(int /*n*/, const Vec& x, Vec& fvec)
 {
     eval_nle(x, fvec);
@@ -283,19 +451,34 @@ void vecfunc_fmin(int n, const Vec& x, Vec& fvec)
 
 namespace {
 
-// The forward-difference step of the Newton Jacobians: 1e-7 of |x(j)|, and 1e-7 at 0. Both
-// Newtons take it (fastnewt's old absolute 1e-5 spanned half of an unknown of 2e-5 and kept
-// ever fewer digits beyond 1e6). A step this small beside a variable near 0 may move f by less
-// than its rounding, so a column that no row registers is taken again with a step 64 times
-// longer, up to 1e-7: a parameter that is 1e-20 still moves an equation of size 1.
+// The forward-difference step of the Newton Jacobians: 1e-7 of |x(j)|. Both Newtons take it
+// (fastnewt's old absolute 1e-5 spanned half of an unknown of 2e-5 and kept ever fewer digits
+// beyond 1e6). A step may move f by less than the rounding of its terms: beside a variable near 0,
+// or where f has a level tangent in it (x^2 at 0, where an unknown of 0 sits at a new problem's
+// guess). A column that no row registers is taken again with a step 64 times longer, until one
+// registers: the step then follows the problem's own scale, where it moves the equations' terms,
+// so that a parameter that is 1e-20 still moves an equation of size 1 and a Newton step from a
+// level tangent is sized by the equations rather than by the shortness of a first step. At an
+// unknown of 0, which has no size, the first step is the one an unknown of size 1 takes.
 constexpr double kNewtonStep = 1e-7;
 constexpr double kRetakeGrowth = 64.0;
+// A column that still registers no change after this many retakes (a step grown by 64^12, about
+// 5e21) does not depend on the unknown: its difference stands as it is.
+constexpr int kMostRetakes = 12;
 
-bool column_registers(const Vec& fnew, const Vec& f, int n)
+// Some row's change stands clear of the rounding of its terms by eight digits (of its value where
+// the terms' size is not known).
+bool column_registers(const Vec& fnew, const Vec& f, const Vec& sizes, int n)
 {
-    for (int i = 1; i <= n; ++i) {
-        const double change = std::fabs(fnew(i) - f(i));
-        if (change > rounding::kRegisteredEightDigits * std::fabs(f(i)) && change > 0.0)
+    const double* after = fnew.elements(n);
+    const double* before = f.elements(n);
+    const double* size = sizes.hi() >= n ? sizes.elements(n) : nullptr;
+    for (int i = 0; i < n; ++i) {
+        const double change = std::fabs(after[i] - before[i]);
+        if (change == 0.0)
+            continue;  // most rows of a large sparse system
+        const double against = size && !std::isnan(size[i]) ? size[i] : std::fabs(before[i]);
+        if (change > rounding::kRegisteredEightDigits * against)
             return true;
     }
     return false;
@@ -303,32 +486,39 @@ bool column_registers(const Vec& fnew, const Vec& f, int n)
 
 }  // namespace
 
-void difference_column(int n, int j, Vec& x, const Vec& f, Vec& fnew, Mat& df, void (*evaluate)(const Vec&, Vec&))
+void difference_column(int n, int j, Vec& x, const Vec& f, const Vec& sizes, Vec& fnew, Mat& df,
+                       void (*evaluate)(const Vec&, Vec&))
 {
     const double temp = x(j);
-    const double largest = kNewtonStep * std::fmax(std::fabs(temp), 1.0);
     double h = kNewtonStep * std::fabs(temp);
     if (h == 0.0)
         h = kNewtonStep;
-    for (;;) {
+    for (int retakes = 0;; ++retakes) {
         x(j) = check_finite(temp + h);
         const double taken = x(j) - temp;  // the step actually taken, exactly representable
         evaluate(x, fnew);
         x(j) = temp;
-        if (h >= largest || column_registers(fnew, f, n)) {
+        if (retakes == kMostRetakes || column_registers(fnew, f, sizes, n)) {
             for (int i = 1; i <= n; ++i)
                 df(i, j) = checked_div(fnew(i) - f(i), taken);
             return;
         }
-        h = std::fmin(h * kRetakeGrowth, largest);
+        h *= kRetakeGrowth;
     }
+}
+
+void fdjac(int n, Vec& x, const Vec& fvec, const Vec& sizes, Mat& df)
+{
+    Vec fnew(n);
+    for (int j = 1; j <= n; ++j)
+        difference_column(n, j, x, fvec, sizes, fnew, df, eval_nle);
 }
 
 void fdjac(int n, Vec& x, const Vec& fvec, Mat& df)
 {
-    Vec fnew(n);
-    for (int j = 1; j <= n; ++j)
-        difference_column(n, j, x, fvec, fnew, df, eval_nle);
+    Vec sizes;
+    nle_term_sizes(x, sizes);
+    fdjac(n, x, fvec, sizes, df);
 }
 
 double fmin(const Vec& x)
@@ -345,16 +535,28 @@ double fmin_ls(const Vec& x)
     return fmin(x);
 }
 
-void usrfun(const Vec& x, int /*n*/, Vec& fvec, Mat& fjac)
+namespace {
+
+// usrfun with the sizes of the equations' terms at x left in sizes.
+void usrfun_sized(const Vec& x, Vec& fvec, RunScales& scales, Mat& fjac)
 {
     const int count = nle_eq_count;
     eval_nle(x, fvec);
+    scales.take_terms(x, count);
     Vec xh(count);
     Vec fh(count);
     for (int j = 1; j <= count; ++j)
         xh(j) = x(j);
     for (int j = 1; j <= count; ++j)
-        difference_column(count, j, xh, fvec, fh, fjac, eval_nle);
+        difference_column(count, j, xh, fvec, scales.terms, fh, fjac, eval_nle);
+}
+
+}  // namespace
+
+void usrfun(const Vec& x, int /*n*/, Vec& fvec, Mat& fjac)
+{
+    RunScales scales(x, nle_eq_count);
+    usrfun_sized(x, fvec, scales, fjac);
 }
 
 void newt(Vec& x, int n, int& check, double MAXITS, double TOLF, double TOLMIN, double TOLX)
@@ -365,11 +567,12 @@ void newt(Vec& x, int n, int& check, double MAXITS, double TOLF, double TOLMIN, 
     Vec xold(n);
     Mat fjac(n, n);
     double f = 0.0;
-    if (starts_at_root(x, n, TOLF, f, check))
+    RunScales scales(x, n);
+    if (starts_at_root(x, n, TOLF, f, check, scales))
         return;
-    const double stpmax = maximum_step(x, n);
+    const double stpmax = maximum_step_of_run(x, n);
     for (int its = 1; its <= maxits; ++its) {
-        fdjac(n, x, nle_fvec, fjac);
+        fdjac(n, x, nle_fvec, scales.terms, fjac);
         for (int i = 1; i <= n; ++i) {
             double sum = 0.0;
             for (int j = 1; j <= n; ++j)
@@ -385,15 +588,16 @@ void newt(Vec& x, int n, int& check, double MAXITS, double TOLF, double TOLMIN, 
         // decides whether it helps.
         int singular = 0;
         gaussj_solution(n, fjac, p, singular);
+        scales.take_step(p, n);
 
-        if (search_ends_at_root(n, xold, fold, g, p, x, f, stpmax, check, TOLF,
+        if (search_ends_at_root(n, xold, fold, g, p, x, f, stpmax, check, TOLF, scales,
                                 "NEWT: singular Jacobian in newt"))
             return;
         if (check != 0) {
-            check = scaled_gradient(g, x, f, n) < TOLMIN ? 1 : 0;
+            check = scaled_gradient(g, scales, f, n) < TOLMIN ? 1 : 0;
             return;
         }
-        if (largest_relative_step(x, xold, n) < TOLX)
+        if (largest_step_of_run(x, xold, scales.unknown, n) < TOLX)
             return;
     }
     nrerror("NEWT: MAXITS exceeded in newt");
@@ -404,23 +608,27 @@ bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial)
     Vec p(n);
     Mat fjac(n, n);
     nle_fvec.redim(n);
+    RunScales scales(x, n);
     bool step_test_met = false;
     for (int k = 1; k <= ntrial; ++k) {
-        usrfun(x, n, nle_fvec, fjac);
-        double errf = 0.0;
-        for (int i = 1; i <= n; ++i)
-            errf += std::fabs(nle_fvec(i));
-        if (errf <= tolf)
+        usrfun_sized(x, nle_fvec, scales, fjac);
+        // The sum of the residuals, each in units of its equation's terms (at the point or the guess).
+        if (nle_residual_share(nle_fvec, scales.reference, n) <= tolf)
             return true;
         for (int i = 1; i <= n; ++i)
             p(i) = -nle_fvec(i);
         int singular = 0;
         gaussj_solution(n, fjac, p, singular);
+        // The sum of the steps, each in units of its unknown's size; an unknown without one has
+        // moved by more than any tolerance.
         double errx = 0.0;
         for (int i = 1; i <= n; ++i) {
-            errx += std::fabs(p(i));
+            if (p(i) != 0.0)
+                errx += scales.unknown(i) > 0.0 ? std::fabs(p(i)) / scales.unknown(i)
+                                                : std::numeric_limits<double>::infinity();
             x(i) = check_finite(x(i) + p(i));
         }
+        scales.take(x, n);
         if (errx <= tolx) {
             step_test_met = true;
             break;
@@ -433,25 +641,50 @@ bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial)
 
 // ---- Checking a root ----
 
+void nle_terms_scales(const Mat& jacobian, const Vec& sizes, int n, Vec& by_terms)
+{
+    fit_work(by_terms, n);
+    for (int j = 1; j <= n; ++j) {
+        double moves = std::numeric_limits<double>::infinity();
+        for (int i = 1; i <= n; ++i)
+            if (jacobian(i, j) != 0.0 && sizes(i) > 0.0)
+                moves = dmin(moves, sizes(i) / std::fabs(jacobian(i, j)));
+        by_terms(j) = moves;
+    }
+}
+
+void nle_unknown_scales(const Mat& jacobian, const Vec& x, const Vec& sizes, int n, Vec& scale)
+{
+    nle_terms_scales(jacobian, sizes, n, scale);
+    double largest = 0.0;
+    for (int j = 1; j <= n; ++j) {
+        // Within the change its equations round away, an unknown is 0 and has no size of its own.
+        const bool rounded_away = std::fabs(x(j)) <= rounding::kEps * scale(j);
+        const double resolved = rounding::kRegisteredEightDigits * scale(j);
+        scale(j) = rounded_away && std::isfinite(resolved) ? dmax(std::fabs(x(j)), resolved) : std::fabs(x(j));
+        largest = dmax(largest, scale(j));
+    }
+    for (int j = 1; j <= n; ++j)
+        if (!(scale(j) > 0.0))
+            scale(j) = largest > 0.0 ? largest : 1.0;
+}
+
 namespace {
 
-constexpr double kEps = std::numeric_limits<double>::epsilon();
-// A residual within this many units in the last place of its equation's terms is round-off: each
-// operation of an evaluation may lose a unit of the size of the terms it combines, and a thousand
-// covers equations of some hundreds of operations while staying far below any residual that a
-// tolerance in absolute terms (1e-7 by default) is meant to catch.
-constexpr double kRoundoffResidual = 1000 * kEps;
-// The difference quotients' first step, relative to max(|x(j)|, 1): the cube root of eps balances
-// a central quotient's truncation error (step squared) against its round-off (eps / step), and
-// leaves both near 1e-11 relative.
-const double kFirstDifference = std::cbrt(kEps);
+// Every length of the check is measured against each unknown's scale at the point checked (its
+// magnitude, or where that is smaller, the change of it that moves its equations by their terms'
+// size: see unknown_scales).
+//
+// The difference quotients' first step, relative to the unknown's scale: balanced between their
+// truncation and their round-off.
+const double kFirstDifference = rounding::kBalancedCentralStep;
 // The later quotients' steps are this fraction of the last Newton step: near a root of
 // multiplicity m the distance left is m Newton steps, and a central quotient over a step that
 // short of it is off by about (0.1 / m)^2 (m - 1) (m - 2) / 6, under 1 % for every m.
 constexpr double kDifferenceOfStep = 0.1;
-// No quotient's step goes below this, relative to max(|x(j)|, 1): below it a quotient of a smooth
-// function keeps fewer than six digits (eps / 1e-10 is 2e-6).
-constexpr double kSmallestDifference = 1e-10;
+// No quotient's step goes below this, relative to the unknown's scale: below it a quotient of a
+// smooth function keeps fewer than six digits.
+constexpr double kSmallestDifference = rounding::kRegisteredSixDigits;
 // A quotient step that leaves f's domain is taken again this many times shorter.
 constexpr double kShorterDifference = 16.0;
 // Newton steps that shrink by this ratio or less approach a limit: at a root of multiplicity m by
@@ -471,15 +704,14 @@ constexpr double kFastShrinking = 0.5;
 // a root of multiplicity m they fall by ((m - 1) / m)^m per step, never more than 1/e, while at a
 // minimum of |f| above zero they stay as they were.
 constexpr double kFalling = 0.9;
-// The smallest distance to a limit the check resolves, relative to max(|x(i)|, 1): the iterates are
-// rounded to eps, and the geometric series multiplies that by up to 1 / (1 - kShrinking) = 50.
-constexpr double kSmallestDistance = 1e-12;
+// The smallest distance to a limit the check resolves, relative to the unknown's scale.
+constexpr double kSmallestDistance = rounding::kResolvedDistance;
 // Residuals that have fallen below this fraction of the point's own, while the steps shrank, are
 // near the rounding of f: what the steps do from there is no evidence that there is no root. At a
 // pole or an asymptote the steps give themselves away while the residuals have fallen by a few
 // times at most; beside a rootless minimum of |f| they never fall far.
 constexpr double kFallenFar = 1e-3;
-// A single Newton step this short, relative to max(|x(i)|, 1), that reaches the tolerance settles
+// A single Newton step this short, relative to the unknown's scale, that reaches the tolerance settles
 // the verdict without a ratio: the solvers' own step tolerance by default, far below the step
 // beside an asymptote (1 / |x|) or a pole (|x|) wherever their residuals are small.
 constexpr double kSmallStep = 1e-7;
@@ -495,17 +727,16 @@ constexpr int kMostReforms = 4;
 // at 0.34 from it is followed to within 1e-7 of it in about 220 steps of 14/15.
 constexpr int kMostSteps = 300;
 
-// The Jacobian of f at x by central differences, with steps of eta times max(|x(j)|, 1), each
+// The Jacobian of f at x by central differences, with steps of eta times each unknown's scale, each
 // taken as the difference actually applied. False when f cannot be evaluated there.
-bool central_jacobian(const Vec& x, int n, double eta, Mat& jacobian)
+bool central_jacobian(const Vec& x, int n, const Vec& scale, double eta, Mat& jacobian)
 {
     Vec point = x;
     Vec ahead(n);
     Vec behind(n);
     for (int j = 1; j <= n; ++j) {
         const double temp = x(j);
-        const double scale = dmax(std::fabs(temp), 1.0);
-        double h = eta * scale;
+        double h = eta * scale(j);
         // A quotient step that leaves f's domain (a root beside the edge of a square root or a
         // logarithm) is taken again shorter, down to the shortest a quotient is fit for.
         for (;;) {
@@ -522,7 +753,7 @@ bool central_jacobian(const Vec& x, int n, double eta, Mat& jacobian)
                 break;
             }
             h /= kShorterDifference;
-            if (h < kSmallestDifference * scale)
+            if (h < kSmallestDifference * scale(j))
                 return false;
             eval_error_reported = false;
         }
@@ -532,21 +763,16 @@ bool central_jacobian(const Vec& x, int n, double eta, Mat& jacobian)
 
 // The Newton step d from x, where f is fvec, with a central-difference Jacobian of steps eta: J d =
 // -f, or, when J is singular, the regularised least-squares step (J'J + mu I) d = -J'f with mu far
-// below J'J's size, which leaves out the directions J does not move. size(i) receives the size of
-// equation i's terms at x, sum |J(i, j)| |x(j)|. False when f cannot be evaluated beside x or no
-// finite step can be formed.
-bool newton_step_from(const Vec& x, int n, const Vec& fvec, double eta, Vec& d, Vec& size)
+// below J'J's size, which leaves out the directions J does not move. False when f cannot be
+// evaluated beside x or no finite step can be formed. jacobian_out, when given, receives J.
+bool newton_step_from(const Vec& x, int n, const Vec& fvec, const Vec& scale, double eta, Vec& d,
+                      Mat* jacobian_out = nullptr)
 {
     Mat jacobian(n, n);
-    if (!central_jacobian(x, n, eta, jacobian))
+    if (!central_jacobian(x, n, scale, eta, jacobian))
         return false;
-    size.redim(n);
-    for (int i = 1; i <= n; ++i) {
-        double sum = 0.0;
-        for (int j = 1; j <= n; ++j)
-            sum += std::fabs(jacobian(i, j)) * std::fabs(x(j));
-        size(i) = sum;
-    }
+    if (jacobian_out)
+        *jacobian_out = jacobian;
     Mat a = jacobian;
     for (int i = 1; i <= n; ++i)
         d(i) = -fvec(i);
@@ -599,15 +825,6 @@ double largest_of(const Vec& v, int n)
     return largest;
 }
 
-// Every |f(i)| below the tolerance, or within round-off of its equation's terms.
-bool residuals_within(const Vec& f, const Vec& size, int n, double tolf)
-{
-    for (int i = 1; i <= n; ++i)
-        if (!(std::fabs(f(i)) < dmax(tolf, kRoundoffResidual * size(i))))
-            return false;
-    return true;
-}
-
 }  // namespace
 
 NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double tolf, double tolx,
@@ -620,29 +837,43 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
         result.x(i) = x(i);
         result.fvec(i) = fvec(i);
     }
-    const double start = largest_of(fvec, n);
-    const bool small = start < tolf;
-    result.residuals_small = small;
     for (int i = 1; i <= n; ++i) {
         if (!std::isfinite(x(i)) || !std::isfinite(fvec(i))) {
             result.verdict = NleRootCheck::no_root;
             return result;
         }
     }
-    // The steps are measured against the point's own magnitudes throughout, so that steps of one
-    // length read as one size however far the iterates move.
-    Vec scale(n);
-    for (int i = 1; i <= n; ++i)
-        scale(i) = dmax(std::fabs(x(i)), 1.0);
+    const SideEvaluation side;
+    // Each residual is judged against the size of its equation's terms where it was computed, and
+    // the residuals of the iterates are weighed by the sizes at the point checked, so that
+    // equations in other units count alike and a fall is read in the same units throughout.
+    Vec& reference = result.term_sizes;
+    std::vector<double> explicit_sizes;
+    term_sizes_keeping(x, reference, explicit_sizes);
+    const bool small = nle_residuals_within(fvec, reference, n, tolf);
+    result.residuals_small = small;
+    Vec weight(n);
+    for (int i = 1; i <= n; ++i) {
+        const double size = reference(i) > 0.0 ? reference(i) : std::fabs(fvec(i));
+        weight(i) = size > 0.0 ? 1.0 / size : 1.0;
+    }
+    const auto weighed = [&](const Vec& f) {
+        double largest = 0.0;
+        for (int i = 1; i <= n; ++i)
+            largest = dmax(largest, std::fabs(f(i)) * weight(i));
+        return largest;
+    };
+    const double start = weighed(fvec);
     const double near = std::isfinite(tolx) ? dmax(tolx, kSmallestDistance) : kSmallestDistance;
 
-    const SideEvaluation side;
     Vec xk = result.x;
     Vec fk = result.fvec;
+    Vec sizes_k = reference;  // the sizes of the terms at xk, and whether its residuals are within
+    bool within_k = small;
     Vec d(n);
-    Vec size;
     Vec next(n);
     Vec fnext(n);
+    Vec sizes_next;
     double eta = kFirstDifference;
     double last_step = 0.0;
     double last_ratio = -1.0;  // none yet
@@ -654,7 +885,7 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
     // The better of next and xk, by their largest residual.
     const auto confirm = [&](const Vec& at, const Vec& f) {
         result.verdict = NleRootCheck::root;
-        const bool better = largest_of(f, n) <= largest_of(fk, n);
+        const bool better = weighed(f) <= weighed(fk);
         result.x = better ? at : xk;
         result.fvec = better ? f : fk;
         return result;
@@ -672,16 +903,40 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
             return confirm(xk, fk);
         if (steps == 0)
             return refuse(stopped_cleanly && small ? NleRootCheck::root : NleRootCheck::unverifiable);
-        if (last_ratio >= 0.0 && last_ratio <= kShrinking && largest_of(fk, n) < tolf)
+        if ((last_ratio >= 0.0 && last_ratio <= kShrinking && within_k) || nle_residuals_within(fk, sizes_k, n, 0.0))
             return confirm(xk, fk);
         return refuse(NleRootCheck::unconfirmed);
     };
+    // The steps are measured against the point's own scales throughout, so that steps of one
+    // length read as one size however far the iterates move.
+    // Each unknown's own magnitude to start with (the largest of the others' for one of 0); the
+    // first Jacobian tells which are 0 up to rounding, and those take the scale their equations
+    // resolve, the first step being formed again with it.
+    Vec scale(n);
+    double largest_unknown = 0.0;
+    for (int i = 1; i <= n; ++i)
+        largest_unknown = dmax(largest_unknown, std::fabs(x(i)));
+    for (int i = 1; i <= n; ++i)
+        scale(i) = x(i) != 0.0 ? std::fabs(x(i)) : (largest_unknown > 0.0 ? largest_unknown : 1.0);
+    Mat first_jacobian(n, n);
+    Vec rescaled(n);
     int k = 0;
     try {
         for (; k < kMostSteps; ++k) {
             eval_error_reported = false;
-            if (!newton_step_from(xk, n, fk, eta, d, size))
+            if (!newton_step_from(xk, n, fk, scale, eta, d, k == 0 ? &first_jacobian : nullptr))
                 return undecided(k);
+            if (k == 0) {
+                nle_unknown_scales(first_jacobian, x, reference, n, rescaled);
+                bool rescale = false;
+                for (int i = 1; i <= n; ++i)
+                    rescale = rescale || rescaled(i) != scale(i);
+                if (rescale) {
+                    scale = rescaled;
+                    if (!newton_step_from(xk, n, fk, scale, eta, d))
+                        return undecided(k);
+                }
+            }
             double step = scaled_size(d, scale, n);
             // A quotient over more than the distance left misjudges a multiple root (its Jacobian
             // there grows with the quotient's step): where the step comes out far shorter than
@@ -691,13 +946,13 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
                 if (!(wanted < 0.5 * eta))
                     break;
                 eta = wanted;
-                if (!newton_step_from(xk, n, fk, eta, d, size))
+                if (!newton_step_from(xk, n, fk, scale, eta, d))
                     return undecided(k);
                 step = scaled_size(d, scale, n);
             }
             if (step == 0.0) {
                 // Nothing moves: x is a root when its residuals are, else a minimum of |f| above zero.
-                if (settled || residuals_within(fk, size, n, tolf))
+                if (settled || within_k)
                     return confirm(xk, fk);
                 return refuse(NleRootCheck::no_root);
             }
@@ -709,10 +964,14 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
             // Every equation exactly 0: a root, whatever the steps did to get there.
             if (largest_of(fnext, n) == 0.0)
                 return confirm(next, fnext);
-            const bool reached = largest_of(fnext, n) < tolf;
-            const bool within = reached || residuals_within(fnext, size, n, tolf);
-            const bool falling = largest_of(fnext, n) <= kFalling * largest_of(fk, n);
-            const bool rounding = largest_of(fk, n) < kFallenFar * start;
+            // The explicit variables carry the sizes they had at the point checked: beside it they
+            // change little, and a walk through a long chain of them at every step would cost more
+            // than the step.
+            implicit_term_sizes(next, explicit_sizes, sizes_next);
+            const bool within = nle_residuals_within(fnext, sizes_next, n, tolf);
+            const bool reached = within;
+            const bool falling = weighed(fnext) <= kFalling * weighed(fk);
+            const bool rounding = weighed(fk) < kFallenFar * start;
             const double ratio = k == 0 ? -1.0 : step / last_step;
             const bool shrinking = ratio >= 0.0 && ratio <= kShrinking;
             // The steps make a geometric series: the distance left from next is the sum of the
@@ -750,7 +1009,9 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
                 // residuals have fallen far, or where residuals within the tolerance stop falling or
                 // follow steps that had been shrinking, they are rounding.
                 if (ratio > 1.0 || (stayed && ratio >= kStaying)) {
-                    if (rounding || (largest_of(fk, n) < tolf && (shrank || !falling)))
+                    // Residuals within the rounding of their terms read as zero: what the steps do
+                    // beside them is that rounding.
+                    if (rounding || (within_k && (shrank || !falling)) || nle_residuals_within(fk, sizes_k, n, 0.0))
                         return undecided(k);
                     return refuse(small ? NleRootCheck::runs_away : NleRootCheck::no_root);
                 }
@@ -762,6 +1023,8 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
             eta = dmin(dmax(kDifferenceOfStep * step, kSmallestDifference), kFirstDifference);
             xk = next;
             fk = fnext;
+            sizes_k = sizes_next;
+            within_k = within;
         }
     } catch (const RuntimeError&) {
         return undecided(k);
@@ -907,14 +1170,15 @@ void broydn(Vec& x, int n, int& check, double MAXITS, double EPS, double TOLF, d
     Mat r(n, n);
     std::vector<double> qt_t;
     double f = 0.0;
-    if (starts_at_root(x, n, TOLF, f, check))
+    RunScales scales(x, n);
+    if (starts_at_root(x, n, TOLF, f, check, scales))
         return;
-    const double stpmax = maximum_step(x, n);
+    const double stpmax = maximum_step_of_run(x, n);
     bool restrt = true;
     for (int its = 1; its <= maxits; ++its) {
         if (restrt) {
             // A fresh Jacobian by finite differences, factored as Q R.
-            fdjac(n, x, nle_fvec, r);
+            fdjac(n, x, nle_fvec, scales.terms, r);
             int sing = 0;
             qrdcmp(r, n, c, d, sing);
             if (sing == 1)
@@ -1001,19 +1265,20 @@ void broydn(Vec& x, int n, int& check, double MAXITS, double EPS, double TOLF, d
         }
         const double fold = f;
         rsolv(r, n, d, p);
+        scales.take_step(p, n);
 
-        if (search_ends_at_root(n, xold, fold, g, p, x, f, stpmax, check, TOLF,
+        if (search_ends_at_root(n, xold, fold, g, p, x, f, stpmax, check, TOLF, scales,
                                 "BROYDN: singular Jacobian in broydn"))
             return;
         if (check != 0) {
             // No decrease even with a fresh Jacobian, or at a zero gradient: give up; otherwise
             // try again with a fresh Jacobian.
-            if (restrt || scaled_gradient(g, x, f, n) < TOLMIN)
+            if (restrt || scaled_gradient(g, scales, f, n) < TOLMIN)
                 return;
             restrt = true;
         } else {
             restrt = false;
-            if (largest_relative_step(x, xold, n) < TOLX)
+            if (largest_step_of_run(x, xold, scales.unknown, n) < TOLX)
                 return;
         }
     }

@@ -76,21 +76,41 @@ void eval_nle(const Vec& x, Vec& fvec);
 // failure state is left as it was found.
 bool eval_nle_explicit(const Vec& x, Vec& values);
 
+// The size of each implicit equation's terms at the unknowns x(1..n) into sizes(1..n) (see
+// expr/TermSize.h), the explicit variables carrying their own sizes into the equations that read
+// them; NaN where an evaluation fails. The residuals of the equations are judged against these
+// sizes: every residual test of the solvers, of their root check and of the window. Leaves
+// nle_parser holding x and the explicit values there, records no failure and counts no
+// evaluation.
+void nle_term_sizes(const Vec& x, Vec& sizes);
+
+// The one rule for residuals: every |fvec(i)| within `share` of its equation's terms' size
+// sizes(i), never asking less than their rounding (rounding::within_share_of_terms). Tolerance F
+// is such a share.
+bool nle_residuals_within(const Vec& fvec, const Vec& sizes, int n, double share);
+
+// The sum over the equations of the share of its terms' size each residual is: what the sum of
+// the residuals was in units of those sizes.
+double nle_residual_share(const Vec& fvec, const Vec& sizes, int n);
+
 // Forwarders to eval_nle in the form the Jacobian and the merit function call; n is not used.
 void vecfunc(int n, const Vec& x, Vec& fvec);
 void vecfunc_fmin(int n, const Vec& x, Vec& fvec);
 
 // ---- Newton's methods ----
 
-// Column j of the forward-difference Jacobian of the equations' f at x into df, fvec = f(x) and
-// fnew a work vector of n; evaluate(x, f) fills f. The step is 1e-7 |x(j)|, or 1e-7 at
-// x(j) = 0, grown up to 1e-7 while no row registers it; the difference is divided by the step
-// actually taken. x is restored on return. Every solver's difference Jacobian takes it.
-void difference_column(int n, int j, Vec& x, const Vec& fvec, Vec& fnew, Mat& df,
+// Column j of the forward-difference Jacobian of the equations' f at x into df, fvec = f(x),
+// sizes the sizes of the equations' terms at x (nle_term_sizes; may be empty) and fnew a work
+// vector of n; evaluate(x, f) fills f. The step is 1e-7 |x(j)|, or 1e-7 at x(j) = 0, grown 64
+// times over while no row registers it against the rounding of its terms (of its value, without
+// sizes); the difference is divided by the step actually taken. x is restored on return. Every
+// solver's difference Jacobian takes it.
+void difference_column(int n, int j, Vec& x, const Vec& fvec, const Vec& sizes, Vec& fnew, Mat& df,
                        void (*evaluate)(const Vec&, Vec&));
 
-// Forward-difference Jacobian df(i, j) of f at x, fvec = f(x), by difference_column. x is
-// restored on return.
+// Forward-difference Jacobian df(i, j) of f at x, fvec = f(x), by difference_column, with the
+// sizes of the equations' terms at x given or found here. x is restored on return.
+void fdjac(int n, Vec& x, const Vec& fvec, const Vec& sizes, Mat& df);
 void fdjac(int n, Vec& x, const Vec& fvec, Mat& df);
 
 // The merit function 1/2 sum f(i)^2 over i = 1..nle_nn; leaves f(x) in nle_fvec. fmin_ls is the
@@ -109,15 +129,36 @@ void usrfun(const Vec& x, int n, Vec& fvec, Mat& fjac);
 // number. Raises the numerical error with "NEWT: MAXITS exceeded in newt", with
 // "NEWT: singular Jacobian in newt" when the Newton step vanishes away from a root, and passes
 // on the line search's "LNSRCH: Roundoff problem in lnsrch.".
+// TOLF is a share of each equation's terms' size (nle_residuals_within). TOLX, TOLMIN, the line
+// search's smallest step and its largest (100 times the guess's length, none from a guess of 0)
+// measure each unknown against its own size: the largest magnitude it has had in the run (while it
+// has been 0 throughout, a guess of 0, the line search asks no smallest step of it, and TOLMIN
+// takes the size of the step its equations propose).
 void newt(Vec& x, int n, int& check, double MAXITS, double TOLF, double TOLMIN, double TOLX);
 
-// Plain Newton iteration with full steps ("fastnewt"): stops when sum |f| <= tolf or
-// sum |step| <= tolx, or after ntrial trials, without an error of its own. nle_fvec holds the
+// Plain Newton iteration with full steps ("fastnewt"): stops when the sum of |f(i)|, each in units
+// of its equation's terms' size, is at most tolf, or the sum of |step(i)|, each in units of its
+// unknown's size (as for newt), is at most tolx, or after ntrial trials, without an error of its
+// own. nle_fvec holds the
 // residuals at the x returned. False when the trials ran out with neither test met: x is then
 // no solution, whatever its residuals.
 bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial);
 
 // ---- Checking a root ----
+
+// For each unknown j, the least change of it that moves one of its equations by that equation's
+// terms' size (sizes(i) / |J(i, j)|), from the Jacobian there: the unknown's scale as its equations
+// see it; infinite for an unknown that moves no equation.
+void nle_terms_scales(const Mat& jacobian, const Vec& sizes, int n, Vec& by_terms);
+
+// The scale of each unknown at x(1..n): its magnitude, or where that is within the change its
+// equations round away (eps of nle_terms_scales), the change they register at eight digits. An
+// unknown whose root is 0 up to rounding (1e-17 beside a root at 0 of (x - 1)^2 + ...) has the
+// scale its equations resolve, while one in 1e-9 units of equations in 1e-9 units keeps its own,
+// and one that moves no equation takes the largest scale of the others (1 where none has one). Steps and tests
+// on the unknowns are measured against it wherever the solvers' run gives no size of its own (the
+// root check, the constrained solver's damping).
+void nle_unknown_scales(const Mat& jacobian, const Vec& x, const Vec& sizes, int n, Vec& scale);
 
 // What the point a solver returned turns out to be.
 enum class NleRootCheck {
@@ -144,10 +185,15 @@ struct NleRootCheckResult {
     Vec fvec;
     // Every residual at the point itself is below the tolerance.
     bool residuals_small = false;
+    // The sizes of the equations' terms at the point itself (nle_term_sizes); empty where the
+    // point is not finite.
+    Vec term_sizes;
 };
 
 // Checks x(1..n), where the residuals are fvec(1..n), as a root of the problem with the method's
-// residual tolerance tolf and step tolerance tolx (relative to max(|x(i)|, 1)). stopped_cleanly:
+// residual tolerance tolf (a share of each equation's terms' size where the residual is computed,
+// nle_residuals_within) and step tolerance tolx (relative to each unknown's scale at x,
+// nle_unknown_scales). stopped_cleanly:
 // the method ended on its own tests without a flag of failure (newt's and broydn's check 0, the
 // constrained solver's status 0, mnewt's trials not run out); its own test stands where nothing
 // beside the point can be evaluated.
@@ -159,17 +205,19 @@ struct NleRootCheckResult {
 // estimated from the steps themselves, as the rest of a geometric series. The point is a root when
 // the iterates reach residuals within tolf while the steps shrink fast (or once the limit is placed
 // within tolx), or when the limit lies within tolx while the residuals still fall (a steep root, or
-// a multiple one at a large value, whose residuals stay above tolf, or within round-off of their
-// equations' terms, sum |df(i)/dx(j)| |x(j)|). The steps then go on while the residuals fall, and
+// a multiple one at a large value, whose residuals stay above tolf). The steps then go on while the
+// residuals fall, and
 // the point confirmed is the last iterate (or the one before it, where that reads better). An
 // iterate where every equation is exactly 0 is a root.
 //
 // It is no root only on evidence: steps that grow or stay as large from the start (an asymptote, a
 // pole) or while the residuals stay above the tolerance (a minimum of |f| above zero), or steps
 // that settle where the residuals stay. Steps that grow after shrinking while the residuals are
-// within the tolerance, or once the residuals have fallen a thousandfold, are the rounding of f and
-// no evidence: residuals within the tolerance then make a root, anything else is unconfirmed, as is
-// a point whose steps shrink too slowly to place the limit within a few hundred steps.
+// within the tolerance, once the residuals have fallen a thousandfold, or beside residuals within
+// the rounding of their terms, are the rounding of f and no evidence: residuals within the
+// tolerance then make a root (within that rounding, whatever the steps did), anything else is
+// unconfirmed, as is a point whose steps shrink too slowly to place the limit within a few hundred
+// steps.
 //
 // x and fvec are not changed, nor are nle_fvec and the evaluator's failure state; each step
 // evaluates the equations 2 n + 1 times, and a check takes at most a few hundred steps.
@@ -181,8 +229,9 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
 // Globally convergent Broyden method ("safebroydn"): a QR factorisation of the Jacobian, formed
 // by finite differences at the start and after a failed search and otherwise updated by rank
 // one, and the same line search as newt. x receives the solution and nle_fvec the residuals
-// there; check as for newt. Raises the numerical error with "BROYDN: singular Jacobian in
-// broydn", "BROYDN: r singular in broydn" or "BROYDN: MAXITS exceeded in broydn".
+// there; check as for newt, and its tolerances measured as newt's. Raises the numerical error
+// with "BROYDN: singular Jacobian in broydn", "BROYDN: r singular in broydn" or "BROYDN: MAXITS
+// exceeded in broydn".
 void broydn(Vec& x, int n, int& check, double MAXITS, double EPS, double TOLF, double TOLX,
             double TOLMIN);
 

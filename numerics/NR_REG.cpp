@@ -313,8 +313,8 @@ void nlr_begin_fit()
 
 double nlr_derivative_step(double aj)
 {
-    // The cube root of epsilon: see the header.
-    static const double root = std::cbrt(std::numeric_limits<double>::epsilon());
+    // The cube root of epsilon (see the header): rounding::kBalancedCentralStep.
+    const double root = rounding::kBalancedCentralStep;
     const double size = std::fabs(aj);
     return size > 0.0 && std::isfinite(size) ? root * size : root;
 }

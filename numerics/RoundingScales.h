@@ -52,6 +52,11 @@ inline constexpr double kSecondDifferenceNoise = 16 * 4 * kValueUlps * kEps;
 // twice their rounding.
 inline constexpr double kCentralDifferenceUlps = 2 * kValueUlps;
 
+// The step of a central difference (a first quotient, or the probes of second differences),
+// relative to its variable's scale, that balances its truncation error (the step squared) against
+// its round-off (eps over the step): the cube root of eps leaves both near 1e-11 relative.
+inline const double kBalancedCentralStep = std::cbrt(kEps);
+
 // ---- Interpolation through tabulated readings (the analysis tab) ----
 
 // A value interpolated through readings (by a spline, by the rational tableau) comes from a few
@@ -124,10 +129,6 @@ inline bool squares_negligible(double part, double whole)
 // double precision; an estimate whose error is within this share of it is as good as they get.
 inline constexpr double kCentralDifferenceAccuracy = 1e-10;
 
-// The probe step of second differences, as a share of a variable's size: cbrt(eps) balances
-// their truncation against the rounding of the values they take.
-inline const double kSecondDifferenceStep = std::cbrt(kEps);
-
 // An entry of second differences combines up to four values (the point, two probes and the
 // pair's corner), each rounded by kValueUlps of the largest.
 inline constexpr double kSecondDifferenceUlps = 4 * kValueUlps;
@@ -157,5 +158,44 @@ inline constexpr double kSumOfSquaresRounding = 0x1p-26;  // the square root of 
 // share of its length: differenced columns hold about eight digits (their steps balance truncation
 // against rounding), and a direction they reproduce to six is one the model can take.
 inline constexpr double kSpanOfDifferencedColumns = 1e-6;
+
+// ---- Residuals judged against the size of their equations' terms (the nonlinear solvers)
+//
+// A residual is zero to the precision it can have when it is within the rounding of the terms its
+// equation added up (their size, evaluate_with_term_size in expr/TermSize.h): a difference of terms
+// of 1e22 is rounded by units of 1e22, one of terms of 1e-9 by units of 1e-9. A tolerance on a
+// residual is a share of that size, and no share asks for less than that rounding: the same
+// equation in other units gets the same verdict.
+
+// The rounding of a value whose terms have the size `term_size`. The size is a running bound that
+// already counts every operation's rounding once, so the units of kValueUlps cover the few units
+// that functions of the library may lose beyond it.
+inline double term_rounding(double term_size)
+{
+    return value_rounding(term_size);
+}
+
+// A residual within `share` of its terms' size, or within their rounding; a size that cannot be
+// known (NaN) admits only an exact zero.
+inline bool within_share_of_terms(double residual, double term_size, double share)
+{
+    const double magnitude = std::fabs(residual);
+    return magnitude == 0.0 || magnitude < share * term_size || magnitude <= term_rounding(term_size);
+}
+
+// The share of its terms' size a residual is: 0 for an exact zero, infinite where the size is 0
+// or cannot be known.
+inline double share_of_terms(double residual, double term_size)
+{
+    const double magnitude = std::fabs(residual);
+    if (magnitude == 0.0)
+        return 0.0;
+    return term_size > 0.0 ? magnitude / term_size : std::numeric_limits<double>::infinity();
+}
+
+// The smallest distance to a limit that iterates rounded to eps resolve, relative to their scale:
+// an estimate of the rest of a geometric series of steps multiplies their rounding by up to 50
+// (ratios up to 0.98), and 1e-12 stays clear of that.
+inline constexpr double kResolvedDistance = 1e-12;
 
 }  // namespace kes::rounding

@@ -240,6 +240,25 @@ TEST_F(FrmInitials, ChoosingANodeShowsItsCaptionAndValue)
     EXPECT_TRUE(w.cmdSet->isEnabled());
 }
 
+// The nonlinear solvers' residual tolerances are shares of the size of each equation's terms: the
+// window says so on their nodes and their value box, and not on settings whose captions say it all.
+TEST_F(FrmInitials, ResidualTolerancesTellThatTheyAreRelativeToTheEquationsTerms)
+{
+    kes::frmInitials& w = open_settings();
+    for (const char* key : {"newt_TOLF", "broydn_TOLF", "mnewt_tolf", "cnle_tol"}) {
+        SCOPED_TRACE(key);
+        const QTreeWidgetItem* node = choose(w, key);
+        ASSERT_NE(node, nullptr);
+        EXPECT_TRUE(node->toolTip(0).contains("relative")) << node->toolTip(0).toStdString();
+        EXPECT_TRUE(node->toolTip(0).contains("size of its equation's terms")) << node->toolTip(0).toStdString();
+        EXPECT_EQ(w.txtTreeData->toolTip(), node->toolTip(0));
+    }
+    const QTreeWidgetItem* rows = choose(w, "table_rows");
+    ASSERT_NE(rows, nullptr);
+    EXPECT_TRUE(rows->toolTip(0).isEmpty());
+    EXPECT_TRUE(w.txtTreeData->toolTip().isEmpty());
+}
+
 TEST_F(FrmInitials, FoldersOpenAndCloseWithTheirNodes)
 {
     kes::frmInitials& w = open_settings();

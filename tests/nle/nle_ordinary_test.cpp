@@ -134,7 +134,7 @@ protected:
 TEST_F(NleOrdinaryProblems, EveryEquationByEveryMethodOverItsRange)
 {
     const std::vector<OrdinaryEquation> equations = ordinary_equations();
-    ASSERT_EQ(equations.size(), 36u);
+    ASSERT_EQ(equations.size(), 44u);
     Tally tally;
     for (const OrdinaryEquation& e : equations) {
         for (int method = 0; method <= 2; ++method) {
@@ -172,23 +172,32 @@ TEST_F(NleOrdinaryProblems, EveryEquationByEveryMethodOverItsRange)
     tally.print("ordinary equations", 3);
 }
 
-// A system solved from its guesses: at one of its roots, or, where its method cannot reach one from
-// there, told that it did not converge. Plain Newton's full steps from (0.3, 0.3) cross the pole at
-// x2 = 1 of Equilibrium_two_rxn and run off (Newton with exact derivatives does the same), and
-// Broyden's first Jacobian is singular at Sphere_plane_cyl's guess.
-TEST_F(NleOrdinaryProblems, EverySystemByEveryMethodFromItsGuesses)
+// Where a system's run starts: from the guesses its file gives, or from every unknown at 0 (a new
+// unknown's guess) or at 1.
+enum class Start { own, zeros, ones };
+
+// A system solved from a start: at one of its roots, or, where its method cannot reach one from
+// there, told that it did not converge; never at a point that is no root shown as a solution.
+// Runs listed as told are allowed to be (a method that gets better does not break the test); every
+// other run must be right. From its own guesses Broyden's first Jacobian is singular at
+// Sphere_plane_cyl's guess. From guesses of 0 or 1 the runs listed are told (a Jacobian singular at
+// such a guess, a start on or beside a pole, or a path that leaves for a region without a root); a
+// new unknown's guess of 0 must solve everything else.
+void solve_ordinary_systems(kes::clsParse& parser, Start start, const std::set<std::string>& may_be_told,
+                            const char* what)
 {
     const std::vector<OrdinarySystem> systems = ordinary_systems();
     ASSERT_EQ(systems.size(), 24u);
-    const std::set<std::string> may_be_told = {"Equilibrium_two_rxn/fastnewt", "Sphere_plane_cyl/safebroydn"};
     Tally tally;
     std::ostringstream told_runs;
     for (const OrdinarySystem& s : systems) {
         for (int method = 0; method <= 3; ++method) {
             const std::string run = s.name.toStdString() + '/' + kMethodNames[method];
-            SCOPED_TRACE(run);
+            SCOPED_TRACE(run + " from " + what);
             kes::NleSolveInput input;
             input.rows = s.rows;
+            if (start != Start::own)
+                for (kes::NleRow& row : input.rows) row.guess = start == Start::zeros ? QStringLiteral("0") : QStringLiteral("1");
             input.method = method;
             input.method_text = QLatin1String(kMethodNames[method]);
             kes::nr_error_message.clear();
@@ -201,7 +210,14 @@ TEST_F(NleOrdinaryProblems, EverySystemByEveryMethodFromItsGuesses)
                 EXPECT_TRUE(may_be_told.count(run)) << "told: " << kes::nr_error_message;
                 continue;
             }
-            ASSERT_TRUE(result.completed);
+            if (!result.completed) {
+                // The equations cannot be evaluated where the run went (at a start on a pole, say),
+                // as its box has told.
+                tally.add(method, Outcome::told);
+                told_runs << ' ' << run;
+                EXPECT_TRUE(may_be_told.count(run)) << "told: the equations could not be evaluated";
+                continue;
+            }
             std::ostringstream reached;
             bool at_a_root = false;
             for (const std::vector<double>& root : s.roots) {
@@ -220,8 +236,40 @@ TEST_F(NleOrdinaryProblems, EverySystemByEveryMethodFromItsGuesses)
             EXPECT_NE(outcome, Outcome::wrong) << "reached:" << reached.str();
         }
     }
-    tally.print("ordinary systems", 4);
-    std::cout << "ordinary systems told:" << told_runs.str() << '\n';
+    const std::string label = std::string("ordinary systems from ") + what;
+    tally.print(label.c_str(), 4);
+    std::cout << label << ", told:" << told_runs.str() << '\n';
+}
+
+TEST_F(NleOrdinaryProblems, EverySystemByEveryMethodFromItsGuesses)
+{
+    solve_ordinary_systems(parser, Start::own, {"Sphere_plane_cyl/safebroydn"}, "their guesses");
+}
+
+TEST_F(NleOrdinaryProblems, EverySystemByEveryMethodFromGuessesOfZero)
+{
+    const std::set<std::string> told_from_zeros = {
+        "Circle_parabola/constrained", "Two_circles/constrained", "Product_sum/safebroydn",
+        "Product_sum/constrained", "Two_link_arm/fastnewt", "Sym3_123/safebroydn", "Diode_circuit/fastnewt",
+        "Diode_circuit/constrained", "MM_two_points/safebroydn", "Equilibrium_two_rxn/fastnewt",
+        "Equilibrium_two_rxn/safenewt", "Ammonia_equil/fastnewt",
+        "Ammonia_equil/safenewt", "Ammonia_equil/safebroydn", "Ammonia_equil/constrained",
+        "Circle_parabola_3/constrained", "Two_cables_knot/safebroydn", "Ellipse_hyperbola/safebroydn",
+        "Sphere_plane_cyl/fastnewt", "Sphere_plane_cyl/safenewt",
+        "Sphere_plane_cyl/safebroydn", "Robot_2link_reach/fastnewt", "Steady_state_CSTR/fastnewt",
+        "Steady_state_CSTR/safenewt", "Steady_state_CSTR/safebroydn", "Steady_state_CSTR/constrained"};
+    solve_ordinary_systems(parser, Start::zeros, told_from_zeros, "guesses of 0");
+}
+
+TEST_F(NleOrdinaryProblems, EverySystemByEveryMethodFromGuessesOfOne)
+{
+    const std::set<std::string> told_from_ones = {
+        "Product_sum/safebroydn", "Product_sum/constrained", "MM_two_points/fastnewt",
+        "MM_two_points/safebroydn", "MM_two_points/constrained", "Equilibrium_two_rxn/fastnewt",
+        "Equilibrium_two_rxn/safenewt", "Equilibrium_two_rxn/safebroydn", "Equilibrium_two_rxn/constrained",
+        "Ammonia_equil/fastnewt", "Ammonia_equil/safenewt", "Ammonia_equil/safebroydn",
+        "Ammonia_equil/constrained", "Sphere_plane_cyl/safebroydn"};
+    solve_ordinary_systems(parser, Start::ones, told_from_ones, "guesses of 1");
 }
 
 }  // namespace

@@ -1222,20 +1222,20 @@ TEST(NleSolveRules, RangeSearchAcceptance)
         double r;
         std::vector<double> accepted;
         NleEnd end;
-        double residual_sum;
+        double residual_share;  // the residual in units of its equation's terms
         RootVerdict verdict;
     } cases[] = {
         {"a new root", 1.0, {2.0}, NleEnd::root, 1e-9, RootVerdict::Accepted},
         {"a root found before", 1.0, {2.0, 1.0}, NleEnd::root, 1e-9, RootVerdict::Duplicate},
-        {"residual 0.1 passes", 1.0, {}, NleEnd::root, 0.1, RootVerdict::Accepted},
-        {"residual 0.10000001 fails", 1.0, {}, NleEnd::root, 0.10000001, RootVerdict::NoRoot},
+        {"a tenth of the terms passes", 1.0, {}, NleEnd::root, 0.1, RootVerdict::Accepted},
+        {"0.10000001 of them fails", 1.0, {}, NleEnd::root, 0.10000001, RootVerdict::NoRoot},
         {"trials ran out", 1.0, {}, NleEnd::solver_failed, 1e-9, RootVerdict::NoRoot},
         {"the check finds no root", 1.0, {}, NleEnd::runs_away, 1e-9, RootVerdict::NoRoot},
         {"residual not finite", 1.0, {}, NleEnd::root, NAN, RootVerdict::NoRoot},
         {"result not finite", INFINITY, {}, NleEnd::root, 1e-9, RootVerdict::NoRoot},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(kes::judge_root(c.r, c.end, c.residual_sum, c.accepted, equal), c.verdict) << c.what;
+        EXPECT_EQ(kes::judge_root(c.r, c.end, c.residual_share, c.accepted, equal), c.verdict) << c.what;
 }
 
 TEST(NleSolveRules, TwoResultsAreOneRootUnlessFRisesBetweenThem)
@@ -1292,17 +1292,17 @@ TEST(NleSolveRules, SystemConvergence)
     const struct Case {
         const char* what;
         NleEnd end;
-        double residual_sum;
+        double residual_share;  // the residuals summed, each in units of its equation's terms
         bool converged;
     } cases[] = {
-        {"sum 10", NleEnd::root, 10, true},
-        {"sum just above 10", NleEnd::root, 10.000001, false},
-        {"sum not finite", NleEnd::root, INFINITY, false},
+        {"a tenth of the terms", NleEnd::root, 0.1, true},
+        {"just above a tenth", NleEnd::root, 0.100001, false},
+        {"terms of unknown size", NleEnd::root, INFINITY, false},
         {"trials ran out", NleEnd::solver_failed, 1e-9, false},
         {"the check finds no root", NleEnd::no_root, 1e-9, false},
         {"a root", NleEnd::root, 2e-8, true},
     };
-    for (const Case& c : cases) EXPECT_EQ(kes::system_converged(c.end, c.residual_sum), c.converged) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(kes::system_converged(c.end, c.residual_share), c.converged) << c.what;
 }
 
 TEST(NleSolveRules, SettingsSectionOfEachMethod)

@@ -196,10 +196,12 @@ TEST(Cnle, IterationLimitCountsTheIterationThatExceedsIt)
     expect_residuals_at_returned_point(run);
 }
 
-TEST(Cnle, ProblemWithoutRealRootMakesNoProgress)
+TEST(Cnle, ProblemWithoutRealRootEndsInAFailureStatus)
 {
+    // The continuation's stage at the weight 1/2 solves x^2 = 0, whose double root at 0 it
+    // approaches by halving steps until it stalls or uses up its iterations.
     const CnleRun run = run_cnle({{"x", "x^2 + 1"}, {"y", "y"}}, {1, 0}, {});
-    EXPECT_EQ(run.status, kes::kCnleNoProgress);
+    EXPECT_TRUE(run.status == kes::kCnleNoProgress || run.status == kes::kCnleTooManyIterations) << run.status;
     expect_residuals_at_returned_point(run);
 }
 

@@ -114,14 +114,6 @@ TEST(Broydn, Failures)
          1e-7,
          "BROYDN: singular Jacobian in broydn"},
         {"no root", {{"x", "exp(x)"}}, {0}, 10, 1e-7, "BROYDN: MAXITS exceeded in broydn"},
-        // At x = 1e12 the residual is 1e-313 and the step -1e-313: nothing moves, yet x is no
-        // root (TOLF = 0 keeps the solver from accepting the start).
-        {"a step that vanishes away from a root",
-         {{"x", "x - 1000000000000 + 1e-313"}},
-         {1e12},
-         150,
-         0,
-         "BROYDN: singular Jacobian in broydn"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

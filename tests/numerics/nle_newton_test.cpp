@@ -64,8 +64,9 @@ TEST(Fdjac, StepIsRelativeToXExceptAtZero)
 TEST(NewtonJacobians, BothNewtonsStepRelativeToXAndRetakeAStepThatDoesNotRegister)
 {
     // fastnewt and safenewt take one step rule: 1e-7 of |x|, 1e-7 at 0. The forward difference of
-    // x^2 is 2x + h, which shows the step h. A step beside a variable near 0 that moves f by less
-    // than its rounding is grown until it registers, so x + 1 at x = 1e-20 has the slope 1, not 0.
+    // x^2 is 2x + h, which shows the step h. A step that moves f by less than eight digits of the
+    // rounding of its terms is grown until it registers, so x + 1 at x = 1e-20 has the slope 1, not
+    // 0.
     struct Case {
         const char* f;
         double x;
@@ -73,11 +74,15 @@ TEST(NewtonJacobians, BothNewtonsStepRelativeToXAndRetakeAStepThatDoesNotRegiste
         double tolerance;
     } const cases[] = {
         {"x^2", 0, 1e-7, 1e-20},
+        // A level tangent at an unknown of 0 beside terms of 4: the step grows by 64 until the
+        // change registers at eight digits of them, 1e-7 * 64^2, and the forward difference of x^2
+        // shows it (a step of 1e-7 sent fastnewt from a guess of 0 off to 4e7).
+        {"x^2 - 4", 0, 1e-7 * 64 * 64, 1e-12},
         {"x^2", 2e-5, 4e-5, 1e-11},                  // the old absolute 1e-5 gave 5e-5
         {"x^2", 1000, 2000 + 1e-4, 1e-5},
         {"x^2 - 1e12", 1e6, 2e6, 0.2},               // the old step kept 5 digits here
         {"x + 1", 1e-20, 1, 1e-7},
-        {"1e-30 * x + 1", 1e-20, 0, 0},              // no step up to 1e-7 registers: 0 as it is
+        {"1e-30 * x + 1", 1e-20, 0, 0},              // no step registers: 0 as it is
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.f) + " at " + std::to_string(c.x));
@@ -95,7 +100,9 @@ TEST(Mnewt, AnUnknownOfOrder1e5ConvergesQuadratically)
     set_nle_problem({{"d", "1/d^2 - 2500000000"}}, {3e-5});
     prepare_nle_problem();
     const long long before = kes::nle_eval_count;
-    kes::mnewt(kes::nle_values, 1, 1e-15, 1e-7, 150);
+    // Tolerance F is a share of the terms' size (3 * 2.5e9 here): 1e-12 of it asks for all eight
+    // digits of d.
+    kes::mnewt(kes::nle_values, 1, 1e-15, 1e-12, 150);
     EXPECT_NEAR(kes::nle_values(1), 2e-5, 1e-13);
     EXPECT_LT(kes::nle_eval_count - before, 2 * 12);
 }
@@ -138,15 +145,17 @@ TEST(Newt, ExactRootWithZeroTolerancesEndsWithoutDivisionByZero)
     EXPECT_EQ(kes::nle_fvec, (Vec{0, 0}));
 }
 
-TEST(Newt, VanishingStepAwayFromARootIsTheSolversFailure)
+TEST(Newt, AResidualWithinTheRoundingOfItsTermsIsARootEvenWithToleranceF0)
 {
-    // At x = 1e12 the residual is 1e-313 and the Newton step -1e-313: relative to x nothing
-    // moves, yet x is no root.
+    // At x = 1e12 the residual is 1e-313 and the Newton step -1e-313: x is the double nearest the
+    // root, and its residual far within the rounding of terms of 1e12. Tolerance F 0 asks for no
+    // less than that rounding: newt returns at once.
     set_nle_problem({{"x", "x - 1000000000000 + 1e-313"}}, {1e12});
     prepare_nle_problem();
     const SolverRun run = run_newt(150, 0, 1e-7, 1e-7);
-    EXPECT_EQ(run.error, 8888);
-    EXPECT_EQ(kes::nr_error_message, "NEWT: singular Jacobian in newt");
+    EXPECT_EQ(run.error, 0);
+    EXPECT_EQ(run.check, 0);
+    EXPECT_EQ(run.evaluations, 1);
     EXPECT_EQ(kes::nle_values(1), 1e12);
 }
 

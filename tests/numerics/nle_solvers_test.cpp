@@ -103,8 +103,14 @@ TEST(NleRootCheck, TellsRootsFromPointsWhereTheResidualsAreMerelySmall)
         {"a regular root", {{"x", "x - 2"}}, {2 + 1e-9}, 1e-7, true, NleRootCheck::root},
         {"beside a regular root, by one Newton step", {{"x", "x - 2"}}, {2 + 1e-6}, 1e-7, false, NleRootCheck::root},
         {"a minimum of |f| 1e-5 above zero", {{"x", "x^2 + 0.00001"}}, {0}, 1e-7, false, NleRootCheck::no_root},
-        {"exp(-x) where it falls below the tolerance", {{"x", "exp(-x)"}}, {17}, 1e-7, true, NleRootCheck::runs_away},
-        {"far out beside a pole", {{"x", "1/(x - 1)"}}, {-16776760.5}, 1e-7, true, NleRootCheck::runs_away},
+        // Small against their own terms, these residuals are no more than a share of 1/18 and 1/2:
+        // the steps that grow show that there is no root.
+        {"exp(-x) at 17", {{"x", "exp(-x)"}}, {17}, 1e-7, true, NleRootCheck::no_root},
+        {"1/(x - 1) far out", {{"x", "1/(x - 1)"}}, {-16776760.5}, 1e-7, true, NleRootCheck::no_root},
+        // Beside terms of size 1 they fall below the tolerance, and the steps run away all the same.
+        {"exp(-x) where it falls below the tolerance", {{"x", "1 + exp(-x) - 1"}}, {17}, 1e-7, true,
+         NleRootCheck::runs_away},
+        {"far out beside a pole", {{"x", "1 + 1/(x - 1) - 1"}}, {-16776760.5}, 1e-7, true, NleRootCheck::runs_away},
         // The Jacobian vanishes at the root: the steps halve.
         {"x^2 = 0 approached linearly", {{"x", "x^2"}}, {2.4e-4}, 1e-7, false, NleRootCheck::root},
         // At 1/3 the residual is round-off of terms of 3e9, above TOLF.
