@@ -989,8 +989,12 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
                     return confirm(next, fnext);
             } else if (k == 0) {
                 // One step, too short to tell a limit from a drift, settles it only when it is
-                // within the distance resolved and reaches the tolerance.
-                settled = within && step <= dmin(near, kSmallStep);
+                // within the distance resolved and reaches the tolerance, or when it lands where
+                // every residual is within the rounding of its terms: the equations resolve no
+                // point nearer the root than that, however long the step was against the unknowns'
+                // own sizes (a discretised field's small values near its boundary, each moved by
+                // the equations' conditioning rather than by a drift).
+                settled = within && (step <= dmin(near, kSmallStep) || nle_residuals_within(fnext, sizes_next, n, 0.0));
             } else if (shrinking) {
                 if ((within && ratio <= kFastShrinking) || (left <= near && (within || falling))) {
                     settled = true;

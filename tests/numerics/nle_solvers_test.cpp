@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -169,5 +170,60 @@ TEST(NleRootCheck, TellsRootsFromPointsWhereTheResidualsAreMerelySmall)
                 EXPECT_LE(std::fabs(check.fvec(i)), std::fabs(before(i))) << i;
             }
         }
+    }
+}
+
+// Bratu's problem -u'' = exp(u) on n points, from where newt stops when it starts from 0 (its
+// values 0.003 .. 0.14), and the same point in units where u is sx times and f sf times those of
+// the problem. The check's first Newton step moves the unknowns near the boundary by a few 1e-7 of
+// themselves, as the equations' conditioning sets it, and lands where every residual is within the
+// rounding of its terms: that step settles the check, in any units. The next one confirms the
+// root, and the check costs two Newton steps (each a central Jacobian, formed again over a shorter
+// quotient, and the point it leads to), never a third.
+TEST(NleRootCheck, AStepThatLandsWithinTheRoundingOfTheTermsSettlesTheCheck)
+{
+    constexpr int n = 40;
+    const auto number = [](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g", value);
+        return std::string(text);
+    };
+    const auto set_bratu = [&](double sx, double sf) {
+        const auto unknown = [&](int i) { return "(u" + std::to_string(i) + "/" + number(sx) + ")"; };
+        std::vector<kes::testing::Equation> implicit;
+        std::vector<kes::testing::Equation> explicit_equations;
+        const double h = 1.0 / (n + 1);
+        for (int i = 1; i <= n; ++i) {
+            std::string text = (i > 1 ? unknown(i - 1) + " - 2*" : "-2*") + unknown(i);
+            if (i < n)
+                text += " + " + unknown(i + 1);
+            text += " + " + number(h * h) + "*e" + std::to_string(i);
+            implicit.push_back({"u" + std::to_string(i), number(sf) + "*(" + text + ")"});
+            explicit_equations.push_back({"e" + std::to_string(i), "exp(" + unknown(i) + ")"});
+        }
+        set_nle_problem(implicit, std::vector<double>(n, 0.0), explicit_equations);
+        prepare_nle_problem();
+    };
+    set_bratu(1, 1);
+    int check = -1;
+    ASSERT_EQ(error_number([&] { kes::newt(kes::nle_values, n, check, 150, 1e-7, 1e-7, 1e-7); }), 0);
+    ASSERT_EQ(check, 0);
+    const Vec stopped = kes::nle_values;
+    const struct Units {
+        double sx;
+        double sf;
+    } units[] = {{1, 1}, {1e-9, 1e-9}, {1e12, 1e-9}, {1e6, 1e12}};
+    for (const Units& u : units) {
+        SCOPED_TRACE("units " + number(u.sx) + ", " + number(u.sf));
+        set_bratu(u.sx, u.sf);
+        Vec x(n);
+        for (int i = 1; i <= n; ++i)
+            x(i) = stopped(i) * u.sx;
+        Vec f(n);
+        kes::eval_nle(x, f);
+        const long long before = kes::nle_eval_count;
+        const kes::NleRootCheckResult result = kes::nle_root_check(x, n, f, 1e-7, 1e-7, true);
+        EXPECT_EQ(result.verdict, kes::NleRootCheck::root);
+        EXPECT_LE(kes::nle_eval_count - before, 2 * (2 * (2 * n) + 1));
     }
 }
