@@ -1,8 +1,6 @@
 #include "numerics/NR_CNLE.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <utility>
 
@@ -201,7 +199,6 @@ void cnle(int n, Vec& x, const IVec& constraint_flags, double& tol, int maxiter,
                 for (int i = 1; i <= n; ++i)
                     s += (fvec(i) - a * w.f0(i)) * (fvec(i) - a * w.f0(i));
                 s = check_finite(s);
-                if (std::getenv("CNLE_DEBUG")) fprintf(stderr, "it %d A=%g dth=%g alpha=%g s=%g sprev=%g x1=%.17g x2=%g\n", iterations, a, dtheta, alpha, s, sprev, x(1), x(2));
                 if (0.001 * s > std::fabs(s - sprev)) {
                     pass_failed = true;  // no progress
                     break;
