@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <unordered_map>
 #include <utility>
 
@@ -10,6 +12,7 @@
 #include "expr/EvalOps.h"
 #include "expr/ProgramCode.h"
 #include "expr/RuntimeError.h"
+#include "expr/TermSize.h"
 
 namespace kes {
 
@@ -68,6 +71,18 @@ bool contains(const ParseTree& tree, int node, int target)
 
 // ---- compiling ----
 
+// The compiled code, as the compiler leaves it, that run_with_term_sizes is laid out from.
+struct ExprProgram::SizedSource {
+    std::vector<Line> lines;
+    std::vector<std::pair<std::size_t, Ref>> conditionals;  // each one's test line and result
+    std::vector<double> constant_sizes;                     // by constant
+    std::vector<Ref> reads;                                 // by step: where its value is
+    std::vector<Ref> stores;                                // by step: the slot it stores into
+    std::size_t temps_at;                                   // where the registers of each kind start
+    std::size_t outputs_at;
+};
+
+
 class ExprProgram::Compiler {
 public:
     Compiler(ExprProgram& program, clsParse& parser) : program_(program), parser_(parser) {}
@@ -113,9 +128,11 @@ public:
             }
             stores_.push_back(store);
             // An equation of constant value stored into a slot no other step stores into is that
-            // constant for every later equation of the run, which can then fold it.
+            // constant for every later equation of the run, which can then fold it; the variable
+            // carries the size of its equation's terms, as it does where its value is read.
             if (root.constant && kept_in_slot) {
-                known_slots_[slot] = root.number;
+                const double size = sized_result({root.number, root.size}).size;
+                known_slots_[slot] = {root.ref, true, root.number, std::isnan(size) ? std::fabs(root.number) : size};
             }
             program_.steps_.push_back({tree_, step_refs_.size()});
             step_refs_.insert(step_refs_.end(), node_refs_.begin(), node_refs_.end());
@@ -125,14 +142,22 @@ public:
         if (steps.size() == 1 && steps[0].slot < 0) {
             program_.columns_ = ColumnForm::build(lines_, constants_, temp_count_, reads_[0]);
         }
+        // What a run with term sizes is laid out from, when one is first asked for.
+        if (sized_form_) {
+            program_.sized_source_ = std::make_unique<SizedSource>(
+                SizedSource{std::move(lines_), std::move(conditionals_), std::move(constant_sizes_), std::move(reads_),
+                            std::move(stores_), constants_.size(), constants_.size() + static_cast<std::size_t>(temp_count_)});
+        }
     }
 
 private:
-    // A node's value: where it is kept and, for a constant, the value itself.
+    // A node's value: where it is kept and, for a constant, the value itself and the size of the
+    // terms it was computed from (expr/TermSize.h).
     struct Value {
         Ref ref;
         bool constant = false;
         double number = 0.0;
+        double size = 0.0;
     };
     // Refuses a sub-tree in which some node is reached twice or a child index is out of range,
     // branches that will never run included: the completion after a failure walks the tree.
@@ -177,10 +202,11 @@ private:
                 RefusalNote fold;
                 const double folded = eval_ops::apply_function(at.code, x.number, fold);
                 if (!fold.failed) {
-                    return constant(folded);
+                    return constant(folded, sized_function(at.code, {x.number, x.size}).size);
                 }
             }
             if (op_for(at.code) == op_End) {
+                sized_form_ = false;
                 return constant(0.0);  // an unknown name computes nothing and gives 0
             }
             return instruction(op_for(at.code), x, {}, index, into);
@@ -192,10 +218,11 @@ private:
                 RefusalNote fold;
                 const double folded = eval_ops::apply_operator(at.code, a.number, b.number, fold);
                 if (!fold.failed) {
-                    return constant(folded);
+                    return constant(folded, sized_operator(at.code, {a.number, a.size}, {b.number, b.size}).size);
                 }
             }
             if (op_for(at.code) == op_End) {
+                sized_form_ = false;
                 return constant(0.0);
             }
             if (at.code == NodeCode::Power && b.constant) {
@@ -220,13 +247,14 @@ private:
         }
         const int slot = parser_.find_slot(at.name);
         if (const auto known = known_slots_.find(slot); known != known_slots_.end()) {
-            return constant(known->second);
+            return constant(known->second.number, known->second.size);
         }
         if (slot >= 0) {
             return {Ref{Kind::Slot, slot}};
         }
         // Fails when reached, with the walk's message; its value is never read.
         emit(op_Missing, {}, {}, {}, index);
+        sized_form_ = false;
         return {constant(0.0).ref};
     }
 
@@ -245,6 +273,7 @@ private:
         lines_[test].target = static_cast<int>(lines_.size());
         place(node(at.child3, &result), result, index);
         lines_[skip].target = static_cast<int>(lines_.size());
+        conditionals_.push_back({test, result});
         return {result};
     }
 
@@ -265,10 +294,11 @@ private:
         }
     }
 
-    Value constant(double number)
+    Value constant(double number, double size = 0.0)
     {
         constants_.push_back(number);
-        return {Ref{Kind::Constant, static_cast<int>(constants_.size()) - 1}, true, number};
+        constant_sizes_.push_back(size);
+        return {Ref{Kind::Constant, static_cast<int>(constants_.size()) - 1}, true, number, size};
     }
 
     Ref temporary()
@@ -368,8 +398,12 @@ private:
     std::vector<Ref> step_refs_;  // every step's nodes, in the order of program_.steps_
     std::vector<Ref> stores_;     // by step: the slot it stores into, or None
     std::vector<Ref> reads_;      // by step: where its value is read
-    std::unordered_map<int, double> known_slots_;  // slots holding a known constant by now
+    std::unordered_map<int, Value> known_slots_;  // slots holding a known constant by now
     std::vector<double> constants_;
+    std::vector<double> constant_sizes_;  // by constant: the size of its terms
+    // The conditionals that run: the line of each one's test and where its value goes.
+    std::vector<std::pair<std::size_t, Ref>> conditionals_;
+    bool sized_form_ = true;  // every name is in the table and every operation known
     std::vector<int> free_temps_;
     int temp_count_ = 0;
     std::vector<Line> lines_;  // the code in plain forms
@@ -398,6 +432,17 @@ ExprProgram& ExprProgram::operator=(ExprProgram&& other) noexcept
         stamp_ = other.stamp_;
         table_ = other.table_;
         columns_ = std::move(other.columns_);
+        sized_code_ = std::move(other.sized_code_);
+        sized_step_starts_ = std::move(other.sized_step_starts_);
+        sized_reads_ = std::move(other.sized_reads_);
+        sized_step_reads_ = std::move(other.sized_step_reads_);
+        sized_step_read_starts_ = std::move(other.sized_step_read_starts_);
+        sized_step_stores_ = std::move(other.sized_step_stores_);
+        sized_first_reads_ = std::move(other.sized_first_reads_);
+        sized_source_ = std::move(other.sized_source_);
+        sized_values_ = std::move(other.sized_values_);
+        sized_sizes_ = std::move(other.sized_sizes_);
+        carried_ = std::move(other.carried_);
         other.clear();
     }
     return *this;
@@ -433,6 +478,17 @@ void ExprProgram::clear()
     stamp_ = 0;
     table_ = nullptr;
     columns_.reset();
+    sized_code_.clear();
+    sized_step_starts_.clear();
+    sized_reads_.clear();
+    sized_step_reads_.clear();
+    sized_step_read_starts_.clear();
+    sized_step_stores_.clear();
+    sized_first_reads_.clear();
+    sized_values_.clear();
+    sized_sizes_.clear();
+    carried_.clear();
+    sized_source_.reset();
 }
 
 ExprProgram::ExprProgram() = default;
@@ -609,6 +665,238 @@ void ExprProgram::run(std::string& error_message)
         finish_after_failure(stopped.at);
     }
     error_message_ = nullptr;
+}
+
+// The program's lines, each computing its node's value and size as the walk of expr/TermSize.h
+// does, over registers laid out as the program's and the table; a line that writes a slot stores
+// a variable, which then carries its size.
+void ExprProgram::lay_out_sized_form()
+{
+    const SizedSource& source = *sized_source_;
+    sized_values_ = registers_;
+    sized_sizes_.assign(registers_.size(), 0.0);
+    std::copy(source.constant_sizes.begin(), source.constant_sizes.end(), sized_sizes_.begin());
+    const std::size_t slots = static_cast<std::size_t>(parser_->count_variables());
+    carried_.assign(slots, 0.0);
+    double* const table = parser_->slot_values();
+    // Where a reference of each kind points, for its value and for its size.
+    double* value_at[5] = {};
+    double* size_at[5] = {};
+    value_at[static_cast<int>(Kind::Slot)] = table;
+    size_at[static_cast<int>(Kind::Slot)] = carried_.data();
+    value_at[static_cast<int>(Kind::Constant)] = sized_values_.data();
+    size_at[static_cast<int>(Kind::Constant)] = sized_sizes_.data();
+    value_at[static_cast<int>(Kind::Temp)] = sized_values_.data() + source.temps_at;
+    size_at[static_cast<int>(Kind::Temp)] = sized_sizes_.data() + source.temps_at;
+    value_at[static_cast<int>(Kind::Output)] = sized_values_.data() + source.outputs_at;
+    size_at[static_cast<int>(Kind::Output)] = sized_sizes_.data() + source.outputs_at;
+    std::vector<std::uint32_t> listed(slots, std::numeric_limits<std::uint32_t>::max());  // for which step
+    std::vector<Ref> branch_results(source.conditionals.empty() ? 0 : source.lines.size());
+    for (const auto& [test, where] : source.conditionals) {
+        branch_results[test] = where;
+    }
+
+    // Every line but the end, which is not run; a step's lines are contiguous.
+    const std::vector<Line>& lines = source.lines;
+    const std::size_t count = lines.size() - 1;
+    const std::size_t steps = steps_.size();
+    sized_code_.resize(count);
+    sized_step_starts_.assign(steps + 1, static_cast<std::uint32_t>(count));
+    sized_step_read_starts_.assign(steps + 1, 0);
+    sized_reads_.assign(steps, SizedRead{});
+    sized_step_stores_.assign(steps, -1);
+    std::size_t i = 0;
+    for (std::size_t step = 0; step < steps; ++step) {
+        const auto step_mark = static_cast<std::uint32_t>(step);
+        // A slot the step reads is listed once, to take the size its variable carries first.
+        const auto operand = [&](const Ref& ref, const double*& value, const double*& size) {
+            const int kind = static_cast<int>(ref.kind);
+            value = value_at[kind] + ref.index;
+            size = size_at[kind] + ref.index;
+            if (ref.kind == Kind::Slot && listed[static_cast<std::size_t>(ref.index)] != step_mark) {
+                listed[static_cast<std::size_t>(ref.index)] = step_mark;
+                sized_step_reads_.push_back(ref.index);
+            }
+        };
+        const auto result = [&](const Ref& ref, SizedLine& line) {
+            const int kind = static_cast<int>(ref.kind);
+            line.result = value_at[kind] + ref.index;
+            line.result_size = size_at[kind] + ref.index;
+            line.stores = ref.kind == Kind::Slot;
+            line.slot = static_cast<std::uint32_t>(ref.index);
+        };
+        sized_step_starts_[step] = static_cast<std::uint32_t>(i);
+        sized_step_read_starts_[step] = static_cast<std::uint32_t>(sized_step_reads_.size());
+        const ParseTree& tree = *steps_[step].tree;
+        for (; i < count && static_cast<std::size_t>(sites_[i].step) == step; ++i) {
+            const Line& line = lines[i];
+            SizedLine& sized = sized_code_[i];
+            switch (line.op) {
+            case op_Move:
+                sized.op = SizedLine::Op::move;
+                operand(line.a, sized.a, sized.a_size);
+                result(line.result, sized);
+                break;
+            case op_JumpIfZero:
+                // A condition that cannot be evaluated leaves its conditional without a value,
+                // and the run goes on where the conditional's code ends.
+                sized.op = SizedLine::Op::branch;
+                operand(line.a, sized.a, sized.a_size);
+                result(branch_results[i], sized);
+                sized.next = static_cast<std::uint32_t>(line.target);
+                sized.join = static_cast<std::uint32_t>(lines[static_cast<std::size_t>(line.target) - 1].target);
+                break;
+            case op_Jump:
+                sized.op = SizedLine::Op::jump;
+                sized.next = static_cast<std::uint32_t>(line.target);
+                break;
+            default:
+                // Square and the powers of a constant exponent are the walk's power.
+                sized.code = tree.nodes[static_cast<std::size_t>(sites_[i].node)].code;
+                sized.op = line.b.kind == Kind::None        ? SizedLine::Op::function
+                           : sized.code == NodeCode::Add      ? SizedLine::Op::add
+                           : sized.code == NodeCode::Subtract ? SizedLine::Op::subtract
+                           : sized.code == NodeCode::Multiply ? SizedLine::Op::multiply
+                           : sized.code == NodeCode::Divide   ? SizedLine::Op::divide
+                                                              : SizedLine::Op::operation;
+                operand(line.a, sized.a, sized.a_size);
+                if (line.b.kind != Kind::None) {
+                    operand(line.b, sized.b, sized.b_size);
+                }
+                result(line.result, sized);
+                break;
+            }
+        }
+        // A step kept in its slot gives its value there with its size as the walk gives a whole
+        // expression's, which the caller's slot sizes hold; any other where it is kept.
+        if (source.stores[step].kind == Kind::Slot) {
+            sized_step_stores_[step] = source.stores[step].index;
+        }
+        const Ref& read = source.reads[step];
+        SizedRead& at = sized_reads_[step];
+        if (read.kind == Kind::Slot && read == source.stores[step]) {
+            at.value = table + read.index;
+            at.slot = read.index;
+        } else {
+            operand(read, at.value, at.size);
+        }
+    }
+    sized_step_read_starts_[steps] = static_cast<std::uint32_t>(sized_step_reads_.size());
+    sized_source_.reset();
+}
+
+const std::vector<int>& ExprProgram::slots_read_first(int first)
+{
+    for (const auto& [from, slots] : sized_first_reads_) {
+        if (from == first) {
+            return slots;
+        }
+    }
+    std::vector<std::uint8_t> known(carried_.size(), 0);  // listed, or stored by a step before
+    std::vector<int> slots;
+    const std::size_t steps = sized_step_stores_.size();
+    for (std::size_t step = static_cast<std::size_t>(first); step < steps; ++step) {
+        for (std::uint32_t read = sized_step_read_starts_[step]; read < sized_step_read_starts_[step + 1]; ++read) {
+            const auto slot = static_cast<std::size_t>(sized_step_reads_[read]);
+            if (!known[slot]) {
+                known[slot] = 1;
+                slots.push_back(sized_step_reads_[read]);
+            }
+        }
+        if (sized_step_stores_[step] >= 0) {
+            known[static_cast<std::size_t>(sized_step_stores_[step])] = 1;
+        }
+    }
+    sized_first_reads_.push_back({first, std::move(slots)});
+    return sized_first_reads_.back().second;
+}
+
+bool ExprProgram::run_with_term_sizes(int first, int last, int reported, std::vector<double>& slot_sizes,
+                                      SizedValue* sized)
+{
+    if (sized_code_.empty() && sized_source_ == nullptr) {
+        return false;  // no sized form (or no program)
+    }
+    if (parser_->slot_values() != table_ || parser_->layout_stamp() != stamp_) {
+        return false;
+    }
+    if (sized_source_ != nullptr) {
+        lay_out_sized_form();
+    }
+    constexpr double unknown = std::numeric_limits<double>::quiet_NaN();
+    double* const table = parser_->slot_values();
+    double* const carried = carried_.data();
+    if (slot_sizes.size() < carried_.size()) {
+        slot_sizes.resize(carried_.size(), unknown);
+    }
+    double* const kept = slot_sizes.data();
+    // The variables the run reads before storing them carry their sizes as the caller keeps
+    // them; a variable a step of the run stores into carries its new size from there on.
+    for (const int slot : slots_read_first(first)) {
+        carried[slot] = std::isnan(kept[slot]) ? std::fabs(table[slot]) : kept[slot];
+    }
+    run_sized_lines(sized_code_.data(), sized_step_starts_[static_cast<std::size_t>(first)],
+                    sized_step_starts_[static_cast<std::size_t>(last)], kept, carried);
+    for (int k = reported; k < last; ++k) {
+        const SizedRead& at = sized_reads_[static_cast<std::size_t>(k)];
+        sized[k - reported] = at.slot >= 0 ? SizedValue{*at.value, kept[at.slot]} : sized_result({*at.value, *at.size});
+    }
+    return true;
+}
+
+void ExprProgram::run_sized_lines(const SizedLine* code, std::uint32_t begin, std::uint32_t end, double* kept,
+                                  double* carried)
+{
+    constexpr double unknown = std::numeric_limits<double>::quiet_NaN();
+    for (std::uint32_t i = begin; i < end;) {
+        const SizedLine& line = code[i];
+        SizedValue computed;
+        switch (line.op) {
+        case SizedLine::Op::add:
+            computed = sized_arithmetic<NodeCode::Add>({*line.a, *line.a_size}, {*line.b, *line.b_size});
+            break;
+        case SizedLine::Op::subtract:
+            computed = sized_arithmetic<NodeCode::Subtract>({*line.a, *line.a_size}, {*line.b, *line.b_size});
+            break;
+        case SizedLine::Op::multiply:
+            computed = sized_arithmetic<NodeCode::Multiply>({*line.a, *line.a_size}, {*line.b, *line.b_size});
+            break;
+        case SizedLine::Op::divide:
+            computed = sized_arithmetic<NodeCode::Divide>({*line.a, *line.a_size}, {*line.b, *line.b_size});
+            break;
+        case SizedLine::Op::function:
+            computed = sized_function(line.code, {*line.a, *line.a_size});
+            break;
+        case SizedLine::Op::operation:
+            computed = sized_operator(line.code, {*line.a, *line.a_size}, {*line.b, *line.b_size});
+            break;
+        case SizedLine::Op::move:
+            computed = {*line.a, *line.a_size};
+            break;
+        case SizedLine::Op::branch:
+            if (std::isfinite(*line.a)) {
+                i = *line.a != 0 ? i + 1 : line.next;
+                continue;
+            }
+            computed = {unknown, unknown};
+            i = line.join - 1;
+            break;
+        case SizedLine::Op::jump:
+            i = line.next;
+            continue;
+        }
+        *line.result = computed.value;
+        if (line.stores) {
+            // The variable's value for the steps after it, with its equation's size where that
+            // can be known, its magnitude otherwise, as a variable of unknown size carries.
+            const double size = sized_result(computed).size;
+            kept[line.slot] = size;
+            carried[line.slot] = std::isnan(size) ? std::fabs(computed.value) : size;
+        } else {
+            *line.result_size = computed.size;
+        }
+        ++i;
+    }
 }
 
 std::size_t ExprProgram::evaluate_columns(const std::vector<ColumnInput>& inputs, std::size_t first, std::size_t count,

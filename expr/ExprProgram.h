@@ -16,8 +16,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "expr/TermSize.h"
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
 
@@ -78,6 +80,22 @@ public:
     }
 
     int instruction_count() const { return static_cast<int>(code_.size()) - 1; }
+
+    // ---- term sizes ----
+    //
+    // Steps first..last - 1 (0-based) computed from the table as it is now (the program bound to
+    // its table as for run()), each value beside the size of its terms as evaluate_with_term_size
+    // (expr/TermSize.h) gives them for the step's tree with slot_sizes: the same values and sizes to
+    // the bit, at a fraction of the walk's cost. sized[k - reported] receives step k's, for k from
+    // reported (at least first) to last - 1. slot_sizes holds by slot the sizes of the variables
+    // that have one (NaN elsewhere, where a variable carries its magnitude); it is grown to the
+    // table's size, and a step that stores into a slot leaves its value there and its size in
+    // slot_sizes (NaN where it cannot be known), as a caller of the walk keeps them for the steps
+    // after it: the steps before first must have left there the sizes of the variables they store.
+    // Nothing is recorded, no random number is drawn, and what run() left (value()) stays. False,
+    // computing nothing, for a program that reads a name the table does not hold: its trees are
+    // walked instead.
+    bool run_with_term_sizes(int first, int last, int reported, std::vector<double>& slot_sizes, SizedValue* sized);
 
     // ---- column mode: one equation evaluated at many points ----
     //
@@ -171,6 +189,56 @@ private:
     const double* table_ = nullptr;
     std::string* error_message_ = nullptr;  // during a run
     std::unique_ptr<ColumnForm> columns_;   // null without a column form
+
+    // The code of run_with_term_sizes: each line computes one node's value and size as the
+    // term-size walk does, from its operands where they are (the run's own registers, laid out as
+    // registers_, or a table slot and the size its variable carries) into its result; one whose
+    // result is a slot stores the variable.
+    struct SizedLine {
+        enum class Op : std::uint8_t { add, subtract, multiply, divide, function, operation, move, branch, jump };
+        Op op = Op::move;
+        NodeCode code = NodeCode::Add;
+        bool stores = false;
+        std::uint32_t slot = 0;  // the slot a line that stores writes
+        std::uint32_t next = 0;  // a branch's else-branch, a jump's target
+        std::uint32_t join = 0;  // a branch: where its conditional's code ends
+        const double* a = nullptr;
+        const double* a_size = nullptr;
+        const double* b = nullptr;
+        const double* b_size = nullptr;
+        double* result = nullptr;
+        double* result_size = nullptr;
+    };
+    // Where a step's value is, with its size; slot: the slot a step kept there stores into, whose
+    // size is the caller's.
+    struct SizedRead {
+        const double* value = nullptr;
+        const double* size = nullptr;
+        int slot = -1;
+    };
+    // Lines begin..end - 1 of code, the variables' sizes in carried (by slot) and as the caller
+    // keeps them in kept.
+    static void run_sized_lines(const SizedLine* code, std::uint32_t begin, std::uint32_t end, double* kept,
+                                double* carried);
+
+    std::vector<SizedLine> sized_code_;
+    std::vector<std::uint32_t> sized_step_starts_;  // by step: its first line; the end last
+    std::vector<SizedRead> sized_reads_;           // by step
+    std::vector<int> sized_step_reads_;  // the slots each step reads, step after step
+    std::vector<std::uint32_t> sized_step_read_starts_;  // by step: where its slots start; the end last
+    std::vector<int> sized_step_stores_;  // by step: the slot it stores into, -1 for none
+    // The slots a run from a step on reads before any step of it stores into them, by that step
+    // (slots_read_first).
+    std::vector<std::pair<int, std::vector<int>>> sized_first_reads_;
+    const std::vector<int>& slots_read_first(int first);
+    std::vector<double> sized_values_;   // the run's registers: the constants, then its own
+    std::vector<double> sized_sizes_;    // and their sizes
+    std::vector<double> carried_;        // by slot: the size its variable carries in a run
+    // What the sized form is laid out from at the first run with term sizes; null once it is, or
+    // for a program that has none.
+    struct SizedSource;
+    std::unique_ptr<SizedSource> sized_source_;
+    void lay_out_sized_form();
 };
 
 // The value of tree (root at node 1) as Solve_expression gives it: evaluated alone, an earlier

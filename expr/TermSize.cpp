@@ -117,6 +117,24 @@ bool is_periodic(NodeCode code)
     }
 }
 
+// a^b moves by b a^(b - 1) per unit of a and by a^b ln(a) per unit of b.
+double power_size(SizedValue a, SizedValue b, double value)
+{
+    double size = std::fabs(value);
+    if (a.size > 0) {
+        if (a.value != 0) {
+            size += std::fabs(b.value * value / a.value) * a.size;
+        } else if (b.value <= 1) {
+            // At a base of 0 the change is the rounding raised to the exponent: linear for an
+            // exponent of 1, more than linear below it.
+            size += std::pow(kEps * a.size, b.value) / kEps;
+        }
+    }
+    if (b.size > 0 && a.value > 0)
+        size += std::fabs(value * std::log(a.value)) * b.size;
+    return size;
+}
+
 class SizeWalk {
 public:
     SizeWalk(ParseTree& tree, const clsParse& parser, const std::vector<double>& slot_sizes)
@@ -129,10 +147,10 @@ public:
         ParseNode& node = nodes_[index];
         switch (node.arity) {
         case 0: return leaf(node);
-        case 1: return function(node.code, operand(node.child1));
+        case 1: return sized_function(node.code, operand(node.child1));
         case 2: {
             const SizedValue a = operand(node.child1);
-            return binary(node.code, a, operand(node.child2));
+            return sized_operator(node.code, a, operand(node.child2));
         }
         case 3: {
             // Only the chosen branch is evaluated, so the other may hold what would fail; the
@@ -166,88 +184,7 @@ private:
         const int slot = node.slot;
         if (slot < 0)
             return {kUnknown, kUnknown};
-        const double value = parser_.slot_value(slot);
-        const auto index = static_cast<std::size_t>(slot);
-        if (index < slot_sizes_.size() && !std::isnan(slot_sizes_[index]))
-            return {value, slot_sizes_[index]};
-        return {value, std::fabs(value)};
-    }
-
-    static SizedValue function(NodeCode code, SizedValue a)
-    {
-        if (code == NodeCode::Rand || !std::isfinite(a.value))
-            return {kUnknown, kUnknown};
-        const double value = function_value(code, a.value);
-        if (!std::isfinite(value))
-            return {kUnknown, kUnknown};
-        // A periodic function of an argument so large that a change in its eighth digit spans a
-        // radian is no measure of anything that can be solved for: no difference quotient resolves
-        // it, nor any tolerance a solver sets (cos of 1e9 takes every value in [-1, 1] within a
-        // millionth of its argument, and of 1e24 within its rounding).
-        if (is_periodic(code) && kEighthDigit * a.size >= 1.0)
-            return {value, kUnknown};
-        double carried = 0.0;
-        if (a.size > 0) {
-            const double slope = function_slope(code, a.value, value);
-            carried = std::isfinite(slope) ? slope * a.size : spread_over_rounding(code, a.value, value, a.size);
-        }
-        return {value, std::fabs(value) + carried};
-    }
-
-    static SizedValue binary(NodeCode code, SizedValue a, SizedValue b)
-    {
-        // A value that is not finite (a failure below) makes every value above it so too.
-        SizedValue result;
-        switch (code) {
-        case NodeCode::Add:
-            result.value = a.value + b.value;
-            result.size = a.size + b.size + std::fabs(result.value);
-            break;
-        case NodeCode::Subtract:
-            result.value = a.value - b.value;
-            result.size = a.size + b.size + std::fabs(result.value);
-            break;
-        case NodeCode::Multiply:
-            result.value = a.value * b.value;
-            result.size = std::fabs(a.value) * b.size + a.size * std::fabs(b.value) + std::fabs(result.value);
-            break;
-        case NodeCode::Divide:
-            if (b.value == 0)
-                return {kUnknown, kUnknown};
-            result.value = a.value / b.value;
-            result.size = (a.size + std::fabs(result.value) * b.size) / std::fabs(b.value) + std::fabs(result.value);
-            break;
-        default:
-            if (!std::isfinite(a.value) || !std::isfinite(b.value))
-                return {kUnknown, kUnknown};
-            result.value = operator_value(code, a.value, b.value);
-            if (!std::isfinite(result.value))
-                return {kUnknown, kUnknown};
-            // Comparisons and logic give an exact 0 or 1.
-            result.size = code == NodeCode::Power ? power_size(a, b, result.value) : std::fabs(result.value);
-            break;
-        }
-        if (!std::isfinite(result.value))
-            return {kUnknown, kUnknown};
-        return result;
-    }
-
-    // a^b moves by b a^(b - 1) per unit of a and by a^b ln(a) per unit of b.
-    static double power_size(SizedValue a, SizedValue b, double value)
-    {
-        double size = std::fabs(value);
-        if (a.size > 0) {
-            if (a.value != 0) {
-                size += std::fabs(b.value * value / a.value) * a.size;
-            } else if (b.value <= 1) {
-                // At a base of 0 the change is the rounding raised to the exponent: linear for an
-                // exponent of 1, more than linear below it.
-                size += std::pow(kEps * a.size, b.value) / kEps;
-            }
-        }
-        if (b.size > 0 && a.value > 0)
-            size += std::fabs(value * std::log(a.value)) * b.size;
-        return size;
+        return sized_variable(parser_.slot_value(slot), slot, slot_sizes_);
     }
 
     ParseNode* nodes_;
@@ -258,12 +195,48 @@ private:
 
 }  // namespace
 
+SizedValue sized_function(NodeCode code, SizedValue a)
+{
+    if (code == NodeCode::Rand || !std::isfinite(a.value))
+        return {kUnknown, kUnknown};
+    const double value = function_value(code, a.value);
+    if (!std::isfinite(value))
+        return {kUnknown, kUnknown};
+    // A periodic function of an argument so large that a change in its eighth digit spans a
+    // radian is no measure of anything that can be solved for: no difference quotient resolves
+    // it, nor any tolerance a solver sets (cos of 1e9 takes every value in [-1, 1] within a
+    // millionth of its argument, and of 1e24 within its rounding).
+    if (is_periodic(code) && kEighthDigit * a.size >= 1.0)
+        return {value, kUnknown};
+    double carried = 0.0;
+    if (a.size > 0) {
+        const double slope = function_slope(code, a.value, value);
+        carried = std::isfinite(slope) ? slope * a.size : spread_over_rounding(code, a.value, value, a.size);
+    }
+    return {value, std::fabs(value) + carried};
+}
+
+SizedValue sized_operator(NodeCode code, SizedValue a, SizedValue b)
+{
+    switch (code) {
+    case NodeCode::Add: return sized_arithmetic<NodeCode::Add>(a, b);
+    case NodeCode::Subtract: return sized_arithmetic<NodeCode::Subtract>(a, b);
+    case NodeCode::Multiply: return sized_arithmetic<NodeCode::Multiply>(a, b);
+    case NodeCode::Divide: return sized_arithmetic<NodeCode::Divide>(a, b);
+    default: break;
+    }
+    if (!std::isfinite(a.value) || !std::isfinite(b.value))
+        return {kUnknown, kUnknown};
+    const double value = operator_value(code, a.value, b.value);
+    if (!std::isfinite(value))
+        return {kUnknown, kUnknown};
+    // Comparisons and logic give an exact 0 or 1.
+    return {value, code == NodeCode::Power ? power_size(a, b, value) : std::fabs(value)};
+}
+
 SizedValue evaluate_with_term_size(ParseTree& tree, const clsParse& parser, const std::vector<double>& slot_sizes)
 {
-    SizedValue result = SizeWalk(tree, parser, slot_sizes).walk(1);
-    if (!std::isfinite(result.value) || !std::isfinite(result.size))
-        return {result.value, kUnknown};
-    return result;
+    return sized_result(SizeWalk(tree, parser, slot_sizes).walk(1));
 }
 
 }  // namespace kes

@@ -17,6 +17,9 @@
 // square root at 0), the spread of g over a's rounding stands in for the derivative's weight.
 // The size is never below the value's own magnitude.
 
+#include <cmath>
+#include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "expr/basParse.h"
@@ -38,5 +41,62 @@ struct SizedValue {
 // sequence are left as they are. A variable leaf caches its slot in the table, as the evaluator's
 // walk does; nothing else of the tree changes.
 SizedValue evaluate_with_term_size(ParseTree& tree, const clsParse& parser, const std::vector<double>& slot_sizes);
+
+// ---- The walk node by node, for an evaluation that computes the same nodes in its own order (a
+// compiled program, expr/ExprProgram.h): the same sizes to the bit.
+
+// g(a) and a (operator) b with the sizes of their terms, as the walk computes them at a node. A
+// value that is not finite (an evaluation that fails) gives NaN for both, and so does every node
+// above it; a random number is never drawn.
+SizedValue sized_function(NodeCode code, SizedValue a);
+SizedValue sized_operator(NodeCode code, SizedValue a, SizedValue b);
+
+// sized_operator for the four arithmetic operators, which make most nodes of most equations: in
+// line, for an evaluation that knows the operator beforehand.
+template <NodeCode code>
+[[gnu::always_inline]] inline SizedValue sized_arithmetic(SizedValue a, SizedValue b)
+{
+    constexpr double unknown = std::numeric_limits<double>::quiet_NaN();
+    SizedValue result;
+    if constexpr (code == NodeCode::Add) {
+        result.value = a.value + b.value;
+        result.size = a.size + b.size + std::fabs(result.value);
+    } else if constexpr (code == NodeCode::Subtract) {
+        result.value = a.value - b.value;
+        result.size = a.size + b.size + std::fabs(result.value);
+    } else if constexpr (code == NodeCode::Multiply) {
+        result.value = a.value * b.value;
+        result.size = std::fabs(a.value) * b.size + a.size * std::fabs(b.value) + std::fabs(result.value);
+    } else {
+        static_assert(code == NodeCode::Divide);
+        if (b.value == 0)
+            return {unknown, unknown};
+        result.value = a.value / b.value;
+        result.size = (a.size + std::fabs(result.value) * b.size) / std::fabs(b.value) + std::fabs(result.value);
+    }
+    // A value that is not finite (a failure below) makes every value above it so too.
+    if (!std::isfinite(result.value))
+        return {unknown, unknown};
+    return result;
+}
+
+// A variable holding value in table slot `slot`: the size slot_sizes gives it where that is not
+// NaN, its magnitude otherwise.
+inline SizedValue sized_variable(double value, int slot, const std::vector<double>& slot_sizes)
+{
+    const auto index = static_cast<std::size_t>(slot);
+    if (index < slot_sizes.size() && !std::isnan(slot_sizes[index]))
+        return {value, slot_sizes[index]};
+    return {value, std::fabs(value)};
+}
+
+// A whole expression's value and size as the walk returns them: the size cannot be known (NaN)
+// where either is not finite.
+inline SizedValue sized_result(SizedValue walked)
+{
+    if (!std::isfinite(walked.value) || !std::isfinite(walked.size))
+        return {walked.value, std::numeric_limits<double>::quiet_NaN()};
+    return walked;
+}
 
 }  // namespace kes

@@ -156,7 +156,7 @@ int iteration_limit(double value)
 }
 
 void term_sizes_keeping(const Vec& x, Vec& sizes, std::vector<double>& slot_sizes);
-void implicit_term_sizes(const Vec& x, const std::vector<double>& slot_sizes, Vec& sizes);
+void implicit_term_sizes(const Vec& x, std::vector<double>& slot_sizes, Vec& sizes);
 
 // What the solvers know of their unknowns and equations at the point they are at: how large each
 // unknown has been in the run (its own size, the guess's to start with; an unknown that has been
@@ -366,6 +366,27 @@ bool eval_nle_explicit(const Vec& x, Vec& values)
 
 namespace {
 
+// Each step's value and size in a run of the program with term sizes, kept between calls.
+std::vector<SizedValue> sized_steps;
+
+// The term sizes of the program's steps from `first` on (0 for the explicit equations and all,
+// nle_explicit_count for the implicit ones alone), as the walk of their trees gives them, the
+// implicit equations' into sizes(1..n): the explicit variables' sizes kept in slot_sizes by slot.
+// False where the layout is not kept by slot or the program cannot be run so: the trees are then
+// walked.
+bool program_term_sizes(int first, std::vector<double>& slot_sizes, Vec& sizes)
+{
+    if (!eval_layout_current() || !eval_program_ready())
+        return false;
+    const int m = nle_explicit_count;
+    sized_steps.resize(static_cast<std::size_t>(nle_eq_count));
+    if (!eval_layout.program.run_with_term_sizes(first, m + nle_eq_count, m, slot_sizes, sized_steps.data()))
+        return false;
+    for (int i = 1; i <= nle_eq_count; ++i)
+        sizes(i) = sized_steps[static_cast<std::size_t>(i - 1)].size;
+    return true;
+}
+
 // nle_term_sizes, leaving the explicit variables' own sizes by slot in slot_sizes.
 void term_sizes_keeping(const Vec& x, Vec& sizes, std::vector<double>& slot_sizes)
 {
@@ -380,6 +401,8 @@ void term_sizes_keeping(const Vec& x, Vec& sizes, std::vector<double>& slot_size
             nle_parser.set_slot_value(eval_layout.unknown_slots[i], x(i));
     }
     slot_sizes.assign(static_cast<std::size_t>(nle_parser.count_variables() + nle_explicit_count), NAN);
+    if (by_slot && program_term_sizes(0, slot_sizes, sizes))
+        return;
     for (int j = 1; j <= nle_explicit_count; ++j) {
         const SizedValue sized = evaluate_with_term_size(nle_explicit_trees[j], nle_parser, slot_sizes);
         int slot = by_slot ? eval_layout.explicit_slots[j] : -1;
@@ -402,13 +425,15 @@ void term_sizes_keeping(const Vec& x, Vec& sizes, std::vector<double>& slot_size
 // The sizes of the implicit equations' terms at the point eval_nle evaluated last (the table holds
 // its unknowns and explicit values while the layout is kept by slot), the explicit variables
 // carrying the sizes slot_sizes gives them; the full walk of nle_term_sizes at x otherwise.
-void implicit_term_sizes(const Vec& x, const std::vector<double>& slot_sizes, Vec& sizes)
+void implicit_term_sizes(const Vec& x, std::vector<double>& slot_sizes, Vec& sizes)
 {
     if (!eval_layout_current()) {
         nle_term_sizes(x, sizes);
         return;
     }
     fit_work(sizes, nle_eq_count);
+    if (program_term_sizes(nle_explicit_count, slot_sizes, sizes))
+        return;
     for (int i = 1; i <= nle_eq_count; ++i)
         sizes(i) = evaluate_with_term_size(nle_eq_trees[i], nle_parser, slot_sizes).size;
 }

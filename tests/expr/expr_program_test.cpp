@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "expr/ColumnForm.h"
 #include "expr/ExprProgram.h"
 #include "expr/RandomSequence.h"
+#include "expr/TermSize.h"
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
 #include "tests/expr/ExprTestSupport.h"
@@ -511,6 +515,99 @@ TEST_F(ProgramTest, GivesTheWalksValuesForEquationsThatFeedEachOther)
         // The leading e2 is read before an equation stores into it.
         expect_same({"e2", first, second, third, maker.make(2), "e1"}, {-1, e1, second_slot, -1, -1, -1}, maker);
     }
+}
+
+// Values and sizes the same to the bit; a size that cannot be known is NaN in both.
+bool same_sized(const kes::SizedValue& a, const kes::SizedValue& b)
+{
+    const auto same = [](double p, double q) {
+        return (std::isnan(p) && std::isnan(q)) || std::bit_cast<std::uint64_t>(p) == std::bit_cast<std::uint64_t>(q);
+    };
+    return same(a.value, b.value) && same(a.size, b.size);
+}
+
+// The term sizes of a program's steps are those the term-size walk of each step's tree gives, to
+// the bit: the values and sizes, what the steps store into slots and the sizes kept for those
+// slots, from the first step or from any later one with the sizes kept so far, over the whole
+// language with equations that feed each other (folded constants, constant equations read by
+// later ones, conditionals, failures anywhere). A program that reads a name the table does not
+// hold has no sized run, and the walk is left to its caller.
+TEST_F(ProgramTest, GivesTheTermSizeWalksValuesAndSizesForEquationsThatFeedEachOther)
+{
+    ExpressionMaker maker(31);
+    const int e1 = table.find_slot("e1");
+    const int e2 = table.find_slot("e2");
+    const double unknown = std::numeric_limits<double>::quiet_NaN();
+    int compared = 0;
+    int unknown_sizes = 0;  // runs where some step's size cannot be known (a failure)
+    for (int i = 0; i < 600; ++i) {
+        const bool constant = maker.pick(2) == 0;
+        const std::string first = constant ? maker.make(2, false) : maker.make(2) + " + x + e2";
+        const std::string second = maker.make(2, maker.pick(2) == 0) + (maker.pick(2) == 0 ? " * e1" : "");
+        const std::vector<std::string> texts = {"e2", first, second, "e2 - " + maker.make(2) + " + e1", maker.make(3), "e1"};
+        const std::vector<int> slots = {-1, e1, maker.pick(4) == 0 ? e1 : e2, -1, -1, -1};
+        std::vector<ParseTree> trees;
+        if (!parse_all(texts, trees))
+            continue;
+        std::vector<ProgramStep> steps;
+        for (std::size_t k = 0; k < texts.size(); ++k)
+            steps.push_back({&trees[k], slots[k]});
+        ExprProgram program;
+        ASSERT_TRUE(program.compile(steps, table));
+        const int count = static_cast<int>(steps.size());
+        // From step `from` on, with the sizes kept for the slots by the steps before it, as the
+        // solvers walk: each value stored into its slot and its size kept for the steps after it.
+        const auto walk_sizes = [&](int from, std::vector<double>& slot_sizes) {
+            std::vector<kes::SizedValue> sized;
+            for (int k = from; k < count; ++k) {
+                const auto step = static_cast<std::size_t>(k);
+                sized.push_back(kes::evaluate_with_term_size(trees[step], table, slot_sizes));
+                if (slots[step] >= 0) {
+                    table.set_slot_value(slots[step], sized.back().value);
+                    slot_sizes[static_cast<std::size_t>(slots[step])] = sized.back().size;
+                }
+            }
+            return sized;
+        };
+        // The whole run at one point, then the steps from a later one on at another point with
+        // the sizes the whole run kept (the implicit equations at each iterate, the explicit
+        // variables keeping their sizes from the guess).
+        std::vector<double> kept(static_cast<std::size_t>(table.count_variables()), unknown);
+        for (const int from : {0, 1 + maker.pick(static_cast<std::size_t>(count - 1))}) {
+            set_point(maker);
+            const std::vector<double> start_values = values();
+            std::vector<double> walked_slot_sizes = kept;
+            std::vector<double> ran_slot_sizes = kept;
+            const std::vector<kes::SizedValue> walked = walk_sizes(from, walked_slot_sizes);
+            const std::vector<double> walked_table = values();
+            restore(start_values);
+            // Only the steps from `reported` on are given back (the implicit equations').
+            const int reported = from + maker.pick(static_cast<std::size_t>(count - from));
+            std::vector<kes::SizedValue> ran(static_cast<std::size_t>(count - reported));
+            if (!program.run_with_term_sizes(from, count, reported, ran_slot_sizes, ran.data())) {
+                EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+                    return t.find('w') != std::string::npos || t.find("srq") != std::string::npos;
+                })) << texts[1];
+                break;
+            }
+            ++compared;
+            unknown_sizes += std::any_of(walked.begin(), walked.end(), [](const kes::SizedValue& v) { return std::isnan(v.size); });
+            for (std::size_t k = 0; k < ran.size(); ++k) {
+                const kes::SizedValue& step = walked[k + static_cast<std::size_t>(reported - from)];
+                EXPECT_TRUE(same_sized(ran[k], step)) << texts[k + static_cast<std::size_t>(reported)] << ": " << ran[k].value
+                                                      << " " << ran[k].size << " against " << step.value << " " << step.size;
+            }
+            ASSERT_EQ(ran_slot_sizes.size(), walked_slot_sizes.size());
+            for (std::size_t slot = 0; slot < walked_table.size(); ++slot)
+                EXPECT_TRUE(same_sized({values()[slot], ran_slot_sizes[slot]}, {walked_table[slot], walked_slot_sizes[slot]}))
+                    << slot;
+            kept = walked_slot_sizes;
+        }
+    }
+    // Enough runs compared, and among them enough that fail somewhere, for the comparison to
+    // prove something of both.
+    EXPECT_GT(compared, 500);
+    EXPECT_GT(unknown_sizes, 150) << compared;
 }
 
 TEST_F(ProgramTest, FoldsConstantsOnlyWhereTheFoldSucceeds)
