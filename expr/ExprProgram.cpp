@@ -848,54 +848,56 @@ void ExprProgram::run_sized_lines(const SizedLine* code, std::uint32_t begin, st
                                   double* carried)
 {
     constexpr double unknown = std::numeric_limits<double>::quiet_NaN();
-    for (std::uint32_t i = begin; i < end;) {
-        const SizedLine& line = code[i];
+    const SizedLine* const stop = code + end;
+    for (const SizedLine* line = code + begin; line < stop;) {
         SizedValue computed;
-        switch (line.op) {
+        switch (line->op) {
         case SizedLine::Op::add:
-            computed = sized_arithmetic<NodeCode::Add>({*line.a, *line.a_size}, {*line.b, *line.b_size});
+            computed = sized_arithmetic<NodeCode::Add>({*line->a, *line->a_size}, {*line->b, *line->b_size});
             break;
         case SizedLine::Op::subtract:
-            computed = sized_arithmetic<NodeCode::Subtract>({*line.a, *line.a_size}, {*line.b, *line.b_size});
+            computed = sized_arithmetic<NodeCode::Subtract>({*line->a, *line->a_size}, {*line->b, *line->b_size});
             break;
         case SizedLine::Op::multiply:
-            computed = sized_arithmetic<NodeCode::Multiply>({*line.a, *line.a_size}, {*line.b, *line.b_size});
+            computed = sized_arithmetic<NodeCode::Multiply>({*line->a, *line->a_size}, {*line->b, *line->b_size});
             break;
         case SizedLine::Op::divide:
-            computed = sized_arithmetic<NodeCode::Divide>({*line.a, *line.a_size}, {*line.b, *line.b_size});
+            computed = sized_arithmetic<NodeCode::Divide>({*line->a, *line->a_size}, {*line->b, *line->b_size});
             break;
         case SizedLine::Op::function:
-            computed = sized_function(line.code, {*line.a, *line.a_size});
+            computed = sized_function(line->code, {*line->a, *line->a_size});
             break;
         case SizedLine::Op::operation:
-            computed = sized_operator(line.code, {*line.a, *line.a_size}, {*line.b, *line.b_size});
+            computed = sized_operator(line->code, {*line->a, *line->a_size}, {*line->b, *line->b_size});
             break;
         case SizedLine::Op::move:
-            computed = {*line.a, *line.a_size};
+            computed = {*line->a, *line->a_size};
             break;
         case SizedLine::Op::branch:
-            if (std::isfinite(*line.a)) {
-                i = *line.a != 0 ? i + 1 : line.next;
+            if (std::isfinite(*line->a)) {
+                line = *line->a != 0 ? line + 1 : code + line->next;
                 continue;
             }
             computed = {unknown, unknown};
-            i = line.join - 1;
+            line = code + line->join - 1;
             break;
         case SizedLine::Op::jump:
-            i = line.next;
+            line = code + line->next;
             continue;
+        default:
+            __builtin_unreachable();
         }
-        *line.result = computed.value;
-        if (line.stores) {
+        *line->result = computed.value;
+        if (!line->stores) [[likely]] {
+            *line->result_size = computed.size;
+        } else {
             // The variable's value for the steps after it, with its equation's size where that
             // can be known, its magnitude otherwise, as a variable of unknown size carries.
             const double size = sized_result(computed).size;
-            kept[line.slot] = size;
-            carried[line.slot] = std::isnan(size) ? std::fabs(computed.value) : size;
-        } else {
-            *line.result_size = computed.size;
+            kept[line->slot] = size;
+            carried[line->slot] = std::isnan(size) ? std::fabs(computed.value) : size;
         }
-        ++i;
+        ++line;
     }
 }
 

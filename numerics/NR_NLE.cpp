@@ -499,9 +499,15 @@ bool column_registers(const Vec& fnew, const Vec& f, const Vec& sizes, int n)
     const double* before = f.elements(n);
     const double* size = sizes.hi() >= n ? sizes.elements(n) : nullptr;
     for (int i = 0; i < n; ++i) {
+        // Most rows of a large sparse system do not change: they are passed four at a time.
+        if (i + 4 <= n && (after[i] == before[i]) & (after[i + 1] == before[i + 1]) & (after[i + 2] == before[i + 2]) &
+                              (after[i + 3] == before[i + 3])) {
+            i += 3;
+            continue;
+        }
+        if (after[i] == before[i])
+            continue;
         const double change = std::fabs(after[i] - before[i]);
-        if (change == 0.0)
-            continue;  // most rows of a large sparse system
         const double against = size && !std::isnan(size[i]) ? size[i] : std::fabs(before[i]);
         if (change > rounding::kRegisteredEightDigits * against)
             return true;
@@ -524,8 +530,24 @@ void difference_column(int n, int j, Vec& x, const Vec& f, const Vec& sizes, Vec
         evaluate(x, fnew);
         x(j) = temp;
         if (retakes == kMostRetakes || column_registers(fnew, f, sizes, n)) {
-            for (int i = 1; i <= n; ++i)
-                df(i, j) = checked_div(fnew(i) - f(i), taken);
+            if (n < 1)
+                return;
+            if (taken == 0.0)
+                raise_division_by_zero();
+            // Down column j of df, its bounds checked once; a quotient out of range is the
+            // overflow error, as each one's own test would give.
+            static_cast<void>(df(n, j));
+            double* const column = &df(1, j);
+            const std::ptrdiff_t stride = df.cols();
+            const double* after = fnew.elements(n);
+            const double* before = f.elements(n);
+            std::uint64_t marks = 0;
+            for (int i = 0; i < n; ++i) {
+                const double quotient = (after[i] - before[i]) / taken;
+                column[i * stride] = quotient;
+                marks |= non_finite_mark(quotient);
+            }
+            check_finite_marks(marks);
             return;
         }
         h *= kRetakeGrowth;
