@@ -1,6 +1,7 @@
 #include "expr/ExprProgram.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -439,6 +440,8 @@ ExprProgram& ExprProgram::operator=(ExprProgram&& other) noexcept
         sized_step_read_starts_ = std::move(other.sized_step_read_starts_);
         sized_step_stores_ = std::move(other.sized_step_stores_);
         sized_first_reads_ = std::move(other.sized_first_reads_);
+        sized_prologue_ = std::move(other.sized_prologue_);
+        sized_prologue_reads_ = std::move(other.sized_prologue_reads_);
         sized_source_ = std::move(other.sized_source_);
         sized_values_ = std::move(other.sized_values_);
         sized_sizes_ = std::move(other.sized_sizes_);
@@ -485,6 +488,8 @@ void ExprProgram::clear()
     sized_step_read_starts_.clear();
     sized_step_stores_.clear();
     sized_first_reads_.clear();
+    sized_prologue_.clear();
+    sized_prologue_reads_.clear();
     sized_values_.clear();
     sized_sizes_.clear();
     carried_.clear();
@@ -673,7 +678,12 @@ void ExprProgram::run(std::string& error_message)
 void ExprProgram::lay_out_sized_form()
 {
     const SizedSource& source = *sized_source_;
-    sized_values_ = registers_;
+    // Room for a register of each line's own beside the program's (share_invariant_lines), so that
+    // the registers never move once lines point into them.
+    const std::size_t room = registers_.size() + source.lines.size();
+    sized_values_.reserve(room);
+    sized_sizes_.reserve(room);
+    sized_values_.assign(registers_.begin(), registers_.end());
     sized_sizes_.assign(registers_.size(), 0.0);
     std::copy(source.constant_sizes.begin(), source.constant_sizes.end(), sized_sizes_.begin());
     const std::size_t slots = static_cast<std::size_t>(parser_->count_variables());
@@ -782,7 +792,165 @@ void ExprProgram::lay_out_sized_form()
         }
     }
     sized_step_read_starts_[steps] = static_cast<std::uint32_t>(sized_step_reads_.size());
+    share_invariant_lines(source.temps_at);
     sized_source_.reset();
+}
+
+// A node computed alike in several equations from numbers and variables no equation stores (the
+// unknowns) has the same value and size wherever it is computed: it is computed once at the
+// start of each run, into a register of its own that the lines reading it read. A chain of
+// explicit equations that each add a share of an unknown computes that share once, not once a
+// link. Lines inside a conditional are left where they are.
+void ExprProgram::share_invariant_lines(std::size_t temps_at)
+{
+    const std::size_t count = sized_code_.size();
+    const std::size_t registers = sized_values_.size();
+    double* const values = sized_values_.data();
+    double* const sizes = sized_sizes_.data();
+    const double* const table = table_;
+    const std::size_t slots = carried_.size();
+    std::vector<std::uint8_t> stored(slots, 0);
+    std::vector<std::uint8_t> conditional(count, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        const SizedLine& line = sized_code_[i];
+        if (line.stores)
+            stored[line.slot] = 1;
+        if (line.op == SizedLine::Op::branch)
+            std::fill(conditional.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                      conditional.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(line.join, count)), 1);
+    }
+    // An operand a run does not change, in two words: a number's value and size, or a variable's
+    // slot (the second word all ones, which no size of a number is).
+    struct Operand {
+        std::uint64_t first = 0;
+        std::uint64_t second = 0;
+        bool operator==(const Operand&) const = default;
+    };
+    constexpr std::uint64_t kVariable = ~std::uint64_t{0};
+    const auto unchanged = [&](const double* value, Operand& operand) {
+        const std::ptrdiff_t at = value - values;
+        if (at >= 0 && static_cast<std::size_t>(at) < temps_at) {
+            operand = {std::bit_cast<std::uint64_t>(*value), std::bit_cast<std::uint64_t>(sizes[at])};
+            return true;
+        }
+        const std::ptrdiff_t slot = value - table;
+        if (slot >= 0 && static_cast<std::size_t>(slot) < slots && !stored[static_cast<std::size_t>(slot)]) {
+            operand = {static_cast<std::uint64_t>(slot), kVariable};
+            return true;
+        }
+        return false;
+    };
+    struct Key {
+        std::uint64_t operation;
+        Operand a;
+        Operand b;
+        bool operator==(const Key&) const = default;
+    };
+    const auto mix = [](std::uint64_t h, std::uint64_t part) {
+        h = (h ^ part) * 0x9E3779B97F4A7C15ULL;
+        return h ^ (h >> 29);
+    };
+    std::size_t capacity = 16;
+    while (capacity < 2 * count)
+        capacity *= 2;
+    std::vector<int> buckets(capacity, -1);
+    std::vector<Key> keys;             // by class
+    std::vector<int> members;          // by class
+    std::vector<std::size_t> first_line;  // by class
+    std::vector<int> class_of(count, -1);
+    bool twice = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const SizedLine& line = sized_code_[i];
+        if (line.op == SizedLine::Op::move || line.op == SizedLine::Op::branch || line.op == SizedLine::Op::jump ||
+            line.stores || conditional[i] || (line.op == SizedLine::Op::function && line.code == NodeCode::Rand))
+            continue;
+        Key key{static_cast<std::uint64_t>(line.op) << 8 | static_cast<std::uint64_t>(line.code), {}, {}};
+        if (!unchanged(line.a, key.a) || (line.op != SizedLine::Op::function && !unchanged(line.b, key.b)))
+            continue;
+        std::size_t bucket =
+            mix(mix(mix(mix(mix(0, key.operation), key.a.first), key.a.second), key.b.first), key.b.second) & (capacity - 1);
+        while (buckets[bucket] >= 0 && !(keys[static_cast<std::size_t>(buckets[bucket])] == key))
+            bucket = (bucket + 1) & (capacity - 1);
+        if (buckets[bucket] < 0) {
+            buckets[bucket] = static_cast<int>(keys.size());
+            keys.push_back(key);
+            members.push_back(0);
+            first_line.push_back(i);
+        }
+        const int kind = buckets[bucket];
+        twice = twice || members[static_cast<std::size_t>(kind)] > 0;
+        ++members[static_cast<std::size_t>(kind)];
+        class_of[i] = kind;
+    }
+    if (!twice)
+        return;
+
+    // The classes computed more than once get a register of their own; their lines go, and the
+    // lines that read what one of them wrote read that register.
+    std::vector<std::size_t> own(members.size(), 0);
+    for (std::size_t kind = 0; kind < members.size(); ++kind) {
+        if (members[kind] > 1) {
+            own[kind] = sized_values_.size();
+            sized_values_.push_back(0.0);
+            sized_sizes_.push_back(0.0);
+        }
+    }
+    std::vector<int> written_by(registers, -1);  // by register: the shared class that last wrote it
+    const auto rewire = [&](const double*& value, const double*& size) {
+        const std::ptrdiff_t at = value - values;
+        if (at >= 0 && static_cast<std::size_t>(at) < registers && written_by[static_cast<std::size_t>(at)] >= 0) {
+            const std::size_t kind = static_cast<std::size_t>(written_by[static_cast<std::size_t>(at)]);
+            value = values + own[kind];
+            size = sizes + own[kind];
+        }
+    };
+    std::vector<std::uint32_t> moved(count + 1, 0);
+    std::size_t kept_count = 0;
+    std::size_t step = 0;
+    const std::size_t boundaries = sized_step_starts_.size();
+    for (std::size_t i = 0; i <= count; ++i) {
+        moved[i] = static_cast<std::uint32_t>(kept_count);
+        // Where a step ends its value is read, which a shared line may have written.
+        for (; step < boundaries && sized_step_starts_[step] == i; ++step) {
+            if (step > 0 && sized_reads_[step - 1].slot < 0)
+                rewire(sized_reads_[step - 1].value, sized_reads_[step - 1].size);
+            sized_step_starts_[step] = static_cast<std::uint32_t>(kept_count);
+        }
+        if (i == count)
+            break;
+        SizedLine& line = sized_code_[i];
+        rewire(line.a, line.a_size);
+        if (line.op != SizedLine::Op::function)
+            rewire(line.b, line.b_size);
+        const int kind = class_of[i];
+        const bool shared = kind >= 0 && members[static_cast<std::size_t>(kind)] > 1;
+        if (const std::ptrdiff_t at = line.result - values; at >= 0 && static_cast<std::size_t>(at) < registers)
+            written_by[static_cast<std::size_t>(at)] = shared ? kind : -1;
+        if (shared) {
+            if (first_line[static_cast<std::size_t>(kind)] == i) {
+                SizedLine computed = line;
+                computed.result = values + own[static_cast<std::size_t>(kind)];
+                computed.result_size = sizes + own[static_cast<std::size_t>(kind)];
+                sized_prologue_.push_back(computed);
+                for (const double* value : {line.a, line.b}) {
+                    const std::ptrdiff_t slot = value - table;
+                    if (value != nullptr && slot >= 0 && static_cast<std::size_t>(slot) < slots &&
+                        std::find(sized_prologue_reads_.begin(), sized_prologue_reads_.end(), static_cast<int>(slot)) ==
+                            sized_prologue_reads_.end())
+                        sized_prologue_reads_.push_back(static_cast<int>(slot));
+                }
+            }
+            continue;
+        }
+        sized_code_[kept_count++] = line;
+    }
+    sized_code_.resize(kept_count);
+    for (SizedLine& line : sized_code_) {
+        if (line.op == SizedLine::Op::branch || line.op == SizedLine::Op::jump)
+            line.next = moved[line.next];
+        if (line.op == SizedLine::Op::branch)
+            line.join = moved[line.join];
+    }
 }
 
 const std::vector<int>& ExprProgram::slots_read_first(int first)
@@ -834,6 +1002,12 @@ bool ExprProgram::run_with_term_sizes(int first, int last, int reported, std::ve
     // them; a variable a step of the run stores into carries its new size from there on.
     for (const int slot : slots_read_first(first)) {
         carried[slot] = std::isnan(kept[slot]) ? std::fabs(table[slot]) : kept[slot];
+    }
+    for (const int slot : sized_prologue_reads_) {
+        carried[slot] = std::isnan(kept[slot]) ? std::fabs(table[slot]) : kept[slot];
+    }
+    if (!sized_prologue_.empty()) {
+        run_sized_lines(sized_prologue_.data(), 0, static_cast<std::uint32_t>(sized_prologue_.size()), kept, carried);
     }
     run_sized_lines(sized_code_.data(), sized_step_starts_[static_cast<std::size_t>(first)],
                     sized_step_starts_[static_cast<std::size_t>(last)], kept, carried);

@@ -231,6 +231,10 @@ private:
     // (slots_read_first).
     std::vector<std::pair<int, std::vector<int>>> sized_first_reads_;
     const std::vector<int>& slots_read_first(int first);
+    // The lines every run computes first (share_invariant_lines), and the slots they read.
+    std::vector<SizedLine> sized_prologue_;
+    std::vector<int> sized_prologue_reads_;
+    void share_invariant_lines(std::size_t temps_at);
     std::vector<double> sized_values_;   // the run's registers: the constants, then its own
     std::vector<double> sized_sizes_;    // and their sizes
     std::vector<double> carried_;        // by slot: the size its variable carries in a run

@@ -526,18 +526,75 @@ bool same_sized(const kes::SizedValue& a, const kes::SizedValue& b)
     return same(a.value, b.value) && same(a.size, b.size);
 }
 
+class TermSizeTest : public ProgramTest {
+protected:
+    // Steps from..count - 1 at the table's point by the term-size walk (each value stored into its
+    // slot and its size kept for the steps after it, as the solvers walk) and by the program's run,
+    // with the slot sizes kept, which receive the walk's: the same values and sizes to the bit
+    // for the steps from `reported` on, the same table and the same sizes kept. False, comparing
+    // nothing, where the program has no sized run. unknown: some step's size cannot be known.
+    bool expect_same_sizes(const std::vector<std::string>& texts, std::vector<ParseTree>& trees,
+                           const std::vector<int>& slots, ExprProgram& program, int from, int reported,
+                           std::vector<double>& kept, bool& unknown)
+    {
+        const int count = static_cast<int>(trees.size());
+        const std::vector<double> start_values = values();
+        std::vector<double> walked_slot_sizes = kept;
+        std::vector<double> ran_slot_sizes = kept;
+        std::vector<kes::SizedValue> walked;
+        for (int k = from; k < count; ++k) {
+            const auto step = static_cast<std::size_t>(k);
+            walked.push_back(kes::evaluate_with_term_size(trees[step], table, walked_slot_sizes));
+            if (slots[step] >= 0) {
+                table.set_slot_value(slots[step], walked.back().value);
+                walked_slot_sizes[static_cast<std::size_t>(slots[step])] = walked.back().size;
+            }
+        }
+        const std::vector<double> walked_table = values();
+        restore(start_values);
+        std::vector<kes::SizedValue> ran(static_cast<std::size_t>(count - reported));
+        if (!program.run_with_term_sizes(from, count, reported, ran_slot_sizes, ran.data()))
+            return false;
+        unknown = std::any_of(walked.begin(), walked.end(), [](const kes::SizedValue& v) { return std::isnan(v.size); });
+        for (std::size_t k = 0; k < ran.size(); ++k) {
+            const kes::SizedValue& step = walked[k + static_cast<std::size_t>(reported - from)];
+            EXPECT_TRUE(same_sized(ran[k], step)) << texts[k + static_cast<std::size_t>(reported)] << ": " << ran[k].value
+                                                  << " " << ran[k].size << " against " << step.value << " " << step.size;
+        }
+        EXPECT_EQ(ran_slot_sizes.size(), walked_slot_sizes.size());
+        for (std::size_t slot = 0; slot < walked_table.size() && slot < ran_slot_sizes.size(); ++slot)
+            EXPECT_TRUE(same_sized({values()[slot], ran_slot_sizes[slot]}, {walked_table[slot], walked_slot_sizes[slot]}))
+                << slot;
+        kept = walked_slot_sizes;
+        return true;
+    }
+
+    ExprProgram compiled(const std::vector<std::string>& texts, std::vector<ParseTree>& trees, const std::vector<int>& slots)
+    {
+        ExprProgram program;
+        std::vector<ProgramStep> steps;
+        if (!parse_all(texts, trees))
+            return program;
+        for (std::size_t k = 0; k < texts.size(); ++k)
+            steps.push_back({&trees[k], slots[k]});
+        EXPECT_TRUE(program.compile(steps, table));
+        return program;
+    }
+
+    const double unknown_size = std::numeric_limits<double>::quiet_NaN();
+};
+
 // The term sizes of a program's steps are those the term-size walk of each step's tree gives, to
 // the bit: the values and sizes, what the steps store into slots and the sizes kept for those
 // slots, from the first step or from any later one with the sizes kept so far, over the whole
 // language with equations that feed each other (folded constants, constant equations read by
 // later ones, conditionals, failures anywhere). A program that reads a name the table does not
 // hold has no sized run, and the walk is left to its caller.
-TEST_F(ProgramTest, GivesTheTermSizeWalksValuesAndSizesForEquationsThatFeedEachOther)
+TEST_F(TermSizeTest, AreTheWalksForEquationsThatFeedEachOther)
 {
     ExpressionMaker maker(31);
     const int e1 = table.find_slot("e1");
     const int e2 = table.find_slot("e2");
-    const double unknown = std::numeric_limits<double>::quiet_NaN();
     int compared = 0;
     int unknown_sizes = 0;  // runs where some step's size cannot be known (a failure)
     for (int i = 0; i < 600; ++i) {
@@ -547,67 +604,67 @@ TEST_F(ProgramTest, GivesTheTermSizeWalksValuesAndSizesForEquationsThatFeedEachO
         const std::vector<std::string> texts = {"e2", first, second, "e2 - " + maker.make(2) + " + e1", maker.make(3), "e1"};
         const std::vector<int> slots = {-1, e1, maker.pick(4) == 0 ? e1 : e2, -1, -1, -1};
         std::vector<ParseTree> trees;
-        if (!parse_all(texts, trees))
+        ExprProgram program = compiled(texts, trees, slots);
+        if (!program.bound_to(table))
             continue;
-        std::vector<ProgramStep> steps;
-        for (std::size_t k = 0; k < texts.size(); ++k)
-            steps.push_back({&trees[k], slots[k]});
-        ExprProgram program;
-        ASSERT_TRUE(program.compile(steps, table));
-        const int count = static_cast<int>(steps.size());
-        // From step `from` on, with the sizes kept for the slots by the steps before it, as the
-        // solvers walk: each value stored into its slot and its size kept for the steps after it.
-        const auto walk_sizes = [&](int from, std::vector<double>& slot_sizes) {
-            std::vector<kes::SizedValue> sized;
-            for (int k = from; k < count; ++k) {
-                const auto step = static_cast<std::size_t>(k);
-                sized.push_back(kes::evaluate_with_term_size(trees[step], table, slot_sizes));
-                if (slots[step] >= 0) {
-                    table.set_slot_value(slots[step], sized.back().value);
-                    slot_sizes[static_cast<std::size_t>(slots[step])] = sized.back().size;
-                }
-            }
-            return sized;
-        };
+        const int count = static_cast<int>(texts.size());
         // The whole run at one point, then the steps from a later one on at another point with
         // the sizes the whole run kept (the implicit equations at each iterate, the explicit
-        // variables keeping their sizes from the guess).
-        std::vector<double> kept(static_cast<std::size_t>(table.count_variables()), unknown);
+        // variables keeping their sizes from the guess); only the steps from `reported` on are
+        // given back (the implicit equations').
+        std::vector<double> kept(static_cast<std::size_t>(table.count_variables()), unknown_size);
         for (const int from : {0, 1 + maker.pick(static_cast<std::size_t>(count - 1))}) {
             set_point(maker);
-            const std::vector<double> start_values = values();
-            std::vector<double> walked_slot_sizes = kept;
-            std::vector<double> ran_slot_sizes = kept;
-            const std::vector<kes::SizedValue> walked = walk_sizes(from, walked_slot_sizes);
-            const std::vector<double> walked_table = values();
-            restore(start_values);
-            // Only the steps from `reported` on are given back (the implicit equations').
             const int reported = from + maker.pick(static_cast<std::size_t>(count - from));
-            std::vector<kes::SizedValue> ran(static_cast<std::size_t>(count - reported));
-            if (!program.run_with_term_sizes(from, count, reported, ran_slot_sizes, ran.data())) {
+            bool unknown = false;
+            if (!expect_same_sizes(texts, trees, slots, program, from, reported, kept, unknown)) {
                 EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
                     return t.find('w') != std::string::npos || t.find("srq") != std::string::npos;
                 })) << texts[1];
                 break;
             }
             ++compared;
-            unknown_sizes += std::any_of(walked.begin(), walked.end(), [](const kes::SizedValue& v) { return std::isnan(v.size); });
-            for (std::size_t k = 0; k < ran.size(); ++k) {
-                const kes::SizedValue& step = walked[k + static_cast<std::size_t>(reported - from)];
-                EXPECT_TRUE(same_sized(ran[k], step)) << texts[k + static_cast<std::size_t>(reported)] << ": " << ran[k].value
-                                                      << " " << ran[k].size << " against " << step.value << " " << step.size;
-            }
-            ASSERT_EQ(ran_slot_sizes.size(), walked_slot_sizes.size());
-            for (std::size_t slot = 0; slot < walked_table.size(); ++slot)
-                EXPECT_TRUE(same_sized({values()[slot], ran_slot_sizes[slot]}, {walked_table[slot], walked_slot_sizes[slot]}))
-                    << slot;
-            kept = walked_slot_sizes;
+            unknown_sizes += unknown;
         }
     }
     // Enough runs compared, and among them enough that fail somewhere, for the comparison to
     // prove something of both.
     EXPECT_GT(compared, 500);
     EXPECT_GT(unknown_sizes, 150) << compared;
+}
+
+// A node computed alike in many equations from what a run does not change (a share of an unknown
+// in every link of a chain, numbers, nodes made of such nodes) is computed once a run, and every
+// equation still gets the walk's value and size: read where the node is written, inside a
+// conditional, as an equation's whole value, in a run that starts after the equation that
+// first computes it, and where the node fails (the square root of a negative share).
+TEST_F(TermSizeTest, AreTheWalksWhereANodeIsSharedByManyEquations)
+{
+    for (const char* name : {"e3", "e4", "e5", "e6"})
+        table.Add_new_var(name, 0.0);
+    std::vector<std::string> texts = {"x/7", "e1 + x/7", "e2 + sqrt(x/7)*2", "e3 + sqrt(x/7)*2",
+                                      "e4*(if (y > 0) then (x/7) else (y/3))", "y/3 + x/7 - e5"};
+    std::vector<int> slots;
+    for (const char* name : {"e1", "e2", "e3", "e4", "e5", "e6"})
+        slots.push_back(table.find_slot(name));
+    const int implicit = static_cast<int>(texts.size());
+    for (const char* text : {"x/7", "e6 - sqrt(x/7)*2", "y/3 + x/7", "e2", "(x/7)*(x/7) - e6"}) {
+        texts.push_back(text);
+        slots.push_back(-1);
+    }
+    std::vector<ParseTree> trees;
+    ExprProgram program = compiled(texts, trees, slots);
+    ASSERT_TRUE(program.bound_to(table));
+    std::vector<double> kept(static_cast<std::size_t>(table.count_variables()), unknown_size);
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{3, 2}, {3.5, -1}, {0, 1}, {-2, 5}, {1e300, 1}}) {
+        table.modify_add_var_value("x", x);
+        table.modify_add_var_value("y", y);
+        bool unknown = false;
+        ASSERT_TRUE(expect_same_sizes(texts, trees, slots, program, 0, 0, kept, unknown));
+        table.modify_add_var_value("x", x * 1.5);
+        ASSERT_TRUE(expect_same_sizes(texts, trees, slots, program, implicit, implicit, kept, unknown));
+        ASSERT_TRUE(expect_same_sizes(texts, trees, slots, program, 3, implicit, kept, unknown));
+    }
 }
 
 TEST_F(ProgramTest, FoldsConstantsOnlyWhereTheFoldSucceeds)
