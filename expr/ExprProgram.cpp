@@ -83,7 +83,6 @@ struct ExprProgram::SizedSource {
     std::size_t outputs_at;
 };
 
-
 class ExprProgram::Compiler {
 public:
     Compiler(ExprProgram& program, clsParse& parser) : program_(program), parser_(parser) {}

@@ -92,9 +92,10 @@ public:
     // table's size, and a step that stores into a slot leaves its value there and its size in
     // slot_sizes (NaN where it cannot be known), as a caller of the walk keeps them for the steps
     // after it: the steps before first must have left there the sizes of the variables they store.
-    // Nothing is recorded, no random number is drawn, and what run() left (value()) stays. False,
-    // computing nothing, for a program that reads a name the table does not hold: its trees are
-    // walked instead.
+    // Nothing is recorded, no random number is drawn, and what run() left (value()) stays. The
+    // first call lays out the code it runs. False, computing nothing, for a program that reads a
+    // name the table does not hold, or that is no longer bound to its table: its trees are walked
+    // instead.
     bool run_with_term_sizes(int first, int last, int reported, std::vector<double>& slot_sizes, SizedValue* sized);
 
     // ---- column mode: one equation evaluated at many points ----
