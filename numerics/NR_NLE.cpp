@@ -400,7 +400,8 @@ void term_sizes_keeping(const Vec& x, Vec& sizes, std::vector<double>& slot_size
         for (int i = 1; i <= nle_eq_count; ++i)
             nle_parser.set_slot_value(eval_layout.unknown_slots[i], x(i));
     }
-    slot_sizes.assign(static_cast<std::size_t>(nle_parser.count_variables() + nle_explicit_count), NAN);
+    // By slot the table holds every name already; rebuilt, it gains the explicit ones as they come.
+    slot_sizes.assign(static_cast<std::size_t>(nle_parser.count_variables() + (by_slot ? 0 : nle_explicit_count)), NAN);
     if (by_slot && program_term_sizes(0, slot_sizes, sizes))
         return;
     for (int j = 1; j <= nle_explicit_count; ++j) {
