@@ -981,7 +981,7 @@ const std::vector<int>& ExprProgram::slots_read_first(int first)
 bool ExprProgram::run_with_term_sizes(int first, int last, int reported, std::vector<double>& slot_sizes,
                                       SizedValue* sized)
 {
-    if (sized_code_.empty() && sized_source_ == nullptr) {
+    if (sized_step_starts_.empty() && sized_source_ == nullptr) {
         return false;  // no sized form (or no program)
     }
     if (parser_->slot_values() != table_ || parser_->layout_stamp() != stamp_) {

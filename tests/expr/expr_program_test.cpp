@@ -667,6 +667,24 @@ TEST_F(TermSizeTest, AreTheWalksWhereANodeIsSharedByManyEquations)
     }
 }
 
+// Equations whose values the compiler folds to numbers leave the program no line to run; their
+// sizes are still the walk's, at every run.
+TEST_F(TermSizeTest, AreTheWalksForEquationsOfNumbersAlone)
+{
+    const std::vector<std::string> texts = {"2*3.5 - 1/3", "sqrt(2)*(1 + 1/3)", "exp(1)"};
+    const std::vector<int> slots = {-1, -1, -1};
+    std::vector<ParseTree> trees;
+    ExprProgram program = compiled(texts, trees, slots);
+    ASSERT_TRUE(program.bound_to(table));
+    std::vector<double> kept(static_cast<std::size_t>(table.count_variables()), unknown_size);
+    for (int run = 0; run < 2; ++run) {
+        bool unknown = true;
+        ASSERT_TRUE(expect_same_sizes(texts, trees, slots, program, 0, 0, kept, unknown));
+        EXPECT_FALSE(unknown);
+        ASSERT_TRUE(expect_same_sizes(texts, trees, slots, program, 1, 1, kept, unknown));
+    }
+}
+
 TEST_F(ProgramTest, FoldsConstantsOnlyWhereTheFoldSucceeds)
 {
     struct Case {
