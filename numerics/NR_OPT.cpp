@@ -248,7 +248,32 @@ struct RiddersEstimate {
 
 }  // namespace
 
-void opt_func_grad(int n, Vec& x, double& f, Vec& g, const OptPoles* poles)
+OptSizes opt_sizes(const Vec& start, int n)
+{
+    OptSizes sizes{Vec(n)};
+    for (int j = 1; j <= n; ++j)
+        sizes.floor(j) = start(j) != 0.0 ? kOptSizeFloorShare * std::fabs(start(j)) : 1.0;
+    return sizes;
+}
+
+void OptSizes::settle(const Vec& x)
+{
+    for (int j = 1; j <= floor.size(); ++j)
+        if (x(j) != 0.0)
+            floor(j) = std::min(floor(j), kOptSizeFloorShare * std::fabs(x(j)));
+}
+
+double opt_curvature_rise(const Vec& s, double sy, const Vec& x, const OptSizes& sizes, int n)
+{
+    double steps = 0.0;  // the step's length in units of the variables' sizes, squared
+    for (int j = 1; j <= n; ++j) {
+        const double share = s(j) / sizes.at(j, x(j));
+        steps += share * share;
+    }
+    return sy > 0.0 && steps > 0.0 ? sy / steps : 0.0;
+}
+
+void opt_func_grad(int n, Vec& x, double& f, Vec& g, const OptPoles* poles, const OptSizes* sizes)
 {
     constexpr double con = 1.4;
     constexpr double con2 = con * con;
@@ -357,7 +382,8 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g, const OptPoles* poles)
         // The first step is sized to the variable; where the extrapolation cannot vouch for its
         // estimate (the target changes too much over the steps, or leaves its domain), it starts
         // again from smaller ones.
-        const double size = std::max(std::fabs(x0(j)), 1.0);
+        // Without the run's sizes the point stands for the start: a variable at 0 is of size 1.
+        const double size = sizes ? sizes->at(j, x0(j)) : x0(j) != 0.0 ? std::fabs(x0(j)) : 1.0;
         // Steps that reach across a pole read the target on its far side: they start short of it.
         const double longest =
             poles ? opt_step_short_of_poles(*poles, x0, n, j, kGradFirstStep * size) : kGradFirstStep * size;
@@ -403,11 +429,11 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g, const OptPoles* poles)
         x(k) = x0(k);
 }
 
-bool opt_func_grad_where_defined(int n, Vec& x, double& f, Vec& g, const OptPoles* poles)
+bool opt_func_grad_where_defined(int n, Vec& x, double& f, Vec& g, const OptPoles* poles, const OptSizes* sizes)
 {
     const SideEvaluation side;
     try {
-        opt_func_grad(n, x, f, g, poles);
+        opt_func_grad(n, x, f, g, poles, sizes);
     } catch (const RuntimeError& failure) {
         if (failure.number() != RuntimeError::kOverflow)
             throw;
@@ -450,7 +476,8 @@ class Conmin {
 public:
     Conmin(int method, int n, double eps, int maxiter, Vec& x, double& f)
         : method_(method), n_(n), eps_(eps), maxiter_(maxiter), x_(x), f_(f), g_(0, n),
-          w_(0, method == 1 ? 5 * n + 2 : n * (n + 7) / 2), ncons_(method == 1 ? 5 * n : 3 * n)
+          w_(0, method == 1 ? 5 * n + 2 : n * (n + 7) / 2), ncons_(method == 1 ? 5 * n : 3 * n),
+          sizes_(opt_sizes(x, n))
     {
     }
 
@@ -486,7 +513,7 @@ private:
     // The target and its gradient at x; a point the run moved to may show it running away.
     void evaluate()
     {
-        opt_func_grad(n_, x_, f_, g_, &poles_);
+        opt_func_grad(n_, x_, f_, g_, &poles_, &sizes_);
         note_evaluation();
     }
 
@@ -510,7 +537,7 @@ private:
     // counts for nothing.
     bool evaluate_trial()
     {
-        return opt_func_grad_where_defined(n_, x_, f_, g_, &poles_) && (std::isfinite(f_) || f_ == -HUGE_VAL);
+        return opt_func_grad_where_defined(n_, x_, f_, g_, &poles_, &sizes_) && (std::isfinite(f_) || f_ == -HUGE_VAL);
     }
 
     // The sum of term(i) over i = 1..n.
@@ -527,7 +554,48 @@ private:
         return sum([&](int i) { return v(i) * v(i); });
     }
 
-    bool converged(double gsq, double xsq) const { return gsq <= eps_ * eps_ * dmax(1.0, xsq); }
+    // The gradient test: the change of the target for a change of each variable by its size, against
+    // the target's size at the point (at least its size at the start, for a minimum of 0), is at
+    // most eps.
+    bool converged() const
+    {
+        const double scaled = sum([&](int i) {
+            const double change = g_(i) * sizes_.at(i, x_(i));
+            return change * change;
+        });
+        const double target = std::max(std::fabs(f_), curvature_rise_);
+        return scaled <= eps_ * eps_ * target * target;
+    }
+
+    // What the step alpha along s from xs, where the gradient was gs, tells of the problem's scale:
+    // the sizes settle after the first one, and a step over which the gradient rose gives the
+    // curvature's rise over the variables' sizes.
+    void take_the_step(double alpha)
+    {
+        if (!settled_) {
+            sizes_.settle(x_);
+            settled_ = true;
+        }
+        Vec step(n_);
+        double sy = 0.0;
+        for (int i = 1; i <= n_; ++i) {
+            step(i) = alpha * s(i);
+            sy += step(i) * (g_(i) - gs(i));
+        }
+        const double rise = opt_curvature_rise(step, sy, x_, sizes_, n_);
+        if (rise > 0.0)
+            curvature_rise_ = rise;
+    }
+
+    // Whether the step alpha along s moves no variable by more than its rounding at its size: the
+    // line search can tell such trials from the start no longer.
+    bool step_negligible(double alpha)
+    {
+        for (int i = 1; i <= n_; ++i)
+            if (std::fabs(alpha * s(i)) > rounding::kFinestMove * sizes_.at(i, xs(i)))
+                return false;
+        return true;
+    }
 
     // How a line search ended.
     enum class Search {
@@ -539,11 +607,11 @@ private:
     };
 
     int minimise(int& iterations);
-    Search line_search(double& alpha, double fmin, double dg, double step, int ncalls, int& ifun, int& code);
+    Search line_search(double& alpha, double fmin, double dg, int ncalls, int& ifun, int& code);
     bool beyond_a_wall(const LineTrial& lo, double alpha, double dal) const;
     void keep_lowest();
     void back_to_lowest();
-    bool down_to_rounding(const LineTrial& lo, const LineTrial& hi, double step);
+    bool down_to_rounding(const LineTrial& lo, const LineTrial& hi);
     double next_trial(const LineTrial& before, const LineTrial& lo, const LineTrial& hi, bool bracketed,
                       bool bisect) const;
     void conjugate_direction();
@@ -560,6 +628,9 @@ private:
     Vec w_;
     const int ncons_;
     const OptPoles poles_ = opt_poles();
+    OptSizes sizes_;
+    double curvature_rise_ = 0.0;  // of the last step that curved up (opt_curvature_rise)
+    bool settled_ = false;         // the sizes have settled after the first search
 
     int nrst_ = 0;     // iterations since the last restart, reset to n to force one
     bool rsw_ = true;  // the direction is steepest descent
@@ -607,10 +678,9 @@ int Conmin::minimise(int& iterations)
         rsw_ = true;
         for (int i = 1; i <= n_; ++i)
             s(i) = -g_(i);
-        double xsq = squared_norm(x_);
         gsq_ = squared_norm(g_);
         dg1_ = -gsq_;
-        if (converged(gsq_, xsq))
+        if (converged())
             return kCgConverged;
 
         bool restart = false;
@@ -621,25 +691,24 @@ int Conmin::minimise(int& iterations)
             if (method_ == 2 || nrst_ == 1)
                 alpha = 1.0;
             if (rsw_) {
-                // Steepest descent: a first step sized to the variables (their size, 1 for those
-                // below 1), as the gradient's steps are sized; a unit length whatever their size
-                // left the domain of a target on small variables and crawled on large ones.
+                // Steepest descent: a first step sized to the variables, as the gradient's steps
+                // are sized; a unit length whatever their size left the domain of a target on
+                // small variables and crawled on large ones.
                 const double scaled = std::sqrt(sum([&](int i) {
-                    const double r = s(i) / std::max(std::fabs(x_(i)), 1.0);
+                    const double r = s(i) / sizes_.at(i, x_(i));
                     return r * r;
                 }));
                 alpha = checked_div(kOptFirstStep, scaled);
             }
             dg = dg1_;
             ++iterations;
-            const double step = std::sqrt(sum([&](int i) { return s(i) * s(i); }));
             for (int i = 1; i <= n_; ++i) {
                 xs(i) = x_(i);
                 gs(i) = g_(i);
             }
 
             int code = kCgConverged;
-            const Search end = line_search(alpha, fmin, dg, step, ncalls, ifun, code);
+            const Search end = line_search(alpha, fmin, dg, ncalls, ifun, code);
             if (end == Search::stopped)
                 return code;
             if (end == Search::failed) {
@@ -650,8 +719,8 @@ int Conmin::minimise(int& iterations)
                 break;
             }
             gsq_ = squared_norm(g_);
-            xsq = squared_norm(x_);
-            if (converged(gsq_, xsq))
+            take_the_step(alpha);
+            if (converged())
                 return kCgConverged;
             if (end == Search::accepted_by_rounding) {
                 // The point is lower, but its slope along the line may not have risen enough for
@@ -681,10 +750,8 @@ int Conmin::minimise(int& iterations)
 // then every trial lies inside the bracket. A trial where the target cannot be evaluated is too
 // far: it ends the bracket, and the next trial is shorter. Where the bracket has shrunk to what
 // the target's rounding can tell apart, the lowest trial is taken if it is lower than the start.
-Conmin::Search Conmin::line_search(double& alpha, double fmin, double dg, double step, int ncalls, int& ifun,
-                                   int& code)
+Conmin::Search Conmin::line_search(double& alpha, double fmin, double dg, int ncalls, int& ifun, int& code)
 {
-    constexpr double acc = 1e-20;
     LineTrial lo{0.0, fmin, dg};
     LineTrial hi;
     LineTrial before = lo;  // the lowest trial before lo, for the cubic of an extrapolation
@@ -693,7 +760,7 @@ Conmin::Search Conmin::line_search(double& alpha, double fmin, double dg, double
     double width_before = HUGE_VAL;
     keep_lowest();
     for (;;) {
-        if (alpha * step <= acc)
+        if (step_negligible(alpha))
             break;
         bool finite = true;
         for (int i = 1; i <= n_; ++i) {
@@ -749,7 +816,7 @@ Conmin::Search Conmin::line_search(double& alpha, double fmin, double dg, double
                 keep_lowest();
             }
         }
-        if (bracketed && down_to_rounding(lo, hi, step))
+        if (bracketed && down_to_rounding(lo, hi))
             break;
         const double new_width = bracketed ? std::fabs(hi.step - lo.step) : HUGE_VAL;
         const bool bisect = bracketed && new_width > kBracketShrink * width_before;
@@ -778,11 +845,10 @@ bool Conmin::beyond_a_wall(const LineTrial& lo, double alpha, double dal) const
 // The bracket no longer holds points the target can tell apart: both ends are the same point to
 // within rounding, or the values at both ends and the fall lo's slope promises across the bracket
 // are all within the rounding of the target's value.
-bool Conmin::down_to_rounding(const LineTrial& lo, const LineTrial& hi, double step)
+bool Conmin::down_to_rounding(const LineTrial& lo, const LineTrial& hi)
 {
-    constexpr double acc = 1e-20;
     const double width = std::fabs(hi.step - lo.step);
-    if (width * step <= acc)
+    if (step_negligible(width))
         return true;
     bool same_point = true;
     for (int i = 1; i <= n_ && same_point; ++i) {
@@ -950,10 +1016,13 @@ void Conmin::bfgs_direction()
 
 bool opt_running_away(const Vec& x, const Vec& start, int n, double f, double f_start)
 {
-    if (!std::isfinite(f) || f < -kOptRunawayLimit * std::max(std::fabs(f_start), 1.0))
+    // Measured against the start's own sizes; a start at exactly 0 gives none, and is taken as one
+    // of size 1 (as a variable is, opt_sizes).
+    const auto size = [](double at_start) { return at_start != 0.0 ? std::fabs(at_start) : 1.0; };
+    if (!std::isfinite(f) || f < -kOptRunawayLimit * size(f_start))
         return true;
     for (int i = 1; i <= n; ++i)
-        if (!(std::fabs(x(i)) <= kOptRunawayLimit * std::max(std::fabs(start(i)), 1.0)))
+        if (!(std::fabs(x(i)) <= kOptRunawayLimit * size(start(i))))
             return true;
     return false;
 }

@@ -72,22 +72,60 @@ void opt_compile(bool& ok);
 // layout. An evaluation failure is recorded in the shared error state and yields 0.
 double opt_func(const Vec& x);
 
+// ---- The problem's own scale
+//
+// A minimisation measures each variable against its own size, never against a unit: its magnitude
+// at the point, but not below a share of the magnitude the run found it at, so that a variable
+// whose minimum lies at 0 keeps a scale there (the gradient's steps, a first step and a stop test's
+// steps need one, and 0 has none). The same problem rewritten with x in other units then takes the
+// same steps and tests in those units.
+struct OptSizes {
+    Vec floor;  // 1..n
+
+    // The size of variable j where it has the value `value`.
+    double at(int j, double value) const { return std::max(std::fabs(value), floor(j)); }
+
+    // Where the run's first search has taken it: a start far off the problem's scale (x = 1e16 on
+    // a target whose minimum lies at 3) no longer sets the floor, the point it reached does.
+    void settle(const Vec& x);
+};
+
+// The share of a variable's magnitude below which its size does not fall: a variable the run
+// takes from 5 towards a minimum at 0 is measured as one of size 5e-3 there.
+constexpr double kOptSizeFloorShare = 1e-3;
+
+// The sizes of a run from start(1..n). A variable started at exactly 0 gives no size to go by: it
+// is measured as one of size 1 until its magnitude is larger, the size a user's everyday problem
+// gives such a variable.
+OptSizes opt_sizes(const Vec& start, int n);
+
+// The target's size against which a stop test measures its gradient: its magnitude at the point or,
+// where larger, the rise its curvature along the last step (the step s(1..n) and the change of the
+// gradient over it, s'y) makes over the variables' sizes at x. A minimum of 0 has no size of its
+// own; the curvature gives it one that follows F's units, and makes the test ask that the Newton
+// step be a share of the variables' sizes. curvature_rise is that rise, kept from the last step
+// that curved up (0 before any).
+double opt_curvature_rise(const Vec& s, double sy, const Vec& x, const OptSizes& sizes, int n);
+
 // f = the target at x, g(1..n) = its gradient by Ridders' extrapolation of central differences
-// (divided by 1.4 per level, at most 10 levels), from a first step of 0.1 max(|x(j)|, 1). Where the
+// (divided by 1.4 per level, at most 10 levels), from a first step of 0.1 of the variable's size
+// (sizes, or without them the sizes of a run from x itself). Where the
 // extrapolation's own error estimate is not small against its estimate, or a step leaves the
 // target's domain or overflows, it starts again from steps 20 times smaller, down to
-// 1e-9 max(|x(j)|, 1), and keeps the best; a derivative whose error is as large as itself is taken
+// 1e-9 of the variable's size, and keeps the best; a derivative whose error is as large as itself is taken
 // as 0. Where every step fails, the failure of the first is the run's: recorded in the evaluator's
 // state, or run-time error 6 for an overflow in the differences. With the problem's poles, the
 // steps of a variable start short of any pole or edge they would reach across
 // (opt_step_short_of_poles) and span the same range below it. x is perturbed during the call and
 // restored exactly, except when error 6 is raised.
-void opt_func_grad(int n, Vec& x, double& f, Vec& g, const OptPoles* poles = nullptr);
+void opt_func_grad(int n, Vec& x, double& f, Vec& g, const OptPoles* poles = nullptr,
+                   const OptSizes* sizes = nullptr);
 
 // opt_func_grad at a point that may lie outside the target's domain (a trial of a search): false
 // where the target or its differences cannot be evaluated there or overflow, a failure that is
 // left out of the evaluator's state (the point went too far, which is no failure of the run).
-bool opt_func_grad_where_defined(int n, Vec& x, double& f, Vec& g, const OptPoles* poles = nullptr);
+bool opt_func_grad_where_defined(int n, Vec& x, double& f, Vec& g, const OptPoles* poles = nullptr,
+                                 const OptSizes* sizes = nullptr);
 
 // Forgets the variable slots resolved by opt_func, so the next call goes by name. The ordering,
 // the compilation and each minimiser call it when they start.

@@ -1,5 +1,6 @@
 #include "numerics/NR_OptDFPMIN.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "expr/basParse.h"
@@ -16,10 +17,10 @@ double dfp_func(const Vec& x)
     return opt_func(x);
 }
 
-void dfp_dfunc(Vec& x, Vec& g, const OptPoles* poles)
+void dfp_dfunc(Vec& x, Vec& g, const OptPoles* poles, const OptSizes* sizes)
 {
     double value = 0.0;  // opt_func_grad's value is not needed here
-    opt_func_grad(opt_var_count, x, value, g, poles);
+    opt_func_grad(opt_var_count, x, value, g, poles, sizes);
 }
 
 namespace {
@@ -30,27 +31,82 @@ constexpr int kMostHalvings = 60;
 
 // g(1..n) = the gradient at x, true where it can be evaluated there; a failure (the differences
 // leave the target's domain, or overflow) is left out of the evaluator's state.
-bool gradient_at(Vec& x, Vec& g, const OptPoles& poles)
+bool gradient_at(Vec& x, Vec& g, const OptPoles& poles, const OptSizes& sizes)
 {
     double value = 0.0;  // as in dfp_dfunc, not needed
-    return opt_func_grad_where_defined(opt_var_count, x, value, g, &poles);
+    return opt_func_grad_where_defined(opt_var_count, x, value, g, &poles, &sizes);
 }
 
 // xi = the steepest descent from p, where the gradient is g: as long as the gradient or, where that
-// is shorter than kOptFirstStep of the variables' size (1 for those below 1), as on a target that is
-// flat far out, lengthened to that. The line search only shortens a step, and steps as short as a
-// slight gradient would crawl until the iterations run out.
-void steepest_descent(const Vec& p, const Vec& g, int n, Vec& xi)
+// is shorter than kOptFirstStep of the variables' sizes, as on a target that is flat far out,
+// lengthened to that. The line search only shortens a step, and steps as short as a slight gradient
+// would crawl until the iterations run out.
+void steepest_descent(const Vec& p, const Vec& g, const OptSizes& sizes, int n, Vec& xi)
 {
     double scaled_length = 0.0;
     for (int i = 1; i <= n; ++i) {
-        const double r = g(i) / dmax(std::fabs(p(i)), 1.0);
+        const double r = g(i) / sizes.at(i, p(i));
         scaled_length += r * r;
     }
     scaled_length = std::sqrt(check_finite(scaled_length));
     const double scale = scaled_length > 0.0 && scaled_length < kOptFirstStep ? kOptFirstStep / scaled_length : 1.0;
     for (int i = 1; i <= n; ++i)
         xi(i) = -scale * g(i);
+}
+
+// The bound on a step of a run from p(1..n): 100 times the larger of |p| and n times the largest
+// size a variable takes at 0 (the sizes' floor), which is the bound of 100 n of variables of size 1
+// made to follow their own sizes.
+double longest_step(const Vec& p, const OptSizes& sizes, int n)
+{
+    double sum = 0.0;
+    double floor = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        sum += p(i) * p(i);
+        floor = std::max(floor, sizes.floor(i));
+    }
+    return 100.0 * std::max(std::sqrt(check_finite(sum)), n * floor);
+}
+
+// The largest change |x(i) - xold(i)| against the variable's size at x.
+double largest_step(const Vec& x, const Vec& xold, const OptSizes& sizes, int n)
+{
+    double largest = 0.0;
+    for (int i = 1; i <= n; ++i)
+        largest = std::max(largest, std::fabs(x(i) - xold(i)) / sizes.at(i, x(i)));
+    return largest;
+}
+
+// The largest change of the target for a change of a variable by its size at x, by the gradient g
+// there, against the target's size den.
+double largest_change_over_sizes(const Vec& g, const Vec& x, const OptSizes& sizes, double den, int n)
+{
+    double largest = 0.0;
+    for (int i = 1; i <= n; ++i)
+        largest = std::max(largest, std::fabs(g(i)) * sizes.at(i, x(i)));
+    // A target of size 0 (level at the start, 0 at the point) is level only where nothing changes.
+    return den > 0.0 ? largest / den : largest > 0.0 ? HUGE_VAL : 0.0;
+}
+
+// The matrix before its first update, hessin = gamma D^2 with D the variables' sizes at p: the
+// identity knows nothing of the target's units (in units 1e6 times smaller its steps come out 1e12
+// times too short along every direction the update leaves alone), while this matrix takes the
+// curvature the step xi showed, dg'xi = fac over the change of gradient dg, as the target's along
+// every direction, each variable in units of its size.
+void scale_to_the_step(const Vec& dg, double fac, const Vec& p, const OptSizes& sizes, int n, Mat& hessin)
+{
+    double scaled_change = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        const double d = dg(i) * sizes.at(i, p(i));
+        scaled_change += d * d;
+    }
+    const double gamma = checked_div(fac, check_finite(scaled_change));
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= n; ++j)
+            hessin(i, j) = 0.0;
+        const double size = sizes.at(i, p(i));
+        hessin(i, i) = check_finite(gamma * size * size);
+    }
 }
 
 // Whether pnew, where the target is fnew (and its gradient gnew, where known), lies beyond a pole
@@ -96,15 +152,18 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
 
     const Vec start = p;
     const OptPoles poles = opt_poles();
+    OptSizes sizes = opt_sizes(p, n);
     double fp = dfp_func(p);
     const double f_start = fp;
-    dfp_dfunc(p, g, &poles);
+    dfp_dfunc(p, g, &poles, &sizes);
     for (int i = 1; i <= n; ++i)
         hessin(i, i) = 1.0;
-    steepest_descent(p, g, n, xi);
+    steepest_descent(p, g, sizes, n, xi);
     // No update has been made yet: the matrix is still the identity.
     bool updated = false;
-    const double stpmax = maximum_step(p, n);
+    const double stpmax = longest_step(p, sizes, n);
+    Vec step_sizes(n);  // the variables' sizes at p, for the line search's shortest step
+    double curvature_rise = 0.0;  // of the last step that curved up (opt_curvature_rise)
     // A trial point where the target cannot be evaluated (it overflows, or leaves its domain) lies
     // too far along the direction: the line search steps back from it rather than end the run.
     const LineSearchObjective objective = [](const Vec& x) {
@@ -117,14 +176,16 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
     for (int its = 1; its <= itmax; ++its) {
         iter = its;
         int check = 0;
-        lnsrch(n, p, fp, g, xi, pnew, fret, stpmax, check, objective);
+        for (int i = 1; i <= n; ++i)
+            step_sizes(i) = sizes.at(i, p(i));
+        lnsrch(n, p, fp, g, xi, pnew, fret, stpmax, check, objective, &step_sizes);
         // A point beyond a pole or a wall from p, or where the target has a value but no gradient
         // (its differences leave the target's domain however small), lies too far as well: the
         // search is made again along half the step, until the point found is none of these. A
         // point where the target runs away ends the run, unless a wall stands before it.
         for (int halvings = 0;; ++halvings) {
             const bool runs_away = opt_running_away(pnew, start, n, fret, f_start);
-            const bool has_gradient = !runs_away && gradient_at(pnew, gnew, poles);
+            const bool has_gradient = !runs_away && gradient_at(pnew, gnew, poles, sizes);
             if (!beyond_a_wall(poles, p, fp, g, pnew, fret, has_gradient ? &gnew : nullptr, runs_away, n)) {
                 if (runs_away) {
                     for (int i = 1; i <= n; ++i)
@@ -135,24 +196,31 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
                     break;
             }
             if (halvings == kMostHalvings) {
-                dfp_dfunc(pnew, gnew, &poles);  // the run's failure, as the point's gradient makes it
+                dfp_dfunc(pnew, gnew, &poles, &sizes);  // the run's failure, as the point's gradient makes it
                 break;
             }
             for (int i = 1; i <= n; ++i)
                 xi(i) = 0.5 * (pnew(i) - p(i));
-            lnsrch(n, p, fp, g, xi, pnew, fret, stpmax, check, objective);
+            lnsrch(n, p, fp, g, xi, pnew, fret, stpmax, check, objective, &step_sizes);
         }
         fp = fret;
-        const double moved = largest_relative_step(pnew, p, n);
+        const double moved = largest_step(pnew, p, sizes, n);
         for (int i = 1; i <= n; ++i) {
             xi(i) = pnew(i) - p(i);
             p(i) = pnew(i);
         }
+        double sy = 0.0;
         for (int i = 1; i <= n; ++i) {
             dg(i) = g(i);
             g(i) = gnew(i);
+            sy += xi(i) * (g(i) - dg(i));
         }
-        const double gradient = largest_scaled_gradient(g, p, dmax(fret, 1.0), n);
+        if (its == 1)
+            sizes.settle(p);
+        const double rise = opt_curvature_rise(xi, sy, p, sizes, n);
+        if (rise > 0.0)
+            curvature_rise = rise;
+        const double gradient = largest_change_over_sizes(g, p, sizes, std::max(std::fabs(fret), curvature_rise), n);
         // Steps that no longer move the point end the run. Where the gradient there is far from
         // level (the target changes by more than kStallGradient of its size for a change of x by
         // its size), the line search found nothing lower along its direction because its shortest
@@ -164,26 +232,28 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
 
         for (int i = 1; i <= n; ++i)
             dg(i) = g(i) - dg(i);
-        for (int i = 1; i <= n; ++i) {
-            double h = 0.0;
-            for (int j = 1; j <= n; ++j)
-                h += hessin(i, j) * dg(j);
-            hdg(i) = check_finite(h);
-        }
         double fac = 0.0;
-        double fae = 0.0;
         double sumdg = 0.0;
         double sumxi = 0.0;
         for (int i = 1; i <= n; ++i) {
             fac += dg(i) * xi(i);
-            fae += dg(i) * hdg(i);
             sumdg += dg(i) * dg(i);
             sumxi += xi(i) * xi(i);
         }
         // Without positive curvature along the step the update would make the matrix indefinite
         // and the next direction could lead uphill; the old matrix is kept instead.
         if (fac > 0.0 && fac * fac > eps * check_finite(sumdg) * check_finite(sumxi)) {
+            if (!updated)
+                scale_to_the_step(dg, fac, p, sizes, n, hessin);
             updated = true;
+            double fae = 0.0;
+            for (int i = 1; i <= n; ++i) {
+                double h = 0.0;
+                for (int j = 1; j <= n; ++j)
+                    h += hessin(i, j) * dg(j);
+                hdg(i) = check_finite(h);
+                fae += dg(i) * hdg(i);
+            }
             fac = checked_div(1.0, fac);
             const double fad = checked_div(1.0, fae);
             for (int i = 1; i <= n; ++i)
@@ -196,7 +266,7 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
         if (!updated) {
             // Every step so far curved down (a bell's flank far out): the matrix still knows
             // nothing of the target, and its direction is the steepest descent, sized as the first.
-            steepest_descent(p, g, n, xi);
+            steepest_descent(p, g, sizes, n, xi);
             continue;
         }
         for (int i = 1; i <= n; ++i) {

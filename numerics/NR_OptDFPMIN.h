@@ -13,8 +13,8 @@ namespace kes {
 double dfp_func(const Vec& x);
 
 // g(1..opt_var_count) = the gradient estimate of opt_func_grad at x (x restored on return), its
-// steps kept short of the run's poles where given.
-void dfp_dfunc(Vec& x, Vec& g, const OptPoles* poles = nullptr);
+// steps kept short of the run's poles and sized by the run's sizes where given.
+void dfp_dfunc(Vec& x, Vec& g, const OptPoles* poles = nullptr, const OptSizes* sizes = nullptr);
 
 // Minimises the target from p(1..n), which is replaced by the point reached; fret is the target
 // at that point and iter the number of the last iteration started. Stops when the scaled gradient

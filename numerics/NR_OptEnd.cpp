@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "expr/basParse.h"
@@ -53,6 +54,12 @@ constexpr double kNoiseFromFourthDifference = 4.0;
 // A fourth difference that grows less than this when the steps double (a smooth target's grows
 // 16 times) is rounding: the geometric middle between staying the same and growing sixteenfold.
 constexpr double kNoiseGrowth = 4.0;
+// A variable started at 0 has the size on which the target depends on it at the point: the least
+// move that changes the target by this share of its value. A share far above the target's rounding
+// (which a target that loses digits inside exceeds many times), so that the size is a scale of the
+// target's own structure, and far below its whole value, so that a constant added to the target
+// does not make every variable look large.
+constexpr double kZeroSizeShare = 1e-4;
 // A fall towards a pole beside the point that grows by half or more at each of this many halvings
 // in a row of the way to it, down to the rounding of the variable, grows without bound.
 constexpr int kPoleDoublings = 8;
@@ -285,6 +292,8 @@ private:
     // The rules of run(), in the order it applies them; those returning bool give true when they
     // settle the verdict, which is then judgement_.
     bool evaluate_the_point();
+    double own_size(int j);
+    bool registers(int j, double step, double reference);
     bool measure_rounding();
     bool falls_into_a_pole();
     int probes_across_a_pole() const;
@@ -634,11 +643,67 @@ bool PointCheck::evaluate_the_point()
     if (eval_error_reported)
         return false;
     for (int j = 1; j <= n_; ++j) {
-        size_(j) = std::max(std::fabs(x_(j)), 1.0);
+        size_(j) = own_size(j);
         h_(j) = kProbeStep * size_(j);
     }
     pole_within_probes_ = probes_across_a_pole();
     return true;
+}
+
+// Whether the target registers a move of variable j by step either way from the point: a change
+// beyond kZeroSizeShare of the larger of the values (of reference, where the target is 0 at the
+// point). A move to where the target cannot be evaluated or is no finite number tells nothing.
+bool PointCheck::registers(int j, double step, double reference)
+{
+    for (const double side : {1.0, -1.0}) {
+        point_ = x_;
+        point_(j) += side * step;
+        const double value = opt_func(point_);
+        if (eval_error_reported) {
+            forget_eval_failure();
+            continue;
+        }
+        if (std::isfinite(value) &&
+            std::fabs(value - f_) > kZeroSizeShare * std::max({std::fabs(value), std::fabs(f_), reference}))
+            return true;
+    }
+    return false;
+}
+
+// The size of variable j that the check measures its steps by. A variable started away from 0 has
+// the size of a run's variables (opt_sizes): its magnitude, or a share of the start's where its
+// minimum lies at 0 and the point has none of its own. One started at 0 gives no size to go by, and
+// takes it from the target at the point: its magnitude, where the target registers a move by that
+// much, or else the least move (to a factor of 2) that the target registers, found by halving the
+// range of exponents: the scale on which the target depends on it, in whatever units it is
+// written. Where the target is exactly 0 at the point, the change is told against its value at
+// the start; where that is 0 too, or the target registers no move of the variable at all, nothing
+// tells a size and 1 stands for it.
+double PointCheck::own_size(int j)
+{
+    const double magnitude = std::fabs(x_(j));
+    if (start_(j) != 0.0)
+        return std::max(magnitude, kOptSizeFloorShare * std::fabs(start_(j)));
+    const double reference = f_ == 0.0 ? std::fabs(f_start_) : 0.0;
+    const double none = magnitude > 0.0 ? magnitude : 1.0;
+    if (f_ == 0.0 && reference == 0.0)
+        return none;
+    if (magnitude > 0.0 && registers(j, magnitude, reference))
+        return magnitude;
+    int low = magnitude > 0.0 ? std::ilogb(magnitude) : std::numeric_limits<double>::min_exponent;
+    int high = std::numeric_limits<double>::max_exponent - 2;
+    if (!registers(j, std::ldexp(1.0, high), reference)) {
+        // Perhaps only where the target can no longer be evaluated: then below that.
+        while (high > low + 1 && !registers(j, std::ldexp(1.0, high), reference))
+            high = low + (high - low) / 2;
+        if (!registers(j, std::ldexp(1.0, high), reference))
+            return none;
+    }
+    while (high - low > 1) {
+        const int middle = low + (high - low) / 2;
+        (registers(j, std::ldexp(1.0, middle), reference) ? high : low) = middle;
+    }
+    return std::max(magnitude, std::ldexp(1.0, high));
 }
 
 // Along each variable, at one, two and four probe steps: the fourth difference tells the target's
