@@ -582,9 +582,7 @@ private:
             step(i) = alpha * s(i);
             sy += step(i) * (g_(i) - gs(i));
         }
-        const double rise = opt_curvature_rise(step, sy, x_, sizes_, n_);
-        if (rise > 0.0)
-            curvature_rise_ = rise;
+        curvature_rise_ = std::max(curvature_rise_, opt_curvature_rise(step, sy, x_, sizes_, n_));
     }
 
     // Whether the step alpha along s moves no variable by more than its rounding at its size: the
@@ -629,7 +627,7 @@ private:
     const int ncons_;
     const OptPoles poles_ = opt_poles();
     OptSizes sizes_;
-    double curvature_rise_ = 0.0;  // of the last step that curved up (opt_curvature_rise)
+    double curvature_rise_ = 0.0;  // the largest of the run's steps (opt_curvature_rise)
     bool settled_ = false;         // the sizes have settled after the first search
 
     int nrst_ = 0;     // iterations since the last restart, reset to n to force one

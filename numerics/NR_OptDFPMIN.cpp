@@ -1,6 +1,8 @@
 #include "numerics/NR_OptDFPMIN.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 
 #include "expr/basParse.h"
@@ -88,24 +90,21 @@ double largest_change_over_sizes(const Vec& g, const Vec& x, const OptSizes& siz
     return den > 0.0 ? largest / den : largest > 0.0 ? HUGE_VAL : 0.0;
 }
 
-// The matrix before its first update, hessin = gamma D^2 with D the variables' sizes at p: the
-// identity knows nothing of the target's units (in units 1e6 times smaller its steps come out 1e12
-// times too short along every direction the update leaves alone), while this matrix takes the
-// curvature the step xi showed, dg'xi = fac over the change of gradient dg, as the target's along
-// every direction, each variable in units of its size.
-void scale_to_the_step(const Vec& dg, double fac, const Vec& p, const OptSizes& sizes, int n, Mat& hessin)
+// The matrix before its first update: gamma times the identity, gamma = dg'xi / dg'dg the inverse of
+// the curvature the step xi showed over the change of gradient dg (fac = dg'xi). The identity knows
+// nothing of the target's units: in units of x 1e6 times larger its steps come out 1e12 times too
+// short along every direction the update leaves alone, and with F 1e12 times larger 1e12 times too
+// long. This matrix takes the units of the step.
+void scale_to_the_step(const Vec& dg, double fac, int n, Mat& hessin)
 {
-    double scaled_change = 0.0;
-    for (int i = 1; i <= n; ++i) {
-        const double d = dg(i) * sizes.at(i, p(i));
-        scaled_change += d * d;
-    }
-    const double gamma = checked_div(fac, check_finite(scaled_change));
+    double change = 0.0;
+    for (int i = 1; i <= n; ++i)
+        change += dg(i) * dg(i);
+    const double gamma = checked_div(fac, check_finite(change));
     for (int i = 1; i <= n; ++i) {
         for (int j = 1; j <= n; ++j)
             hessin(i, j) = 0.0;
-        const double size = sizes.at(i, p(i));
-        hessin(i, i) = check_finite(gamma * size * size);
+        hessin(i, i) = gamma;
     }
 }
 
@@ -141,6 +140,8 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
     // beside a minimum it placed as closely as rounding allows (about sqrt(eps) in x, times a
     // curvature of order 1 and a margin); the end check judges such a point as converged.
     constexpr double kStallGradient = 1e-4;
+    // How much the matrix grows after a whole step over a stretch that does not curve up.
+    constexpr double kCautiousGrowth = 4.0;
 
     opt_begin_solve();
     Vec g(n);
@@ -163,7 +164,7 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
     bool updated = false;
     const double stpmax = longest_step(p, sizes, n);
     Vec step_sizes(n);  // the variables' sizes at p, for the line search's shortest step
-    double curvature_rise = 0.0;  // of the last step that curved up (opt_curvature_rise)
+    double curvature_rise = 0.0;  // the largest of the run's steps (opt_curvature_rise)
     // A trial point where the target cannot be evaluated (it overflows, or leaves its domain) lies
     // too far along the direction: the line search steps back from it rather than end the run.
     const LineSearchObjective objective = [](const Vec& x) {
@@ -179,6 +180,9 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
         for (int i = 1; i <= n; ++i)
             step_sizes(i) = sizes.at(i, p(i));
         lnsrch(n, p, fp, g, xi, pnew, fret, stpmax, check, objective, &step_sizes);
+        bool whole_step = check == 0;  // the line search took the whole step along xi
+        for (int i = 1; i <= n && whole_step; ++i)
+            whole_step = pnew(i) == p(i) + xi(i);
         // A point beyond a pole or a wall from p, or where the target has a value but no gradient
         // (its differences leave the target's domain however small), lies too far as well: the
         // search is made again along half the step, until the point found is none of these. A
@@ -202,6 +206,7 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
             for (int i = 1; i <= n; ++i)
                 xi(i) = 0.5 * (pnew(i) - p(i));
             lnsrch(n, p, fp, g, xi, pnew, fret, stpmax, check, objective, &step_sizes);
+            whole_step = false;
         }
         fp = fret;
         const double moved = largest_step(pnew, p, sizes, n);
@@ -217,10 +222,9 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
         }
         if (its == 1)
             sizes.settle(p);
-        const double rise = opt_curvature_rise(xi, sy, p, sizes, n);
-        if (rise > 0.0)
-            curvature_rise = rise;
+        curvature_rise = std::max(curvature_rise, opt_curvature_rise(xi, sy, p, sizes, n));
         const double gradient = largest_change_over_sizes(g, p, sizes, std::max(std::fabs(fret), curvature_rise), n);
+        if (std::getenv("DFPDBG")) std::fprintf(stderr, "it %d f %.6g p %.6g %.6g moved %.3g grad %.3g rise %.3g\n", its, fret, p(1), n > 1 ? p(2) : 0.0, moved, gradient, curvature_rise);
         // Steps that no longer move the point end the run. Where the gradient there is far from
         // level (the target changes by more than kStallGradient of its size for a change of x by
         // its size), the line search found nothing lower along its direction because its shortest
@@ -242,9 +246,10 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
         }
         // Without positive curvature along the step the update would make the matrix indefinite
         // and the next direction could lead uphill; the old matrix is kept instead.
+        if (std::getenv("DFPDBG")) std::fprintf(stderr, "   fac %.3g sumdg %.3g sumxi %.3g updated %d\n", fac, sumdg, sumxi, (int)updated);
         if (fac > 0.0 && fac * fac > eps * check_finite(sumdg) * check_finite(sumxi)) {
             if (!updated)
-                scale_to_the_step(dg, fac, p, sizes, n, hessin);
+                scale_to_the_step(dg, fac, n, hessin);
             updated = true;
             double fae = 0.0;
             for (int i = 1; i <= n; ++i) {
@@ -262,6 +267,13 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
                 for (int j = 1; j <= n; ++j)
                     hessin(i, j) = check_finite(hessin(i, j) + fac * xi(i) * xi(j) - fad * hdg(i) * hdg(j) +
                                                 fae * dg(i) * dg(j));
+        } else if (updated && whole_step) {
+            // The whole step was taken over a stretch that does not curve up: the matrix, which
+            // took its scale from steps that did, is too cautious here (along a curving valley its
+            // steps would crawl), and grows fourfold.
+            for (int i = 1; i <= n; ++i)
+                for (int j = 1; j <= n; ++j)
+                    hessin(i, j) = check_finite(kCautiousGrowth * hessin(i, j));
         }
         if (!updated) {
             // Every step so far curved down (a bell's flank far out): the matrix still knows

@@ -651,8 +651,7 @@ bool PointCheck::evaluate_the_point()
 }
 
 // Whether the target registers a move of variable j by step either way from the point: a change
-// beyond kZeroSizeShare of the larger of the values (of reference, where the target is 0 at the
-// point). A move to where the target cannot be evaluated or is no finite number tells nothing.
+// beyond kZeroSizeShare of the larger of the values and reference. A move to where the target cannot be evaluated or is no finite number tells nothing.
 bool PointCheck::registers(int j, double step, double reference)
 {
     for (const double side : {1.0, -1.0}) {
@@ -676,15 +675,16 @@ bool PointCheck::registers(int j, double step, double reference)
 // takes it from the target at the point: its magnitude, where the target registers a move by that
 // much, or else the least move (to a factor of 2) that the target registers, found by halving the
 // range of exponents: the scale on which the target depends on it, in whatever units it is
-// written. Where the target is exactly 0 at the point, the change is told against its value at
-// the start; where that is 0 too, or the target registers no move of the variable at all, nothing
-// tells a size and 1 stands for it.
+// written. The change is told against the target's value at the start as well, the one size of it
+// the problem gives where the target vanishes at the point (a minimum of 0 at 0 is the same at every
+// scale); where the target is 0 at both, or registers no move of the variable at all, nothing tells
+// a size and 1 stands for it.
 double PointCheck::own_size(int j)
 {
     const double magnitude = std::fabs(x_(j));
     if (start_(j) != 0.0)
         return std::max(magnitude, kOptSizeFloorShare * std::fabs(start_(j)));
-    const double reference = f_ == 0.0 ? std::fabs(f_start_) : 0.0;
+    const double reference = std::fabs(f_start_);
     const double none = magnitude > 0.0 ? magnitude : 1.0;
     if (f_ == 0.0 && reference == 0.0)
         return none;
