@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -582,7 +583,7 @@ private:
             step(i) = alpha * s(i);
             sy += step(i) * (g_(i) - gs(i));
         }
-        curvature_rise_ = std::max(curvature_rise_, opt_curvature_rise(step, sy, x_, sizes_, n_));
+        { const double r = opt_curvature_rise(step, sy, x_, sizes_, n_); if (r > 0.0) curvature_rise_ = r; }
     }
 
     // Whether the step alpha along s moves no variable by more than its rounding at its size: the

@@ -92,7 +92,7 @@ struct OptSizes {
 
 // The share of a variable's magnitude below which its size does not fall: a variable the run
 // takes from 5 towards a minimum at 0 is measured as one of size 5e-3 there.
-constexpr double kOptSizeFloorShare = 1e-3;
+constexpr double kOptSizeFloorShare = 1e-1;
 
 // The sizes of a run from start(1..n). A variable started at exactly 0 gives no size to go by: it
 // is measured as one of size 1 until its magnitude is larger, the size a user's everyday problem

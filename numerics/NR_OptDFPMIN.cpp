@@ -222,7 +222,7 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
         }
         if (its == 1)
             sizes.settle(p);
-        curvature_rise = std::max(curvature_rise, opt_curvature_rise(xi, sy, p, sizes, n));
+        { const double r = opt_curvature_rise(xi, sy, p, sizes, n); if (r > 0.0) curvature_rise = r; }
         const double gradient = largest_change_over_sizes(g, p, sizes, std::max(std::fabs(fret), curvature_rise), n);
         if (std::getenv("DFPDBG")) std::fprintf(stderr, "it %d f %.6g p %.6g %.6g moved %.3g grad %.3g rise %.3g\n", its, fret, p(1), n > 1 ? p(2) : 0.0, moved, gradient, curvature_rise);
         // Steps that no longer move the point end the run. Where the gradient there is far from

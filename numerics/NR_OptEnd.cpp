@@ -60,6 +60,10 @@ constexpr double kNoiseGrowth = 4.0;
 // target's own structure, and far below its whole value, so that a constant added to the target
 // does not make every variable look large.
 constexpr double kZeroSizeShare = 1e-4;
+// A variable started away from 0 is never sized below this share of its start's magnitude: at a
+// minimum of 0 that lies at 0 (0.26 (x^2 + y^2) - 0.48 x y) the target vanishes with the variables
+// and registers any move, so nothing at the point tells a size, while the start's does.
+constexpr double kCheckFloorShare = 1e-3;
 // A fall towards a pole beside the point that grows by half or more at each of this many halvings
 // in a row of the way to it, down to the rounding of the variable, grows without bound.
 constexpr int kPoleDoublings = 8;
@@ -682,15 +686,16 @@ bool PointCheck::registers(int j, double step, double reference)
 double PointCheck::own_size(int j)
 {
     const double magnitude = std::fabs(x_(j));
-    if (start_(j) != 0.0)
-        return std::max(magnitude, kOptSizeFloorShare * std::fabs(start_(j)));
-    const double reference = std::fabs(f_start_);
-    const double none = magnitude > 0.0 ? magnitude : 1.0;
+    const bool from_zero = start_(j) == 0.0;
+    const double floor = from_zero ? 0.0 : kCheckFloorShare * std::fabs(start_(j));
+    const double reference = from_zero ? std::fabs(f_start_) : 0.0;
+    const double own = std::max(magnitude, floor);
+    const double none = own > 0.0 ? own : 1.0;
     if (f_ == 0.0 && reference == 0.0)
         return none;
-    if (magnitude > 0.0 && registers(j, magnitude, reference))
-        return magnitude;
-    int low = magnitude > 0.0 ? std::ilogb(magnitude) : std::numeric_limits<double>::min_exponent;
+    if (own > 0.0 && registers(j, own, reference))
+        return own;
+    int low = own > 0.0 ? std::ilogb(own) : std::numeric_limits<double>::min_exponent;
     int high = std::numeric_limits<double>::max_exponent - 2;
     if (!registers(j, std::ldexp(1.0, high), reference)) {
         // Perhaps only where the target can no longer be evaluated: then below that.
@@ -703,7 +708,7 @@ double PointCheck::own_size(int j)
         const int middle = low + (high - low) / 2;
         (registers(j, std::ldexp(1.0, middle), reference) ? high : low) = middle;
     }
-    return std::max(magnitude, std::ldexp(1.0, high));
+    return std::max(own, std::ldexp(1.0, high));
 }
 
 // Along each variable, at one, two and four probe steps: the fourth difference tells the target's
