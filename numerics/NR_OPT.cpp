@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <utility>
@@ -259,9 +260,9 @@ OptSizes opt_sizes(const Vec& start, int n)
 
 void OptSizes::settle(const Vec& x)
 {
+    // A variable the search took to exactly 0 has told no size, as one started there.
     for (int j = 1; j <= floor.size(); ++j)
-        if (x(j) != 0.0)
-            floor(j) = std::min(floor(j), kOptSizeFloorShare * std::fabs(x(j)));
+        floor(j) = std::min(floor(j), x(j) != 0.0 ? kOptSizeFloorShare * std::fabs(x(j)) : 1.0);
 }
 
 double opt_curvature_rise(const Vec& s, double sy, const Vec& x, const OptSizes& sizes, int n)
@@ -272,6 +273,16 @@ double opt_curvature_rise(const Vec& s, double sy, const Vec& x, const OptSizes&
         steps += share * share;
     }
     return sy > 0.0 && steps > 0.0 ? sy / steps : 0.0;
+}
+
+bool opt_past_its_floor(const Vec& g, const Vec& x, const OptSizes& sizes, double target, int n)
+{
+    for (int j = 1; j <= n; ++j) {
+        const double floor = sizes.floor(j);
+        if (std::fabs(x(j)) < floor && std::fabs(g(j)) * floor * floor > 2.0 * std::fabs(x(j)) * target)
+            return true;
+    }
+    return false;
 }
 
 void opt_func_grad(int n, Vec& x, double& f, Vec& g, const OptPoles* poles, const OptSizes* sizes)
@@ -565,7 +576,8 @@ private:
             return change * change;
         });
         const double target = std::max(std::fabs(f_), curvature_rise_);
-        return scaled <= eps_ * eps_ * target * target;
+        if (std::getenv("CGDBG")) std::fprintf(stderr, "conv? x1 %.6g f %.6g g1 %.6g scaled %.3g target %.3g floor %.3g\n", x_(1), f_, g_(1), scaled, target, sizes_.floor(1));
+        return scaled <= eps_ * eps_ * target * target && !opt_past_its_floor(g_, x_, sizes_, target, n_);
     }
 
     // What the step alpha along s from xs, where the gradient was gs, tells of the problem's scale:

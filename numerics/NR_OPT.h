@@ -107,6 +107,14 @@ OptSizes opt_sizes(const Vec& start, int n);
 // that curved up (0 before any).
 double opt_curvature_rise(const Vec& s, double sy, const Vec& x, const OptSizes& sizes, int n);
 
+// Whether a variable that lies below its size's floor would be carried by the step its gradient g
+// proposes (by the curvature of a target of size `target` over the variable's size) further than
+// twice its own magnitude. Such a variable's gradient is measured against its floor, the scale it
+// had, which a minimum of 0 at 0 needs; a gradient test must not pass it where the step leads past
+// 0 rather than to it: that says the variable's scale is its point's, not its start's (a start at
+// 1e16 on a target whose minimum lies at 3 reaches 0 on its way).
+bool opt_past_its_floor(const Vec& g, const Vec& x, const OptSizes& sizes, double target, int n);
+
 // f = the target at x, g(1..n) = its gradient by Ridders' extrapolation of central differences
 // (divided by 1.4 per level, at most 10 levels), from a first step of 0.1 of the variable's size
 // (sizes, or without them the sizes of a run from x itself). Where the

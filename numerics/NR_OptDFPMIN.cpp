@@ -223,7 +223,10 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
         if (its == 1)
             sizes.settle(p);
         { const double r = opt_curvature_rise(xi, sy, p, sizes, n); if (r > 0.0) curvature_rise = r; }
-        const double gradient = largest_change_over_sizes(g, p, sizes, std::max(std::fabs(fret), curvature_rise), n);
+        const double target = std::max(std::fabs(fret), curvature_rise);
+        const double gradient = opt_past_its_floor(g, p, sizes, target, n)
+                                    ? HUGE_VAL
+                                    : largest_change_over_sizes(g, p, sizes, target, n);
         if (std::getenv("DFPDBG")) std::fprintf(stderr, "it %d f %.6g p %.6g %.6g moved %.3g grad %.3g rise %.3g\n", its, fret, p(1), n > 1 ? p(2) : 0.0, moved, gradient, curvature_rise);
         // Steps that no longer move the point end the run. Where the gradient there is far from
         // level (the target changes by more than kStallGradient of its size for a change of x by

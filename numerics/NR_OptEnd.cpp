@@ -688,7 +688,7 @@ double PointCheck::own_size(int j)
     const double magnitude = std::fabs(x_(j));
     const bool from_zero = start_(j) == 0.0;
     const double floor = from_zero ? 0.0 : kCheckFloorShare * std::fabs(start_(j));
-    const double reference = from_zero ? std::fabs(f_start_) : 0.0;
+    const double reference = from_zero || f_ == 0.0 ? std::fabs(f_start_) : 0.0;
     const double own = std::max(magnitude, floor);
     const double none = own > 0.0 ? own : 1.0;
     if (f_ == 0.0 && reference == 0.0)
