@@ -229,11 +229,17 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
                                     : largest_change_over_sizes(g, p, sizes, target, n);
         if (std::getenv("DFPDBG")) std::fprintf(stderr, "it %d f %.6g p %.6g %.6g moved %.3g grad %.3g rise %.3g\n", its, fret, p(1), n > 1 ? p(2) : 0.0, moved, gradient, curvature_rise);
         // Steps that no longer move the point end the run. Where the gradient there is far from
-        // level (the target changes by more than kStallGradient of its size for a change of x by
-        // its size), the line search found nothing lower along its direction because its shortest
-        // step is too long for the target's structure, which says nothing of a minimum.
-        if (moved < tolx)
-            return gradient < kStallGradient ? kCgConverged : kOptStalled;
+        // level (the target changes by more than kStallGradient of its size, or of the fall the
+        // run has made, for a change of x by its size), the line search found nothing lower along
+        // its direction because its shortest step is too long for the target's structure (a well
+        // far narrower than the variable's size), which says nothing of a minimum. The curvature's
+        // rise is no size to judge that by: the narrower the well, the larger it is.
+        if (moved < tolx) {
+            const double fallen = std::max(std::fabs(fret), f_start - fret);
+            const bool level = !opt_past_its_floor(g, p, sizes, target, n) &&
+                               largest_change_over_sizes(g, p, sizes, fallen, n) < kStallGradient;
+            return level ? kCgConverged : kOptStalled;
+        }
         if (gradient < gtol)
             return kCgConverged;
 
