@@ -265,14 +265,25 @@ void OptSizes::settle(const Vec& x)
         floor(j) = std::min(floor(j), x(j) != 0.0 ? kOptSizeFloorShare * std::fabs(x(j)) : 1.0);
 }
 
+double opt_length_in_sizes(const Vec& v, const Vec& x, const OptSizes& sizes, int n)
+{
+    double largest = 0.0;
+    for (int j = 1; j <= n; ++j)
+        largest = std::max(largest, std::fabs(v(j) / sizes.at(j, x(j))));
+    if (!(largest > 0.0) || !std::isfinite(largest))
+        return largest;
+    double squares = 0.0;
+    for (int j = 1; j <= n; ++j) {
+        const double share = v(j) / sizes.at(j, x(j)) / largest;
+        squares += share * share;
+    }
+    return largest * std::sqrt(squares);
+}
+
 double opt_curvature_rise(const Vec& s, double sy, const Vec& x, const OptSizes& sizes, int n)
 {
-    double steps = 0.0;  // the step's length in units of the variables' sizes, squared
-    for (int j = 1; j <= n; ++j) {
-        const double share = s(j) / sizes.at(j, x(j));
-        steps += share * share;
-    }
-    return sy > 0.0 && steps > 0.0 ? sy / steps : 0.0;
+    const double steps = opt_length_in_sizes(s, x, sizes, n);  // the step in the variables' sizes
+    return sy > 0.0 && steps > 0.0 ? sy / steps / steps : 0.0;
 }
 
 bool opt_past_its_floor(const Vec& g, const Vec& x, const OptSizes& sizes, double target, int n)
@@ -549,7 +560,19 @@ private:
     // counts for nothing.
     bool evaluate_trial()
     {
-        return opt_func_grad_where_defined(n_, x_, f_, g_, &poles_, &sizes_) && (std::isfinite(f_) || f_ == -HUGE_VAL);
+        return opt_func_grad_where_defined(n_, x_, f_, g_, &poles_, &sizes_) && (std::isfinite(f_) || f_ == -HUGE_VAL) &&
+               gradient_squares();
+    }
+
+    // Whether the gradient's squared length is a number: a target that steepens without bound
+    // towards the edge of its domain (ln x towards 0) has gradients there whose squares overflow,
+    // a point as far out of the search's reach as one outside the domain.
+    bool gradient_squares() const
+    {
+        double total = 0.0;
+        for (int i = 1; i <= n_; ++i)
+            total += g_(i) * g_(i);
+        return std::isfinite(total);
     }
 
     // The sum of term(i) over i = 1..n.
@@ -685,6 +708,8 @@ int Conmin::minimise(int& iterations)
         evaluate();
         if (ran_away_)
             return kOptNoMinimum;
+        if (!gradient_squares())
+            return kCgLineSearchFailed;  // no search can start where the gradient is out of range
         nrst_ = n_;
         rsw_ = true;
         for (int i = 1; i <= n_; ++i)
@@ -705,11 +730,10 @@ int Conmin::minimise(int& iterations)
                 // Steepest descent: a first step sized to the variables, as the gradient's steps
                 // are sized; a unit length whatever their size left the domain of a target on
                 // small variables and crawled on large ones.
-                const double scaled = std::sqrt(sum([&](int i) {
-                    const double r = s(i) / sizes_.at(i, x_(i));
-                    return r * r;
-                }));
-                alpha = checked_div(kOptFirstStep, scaled);
+                Vec direction(n_);
+                for (int i = 1; i <= n_; ++i)
+                    direction(i) = s(i);
+                alpha = checked_div(kOptFirstStep, opt_length_in_sizes(direction, x_, sizes_, n_));
             }
             dg = dg1_;
             ++iterations;

@@ -99,6 +99,10 @@ constexpr double kOptSizeFloorShare = 1e-1;
 // gives such a variable.
 OptSizes opt_sizes(const Vec& start, int n);
 
+// The length of v(1..n) with each element in units of its variable's size at x, formed so that no
+// square overflows (a gradient of 1e200 against a size of 1e-100 is a length like any other).
+double opt_length_in_sizes(const Vec& v, const Vec& x, const OptSizes& sizes, int n);
+
 // The target's size against which a stop test measures its gradient: its magnitude at the point or,
 // where larger, the rise its curvature along the last step (the step s(1..n) and the change of the
 // gradient over it, s'y) makes over the variables' sizes at x. A minimum of 0 has no size of its

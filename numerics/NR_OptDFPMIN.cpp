@@ -45,12 +45,7 @@ bool gradient_at(Vec& x, Vec& g, const OptPoles& poles, const OptSizes& sizes)
 // would crawl until the iterations run out.
 void steepest_descent(const Vec& p, const Vec& g, const OptSizes& sizes, int n, Vec& xi)
 {
-    double scaled_length = 0.0;
-    for (int i = 1; i <= n; ++i) {
-        const double r = g(i) / sizes.at(i, p(i));
-        scaled_length += r * r;
-    }
-    scaled_length = std::sqrt(check_finite(scaled_length));
+    const double scaled_length = opt_length_in_sizes(g, p, sizes, n);
     const double scale = scaled_length > 0.0 && scaled_length < kOptFirstStep ? kOptFirstStep / scaled_length : 1.0;
     for (int i = 1; i <= n; ++i)
         xi(i) = -scale * g(i);

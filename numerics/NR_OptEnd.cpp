@@ -687,7 +687,11 @@ double PointCheck::own_size(int j)
 {
     const double magnitude = std::fabs(x_(j));
     const bool from_zero = start_(j) == 0.0;
-    const double floor = from_zero ? 0.0 : kCheckFloorShare * std::fabs(start_(j));
+    // The start's floor stands for a scale only where the target has fallen below its size at the
+    // start (towards a minimum of 0 that may lie at 0); beside a pole at 0, where it has risen far
+    // beyond it, the point's own magnitude is the scale.
+    const bool fallen = std::fabs(f_) < std::fabs(f_start_);
+    const double floor = from_zero || !fallen ? 0.0 : kCheckFloorShare * std::fabs(start_(j));
     const double reference = from_zero || f_ == 0.0 ? std::fabs(f_start_) : 0.0;
     const double own = std::max(magnitude, floor);
     const double none = own > 0.0 ? own : 1.0;
