@@ -1051,13 +1051,19 @@ void Conmin::bfgs_direction()
 
 bool opt_running_away(const Vec& x, const Vec& start, int n, double f, double f_start)
 {
-    // Measured against the start's own sizes; a start at exactly 0 gives none, and is taken as one
-    // of size 1 (as a variable is, opt_sizes).
-    const auto size = [](double at_start) { return at_start != 0.0 ? std::fabs(at_start) : 1.0; };
-    if (!std::isfinite(f) || f < -kOptRunawayLimit * size(f_start))
+    // Measured against the start's own sizes: the target's there, and the largest of its
+    // coordinates (a coordinate the start put at 0, or within rounding of it, as a restart from a
+    // point found beside a minimum may, tells no scale of its own). A start at exactly 0 gives
+    // none, and is taken as one of size 1, as a variable is (opt_sizes).
+    double largest = 0.0;
+    for (int i = 1; i <= n; ++i)
+        largest = std::max(largest, std::fabs(start(i)));
+    const double x_limit = kOptRunawayLimit * (largest > 0.0 ? largest : 1.0);
+    const double f_limit = kOptRunawayLimit * (f_start != 0.0 ? std::fabs(f_start) : 1.0);
+    if (!std::isfinite(f) || f < -f_limit)
         return true;
     for (int i = 1; i <= n; ++i)
-        if (!(std::fabs(x(i)) <= kOptRunawayLimit * size(start(i))))
+        if (!(std::fabs(x(i)) <= x_limit))
             return true;
     return false;
 }
