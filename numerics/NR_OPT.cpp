@@ -260,9 +260,9 @@ OptSizes opt_sizes(const Vec& start, int n)
 
 void OptSizes::settle(const Vec& x)
 {
-    // A variable the search took to exactly 0 has told no size, as one started there.
     for (int j = 1; j <= floor.size(); ++j)
-        floor(j) = std::min(floor(j), x(j) != 0.0 ? kOptSizeFloorShare * std::fabs(x(j)) : 1.0);
+        if (x(j) != 0.0)
+            floor(j) = std::min(floor(j), kOptSizeFloorShare * std::fabs(x(j)));
 }
 
 double opt_length_in_sizes(const Vec& v, const Vec& x, const OptSizes& sizes, int n)
@@ -286,14 +286,13 @@ double opt_curvature_rise(const Vec& s, double sy, const Vec& x, const OptSizes&
     return sy > 0.0 && steps > 0.0 ? sy / steps / steps : 0.0;
 }
 
-bool opt_past_its_floor(const Vec& g, const Vec& x, const OptSizes& sizes, double target, int n)
+double OptRecentRises::largest(const Vec& x, const OptSizes& sizes) const
 {
-    for (int j = 1; j <= n; ++j) {
-        const double floor = sizes.floor(j);
-        if (std::fabs(x(j)) < floor && std::fabs(g(j)) * floor * floor > 2.0 * std::fabs(x(j)) * target)
-            return true;
-    }
-    return false;
+    double largest = 0.0;
+    for (const Step& step : kept_)
+        if (step.sy > 0.0)
+            largest = std::max(largest, opt_curvature_rise(step.s, step.sy, x, sizes, n_));
+    return largest;
 }
 
 void opt_func_grad(int n, Vec& x, double& f, Vec& g, const OptPoles* poles, const OptSizes* sizes)
@@ -598,9 +597,9 @@ private:
             const double change = g_(i) * sizes_.at(i, x_(i));
             return change * change;
         });
-        const double target = std::max(std::fabs(f_), curvature_rise_);
+        const double target = std::max(std::fabs(f_), rises_.largest(x_, sizes_));
         if (std::getenv("CGDBG")) std::fprintf(stderr, "conv? x1 %.6g f %.6g g1 %.6g scaled %.3g target %.3g floor %.3g\n", x_(1), f_, g_(1), scaled, target, sizes_.floor(1));
-        return scaled <= eps_ * eps_ * target * target && !opt_past_its_floor(g_, x_, sizes_, target, n_);
+        return scaled <= eps_ * eps_ * target * target;
     }
 
     // What the step alpha along s from xs, where the gradient was gs, tells of the problem's scale:
@@ -618,7 +617,7 @@ private:
             step(i) = alpha * s(i);
             sy += step(i) * (g_(i) - gs(i));
         }
-        { const double r = opt_curvature_rise(step, sy, x_, sizes_, n_); if (r > 0.0) curvature_rise_ = r; }
+        rises_.take(step, sy);
     }
 
     // Whether the step alpha along s moves no variable by more than its rounding at its size: the
@@ -663,7 +662,7 @@ private:
     const int ncons_;
     const OptPoles poles_ = opt_poles();
     OptSizes sizes_;
-    double curvature_rise_ = 0.0;  // the largest of the run's steps (opt_curvature_rise)
+    OptRecentRises rises_{n_};
     bool settled_ = false;         // the sizes have settled after the first search
 
     int nrst_ = 0;     // iterations since the last restart, reset to n to force one

@@ -7,9 +7,11 @@
 // opt_initial_values as the point and opt_var_count as n. The tables must not change between
 // opt_compile and the end of the minimiser.
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
@@ -82,8 +84,14 @@ double opt_func(const Vec& x);
 struct OptSizes {
     Vec floor;  // 1..n
 
-    // The size of variable j where it has the value `value`.
-    double at(int j, double value) const { return std::max(std::fabs(value), floor(j)); }
+    // The size of variable j where it has the value `value`. A variable at exactly 0 tells no size
+    // at all: it is measured as one started at 0 (below), unless its floor is smaller still. A far
+    // start (1e16 on a target whose minimum lies at 3) whose search passes through 0 on its way
+    // would otherwise take the start's scale there, against which 0 and 3 are the same point.
+    double at(int j, double value) const
+    {
+        return value != 0.0 ? std::max(std::fabs(value), floor(j)) : std::min(floor(j), 1.0);
+    }
 
     // Where the run's first search has taken it: a start far off the problem's scale (x = 1e16 on
     // a target whose minimum lies at 3) no longer sets the floor, the point it reached does.
@@ -111,13 +119,37 @@ double opt_length_in_sizes(const Vec& v, const Vec& x, const OptSizes& sizes, in
 // that curved up (0 before any).
 double opt_curvature_rise(const Vec& s, double sy, const Vec& x, const OptSizes& sizes, int n);
 
-// Whether a variable that lies below its size's floor would be carried by the step its gradient g
-// proposes (by the curvature of a target of size `target` over the variable's size) further than
-// twice its own magnitude. Such a variable's gradient is measured against its floor, the scale it
-// had, which a minimum of 0 at 0 needs; a gradient test must not pass it where the step leads past
-// 0 rather than to it: that says the variable's scale is its point's, not its start's (a start at
-// 1e16 on a target whose minimum lies at 3 reaches 0 on its way).
-bool opt_past_its_floor(const Vec& g, const Vec& x, const OptSizes& sizes, double target, int n);
+// The largest rise (opt_curvature_rise) of the run's last n + 1 steps that curved up, measured in
+// the variables' sizes at the point: the stop tests' size of the target where its magnitude is
+// smaller. Over so many steps the search has turned through every direction (a conjugate-gradient
+// cycle), so a minimum whose curvature vanishes along some directions (a quartic's) keeps the rise
+// of the others; a rise from further back, where a far start's steps crossed far steeper ground,
+// is forgotten. Each step is measured in the sizes the variables have now, not those they had: a
+// run from 1e16 towards a minimum at 3 no longer takes the curvature over a size of 1e16.
+class OptRecentRises {
+public:
+    explicit OptRecentRises(int n) : n_(n), kept_(static_cast<std::size_t>(n + 1)) {}
+
+    // The step s(1..n) just taken, over which the gradient changed by y with s'y = sy.
+    void take(const Vec& s, double sy)
+    {
+        if (!(sy > 0.0))
+            return;
+        kept_[next_] = {s, sy};
+        next_ = (next_ + 1) % kept_.size();
+    }
+
+    double largest(const Vec& x, const OptSizes& sizes) const;
+
+private:
+    struct Step {
+        Vec s;
+        double sy = 0.0;
+    };
+    int n_;
+    std::vector<Step> kept_;
+    std::size_t next_ = 0;
+};
 
 // f = the target at x, g(1..n) = its gradient by Ridders' extrapolation of central differences
 // (divided by 1.4 per level, at most 10 levels), from a first step of 0.1 of the variable's size

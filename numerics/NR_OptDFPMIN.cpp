@@ -159,7 +159,7 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
     bool updated = false;
     const double stpmax = longest_step(p, sizes, n);
     Vec step_sizes(n);  // the variables' sizes at p, for the line search's shortest step
-    double curvature_rise = 0.0;  // the largest of the run's steps (opt_curvature_rise)
+    OptRecentRises rises(n);
     // A trial point where the target cannot be evaluated (it overflows, or leaves its domain) lies
     // too far along the direction: the line search steps back from it rather than end the run.
     const LineSearchObjective objective = [](const Vec& x) {
@@ -217,12 +217,10 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
         }
         if (its == 1)
             sizes.settle(p);
-        { const double r = opt_curvature_rise(xi, sy, p, sizes, n); if (r > 0.0) curvature_rise = r; }
-        const double target = std::max(std::fabs(fret), curvature_rise);
-        const double gradient = opt_past_its_floor(g, p, sizes, target, n)
-                                    ? HUGE_VAL
-                                    : largest_change_over_sizes(g, p, sizes, target, n);
-        if (std::getenv("DFPDBG")) std::fprintf(stderr, "it %d f %.6g p %.6g %.6g moved %.3g grad %.3g rise %.3g\n", its, fret, p(1), n > 1 ? p(2) : 0.0, moved, gradient, curvature_rise);
+        rises.take(xi, sy);
+        const double target = std::max(std::fabs(fret), rises.largest(p, sizes));
+        const double gradient = largest_change_over_sizes(g, p, sizes, target, n);
+        if (std::getenv("DFPDBG")) std::fprintf(stderr, "it %d f %.6g p %.6g %.6g moved %.3g grad %.3g rise %.3g\n", its, fret, p(1), n > 1 ? p(2) : 0.0, moved, gradient, rises.largest(p, sizes));
         // Steps that no longer move the point end the run. Where the gradient there is far from
         // level (the target changes by more than kStallGradient of its size, or of the fall the
         // run has made, for a change of x by its size), the line search found nothing lower along
@@ -231,9 +229,7 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
         // rise is no size to judge that by: the narrower the well, the larger it is.
         if (moved < tolx) {
             const double fallen = std::max(std::fabs(fret), f_start - fret);
-            const bool level = !opt_past_its_floor(g, p, sizes, target, n) &&
-                               largest_change_over_sizes(g, p, sizes, fallen, n) < kStallGradient;
-            return level ? kCgConverged : kOptStalled;
+            return largest_change_over_sizes(g, p, sizes, fallen, n) < kStallGradient ? kCgConverged : kOptStalled;
         }
         if (gradient < gtol)
             return kCgConverged;
