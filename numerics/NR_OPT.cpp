@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -265,33 +263,45 @@ void OptSizes::settle(const Vec& x)
             floor(j) = std::min(floor(j), kOptSizeFloorShare * std::fabs(x(j)));
 }
 
-double opt_length_in_sizes(const Vec& v, const Vec& x, const OptSizes& sizes, int n)
+double opt_length(const Vec& v, int n)
 {
     double largest = 0.0;
     for (int j = 1; j <= n; ++j)
-        largest = std::max(largest, std::fabs(v(j) / sizes.at(j, x(j))));
+        largest = std::max(largest, std::fabs(v(j)));
     if (!(largest > 0.0) || !std::isfinite(largest))
         return largest;
     double squares = 0.0;
     for (int j = 1; j <= n; ++j) {
-        const double share = v(j) / sizes.at(j, x(j)) / largest;
+        const double share = v(j) / largest;
         squares += share * share;
     }
     return largest * std::sqrt(squares);
 }
 
-double opt_curvature_rise(const Vec& s, double sy, const Vec& x, const OptSizes& sizes, int n)
+double opt_length_in_sizes(const Vec& v, const Vec& x, const OptSizes& sizes, int n)
 {
-    const double steps = opt_length_in_sizes(s, x, sizes, n);  // the step in the variables' sizes
-    return sy > 0.0 && steps > 0.0 ? sy / steps / steps : 0.0;
+    Vec shares(n);
+    for (int j = 1; j <= n; ++j)
+        shares(j) = v(j) / sizes.at(j, x(j));
+    return opt_length(shares, n);
 }
 
-double OptRecentRises::largest(const Vec& x, const OptSizes& sizes) const
+double opt_change_over_sizes(const Vec& x, double f, const OptSizes& sizes, int n)
 {
+    const SideEvaluation side;
+    Vec point = x;
     double largest = 0.0;
-    for (const Step& step : kept_)
-        if (step.sy > 0.0)
-            largest = std::max(largest, opt_curvature_rise(step.s, step.sy, x, sizes, n_));
+    for (int j = 1; j <= n; ++j) {
+        for (const double sign : {1.0, -1.0}) {
+            point(j) = x(j) + sign * sizes.at(j, x(j));
+            const double value = opt_func(point);
+            if (eval_error_reported)
+                forget_eval_failure();
+            else if (std::isfinite(value))
+                largest = std::max(largest, std::fabs(value - f));
+        }
+        point(j) = x(j);
+    }
     return largest;
 }
 
@@ -588,36 +598,24 @@ private:
         return sum([&](int i) { return v(i) * v(i); });
     }
 
-    // The gradient test: the change of the target for a change of each variable by its size, against
-    // the target's size at the point (at least its size at the start, for a minimum of 0), is at
-    // most eps.
-    bool converged() const
+    // The gradient test: the change of the target for a change of each variable by its size (the
+    // length of those changes) is at most eps of the target's size (OptTargetSize).
+    bool converged()
     {
-        const double scaled = sum([&](int i) {
-            const double change = g_(i) * sizes_.at(i, x_(i));
-            return change * change;
-        });
-        const double target = std::max(std::fabs(f_), rises_.largest(x_, sizes_));
-        if (std::getenv("CGDBG")) std::fprintf(stderr, "conv? x1 %.6g f %.6g g1 %.6g scaled %.3g target %.3g floor %.3g\n", x_(1), f_, g_(1), scaled, target, sizes_.floor(1));
-        return scaled <= eps_ * eps_ * target * target;
+        Vec change(n_);
+        for (int i = 1; i <= n_; ++i)
+            change(i) = g_(i) * sizes_.at(i, x_(i));
+        const double length = opt_length(change, n_);
+        return target_size_.passes([&](double target) { return length <= eps_ * target; }, x_, f_, sizes_);
     }
 
-    // What the step alpha along s from xs, where the gradient was gs, tells of the problem's scale:
-    // the sizes settle after the first one, and a step over which the gradient rose gives the
-    // curvature's rise over the variables' sizes.
-    void take_the_step(double alpha)
+    // The sizes settle after the run's first search (OptSizes::settle).
+    void settle_sizes()
     {
         if (!settled_) {
             sizes_.settle(x_);
             settled_ = true;
         }
-        Vec step(n_);
-        double sy = 0.0;
-        for (int i = 1; i <= n_; ++i) {
-            step(i) = alpha * s(i);
-            sy += step(i) * (g_(i) - gs(i));
-        }
-        rises_.take(step, sy);
     }
 
     // Whether the step alpha along s moves no variable by more than its rounding at its size: the
@@ -662,7 +660,7 @@ private:
     const int ncons_;
     const OptPoles poles_ = opt_poles();
     OptSizes sizes_;
-    OptRecentRises rises_{n_};
+    OptTargetSize target_size_{n_};
     bool settled_ = false;         // the sizes have settled after the first search
 
     int nrst_ = 0;     // iterations since the last restart, reset to n to force one
@@ -753,7 +751,7 @@ int Conmin::minimise(int& iterations)
                 break;
             }
             gsq_ = squared_norm(g_);
-            take_the_step(alpha);
+            settle_sizes();
             if (converged())
                 return kCgConverged;
             if (end == Search::accepted_by_rounding) {

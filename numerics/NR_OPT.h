@@ -107,48 +107,47 @@ constexpr double kOptSizeFloorShare = 1e-1;
 // gives such a variable.
 OptSizes opt_sizes(const Vec& start, int n);
 
-// The length of v(1..n) with each element in units of its variable's size at x, formed so that no
-// square overflows (a gradient of 1e200 against a size of 1e-100 is a length like any other).
+// The Euclidean length of v(1..n), formed so that no square overflows (a gradient of 1e200 against
+// a size of 1e-100 is a length like any other).
+double opt_length(const Vec& v, int n);
+
+// The length of v(1..n) with each element in units of its variable's size at x.
 double opt_length_in_sizes(const Vec& v, const Vec& x, const OptSizes& sizes, int n);
 
-// The target's size against which a stop test measures its gradient: its magnitude at the point or,
-// where larger, the rise its curvature along the last step (the step s(1..n) and the change of the
-// gradient over it, s'y) makes over the variables' sizes at x. A minimum of 0 has no size of its
-// own; the curvature gives it one that follows F's units, and makes the test ask that the Newton
-// step be a share of the variables' sizes. curvature_rise is that rise, kept from the last step
-// that curved up (0 before any).
-double opt_curvature_rise(const Vec& s, double sy, const Vec& x, const OptSizes& sizes, int n);
+// The target's size that a stop test measures the gradient against, where its magnitude at the
+// point is smaller (a minimum of 0 has no size of its own): the largest change of the target, of
+// those that can be evaluated, over a step of a variable's whole size either way from x, where
+// the target is f. A scale of the target's own structure at the point, whatever its units, the
+// start or a constant added; over a well far narrower than the variable's size it is the well's
+// depth, not its steep sides' curvature. 2n evaluations; the evaluator's failure state is left as
+// it was found.
+double opt_change_over_sizes(const Vec& x, double f, const OptSizes& sizes, int n);
 
-// The largest rise (opt_curvature_rise) of the run's last n + 1 steps that curved up, measured in
-// the variables' sizes at the point: the stop tests' size of the target where its magnitude is
-// smaller. Over so many steps the search has turned through every direction (a conjugate-gradient
-// cycle), so a minimum whose curvature vanishes along some directions (a quartic's) keeps the rise
-// of the others; a rise from further back, where a far start's steps crossed far steeper ground,
-// is forgotten. Each step is measured in the sizes the variables have now, not those they had: a
-// run from 1e16 towards a minimum at 3 no longer takes the curvature over a size of 1e16.
-class OptRecentRises {
+// That size for a run's stop tests, looked at afresh every n + 1 steps, and where a test would
+// pass by the size last looked at (a test that passes must pass by the point's own).
+class OptTargetSize {
 public:
-    explicit OptRecentRises(int n) : n_(n), kept_(static_cast<std::size_t>(n + 1)) {}
+    explicit OptTargetSize(int n) : n_(n) {}
 
-    // The step s(1..n) just taken, over which the gradient changed by y with s'y = sy.
-    void take(const Vec& s, double sy)
+    // Whether the gradient test `passes(size)` holds at x, where the target is f, against the
+    // larger of |f| and the change over the variables' sizes.
+    template <typename Test>
+    bool passes(const Test& test, const Vec& x, double f, const OptSizes& sizes)
     {
-        if (!(sy > 0.0))
-            return;
-        kept_[next_] = {s, sy};
-        next_ = (next_ + 1) % kept_.size();
+        const bool stale = ++steps_ > n_;
+        if (stale || test(std::max(std::fabs(f), change_))) {
+            change_ = opt_change_over_sizes(x, f, sizes, n_);
+            steps_ = 0;
+        } else {
+            return false;
+        }
+        return test(std::max(std::fabs(f), change_));
     }
 
-    double largest(const Vec& x, const OptSizes& sizes) const;
-
 private:
-    struct Step {
-        Vec s;
-        double sy = 0.0;
-    };
     int n_;
-    std::vector<Step> kept_;
-    std::size_t next_ = 0;
+    int steps_ = 0;
+    double change_ = HUGE_VAL;  // none looked at yet: the first test looks
 };
 
 // f = the target at x, g(1..n) = its gradient by Ridders' extrapolation of central differences

@@ -1,8 +1,6 @@
 #include "numerics/NR_OptDFPMIN.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 
 #include "expr/basParse.h"
@@ -159,7 +157,7 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
     bool updated = false;
     const double stpmax = longest_step(p, sizes, n);
     Vec step_sizes(n);  // the variables' sizes at p, for the line search's shortest step
-    OptRecentRises rises(n);
+    OptTargetSize target_size(n);
     // A trial point where the target cannot be evaluated (it overflows, or leaves its domain) lies
     // too far along the direction: the line search steps back from it rather than end the run.
     const LineSearchObjective objective = [](const Vec& x) {
@@ -209,29 +207,31 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
             xi(i) = pnew(i) - p(i);
             p(i) = pnew(i);
         }
-        double sy = 0.0;
         for (int i = 1; i <= n; ++i) {
             dg(i) = g(i);
             g(i) = gnew(i);
-            sy += xi(i) * (g(i) - dg(i));
         }
         if (its == 1)
             sizes.settle(p);
-        rises.take(xi, sy);
-        const double target = std::max(std::fabs(fret), rises.largest(p, sizes));
-        const double gradient = largest_change_over_sizes(g, p, sizes, target, n);
-        if (std::getenv("DFPDBG")) std::fprintf(stderr, "it %d f %.6g p %.6g %.6g moved %.3g grad %.3g rise %.3g\n", its, fret, p(1), n > 1 ? p(2) : 0.0, moved, gradient, rises.largest(p, sizes));
+        // Whether the target changes by less than tolerance of its size (OptTargetSize) for a
+        // change of any variable by its size.
+        const auto level_within = [&](double tolerance) {
+            return target_size.passes(
+                [&](double target) { return largest_change_over_sizes(g, p, sizes, target, n) < tolerance; }, p, fret,
+                sizes);
+        };
         // Steps that no longer move the point end the run. Where the gradient there is far from
-        // level (the target changes by more than kStallGradient of its size, or of the fall the
+        // level (the target changes by more than kStallGradient of its value, or of the fall the
         // run has made, for a change of x by its size), the line search found nothing lower along
         // its direction because its shortest step is too long for the target's structure (a well
-        // far narrower than the variable's size), which says nothing of a minimum. The curvature's
-        // rise is no size to judge that by: the narrower the well, the larger it is.
+        // far narrower than the variable's size, a minimum far closer than a variable started at 0
+        // is sized), which says nothing of a minimum. The change over the variables' whole sizes
+        // is no scale for that: it is the larger, the coarser the sizes are against the structure.
         if (moved < tolx) {
             const double fallen = std::max(std::fabs(fret), f_start - fret);
             return largest_change_over_sizes(g, p, sizes, fallen, n) < kStallGradient ? kCgConverged : kOptStalled;
         }
-        if (gradient < gtol)
+        if (level_within(gtol))
             return kCgConverged;
 
         for (int i = 1; i <= n; ++i)
@@ -246,7 +246,6 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
         }
         // Without positive curvature along the step the update would make the matrix indefinite
         // and the next direction could lead uphill; the old matrix is kept instead.
-        if (std::getenv("DFPDBG")) std::fprintf(stderr, "   fac %.3g sumdg %.3g sumxi %.3g updated %d\n", fac, sumdg, sumxi, (int)updated);
         if (fac > 0.0 && fac * fac > eps * check_finite(sumdg) * check_finite(sumxi)) {
             if (!updated)
                 scale_to_the_step(dg, fac, n, hessin);

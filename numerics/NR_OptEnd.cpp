@@ -298,6 +298,7 @@ private:
     bool evaluate_the_point();
     double own_size(int j);
     bool registers(int j, double step, double reference);
+    bool curves(int j, double step);
     bool measure_rounding();
     bool falls_into_a_pole();
     int probes_across_a_pole() const;
@@ -695,24 +696,48 @@ double PointCheck::own_size(int j)
     const double reference = from_zero || f_ == 0.0 ? std::fabs(f_start_) : 0.0;
     const double own = std::max(magnitude, floor);
     const double none = own > 0.0 ? own : 1.0;
-    if (f_ == 0.0 && reference == 0.0)
-        return none;
-    if (own > 0.0 && registers(j, own, reference))
+    // Where the target is 0 at the point and the start alike, no change is small or large against
+    // its size: the scale is where it stops changing in proportion to the move instead.
+    const bool no_size = f_ == 0.0 && reference == 0.0;
+    const auto tells = [&](double step) { return no_size ? curves(j, step) : registers(j, step, reference); };
+    if (own > 0.0 && tells(own))
         return own;
     int low = own > 0.0 ? std::ilogb(own) : std::numeric_limits<double>::min_exponent;
     int high = std::numeric_limits<double>::max_exponent - 2;
-    if (!registers(j, std::ldexp(1.0, high), reference)) {
+    if (!tells(std::ldexp(1.0, high))) {
         // Perhaps only where the target can no longer be evaluated: then below that.
-        while (high > low + 1 && !registers(j, std::ldexp(1.0, high), reference))
+        while (high > low + 1 && !tells(std::ldexp(1.0, high)))
             high = low + (high - low) / 2;
-        if (!registers(j, std::ldexp(1.0, high), reference))
+        if (!tells(std::ldexp(1.0, high)))
             return none;
     }
     while (high - low > 1) {
         const int middle = low + (high - low) / 2;
-        (registers(j, std::ldexp(1.0, middle), reference) ? high : low) = middle;
+        (tells(std::ldexp(1.0, middle)) ? high : low) = middle;
     }
     return std::max(own, std::ldexp(1.0, high));
+}
+
+// Whether the target, 0 at the point, changes out of proportion to a move of variable j by step
+// either way: by more than kZeroSizeShare of the larger change, at one step and at two.
+bool PointCheck::curves(int j, double step)
+{
+    for (const double side : {1.0, -1.0}) {
+        double values[2] = {0.0, 0.0};
+        bool valued = true;
+        for (int k = 0; k < 2 && valued; ++k) {
+            point_ = x_;
+            point_(j) += side * (k + 1) * step;
+            values[k] = opt_func(point_);
+            if (eval_error_reported)
+                forget_eval_failure();
+            valued = !eval_error_reported && std::isfinite(values[k]);
+        }
+        if (valued &&
+            std::fabs(values[1] - 2.0 * values[0]) > kZeroSizeShare * std::max(std::fabs(values[1]), std::fabs(values[0])))
+            return true;
+    }
+    return false;
 }
 
 // Along each variable, at one, two and four probe steps: the fourth difference tells the target's
