@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "expr/basParse.h"
@@ -649,6 +651,7 @@ bool PointCheck::evaluate_the_point()
         return false;
     for (int j = 1; j <= n_; ++j) {
         size_(j) = own_size(j);
+        if (std::getenv("SIZEDBG")) fprintf(stderr, "size %d = %g (x %g f %g)\n", j, size_(j), x_(j), f_);
         h_(j) = kProbeStep * size_(j);
     }
     pole_within_probes_ = probes_across_a_pole();
@@ -697,20 +700,32 @@ double PointCheck::own_size(int j)
     const double own = std::max(magnitude, floor);
     const double none = own > 0.0 ? own : 1.0;
     // Where the target is 0 at the point and the start alike, no change is small or large against
-    // its size: the scale is where it stops changing in proportion to the move instead.
+    // its size: the scale is where it stops changing in proportion to the move instead (a slope's
+    // length against its curvature).
     const bool no_size = f_ == 0.0 && reference == 0.0;
     const auto tells = [&](double step) { return no_size ? curves(j, step) : registers(j, step, reference); };
     if (own > 0.0 && tells(own))
         return own;
-    int low = own > 0.0 ? std::ilogb(own) : std::numeric_limits<double>::min_exponent;
-    int high = std::numeric_limits<double>::max_exponent - 2;
-    if (!tells(std::ldexp(1.0, high))) {
-        // Perhaps only where the target can no longer be evaluated: then below that.
-        while (high > low + 1 && !tells(std::ldexp(1.0, high)))
-            high = low + (high - low) / 2;
-        if (!tells(std::ldexp(1.0, high)))
-            return none;
+    // Moves down to 2^-512, whose squares are still numbers: a target that only some power of
+    // them would show is scale-free for the check.
+    int low = own > 0.0 ? std::ilogb(own) : -std::numeric_limits<double>::max_exponent / 2;
+    // Told by a move however small (a target that curves at every scale, as a quadratic form
+    // at its 0 does): that tells no size either.
+    if (no_size && own == 0.0 && tells(std::ldexp(1.0, low)))
+        return none;
+    // Up in strides of 2^32 to the first move that tells (moves far beyond it may overflow the
+    // target, which tells nothing), then halving the stride.
+    constexpr int kStride = 32;
+    const int top = std::numeric_limits<double>::max_exponent - 2;
+    int high = low;
+    bool told = false;
+    while (!told && high < top) {
+        high = std::min(high + kStride, top);
+        told = tells(std::ldexp(1.0, high));
     }
+    if (!told)
+        return none;
+    low = std::max(low, high - kStride);
     while (high - low > 1) {
         const int middle = low + (high - low) / 2;
         (tells(std::ldexp(1.0, middle)) ? high : low) = middle;
