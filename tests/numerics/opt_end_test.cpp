@@ -84,10 +84,10 @@ TEST(OptEndTest, ThePointIsCheckedOnItsOwn)
         // and probes sized to the variable itself stay on the minimum's side.
         {"can in nanometres", "6.2831853071795862E18*x^2 + 1E-6/(x - 3E-9)", {{"x", 2e-8}}, Vec{6.4991681e-9},
          OptEnd::converged, 0},
-        // 1e-14/(x - 1) + x: its minimum lies 1e-7 from the pole, within the probe steps of a
+        // A steep bowl at 1 with a pole 1e-6 beside its bottom: within the probe steps of a
         // variable of size 1, which read the target beyond the pole.
-        {"minimum closer to a pole than the probes", "1E-14/(x - 1) + x", {{"x", 1.5}}, Vec{1.0000001},
-         OptEnd::beside_a_pole, 1},
+        {"minimum closer to a pole than the probes", "1E12*(x - 1)^2 + 1E-9/(x - 0.999999)", {{"x", 1.5}},
+         Vec{1.0}, OptEnd::beside_a_pole, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

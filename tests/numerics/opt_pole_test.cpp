@@ -280,27 +280,18 @@ TEST(OptPoleTest, CostsWithAPoleAwayFromZeroReachTheirMinimumByEveryMethod)
     }
 }
 
-// Rewritten in other units, x from 1e-9 to 1e12 and F from 1e-9 to 1e12 times, no run is shown as
-// the solution anywhere but at the minimum of its start's branch. A method may stop short by its
-// own rules (a gradient test in absolute terms) and say so, but with x in units of 1 or more nearly
-// every run reaches the minimum. Below that the variables' sizes (at least 1) span the pole and
-// its minimum alike: a run may be told there, never shown wrong.
+// Rewritten in other units, x from 1e-9 to 1e12 and F from 1e-9 to 1e12 times, every run reaches the
+// minimum of its start's branch as it does in units of 1: the methods' sizes, steps and stop tests
+// follow the problem's own scale, so no unit leaves a run stopped short, and none is shown beyond
+// the pole.
 TEST(OptPoleTest, InOtherUnitsNoRunShowsAPointBeyondThePole)
 {
-    const std::pair<double, double> units[] = {{1e6, 1.0},  {1e12, 1.0},  {1.0, 1e-9}, {1.0, 1e12},
-                                               {1e12, 1e-9}, {1e6, 1e12}, {1e-6, 1.0}, {1e-9, 1e12}};
-    int runs = 0;
-    int told = 0;
-    for (const OffZeroPole& c : off_zero_poles()) {
-        for (const auto& [sx, sf] : units) {
-            const int told_here = expect_the_minimum_in_units(c, sx, sf, {0.1, 1.5, c.farthest}, Judged::right_or_told);
-            if (sx >= 1.0) {
-                told += told_here;
-                runs += 3 * 3;
-            }
-        }
-    }
-    EXPECT_LE(told, runs / 20) << told << " of " << runs << " runs in units of 1 or more told";
+    const std::pair<double, double> units[] = {{1e-9, 1.0},  {1e-6, 1.0},  {1e6, 1.0},   {1e12, 1.0},
+                                               {1.0, 1e-9},  {1.0, 1e12},  {1e12, 1e-9}, {1e6, 1e12},
+                                               {1e-9, 1e12}, {1e-6, 1e-9}};
+    for (const OffZeroPole& c : off_zero_poles())
+        for (const auto& [sx, sf] : units)
+            EXPECT_EQ(expect_the_minimum_in_units(c, sx, sf, {0.1, 1.5, c.farthest}, Judged::right), 0);
 }
 
 // On the negative side 1/x + x falls without bound, into the pole and away from it, and 1/x^2 + x
