@@ -65,7 +65,7 @@ constexpr double kZeroSizeShare = 1e-4;
 // A variable started away from 0 is never sized below this share of its start's magnitude: at a
 // minimum of 0 that lies at 0 (0.26 (x^2 + y^2) - 0.48 x y) the target vanishes with the variables
 // and registers any move, so nothing at the point tells a size, while the start's does.
-constexpr double kCheckFloorShare = 1e-3;
+constexpr double kCheckFloorShare = 1e-2;
 // A fall towards a pole beside the point that grows by half or more at each of this many halvings
 // in a row of the way to it, down to the rounding of the variable, grows without bound.
 constexpr int kPoleDoublings = 8;
