@@ -208,7 +208,7 @@ namespace {
 Vec grad_x0;      // the point, restored into x coordinate after coordinate
 Mat grad_tableau; // extrapolation tableau a(order, step level)
 
-// The first step of the extrapolation, as a fraction of the variable's size max(|x|, 1): large
+// The first step of the extrapolation, as a fraction of the variable's size (OptSizes): large
 // enough for the extrapolation to have room to work, small enough that a target changing by
 // orders of magnitude over a unit (x^8 at 1, exp(x^2)) is still smooth on it.
 constexpr double kGradFirstStep = 0.1;

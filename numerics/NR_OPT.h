@@ -99,8 +99,9 @@ struct OptSizes {
 };
 
 // The share of a variable's magnitude below which its size does not fall: a variable the run
-// takes from 5 towards a minimum at 0 is measured as one of size 5e-3 there.
-constexpr double kOptSizeFloorShare = 1e-1;
+// takes from 5 towards a minimum at 0 is measured as one of size 0.5 there, as the unit of an
+// everyday problem measures it.
+constexpr double kOptSizeFloorShare = 0.1;
 
 // The sizes of a run from start(1..n). A variable started at exactly 0 gives no size to go by: it
 // is measured as one of size 1 until its magnitude is larger, the size a user's everyday problem
@@ -123,18 +124,19 @@ double opt_length_in_sizes(const Vec& v, const Vec& x, const OptSizes& sizes, in
 // it was found.
 double opt_change_over_sizes(const Vec& x, double f, const OptSizes& sizes, int n);
 
-// That size for a run's stop tests, looked at afresh every n + 1 steps, and where a test would
-// pass by the size last looked at (a test that passes must pass by the point's own).
+// That size for a run's stop tests, looked at afresh every 2 (n + 1) steps (a stale one may hold a
+// test back, never let it pass) and where a test would pass by the size last looked at (a test
+// that passes must pass by the point's own).
 class OptTargetSize {
 public:
     explicit OptTargetSize(int n) : n_(n) {}
 
-    // Whether the gradient test `passes(size)` holds at x, where the target is f, against the
+    // Whether the gradient test `test(size)` holds at x, where the target is f, against the
     // larger of |f| and the change over the variables' sizes.
     template <typename Test>
     bool passes(const Test& test, const Vec& x, double f, const OptSizes& sizes)
     {
-        const bool stale = ++steps_ > n_;
+        const bool stale = ++steps_ > 2 * (n_ + 1);
         if (stale || test(std::max(std::fabs(f), change_))) {
             change_ = opt_change_over_sizes(x, f, sizes, n_);
             steps_ = 0;
@@ -152,11 +154,10 @@ private:
 
 // f = the target at x, g(1..n) = its gradient by Ridders' extrapolation of central differences
 // (divided by 1.4 per level, at most 10 levels), from a first step of 0.1 of the variable's size
-// (sizes, or without them the sizes of a run from x itself). Where the
-// extrapolation's own error estimate is not small against its estimate, or a step leaves the
-// target's domain or overflows, it starts again from steps 20 times smaller, down to
-// 1e-9 of the variable's size, and keeps the best; a derivative whose error is as large as itself is taken
-// as 0. Where every step fails, the failure of the first is the run's: recorded in the evaluator's
+// (by the run's sizes, or without them its magnitude, 1 at 0). Where the extrapolation's own error
+// estimate is not small against its estimate, or a step leaves the target's domain or overflows,
+// it starts again from steps 20 times smaller, down to 1e-9 of the variable's size, and keeps the
+// best; a derivative whose error is as large as itself is taken as 0. Where every step fails, the failure of the first is the run's: recorded in the evaluator's
 // state, or run-time error 6 for an overflow in the differences. With the problem's poles, the
 // steps of a variable start short of any pole or edge they would reach across
 // (opt_step_short_of_poles) and span the same range below it. x is perturbed during the call and
@@ -184,15 +185,16 @@ constexpr int kOptNoMinimum = 4;  // stopped where the target runs away (opt_run
 // minimum only if the end check finds it so, as for a run out of evaluations.
 constexpr int kOptStalled = 5;
 
-// The first step of a steepest descent, against the size of the variables (max(|x(j)|, 1) each):
-// nine tenths of it, so that a variable the step moves towards 0 stops a tenth of its size short
+// The first step of a steepest descent, against the size of the variables (OptSizes): nine tenths
+// of it, so that a variable the step moves towards 0 stops a tenth of its size short
 // of 0 and never lands on it (nor, within rounding, just beyond it), where a cost with a 1/x term
 // has its pole.
 constexpr double kOptFirstStep = 0.9;
 
 // A minimisation has no minimum to find once a point it moves to lies beyond this many times the
-// start's size in a coordinate (its magnitude there, at least 1), or its target falls below minus
-// this times the target's size at the start (at least 1).
+// start's size in a coordinate (the largest magnitude of the start's coordinates), or its target
+// falls below minus this times the target's magnitude at the start (1 for a start of 0, which has
+// none).
 constexpr double kOptRunawayLimit = 1e15;
 
 // Whether the point x(1..n), where the target is f, shows the run running away from its start
@@ -207,10 +209,12 @@ bool opt_running_away(const Vec& x, const Vec& start, int n, double f, double f_
 // and shortens the step; where the bracket shrinks to what the target's rounding can tell apart,
 // the search takes its lowest trial (and goes on by steepest descent from it) or, with none lower
 // than its start, has failed. A trial lower than the start that lies beyond a pole or a wall from
-// the lowest trial (opt_wall_between) counts as one that cannot be evaluated. A steepest-descent
-// step starts kOptFirstStep as long as the variables are large (1 for those below 1). eps is the
-// convergence tolerance (squared gradient norm at most eps^2 max(1, |x|^2)) and the exactness
-// bound of the conjugate-gradient line search; maxiter
+// the lowest trial (opt_wall_between) counts as one that cannot be evaluated; so does one whose
+// gradient's squares overflow. A steepest-descent step starts kOptFirstStep of the variables'
+// sizes (OptSizes), and a trial that moves no variable by more than its rounding at its size ends
+// the search. eps is the convergence tolerance (the change of the target for a change of each
+// variable by its size, a vector of length at most eps times the target's size: OptTargetSize)
+// and the exactness bound of the conjugate-gradient line search; maxiter
 // limits the line-search trial evaluations (the window passes the settings opt_cg_eps and
 // opt_cg_MAXITER for method 1, opt_qn_eps and opt_qn_MAXITER for method 2). A trial that is lower
 // than any before and where the target runs away stops the run there with kOptNoMinimum. On
@@ -276,9 +280,15 @@ struct OptEndJudgement {
 };
 
 // Judges where a minimiser stopped: code is cg_qn_minimize's error code or what dfpmin returned,
-// start(1..n) the initial guesses (used only to tell a target that runs away) and x(1..n) the
-// point returned. Every tolerance comes from the target near x, never from the start. The point is
-// probed with a step of cbrt(eps) times max(|x(j)|, 1) for each variable: along each variable,
+// start(1..n) the initial guesses and x(1..n) the point returned. Every tolerance comes from the
+// target near x and each variable's size there, in whatever units the problem is written: the
+// variable's magnitude, where the target registers a move by that much; for a variable started at
+// 0, otherwise the least move the target registers (1e-4 of its value, or of its value at the
+// start where it is 0 at the point; where both are 0, where it stops changing in proportion to
+// the move); for one started away from 0 at least a hundredth of the start's magnitude where the
+// target has fallen below its value there (a minimum of 0 at 0 has no size of its own, nor a
+// point converging on it). The start serves only there and to tell a target that runs away.
+// The point is probed with a step of cbrt(eps) times each variable's size: along each variable,
 // along each pair of variables together and opposed (a saddle can rise along every single
 // variable), and along the direction of least curvature of the second differences these make,
 // unless it curves up. A probe that reads level with the point within rounding (of the target's

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "expr/basParse.h"
@@ -17,8 +15,8 @@ namespace kes {
 
 namespace {
 
-// The probe step of the check, as a fraction of each variable's size max(|x(j)|, 1): that of
-// second differences.
+// The probe step of the check, as a fraction of each variable's size (own_size): that of second
+// differences.
 const double kProbeStep = rounding::kBalancedCentralStep;
 // Where the method stopped by its own test, the point is taken as the minimum along a variable when
 // the parabola through the three probes puts the minimum within this fraction of the variable's
@@ -142,7 +140,7 @@ double least_eigenpair(Mat& a, int n, Vec& vector)
 }
 
 // The check of the point a method returned, with the evaluator's failure state clear on entry.
-// Directions are given in units of each variable's probe step h(j) = kProbeStep max(|x(j)|, 1).
+// Directions are given in units of each variable's probe step h(j) = kProbeStep size(j).
 class PointCheck {
 public:
     // stopped: the method did not end on its own test (it ran out of evaluations or line searches,
@@ -651,7 +649,6 @@ bool PointCheck::evaluate_the_point()
         return false;
     for (int j = 1; j <= n_; ++j) {
         size_(j) = own_size(j);
-        if (std::getenv("SIZEDBG")) fprintf(stderr, "size %d = %g (x %g f %g)\n", j, size_(j), x_(j), f_);
         h_(j) = kProbeStep * size_(j);
     }
     pole_within_probes_ = probes_across_a_pole();
