@@ -286,21 +286,32 @@ double opt_length_in_sizes(const Vec& v, const Vec& x, const OptSizes& sizes, in
     return opt_length(shares, n);
 }
 
-double opt_change_over_sizes(const Vec& x, double f, const OptSizes& sizes, int n)
+void opt_change_over_sizes(const Vec& x, double f, const OptSizes& sizes, int n, Vec& change)
 {
     const SideEvaluation side;
     Vec point = x;
-    double largest = 0.0;
     for (int j = 1; j <= n; ++j) {
+        change(j) = 0.0;
         for (const double sign : {1.0, -1.0}) {
             point(j) = x(j) + sign * sizes.at(j, x(j));
             const double value = opt_func(point);
             if (eval_error_reported)
                 forget_eval_failure();
             else if (std::isfinite(value))
-                largest = std::max(largest, std::fabs(value - f));
+                change(j) = std::max(change(j), std::fabs(value - f));
         }
         point(j) = x(j);
+    }
+}
+
+double OptTargetSize::largest_share(const Vec& g, const Vec& x, double f, const OptSizes& sizes) const
+{
+    double largest = 0.0;
+    for (int j = 1; j <= n_; ++j) {
+        const double moves = std::fabs(g(j)) * sizes.at(j, x(j));
+        const double size = std::max(std::fabs(f), change_(j));
+        // A target of size 0 there is level only where nothing changes.
+        largest = std::max(largest, size > 0.0 ? moves / size : moves > 0.0 ? HUGE_VAL : 0.0);
     }
     return largest;
 }
@@ -598,16 +609,8 @@ private:
         return sum([&](int i) { return v(i) * v(i); });
     }
 
-    // The gradient test: the change of the target for a change of each variable by its size (the
-    // length of those changes) is at most eps of the target's size (OptTargetSize).
-    bool converged()
-    {
-        Vec change(n_);
-        for (int i = 1; i <= n_; ++i)
-            change(i) = g_(i) * sizes_.at(i, x_(i));
-        const double length = opt_length(change, n_);
-        return target_size_.passes([&](double target) { return length <= eps_ * target; }, x_, f_, sizes_);
-    }
+    // The gradient test (OptTargetSize) with the tolerance eps.
+    bool converged() { return target_size_.level_within(eps_, g_, x_, f_, sizes_); }
 
     // The sizes settle after the run's first search (OptSizes::settle).
     void settle_sizes()
@@ -705,8 +708,6 @@ int Conmin::minimise(int& iterations)
         evaluate();
         if (ran_away_)
             return kOptNoMinimum;
-        if (!gradient_squares())
-            return kCgLineSearchFailed;  // no search can start where the gradient is out of range
         nrst_ = n_;
         rsw_ = true;
         for (int i = 1; i <= n_; ++i)

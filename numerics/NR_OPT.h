@@ -115,41 +115,44 @@ double opt_length(const Vec& v, int n);
 // The length of v(1..n) with each element in units of its variable's size at x.
 double opt_length_in_sizes(const Vec& v, const Vec& x, const OptSizes& sizes, int n);
 
-// The target's size that a stop test measures the gradient against, where its magnitude at the
-// point is smaller (a minimum of 0 has no size of its own): the largest change of the target, of
-// those that can be evaluated, over a step of a variable's whole size either way from x, where
-// the target is f. A scale of the target's own structure at the point, whatever its units, the
-// start or a constant added; over a well far narrower than the variable's size it is the well's
-// depth, not its steep sides' curvature. 2n evaluations; the evaluator's failure state is left as
-// it was found.
-double opt_change_over_sizes(const Vec& x, double f, const OptSizes& sizes, int n);
+// The change of the target over a move of each variable j by its whole size either way from x, where
+// the target is f: the larger of the two that can be evaluated, into change(1..n) (0 where neither
+// can). A scale of the target's own structure along the variable, whatever its units, the start
+// or a constant added; over a well far narrower than the variable's size it is the well's depth,
+// not its steep sides' curvature. 2n evaluations; the evaluator's failure state is left as it was
+// found.
+void opt_change_over_sizes(const Vec& x, double f, const OptSizes& sizes, int n, Vec& change);
 
-// That size for a run's stop tests, looked at afresh every 2 (n + 1) steps (a stale one may hold a
-// test back, never let it pass) and where a test would pass by the size last looked at (a test
-// that passes must pass by the point's own).
+// A stop test's measure of the gradient g at x, where the target is f: the largest change of the
+// target for a change of a variable by its size, each against the target's size for that variable,
+// its magnitude at the point or, where larger, its change over the variable's size (a minimum of 0
+// has no size of its own; a variable that moves the target little is measured by what it moves,
+// not by what the others do). The changes are looked at afresh every 2 (n + 1) steps (stale ones
+// may hold a test back, never let it pass) and wherever the test would pass by those last looked
+// at.
 class OptTargetSize {
 public:
-    explicit OptTargetSize(int n) : n_(n) {}
+    explicit OptTargetSize(int n) : n_(n), change_(n) {}
 
-    // Whether the gradient test `test(size)` holds at x, where the target is f, against the
-    // larger of |f| and the change over the variables' sizes.
-    template <typename Test>
-    bool passes(const Test& test, const Vec& x, double f, const OptSizes& sizes)
+    // Whether that measure is below tolerance.
+    bool level_within(double tolerance, const Vec& g, const Vec& x, double f, const OptSizes& sizes)
     {
-        const bool stale = ++steps_ > 2 * (n_ + 1);
-        if (stale || test(std::max(std::fabs(f), change_))) {
-            change_ = opt_change_over_sizes(x, f, sizes, n_);
-            steps_ = 0;
-        } else {
+        const bool stale = !looked_ || ++steps_ > 2 * (n_ + 1);
+        if (!stale && !(largest_share(g, x, f, sizes) < tolerance))
             return false;
-        }
-        return test(std::max(std::fabs(f), change_));
+        opt_change_over_sizes(x, f, sizes, n_, change_);
+        looked_ = true;
+        steps_ = 0;
+        return largest_share(g, x, f, sizes) < tolerance;
     }
 
 private:
+    double largest_share(const Vec& g, const Vec& x, double f, const OptSizes& sizes) const;
+
     int n_;
+    Vec change_;
+    bool looked_ = false;
     int steps_ = 0;
-    double change_ = HUGE_VAL;  // none looked at yet: the first test looks
 };
 
 // f = the target at x, g(1..n) = its gradient by Ridders' extrapolation of central differences

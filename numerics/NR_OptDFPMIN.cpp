@@ -213,13 +213,6 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
         }
         if (its == 1)
             sizes.settle(p);
-        // Whether the target changes by less than tolerance of its size (OptTargetSize) for a
-        // change of any variable by its size.
-        const auto level_within = [&](double tolerance) {
-            return target_size.passes(
-                [&](double target) { return largest_change_over_sizes(g, p, sizes, target, n) < tolerance; }, p, fret,
-                sizes);
-        };
         // Steps that no longer move the point end the run. Where the gradient there is far from
         // level (the target changes by more than kStallGradient of its value, or of the fall the
         // run has made, for a change of x by its size), the line search found nothing lower along
@@ -231,7 +224,7 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
             const double fallen = std::max(std::fabs(fret), f_start - fret);
             return largest_change_over_sizes(g, p, sizes, fallen, n) < kStallGradient ? kCgConverged : kOptStalled;
         }
-        if (level_within(gtol))
+        if (target_size.level_within(gtol, g, p, fret, sizes))
             return kCgConverged;
 
         for (int i = 1; i <= n; ++i)

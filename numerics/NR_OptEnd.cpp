@@ -296,6 +296,7 @@ private:
     // The rules of run(), in the order it applies them; those returning bool give true when they
     // settle the verdict, which is then judgement_.
     bool evaluate_the_point();
+    double target_size_at_the_point();
     double own_size(int j);
     bool registers(int j, double step, double reference);
     bool curves(int j, double step);
@@ -332,7 +333,8 @@ private:
     Vec size_;
     Vec point_;
     double f_ = 0.0;
-    double f_start_ = 0.0;  // for telling a runaway only
+    double f_start_ = 0.0;  // for telling a runaway, and where the point tells no size
+    double target_size_ = 0.0;  // target_size_at_the_point
     double noise_ = 0.0;
     bool digits_lost_ = false;  // a fourth difference showed rounding beyond the values' own
     bool on_a_kink_ = false;    // a second difference along a variable grows linearly with the step
@@ -647,6 +649,7 @@ bool PointCheck::evaluate_the_point()
     f_start_ = opt_func(start_);
     if (eval_error_reported)
         return false;
+    target_size_ = target_size_at_the_point();
     for (int j = 1; j <= n_; ++j) {
         size_(j) = own_size(j);
         h_(j) = kProbeStep * size_(j);
@@ -684,6 +687,29 @@ bool PointCheck::registers(int j, double step, double reference)
 // the problem gives where the target vanishes at the point (a minimum of 0 at 0 is the same at every
 // scale); where the target is 0 at both, or registers no move of the variable at all, nothing tells
 // a size and 1 stands for it.
+// The target's size at the point for sizing variables started at 0: its magnitude, or where
+// larger its change over a move of any variable away from 0 by its own magnitude (a target that
+// vanishes at its minimum has the size its other variables give it there); where all of those are
+// 0, its magnitude at the start.
+double PointCheck::target_size_at_the_point()
+{
+    double size = std::fabs(f_);
+    for (int j = 1; j <= n_; ++j) {
+        if (x_(j) == 0.0)
+            continue;
+        for (const double side : {1.0, -1.0}) {
+            point_ = x_;
+            point_(j) += side * std::fabs(x_(j));
+            const double value = opt_func(point_);
+            if (eval_error_reported)
+                forget_eval_failure();
+            else if (std::isfinite(value))
+                size = std::max(size, std::fabs(value - f_));
+        }
+    }
+    return size > 0.0 ? size : std::fabs(f_start_);
+}
+
 double PointCheck::own_size(int j)
 {
     const double magnitude = std::fabs(x_(j));
@@ -693,7 +719,7 @@ double PointCheck::own_size(int j)
     // beyond it, the point's own magnitude is the scale.
     const bool fallen = std::fabs(f_) < std::fabs(f_start_);
     const double floor = from_zero || !fallen ? 0.0 : kCheckFloorShare * std::fabs(start_(j));
-    const double reference = from_zero || f_ == 0.0 ? std::fabs(f_start_) : 0.0;
+    const double reference = from_zero || f_ == 0.0 ? target_size_ : 0.0;
     const double own = std::max(magnitude, floor);
     const double none = own > 0.0 ? own : 1.0;
     // Where the target is 0 at the point and the start alike, no change is small or large against
