@@ -263,27 +263,20 @@ void OptSizes::settle(const Vec& x)
             floor(j) = std::min(floor(j), kOptSizeFloorShare * std::fabs(x(j)));
 }
 
-double opt_length(const Vec& v, int n)
+double opt_length_in_sizes(const Vec& v, const Vec& x, const OptSizes& sizes, int n)
 {
+    // Measured against its largest share, whose square is 1.
     double largest = 0.0;
     for (int j = 1; j <= n; ++j)
-        largest = std::max(largest, std::fabs(v(j)));
+        largest = std::max(largest, std::fabs(v(j) / sizes.at(j, x(j))));
     if (!(largest > 0.0) || !std::isfinite(largest))
         return largest;
     double squares = 0.0;
     for (int j = 1; j <= n; ++j) {
-        const double share = v(j) / largest;
+        const double share = v(j) / sizes.at(j, x(j)) / largest;
         squares += share * share;
     }
     return largest * std::sqrt(squares);
-}
-
-double opt_length_in_sizes(const Vec& v, const Vec& x, const OptSizes& sizes, int n)
-{
-    Vec shares(n);
-    for (int j = 1; j <= n; ++j)
-        shares(j) = v(j) / sizes.at(j, x(j));
-    return opt_length(shares, n);
 }
 
 void opt_change_over_sizes(const Vec& x, double f, const OptSizes& sizes, int n, Vec& change)
@@ -580,8 +573,8 @@ private:
     // counts for nothing.
     bool evaluate_trial()
     {
-        return opt_func_grad_where_defined(n_, x_, f_, g_, &poles_, &sizes_) && (std::isfinite(f_) || f_ == -HUGE_VAL) &&
-               gradient_squares();
+        return opt_func_grad_where_defined(n_, x_, f_, g_, &poles_, &sizes_) &&
+               (std::isfinite(f_) || f_ == -HUGE_VAL) && gradient_squares();
     }
 
     // Whether the gradient's squared length is a number: a target that steepens without bound

@@ -108,11 +108,8 @@ constexpr double kOptSizeFloorShare = 0.1;
 // gives such a variable.
 OptSizes opt_sizes(const Vec& start, int n);
 
-// The Euclidean length of v(1..n), formed so that no square overflows (a gradient of 1e200 against
-// a size of 1e-100 is a length like any other).
-double opt_length(const Vec& v, int n);
-
-// The length of v(1..n) with each element in units of its variable's size at x.
+// The length of v(1..n) with each element in units of its variable's size at x, formed so that no
+// square overflows (a gradient of 1e200 against a size of 1e-100 is a length like any other).
 double opt_length_in_sizes(const Vec& v, const Vec& x, const OptSizes& sizes, int n);
 
 // The change of the target over a move of each variable j by its whole size either way from x, where
@@ -160,7 +157,8 @@ private:
 // (by the run's sizes, or without them its magnitude, 1 at 0). Where the extrapolation's own error
 // estimate is not small against its estimate, or a step leaves the target's domain or overflows,
 // it starts again from steps 20 times smaller, down to 1e-9 of the variable's size, and keeps the
-// best; a derivative whose error is as large as itself is taken as 0. Where every step fails, the failure of the first is the run's: recorded in the evaluator's
+// best; a derivative whose error is as large as itself is taken as 0. Where every step fails, the
+// failure of the first is the run's: recorded in the evaluator's
 // state, or run-time error 6 for an overflow in the differences. With the problem's poles, the
 // steps of a variable start short of any pole or edge they would reach across
 // (opt_step_short_of_poles) and span the same range below it. x is perturbed during the call and
@@ -215,9 +213,9 @@ bool opt_running_away(const Vec& x, const Vec& start, int n, double f, double f_
 // the lowest trial (opt_wall_between) counts as one that cannot be evaluated; so does one whose
 // gradient's squares overflow. A steepest-descent step starts kOptFirstStep of the variables'
 // sizes (OptSizes), and a trial that moves no variable by more than its rounding at its size ends
-// the search. eps is the convergence tolerance (the change of the target for a change of each
-// variable by its size, a vector of length at most eps times the target's size: OptTargetSize)
-// and the exactness bound of the conjugate-gradient line search; maxiter
+// the search. eps is the convergence tolerance (the change of the target for a change of any
+// variable by its size at most eps of the target's size for that variable: OptTargetSize) and the
+// exactness bound of the conjugate-gradient line search; maxiter
 // limits the line-search trial evaluations (the window passes the settings opt_cg_eps and
 // opt_cg_MAXITER for method 1, opt_qn_eps and opt_qn_MAXITER for method 2). A trial that is lower
 // than any before and where the target runs away stops the run there with kOptNoMinimum. On

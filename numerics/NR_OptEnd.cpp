@@ -54,8 +54,8 @@ constexpr double kNoiseFromFourthDifference = 4.0;
 // A fourth difference that grows less than this when the steps double (a smooth target's grows
 // 16 times) is rounding: the geometric middle between staying the same and growing sixteenfold.
 constexpr double kNoiseGrowth = 4.0;
-// A variable started at 0 has the size on which the target depends on it at the point: the least
-// move that changes the target by this share of its value. A share far above the target's rounding
+// A variable the target cannot tell from 0 has the size on which the target depends on it at the
+// point: the least move that changes the target by this share of its size. A share far above the target's rounding
 // (which a target that loses digits inside exceeds many times), so that the size is a scale of the
 // target's own structure, and far below its whole value, so that a constant added to the target
 // does not make every variable look large.
@@ -659,7 +659,8 @@ bool PointCheck::evaluate_the_point()
 }
 
 // Whether the target registers a move of variable j by step either way from the point: a change
-// beyond kZeroSizeShare of the larger of the values and reference. A move to where the target cannot be evaluated or is no finite number tells nothing.
+// beyond kZeroSizeShare of the larger of the values and reference. A move to where the target
+// cannot be evaluated or is no finite number tells nothing.
 bool PointCheck::registers(int j, double step, double reference)
 {
     for (const double side : {1.0, -1.0}) {
@@ -677,16 +678,6 @@ bool PointCheck::registers(int j, double step, double reference)
     return false;
 }
 
-// The size of variable j that the check measures its steps by. A variable started away from 0 has
-// the size of a run's variables (opt_sizes): its magnitude, or a share of the start's where its
-// minimum lies at 0 and the point has none of its own. One started at 0 gives no size to go by, and
-// takes it from the target at the point: its magnitude, where the target registers a move by that
-// much, or else the least move (to a factor of 2) that the target registers, found by halving the
-// range of exponents: the scale on which the target depends on it, in whatever units it is
-// written. The change is told against the target's value at the start as well, the one size of it
-// the problem gives where the target vanishes at the point (a minimum of 0 at 0 is the same at every
-// scale); where the target is 0 at both, or registers no move of the variable at all, nothing tells
-// a size and 1 stands for it.
 // The target's size at the point for sizing variables started at 0: its magnitude, or where
 // larger its change over a move of any variable away from 0 by its own magnitude (a target that
 // vanishes at its minimum has the size its other variables give it there); where all of those are
@@ -710,6 +701,17 @@ double PointCheck::target_size_at_the_point()
     return size > 0.0 ? size : std::fabs(f_start_);
 }
 
+// The size of variable j that the check measures its steps by, from the point: its magnitude,
+// where the target registers a move by that much. Otherwise the variable is 0 as far as the target
+// can tell, and its size is the least move (to a factor of 2) that the target registers: the scale
+// on which the target depends on it, in whatever units it is written, found in strides of the
+// exponent and then by halving them. The change is told against the target's value at the point
+// or, for a variable started at 0 or where the target is 0 at the point, against the target's size
+// there (target_size_at_the_point). A variable started away from 0 is never sized below
+// kCheckFloorShare of the start's magnitude where the target has fallen below its value at the
+// start. Where nothing tells a size (the target registers no move of the variable at all, or is 0
+// at the point and the start alike and curves at every scale), the variable's magnitude, or 1 at
+// 0, stands for it.
 double PointCheck::own_size(int j)
 {
     const double magnitude = std::fabs(x_(j));
@@ -771,8 +773,8 @@ bool PointCheck::curves(int j, double step)
                 forget_eval_failure();
             valued = !eval_error_reported && std::isfinite(values[k]);
         }
-        if (valued &&
-            std::fabs(values[1] - 2.0 * values[0]) > kZeroSizeShare * std::max(std::fabs(values[1]), std::fabs(values[0])))
+        const double largest = std::max(std::fabs(values[1]), std::fabs(values[0]));
+        if (valued && std::fabs(values[1] - 2.0 * values[0]) > kZeroSizeShare * largest)
             return true;
     }
     return false;

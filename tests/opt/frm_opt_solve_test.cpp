@@ -357,9 +357,9 @@ TEST_F(FrmOptSolve, CostsWithAPoleAreSolvedOnTheirSideOfIt)
         // side, finds it keeps decreasing; one that stops beside the pole is told of the fall, at the
         // point's own scale along r, or towards the pole where its probes reach it.
         EXPECT_TRUE(dialogs.messages[0].text.contains(
-                        QRegularExpression("The target falls without bound from the last point along r(, towards a pole "
-                                           "of the target \\S+ away)?: it is not a minimum, and the target function "
-                                           "seems to have no minimum.")) ||
+                        QRegularExpression("The target falls without bound from the last point along r"
+                                           "(, towards a pole of the target \\S+ away)?: it is not a minimum, and the "
+                                           "target function seems to have no minimum.")) ||
                     dialogs.messages[0].text.contains(
                         "The target function seems to have no minimum (it keeps decreasing)."))
             << dialogs.messages[0].text.toStdString();
