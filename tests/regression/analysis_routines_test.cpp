@@ -682,7 +682,7 @@ TEST(Integration, BoundsInEitherOrderAndEqual)
     EXPECT_NEAR(narrow[Integration::simpson].get(), (2.8 * 2.8 * 2.8 - 2.2 * 2.2 * 2.2) / 3, 1e-12);
 }
 
-// Results odd about the centre of a range integrate over it to 0, and results even about x have
+// Readings odd about the centre of a range integrate over it to 0, and readings even about x have
 // the slope 0 there: the methods gave rounding, 1e-17 and the like, different for each, shown as
 // such, and the spread divided it by its own mean: 133 to 1180 % with the nonsmooth warning for
 // methods that agree to rounding. The spline's relaxation stopped where its corrections were below
