@@ -296,7 +296,7 @@ private:
     // The rules of run(), in the order it applies them; those returning bool give true when they
     // settle the verdict, which is then judgement_.
     bool evaluate_the_point();
-    double target_size_at_the_point();
+    double target_size_over(const Vec& steps);
     double own_size(int j);
     bool registers(int j, double step, double reference);
     bool curves(int j, double step);
@@ -334,7 +334,7 @@ private:
     Vec point_;
     double f_ = 0.0;
     double f_start_ = 0.0;  // for telling a runaway, and where the point tells no size
-    double target_size_ = 0.0;  // target_size_at_the_point
+    double target_size_ = 0.0;  // target_size_over the variables' magnitudes and sizes
     double noise_ = 0.0;
     bool digits_lost_ = false;  // a fourth difference showed rounding beyond the values' own
     bool on_a_kink_ = false;    // a second difference along a variable grows linearly with the step
@@ -649,9 +649,19 @@ bool PointCheck::evaluate_the_point()
     f_start_ = opt_func(start_);
     if (eval_error_reported)
         return false;
-    target_size_ = target_size_at_the_point();
+    // The variables started away from 0 first: those started at 0 are told against the target's
+    // change over the others' sizes too.
+    Vec steps(n_);
+    for (int j = 1; j <= n_; ++j)
+        steps(j) = std::fabs(x_(j));
+    target_size_ = target_size_over(steps);
+    for (int j = 1; j <= n_; ++j)
+        if (start_(j) != 0.0)
+            steps(j) = size_(j) = own_size(j);
+    target_size_ = std::max(target_size_, target_size_over(steps));
     for (int j = 1; j <= n_; ++j) {
-        size_(j) = own_size(j);
+        if (start_(j) == 0.0)
+            size_(j) = own_size(j);
         h_(j) = kProbeStep * size_(j);
     }
     pole_within_probes_ = probes_across_a_pole();
@@ -679,18 +689,18 @@ bool PointCheck::registers(int j, double step, double reference)
 }
 
 // The target's size at the point for sizing variables started at 0: its magnitude, or where
-// larger its change over a move of any variable away from 0 by its own magnitude (a target that
-// vanishes at its minimum has the size its other variables give it there); where all of those are
-// 0, its magnitude at the start.
-double PointCheck::target_size_at_the_point()
+// larger its change over a move of a variable by steps(j) either way (a target that vanishes at
+// its minimum has the size its other variables give it there); where all of those are 0, its
+// magnitude at the start.
+double PointCheck::target_size_over(const Vec& steps)
 {
     double size = std::fabs(f_);
     for (int j = 1; j <= n_; ++j) {
-        if (x_(j) == 0.0)
+        if (steps(j) == 0.0)
             continue;
         for (const double side : {1.0, -1.0}) {
             point_ = x_;
-            point_(j) += side * std::fabs(x_(j));
+            point_(j) += side * steps(j);
             const double value = opt_func(point_);
             if (eval_error_reported)
                 forget_eval_failure();
@@ -707,7 +717,7 @@ double PointCheck::target_size_at_the_point()
 // on which the target depends on it, in whatever units it is written, found in strides of the
 // exponent and then by halving them. The change is told against the target's value at the point
 // or, for a variable started at 0 or where the target is 0 at the point, against the target's size
-// there (target_size_at_the_point). A variable started away from 0 is never sized below
+// there (target_size_over the variables' magnitudes and sizes). A variable started away from 0 is never sized below
 // kCheckFloorShare of the start's magnitude where the target has fallen below its value at the
 // start. Where nothing tells a size (the target registers no move of the variable at all, or is 0
 // at the point and the start alike and curves at every scale), the variable's magnitude, or 1 at
