@@ -11,7 +11,6 @@
 #include <cmath>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
