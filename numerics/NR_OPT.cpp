@@ -208,7 +208,7 @@ namespace {
 Vec grad_x0;      // the point, restored into x coordinate after coordinate
 Mat grad_tableau; // extrapolation tableau a(order, step level)
 
-// The first step of the extrapolation, as a fraction of the variable's size max(|x|, 1): large
+// The first step of the extrapolation, as a fraction of the variable's size (OptSizes): large
 // enough for the extrapolation to have room to work, small enough that a target changing by
 // orders of magnitude over a unit (x^8 at 1, exp(x^2)) is still smooth on it.
 constexpr double kGradFirstStep = 0.1;
@@ -248,7 +248,68 @@ struct RiddersEstimate {
 
 }  // namespace
 
-void opt_func_grad(int n, Vec& x, double& f, Vec& g, const OptPoles* poles)
+OptSizes opt_sizes(const Vec& start, int n)
+{
+    OptSizes sizes{Vec(n)};
+    for (int j = 1; j <= n; ++j)
+        sizes.floor(j) = start(j) != 0.0 ? kOptSizeFloorShare * std::fabs(start(j)) : 1.0;
+    return sizes;
+}
+
+void OptSizes::settle(const Vec& x)
+{
+    for (int j = 1; j <= floor.size(); ++j)
+        if (x(j) != 0.0)
+            floor(j) = std::min(floor(j), kOptSizeFloorShare * std::fabs(x(j)));
+}
+
+double opt_length_in_sizes(const Vec& v, const Vec& x, const OptSizes& sizes, int n)
+{
+    // Measured against its largest share, whose square is 1.
+    double largest = 0.0;
+    for (int j = 1; j <= n; ++j)
+        largest = std::max(largest, std::fabs(v(j) / sizes.at(j, x(j))));
+    if (!(largest > 0.0) || !std::isfinite(largest))
+        return largest;
+    double squares = 0.0;
+    for (int j = 1; j <= n; ++j) {
+        const double share = v(j) / sizes.at(j, x(j)) / largest;
+        squares += share * share;
+    }
+    return largest * std::sqrt(squares);
+}
+
+void opt_change_over_sizes(const Vec& x, double f, const OptSizes& sizes, int n, Vec& change)
+{
+    const SideEvaluation side;
+    Vec point = x;
+    for (int j = 1; j <= n; ++j) {
+        change(j) = 0.0;
+        for (const double sign : {1.0, -1.0}) {
+            point(j) = x(j) + sign * sizes.at(j, x(j));
+            const double value = opt_func(point);
+            if (eval_error_reported)
+                forget_eval_failure();
+            else if (std::isfinite(value))
+                change(j) = std::max(change(j), std::fabs(value - f));
+        }
+        point(j) = x(j);
+    }
+}
+
+double OptTargetSize::largest_share(const Vec& g, const Vec& x, double f, const OptSizes& sizes) const
+{
+    double largest = 0.0;
+    for (int j = 1; j <= n_; ++j) {
+        const double moves = std::fabs(g(j)) * sizes.at(j, x(j));
+        const double size = std::max(std::fabs(f), change_(j));
+        // A target of size 0 there is level only where nothing changes.
+        largest = std::max(largest, size > 0.0 ? moves / size : moves > 0.0 ? HUGE_VAL : 0.0);
+    }
+    return largest;
+}
+
+void opt_func_grad(int n, Vec& x, double& f, Vec& g, const OptPoles* poles, const OptSizes* sizes)
 {
     constexpr double con = 1.4;
     constexpr double con2 = con * con;
@@ -357,7 +418,8 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g, const OptPoles* poles)
         // The first step is sized to the variable; where the extrapolation cannot vouch for its
         // estimate (the target changes too much over the steps, or leaves its domain), it starts
         // again from smaller ones.
-        const double size = std::max(std::fabs(x0(j)), 1.0);
+        // Without the run's sizes the point stands for the start: a variable at 0 is of size 1.
+        const double size = sizes ? sizes->at(j, x0(j)) : x0(j) != 0.0 ? std::fabs(x0(j)) : 1.0;
         // Steps that reach across a pole read the target on its far side: they start short of it.
         const double longest =
             poles ? opt_step_short_of_poles(*poles, x0, n, j, kGradFirstStep * size) : kGradFirstStep * size;
@@ -403,11 +465,11 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g, const OptPoles* poles)
         x(k) = x0(k);
 }
 
-bool opt_func_grad_where_defined(int n, Vec& x, double& f, Vec& g, const OptPoles* poles)
+bool opt_func_grad_where_defined(int n, Vec& x, double& f, Vec& g, const OptPoles* poles, const OptSizes* sizes)
 {
     const SideEvaluation side;
     try {
-        opt_func_grad(n, x, f, g, poles);
+        opt_func_grad(n, x, f, g, poles, sizes);
     } catch (const RuntimeError& failure) {
         if (failure.number() != RuntimeError::kOverflow)
             throw;
@@ -450,7 +512,8 @@ class Conmin {
 public:
     Conmin(int method, int n, double eps, int maxiter, Vec& x, double& f)
         : method_(method), n_(n), eps_(eps), maxiter_(maxiter), x_(x), f_(f), g_(0, n),
-          w_(0, method == 1 ? 5 * n + 2 : n * (n + 7) / 2), ncons_(method == 1 ? 5 * n : 3 * n)
+          w_(0, method == 1 ? 5 * n + 2 : n * (n + 7) / 2), ncons_(method == 1 ? 5 * n : 3 * n),
+          sizes_(opt_sizes(x, n))
     {
     }
 
@@ -486,7 +549,7 @@ private:
     // The target and its gradient at x; a point the run moved to may show it running away.
     void evaluate()
     {
-        opt_func_grad(n_, x_, f_, g_, &poles_);
+        opt_func_grad(n_, x_, f_, g_, &poles_, &sizes_);
         note_evaluation();
     }
 
@@ -510,7 +573,19 @@ private:
     // counts for nothing.
     bool evaluate_trial()
     {
-        return opt_func_grad_where_defined(n_, x_, f_, g_, &poles_) && (std::isfinite(f_) || f_ == -HUGE_VAL);
+        return opt_func_grad_where_defined(n_, x_, f_, g_, &poles_, &sizes_) &&
+               (std::isfinite(f_) || f_ == -HUGE_VAL) && gradient_squares();
+    }
+
+    // Whether the gradient's squared length is a number: a target that steepens without bound
+    // towards the edge of its domain (ln x towards 0) has gradients there whose squares overflow,
+    // a point as far out of the search's reach as one outside the domain.
+    bool gradient_squares() const
+    {
+        double total = 0.0;
+        for (int i = 1; i <= n_; ++i)
+            total += g_(i) * g_(i);
+        return std::isfinite(total);
     }
 
     // The sum of term(i) over i = 1..n.
@@ -527,7 +602,27 @@ private:
         return sum([&](int i) { return v(i) * v(i); });
     }
 
-    bool converged(double gsq, double xsq) const { return gsq <= eps_ * eps_ * dmax(1.0, xsq); }
+    // The gradient test (OptTargetSize) with the tolerance eps.
+    bool converged() { return target_size_.level_within(eps_, g_, x_, f_, sizes_); }
+
+    // The sizes settle after the run's first search (OptSizes::settle).
+    void settle_sizes()
+    {
+        if (!settled_) {
+            sizes_.settle(x_);
+            settled_ = true;
+        }
+    }
+
+    // Whether the step alpha along s moves no variable by more than its rounding at its size: the
+    // line search can tell such trials from the start no longer.
+    bool step_negligible(double alpha)
+    {
+        for (int i = 1; i <= n_; ++i)
+            if (std::fabs(alpha * s(i)) > rounding::kFinestMove * sizes_.at(i, xs(i)))
+                return false;
+        return true;
+    }
 
     // How a line search ended.
     enum class Search {
@@ -539,11 +634,11 @@ private:
     };
 
     int minimise(int& iterations);
-    Search line_search(double& alpha, double fmin, double dg, double step, int ncalls, int& ifun, int& code);
+    Search line_search(double& alpha, double fmin, double dg, int ncalls, int& ifun, int& code);
     bool beyond_a_wall(const LineTrial& lo, double alpha, double dal) const;
     void keep_lowest();
     void back_to_lowest();
-    bool down_to_rounding(const LineTrial& lo, const LineTrial& hi, double step);
+    bool down_to_rounding(const LineTrial& lo, const LineTrial& hi);
     double next_trial(const LineTrial& before, const LineTrial& lo, const LineTrial& hi, bool bracketed,
                       bool bisect) const;
     void conjugate_direction();
@@ -560,6 +655,9 @@ private:
     Vec w_;
     const int ncons_;
     const OptPoles poles_ = opt_poles();
+    OptSizes sizes_;
+    OptTargetSize target_size_{n_};
+    bool settled_ = false;         // the sizes have settled after the first search
 
     int nrst_ = 0;     // iterations since the last restart, reset to n to force one
     bool rsw_ = true;  // the direction is steepest descent
@@ -607,10 +705,9 @@ int Conmin::minimise(int& iterations)
         rsw_ = true;
         for (int i = 1; i <= n_; ++i)
             s(i) = -g_(i);
-        double xsq = squared_norm(x_);
         gsq_ = squared_norm(g_);
         dg1_ = -gsq_;
-        if (converged(gsq_, xsq))
+        if (converged())
             return kCgConverged;
 
         bool restart = false;
@@ -621,25 +718,23 @@ int Conmin::minimise(int& iterations)
             if (method_ == 2 || nrst_ == 1)
                 alpha = 1.0;
             if (rsw_) {
-                // Steepest descent: a first step sized to the variables (their size, 1 for those
-                // below 1), as the gradient's steps are sized; a unit length whatever their size
-                // left the domain of a target on small variables and crawled on large ones.
-                const double scaled = std::sqrt(sum([&](int i) {
-                    const double r = s(i) / std::max(std::fabs(x_(i)), 1.0);
-                    return r * r;
-                }));
-                alpha = checked_div(kOptFirstStep, scaled);
+                // Steepest descent: a first step sized to the variables, as the gradient's steps
+                // are sized; a unit length whatever their size left the domain of a target on
+                // small variables and crawled on large ones.
+                Vec direction(n_);
+                for (int i = 1; i <= n_; ++i)
+                    direction(i) = s(i);
+                alpha = checked_div(kOptFirstStep, opt_length_in_sizes(direction, x_, sizes_, n_));
             }
             dg = dg1_;
             ++iterations;
-            const double step = std::sqrt(sum([&](int i) { return s(i) * s(i); }));
             for (int i = 1; i <= n_; ++i) {
                 xs(i) = x_(i);
                 gs(i) = g_(i);
             }
 
             int code = kCgConverged;
-            const Search end = line_search(alpha, fmin, dg, step, ncalls, ifun, code);
+            const Search end = line_search(alpha, fmin, dg, ncalls, ifun, code);
             if (end == Search::stopped)
                 return code;
             if (end == Search::failed) {
@@ -650,8 +745,8 @@ int Conmin::minimise(int& iterations)
                 break;
             }
             gsq_ = squared_norm(g_);
-            xsq = squared_norm(x_);
-            if (converged(gsq_, xsq))
+            settle_sizes();
+            if (converged())
                 return kCgConverged;
             if (end == Search::accepted_by_rounding) {
                 // The point is lower, but its slope along the line may not have risen enough for
@@ -681,10 +776,8 @@ int Conmin::minimise(int& iterations)
 // then every trial lies inside the bracket. A trial where the target cannot be evaluated is too
 // far: it ends the bracket, and the next trial is shorter. Where the bracket has shrunk to what
 // the target's rounding can tell apart, the lowest trial is taken if it is lower than the start.
-Conmin::Search Conmin::line_search(double& alpha, double fmin, double dg, double step, int ncalls, int& ifun,
-                                   int& code)
+Conmin::Search Conmin::line_search(double& alpha, double fmin, double dg, int ncalls, int& ifun, int& code)
 {
-    constexpr double acc = 1e-20;
     LineTrial lo{0.0, fmin, dg};
     LineTrial hi;
     LineTrial before = lo;  // the lowest trial before lo, for the cubic of an extrapolation
@@ -693,7 +786,7 @@ Conmin::Search Conmin::line_search(double& alpha, double fmin, double dg, double
     double width_before = HUGE_VAL;
     keep_lowest();
     for (;;) {
-        if (alpha * step <= acc)
+        if (step_negligible(alpha))
             break;
         bool finite = true;
         for (int i = 1; i <= n_; ++i) {
@@ -749,7 +842,7 @@ Conmin::Search Conmin::line_search(double& alpha, double fmin, double dg, double
                 keep_lowest();
             }
         }
-        if (bracketed && down_to_rounding(lo, hi, step))
+        if (bracketed && down_to_rounding(lo, hi))
             break;
         const double new_width = bracketed ? std::fabs(hi.step - lo.step) : HUGE_VAL;
         const bool bisect = bracketed && new_width > kBracketShrink * width_before;
@@ -778,11 +871,10 @@ bool Conmin::beyond_a_wall(const LineTrial& lo, double alpha, double dal) const
 // The bracket no longer holds points the target can tell apart: both ends are the same point to
 // within rounding, or the values at both ends and the fall lo's slope promises across the bracket
 // are all within the rounding of the target's value.
-bool Conmin::down_to_rounding(const LineTrial& lo, const LineTrial& hi, double step)
+bool Conmin::down_to_rounding(const LineTrial& lo, const LineTrial& hi)
 {
-    constexpr double acc = 1e-20;
     const double width = std::fabs(hi.step - lo.step);
-    if (width * step <= acc)
+    if (step_negligible(width))
         return true;
     bool same_point = true;
     for (int i = 1; i <= n_ && same_point; ++i) {
@@ -950,10 +1042,19 @@ void Conmin::bfgs_direction()
 
 bool opt_running_away(const Vec& x, const Vec& start, int n, double f, double f_start)
 {
-    if (!std::isfinite(f) || f < -kOptRunawayLimit * std::max(std::fabs(f_start), 1.0))
+    // Measured against the start's own sizes: the target's there, and the largest of its
+    // coordinates (a coordinate the start put at 0, or within rounding of it, as a restart from a
+    // point found beside a minimum may, tells no scale of its own). A start at exactly 0 gives
+    // none, and is taken as one of size 1, as a variable is (opt_sizes).
+    double largest = 0.0;
+    for (int i = 1; i <= n; ++i)
+        largest = std::max(largest, std::fabs(start(i)));
+    const double x_limit = kOptRunawayLimit * (largest > 0.0 ? largest : 1.0);
+    const double f_limit = kOptRunawayLimit * (f_start != 0.0 ? std::fabs(f_start) : 1.0);
+    if (!std::isfinite(f) || f < -f_limit)
         return true;
     for (int i = 1; i <= n; ++i)
-        if (!(std::fabs(x(i)) <= kOptRunawayLimit * std::max(std::fabs(start(i)), 1.0)))
+        if (!(std::fabs(x(i)) <= x_limit))
             return true;
     return false;
 }

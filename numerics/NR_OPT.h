@@ -7,6 +7,7 @@
 // opt_initial_values as the point and opt_var_count as n. The tables must not change between
 // opt_compile and the end of the minimiser.
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -72,22 +73,103 @@ void opt_compile(bool& ok);
 // layout. An evaluation failure is recorded in the shared error state and yields 0.
 double opt_func(const Vec& x);
 
+// ---- The problem's own scale
+//
+// A minimisation measures each variable against its own size, never against a unit: its magnitude
+// at the point, but not below a share of the magnitude the run found it at, so that a variable
+// whose minimum lies at 0 keeps a scale there (the gradient's steps, a first step and a stop test's
+// steps need one, and 0 has none). The same problem rewritten with x in other units then takes the
+// same steps and tests in those units.
+struct OptSizes {
+    Vec floor;  // 1..n
+
+    // The size of variable j where it has the value `value`. A variable at exactly 0 tells no size
+    // at all: it is measured as one started at 0 (below), unless its floor is smaller still. A far
+    // start (1e16 on a target whose minimum lies at 3) whose search passes through 0 on its way
+    // would otherwise take the start's scale there, against which 0 and 3 are the same point.
+    double at(int j, double value) const
+    {
+        return value != 0.0 ? std::max(std::fabs(value), floor(j)) : std::min(floor(j), 1.0);
+    }
+
+    // Where the run's first search has taken it: a start far off the problem's scale (x = 1e16 on
+    // a target whose minimum lies at 3) no longer sets the floor, the point it reached does.
+    void settle(const Vec& x);
+};
+
+// The share of a variable's magnitude below which its size does not fall: a variable the run
+// takes from 5 towards a minimum at 0 is measured as one of size 0.5 there, as the unit of an
+// everyday problem measures it.
+constexpr double kOptSizeFloorShare = 0.1;
+
+// The sizes of a run from start(1..n). A variable started at exactly 0 gives no size to go by: it
+// is measured as one of size 1 until its magnitude is larger, the size a user's everyday problem
+// gives such a variable.
+OptSizes opt_sizes(const Vec& start, int n);
+
+// The length of v(1..n) with each element in units of its variable's size at x, formed so that no
+// square overflows (a gradient of 1e200 against a size of 1e-100 is a length like any other).
+double opt_length_in_sizes(const Vec& v, const Vec& x, const OptSizes& sizes, int n);
+
+// The change of the target over a move of each variable j by its whole size either way from x, where
+// the target is f: the larger of the two that can be evaluated, into change(1..n) (0 where neither
+// can). A scale of the target's own structure along the variable, whatever its units, the start
+// or a constant added; over a well far narrower than the variable's size it is the well's depth,
+// not its steep sides' curvature. 2n evaluations; the evaluator's failure state is left as it was
+// found.
+void opt_change_over_sizes(const Vec& x, double f, const OptSizes& sizes, int n, Vec& change);
+
+// A stop test's measure of the gradient g at x, where the target is f: the largest change of the
+// target for a change of a variable by its size, each against the target's size for that variable,
+// its magnitude at the point or, where larger, its change over the variable's size (a minimum of 0
+// has no size of its own; a variable that moves the target little is measured by what it moves,
+// not by what the others do). The changes are looked at afresh every 2 (n + 1) steps (stale ones
+// may hold a test back, never let it pass) and wherever the test would pass by those last looked
+// at.
+class OptTargetSize {
+public:
+    explicit OptTargetSize(int n) : n_(n), change_(n) {}
+
+    // Whether that measure is below tolerance.
+    bool level_within(double tolerance, const Vec& g, const Vec& x, double f, const OptSizes& sizes)
+    {
+        const bool stale = !looked_ || ++steps_ > 2 * (n_ + 1);
+        if (!stale && !(largest_share(g, x, f, sizes) < tolerance))
+            return false;
+        opt_change_over_sizes(x, f, sizes, n_, change_);
+        looked_ = true;
+        steps_ = 0;
+        return largest_share(g, x, f, sizes) < tolerance;
+    }
+
+private:
+    double largest_share(const Vec& g, const Vec& x, double f, const OptSizes& sizes) const;
+
+    int n_;
+    Vec change_;
+    bool looked_ = false;
+    int steps_ = 0;
+};
+
 // f = the target at x, g(1..n) = its gradient by Ridders' extrapolation of central differences
-// (divided by 1.4 per level, at most 10 levels), from a first step of 0.1 max(|x(j)|, 1). Where the
-// extrapolation's own error estimate is not small against its estimate, or a step leaves the
-// target's domain or overflows, it starts again from steps 20 times smaller, down to
-// 1e-9 max(|x(j)|, 1), and keeps the best; a derivative whose error is as large as itself is taken
-// as 0. Where every step fails, the failure of the first is the run's: recorded in the evaluator's
+// (divided by 1.4 per level, at most 10 levels), from a first step of 0.1 of the variable's size
+// (by the run's sizes, or without them its magnitude, 1 at 0). Where the extrapolation's own error
+// estimate is not small against its estimate, or a step leaves the target's domain or overflows,
+// it starts again from steps 20 times smaller, down to 1e-9 of the variable's size, and keeps the
+// best; a derivative whose error is as large as itself is taken as 0. Where every step fails, the
+// failure of the first is the run's: recorded in the evaluator's
 // state, or run-time error 6 for an overflow in the differences. With the problem's poles, the
 // steps of a variable start short of any pole or edge they would reach across
 // (opt_step_short_of_poles) and span the same range below it. x is perturbed during the call and
 // restored exactly, except when error 6 is raised.
-void opt_func_grad(int n, Vec& x, double& f, Vec& g, const OptPoles* poles = nullptr);
+void opt_func_grad(int n, Vec& x, double& f, Vec& g, const OptPoles* poles = nullptr,
+                   const OptSizes* sizes = nullptr);
 
 // opt_func_grad at a point that may lie outside the target's domain (a trial of a search): false
 // where the target or its differences cannot be evaluated there or overflow, a failure that is
 // left out of the evaluator's state (the point went too far, which is no failure of the run).
-bool opt_func_grad_where_defined(int n, Vec& x, double& f, Vec& g, const OptPoles* poles = nullptr);
+bool opt_func_grad_where_defined(int n, Vec& x, double& f, Vec& g, const OptPoles* poles = nullptr,
+                                 const OptSizes* sizes = nullptr);
 
 // Forgets the variable slots resolved by opt_func, so the next call goes by name. The ordering,
 // the compilation and each minimiser call it when they start.
@@ -103,15 +185,16 @@ constexpr int kOptNoMinimum = 4;  // stopped where the target runs away (opt_run
 // minimum only if the end check finds it so, as for a run out of evaluations.
 constexpr int kOptStalled = 5;
 
-// The first step of a steepest descent, against the size of the variables (max(|x(j)|, 1) each):
-// nine tenths of it, so that a variable the step moves towards 0 stops a tenth of its size short
+// The first step of a steepest descent, against the size of the variables (OptSizes): nine tenths
+// of it, so that a variable the step moves towards 0 stops a tenth of its size short
 // of 0 and never lands on it (nor, within rounding, just beyond it), where a cost with a 1/x term
 // has its pole.
 constexpr double kOptFirstStep = 0.9;
 
 // A minimisation has no minimum to find once a point it moves to lies beyond this many times the
-// start's size in a coordinate (its magnitude there, at least 1), or its target falls below minus
-// this times the target's size at the start (at least 1).
+// start's size in a coordinate (the largest magnitude of the start's coordinates), or its target
+// falls below minus this times the target's magnitude at the start (1 for a start of 0, which has
+// none).
 constexpr double kOptRunawayLimit = 1e15;
 
 // Whether the point x(1..n), where the target is f, shows the run running away from its start
@@ -126,10 +209,12 @@ bool opt_running_away(const Vec& x, const Vec& start, int n, double f, double f_
 // and shortens the step; where the bracket shrinks to what the target's rounding can tell apart,
 // the search takes its lowest trial (and goes on by steepest descent from it) or, with none lower
 // than its start, has failed. A trial lower than the start that lies beyond a pole or a wall from
-// the lowest trial (opt_wall_between) counts as one that cannot be evaluated. A steepest-descent
-// step starts kOptFirstStep as long as the variables are large (1 for those below 1). eps is the
-// convergence tolerance (squared gradient norm at most eps^2 max(1, |x|^2)) and the exactness
-// bound of the conjugate-gradient line search; maxiter
+// the lowest trial (opt_wall_between) counts as one that cannot be evaluated; so does one whose
+// gradient's squares overflow. A steepest-descent step starts kOptFirstStep of the variables'
+// sizes (OptSizes), and a trial that moves no variable by more than its rounding at its size ends
+// the search. eps is the convergence tolerance (the change of the target for a change of any
+// variable by its size at most eps of the target's size for that variable: OptTargetSize) and the
+// exactness bound of the conjugate-gradient line search; maxiter
 // limits the line-search trial evaluations (the window passes the settings opt_cg_eps and
 // opt_cg_MAXITER for method 1, opt_qn_eps and opt_qn_MAXITER for method 2). A trial that is lower
 // than any before and where the target runs away stops the run there with kOptNoMinimum. On
@@ -195,9 +280,15 @@ struct OptEndJudgement {
 };
 
 // Judges where a minimiser stopped: code is cg_qn_minimize's error code or what dfpmin returned,
-// start(1..n) the initial guesses (used only to tell a target that runs away) and x(1..n) the
-// point returned. Every tolerance comes from the target near x, never from the start. The point is
-// probed with a step of cbrt(eps) times max(|x(j)|, 1) for each variable: along each variable,
+// start(1..n) the initial guesses and x(1..n) the point returned. Every tolerance comes from the
+// target near x and each variable's size there, in whatever units the problem is written: the
+// variable's magnitude, where the target registers a move by that much; for a variable started at
+// 0, otherwise the least move the target registers (1e-4 of its value, or of its value at the
+// start where it is 0 at the point; where both are 0, where it stops changing in proportion to
+// the move); for one started away from 0 at least a hundredth of the start's magnitude where the
+// target has fallen below its value there (a minimum of 0 at 0 has no size of its own, nor a
+// point converging on it). The start serves only there and to tell a target that runs away.
+// The point is probed with a step of cbrt(eps) times each variable's size: along each variable,
 // along each pair of variables together and opposed (a saddle can rise along every single
 // variable), and along the direction of least curvature of the second differences these make,
 // unless it curves up. A probe that reads level with the point within rounding (of the target's

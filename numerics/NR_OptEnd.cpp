@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "expr/basParse.h"
@@ -14,8 +15,8 @@ namespace kes {
 
 namespace {
 
-// The probe step of the check, as a fraction of each variable's size max(|x(j)|, 1): that of
-// second differences.
+// The probe step of the check, as a fraction of each variable's size (own_size): that of second
+// differences.
 const double kProbeStep = rounding::kBalancedCentralStep;
 // Where the method stopped by its own test, the point is taken as the minimum along a variable when
 // the parabola through the three probes puts the minimum within this fraction of the variable's
@@ -53,6 +54,16 @@ constexpr double kNoiseFromFourthDifference = 4.0;
 // A fourth difference that grows less than this when the steps double (a smooth target's grows
 // 16 times) is rounding: the geometric middle between staying the same and growing sixteenfold.
 constexpr double kNoiseGrowth = 4.0;
+// A variable the target cannot tell from 0 has the size on which the target depends on it at the
+// point: the least move that changes the target by this share of its size. A share far above the target's rounding
+// (which a target that loses digits inside exceeds many times), so that the size is a scale of the
+// target's own structure, and far below its whole value, so that a constant added to the target
+// does not make every variable look large.
+constexpr double kZeroSizeShare = 1e-4;
+// A variable started away from 0 is never sized below this share of its start's magnitude: at a
+// minimum of 0 that lies at 0 (0.26 (x^2 + y^2) - 0.48 x y) the target vanishes with the variables
+// and registers any move, so nothing at the point tells a size, while the start's does.
+constexpr double kCheckFloorShare = 1e-2;
 // A fall towards a pole beside the point that grows by half or more at each of this many halvings
 // in a row of the way to it, down to the rounding of the variable, grows without bound.
 constexpr int kPoleDoublings = 8;
@@ -129,7 +140,7 @@ double least_eigenpair(Mat& a, int n, Vec& vector)
 }
 
 // The check of the point a method returned, with the evaluator's failure state clear on entry.
-// Directions are given in units of each variable's probe step h(j) = kProbeStep max(|x(j)|, 1).
+// Directions are given in units of each variable's probe step h(j) = kProbeStep size(j).
 class PointCheck {
 public:
     // stopped: the method did not end on its own test (it ran out of evaluations or line searches,
@@ -285,6 +296,10 @@ private:
     // The rules of run(), in the order it applies them; those returning bool give true when they
     // settle the verdict, which is then judgement_.
     bool evaluate_the_point();
+    double target_size_over(const Vec& steps);
+    double own_size(int j);
+    bool registers(int j, double step, double reference);
+    bool curves(int j, double step);
     bool measure_rounding();
     bool falls_into_a_pole();
     int probes_across_a_pole() const;
@@ -318,7 +333,8 @@ private:
     Vec size_;
     Vec point_;
     double f_ = 0.0;
-    double f_start_ = 0.0;  // for telling a runaway only
+    double f_start_ = 0.0;  // for telling a runaway, and where the point tells no size
+    double target_size_ = 0.0;  // target_size_over the variables' magnitudes and sizes
     double noise_ = 0.0;
     bool digits_lost_ = false;  // a fourth difference showed rounding beyond the values' own
     bool on_a_kink_ = false;    // a second difference along a variable grows linearly with the step
@@ -633,12 +649,145 @@ bool PointCheck::evaluate_the_point()
     f_start_ = opt_func(start_);
     if (eval_error_reported)
         return false;
+    // The variables started away from 0 first: those started at 0 are told against the target's
+    // change over the others' sizes too.
+    Vec steps(n_);
+    for (int j = 1; j <= n_; ++j)
+        steps(j) = std::fabs(x_(j));
+    target_size_ = target_size_over(steps);
+    for (int j = 1; j <= n_; ++j)
+        if (start_(j) != 0.0)
+            steps(j) = size_(j) = own_size(j);
+    target_size_ = std::max(target_size_, target_size_over(steps));
     for (int j = 1; j <= n_; ++j) {
-        size_(j) = std::max(std::fabs(x_(j)), 1.0);
+        if (start_(j) == 0.0)
+            size_(j) = own_size(j);
         h_(j) = kProbeStep * size_(j);
     }
     pole_within_probes_ = probes_across_a_pole();
     return true;
+}
+
+// Whether the target registers a move of variable j by step either way from the point: a change
+// beyond kZeroSizeShare of the larger of the values and reference. A move to where the target
+// cannot be evaluated or is no finite number tells nothing.
+bool PointCheck::registers(int j, double step, double reference)
+{
+    for (const double side : {1.0, -1.0}) {
+        point_ = x_;
+        point_(j) += side * step;
+        const double value = opt_func(point_);
+        if (eval_error_reported) {
+            forget_eval_failure();
+            continue;
+        }
+        if (std::isfinite(value) &&
+            std::fabs(value - f_) > kZeroSizeShare * std::max({std::fabs(value), std::fabs(f_), reference}))
+            return true;
+    }
+    return false;
+}
+
+// The target's size at the point for sizing variables started at 0: its magnitude, or where
+// larger its change over a move of a variable by steps(j) either way (a target that vanishes at
+// its minimum has the size its other variables give it there); where all of those are 0, its
+// magnitude at the start.
+double PointCheck::target_size_over(const Vec& steps)
+{
+    double size = std::fabs(f_);
+    for (int j = 1; j <= n_; ++j) {
+        if (steps(j) == 0.0)
+            continue;
+        for (const double side : {1.0, -1.0}) {
+            point_ = x_;
+            point_(j) += side * steps(j);
+            const double value = opt_func(point_);
+            if (eval_error_reported)
+                forget_eval_failure();
+            else if (std::isfinite(value))
+                size = std::max(size, std::fabs(value - f_));
+        }
+    }
+    return size > 0.0 ? size : std::fabs(f_start_);
+}
+
+// The size of variable j that the check measures its steps by, from the point: its magnitude,
+// where the target registers a move by that much. Otherwise the variable is 0 as far as the target
+// can tell, and its size is the least move (to a factor of 2) that the target registers: the scale
+// on which the target depends on it, in whatever units it is written, found in strides of the
+// exponent and then by halving them. The change is told against the target's value at the point
+// or, for a variable started at 0 or where the target is 0 at the point, against the target's size
+// there (target_size_over the variables' magnitudes and sizes). A variable started away from 0 is never sized below
+// kCheckFloorShare of the start's magnitude where the target has fallen below its value at the
+// start. Where nothing tells a size (the target registers no move of the variable at all, or is 0
+// at the point and the start alike and curves at every scale), the variable's magnitude, or 1 at
+// 0, stands for it.
+double PointCheck::own_size(int j)
+{
+    const double magnitude = std::fabs(x_(j));
+    const bool from_zero = start_(j) == 0.0;
+    // The start's floor stands for a scale only where the target has fallen below its size at the
+    // start (towards a minimum of 0 that may lie at 0); beside a pole at 0, where it has risen far
+    // beyond it, the point's own magnitude is the scale.
+    const bool fallen = std::fabs(f_) < std::fabs(f_start_);
+    const double floor = from_zero || !fallen ? 0.0 : kCheckFloorShare * std::fabs(start_(j));
+    const double reference = from_zero || f_ == 0.0 ? target_size_ : 0.0;
+    const double own = std::max(magnitude, floor);
+    const double none = own > 0.0 ? own : 1.0;
+    // Where the target is 0 at the point and the start alike, no change is small or large against
+    // its size: the scale is where it stops changing in proportion to the move instead (a slope's
+    // length against its curvature).
+    const bool no_size = f_ == 0.0 && reference == 0.0;
+    const auto tells = [&](double step) { return no_size ? curves(j, step) : registers(j, step, reference); };
+    if (own > 0.0 && tells(own))
+        return own;
+    // Moves down to 2^-512, whose squares are still numbers: a target that only some power of
+    // them would show is scale-free for the check.
+    int low = own > 0.0 ? std::ilogb(own) : -std::numeric_limits<double>::max_exponent / 2;
+    // Told by a move however small (a target that curves at every scale, as a quadratic form
+    // at its 0 does): that tells no size either.
+    if (no_size && own == 0.0 && tells(std::ldexp(1.0, low)))
+        return none;
+    // Up in strides of 2^32 to the first move that tells (moves far beyond it may overflow the
+    // target, which tells nothing), then halving the stride.
+    constexpr int kStride = 32;
+    const int top = std::numeric_limits<double>::max_exponent - 2;
+    int high = low;
+    bool told = false;
+    while (!told && high < top) {
+        high = std::min(high + kStride, top);
+        told = tells(std::ldexp(1.0, high));
+    }
+    if (!told)
+        return none;
+    low = std::max(low, high - kStride);
+    while (high - low > 1) {
+        const int middle = low + (high - low) / 2;
+        (tells(std::ldexp(1.0, middle)) ? high : low) = middle;
+    }
+    return std::max(own, std::ldexp(1.0, high));
+}
+
+// Whether the target, 0 at the point, changes out of proportion to a move of variable j by step
+// either way: by more than kZeroSizeShare of the larger change, at one step and at two.
+bool PointCheck::curves(int j, double step)
+{
+    for (const double side : {1.0, -1.0}) {
+        double values[2] = {0.0, 0.0};
+        bool valued = true;
+        for (int k = 0; k < 2 && valued; ++k) {
+            point_ = x_;
+            point_(j) += side * (k + 1) * step;
+            values[k] = opt_func(point_);
+            if (eval_error_reported)
+                forget_eval_failure();
+            valued = !eval_error_reported && std::isfinite(values[k]);
+        }
+        const double largest = std::max(std::fabs(values[1]), std::fabs(values[0]));
+        if (valued && std::fabs(values[1] - 2.0 * values[0]) > kZeroSizeShare * largest)
+            return true;
+    }
+    return false;
 }
 
 // Along each variable, at one, two and four probe steps: the fourth difference tells the target's

@@ -442,33 +442,48 @@ NaturalSpline::NaturalSpline(const Vec& x, const Vec& y, int n) : x_(x), y_(y), 
     spline(x_, y_, n_, y2_);
 }
 
-double NaturalSpline::difference_step(double x) const
+NaturalSpline::AroundX NaturalSpline::around(double x) const
 {
-    static const double eps = std::numeric_limits<double>::epsilon();
     // The steps reach into the intervals beside the one holding x, and no further.
     const int k = interval_holding(x_, n_, x);
     const int first = std::max(k - 1, 1);
     const int last = std::min(k + 1, n_ - 1);
-    double level = 0.0;     // the size of the values there
-    double bend = 0.0;      // of the second derivative
-    double jerk = 0.0;      // of the third, constant on each interval
-    double narrowest = std::numeric_limits<double>::infinity();
+    AroundX there;
+    there.narrowest = std::numeric_limits<double>::infinity();
     for (int i = first; i <= last; ++i) {
         const double width = x_(i + 1) - x_(i);
-        narrowest = std::min(narrowest, width);
-        level = std::max({level, std::fabs(y_(i)), std::fabs(y_(i + 1))});
-        bend = std::max({bend, std::fabs(y2_(i)), std::fabs(y2_(i + 1))});
-        jerk = std::max(jerk, std::fabs(y2_(i + 1) - y2_(i)) / width);
+        there.narrowest = std::min(there.narrowest, width);
+        there.level = std::max({there.level, std::fabs(y_(i)), std::fabs(y_(i + 1))});
+        there.bend = std::max({there.bend, std::fabs(y2_(i)), std::fabs(y2_(i + 1))});
+        there.jerk = std::max(there.jerk, std::fabs(y2_(i + 1) - y2_(i)) / width);
+        there.place = std::max({there.place, std::fabs(x_(i)), std::fabs(x_(i + 1))});
     }
+    return there;
+}
+
+double NaturalSpline::difference_step_there(const AroundX& there, double x)
+{
     // The central quotient is off by the step squared times a sixth of the third derivative and
     // by the rounding of the two values over twice the step; the step that balances them
     // minimises their sum. Values are rounded to their own size, the bend's part included.
-    double step = narrowest / 4.0;  // where the cubics are parabolas the quotient is exact at any step
-    if (jerk > 0.0) {
-        const double rounding_there = eps * (2.0 * level + bend * narrowest * narrowest);
-        step = std::min(step, std::cbrt(3.0 * rounding_there / jerk));
+    double step = there.narrowest / 4.0;  // where the cubics are parabolas the quotient is exact at any step
+    if (there.jerk > 0.0) {
+        const double rounding_there =
+            rounding::kEps * (2.0 * there.level + there.bend * there.narrowest * there.narrowest);
+        step = std::min(step, std::cbrt(3.0 * rounding_there / there.jerk));
     }
     return std::max(step, rounding::smallest_argument_step(x));
+}
+
+double NaturalSpline::difference_step(double x) const { return difference_step_there(around(x), x); }
+
+double NaturalSpline::slope_rounding(double x) const
+{
+    const AroundX there = around(x);
+    // The readings stand where their x was rounded to: the slope there moves by the bend times
+    // that rounding (readings even about 100 are so only to the rounding of 100).
+    return rounding::through_readings_rounding(there.values_size()) / difference_step_there(there, x) +
+           there.bend * rounding::value_rounding(there.place);
 }
 
 // ---- Differentiation ---------------------------------------------------------------------
@@ -494,13 +509,15 @@ void relaxed_second_derivatives(const Vec& x, const Vec& y, int n, Vec& s)
         s(n) = 0.0;
     }
     // Corrections are judged against the size of the second derivatives, which is that of the
-    // right-hand sides: below 1e-8 absolute where they are 1 or more, as for ordinates of everyday
-    // size, and 1e-8 of their size where they are smaller, so that ordinates of size 1e-9 are not
-    // taken as converged after the first sweep. A sweep that changes nothing has converged.
+    // right-hand sides (the solution is at most twice their largest): the sweeps go on until a
+    // correction is within the rounding of the arithmetic through the readings, the same share of
+    // the second derivatives whatever the units of x and y, so that what is computed from them
+    // (the integral of odd readings over their symmetric range: 0) holds its digits in any units.
+    // A sweep's own rounding stays well below that. A sweep that changes nothing has converged.
     double size = 0.0;
     for (int i = 2; i <= n - 1; ++i)
         size = std::max(size, std::fabs(g(i)));
-    const double tolerance = 1e-8 * std::min(1.0, size);
+    const double tolerance = rounding::through_readings_rounding(size);
     const double w = 8.0 - 4.0 * std::sqrt(3.0);
     int sweeps = 0;
     double largest = 0.0;
@@ -513,7 +530,7 @@ void relaxed_second_derivatives(const Vec& x, const Vec& y, int n, Vec& s)
             largest = std::max(largest, std::fabs(e));
             s(i) += e;
         }
-    } while (largest > 0.0 && largest >= tolerance);
+    } while (largest > 0.0 && largest > tolerance);
 }
 
 double spline_derivative(int n, const Vec& x, const Vec& y, double xv)
@@ -659,6 +676,21 @@ MethodAnswer answer_of(const char* name, Compute compute)
     return answer;
 }
 
+// A result within the page's rounding of 0 has no digit but that it is 0 (an odd function's value
+// at its centre or its integral over a range symmetric about it, an even one's slope there): it is
+// given, and compared, as 0.
+template <typename Method>
+void settle_within_rounding(PageAnswers<Method>& answers, double rounding)
+{
+    // Readings near the end of the range of numbers leave no rounding to tell: nothing is settled.
+    if (!std::isfinite(rounding))
+        rounding = 0.0;
+    answers.rounding = rounding;
+    for (MethodAnswer& answer : answers.methods)
+        if (answer.value && std::fabs(*answer.value) <= rounding)
+            answer.value = 0.0;
+}
+
 }  // namespace
 
 PageAnswers<Interpolation> interpolate_all(const Vec& x, const Vec& y, int n, double xv)
@@ -674,26 +706,31 @@ PageAnswers<Interpolation> interpolate_all(const Vec& x, const Vec& y, int n, do
         answer_of(names[1], [&](MethodAnswer&) { return NaturalSpline(x, y, n)(xv); }),
         answer_of(names[2], [&](MethodAnswer&) { return interpolate_linear(x, y, n, xv); }),
     }};
-    // Away from the readings, a value within the rounding of the arithmetic through them of 0 has
-    // no digits but that it is 0 (an odd function's value at its centre): it is shown, and
-    // compared, as 0.
+    // Away from the readings the values carry the rounding of the arithmetic through them; at a
+    // reading every method gives the reading itself, which keeps every digit it has.
     double largest = 0.0;
     for (int i = 1; i <= n; ++i)
         largest = std::max(largest, std::fabs(y(i)));
     const int below = interval_holding(x, n, xv);
-    const bool at_reading = x(below) == xv || x(std::min(below + 1, n)) == xv;
+    const int above = std::min(below + 1, n);
+    const bool at_reading = x(below) == xv || x(above) == xv;
+    // The readings stand where their x was rounded to, and the value there moves by their slope
+    // times that rounding.
+    const double slope_beside = above > below ? std::fabs((y(above) - y(below)) / (x(above) - x(below))) : 0.0;
+    const double place = std::max(std::fabs(x(below)), std::fabs(x(above)));
+    settle_within_rounding(answers, at_reading ? 0.0
+                                               : rounding::through_readings_rounding(largest) +
+                                                     slope_beside * rounding::value_rounding(place));
     const NeighbouringReadings around = neighbouring_readings(x, y, n, xv);
-    for (MethodAnswer& answer : answers.methods) {
-        if (!at_reading && answer.value && std::fabs(*answer.value) <= rounding::through_readings_rounding(largest))
-            answer.value = 0.0;
+    for (MethodAnswer& answer : answers.methods)
         answer.far_from_readings = answer.value && !around.follow(*answer.value);
-    }
     return answers;
 }
 
-double standard_derivative(const Vec& x, const Vec& y, int n, double xv)
+namespace {
+
+double standard_derivative(const NaturalSpline& s, double xv)
 {
-    const NaturalSpline s(x, y, n);
     const double step = s.difference_step(xv);
     const double ahead = xv + step;
     const double behind = xv - step;
@@ -702,15 +739,31 @@ double standard_derivative(const Vec& x, const Vec& y, int n, double xv)
     return check_finite((s(ahead) - s(behind)) / (ahead - behind));
 }
 
+}  // namespace
+
+double standard_derivative(const Vec& x, const Vec& y, int n, double xv)
+{
+    return standard_derivative(NaturalSpline(x, y, n), xv);
+}
+
 PageAnswers<Differentiation> differentiate_all(const Vec& x, const Vec& y, int n, double xv)
 {
     const MethodNames& names = kDifferentiationMethods;
-    return {{
-        answer_of(names[0], [&](MethodAnswer&) { return standard_derivative(x, y, n, xv); }),
+    std::optional<NaturalSpline> spline;  // built by STANDA, which stops where it cannot be
+    PageAnswers<Differentiation> answers{{
+        answer_of(names[0],
+                  [&](MethodAnswer&) {
+                      spline.emplace(x, y, n);
+                      return standard_derivative(*spline, xv);
+                  }),
         answer_of(names[1],
                   [&](MethodAnswer&) { return lagrange_derivative(lagrange_derivative_order(n), x, y, n, xv); }),
         answer_of(names[2], [&](MethodAnswer&) { return spline_derivative(n, x, y, xv); }),
     }};
+    // STANDA's difference quotient carries the most rounding of the three: its values' over its
+    // step, a share of the spacing of the readings.
+    settle_within_rounding(answers, spline ? spline->slope_rounding(xv) : 0.0);
+    return answers;
 }
 
 double parabola_through_nearest(const Vec& x, const Vec& y, int n, double v)
@@ -837,17 +890,46 @@ double integrate_simpson(const Vec& x, const Vec& y, int n, double a, double b)
     return (a > b ? -1.0 : 1.0) * simpson_integral(points.count(), points.xs(), points.ys());
 }
 
+namespace {
+
+// The rounding of an integral of the readings between a and b.
+double integral_rounding(const Vec& x, const Vec& y, int n, double a, double b)
+{
+    // Each rule adds up ordinates times widths over the range: its rounding is that of the area
+    // between the readings and 0 there, however much of it cancels (of each interval the part
+    // within the range times the larger magnitude of its readings). The readings also stand where
+    // their x was rounded to, which moves each one's share of the area by its ordinate times that
+    // rounding (odd readings about 100 are so only to the rounding of 100).
+    const double lo = std::min(a, b);
+    const double hi = std::max(a, b);
+    double area = 0.0;
+    double places = 0.0;
+    for (int i = 1; i <= n - 1; ++i) {
+        const double within = std::min(hi, x(i + 1)) - std::max(lo, x(i));
+        if (!(within > 0.0))
+            continue;
+        const double ordinate = std::max(std::fabs(y(i)), std::fabs(y(i + 1)));
+        area += within * ordinate;
+        places += ordinate * rounding::value_rounding(std::max(std::fabs(x(i)), std::fabs(x(i + 1))));
+    }
+    return rounding::through_readings_rounding(area) + places;
+}
+
+}  // namespace
+
 PageAnswers<Integration> integrate_all(const Vec& x, const Vec& y, int n, double a, double b)
 {
     const MethodNames& names = kIntegrationMethods;
-    return {{
+    PageAnswers<Integration> answers{{
         answer_of(names[0], [&](MethodAnswer&) { return integrate_gauleg(x, y, n, a, b); }),
         answer_of(names[1], [&](MethodAnswer&) { return integrate_spline(x, y, n, a, b); }),
         answer_of(names[2], [&](MethodAnswer&) { return integrate_simpson(x, y, n, a, b); }),
     }};
+    settle_within_rounding(answers, integral_rounding(x, y, n, a, b));
+    return answers;
 }
 
-double spread_of_results(const std::vector<double>& results)
+double spread_of_results(const std::vector<double>& results, double rounding)
 {
     if (std::all_of(results.begin(), results.end(), [&results](double r) { return r == results.front(); }))
         return 0.0;
@@ -863,7 +945,9 @@ double spread_of_results(const std::vector<double>& results)
         largest = std::max(largest, std::fabs(r));
     }
     deviation /= count;
-    return checked_div(deviation, mean != 0.0 ? std::fabs(mean) : largest);
+    // A mean within rounding of 0 is no size: results that differ beyond it disagree as much as
+    // their spread is of the largest.
+    return checked_div(deviation, std::fabs(mean) > rounding ? std::fabs(mean) : largest);
 }
 
 double spread_of_results(double r1, double r2, double r3) { return spread_of_results(std::vector<double>{r1, r2, r3}); }

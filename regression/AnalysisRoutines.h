@@ -117,8 +117,26 @@ public:
     // the spline's shape and rounding there, and it stays above x's own rounding, so it never
     // vanishes, at x = 0 either.
     double difference_step(double x) const;
+    // The rounding that a slope of the spline at x carries: the rounding of its values there over
+    // the difference step, and of the readings' places (their x rounded to its own size). A slope
+    // within it of 0 has no digit but that it is 0.
+    double slope_rounding(double x) const;
 
 private:
+    // The spline where a difference quotient at x reaches: the interval holding x and the two
+    // beside it.
+    struct AroundX {
+        double level = 0.0;      // the size of the readings there
+        double bend = 0.0;       // of the second derivative
+        double jerk = 0.0;       // of the third, constant on each interval
+        double narrowest = 0.0;  // interval
+        double place = 0.0;      // the largest magnitude of the readings' x
+        // The size of the spline's values there, its bend over the narrowest interval included.
+        double values_size() const { return level + 0.5 * bend * narrowest * narrowest; }
+    };
+    AroundX around(double x) const;
+    static double difference_step_there(const AroundX& there, double x);
+
     Vec x_;
     Vec y_;
     Vec y2_;
@@ -128,10 +146,10 @@ private:
 // ---- Differentiation ---------------------------------------------------------------------
 
 // The natural spline's second derivatives S(1..n) by over-relaxation (factor 8 - 4 sqrt 3), sweeps
-// repeated while the largest correction is at least 1e-8, or 1e-8 of the largest right-hand side
-// where that is below 1 (and is not 0). More than 10000 sweeps is the numerical
-// error "Spline relaxation did not converge in 10000 sweeps." and a correction that is not finite
-// the overflow error 6.
+// repeated until the largest correction is within the rounding of the arithmetic through the
+// readings of the largest right-hand side (or is 0): the same share of S at every scale of x and y.
+// More than 10000 sweeps is the numerical error "Spline relaxation did not converge in 10000
+// sweeps." and a correction that is not finite the overflow error 6.
 void relaxed_second_derivatives(const Vec& x, const Vec& y, int n, Vec& s);
 
 // The central difference quotient (s(xv + h) - s(xv - h)) / 2h of the natural spline s of the
@@ -164,9 +182,10 @@ void gauleg(double x1, double x2, int n, Vec& x, Vec& w);
 double simpson_integral(int n, const Vec& x, const Vec& y);
 
 // The spread of results: their mean absolute deviation over the magnitude of their mean. Equal
-// results spread by 0; when the mean is 0 the largest magnitude takes its place. Needs one result
-// at least.
-double spread_of_results(const std::vector<double>& results);
+// results spread by 0; where the mean is within `rounding` of 0 (the rounding of what the results
+// compute; 0 where none is known) it is no size to measure the spread by, and the largest magnitude
+// takes its place. Needs one result at least.
+double spread_of_results(const std::vector<double>& results, double rounding = 0.0);
 double spread_of_results(double r1, double r2, double r3);
 
 // ---- The three methods of each page ------------------------------------------------------
@@ -194,6 +213,10 @@ using MethodNames = std::array<const char*, 3>;
 template <typename Method>
 struct PageAnswers {
     std::array<MethodAnswer, 3> methods;
+    // The rounding of the arithmetic through the readings, scaled to what the page computes. A
+    // result within it of 0 has no digit but that it is 0, and is given as 0; where the methods'
+    // mean is within it, their spread is measured against the largest of them.
+    double rounding = 0.0;
     const MethodAnswer& operator[](Method m) const { return methods[static_cast<std::size_t>(m)]; }
 };
 
@@ -201,19 +224,25 @@ enum class Interpolation { ratint, splint, linear };
 inline constexpr MethodNames kInterpolationMethods{"RATINT", "SPLINT", "LINEAR"};
 // RATINT: the rational function through all points (or the readings around x where that through
 // all has no determined value), with its error estimate; SPLINT: the natural cubic spline; LINEAR:
-// the chord of the neighbouring points. Each value is judged against the readings beside x; away
-// from the readings, one within the rounding of the arithmetic through them of 0 is 0.
+// the chord of the neighbouring points. Each value is judged against the readings beside x. The
+// page's rounding is that of the arithmetic through the readings and of the places of the readings
+// beside x (at a reading, where every method gives the reading itself, none).
 PageAnswers<Interpolation> interpolate_all(const Vec& x, const Vec& y, int n, double xv);
 
 enum class Differentiation { standa, lagrange, spline };
 inline constexpr MethodNames kDifferentiationMethods{"STANDA", "LAGRANGE", "SPLINE"};
 // STANDA: the difference quotient of the natural spline over a step sized to x; LAGRANGE: through
-// 4 points, or 3 when n is 4; SPLINE: the spline's exact derivative. Needs n >= 4.
+// 4 points, or 3 when n is 4; SPLINE: the spline's exact derivative. Needs n >= 4. The page's
+// rounding is NaturalSpline::slope_rounding, that of the readings beside x over the difference step:
+// the slope at the centre of even readings is 0.
 PageAnswers<Differentiation> differentiate_all(const Vec& x, const Vec& y, int n, double xv);
 
 enum class Integration { gauleg, spline, simpson };
 inline constexpr MethodNames kIntegrationMethods{"GAULEG", "SPLINE", "SIMPSON"};
-// From a to b; for a > b each rule runs from b to a and changes sign, equal bounds give 0.
+// From a to b; for a > b each rule runs from b to a and changes sign, equal bounds give 0. The
+// page's rounding is that of the sum of |y| dx over the range and of the readings' places (their x
+// rounded to its own size): the integral of odd readings over a range symmetric about their centre
+// is 0.
 PageAnswers<Integration> integrate_all(const Vec& x, const Vec& y, int n, double a, double b);
 
 // GAULEG: the n-point Gauss rule on the natural spline of the data (the Gauss weights change sign
@@ -249,7 +278,7 @@ Comparison compare_answers(const PageAnswers<Method>& answers)
     // One answer alone agrees with nothing.
     if (values.size() < 2)
         return {};
-    return {true, spread_of_results(values)};
+    return {true, spread_of_results(values, answers.rounding)};
 }
 
 }  // namespace kes

@@ -512,19 +512,26 @@ protected:
         TempConfigTest::TearDown();
     }
 
+    // The main window shown and active, with every kind of child window it can make.
+    kes::frmMDIKestrane* shown_main_window()
+    {
+        kes::init_settings(false);
+        register_document_window_kinds();
+        kes::register_report_window_kind();
+        auto* main_window = new kes::frmMDIKestrane;
+        main_window->resize(1400, 1000);
+        main_window->show();
+        main_window->activateWindow();
+        QCoreApplication::processEvents();
+        return main_window;
+    }
+
     kes::ScriptedDialogs dialogs;
 };
 
 TEST_F(ChildMenuKeys, EachMenuTitlesAltKeyOpensTheChildWindowsOwnMenu)
 {
-    kes::init_settings(false);
-    register_document_window_kinds();
-    kes::register_report_window_kind();
-    auto* main_window = new kes::frmMDIKestrane;
-    main_window->resize(1400, 1000);
-    main_window->show();
-    main_window->activateWindow();
-    QCoreApplication::processEvents();
+    auto* main_window = shown_main_window();
 
     for (const WindowKind kind : {WindowKind::NLE, WindowKind::DEQ, WindowKind::LEQ, WindowKind::OPT, WindowKind::RGT,
                                   WindowKind::Graph, WindowKind::Solution}) {
@@ -570,14 +577,7 @@ TEST_F(ChildMenuKeys, EachMenuTitlesAltKeyOpensTheChildWindowsOwnMenu)
 // nothing. The key is sent as a keyboard sends it, with the character it types.
 TEST_F(ChildMenuKeys, CtrlPPrintsInEveryWindowThatPrints)
 {
-    kes::init_settings(false);
-    register_document_window_kinds();
-    kes::register_report_window_kind();
-    auto* main_window = new kes::frmMDIKestrane;
-    main_window->resize(1400, 1000);
-    main_window->show();
-    main_window->activateWindow();
-    QCoreApplication::processEvents();
+    auto* main_window = shown_main_window();
 
     const auto graph = [] {
         kes::frmGraph* made = kes::show_new_graph_window();

@@ -112,22 +112,7 @@ struct Tally {
     }
 };
 
-class NleOrdinaryProblems : public NleWindowTest {
-protected:
-    void SetUp() override
-    {
-        NleWindowTest::SetUp();
-        kes::install_numerics_hooks();
-    }
-    void TearDown() override
-    {
-        kes::set_message_hook(nullptr);
-        kes::set_progress_hook(nullptr);
-        NleWindowTest::TearDown();
-    }
-
-    kes::clsParse parser;
-};
+class NleOrdinaryProblems : public NleSolvingTest {};
 
 // Every root in the range listed, once, and nothing else; or nothing listed, as the window then
 // says.

@@ -41,22 +41,7 @@ QString rewritten(QString text, const QStringList& names, const Units& units)
     return units.sf == 1 ? text : number(units.sf) + QStringLiteral("*(") + text + u')';
 }
 
-class NleScales : public NleWindowTest {
-protected:
-    void SetUp() override
-    {
-        NleWindowTest::SetUp();
-        kes::install_numerics_hooks();
-    }
-    void TearDown() override
-    {
-        kes::set_message_hook(nullptr);
-        kes::set_progress_hook(nullptr);
-        NleWindowTest::TearDown();
-    }
-
-    kes::clsParse parser;
-};
+class NleScales : public NleSolvingTest {};
 
 // One equation f({x}) searched over [lower, upper]; the roots there from closed forms (none: no
 // root).

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "app/WindowKinds.h"
+#include "app/basMain_Kes.h"
 #include "app/basSettings.h"
 #include "app/frmMDIKestrane.h"
 #include "app/frmSolution.h"
+#include "expr/clsParse.h"
 #include "nle/frmNLE.h"
 #include "nle/frmNleEE.h"
 #include "nle/frmNleNE.h"
+#include "numerics/NR_Hooks.h"
 #include "platform/ClipboardFake.h"
 #include "platform/Grid.h"
 #include "platform/ScriptedDialogs.h"
@@ -151,4 +154,23 @@ protected:
     kes::ClipboardFake clipboard;
     kes::frmMDIKestrane* main_window = nullptr;
     kes::frmNLE* window = nullptr;
+};
+
+// The window with the numerical library's hooks installed, as the program runs its solves, and a
+// parser of its own for checking answers.
+class NleSolvingTest : public NleWindowTest {
+protected:
+    void SetUp() override
+    {
+        NleWindowTest::SetUp();
+        kes::install_numerics_hooks();
+    }
+    void TearDown() override
+    {
+        kes::set_message_hook(nullptr);
+        kes::set_progress_hook(nullptr);
+        NleWindowTest::TearDown();
+    }
+
+    kes::clsParse parser;
 };

@@ -18,7 +18,8 @@ struct OptStandardFunction {
     std::vector<std::string> residuals;          // r_i in the variables x1..xn
     std::vector<std::string> helpers;            // further explicit rows "name = text", if any
     std::vector<double> start;                   // x1..xn
-    std::vector<double> minima;                  // published values of F at its minima (local ones too)
+    std::vector<double> minima;                  // values of F at its minima (local ones too): published,
+                                                 // or confirmed by a second method where said
 };
 
 // A number as the expression language reads it, with every digit.
@@ -376,7 +377,12 @@ inline std::vector<OptStandardFunction> opt_standard_functions()
         const int n = 10;
         // The local minimum 2.680219920726 near (0.217, 0.306, ..., 0.997, 0.963): Newton's method on
         // the closed-form gradient converges to it, with a positive definite Hessian.
-        OptStandardFunction f{"Broyden banded", {}, {}, std::vector<double>(n, -1.0), {0, 2.680219920726135}};
+        // Besides the published ones, a local minimum at F = 3.05727843242582 near x = (0.211,
+        // 0.261, 0.228, 0.197, 0.203, 0.222, 0.163, 0.048, -0.079, -0.153): Newton's method on the
+        // closed-form gradient and Hessian of the residuals converges there, with a positive
+        // definite Hessian.
+        OptStandardFunction f{"Broyden banded", {}, {}, std::vector<double>(n, -1.0),
+                              {0, 2.680219920726135, 3.05727843242582}};
         for (int i = 1; i <= n; ++i) {
             std::string r = xv(i) + "*(2 + 5*" + xv(i) + "^2) + 1";
             for (int j = std::max(1, i - 5); j <= std::min(n, i + 1); ++j)

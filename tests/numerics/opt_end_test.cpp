@@ -56,9 +56,10 @@ TEST(OptEndTest, ThePointIsCheckedOnItsOwn)
         {"saddle of a quartic", "x1*x2 + 0.1*(x1^4 + x2^4)", {{"x1", 1.0}, {"x2", 1.0}}, Vec{0.0, 0.0},
          OptEnd::not_a_minimum, 1},
         // The quadratic form x^2 + 0.4 x y + 0.01 y^2 has the determinant 0.01 - 0.04 < 0, yet it
-        // rises along x, y, x + y and x - y.
+        // rises along x, y, x + y and x - y. The target changes ten times slower along y, whose
+        // size is ten times x's: in units of their sizes the fall leads with x.
         {"saddle off the pairs", "x^2 + 0.4*x*y + 0.01*y^2", {{"x", 1.0}, {"y", 1.0}}, Vec{0.0, 0.0},
-         OptEnd::not_a_minimum, 2},
+         OptEnd::not_a_minimum, 1},
         // Its least curvature lies along x + y + z: f = -1.5 t^2 there, 3.5 t^2 along each pair opposed.
         {"saddle of three variables", "x^2 + y^2 + z^2 - 1.5*(x*y + y*z + z*x)", {{"x", 1.0}, {"y", 0.0}, {"z", 0.0}},
          Vec{0.0, 0.0, 0.0}, OptEnd::not_a_minimum, 1},
@@ -69,18 +70,24 @@ TEST(OptEndTest, ThePointIsCheckedOnItsOwn)
          OptEnd::not_a_minimum, 1},
         {"inflection", "t^3", {{"t", 1.0}}, Vec{0.0}, OptEnd::not_a_minimum, 1},
         // Level along u = x + 2y - z and rising along every variable and pair: the second
-        // differences curve down nowhere, yet the target falls as u^3 along -(0.5, 1, -0.5).
+        // differences curve down nowhere, yet the target falls as u^3 along -(0.5, 1, -0.5), which
+        // in units of the variables' sizes (y's half as large again as x's and z's) the check
+        // follows as -(1, 1, -1).
         {"inflection off the pairs", "x^2 + y^2 + z^2 - (x + 2*y - z)^2/6 + (x + 2*y - z)^3",
-         {{"x", 1.0}, {"y", 0.0}, {"z", 0.0}}, Vec{0.0, 0.0, 0.0}, OptEnd::not_a_minimum, 2},
+         {{"x", 1.0}, {"y", 0.0}, {"z", 0.0}}, Vec{0.0, 0.0, 0.0}, OptEnd::not_a_minimum, 1},
         // A local minimum is a minimum: the lower one at (5, 4) is not beside it. Its coordinates
         // from Newton's method on the closed-form gradient; its value 48.9842... as published.
         {"local minimum", "(-13 + x + ((5 - y)*y - 2)*y)^2 + (-29 + x + ((y + 1)*y - 14)*y)^2",
          {{"x", 0.5}, {"y", -2.0}}, Vec{11.412778986902095, -0.8968052532744764}, OptEnd::converged, 0},
         {"edge of the domain", "sqrt(x)", {{"x", 4.0}}, Vec{0.0}, OptEnd::unverifiable, 1},
         // The can 2 pi r^2 + 1000/(r - 3) in nanometres: its minimum lies 3.5e-9 from its pole,
-        // far within the probe steps of a variable sized 1, which read the target beyond the pole.
-        {"minimum closer to a pole than the probes", "6.2831853071795862E18*x^2 + 1E-6/(x - 3E-9)",
-         {{"x", 2e-8}}, Vec{6.4991681e-9}, OptEnd::beside_a_pole, 1},
+        // and probes sized to the variable itself stay on the minimum's side.
+        {"can in nanometres", "6.2831853071795862E18*x^2 + 1E-6/(x - 3E-9)", {{"x", 2e-8}}, Vec{6.4991681e-9},
+         OptEnd::converged, 0},
+        // A steep bowl at 1 with a pole 1e-6 beside its bottom: within the probe steps of a
+        // variable of size 1, which read the target beyond the pole.
+        {"minimum closer to a pole than the probes", "1E12*(x - 1)^2 + 1E-9/(x - 0.999999)", {{"x", 1.5}},
+         Vec{1.0}, OptEnd::beside_a_pole, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -223,23 +230,35 @@ TEST(OptEndTest, ARunawayTargetStopsTheRun)
     }
 }
 
+// The fall is measured against the target's size at the start and the coordinates against the
+// start's largest, whatever their units; a start of 0 counts as one of size 1.
 TEST(OptEndTest, RunningAway)
 {
     const Vec origin{0, 0};
-    EXPECT_FALSE(opt_running_away(Vec{1e15, -1e15}, origin, 2, -1e15, 0.5));
+    EXPECT_FALSE(opt_running_away(Vec{1e15, -1e15}, origin, 2, -1e15, 1.0));
     EXPECT_TRUE(opt_running_away(Vec{1.0000001e15, 0}, origin, 2, 0, 0));
-    EXPECT_TRUE(opt_running_away(Vec{0, 0}, origin, 2, -1.0000001e15, 0.5));
-    // The fall is measured against the target's size at the start, and so is each coordinate.
+    EXPECT_TRUE(opt_running_away(Vec{0, 0}, origin, 2, -1.0000001e15, 0));
     EXPECT_FALSE(opt_running_away(Vec{0, 0}, origin, 2, -1e17, -200));
     EXPECT_TRUE(opt_running_away(Vec{0, 0}, origin, 2, -2.0000001e17, -200));
     EXPECT_FALSE(opt_running_away(Vec{6e23, 0}, Vec{-5e23, 0}, 2, 0, 0));
     EXPECT_TRUE(opt_running_away(Vec{5.0000001e38, 0}, Vec{-5e23, 0}, 2, 0, 0));
     EXPECT_TRUE(opt_running_away(Vec{0, 0}, origin, 2, -HUGE_VAL, 0));
     EXPECT_TRUE(opt_running_away(Vec{NAN, 0}, origin, 2, 0, 0));
+    // The same points in units where x is sx and F is sf times its own. A coordinate that starts
+    // at (or next to) 0 is measured against the other's start.
+    for (const double sx : {1e-9, 1e-3, 1.0, 1e6, 1e12}) {
+        for (const double sf : {1e-9, 1.0, 1e12}) {
+            SCOPED_TRACE("x in " + std::to_string(sx) + ", F in " + std::to_string(sf));
+            const Vec start{0.5 * sx, 1e-30 * sx};
+            EXPECT_FALSE(opt_running_away(Vec{-4e14 * sx, 4e14 * sx}, start, 2, -4e14 * sf, 0.5 * sf));
+            EXPECT_TRUE(opt_running_away(Vec{0, 5.0000001e14 * sx}, start, 2, 0.5 * sf, 0.5 * sf));
+            EXPECT_TRUE(opt_running_away(Vec{0.5 * sx, 0}, start, 2, -5.0000001e14 * sf, 0.5 * sf));
+        }
+    }
 }
 
-// A start far beyond the limit in size is no sign of a run running away: each coordinate is
-// measured against its own start. At 1e16 a first step of unit length moves x not at all, and the
+// A start far beyond the limit in size is no sign of a run running away: the coordinates are
+// measured against the start's size. At 1e16 a first step of unit length moves x not at all, and the
 // line search's cubic through two trials with the same value and slope has no minimiser: it takes
 // a longer step instead of dividing by zero.
 TEST(OptEndTest, AStartBeyondTheLimitIsNoRunaway)

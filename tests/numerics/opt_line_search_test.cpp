@@ -84,7 +84,9 @@ TEST(OptLineSearchTest, FlatKinkedAndBoundedTargetsReachTheirMinimum)
 }
 
 // ln(x) falls on towards the edge of its domain: trials beyond it shorten the step, and the run
-// ends told, at a point beside which the target cannot be evaluated, never in an evaluation error.
+// ends told, never in an evaluation error or an overflow of its gradient's squares: at a point
+// beside which the target cannot be evaluated, or where, measured at its own scale, it still slopes
+// down towards the edge.
 TEST(OptLineSearchTest, AFallToTheEdgeOfTheDomainIsTold)
 {
     for (int method = 0; method < 3; ++method) {
@@ -92,9 +94,11 @@ TEST(OptLineSearchTest, AFallToTheEdgeOfTheDomainIsTold)
         ASSERT_TRUE(testing::prepare_opt_problem("ln(x)", {{"x", 1.0}}));
         const testing::OptRun run = testing::run_opt_method(method);
         EXPECT_FALSE(run.converged);
-        EXPECT_EQ(run.how.find("evaluation error"), std::string::npos) << run.how;
-        EXPECT_TRUE(run.judgement.end == OptEnd::unverifiable || run.judgement.seen == OptEnd::unverifiable)
-            << run.how;
+        EXPECT_EQ(run.how.rfind("end ", 0), 0u) << run.how;
+        const OptEndJudgement& j = run.judgement;
+        const bool towards_the_edge = (j.end == OptEnd::still_sloping || j.seen == OptEnd::still_sloping) &&
+                                      j.direction.size() == 1 && j.direction(1) < 0.0;
+        EXPECT_TRUE(j.end == OptEnd::unverifiable || j.seen == OptEnd::unverifiable || towards_the_edge) << run.how;
         EXPECT_GT(run.x(1), 0.0);
         EXPECT_LT(run.x(1), 1e-4);
     }

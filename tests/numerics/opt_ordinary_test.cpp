@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <locale>
@@ -109,6 +110,68 @@ TEST(OptOrdinaryTest, EveryMethodShowsEveryMinimum)
     for (int method = 0; method < 3; ++method)
         std::cout << "ordinary problems by " << testing::kOptMethodNames[method] << ": " << right[method]
                   << " right, " << told[method] << " told, " << wrong[method] << " false\n";
+}
+
+// The number as the expression language reads it, with every digit.
+std::string number_text(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+// The same problems rewritten in other units: every decision variable v becomes Sv = sx v (its
+// start sx times the start), v itself an explicit row v = Sv / sx, and the target sf times its own.
+// A method measures each variable and the target against their own sizes, so every problem is
+// answered as in units of 1. From a guess of 0 a variable has no size to go by, and is measured as
+// one of size 1: such a problem may be told in other units, never answered wrong.
+TEST(OptOrdinaryTest, InOtherUnitsEveryMinimumIsShownAsInUnitsOfOne)
+{
+    const std::vector<OrdinaryProblem> problems =
+        read_ordinary_problems(std::string(KES_FIXTURES_DIR) + "/ordinary/optimization.txt");
+    ASSERT_EQ(problems.size(), 50u);
+    const std::pair<double, double> units[] = {{1e-6, 1.0}, {1e6, 1.0},   {1.0, 1e-9},
+                                               {1.0, 1e9},  {1e-9, 1e12}, {1e12, 1e-9}};
+    for (const auto& [sx, sf] : units) {
+        int right[3] = {};
+        int told[3] = {};
+        for (const OrdinaryProblem& p : problems) {
+            testing::OptVariables variables;
+            std::vector<std::string> rows;
+            bool started_at_zero = false;
+            for (const auto& [name, start] : p.variables) {
+                variables.push_back({"S" + name, sx * start});
+                rows.push_back(name + " = S" + name + "/" + number_text(sx));
+                started_at_zero = started_at_zero || start == 0.0;
+            }
+            rows.insert(rows.end(), p.explicit_rows.begin(), p.explicit_rows.end());
+            const std::string target = number_text(sf) + "*(" + p.target + ")";
+            for (int method = 0; method < 3; ++method) {
+                SCOPED_TRACE(p.name + " in units " + number_text(sx) + ", " + number_text(sf) + " by " +
+                             testing::kOptMethodNames[method]);
+                ASSERT_TRUE(testing::prepare_opt_problem(target, variables, rows));
+                const testing::OptRun run = testing::run_opt_method(method);
+                const bool at_a_minimum = std::any_of(p.minima.begin(), p.minima.end(), [&](double minimum) {
+                    const double error = std::fabs(run.f - sf * minimum);
+                    return error <= p.ftol * sf * std::max(1.0, std::fabs(minimum)) ||
+                           error <= sf * p.fabs_tolerance;
+                });
+                const bool may_tell = started_at_zero || (p.name == "OpenBox_volume" && method == 2);
+                if (run.converged) {
+                    EXPECT_TRUE(at_a_minimum) << "shown as the solution at F = " << run.f / sf;
+                    right[method] += at_a_minimum ? 1 : 0;
+                } else {
+                    ++told[method];
+                    EXPECT_TRUE(may_tell) << "told: " << run.how << ", F = " << run.f / sf;
+                }
+            }
+        }
+        std::cout << "ordinary problems with x in units " << sx << " and F in units " << sf << ":";
+        for (int method = 0; method < 3; ++method)
+            std::cout << " " << testing::kOptMethodNames[method] << " " << right[method] << " right, " << told[method]
+                      << " told;";
+        std::cout << "\n";
+    }
 }
 
 }  // namespace

@@ -215,30 +215,19 @@ std::vector<OffZeroPole> off_zero_poles()
     };
 }
 
-// How a case is judged: in its own units every run must show the minimum of the start's branch,
-// placed within 1e-4 of the distance from the pole; in other units a run may stop short by its
-// own rules and say so, but a point it shows as the solution is that minimum, within the end
-// check's own tolerance (1e-4 of the variable's size), and never one beyond the pole.
-enum class Judged { right, right_or_told };
-
 // Runs c in units sx, sf from each multiple of its minimiser's distance from the pole, by every
-// method.
-// Returns how many runs were told.
-int expect_the_minimum_in_units(const OffZeroPole& c, double sx, double sf, const std::vector<double>& multiples,
-                                Judged judged)
+// method: every run shows the minimum of the start's branch as the solution, F to 1e-9 of its own
+// and the variables within 1e-4 of the distance from the pole.
+void expect_the_minimum_in_units(const OffZeroPole& c, double sx, double sf, const std::vector<double>& multiples)
 {
-    int told = 0;
     const std::string target = c.target(sx, sf);
     const std::vector<std::string> names = c.minimiser.size() == 1 ? std::vector<std::string>{"x"}
                                                                    : std::vector<std::string>{"x", "y"};
     const std::size_t n = names.size();
     double distance = 0.0;
-    double size = 0.0;
-    for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t k = 0; k < n; ++k)
         distance = std::max(distance, std::fabs(c.minimiser[k] - c.on_pole[k]));
-        size = std::max(size, std::fabs(c.minimiser[k]));
-    }
-    const double tolerance = 1e-4 * sx * (judged == Judged::right ? distance : std::max(size, distance));
+    const double tolerance = 1e-4 * sx * distance;
     for (const double multiple : multiples) {
         testing::OptVariables start;
         for (std::size_t k = 0; k < n; ++k)
@@ -253,19 +242,12 @@ int expect_the_minimum_in_units(const OffZeroPole& c, double sx, double sf, cons
                          number_text(multiple) + " times the distance by " + testing::kOptMethodNames[method]);
             EXPECT_TRUE(testing::prepare_opt_problem(target, start));
             const testing::OptRun run = testing::run_opt_method(method);
-            if (judged == Judged::right) {
-                EXPECT_TRUE(run.converged) << run.how << ", F = " << run.f << ", x = " << run.x(1);
-                EXPECT_NEAR(run.f, minimum, 1e-9 * std::fabs(minimum));
-            }
-            if (!run.converged) {
-                ++told;
-                continue;
-            }
+            EXPECT_TRUE(run.converged) << run.how << ", F = " << run.f << ", x = " << run.x(1);
+            EXPECT_NEAR(run.f, minimum, 1e-9 * std::fabs(minimum));
             for (std::size_t k = 0; k < n; ++k)
-                EXPECT_NEAR(run.x(static_cast<int>(k + 1)), sx * c.minimiser[k], tolerance) << "shown as the solution";
+                EXPECT_NEAR(run.x(static_cast<int>(k + 1)), sx * c.minimiser[k], tolerance);
         }
     }
-    return told;
 }
 
 TEST(OptPoleTest, CostsWithAPoleAwayFromZeroReachTheirMinimumByEveryMethod)
@@ -276,31 +258,22 @@ TEST(OptPoleTest, CostsWithAPoleAwayFromZeroReachTheirMinimumByEveryMethod)
             if (m <= c.farthest)
                 multiples.push_back(m);
         multiples.insert(multiples.end(), c.also_from.begin(), c.also_from.end());
-        EXPECT_EQ(expect_the_minimum_in_units(c, 1.0, 1.0, multiples, Judged::right), 0);
+        expect_the_minimum_in_units(c, 1.0, 1.0, multiples);
     }
 }
 
-// Rewritten in other units, x from 1e-9 to 1e12 and F from 1e-9 to 1e12 times, no run is shown as
-// the solution anywhere but at the minimum of its start's branch. A method may stop short by its
-// own rules (a gradient test in absolute terms) and say so, but with x in units of 1 or more nearly
-// every run reaches the minimum. Below that the variables' sizes (at least 1) span the pole and
-// its minimum alike: a run may be told there, never shown wrong.
-TEST(OptPoleTest, InOtherUnitsNoRunShowsAPointBeyondThePole)
+// Rewritten in other units, x from 1e-9 to 1e12 and F from 1e-9 to 1e12 times, every run reaches the
+// minimum of its start's branch as it does in units of 1: the methods' sizes, steps and stop tests
+// follow the problem's own scale, so no unit leaves a run stopped short, and none is shown beyond
+// the pole.
+TEST(OptPoleTest, InOtherUnitsEveryRunReachesTheMinimumOfItsBranch)
 {
-    const std::pair<double, double> units[] = {{1e6, 1.0},  {1e12, 1.0},  {1.0, 1e-9}, {1.0, 1e12},
-                                               {1e12, 1e-9}, {1e6, 1e12}, {1e-6, 1.0}, {1e-9, 1e12}};
-    int runs = 0;
-    int told = 0;
-    for (const OffZeroPole& c : off_zero_poles()) {
-        for (const auto& [sx, sf] : units) {
-            const int told_here = expect_the_minimum_in_units(c, sx, sf, {0.1, 1.5, c.farthest}, Judged::right_or_told);
-            if (sx >= 1.0) {
-                told += told_here;
-                runs += 3 * 3;
-            }
-        }
-    }
-    EXPECT_LE(told, runs / 20) << told << " of " << runs << " runs in units of 1 or more told";
+    const std::pair<double, double> units[] = {{1e-9, 1.0},  {1e-6, 1.0},  {1e6, 1.0},   {1e12, 1.0},
+                                               {1.0, 1e-9},  {1.0, 1e12},  {1e12, 1e-9}, {1e6, 1e12},
+                                               {1e-9, 1e12}, {1e-6, 1e-9}};
+    for (const OffZeroPole& c : off_zero_poles())
+        for (const auto& [sx, sf] : units)
+            expect_the_minimum_in_units(c, sx, sf, {0.1, 1.5, c.farthest});
 }
 
 // On the negative side 1/x + x falls without bound, into the pole and away from it, and 1/x^2 + x

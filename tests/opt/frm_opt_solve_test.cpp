@@ -354,11 +354,12 @@ TEST_F(FrmOptSolve, CostsWithAPoleAreSolvedOnTheirSideOfIt)
         EXPECT_TRUE(report.contains(R"({\b\cf7\f5\fs20\ul OPT Last Point (not converged) })")) << report.toStdString();
         ASSERT_EQ(dialogs.messages.size(), 1u);
         // A run that follows the fall into the pole itself, its differences kept on the pole's near
-        // side, finds it keeps decreasing; one that stops beside the pole is told of the pole.
+        // side, finds it keeps decreasing; one that stops beside the pole is told of the fall, at the
+        // point's own scale along r, or towards the pole where its probes reach it.
         EXPECT_TRUE(dialogs.messages[0].text.contains(
-                        QRegularExpression("The target falls without bound from the last point along r, towards a pole "
-                                           "of the target \\S+ away: it is not a minimum, and the target function "
-                                           "seems to have no minimum.")) ||
+                        QRegularExpression("The target falls without bound from the last point along r"
+                                           "(, towards a pole of the target \\S+ away)?: it is not a minimum, and the "
+                                           "target function seems to have no minimum.")) ||
                     dialogs.messages[0].text.contains(
                         "The target function seems to have no minimum (it keeps decreasing)."))
             << dialogs.messages[0].text.toStdString();
@@ -410,14 +411,10 @@ TEST_F(FrmOptSolve, ARefusalSaysWhatTheCheckSaw)
         {"a plateau", "1 - exp(-1000*(x - 1)^2)", {{"x(0) = 10"}}, 1,
          "The target reads level all around the last point, along every variable as far as its size, so the point "
          "tells nothing of a minimum. Try other initial values."},
-        // ln(x) falls on towards 0; trials beyond it shorten the steps, which end beside it.
-        {"a fall to the edge of the domain", "ln(x)", {{"x(0) = 1"}}, 0,
-         "E: Maximum number of function evaluations. The target cannot be evaluated beside the last point, so it "
-         "cannot be confirmed as a minimum."},
-        // The can 2 pi r^2 + 1000/(r - 3) in nanometres: its minimum lies 3.5e-9 from the pole,
-        // within the probe steps of a variable sized 1.
-        {"a minimum closer to a pole than the check's steps", "6.2831853071795862E18*r^2 + 1E-6/(r - 3E-9)",
-         {{"r(0) = 2E-8"}}, 1,
+        // A steep bowl at 1 with a pole 1e-6 beside its bottom, within the check's probe steps of a
+        // variable of size 1.
+        {"a minimum closer to a pole than the check's steps", "1E12*(r - 1)^2 + 1E-9/(r - 0.999999)",
+         {{"r(0) = 1.5"}}, 1,
          "A pole of the target lies within the check's steps of the last point along r, so it cannot be "
          "confirmed as a minimum."},
         // Level within rounding at the probe step, and falling on below 0.
@@ -438,6 +435,18 @@ TEST_F(FrmOptSolve, ARefusalSaysWhatTheCheckSaw)
                                                 QStringLiteral("\rThe report shows the last point reached, not a minimum."));
         delete w;
     }
+
+    // ln(x) falls on towards 0, steeper and steeper at its own scale: each run stops on its limit
+    // where it still slopes down, and the report says so.
+    kes::frmOPT* w = window_with("ln(x)", {{"x(0) = 1"}});
+    dialogs.messages.clear();
+    const QString report = solve(*w, 0);
+    EXPECT_TRUE(report.contains(R"(OPT Last Point (not converged) }\par \par {\cf7\b  E: Maximum number of function )"
+                                R"(evaluations. The target still slopes at the last point (dF/dx = )"))
+        << report.toStdString();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith("The minimisation did not converge.\r"));
+    delete w;
 }
 
 // A point with nothing lower near it is the minimum, also where the target is level beside it:

@@ -463,6 +463,16 @@ TEST(Spline, RelaxationAndEliminationGiveTheSameNaturalSpline)
         kes::spline(p.x, p.y, p.n, y2);
         EXPECT_EQ(y2(1), 0.0);
         EXPECT_EQ(y2(p.n), 0.0);
+        // The relaxation's second derivatives are the elimination's to within rounding, the same
+        // share of them at every scale (a stop at corrections of 1e-8 left them a share of 1e-8
+        // off below 1, and closer above).
+        Vec s;
+        kes::relaxed_second_derivatives(p.x, p.y, p.n, s);
+        double largest = 0;
+        for (int i = 1; i <= p.n; ++i)
+            largest = std::max(largest, std::fabs(y2(i)));
+        for (int i = 1; i <= p.n; ++i)
+            EXPECT_NEAR(s(i), y2(i), 1e-13 * largest) << i;
         const double h = 1e-6;
         for (const double xv : {0.2, 1.1, 2.5, 5.0}) {
             const double central =
@@ -672,19 +682,132 @@ TEST(Integration, BoundsInEitherOrderAndEqual)
     EXPECT_NEAR(narrow[Integration::simpson].get(), (2.8 * 2.8 * 2.8 - 2.2 * 2.2 * 2.2) / 3, 1e-12);
 }
 
+// Readings odd about the centre of a range integrate over it to 0, and readings even about x have
+// the slope 0 there: the methods gave rounding, 1e-17 and the like, different for each, shown as
+// such, and the spread divided it by its own mean: 133 to 1180 % with the nonsmooth warning for
+// methods that agree to rounding. The spline's relaxation stopped where its corrections were below
+// 1e-8, or 1e-8 of the second derivatives below 1: its integral of sin x over -2..2 was 1.7e-13 off
+// 0 at one scale and at rounding at another. Such a result is 0 and the methods agree, in any units
+// of x and y, the centre at 0 or beside readings of 300 (symmetric only to the rounding of 300).
+TEST(ResultsWithinRounding, OddIntegralsEvenSlopesAndOddValuesAtTheCentreAreZeroAndAgreeInAnyUnits)
+{
+    enum class Page { interpolation, differentiation, integration };
+    const auto sine = [](double v) { return std::sin(v); };
+    const auto line = [](double v) { return 0.85 * v; };
+    const auto square = [](double v) { return v * v; };
+    const struct {
+        const char* what;
+        std::vector<double> xs;
+        std::function<double(double)> f;
+        Page page;
+        double a;      // the x of the value or slope, or the lower bound
+        double b = 0;  // the upper bound
+    } cases[] = {
+        {"sin x from -2 to 2", spaced(-2, 0.1, 41), sine, Page::integration, -2, 2},
+        {"sin x between readings", spaced(-2, 0.1, 41), sine, Page::integration, -1.55, 1.55},
+        {"sin x from 2 down to -2", spaced(-2, 0.1, 41), sine, Page::integration, 2, -2},
+        {"0.85 x", spaced(-2, 0.1, 41), line, Page::integration, -2, 2},
+        {"x^3 - 2x", spaced(-2, 0.1, 41), [](double v) { return v * v * v - 2 * v; }, Page::integration, -2, 2},
+        {"a Hall voltage swept over 20 readings", spaced(-19, 2, 20), line, Page::integration, -19, 19},
+        {"tanh x over part of the readings", spaced(-3, 0.3, 21), [](double v) { return std::tanh(v); },
+         Page::integration, -1.5, 1.5},
+        {"sin (x - 300)", spaced(298, 0.1, 41), [](double v) { return std::sin(v - 300); }, Page::integration, 298, 302},
+        {"x^2 at a reading", spaced(-2, 0.1, 41), square, Page::differentiation, 0},
+        {"x^2 between readings", spaced(-1.9, 0.2, 20), square, Page::differentiation, 0},
+        {"3 + x^2", spaced(-2, 0.1, 41), [](double v) { return 3 + v * v; }, Page::differentiation, 0},
+        {"(x - 300)^2", spaced(298, 0.1, 41), [](double v) { return (v - 300) * (v - 300); }, Page::differentiation, 300},
+        {"sin (x - 300) between readings", spaced(298.05, 0.1, 40), [](double v) { return std::sin(v - 300); },
+         Page::interpolation, 300},
+    };
+    const auto expect_zero_in_agreement = [](const auto& answers) {
+        for (const kes::MethodAnswer& answer : answers.methods)
+            EXPECT_EQ(answer.get(), 0.0) << answer.name;
+        const kes::Comparison comparison = kes::compare_answers(answers);
+        EXPECT_TRUE(comparison.compared);
+        EXPECT_EQ(comparison.spread, 0.0);
+    };
+    for (const auto& c : cases) {
+        const Points p = sample(c.xs, c.f);
+        for (const double x_scale : {1e-9, 1e-3, 1.0, 1e6, 1e12}) {
+            for (const double y_scale : {1e-9, 1.0, 1e12}) {
+                SCOPED_TRACE(testing::Message() << c.what << ", x times " << x_scale << ", y times " << y_scale);
+                Vec x(p.n);
+                Vec y(p.n);
+                for (int i = 1; i <= p.n; ++i) {
+                    x(i) = p.x(i) * x_scale;
+                    y(i) = p.y(i) * y_scale;
+                }
+                switch (c.page) {
+                case Page::interpolation:
+                    expect_zero_in_agreement(kes::interpolate_all(x, y, p.n, c.a * x_scale));
+                    break;
+                case Page::differentiation:
+                    expect_zero_in_agreement(kes::differentiate_all(x, y, p.n, c.a * x_scale));
+                    break;
+                case Page::integration:
+                    expect_zero_in_agreement(kes::integrate_all(x, y, p.n, c.a * x_scale, c.b * x_scale));
+                    break;
+                }
+            }
+        }
+    }
+}
+
+// Methods that disagree beyond rounding about a result near 0 still spread as the mean gives it,
+// in any units: the slope of |x| at its kink (LAGRANGE takes the readings from 0 upwards, 1; the
+// spline is even, 0) and the integral of a step over a range whose ends lie alike on either side
+// of it (the natural spline through the integration points gives 0, the parabolas do not).
+TEST(ResultsWithinRounding, MethodsThatDisagreeAboutZeroStillSpread)
+{
+    const Points kink = sample(spaced(-2, 0.1, 41), [](double v) { return std::fabs(v); });
+    const Points step = sample(spaced(-10, 1, 21), [](double v) { return v > 0.5 ? 1.0 : -1.0; });
+    for (const double x_scale : {1e-9, 1.0, 1e12}) {
+        for (const double y_scale : {1e-9, 1.0, 1e12}) {
+            SCOPED_TRACE(testing::Message() << "x times " << x_scale << ", y times " << y_scale);
+            const auto scaled = [&](const Points& p) {
+                Points s = p;
+                for (int i = 1; i <= p.n; ++i) {
+                    s.x(i) = p.x(i) * x_scale;
+                    s.y(i) = p.y(i) * y_scale;
+                }
+                return s;
+            };
+            const Points k = scaled(kink);
+            const auto slopes = kes::differentiate_all(k.x, k.y, k.n, 0.0);
+            EXPECT_NEAR(slopes[Differentiation::lagrange].get(), y_scale / x_scale, 1e-12 * y_scale / x_scale);
+            EXPECT_EQ(slopes[Differentiation::standa].get(), 0.0);
+            EXPECT_EQ(slopes[Differentiation::spline].get(), 0.0);
+            EXPECT_NEAR(kes::compare_answers(slopes).spread, 4.0 / 3.0, 1e-9);  // (0, 1, 0): mean 1/3
+
+            const Points s = scaled(step);
+            const auto areas = kes::integrate_all(s.x, s.y, s.n, -2 * x_scale, 3 * x_scale);
+            EXPECT_EQ(areas[Integration::spline].get(), 0.0);
+            EXPECT_GT(std::fabs(areas[Integration::simpson].get()), 0.1 * x_scale * y_scale);
+            EXPECT_GT(kes::compare_answers(areas).spread, 1.0);
+        }
+    }
+}
+
 TEST(Spread, MeanAbsoluteDeviationOverTheMean)
 {
     const struct {
-        double r1, r2, r3, spread;
+        double r1, r2, r3;
+        double rounding;  // of what the results compute
+        double spread;
     } cases[] = {
-        {1, 2, 3, (2.0 / 3.0) / 2},  // mean 2, deviations 1, 0, 1
-        {5, 5, 5, 0},
-        {0, 0, 0, 0},
-        {-1, 0, 1, (2.0 / 3.0) / 1},     // mean 0: against the largest magnitude
-        {-2, -2, -2, 0},
+        {1, 2, 3, 0, (2.0 / 3.0) / 2},  // mean 2, deviations 1, 0, 1
+        {5, 5, 5, 0, 0},
+        {0, 0, 0, 0, 0},
+        {-1, 0, 1, 0, (2.0 / 3.0) / 1},  // mean 0: against the largest magnitude
+        {-2, -2, -2, 0, 0},
+        // A mean within rounding is no size either: against the largest magnitude.
+        {-1e-10, 0, 1.003e-10, 1e-12, (1.001e-10 + 1e-13 + 1.002e-10) / 3 / 1.003e-10},  // mean 1e-13
+        // A mean clear of rounding keeps its place, however small.
+        {2e-12, 3e-12, 4e-12, 1e-12, (2.0 / 3.0) / 3},
     };
     for (const auto& c : cases)
-        EXPECT_NEAR(kes::spread_of_results(c.r1, c.r2, c.r3), c.spread, 1e-15) << c.r1 << " " << c.r2 << " " << c.r3;
+        EXPECT_NEAR(kes::spread_of_results({c.r1, c.r2, c.r3}, c.rounding), c.spread, 1e-12)
+            << c.r1 << " " << c.r2 << " " << c.r3 << " " << c.rounding;
 }
 
 TEST(Relaxation, ACorrectionThatIsNotFiniteIsAnOverflow)

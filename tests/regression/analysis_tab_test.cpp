@@ -569,6 +569,70 @@ TEST_F(AnalysisTab, StandaShowsTheSplinesSlopeForReadingsInHzSecondsAndPascals)
     }
 }
 
+// Readings odd about the centre of the integration range (sin x read from -2 to 2 every 0.1, a Hall
+// voltage swept from -19 to 19) and even readings differentiated at their centre (x^2 at 0): every
+// method gave rounding, 8.5E-17 or -1.7E-13, and Dev 133 % or more with the nonsmooth warning, for
+// methods that agree to rounding. Each method shows 0, with Dev = 0.00 % and no warning, in
+// nanounits and teraunits alike. A kink at the centre (|x|) still warns: there LAGRANGE, from the
+// readings at and above 0, gives the slope 1 and the spline 0.
+TEST_F(AnalysisTab, ResultsWithinRoundingOfZeroAreShownAsZeroWithoutAWarning)
+{
+    const auto sweep = [this](double first, double step, int count, double scale,
+                              const std::function<double(double)>& f) {
+        QStringList xs;
+        QStringList ys;
+        for (int i = 0; i < count; ++i) {
+            const double x = first + step * i;
+            xs << QString::number(x * scale, 'g', 17);
+            ys << QString::number(f(x) * scale, 'g', 17);
+        }
+        open_new_window();
+        analysis_table(xs, ys);
+    };
+    const struct {
+        const char* what;
+        double first, step;
+        int count;
+        std::function<double(double)> f;
+        int page;
+        double low;  // or the x of the slope
+        double high;
+    } cases[] = {
+        {"sin x from -2 to 2", -2, 0.1, 41, [](double x) { return std::sin(x); }, 2, -2, 2},
+        {"a Hall voltage from -19 to 19", -19, 2, 20, [](double x) { return 0.85 * x; }, 2, -19, 19},
+        {"the slope of x^2 at 0", -2, 0.1, 41, [](double x) { return x * x; }, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        for (const double scale : {1e-9, 1.0, 1e12}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", x and y times " << scale);
+            sweep(c.first, c.step, c.count, scale, c.f);
+            QComboBox* const method = c.page == 1 ? part->cmbDifferentiationMethod : part->cmbIntegrationMethod;
+            QLineEdit* const result = c.page == 1 ? part->txtDiffResult : part->txtIntegResult;
+            if (c.page == 1) {
+                part->txtIndepVarValue->setText(QString::number(c.low * scale, 'g', 17));
+            } else {
+                part->txtLowInteg->setText(QString::number(c.low * scale, 'g', 17));
+                part->txtHighInteg->setText(QString::number(c.high * scale, 'g', 17));
+            }
+            for (int chosen = 0; chosen < 3; ++chosen) {
+                method->setCurrentIndex(chosen);
+                solve_page(c.page);
+                EXPECT_EQ(message_texts(), QStringList{});
+                EXPECT_EQ(result->text(), kes::format_number(0.0)) << chosen;
+                EXPECT_EQ(part->lblDev->text(), QStringLiteral("Dev = 0.00%"));
+                EXPECT_FALSE(part->lblWarning->isVisibleTo(window));
+            }
+        }
+    }
+
+    sweep(-2, 0.1, 41, 1.0, [](double x) { return std::fabs(x); });
+    part->txtIndepVarValue->setText(QStringLiteral("0"));
+    solve_page(1);
+    EXPECT_EQ(part->txtDiffResult->text(), kes::format_number(0.0));  // STANDA: the spline is even
+    EXPECT_EQ(part->lblDev->text(), QStringLiteral("Dev = 133.33%"));
+    EXPECT_TRUE(part->lblWarning->isVisibleTo(window));
+}
+
 // A cooling curve read every 2 minutes to 0.01 degree, with the readings' noise: the rational
 // function through all 16 readings has a pole between 22 and 24 minutes and gives 49.81 at 23,
 // between readings of 38.11 and 36.43. The methods spread by 13.45 %, under the page's 20 %, so the

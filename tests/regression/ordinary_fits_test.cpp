@@ -227,7 +227,7 @@ Verdict judge(const OrdinaryFit& c, const kes::NlrFit& fit, std::string& detail)
     return another_minimum(c, fit.a) ? Verdict::other_minimum : Verdict::wrong;
 }
 
-TEST(OrdinaryFits, RightFromRoughGuessesRightOrToldFromOnes)
+TEST(OrdinaryFits, RightFromRoughGuessesRightOrToldFromOnesNeverWrongFromZeros)
 {
     const std::vector<OrdinaryFit> fits = load_ordinary_fits();
     ASSERT_EQ(fits.size(), 42u);
@@ -244,17 +244,20 @@ TEST(OrdinaryFits, RightFromRoughGuessesRightOrToldFromOnes)
     // holds it), as does Langmuir's valley for mrqmin; a peak centred at 1 on readings from 400
     // to 700 leaves the model flat in its height. The two decays may come back swapped and the
     // damped oscillation with its frequency and phase of the other sign: the same curve
-    // (same_curve).
+    // (same_curve). From guesses of 0 (a new parameter's guess) many models are flat in some
+    // parameter (a rate of 0 leaves its amplitude nothing to move): any fit may be told, none
+    // shown converged where it is not a least-squares answer.
     const std::set<std::string> far_from_ones{"arrhenius",           "logistic_growth", "gaussian_peak",
                                               "pendulum_sine",       "mm_kinetics",     "arrhenius_rates",
                                               "gauss_peak_baseline", "langmuir",        "bacteria_exponential"};
     for (const OrdinaryFit& c : fits) {
         for (const kes::NlrMethod method : {kes::NlrMethod::mrqmin, kes::NlrMethod::lm}) {
-            for (const char* start : {"rough", "ones"}) {
+            for (const char* start : {"rough", "ones", "zeros"}) {
                 const char* method_name = method == kes::NlrMethod::lm ? "L-M" : "mrqmin";
                 SCOPED_TRACE(testing::Message() << c.name << " by " << method_name << " from " << start);
                 kes::testing::set_nlr_model(c.model, c.params, c.indeps);
-                const std::vector<double>& s = c.starts.at(start);
+                std::vector<double> s = c.starts.at(std::string(start) == "zeros" ? "ones" : start);
+                if (std::string(start) == "zeros") for (double& v : s) v = 0.0;
                 Vec guesses(static_cast<int>(s.size()));
                 for (int j = 1; j <= guesses.hi(); ++j)
                     guesses(j) = s[static_cast<std::size_t>(j - 1)];
@@ -283,6 +286,8 @@ TEST(OrdinaryFits, RightFromRoughGuessesRightOrToldFromOnes)
                 if (std::string(start) == "rough") {
                     EXPECT_EQ(verdict, Verdict::right) << detail;
                 }
+                else if (std::string(start) == "zeros")
+                    EXPECT_NE(verdict, Verdict::wrong) << detail;
                 else if (!far_from_ones.count(c.name))
                     EXPECT_TRUE(verdict == Verdict::right || verdict == Verdict::same_curve) << detail;
                 else
