@@ -119,6 +119,28 @@ bool paste_fits(const PastedBlock& pasted, const Grid& grid, int row, int col, i
     return false;
 }
 
+QString tabs_separate_columns_note(const PastedBlock& pasted)
+{
+    if (pasted.widest() != 1) return {};
+    bool commas = false, semicolons = false;
+    for (int i = 0; i < pasted.rows(); ++i) {
+        const QStringView field = pasted.field(i, 0);
+        if (field.isEmpty() || is_numeric_text(trim_blanks_view(field).toString())) continue;
+        // A semicolon, two commas or commas on several lines separate values.
+        if (field.contains(u';') || field.count(u',') >= 2 || (pasted.rows() > 1 && field.contains(u','))) {
+            commas = commas || field.contains(u',');
+            semicolons = semicolons || field.contains(u';');
+        }
+    }
+    if (!commas && !semicolons) return {};
+    const QString marks = commas && semicolons ? QStringLiteral("commas and semicolons")
+                          : commas             ? QStringLiteral("commas")
+                                               : QStringLiteral("semicolons");
+    return QStringLiteral("Columns are separated by tabs: the pasted text holds none, so each of its lines went whole "
+                          "into one cell (its %1 do not separate columns).")
+        .arg(marks);
+}
+
 void tell_illegal_edit_command()
 {
     MessageBoxRequest request;

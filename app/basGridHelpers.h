@@ -79,6 +79,12 @@ private:
 // and that nothing was pasted.
 bool paste_fits(const PastedBlock& pasted, const Grid& grid, int row, int col, int left);
 
+// What a paste of one column is told besides, when its fields that are no numbers hold values
+// separated by commas or semicolons (a file copied from a text editor, whose lines went whole into
+// single cells): that columns are separated by tabs. Empty when there is nothing to tell. One
+// comma in a one-line paste may be a decimal comma ("3,26" copied from a browser) and is no sign.
+QString tabs_separate_columns_note(const PastedBlock& pasted);
+
 // "1 row", "2 rows": a count with its noun.
 QString count_of(qsizetype count, const QString& noun);
 

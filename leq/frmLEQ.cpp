@@ -21,6 +21,7 @@
 #include "numerics/NR_Hooks.h"
 #include "numerics/NR_Matrix.h"
 #include "platform/BusyCursor.h"
+#include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Grid.h"
@@ -388,8 +389,15 @@ void frmLEQ::mnuEdit_Click()
 void frmLEQ::mnuEditCoeffMatrixItem_Click(int index)
 {
     // A refused paste, or a cut or clear of empty cells, leaves the problem as it was.
-    if (changes_grid(*grdMatrix, [&] { grid_clipboard(*grdMatrix, index); })) problem_saved_ = false;
+    if (!changes_grid(*grdMatrix, [&] { grid_clipboard(*grdMatrix, index); })) return;
+    problem_saved_ = false;
     fit_columns_to_texts();
+    // A matrix copied from a text editor as comma separated lines is kept as pasted (Solve names
+    // its cells), and told at once why it went into one column.
+    constexpr int kPaste = 2;
+    if (index == kPaste)
+        if (const QString note = tabs_separate_columns_note(PastedBlock(clipboard().text())); !note.isEmpty())
+            guide_message(note, MsgIcon::Exclamation);
 }
 
 void frmLEQ::mnuEditItem_Click(int index)

@@ -38,18 +38,6 @@ Block normalised_selection(const Grid& grid)
             std::max(grid.Row(), grid.RowSel()), std::max(grid.Col(), grid.ColSel())};
 }
 
-// What a paste without a tab is told besides, when its fields that are no numbers hold commas
-// or semicolons: a file copied from a text editor, whose lines went whole into single cells.
-QString tabs_separate_columns_note(bool commas, bool semicolons)
-{
-    const QString marks = commas && semicolons ? QStringLiteral("commas and semicolons")
-                          : commas             ? QStringLiteral("commas")
-                                               : QStringLiteral("semicolons");
-    return QStringLiteral("Columns are separated by tabs: the pasted text holds none, so each of its lines went whole "
-                          "into one cell (its %1 do not separate columns).")
-        .arg(marks);
-}
-
 void select(Grid& grid, int row, int col, int row_sel, int col_sel)
 {
     grid.setRow(row);
@@ -187,7 +175,6 @@ bool frmRGT::paste_into_grid()
 
     bool changed = false;
     bool invalid_data = false;
-    bool commas = false, semicolons = false;  // separating values in fields that are no numbers
     bool formula_cells = false;
     int row = block.top, col = block.left;
     for (int i = 0; i < pasted.rows(); ++i) {
@@ -200,15 +187,7 @@ bool frmRGT::paste_into_grid()
             QString text = (last_field ? field : trim_blanks_view(field)).toString();
             // A field that is no number is told of wherever it was aimed, a formula cell included;
             // so is one value copied without a line end ("3,26" from a browser).
-            if (!field.isEmpty() && !is_numeric_text(text)) {
-                invalid_data = true;
-                // One comma in one line may be a decimal comma ("3,26" copied from a browser);
-                // a semicolon, two commas or commas on several lines separate values.
-                if (field.contains(u';') || field.count(u',') >= 2 || (pasted.rows() > 1 && field.contains(u','))) {
-                    commas = commas || field.contains(u',');
-                    semicolons = semicolons || field.contains(u';');
-                }
-            }
+            if (!field.isEmpty() && !is_numeric_text(text)) invalid_data = true;
             if (!column_has_formula(col)) {
                 changed = changed || grdMain->textView(row, col) != text;
                 widen_column_for_text(col, text);
@@ -223,8 +202,7 @@ bool frmRGT::paste_into_grid()
     select(*grdMain, block.top, block.left, block.top, block.left);
     if (invalid_data) {
         QString notice = QStringLiteral("Invalid numerical data cells were detected.");
-        if (pasted.widest() == 1 && (commas || semicolons))
-            notice += u'\r' + tabs_separate_columns_note(commas, semicolons);
+        if (const QString note = tabs_separate_columns_note(pasted); !note.isEmpty()) notice += u'\r' + note;
         guide_message(notice, MsgIcon::Exclamation);
     }
     if (formula_cells)

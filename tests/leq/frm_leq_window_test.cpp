@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -426,3 +427,42 @@ TEST_F(LeqWindow, AClosedWindowLeavesNoMemoryBehind)
 }
 
 }  // namespace
+
+// A matrix copied from a text editor as lines of comma or semicolon separated values is kept as
+// pasted, one line to a cell, and told at once that columns are separated by tabs; one decimal
+// comma or a tabbed block is no such sign.
+TEST_F(LeqWindow, APasteWithoutTabsSaysColumnsAreSeparatedByTabs)
+{
+    const struct {
+        const char* pasted;
+        const char* marks;  // empty: nothing told
+    } cases[] = {
+        {"1,2,3\r\n4,5,6", "commas"},
+        {"1;2;3\n4;5;6\n", "semicolons"},
+        {"1,5;2", "commas and semicolons"},
+        {"3,26", ""},
+        {"9\t8\r\n7\t6", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        kes::frmLEQ* leq = leq_with({{"1", "2", "3"}, {"4", "5", "6"}});
+        select_cells(*leq, 1, 1, 1, 1);
+        clipboard.contents = c.pasted;
+        dialogs.messages.clear();
+        leq->mnuEditCoeffMatrixItem_Click(2);
+        const QString first_line = QString(c.pasted).split(QRegularExpression("[\r\n]+")).first().split('\t').first();
+        EXPECT_EQ(leq->grdMatrix->TextMatrix(1, 1), first_line);
+        if (QString(c.marks).isEmpty()) {
+            EXPECT_TRUE(dialogs.messages.empty());
+        } else {
+            ASSERT_EQ(dialogs.messages.size(), 1u);
+            EXPECT_EQ(dialogs.messages[0].text,
+                      QStringLiteral("Columns are separated by tabs: the pasted text holds none, so each of its lines "
+                                     "went whole into one cell (its %1 do not separate columns).")
+                          .arg(c.marks));
+        }
+        dialogs.message_answers.assign({MsgResult::No});
+        leq->close();
+        dialogs.message_answers.clear();
+    }
+}
