@@ -1,6 +1,7 @@
 #include "app/BoxRefusal.h"
 
 #include "app/basMain_Kes.h"
+#include "platform/Dialogs.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -36,6 +37,18 @@ void refuse_box_text(QWidget* box, const QString& message, MsgIcon icon, bool be
 {
     guide_message(message, icon, beep);
     focus_for_correction(box);
+}
+
+std::optional<QString> ask_until_accepted(const QString& prompt, const QString& title, const QString& proposal,
+                                          const std::function<bool(const QString&)>& accept)
+{
+    QString shown = proposal;
+    for (;;) {
+        const QString answer = dialogs().input_box(prompt, title, shown);
+        if (answer.isEmpty()) return std::nullopt;
+        if (accept(answer)) return answer;
+        shown = answer;
+    }
 }
 
 }  // namespace kes

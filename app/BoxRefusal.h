@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class QWidget;
 
 namespace kes {
@@ -19,5 +22,12 @@ void focus_for_correction(QWidget* box);
 
 // guide_message with its text, icon and beep, then focus_for_correction(box).
 void refuse_box_text(QWidget* box, const QString& message, MsgIcon icon = MsgIcon::Critical, bool beep = false);
+
+// An input box whose answer a check may refuse. accept tells why it refuses (its own message)
+// and returns false; the box then comes back holding the refused answer, selected, so that the
+// correction replaces or mends it instead of being typed again whole. Cancel, Escape or an empty
+// answer ends the asking: nullopt.
+std::optional<QString> ask_until_accepted(const QString& prompt, const QString& title, const QString& proposal,
+                                          const std::function<bool(const QString&)>& accept);
 
 }  // namespace kes

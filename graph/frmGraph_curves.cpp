@@ -3,6 +3,7 @@
 
 #include "graph/frmGraph.h"
 
+#include "app/BoxRefusal.h"
 #include "app/EquationRows.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
@@ -152,19 +153,19 @@ void frmGraph::cmdAddFunc_Click()
         guide_message(QStringLiteral("You can not use more than  30 user function curves. Selection aborted."));
         return;
     }
-    const QString answer = dialogs().input_box(QStringLiteral("Enter new y function curve.\r"
-                                                              "Numeric expression as function of x,\r"
-                                                              "For example: x*(sin(x)+2)\r"
-                                                              "\r"
-                                                              "Change the y scale if the curve cannot be seen."),
-                                               QStringLiteral("Kestrane"), QString());
-    if (answer.isEmpty()) return;
-    if (check_function_expression(answer)) {
-        ++s_.n_functions;
-        s_.func_curves[s_.n_functions] = answer;
-        s_.func_visible[s_.n_functions] = true;
-        redraw_graph();
-    }
+    const std::optional<QString> answer =
+        ask_until_accepted(QStringLiteral("Enter new y function curve.\r"
+                                          "Numeric expression as function of x,\r"
+                                          "For example: x*(sin(x)+2)\r"
+                                          "\r"
+                                          "Change the y scale if the curve cannot be seen."),
+                           QStringLiteral("Kestrane"), QString(),
+                           [this](const QString& text) { return check_function_expression(text); });
+    if (!answer) return;
+    ++s_.n_functions;
+    s_.func_curves[s_.n_functions] = *answer;
+    s_.func_visible[s_.n_functions] = true;
+    redraw_graph();
     optFunction_Click();
 }
 
@@ -176,15 +177,14 @@ void frmGraph::cmdEditFunc_Click()
     for (int f = 1; f <= kMaxFunctionCurves && slot == 0; ++f)
         if (s_.func_curves[f] == item->text()) slot = f;
     if (slot == 0) return;
-    const QString answer =
-        dialogs().input_box(QStringLiteral("Edit y function curve\r(Numeric expression as function of x)."),
-                            QStringLiteral("Kestrane"), s_.func_curves[slot]);
-    if (answer.isEmpty()) return;
-    if (check_function_expression(answer)) {
-        s_.func_curves[slot] = answer;
-        s_.func_visible[slot] = true;
-        redraw_graph();
-    }
+    const std::optional<QString> answer =
+        ask_until_accepted(QStringLiteral("Edit y function curve\r(Numeric expression as function of x)."),
+                           QStringLiteral("Kestrane"), s_.func_curves[slot],
+                           [this](const QString& text) { return check_function_expression(text); });
+    if (!answer) return;
+    s_.func_curves[slot] = *answer;
+    s_.func_visible[slot] = true;
+    redraw_graph();
     optFunction_Click();
 }
 

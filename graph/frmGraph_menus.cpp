@@ -2,6 +2,7 @@
 
 #include "graph/frmGraph.h"
 
+#include "app/BoxRefusal.h"
 #include "app/EquationRows.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
@@ -310,18 +311,18 @@ void frmGraph::mnuFormatItem_Click(int index)
 {
     guarded([&] {
         if (index == 4) {
-            const QString answer = dialogs().input_box(
-                QStringLiteral("Enter the data point marker size (value should be between 1-300)."),
-                QStringLiteral("Kestrane"), u' ' + QString::number(s_.marker_size));
             // Cancel (or Escape) cancels the command; 301 itself is taken.
-            if (answer.isEmpty()) return;
-            const bool numeric = is_numeric_text(answer);
-            const double value = numeric ? leading_number(answer) : 0;
-            if (!numeric || value <= 0 || value > 301) {
-                data_input_not_legal(answer);
-                return;
-            }
-            set_marker_size(s_, static_cast<int>(round_half_even(value)));
+            const std::optional<QString> answer = ask_until_accepted(
+                QStringLiteral("Enter the data point marker size (value should be between 1-300)."),
+                QStringLiteral("Kestrane"), u' ' + QString::number(s_.marker_size), [](const QString& text) {
+                    const bool numeric = is_numeric_text(text);
+                    const double value = numeric ? leading_number(text) : 0;
+                    if (numeric && value > 0 && value <= 301) return true;
+                    data_input_not_legal(text);
+                    return false;
+                });
+            if (!answer) return;
+            set_marker_size(s_, static_cast<int>(round_half_even(leading_number(*answer))));
             redraw_graph();
             return;
         }
@@ -346,21 +347,21 @@ void frmGraph::mnuMarginesItem_Click(int index)
     int* margins[] = {&s_.margin_left, &s_.margin_right, &s_.margin_top, &s_.margin_bottom};
     int& margin = *margins[index - 1];
     guarded([&] {
-        const QString answer = dialogs().input_box(QLatin1String(prompts[index - 1]), QStringLiteral("Kestrane Graph"),
-                                                   QString::number(margin));
-        if (answer.isEmpty()) return;
-        // The whole answer is the margin: "300abc" is no margin of 300.
-        const bool numeric = is_numeric_text(answer);
-        const double value = numeric ? leading_number(answer) : 0;
-        const bool horizontal = index <= 2;
-        bool accepted = numeric && value > 0 && value < (horizontal ? s_.plot_width : s_.plot_height);
-        if (index == 2) accepted = accepted && value < PicGraph->scale_width();
-        if (index >= 3) accepted = accepted && value < PicGraph->scale_height();
-        if (!accepted) {
-            guide_message(field_number_refusal(QStringLiteral("Invalid data entry."), answer));
-            return;
-        }
-        margin = static_cast<int>(round_half_even(value));
+        const std::optional<QString> answer = ask_until_accepted(
+            QLatin1String(prompts[index - 1]), QStringLiteral("Kestrane Graph"), QString::number(margin),
+            [&](const QString& text) {
+                // The whole answer is the margin: "300abc" is no margin of 300.
+                const bool numeric = is_numeric_text(text);
+                const double value = numeric ? leading_number(text) : 0;
+                const bool horizontal = index <= 2;
+                bool accepted = numeric && value > 0 && value < (horizontal ? s_.plot_width : s_.plot_height);
+                if (index == 2) accepted = accepted && value < PicGraph->scale_width();
+                if (index >= 3) accepted = accepted && value < PicGraph->scale_height();
+                if (!accepted) guide_message(field_number_refusal(QStringLiteral("Invalid data entry."), text));
+                return accepted;
+            });
+        if (!answer) return;
+        margin = static_cast<int>(round_half_even(leading_number(*answer)));
         redraw_graph();
     });
 }
@@ -388,25 +389,26 @@ void frmGraph::mnuCurvesItem_Click(int index)
         case 6:
         case 7: {
             const bool curves = index == 6;
-            const QString answer = dialogs().input_box(
+            const std::optional<QString> answer = ask_until_accepted(
                 curves ? QStringLiteral("Enter curve line width. (1 < width < 4).")
                        : QStringLiteral("Enter graph border curve line width. (1 < width < 4)."),
                 QStringLiteral("Kestrane Graph"),
-                curves ? number_text(s_.curve_width) : QString::number(s_.border_width));
-            if (answer.isEmpty()) {  // Cancel or Escape: the command ends, without a beep
+                curves ? number_text(s_.curve_width) : QString::number(s_.border_width), [](const QString& text) {
+                    const double value = is_numeric_text(text) ? leading_number(text) : 0;
+                    if (is_numeric_text(text) && value >= kMinLineWidth && value <= kMaxLineWidth) return true;
+                    // Said, not only sounded: a beep alone does not tell what was refused.
+                    guide_message(field_number_refusal(QStringLiteral("The line width must be a number from %1 to %2.")
+                                                           .arg(kMinLineWidth)
+                                                           .arg(kMaxLineWidth),
+                                                       text),
+                                  MsgIcon::Exclamation, /*beep=*/true);
+                    return false;
+                });
+            if (!answer) {  // Cancel or Escape: the command ends, without a beep
                 cancelled = true;
                 break;
             }
-            const double value = is_numeric_text(answer) ? leading_number(answer) : 0;
-            if (!is_numeric_text(answer) || value < kMinLineWidth || value > kMaxLineWidth) {
-                // Said, not only sounded: a beep alone does not tell what was refused.
-                guide_message(field_number_refusal(QStringLiteral("The line width must be a number from %1 to %2.")
-                                                       .arg(kMinLineWidth)
-                                                       .arg(kMaxLineWidth),
-                                                   answer),
-                              MsgIcon::Exclamation, /*beep=*/true);
-                break;
-            }
+            const double value = leading_number(*answer);
             if (curves)
                 s_.curve_width = value;
             else
@@ -495,19 +497,20 @@ bool frmGraph::ask_bound(const QString& prompt, const QString& axis, double& bou
     // Proposed with the digits the display shows (6.1, not 6.1000000000000005); OK on the
     // proposal as it stands keeps the bound as it is, to the last bit, not the rounded text.
     const QString proposal = trim_blanks(format_number(bound));
-    const QString answer = dialogs().input_box(prompt, QStringLiteral("Kestrane"), proposal);
-    if (answer.isEmpty() || trim_blanks(answer) == proposal) return false;
-    if (!is_numeric_text(answer)) {
-        data_input_not_legal(answer);
-        return false;
-    }
-    // A bound that leaves no axis to draw is refused, and the graph keeps the one it has.
-    const double typed = leading_number(answer);
-    if (const QString refusal = axis_bounds_refusal(axis, typed, other); !refusal.isEmpty()) {
-        guide_message(refusal, MsgIcon::Exclamation);
-        return false;
-    }
-    bound = typed;
+    const std::optional<QString> answer =
+        ask_until_accepted(prompt, QStringLiteral("Kestrane"), proposal, [&](const QString& text) {
+            if (trim_blanks(text) == proposal) return true;
+            if (!is_numeric_text(text)) {
+                data_input_not_legal(text);
+                return false;
+            }
+            // A bound that leaves no axis to draw is refused, and the graph keeps the one it has.
+            const QString refusal = axis_bounds_refusal(axis, leading_number(text), other);
+            if (!refusal.isEmpty()) guide_message(refusal, MsgIcon::Exclamation);
+            return refusal.isEmpty();
+        });
+    if (!answer || trim_blanks(*answer) == proposal) return false;
+    bound = leading_number(*answer);
     return true;
 }
 
@@ -543,17 +546,18 @@ void frmGraph::mnuGrid_Click(int index)
         s_.y_grid_lines = mnuGrid(1)->isChecked();
         s_.x_grid_lines = mnuGrid(2)->isChecked();
     } else if (index == 4) {
-        const QString answer = dialogs().input_box(QStringLiteral("Enter number of axis ticks."),
-                                                   QStringLiteral("Kestrane Graph"), QString::number(s_.axis_ticks));
-        if (answer.isEmpty()) return;  // Cancel or Escape: nothing changes, nothing is said
-        const double value = is_numeric_text(answer) ? leading_number(answer) : 0;
-        if (!is_numeric_text(answer) || value < 5 || value > kMaxAxisTicks) {
-            guide_message(field_number_refusal(
-                              QStringLiteral("Number of axis ticks must be greater than 5 and smaller than 200."), answer),
-                          MsgIcon::Exclamation);
-            return;
-        }
-        s_.axis_ticks = static_cast<int>(round_half_even(value));
+        const std::optional<QString> answer = ask_until_accepted(
+            QStringLiteral("Enter number of axis ticks."), QStringLiteral("Kestrane Graph"), QString::number(s_.axis_ticks),
+            [](const QString& text) {
+                const double value = is_numeric_text(text) ? leading_number(text) : 0;
+                if (is_numeric_text(text) && value >= 5 && value <= kMaxAxisTicks) return true;
+                guide_message(field_number_refusal(
+                                  QStringLiteral("Number of axis ticks must be greater than 5 and smaller than 200."), text),
+                              MsgIcon::Exclamation);
+                return false;
+            });
+        if (!answer) return;  // Cancel or Escape: nothing changes, nothing is said
+        s_.axis_ticks = static_cast<int>(round_half_even(leading_number(*answer)));
     }
     redraw_graph();
 }

@@ -1,5 +1,6 @@
 #include "leq/frmLEQ.h"
 
+#include "app/BoxRefusal.h"
 #include "app/ChildActivation.h"
 #include "app/ChildShortcuts.h"
 #include "app/ComputationGuard.h"
@@ -437,19 +438,24 @@ void frmLEQ::rename_variable()
     const int n = equation_count();
     const int c = grdMatrix->Col();
     if (c <= 0 || c >= n + 1) return;
-    const QString name = dialogs().input_box(QStringLiteral("Enter variable name."), QStringLiteral("KESTRANE"),
-                                             grdMatrix->TextMatrix(0, c));
-    if (name.isEmpty()) return;
-    if (!is_valid_variable_name(name.toStdString())) {
-        guide_message(name + QStringLiteral(" is not a valid variable name."), MsgIcon::Exclamation);
-        return;
-    }
-    for (int d = 1; d <= n; ++d) {
-        if (d != c && trim_blanks(grdMatrix->TextMatrix(0, d)) == name) {
-            guide_message(name + QStringLiteral(" is already defined for different column."), MsgIcon::Exclamation);
-            return;
-        }
-    }
+    const std::optional<QString> answer = ask_until_accepted(
+        QStringLiteral("Enter variable name."), QStringLiteral("KESTRANE"), grdMatrix->TextMatrix(0, c),
+        [&](const QString& name) {
+            if (!is_valid_variable_name(name.toStdString())) {
+                guide_message(name + QStringLiteral(" is not a valid variable name."), MsgIcon::Exclamation);
+                return false;
+            }
+            for (int d = 1; d <= n; ++d) {
+                if (d != c && trim_blanks(grdMatrix->TextMatrix(0, d)) == name) {
+                    guide_message(name + QStringLiteral(" is already defined for different column."),
+                                  MsgIcon::Exclamation);
+                    return false;
+                }
+            }
+            return true;
+        });
+    if (!answer) return;
+    const QString& name = *answer;
     if (grdMatrix->TextMatrix(0, c) != trim_blanks(name)) {
         grdMatrix->setTextMatrix(0, c, trim_blanks(name));
         grdMatrix->setColWidth(c, col_width_for_texts(*grdMatrix, c, kCellWidth));

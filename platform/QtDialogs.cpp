@@ -169,6 +169,8 @@ QString QtDialogs::input_box(const QString& prompt, const QString& title, const 
         const QMargins margins = dialog.layout() ? dialog.layout()->contentsMargins() : QMargins();
         box->setMinimumWidth(std::max(box->minimumWidth(), title_room(dialog, title) - margins.left() - margins.right()));
     }
+    // The text shows selected, so that what is typed replaces it (a refused answer asked again).
+    if (auto* box = dialog.findChild<QLineEdit*>()) box->selectAll();
     return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 

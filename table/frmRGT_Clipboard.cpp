@@ -3,6 +3,7 @@
 
 #include "table/frmRGT.h"
 
+#include "app/BoxRefusal.h"
 #include "app/EquationRows.h"
 #include "app/ProblemWindow.h"
 #include "app/basGeneral_Lib.h"
@@ -265,18 +266,20 @@ void frmRGT::choose_cell_color(bool back)
 void frmRGT::ask_calc_digits()
 {
     const QString range = QString::number(kMinDigits) + QStringLiteral(" < n < ") + QString::number(kMaxDigits);
-    const QString answer = dialogs().input_box(
+    std::optional<double> n;
+    const std::optional<QString> answer = ask_until_accepted(
         QStringLiteral("Enter number of digits to represent calculated values. ") + u'\r' + range,
-        QStringLiteral("KESTRANE"), QString::number(calc_num_digits_));
+        QStringLiteral("KESTRANE"), QString::number(calc_num_digits_), [&](const QString& text) {
+            // The whole answer is the number ("9 x" is not 9); one too large for a Double is no
+            // number of digits either.
+            n = start_value_number(text);
+            if (n && *n >= kMinDigits && *n <= kMaxDigits) return true;
+            guide_message(
+                field_number_refusal(QStringLiteral("Number of digits must be in the interval: ") + range, text));
+            return false;
+        });
     // Cancel (or Escape) ends the command with the table as it was.
-    if (answer.isEmpty()) return;
-    // The whole answer is the number ("9 x" is not 9); one too large for a Double is no number of
-    // digits either.
-    const std::optional<double> n = start_value_number(answer);
-    if (!n || *n < kMinDigits || *n > kMaxDigits) {
-        guide_message(field_number_refusal(QStringLiteral("Number of digits must be in the interval: ") + range, answer));
-        return;
-    }
+    if (!answer) return;
     calc_num_digits_ = static_cast<int>(round_half_even(*n));
     recalculate_formula_columns();  // also for the digits it had: OK recomputes every formula cell
 }

@@ -2,6 +2,7 @@
 
 #include "table/frmRGT.h"
 
+#include "app/BoxRefusal.h"
 #include "app/ProblemWindow.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
@@ -174,21 +175,18 @@ void frmRGT::mnuColsItem_Click(int index)
 void frmRGT::add_columns()
 {
     double count = 0;
-    QString proposal = QStringLiteral("2");
-    for (;;) {
-        const QString answer =
-            dialogs().input_box(QStringLiteral("How many columns to add? (1-20)"), QStringLiteral("KESTRANE"), proposal);
-        // Cancel, Escape and an empty answer add nothing; a number from 1 to 20 goes on; any other
-        // answer is told and asked again, proposed as it was typed.
-        if (answer.isEmpty()) return;
-        if (is_numeric_text(answer)) {
-            count = leading_number(answer);
-            if (count > 0 && count <= 20) break;
-        }
-        guide_message(QStringLiteral("\"") + answer + QStringLiteral("\" is no number of columns from 1 to 20."),
-                      MsgIcon::Exclamation);
-        proposal = answer;
-    }
+    // Cancel, Escape and an empty answer add nothing; a number from 1 to 20 goes on; any other
+    // answer is told and asked again, proposed as it was typed.
+    const std::optional<QString> answer = ask_until_accepted(
+        QStringLiteral("How many columns to add? (1-20)"), QStringLiteral("KESTRANE"), QStringLiteral("2"),
+        [&](const QString& text) {
+            count = is_numeric_text(text) ? leading_number(text) : 0;
+            if (count > 0 && count <= 20) return true;
+            guide_message(QStringLiteral("\"") + text + QStringLiteral("\" is no number of columns from 1 to 20."),
+                          MsgIcon::Exclamation);
+            return false;
+        });
+    if (!answer) return;
     const int old_cols = grdMain->Cols();
     const int added = static_cast<int>(round_half_even(count));
     table_saved_ = false;
@@ -199,12 +197,13 @@ void frmRGT::add_columns()
 void frmRGT::rename_current_column()
 {
     const int col = grdMain->Col();
-    const QString answer = dialogs().input_box(QStringLiteral("Enter column name."), QStringLiteral("KESTRANE"),
-                                               grdMain->TextMatrix(0, col));
     analy_was_initialized_ = false;
     regre_was_initialized_ = false;
-    // A rename cancelled or refused leaves the table as it was.
-    if (change_column_name(answer, col)) table_saved_ = false;
+    if (col < 1 || col >= grdMain->Cols()) return;
+    // A rename cancelled leaves the table as it was; a refused name is asked again.
+    if (ask_until_accepted(QStringLiteral("Enter column name."), QStringLiteral("KESTRANE"), grdMain->TextMatrix(0, col),
+                           [&](const QString& name) { return change_column_name(name, col); }))
+        table_saved_ = false;
 }
 
 bool frmRGT::change_column_name(const QString& new_name, int col)

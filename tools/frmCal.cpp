@@ -1,5 +1,6 @@
 #include "tools/frmCal.h"
 
+#include "app/BoxRefusal.h"
 #include "app/EquationRows.h"
 #include "app/Pictures.h"
 #include "app/basGeneral_Lib.h"
@@ -493,16 +494,18 @@ void frmCal::cmdModifyVar_Click()
     // a change leaves the variable as it is.
     bool found = false;
     const double current = calc_parser_.get_var(name.toStdString(), found);
-    const QString reply = dialogs().input_box(QStringLiteral("Enter new value for ") + name,
-                                              QStringLiteral("Modify Variable Value"),
-                                              found ? full_number_text(current) : value_part(line->text()));
-    if (reply.isEmpty()) return;  // Cancel
-    // "3,26" is not 3: the variable keeps its value, and the user is told why.
-    if (!is_numeric_text(reply)) {
-        guide_message(field_number_refusal(name + QStringLiteral(" keeps its value: the new value must be a number."), reply),
-                      MsgIcon::Exclamation);
-        return;
-    }
+    const std::optional<QString> answer = ask_until_accepted(
+        QStringLiteral("Enter new value for ") + name, QStringLiteral("Modify Variable Value"),
+        found ? full_number_text(current) : value_part(line->text()), [&](const QString& text) {
+            // "3,26" is not 3: the variable keeps its value, and the user is told why.
+            if (is_numeric_text(text)) return true;
+            guide_message(
+                field_number_refusal(name + QStringLiteral(" keeps its value: the new value must be a number."), text),
+                MsgIcon::Exclamation);
+            return false;
+        });
+    if (!answer) return;  // Cancel
+    const QString& reply = *answer;
 
     const double value = leading_number(reply);
     delete line;

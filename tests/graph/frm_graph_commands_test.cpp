@@ -221,9 +221,14 @@ TEST_F(GraphCommands, TypedValuesAreTakenOrRefusedByTheirLimits)
         dialogs.messages.clear();
         beeps = 0;
         dialogs.input_answers.push_back(c.answer);
+        const std::size_t asked_before = dialogs.inputs.size();
         c.command(g);
         EXPECT_EQ(c.read(g->state()), c.expected) << c.what;
         EXPECT_EQ(message_texts().join(""), c.message) << c.what;
+        // A refused answer comes back in the box as typed, for its correction (cancelled here).
+        const bool refused = *c.message != '\0';
+        ASSERT_EQ(dialogs.inputs.size() - asked_before, refused ? 2u : 1u) << c.what;
+        if (refused) EXPECT_EQ(dialogs.inputs.back().default_text, c.answer) << c.what;
         EXPECT_EQ(beeps, c.beeps) << c.what;
         if (QLatin1String(c.message).startsWith(QLatin1String(not_legal))) {
             EXPECT_TRUE(dialogs.messages[0].beep);
@@ -235,6 +240,17 @@ TEST_F(GraphCommands, TypedValuesAreTakenOrRefusedByTheirLimits)
     ASSERT_GE(dialogs.inputs.size(), 5u);
     EXPECT_EQ(dialogs.inputs[0].prompt, "Enter the data point marker size (value should be between 1-300).");
     EXPECT_EQ(dialogs.inputs[0].default_text, " 40");
+
+    // The correction typed over a refused answer is taken.
+    kes::frmGraph* g = started_graph();
+    dialogs.input_answers.assign({"3,5", "3.5"});
+    g->mnuXItem_Click(1);
+    EXPECT_EQ(g->state().x_max, 3.5);
+    dialogs.input_answers.assign({"x*(sin(x)+2", "x*(sin(x)+2)"});
+    g->optFunction_Click();
+    g->cmdAddFunc_Click();
+    EXPECT_EQ(g->state().func_curves[g->state().n_functions], "x*(sin(x)+2)");
+    delete g->parentWidget();
 }
 
 TEST_F(GraphCommands, AnAxisBoundIsProposedAsTheDisplayShowsItAndOkOnThatKeepsItExactly)

@@ -241,8 +241,9 @@ TEST_F(FrmCal, EnterSolvesOrStartsANewLineAndLinesAreJoinedByBlanks)
 TEST_F(FrmCal, ModifyTakesOnlyANumberAndNotesItInPlainTextUntilTheNextCalculation)
 {
     calculate("x = 2*3");
-    // An answer that is not one number is told with what it holds, and x keeps its value; an empty
-    // answer (Cancel) changes nothing and says nothing.
+    // An answer that is not one number is told with what it holds and asked again, proposed as
+    // typed (here cancelled then), and x keeps its value; an empty answer (Cancel) changes nothing
+    // and says nothing.
     const struct {
         const char* answer;
         const char* message;
@@ -254,12 +255,14 @@ TEST_F(FrmCal, ModifyTakesOnlyANumberAndNotesItInPlainTextUntilTheNextCalculatio
     };
     for (const auto& r : refusals) {
         dialogs.messages.clear();
+        dialogs.inputs.clear();
         dialogs.input_answers.push_back(QLatin1String(r.answer));
         cal->cmdModifyVar_Click();  // no line selected: the first is taken
         EXPECT_EQ(variable_lines(), QStringList{line("x", 6)});
         EXPECT_EQ(kes::test::message_texts(dialogs), *r.message ? QStringList{r.message} : QStringList{}) << r.answer;
+        ASSERT_EQ(dialogs.inputs.size(), *r.answer ? 2u : 1u) << r.answer;
+        if (*r.answer) EXPECT_EQ(dialogs.inputs[1].default_text, r.answer);
     }
-    ASSERT_EQ(dialogs.inputs.size(), 4u);
     EXPECT_EQ(dialogs.inputs[0].prompt, "Enter new value for x");
     EXPECT_EQ(dialogs.inputs[0].title, "Modify Variable Value");
     EXPECT_EQ(dialogs.inputs[0].default_text, "6");
