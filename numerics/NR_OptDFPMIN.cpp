@@ -135,6 +135,9 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
     constexpr double kStallGradient = 1e-4;
     // How much the matrix grows after a whole step over a stretch that does not curve up.
     constexpr double kCautiousGrowth = 4.0;
+    // How much the matrix grows at most before an update, after a whole step that curved up less
+    // than the matrix assumed.
+    constexpr double kCautiousSelfScale = 3.0;
 
     opt_begin_solve();
     Vec g(n);
@@ -250,6 +253,20 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
                     h += hessin(i, j) * dg(j);
                 hdg(i) = check_finite(h);
                 fae += dg(i) * hdg(i);
+            }
+            // A whole step over a stretch that curves up less than the matrix assumes along the
+            // change of gradient (dg'xi above dg'H dg) shows the matrix too cautious throughout: its
+            // scale came from the stiffest curvature the first step met, and the update corrects it
+            // only along the step, so steps along a shallow valley would crawl. It grows by what the
+            // step shows, at most kCautiousSelfScale, before the update.
+            if (whole_step && fae > 0.0 && fac > fae) {
+                const double growth = std::min(fac / fae, kCautiousSelfScale);
+                for (int i = 1; i <= n; ++i) {
+                    hdg(i) *= growth;
+                    for (int j = 1; j <= n; ++j)
+                        hessin(i, j) *= growth;
+                }
+                fae *= growth;
             }
             fac = checked_div(1.0, fac);
             const double fad = checked_div(1.0, fae);

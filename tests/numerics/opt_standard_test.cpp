@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <set>
 #include <string>
 
 #include "tests/numerics/OptStandardFunctions.h"
@@ -30,7 +31,16 @@ bool at_a_minimum(const OptStandardFunction& f, double value)
     return false;
 }
 
-TEST(OptStandardTest, EveryVerdictIsRightOrTold)
+// The runs a method may fail (and must then say so): "function by method". Every other run must
+// reach a published minimum, so a method that gets worse on a function it solves fails the test.
+const std::set<std::string> kRunsThatMayBeTold = {
+    "Powell badly scaled by Quasi-Newton", "Powell badly scaled by Dfpmin", "Brown badly scaled by Dfpmin",
+    "Meyer by Conjugate Grad",              "Meyer by Quasi-Newton",        "Meyer by Dfpmin",
+    "Gulf research by Conjugate Grad",      "Gulf research by Dfpmin",      "Osborne 1 by Conjugate Grad",
+    "Biggs EXP6 by Conjugate Grad",         "penalty II by Conjugate Grad",
+};
+
+TEST(OptStandardTest, EveryVerdictIsRightOrToldAndOnlyListedRunsAreTold)
 {
     int right = 0;
     int told = 0;
@@ -40,7 +50,8 @@ TEST(OptStandardTest, EveryVerdictIsRightOrTold)
         for (std::size_t j = 0; j < f.start.size(); ++j)
             variables.push_back({testing::xv(static_cast<int>(j) + 1), f.start[j]});
         for (int method = 0; method < 3; ++method) {
-            SCOPED_TRACE(f.name + " by " + testing::kOptMethodNames[method]);
+            const std::string run_name = f.name + " by " + testing::kOptMethodNames[method];
+            SCOPED_TRACE(run_name);
             testing::RecordingHooks hooks;
             ASSERT_TRUE(testing::prepare_opt_problem(testing::opt_standard_target(f), variables,
                                                      testing::opt_standard_rows(f)))
@@ -50,6 +61,7 @@ TEST(OptStandardTest, EveryVerdictIsRightOrTold)
                 ++told;
                 std::cout << "  told  " << f.name << " by " << testing::kOptMethodNames[method] << ": " << run.how
                           << ", F = " << run.f << "\n";
+                EXPECT_TRUE(kRunsThatMayBeTold.count(run_name) > 0) << "told, and not listed as a run that may be: " << run.how;
             } else if (at_a_minimum(f, run.f)) {
                 ++right;
             } else {
