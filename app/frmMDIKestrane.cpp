@@ -607,10 +607,40 @@ bool frmMDIKestrane::close_children()
     const QList<QMdiSubWindow*> frames = mdiArea->subWindowList(QMdiArea::CreationOrder);
     for (auto it = frames.crbegin(); it != frames.crend(); ++it)
         if (!(*it)->isHidden() && (*it)->widget()) windows << (*it)->widget();
-    return close_together(windows, [this](QWidget& window) {
+    // Each question brings its window in front, out of its icon and over the others: a command
+    // cancelled at any question puts every window back as it was, in its state, in its order and
+    // with the same one active.
+    struct Place {
+        QPointer<QMdiSubWindow> frame;
+        Qt::WindowStates state;
+    };
+    QList<Place> stacking;
+    for (QMdiSubWindow* frame : mdiArea->subWindowList(QMdiArea::StackingOrder))
+        stacking.push_back({frame, frame->windowState()});
+    const QPointer<QMdiSubWindow> active = mdiArea->activeSubWindow();
+    const Qt::WindowStates own_state = windowState();
+
+    const bool closed = close_together(windows, [this](QWidget& window) {
         QMdiSubWindow* frame = frame_of(&window);
         return frame ? frame->close() : window.close();
     });
+    if (closed) return true;
+    shown_last_ = nullptr;
+    if (windowState() != own_state) setWindowState(own_state);
+    for (const Place& place : stacking) {
+        if (!place.frame) continue;
+        if (place.frame->windowState() != place.state) {
+            if (place.state & Qt::WindowMinimized)
+                place.frame->showMinimized();
+            else if (place.state & Qt::WindowMaximized)
+                place.frame->showMaximized();
+            else
+                place.frame->showNormal();
+        }
+        place.frame->raise();
+    }
+    if (active && mdiArea->activeSubWindow() != active) mdiArea->setActiveSubWindow(active);
+    return false;
 }
 
 void frmMDIKestrane::arrange(int code)

@@ -400,3 +400,27 @@ TEST_F(UnsavedQuestions, AChangedGraphIsBroughtForwardAndNamed)
 }
 
 }  // namespace
+
+// The questions bring their windows in front, out of their icons; a Cancel puts every window back
+// as it was: the minimised ones minimised again, the window that was active active again.
+TEST_F(ClosingTogether, CancelPutsEveryWindowBackInItsStateAndOrder)
+{
+    open_windows();
+    const auto frame = [](QWidget* window) { return qobject_cast<QMdiSubWindow*>(window->parentWidget()); };
+    frame(draft)->showMinimized();
+    frame(table)->showMinimized();
+    put_in_front(saved);
+    asked.message_answers = {kes::MsgResult::No, kes::MsgResult::Cancel};
+    main_window->mnuFileItem(13)->trigger();  // File > Exit
+    settle();
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_FALSE(questions[0].minimised);
+    EXPECT_FALSE(questions[1].minimised);
+    for (const QPointer<QWidget>& window : windows()) ASSERT_TRUE(window);
+    EXPECT_EQ(main_window->mdiArea->subWindowList().size(), 5);
+    EXPECT_EQ(program_ends, 0);
+    EXPECT_TRUE(frame(draft)->isMinimized());
+    EXPECT_TRUE(frame(table)->isMinimized());
+    EXPECT_FALSE(frame(saved)->isMinimized());
+    EXPECT_EQ(main_window->active_child(), saved.data());
+}
