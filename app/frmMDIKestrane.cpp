@@ -607,9 +607,9 @@ bool frmMDIKestrane::close_children()
     const QList<QMdiSubWindow*> frames = mdiArea->subWindowList(QMdiArea::CreationOrder);
     for (auto it = frames.crbegin(); it != frames.crend(); ++it)
         if (!(*it)->isHidden() && (*it)->widget()) windows << (*it)->widget();
-    // Each question brings its window in front, out of its icon and over the others: a command
-    // cancelled at any question puts every window back as it was, in its state, in its order and
-    // with the same one active.
+    // Each question brings its window in front, out of its icon and over the others. A command
+    // cancelled at a question leaves that window in front, where the user's answer points, and puts
+    // every other window back as it was, in its state and its order.
     struct Place {
         QPointer<QMdiSubWindow> frame;
         Qt::WindowStates state;
@@ -617,7 +617,6 @@ bool frmMDIKestrane::close_children()
     QList<Place> stacking;
     for (QMdiSubWindow* frame : mdiArea->subWindowList(QMdiArea::StackingOrder))
         stacking.push_back({frame, frame->windowState()});
-    const QPointer<QMdiSubWindow> active = mdiArea->activeSubWindow();
     const Qt::WindowStates own_state = windowState();
 
     const bool closed = close_together(windows, [this](QWidget& window) {
@@ -626,9 +625,10 @@ bool frmMDIKestrane::close_children()
     });
     if (closed) return true;
     shown_last_ = nullptr;
-    if (windowState() != own_state) setWindowState(own_state);
+    const QPointer<QMdiSubWindow> asked_last = mdiArea->activeSubWindow();
+    if (windowState() != own_state && !(own_state & Qt::WindowMinimized)) setWindowState(own_state);
     for (const Place& place : stacking) {
-        if (!place.frame) continue;
+        if (!place.frame || place.frame == asked_last) continue;
         if (place.frame->windowState() != place.state) {
             if (place.state & Qt::WindowMinimized)
                 place.frame->showMinimized();
@@ -639,7 +639,10 @@ bool frmMDIKestrane::close_children()
         }
         place.frame->raise();
     }
-    if (active && mdiArea->activeSubWindow() != active) mdiArea->setActiveSubWindow(active);
+    if (asked_last) {
+        asked_last->raise();
+        if (mdiArea->activeSubWindow() != asked_last) mdiArea->setActiveSubWindow(asked_last);
+    }
     return false;
 }
 

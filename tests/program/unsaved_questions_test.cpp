@@ -401,9 +401,9 @@ TEST_F(UnsavedQuestions, AChangedGraphIsBroughtForwardAndNamed)
 
 }  // namespace
 
-// The questions bring their windows in front, out of their icons; a Cancel puts every window back
-// as it was: the minimised ones minimised again, the window that was active active again.
-TEST_F(ClosingTogether, CancelPutsEveryWindowBackInItsStateAndOrder)
+// The questions bring their windows in front, out of their icons; a Cancel leaves the window it
+// answered in front and puts every other window back as it was: minimised ones minimised again.
+TEST_F(ClosingTogether, CancelLeavesItsWindowInFrontAndPutsTheOthersBack)
 {
     open_windows();
     const auto frame = [](QWidget* window) { return qobject_cast<QMdiSubWindow*>(window->parentWidget()); };
@@ -419,8 +419,8 @@ TEST_F(ClosingTogether, CancelPutsEveryWindowBackInItsStateAndOrder)
     for (const QPointer<QWidget>& window : windows()) ASSERT_TRUE(window);
     EXPECT_EQ(main_window->mdiArea->subWindowList().size(), 5);
     EXPECT_EQ(program_ends, 0);
-    EXPECT_TRUE(frame(draft)->isMinimized());
+    EXPECT_FALSE(frame(draft)->isMinimized());
+    EXPECT_EQ(main_window->active_child(), draft.data());
     EXPECT_TRUE(frame(table)->isMinimized());
     EXPECT_FALSE(frame(saved)->isMinimized());
-    EXPECT_EQ(main_window->active_child(), saved.data());
 }
