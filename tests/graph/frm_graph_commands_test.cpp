@@ -606,6 +606,20 @@ int navy_marks(const QImage& picture)
     return static_cast<int>(std::count_if(extents.begin(), extents.end(), [&](int e) { return e >= 0.6 * largest; }));
 }
 
+// The non-white part of a page: the box around everything printed, in the image's pixels.
+QRect printed_extent(const QImage& page)
+{
+    int left = page.width(), right = -1, top = page.height(), bottom = -1;
+    for (int yy = 0; yy < page.height(); ++yy) {
+        for (int xx = 0; xx < page.width(); ++xx) {
+            if (page.pixel(xx, yy) == qRgb(255, 255, 255)) continue;
+            left = std::min(left, xx), right = std::max(right, xx);
+            top = std::min(top, yy), bottom = std::max(bottom, yy);
+        }
+    }
+    return right < left ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 // A graph window as wide as a maximised one on a large screen, as a middling one and as a small
 // one prints whole: every point and the legend are on the sheet, inside its margins, and the
 // picture fills the printable width.
@@ -645,19 +659,12 @@ TEST_F(GraphCommands, PrintsTheWholePictureScaledToThePageAtAnyWindowSize)
         EXPECT_EQ(navy_marks(page), on_screen) << "every point and the legend are on the sheet";
 
         // Whatever is printed lies within the margins, and the picture spans the printable width.
-        int left = page.width(), right = -1, top = page.height(), bottom = -1;
-        for (int yy = 0; yy < page.height(); ++yy) {
-            for (int xx = 0; xx < page.width(); ++xx) {
-                if (page.pixel(xx, yy) == qRgb(255, 255, 255)) continue;
-                left = std::min(left, xx), right = std::max(right, xx);
-                top = std::min(top, yy), bottom = std::max(bottom, yy);
-            }
-        }
-        EXPECT_GE(left, kMarginDots - 2);
-        EXPECT_GE(top, kMarginDots - 2);
-        EXPECT_LE(right, page.width() - kMarginDots + 2);
-        EXPECT_LE(bottom, page.height() - kMarginDots + 2);
-        EXPECT_GE(right - left, 0.85 * (page.width() - 2 * kMarginDots));
+        const QRect extent = printed_extent(page);
+        EXPECT_GE(extent.left(), kMarginDots - 2);
+        EXPECT_GE(extent.top(), kMarginDots - 2);
+        EXPECT_LE(extent.right(), page.width() - kMarginDots + 2);
+        EXPECT_LE(extent.bottom(), page.height() - kMarginDots + 2);
+        EXPECT_GE(extent.right() - extent.left(), 0.85 * (page.width() - 2 * kMarginDots));
 
         // The legend's name and the x label at the right edge are there, inside the margins.
         const std::vector<kes::test::PdfWord> words = kes::test::pdf_words(pdf);
@@ -668,20 +675,6 @@ TEST_F(GraphCommands, PrintsTheWholePictureScaledToThePageAtAnyWindowSize)
         kes::test::expect_within_margins(words, kes::kPrintMarginMm);
         delete g->parentWidget();
     }
-}
-
-// The non-white part of a page: the box around everything printed, in the image's pixels.
-QRect printed_extent(const QImage& page)
-{
-    int left = page.width(), right = -1, top = page.height(), bottom = -1;
-    for (int yy = 0; yy < page.height(); ++yy) {
-        for (int xx = 0; xx < page.width(); ++xx) {
-            if (page.pixel(xx, yy) == qRgb(255, 255, 255)) continue;
-            left = std::min(left, xx), right = std::max(right, xx);
-            top = std::min(top, yy), bottom = std::max(bottom, yy);
-        }
-    }
-    return right < left ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 // The height pdftotext gives a word set in the font, per point of the font's size: a word's
