@@ -63,6 +63,15 @@ double longest_step(const Vec& p, const OptSizes& sizes, int n)
     return 100.0 * std::max(std::sqrt(check_finite(sum)), n * floor);
 }
 
+// The length of v(1..n).
+double euclidean_length(const Vec& v, int n)
+{
+    double sum = 0.0;
+    for (int i = 1; i <= n; ++i)
+        sum += v(i) * v(i);
+    return std::sqrt(sum);
+}
+
 // The largest change |x(i) - xold(i)| against the variable's size at x.
 double largest_step(const Vec& x, const Vec& xold, const OptSizes& sizes, int n)
 {
@@ -138,6 +147,8 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
     // How much the matrix grows at most before an update, after a whole step that curved up less
     // than the matrix assumed.
     constexpr double kCautiousSelfScale = 3.0;
+    // How much the bound on a step grows after a whole step cut to it.
+    constexpr double kBoundGrowth = 10.0;
 
     opt_begin_solve();
     Vec g(n);
@@ -158,7 +169,7 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
     steepest_descent(p, g, sizes, n, xi);
     // No update has been made yet: the matrix is still the identity.
     bool updated = false;
-    const double stpmax = longest_step(p, sizes, n);
+    double stpmax = longest_step(p, sizes, n);
     Vec step_sizes(n);  // the variables' sizes at p, for the line search's shortest step
     OptTargetSize target_size(n);
     // A trial point where the target cannot be evaluated (it overflows, or leaves its domain) lies
@@ -175,6 +186,7 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
         int check = 0;
         for (int i = 1; i <= n; ++i)
             step_sizes(i) = sizes.at(i, p(i));
+        const bool beyond_bound = euclidean_length(xi, n) > stpmax;
         lnsrch(n, p, fp, g, xi, pnew, fret, stpmax, check, objective, &step_sizes);
         bool whole_step = check == 0;  // the line search took the whole step along xi
         for (int i = 1; i <= n && whole_step; ++i)
@@ -205,6 +217,12 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
             whole_step = false;
         }
         fp = fret;
+        // The bound comes from the sizes at the start: a variable started at 0 is sized 1 whatever
+        // its units, and a minimum a million away would take ten thousand steps of 100. A step cut
+        // to the bound and taken whole, as steady descent takes it, lets the bound grow tenfold;
+        // a target that falls without bound is still caught by the runaway test.
+        if (beyond_bound && whole_step)
+            stpmax *= kBoundGrowth;
         const double moved = largest_step(pnew, p, sizes, n);
         for (int i = 1; i <= n; ++i) {
             xi(i) = pnew(i) - p(i);

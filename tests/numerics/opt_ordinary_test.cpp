@@ -162,6 +162,7 @@ TEST(OptOrdinaryTest, InOtherUnitsEveryMinimumIsShownAsInUnitsOfOne)
                     right[method] += at_a_minimum ? 1 : 0;
                 } else {
                     ++told[method];
+                    std::cout << "TOLD " << p.name << " " << sx << " " << sf << " " << method << " " << run.how << " F=" << run.f / sf << "\n";
                     EXPECT_TRUE(may_tell) << "told: " << run.how << ", F = " << run.f / sf;
                 }
             }
