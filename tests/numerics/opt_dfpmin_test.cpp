@@ -112,16 +112,31 @@ TEST(DfpminTest, StepsThatStopMovingWhileTheTargetSlopesAreNoConvergence)
 
 TEST(DfpminTest, IterationLimit)
 {
-    // Every step is bounded by 100 times the start's size (at least n = 1): the minimum at 1e5
-    // lies 1000 steps away. The target has a minimum, so the limit is the numerical error.
-    ASSERT_TRUE(prepare_opt_problem("(x - 1e5) ^ 2", {{"x", 0.0}}));
+    // A valley badly scaled (its minimum's x1 is 1e-5 of x2) crawls through every iteration. The
+    // target has a minimum, so the limit is the numerical error.
+    ASSERT_TRUE(prepare_opt_problem("(1e4*x1*x2 - 1)^2 + (exp(-x1) + exp(-x2) - 1.0001)^2", {{"x1", 0.0}, {"x2", 1.0}}));
     int iter = -1;
     double fret = 0.0;
     nr_error_message.clear();
-    EXPECT_EQ(error_number([&] { dfpmin(opt_initial_values, 1, 1e-9, iter, fret); }), RuntimeError::kUserError);
+    EXPECT_EQ(error_number([&] { dfpmin(opt_initial_values, 2, 1e-9, iter, fret); }), RuntimeError::kUserError);
     EXPECT_EQ(nr_error_message, "too many iterations in dfpmin");
     EXPECT_EQ(iter, 200);
-    EXPECT_NEAR(opt_initial_values(1), 2e4, 1e-6);  // the bound's 100 in every iteration
+}
+
+// A variable started at 0 is sized 1 whatever its units: steps cut to the bound of 100 sizes and
+// taken whole let the bound grow, so a minimum far away in the variable's own units is reached.
+TEST(DfpminTest, AMinimumFarFromAStartOfZeroIsReached)
+{
+    for (const double far : {1e5, -3e9, 4e7}) {
+        SCOPED_TRACE(far);
+        ASSERT_TRUE(prepare_opt_problem("(x - (" + std::to_string(far) + "))^2", {{"x", 0.0}}));
+        int iter = -1;
+        double fret = 0.0;
+        nr_error_message.clear();
+        EXPECT_EQ(error_number([&] { dfpmin(opt_initial_values, 1, 1e-9, iter, fret); }), 0) << nr_error_message;
+        EXPECT_NEAR(opt_initial_values(1), far, 1e-6 * std::fabs(far));
+        EXPECT_LT(iter, 60);
+    }
 }
 
 TEST(DfpminTest, EvaluationFailureIsLeftToTheCaller)
