@@ -333,12 +333,7 @@ void frmOPT::show_solve_failure(const RuntimeError& failure)
         for (int i = 0; i < cmbMethod->count(); ++i)
             if (i != cmbMethod->currentIndex()) others << cmbMethod->itemText(i);
         const QString another = QStringLiteral("the ") + others.join(QStringLiteral(" or ")) + QStringLiteral(" method");
-        // Dfpmin's steps are bounded by 100 times the size of the point they start from.
-        const QString advice =
-            *message == QLatin1String("too many iterations in dfpmin")
-                ? QStringLiteral("Its steps are bounded by the size of the initial values: try initial values nearer "
-                                 "the minimum, or ") + another + u'.'
-                : QStringLiteral("Try other initial values, or ") + another + u'.';
+        const QString advice = QStringLiteral("Try other initial values, or ") + another + u'.';
         guide_message(told_failure_text(QStringLiteral("The ") + cmbMethod->currentText() + QStringLiteral(" method"),
                                         *message, advice));
         return;

@@ -112,12 +112,14 @@ TEST_F(ToldFailures, AMethodThatStopsIsToldWithItsOwnMessageAndWhatToTry)
              nle_solve(w, {"f(x) = x - a|1", "f(y) = y - 1|1", "a = b + 1|n.a.", "b = a - 1|n.a."}, 1);
          },
          circular, "The solve stopped: " + circular + define},
-        // Dfpmin's steps are bounded by the size of the start: 200 of them do not reach 1e5.
+        // A badly scaled valley (x1 at its minimum is 1e-5 of x2): Dfpmin crawls along it.
         {"dfpmin out of iterations", "OPT",
-         [](ToldFailures&, QWidget& w) { opt_solve(w, "(x - 1e5)^2", {"x(0) = 0"}, 2); },
+         [](ToldFailures&, QWidget& w) {
+             opt_solve(w, "(1e4*x1*x2 - 1)^2 + (exp(-x1) + exp(-x2) - 1.0001)^2", {"x1(0) = 0", "x2(0) = 1"}, 2);
+         },
          "too many iterations in dfpmin",
-         "The Dfpmin method stopped: too many iterations in dfpmin\rIts steps are bounded by the size of the initial "
-         "values: try initial values nearer the minimum, or the Conjugate Grad or Quasi-Newton method."},
+         "The Dfpmin method stopped: too many iterations in dfpmin\rTry other initial values, or the Conjugate Grad or "
+         "Quasi-Newton method."},
         {"optimization's explicit equations in a circle", "OPT",
          [](ToldFailures&, QWidget& w) { opt_solve(w, "x + a", {"x(0) = 1", "a = b + 1", "b = a * 2"}, 1); },
          circular, "The solve stopped: " + circular + define},
