@@ -355,6 +355,67 @@ TEST_F(AnalysisTab, RatintOnASymmetricSweepShowsTheLinesValue)
                                             QString::fromLatin1(kes::kRatintMissesReading) + ").");
 }
 
+// Readings odd about their centre, an odd number of them (sin x every 0.5 from -3 to 3, x^3 - 2x at
+// -2..2): the rational function through all but an end reading is the very function through them
+// all, so the difference between the two, RATINT's error estimate, was rounding: "Err = 1.418E-14"
+// beside 0.38165986 for sin 2.75 = 0.38166099, and beside -4 for 0.375 on the five readings of
+// x^3 - 2x (whose rational function -2x / (3 - x^2) has a pole at sqrt 3, between 1 and 2). The
+// estimate covers the value's real error now. With an even number of odd readings (tanh x every
+// 0.6 from -2.7 to 2.7) the rational function through them is odd with a pole at 0: RATINT showed
+// rounding there (17151141, 2.19E+19 in teraunits) where it must tell the pole, as on 1/x.
+TEST_F(AnalysisTab, RatintOnOddReadingsEstimatesItsRealErrorAndTellsItsPoleAtTheCentre)
+{
+    const struct {
+        const char* what;
+        double first, step;
+        int count;
+        double (*f)(double);
+        double at;
+        double rational;  // RATINT's value there, within `within` of it; NaN: the pole is told
+        double within;
+    } cases[] = {
+        {"sin x, 13 readings", -3, 0.5, 13, [](double v) { return std::sin(v); }, 2.75, std::sin(2.75), 1e-5},
+        {"sin x, 13 readings, near the centre", -3, 0.5, 13, [](double v) { return std::sin(v); }, 0.25,
+         std::sin(0.25), 1e-7},
+        {"x^3 - 2x, 5 readings", -2, 1, 5, [](double v) { return v * v * v - 2 * v; }, 1.5, -4.0, 1e-12},
+        {"tanh x, 10 readings", -2.7, 0.6, 10, [](double v) { return std::tanh(v); }, 0, std::nan(""), 0},
+    };
+    for (const auto& c : cases) {
+        for (const double x_scale : {1e-9, 1.0, 1e12}) {
+            for (const double y_scale : {1e-9, 1.0, 1e12}) {
+                SCOPED_TRACE(testing::Message() << c.what << ", x times " << x_scale << ", y times " << y_scale);
+                QStringList xs;
+                QStringList ys;
+                for (int i = 0; i < c.count; ++i) {
+                    const double v = c.first + c.step * i;
+                    xs << QString::number(v * x_scale, 'g', 17);
+                    ys << QString::number(c.f(v) * y_scale, 'g', 17);
+                }
+                open_new_window();
+                analysis_table(xs, ys);
+                part->txtIndepVal->setText(QString::number(c.at * x_scale, 'g', 17));
+                solve_page(0);
+                if (std::isnan(c.rational)) {
+                    EXPECT_EQ(message_texts(),
+                              QStringList{"The interpolation stopped: Error in routine ratint\rThe rational function "
+                                          "through the points has a pole at x = 0: try another value of x, or choose "
+                                          "SPLINT or LINEAR."});
+                    EXPECT_TRUE(part->txtDepVal->text().isEmpty());
+                    continue;
+                }
+                EXPECT_EQ(message_texts(), QStringList{});
+                const double shown = kes::leading_number(part->txtDepVal->text());
+                EXPECT_NEAR(shown, c.rational * y_scale, c.within * std::fabs(c.rational * y_scale));
+                ASSERT_TRUE(part->lblErr->text().startsWith(QStringLiteral("Err = "))) << part->lblErr->text().toStdString();
+                const double err = kes::leading_number(part->lblErr->text().mid(6));
+                const double real_error = std::fabs(shown - c.f(c.at) * y_scale);
+                EXPECT_GE(err, real_error) << part->lblErr->text().toStdString();
+                EXPECT_LE(err, 1000 * real_error) << part->lblErr->text().toStdString();
+            }
+        }
+    }
+}
+
 // A level stretch with a step (y = 1, 1, 1, 2 at x = 0..3): between two equal readings the
 // rational functions through them are undetermined, so RATINT, which gives RATINT's value, is told
 // there; beside them it answers through the readings up to them. The chosen method that answers
