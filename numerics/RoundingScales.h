@@ -82,6 +82,12 @@ inline bool interpolations_agree(double a, double b, double largest_reading)
     return std::fabs(a - b) <= kAgreeingEvaluationsRoundings * through_readings_rounding(largest_reading);
 }
 
+// A value interpolated through readings keeps no digit where the readings moved by their rounding
+// move it by more than this share of itself: not even its first digit stands. Beside a pole
+// p, a value A / (x - p) moves by that share of itself where rounding moves p by that share of
+// x - p, so x lies within a few of the pole's own rounding of it: x is that pole.
+inline constexpr double kNoDigitLeftShare = 0.1;
+
 // Conditions on m readings, each taken as a vector of unit length, that the others meet within the
 // readings' rounding (kValueUlps units of each, adding up over the readings as sqrt(m)) count as
 // met: readings rounded from a line's are still a line's.

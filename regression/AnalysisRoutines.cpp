@@ -263,22 +263,44 @@ WeightsAnswer weights_answer(const Vec& xa, const Vec& ya, const Vec& moved, int
     return {rational_from_weights(xa, ya, first, last, x), rational_from_weights(xa, moved, first, last, x)};
 }
 
-// The error estimate of the weights' value through first..last: its difference from the one through
-// all of them but the end reading farther from x (or, where that has no value, the nearer), the
-// same estimate the tableau's last correction gives, and at least the difference seen elsewhere.
-double weights_error_estimate(const Vec& xa, const Vec& ya, int first, int last, double x, double value,
-                              double seen, double largest)
+// The error estimate of a value through first..last: its difference from the function through all
+// of them but the end reading farther from x (or, where that has no value, the nearer), the same
+// estimate the tableau's last correction gives (`one_fewer`, where the tableau gave it), and at
+// least the difference seen elsewhere. Where that function is the same one (readings odd about
+// their centre, an odd number of them: the function through them all fits the kind through one
+// fewer, and passes through that one too), the difference says nothing of the error, and the
+// function through one more reading fewer is asked: where it is the same again, the readings are
+// those of a function of lower degree (a line, a rational function), which the value then is.
+double error_estimate(const Vec& xa, const Vec& ya, int first, int last, double x, double value,
+                      std::optional<double> one_fewer, double seen, double largest)
 {
+    constexpr int kReadingsDropped = 2;
     double estimate = 0.0;
-    if (last > first) {
+    for (int dropped = 1; dropped <= kReadingsDropped && last > first; ++dropped) {
         const bool drop_first = x - xa(first) > xa(last) - x;
-        for (const bool drop : {drop_first, !drop_first}) {
-            const RationalAtX fewer = rational_from_weights(xa, ya, drop ? first + 1 : first, drop ? last : last - 1, x);
-            if (fewer.kind == RationalAtX::Kind::value) {
-                estimate = check_finite(value - fewer.value);
+        if (dropped == 1 && one_fewer) {
+            estimate = *one_fewer;
+            (drop_first ? first : last) += drop_first ? 1 : -1;
+        } else {
+            // The function through one fewer of so many readings is more than the weights take.
+            if (last - first > kMostReadingsForWeights)
                 break;
+            bool found = false;
+            for (const bool drop : {drop_first, !drop_first}) {
+                const RationalAtX fewer =
+                    rational_from_weights(xa, ya, drop ? first + 1 : first, drop ? last : last - 1, x);
+                if (fewer.kind == RationalAtX::Kind::value) {
+                    estimate = check_finite(value - fewer.value);
+                    (drop ? first : last) += drop ? 1 : -1;
+                    found = true;
+                    break;
+                }
             }
+            if (!found)
+                break;
         }
+        if (!rounding::interpolations_agree(estimate, 0.0, largest))
+            break;
     }
     if (std::fabs(estimate) < seen)
         estimate = std::copysign(seen, estimate);
@@ -338,8 +360,7 @@ ReadingWindow ratint(const Vec& xa, const Vec& ya, int n, double x, double& y, d
     const bool complete = walk.end == TableauWalk::End::complete;
     const auto tableau_answer = [&](double seen) {
         y = check_finite(walk.value);
-        dy = at_least_rounding(std::fabs(walk.correction) >= seen ? walk.correction : std::copysign(seen, walk.correction),
-                               largest);
+        dy = error_estimate(xa, ya, lo, hi, x, walk.value, walk.correction, seen, largest);
         return ReadingWindow{lo, count};
     };
     const Vec moved = readings_moved_by_rounding(ya, lo, hi, largest);
@@ -369,7 +390,7 @@ ReadingWindow ratint(const Vec& xa, const Vec& ya, int n, double x, double& y, d
     const WeightsAnswer weights = weights_answer(xa, ya, moved, through.first, last, x);
     const auto weights_value = [&](double seen) {
         y = check_finite(weights.at.value);
-        dy = weights_error_estimate(xa, ya, through.first, last, x, weights.at.value, seen, largest);
+        dy = error_estimate(xa, ya, through.first, last, x, weights.at.value, std::nullopt, seen, largest);
         return through;
     };
     if (weights.holds(largest) && weights.at.kind == RationalAtX::Kind::value) {
@@ -377,6 +398,24 @@ ReadingWindow ratint(const Vec& xa, const Vec& ya, int n, double x, double& y, d
             return tableau_answer(std::fabs(walk.value - weights.at.value));
         return weights_value(0.0);
     }
+    // x is a pole of the function, to within the readings' rounding, where the readings moved by
+    // their rounding leave no digit of its value, moving it beyond the agreement of two
+    // evaluations (a value near 0 moves by its rounding alone), or where the weights find its
+    // denominator 0 there: the odd function through an even number of odd readings has a pole at
+    // their centre. The weights and the tableau must both say so, since either keeps its digits
+    // beside a pole where the other may not.
+    const auto no_digit_left = [&](double value, double moved_by) {
+        return moved_by > rounding::kNoDigitLeftShare * std::fabs(value) &&
+               !rounding::interpolations_agree(moved_by, 0.0, largest);
+    };
+    const std::optional<double> tableau_moved = complete ? difference_moved() : std::nullopt;
+    const bool weights_at_pole =
+        weights.at.kind == RationalAtX::Kind::pole ||
+        (weights.at.kind == RationalAtX::Kind::value && weights.moved.kind == RationalAtX::Kind::value &&
+         no_digit_left(weights.at.value, std::fabs(weights.at.value - weights.moved.value)));
+    const bool tableau_at_pole = !tableau_moved || no_digit_left(walk.value, *tableau_moved);
+    if (weights_at_pole && tableau_at_pole)
+        no_rational_value(RationalAtX::Kind::pole);
     // The weights find no value at x, or do not hold their digits there (near a pole the
     // readings' rounding moves the value itself, and the weights, which take a condition met
     // within rounding as met, lose more of it than the tableau). Where the tableau took all the
@@ -384,7 +423,7 @@ ReadingWindow ratint(const Vec& xa, const Vec& ya, int n, double x, double& y, d
     // the readings' rounding makes its error at least; a reading the weights miss where their
     // weight is merely tiny (a pole beside it) is no miss then either.
     if (complete && !trace_reached)
-        return tableau_answer(difference_moved().value_or(0.0));
+        return tableau_answer(tableau_moved.value_or(0.0));
     if (weights.at.kind != RationalAtX::Kind::value)
         no_rational_value(weights.at.kind);
     const bool moved_value = weights.moved.kind == RationalAtX::Kind::value;
