@@ -297,6 +297,12 @@ TEST(Interpolation, RatintOnReadingsSymmetricAboutACentreGivesTheFunctionThrough
         {"x^2", spaced(-2, 0.2, 21), [](double v) { return v * v; }, {0.1, 1.1, -0.7}},
         {"cos x, 0 between readings", spaced(-1.9, 0.2, 20), [](double v) { return std::cos(v); }, {0.05, 0, 1.05}},
         {"a Hall voltage sweep in mV", spaced(-10, 0.5, 41), [](double v) { return 12.5 * v; }, {0.25, 3.3, -9.9}},
+        {"x / (1 + x^2), a rational function", spaced(-4, 1, 9), [](double v) { return v / (1 + v * v); },
+         {0.5, 0.3, 2.2}},
+        {"1 / (1 + x^2)", spaced(-4, 1, 9), [](double v) { return 1 / (1 + v * v); }, {0.5, 0.3, 3.2}},
+        {"exp(-x^2)", spaced(-2, 0.1, 41), [](double v) { return std::exp(-v * v); }, {0.05, 1.03}},
+        {"a parabola about 1e6", spaced(1e6 - 10, 2, 11), [](double v) { return (v - 1e6) * (v - 1e6); },
+         {1e6 + 1, 1e6 + 0.3, 1e6 + 9.5}},
     };
     for (const auto& c : cases) {
         const Points p = sample(c.xs, c.f);
