@@ -41,6 +41,21 @@ constexpr int kSmoothHalvings = 3;
 constexpr int kClimbBudget = 40;
 constexpr double kClimbResolution = 1e-6;
 constexpr double kGolden = 0.3819660112501051;
+// The rise towards a pole factor's zero is sampled from this many times the finest move of the
+// point, so that the zero's place within its bracket shifts each distance by a few per cent at
+// most, over this many doublings of the distance from where it registers: a pole's rise
+// outgrows a smooth slope's change over them by 2^12 and more.
+constexpr double kRiseFinestMoves = 16.0;
+constexpr int kRiseDoublings = 6;
+// Doublings of the distance spent in all: from the finest move of the variable the target
+// registers least to one that the target registers, and then kRiseDoublings more.
+constexpr int kRiseBudget = 40;
+// Each change between neighbouring samples must stand this many roundings clear of the values.
+constexpr double kRiseRoundings = 4.0;
+// Doubling the distance from the zero halves a pole's rise and keeps a logarithm's; a cusp's
+// (sqrt) grows by 1.41 and a smooth slope's by 2. A rise that grows by no more than this keeps
+// its size.
+constexpr double kRiseKeepsItsSize = 1.2;
 
 struct Sample {
     double t;
@@ -53,10 +68,15 @@ class StepSampler {
 public:
     StepSampler(const Vec& from, const Vec& to, int n) : from_(from), to_(to), n_(n), point_(n) {}
 
-    bool at(double t, double& value)
+    bool at(double t, double& value) { return beside(t, 0.0, value); }
+
+    // The target at the fraction t moved on by the fraction offset: the point at t is formed first,
+    // so that an offset far finer than t's own rounding still moves it by as little as its
+    // coordinates' rounding allows.
+    bool beside(double t, double offset, double& value)
     {
         for (int i = 1; i <= n_; ++i)
-            point_(i) = from_(i) + t * (to_(i) - from_(i));
+            point_(i) = (from_(i) + t * (to_(i) - from_(i))) + offset * (to_(i) - from_(i));
         ++opt_wall_evaluations;
         value = opt_func(point_);
         if (eval_error_reported || std::isnan(value)) {
@@ -282,25 +302,97 @@ public:
     // end and far (a fraction of the step) of a quantity whose value side_at() where the problem
     // was last evaluated (NaN where unknown) is on_near at the near end: the way to the zero is
     // halved on the quantity's sign, and the target sampled at each halving, on both sides of the
-    // zero, closes in on a pole's rise.
+    // zero, closes in on a pole's rise. The halving goes on past the rounding of the fraction
+    // itself, by offsets from the point it reached, down to the rounding of the point's
+    // coordinates; there the way the target rises on either side tells a pole whose rise no height
+    // shows.
     template <typename SideAt>
     bool walled_beside_zero(const SideAt& side_at, double on_near, double far)
     {
+        // The zero lies between base + near and base + far.
+        double base = 0.0;
         double near = 0.0;
         double value = 0.0;
-        for (int halving = 0; halving < kZeroHalvings && far - near > rounding::kFinestMove; ++halving) {
-            const double t = 0.5 * (near + far);
-            if (!sampler_.at(t, value))
+        bool by_offsets = false;
+        for (int halving = 0; halving < 2 * kZeroHalvings; ++halving) {
+            if (!(far - near > rounding::kFinestMove)) {
+                if (!by_offsets) {
+                    by_offsets = true;
+                    base = near;
+                    far -= near;
+                    near = 0.0;
+                }
+                if (!(far - near > finest_fraction(base)))
+                    break;
+            }
+            const double offset = 0.5 * (near + far);
+            if (!sampler_.beside(base, offset, value))
                 return true;
             // Read before the wall's height is first asked, which may sample elsewhere.
             const double side = side_at();
             if (walled(value))
                 return true;
             if (std::isnan(side))
-                break;
-            (opposite(side, on_near) ? far : near) = t;
+                return false;
+            (opposite(side, on_near) ? far : near) = offset;
         }
-        return false;
+        const double closest = std::max(far - near, finest_fraction(base));
+        return rises_without_bound(base, near, -1.0, closest) || rises_without_bound(base, far, 1.0, closest);
+    }
+
+    // Whether the target rises without bound towards the zero of a pole factor, from the side of
+    // it where base + edge (fractions of the step, next to the zero, within closest of it) lies,
+    // outward +1 or -1 along the step away from the zero. A pole far from 0 (1000/(r - 3e6) beside
+    // 2 pi r^2 of 6e13) may rise less than the target's own size even a last place from its zero,
+    // so no height above the ends tells it; how it rises does. Sampled at distances from the zero doubling from the
+    // first at which the target changes beyond its rounding, a pole's (or a logarithm's) rise
+    // towards it grows, or keeps its size, from one doubling to the next, while the target's change
+    // over a smooth stretch or a cusp (sqrt(|x - 3|)) shrinks by half or more.
+    bool rises_without_bound(double base, double edge, double outward, double closest)
+    {
+        const double finest = kRiseFinestMoves * closest;
+        double previous = 0.0;
+        double previous_rise = 0.0;
+        int rises = 0;
+        for (int k = 0; k <= kRiseBudget && rises < kRiseDoublings; ++k) {
+            const double offset = edge + outward * finest * std::ldexp(1.0, k);
+            if (!(base + offset > 0.0 && base + offset < 1.0))
+                return false;
+            double value = 0.0;
+            if (!sampler_.beside(base, offset, value))
+                return false;
+            if (k > 0) {
+                // The fall from the closer sample to this one, which a rise towards the zero makes
+                // positive; until it stands clear of the values' rounding, the distance only grows.
+                const double rise = previous - value;
+                const bool registers = rise > kRiseRoundings * rounding::pair_rounding(previous, value);
+                if (rises == 0 && !registers) {
+                    if (rise < 0.0 && -rise > kRiseRoundings * rounding::pair_rounding(previous, value))
+                        return false;  // it falls towards the zero
+                } else if (!registers || (rises > 0 && !(rise <= kRiseKeepsItsSize * previous_rise))) {
+                    return false;
+                } else {
+                    ++rises;
+                    previous_rise = rise;
+                }
+            }
+            previous = value;
+        }
+        return rises == kRiseDoublings;
+    }
+
+    // The least fraction of the step that moves some variable, at the fraction t, by more than its
+    // rounding there.
+    double finest_fraction(double t) const
+    {
+        double finest = HUGE_VAL;
+        for (int i = 1; i <= step_.n; ++i) {
+            const double span = std::fabs(step_.to(i) - step_.from(i));
+            const double at = std::fabs(step_.from(i) + t * (step_.to(i) - step_.from(i)));
+            if (span > 0.0 && at > 0.0)
+                finest = std::min(finest, rounding::kFinestMove * at / span);
+        }
+        return finest < HUGE_VAL ? finest : rounding::kFinestMove;
     }
 
 private:
@@ -531,15 +623,17 @@ double opt_step_short_of_poles(const OptPoles& poles, const Vec& x, int n, int j
 
 bool opt_wall_between(const OptPoles& poles, const OptStep& step, OptWallLook look)
 {
-    // A far end level with the near one within the target's scatter leads nowhere: the fall beyond
-    // a pole is far larger.
-    if (!(step.f_to < step.f_from - scatter_of(step.f_from, step.f_to)))
+    // A far end level with the near one within rounding leads nowhere.
+    if (!(step.f_to < step.f_from - rounding_of(step.f_from, step.f_to)))
         return false;
     // A step over which the target looks convex can still cross a pole where a pole factor changes
     // sign (the far side of a/(x - 3) + b*x^2 rises away from it too), or a gap in the domain;
-    // most cross none, and a target without pole factors is never looked at there.
-    const bool only_at_poles =
-        look == OptWallLook::at_poles || (look == OptWallLook::where_not_convex && looks_convex(step));
+    // most cross none, and a target without pole factors is never looked at there. So is a far
+    // end lower by no more than the target's scatter: a target that loses digits scatters so
+    // anywhere, but a pole far from 0 (x^2 + 1/(x - 1e8)^2) may have its whole structure there.
+    const bool within_scatter = !(step.f_to < step.f_from - scatter_of(step.f_from, step.f_to));
+    const bool only_at_poles = within_scatter || look == OptWallLook::at_poles ||
+                               (look == OptWallLook::where_not_convex && looks_convex(step));
     if (only_at_poles && poles.factors.empty())
         return false;
     const SideEvaluation side;

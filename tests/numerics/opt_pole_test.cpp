@@ -276,6 +276,66 @@ TEST(OptPoleTest, InOtherUnitsEveryRunReachesTheMinimumOfItsBranch)
             expect_the_minimum_in_units(c, sx, sf, {0.1, 1.5, c.farthest});
 }
 
+// A pole far from 0 whose rise stays below the target's own size everywhere a double can reach
+// beside it (1000/(r - 3e6) beside 2 pi r^2 of 6e13): its minimum lies a few thousandths from the
+// pole, closer than any check can confirm, while across the pole the other branch has a minimum of
+// its own. A run from the minimum's side, near or far, reaches that minimum or is told; none is
+// shown converged on the other branch, in any units.
+TEST(OptPoleTest, ARunNeverCrossesAPoleWhoseRiseIsWeakAgainstTheTarget)
+{
+    struct WeakPole {
+        const char* what;
+        std::string (*target)(double sx, double sf);
+        double pole;
+        double minimiser;  // beyond the pole, from its slope's root
+    };
+    // The minimisers: 4 pi r = 1000/(r - 3e6)^2 and 2 x = 2/(x - 1e8)^3, by bisection of the slope,
+    // which rises monotonically beyond each pole.
+    const auto root_beyond = [](double pole, double (*slope)(double)) {
+        double lo = pole;
+        double hi = 2.0 * pole;
+        for (int k = 0; k < 200; ++k) {
+            const double u = 0.5 * (lo + hi);
+            (slope(u) < 0.0 ? lo : hi) = u;
+        }
+        return 0.5 * (lo + hi);
+    };
+    const WeakPole cases[] = {
+        {"2 pi r^2 + 1000/(r - 3e6)",
+         [](double sx, double sf) {
+             return number_text(2.0 * kPi * sf / (sx * sx)) + "*x^2 + " + number_text(1000.0 * sf * sx) + "/(x - " +
+                    number_text(3e6 * sx) + ")";
+         },
+         3e6, root_beyond(3e6, [](double r) { return 4.0 * kPi * r - 1000.0 / ((r - 3e6) * (r - 3e6)); })},
+        {"x^2 + 1/(x - 1e8)^2",
+         [](double sx, double sf) {
+             return number_text(sf / (sx * sx)) + "*x^2 + " + number_text(sf * sx * sx) + "/(x - " +
+                    number_text(1e8 * sx) + ")^2";
+         },
+         1e8, root_beyond(1e8, [](double x) { return 2.0 * x - 2.0 / std::pow(x - 1e8, 3.0); })},
+    };
+    const std::pair<double, double> units[] = {{1.0, 1.0}, {1e-9, 1.0}, {1e12, 1.0}, {1.0, 1e-9}, {1.0, 1e12}};
+    for (const WeakPole& c : cases) {
+        const double distance = c.minimiser - c.pole;
+        const double starts[] = {c.pole + 2.0 * distance, c.pole + 20.0 * distance, 2.0 * c.minimiser,
+                                 5.0 * c.minimiser, 20.0 * c.minimiser, 100.0 * c.minimiser};
+        for (const auto& [sx, sf] : units) {
+            for (const double start : starts) {
+                for (int method = 0; method < 3; ++method) {
+                    SCOPED_TRACE(std::string(c.what) + " in units " + number_text(sx) + ", " + number_text(sf) +
+                                 " from " + number_text(start) + " by " + testing::kOptMethodNames[method]);
+                    ASSERT_TRUE(testing::prepare_opt_problem(c.target(sx, sf), {{"x", sx * start}}));
+                    const testing::OptRun run = testing::run_opt_method(method);
+                    EXPECT_GT(run.x(1), sx * c.pole) << run.how;
+                    if (run.converged) {
+                        EXPECT_NEAR(run.x(1), sx * c.minimiser, 1e-4 * sx * distance);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // On the negative side 1/x + x falls without bound, into the pole and away from it, and 1/x^2 + x
 // away from it: no minimum there, and the run says so rather than showing a point. A run that ends
 // beside the pole, where the gradient's steps reach across it, is told so, not put down to the
@@ -329,9 +389,19 @@ TEST(OptPoleTest, AWallIsAPoleOrARiseFarAboveBothEnds)
         {"both poles of a factor", "1/(x^2 - 1) + 0.01*x^2 - x", -3.0, 4.0, true},
         {"tan's pole", "tan(x)^2 - x", 1.2, 3.5, true},
         {"sec's pole far out", "1E6*sec(1E-6*x) + x", -1e6, -1.6e6, true},
+        // A pole far from 0 whose rise, even a last place from it, stays far below the target's own
+        // size there: it never towers over the ends, yet no path leads past it.
+        {"a weak pole far from 0", "6.2831853071795862*x^2 + 1000/(x - 3000000)", 3000000.01, 300000.0, true},
+        {"a weak pole far from 0, from far above", "6.2831853071795862*x^2 + 1000/(x - 3000000)", 6e6, 3e5, true},
+        {"a weak even pole far from 0", "x^2 + 1/(x - 1E8)^2", 1.5e8, -1e7, true},
         {"along a branch of tan", "tan(x)^2 - x", 1.2, 0.3, false},
         {"a steep smooth fall", "exp(-x)", -3.0, 5.0, false},
         {"a smooth non-convex stretch", "(x^2 - 1)^2 - 2*x", -1.0, 1.2, false},
+        // Where a pole factor changes sign and the target stays finite: no pole, or a cusp.
+        {"a factor's zero with no pole", "1/(1/(x - 3)) + 0.001*x^2", 10.0, -10.0, false},
+        {"a cusp at a factor's zero", "sqrt(abs(x - 3)) - x", 2.0, 10.0, false},
+        {"a cusp far from 0", "sqrt(abs(x - 3E6)) - 1E-3*x", 2e6, 1e7, false},
+        {"a logarithm's rise at a factor's zero", "-ln(abs(x - 3E6)) - 1E-6*x", 2e6, 1e7, true},
         {"a smooth hump above both ends", "0.5*exp(-x^2) - 0.1*x", -3.0, 3.0, false},
         {"down a smooth valley side", "-1/(1 + x^2)", 4.0, 0.5, false},
         {"along the negative side of 1/x + x", "1/x + x", -0.5, -1e-3, false},
