@@ -319,6 +319,12 @@ double nlr_derivative_step(double aj)
     return size > 0.0 && std::isfinite(size) ? root * size : root;
 }
 
+double nlr_affine_step(double aj)
+{
+    const double size = std::fabs(aj);
+    return size > 0.0 && std::isfinite(size) ? size : nlr_derivative_step(aj);
+}
+
 double nlr_forward_step(double aj)
 {
     static const double root = std::sqrt(std::numeric_limits<double>::epsilon());
@@ -500,7 +506,7 @@ const Vec& nlr_model_values(NlrWorkspace& work, const Mat& x, int ndata, const V
     side.clear();
     for (int j = 1; j <= nlr_param_count && !shape.draws; ++j)
         if (std::isnan(shape.constant_derivative[static_cast<std::size_t>(j)]) && nlr_model_linear_in(j))
-            side.push_back({j, a(j) + nlr_derivative_step(a(j))});
+            side.push_back({j, a(j) + nlr_affine_step(a(j))});
     const auto n = static_cast<std::size_t>(std::max(ndata, 0));
     if (work.side_values.size() < side.size() * n)
         work.side_values.resize(side.size() * n);
@@ -961,7 +967,9 @@ const NlrJacobian& nlr_jacobian(NlrWorkspace& work, const Mat& x, int ndata, con
         }
         if (reuse && kind == Column::affine)
             continue;
-        const double step = kind == Column::forward ? nlr_forward_step(a(j)) : nlr_derivative_step(a(j));
+        const double step = kind == Column::forward  ? nlr_forward_step(a(j))
+                           : kind == Column::affine ? nlr_affine_step(a(j))
+                                                    : nlr_derivative_step(a(j));
         planned.emplace_back(j, plan_difference(j, a, kind, step, changes));
         if (kind == Column::affine)
             changes.back().known = side_values_at(work, a, changes.back(), ndata);

@@ -261,6 +261,15 @@ bool nlr_model_linear_in(int j);
 // its column again with a step that follows the effect instead.
 double nlr_derivative_step(double aj);
 
+// The step of the column of a parameter the model is affine in (nlr_model_linear_in) at aj: |aj|,
+// or nlr_derivative_step(0) at 0. Such a column is its difference at any step, and what the
+// difference carries is the rounding of the model's terms, which may dwarf its value (a quartic in
+// years is a sum of terms near 1e7 whose values are near 5). A step of the parameter's own size
+// changes the model by the parameter's own term, so the column holds all the digits the terms
+// leave; a step that balances truncation, as nlr_derivative_step does, changes it by a millionth of
+// that term and leaves the column a few digits short of what an ill-conditioned design needs.
+double nlr_affine_step(double aj);
+
 // The Jacobian at a, computed in one pass over the data (in columns where the model has them) and
 // kept in the workspace. Central (central true): the differences of nlr_derivative_step, divided
 // by the distance between the two ends as they are represented, as everything that judges or

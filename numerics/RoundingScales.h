@@ -165,6 +165,12 @@ inline constexpr double kSumOfSquaresRounding = 0x1p-26;  // the square root of 
 // against rounding), and a direction they reproduce to six is one the model can take.
 inline constexpr double kSpanOfDifferencedColumns = 1e-6;
 
+// A column of central differences holds the derivative to about the accuracy of its balanced
+// step (near 1e-11 relative), less where its step was set by registering rather than balancing:
+// two such columns whose difference is below 1e-9 of their length are the same column to the
+// digits they hold, and the parameters they belong to are not told apart by them.
+inline constexpr double kDifferencedColumnDigits = 1e-9;
+
 // ---- Residuals judged against the size of their equations' terms (the nonlinear solvers)
 //
 // A residual is zero to the precision it can have when it is within the rounding of the terms its

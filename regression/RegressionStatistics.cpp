@@ -224,6 +224,33 @@ bool well_conditioned_solution(const Mat& jacobian, const Vec& r, int n, int p, 
     return true;
 }
 
+// Whether a column the Jacobian took by differences lies within the digits such a column holds
+// (rounding::kDifferencedColumnDigits of its length) of the span of the others: its distance from
+// that span, relative to its length, is 1 / (|column| inverse_normal_root). The factorisation
+// tells apart columns that differ beyond their rounding, but two differenced columns of
+// parameters that change the model alike (b and c of a exp(b x + c x)) differ by what their steps
+// left in them, and no step between such columns means anything. Columns of parameters the model
+// is affine in hold the digits of its values and are judged by the factorisation alone.
+bool differenced_column_within_others(const Mat& jacobian, int n, int p, const Vec& inverse_normal_root)
+{
+    for (int j = 1; j <= p; ++j) {
+        if (nlr_model_linear_in(j))
+            continue;
+        double largest = 0.0;
+        for (int i = 1; i <= n; ++i)
+            largest = std::max(largest, std::fabs(jacobian(i, j)));
+        if (!(largest > 0.0))
+            continue;
+        double sum = 0.0;
+        for (int i = 1; i <= n; ++i)
+            sum += (jacobian(i, j) / largest) * (jacobian(i, j) / largest);
+        const double length = largest * std::sqrt(sum);
+        if (!(length * inverse_normal_root(j) * rounding::kDifferencedColumnDigits < 1.0))
+            return true;
+    }
+    return false;
+}
+
 // True when the observations y(1), ..., y(n) are all the same number.
 template <typename Observation>
 bool all_equal(int n, Observation y)
@@ -481,6 +508,8 @@ NlrMinimumCheck nlr_minimum_check(NlrWorkspace& work, const Mat& x, const Vec& y
     } else {
         if (!least_squares(jacobian, residuals, n, p, step, inverse_normal_diagonal))
             return check;  // the parameters are not determined at a
+        if (differenced_column_within_others(jacobian, n, p, inverse_normal_diagonal))
+            return check;  // the parameters are not determined at a, to the digits of differences
         // Its roots squared: in the units here (each column's own) the squares are numbers.
         for (int j = 1; j <= p; ++j)
             inverse_normal_diagonal(j) *= inverse_normal_diagonal(j);
@@ -829,8 +858,18 @@ void fit_by_mrqmin(const Mat& x, const Vec& y, int n, int p, const NlrSettings& 
             }
         }
     } catch (const RuntimeError& error) {
+        if (eval_error_reported)
+            throw;
+        // A curvature singular at the last accepted point (a step's system, before its trial): the
+        // parameters are not determined there, as the final call would find.
+        if (error.number() == RuntimeError::kUserError) {
+            fit.iterations = iterations;
+            fit.evaluation_failed = true;
+            fit.evaluation_message = flat_or_singular_message(work, x, y, n, p, fit.a, true);
+            return;
+        }
         // A trial point whose chi-square overflows; the parameters stay at the last accepted one.
-        if (error.number() != RuntimeError::kOverflow || eval_error_reported)
+        if (error.number() != RuntimeError::kOverflow)
             throw;
         fit.stop = NlrStop::overflow;
     }
@@ -1002,8 +1041,10 @@ void fit_by_lm(const Mat& x, const Vec& y, int n, int p, const NlrSettings& sett
     if (!fit.converged() && held && !eval_error_reported) {
         const std::string name = nlr_param_names(held);
         fit.evaluation_failed = true;
-        fit.evaluation_message = "The L-M fit was held by the search bound of parameter " + name +
-                                 ": the step it needs from " + name + " = " + shortest_text(fit.a(held)) +
+        // Named with every value reached, as every other fit that stops short is.
+        fit.evaluation_message = "The L-M fit was held by the search bound of parameter " + name + " at " +
+                                 parameter_values(fit.a, p) + ": the step it needs from " + name + " = " +
+                                 shortest_text(fit.a(held)) +
                                  " goes beyond 1 + 100 times the size of that value. Enter an initial guess for " +
                                  name + " nearer its answer.";
         return;

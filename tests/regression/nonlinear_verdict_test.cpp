@@ -59,67 +59,94 @@ const std::vector<double> kPopulation{2.536, 2.773, 3.032, 3.340, 3.700, 4.079, 
                                       5.327, 5.744, 6.143, 6.542, 6.957, 7.380, 7.795};
 const char* const kCubic = "a+b*x+c*x^2+d*x^3";
 
-// The least-squares cubic's values at the readings and its sum of squares, in extended precision
-// on powers of u = (x - centre) / half-range, where the normal equations are well conditioned.
-struct CubicReference {
+// The least-squares polynomial of a degree: its values at the readings, its sum of squares and
+// its coefficients of x^0 .. x^degree, in extended precision on powers of u = (x - centre) /
+// half-range, where the normal equations are well conditioned (the coefficients, expanded from
+// those of u, keep the digits a start near the answer needs).
+struct PolynomialReference {
     std::vector<long double> values;
     long double sse = 0;
+    std::vector<long double> coefficients;
 };
 
-CubicReference cubic_reference(const NlrData& d)
+PolynomialReference polynomial_reference(const NlrData& d, int degree)
 {
+    const auto terms = static_cast<std::size_t>(degree + 1);
     long double lo = d.x(1, 1);
     long double hi = d.x(1, 1);
     for (int i = 1; i <= d.ndata; ++i) {
         lo = std::min<long double>(lo, d.x(i, 1));
         hi = std::max<long double>(hi, d.x(i, 1));
     }
+    const long double centre = (lo + hi) / 2;
+    const long double half = (hi - lo) / 2;
     const auto powers = [&](int i) {
-        const long double u = (d.x(i, 1) - (lo + hi) / 2) / ((hi - lo) / 2);
-        return std::vector<long double>{1, u, u * u, u * u * u};
+        const long double u = (d.x(i, 1) - centre) / half;
+        std::vector<long double> up(terms, 1);
+        for (std::size_t k = 1; k < terms; ++k)
+            up[k] = up[k - 1] * u;
+        return up;
     };
-    std::vector<kes::testing::Values> normal(4, kes::testing::Values(4, 0));
-    kes::testing::Values right(4, 0);
+    std::vector<kes::testing::Values> normal(terms, kes::testing::Values(terms, 0));
+    kes::testing::Values right(terms, 0);
     for (int i = 1; i <= d.ndata; ++i) {
         const std::vector<long double> u = powers(i);
-        for (std::size_t k = 0; k < 4; ++k) {
-            for (std::size_t l = 0; l < 4; ++l)
+        for (std::size_t k = 0; k < terms; ++k) {
+            for (std::size_t l = 0; l < terms; ++l)
                 normal[k][l] += u[k] * u[l];
             right[k] += u[k] * d.y(i);
         }
     }
     const std::vector<kes::testing::Values> inverse = kes::testing::long_double_inverse(normal);
-    CubicReference ref;
+    std::vector<long double> in_u(terms, 0);
+    for (std::size_t k = 0; k < terms; ++k)
+        for (std::size_t l = 0; l < terms; ++l)
+            in_u[k] += inverse[k][l] * right[l];
+    PolynomialReference ref;
     for (int i = 1; i <= d.ndata; ++i) {
         const std::vector<long double> u = powers(i);
         long double value = 0;
-        for (std::size_t k = 0; k < 4; ++k)
-            for (std::size_t l = 0; l < 4; ++l)
-                value += u[k] * inverse[k][l] * right[l];
+        for (std::size_t k = 0; k < terms; ++k)
+            value += u[k] * in_u[k];
         ref.values.push_back(value);
         ref.sse += (d.y(i) - value) * (d.y(i) - value);
+    }
+    // ((x - centre) / half)^k expanded by the binomial theorem.
+    ref.coefficients.assign(terms, 0);
+    for (std::size_t k = 0; k < terms; ++k) {
+        long double binomial = 1;
+        for (std::size_t j = 0; j <= k; ++j) {
+            ref.coefficients[j] += in_u[k] * binomial * std::pow(-centre, static_cast<long double>(k - j)) /
+                                   std::pow(half, static_cast<long double>(k));
+            binomial = binomial * static_cast<long double>(k - j) / static_cast<long double>(j + 1);
+        }
     }
     return ref;
 }
 
-// The fit reached the least-squares cubic: its values within a millionth of the readings' spread
+// The fit reached the least-squares polynomial: its values within `share` of the readings' spread
 // of the reference's, its sum of squares within a millionth of the reference's.
-void expect_the_cubic(const NlrData& d, const kes::NlrFit& fit)
+void expect_the_polynomial(const NlrData& d, int degree, const kes::NlrFit& fit, double share = 1e-6)
 {
     ASSERT_FALSE(fit.evaluation_failed) << fit.evaluation_message;
     ASSERT_EQ(fit.stop, NlrStop::converged);
-    EXPECT_LT(fit.iterations, fit.max_iterations);
-    const CubicReference ref = cubic_reference(d);
+    const PolynomialReference ref = polynomial_reference(d, degree);
     kes::NlrWorkspace work;
     const Vec& values = kes::nlr_model_values(work, d.x, d.ndata, fit.a);
     const double spread = d.y(d.ndata) - d.y(1);
     long double sse = 0;
     for (int i = 1; i <= d.ndata; ++i) {
         const long double v = ref.values[static_cast<std::size_t>(i - 1)];
-        EXPECT_NEAR(values(i), static_cast<double>(v), 1e-6 * spread) << "reading " << i;
+        EXPECT_NEAR(values(i), static_cast<double>(v), share * spread) << "reading " << i;
         sse += (d.y(i) - values(i)) * static_cast<long double>(d.y(i) - values(i));
     }
     EXPECT_NEAR(static_cast<double>(sse / ref.sse), 1.0, 1e-6);
+}
+
+void expect_the_cubic(const NlrData& d, const kes::NlrFit& fit)
+{
+    EXPECT_LT(fit.iterations, fit.max_iterations);
+    expect_the_polynomial(d, 3, fit);
 }
 
 // A cubic in years from guesses of 1 stayed at its guesses by L-M (every trial beyond the search
@@ -168,6 +195,46 @@ TEST(NonlinearVerdict, TheCheckMeasuresAStepByTheErrorsOfTheMinimum)
         // At the minimum the step takes nothing away: the errors are those of the point.
         for (int k = 1; k <= 4; ++k)
             EXPECT_NEAR(there.minimum_error(k) / there.standard_error(k), 1.0, 1e-6);
+    }
+}
+
+// A quartic in years is a sum of terms near 1e7 whose values are near 5: a difference step of a
+// coefficient changed the model by a millionth of its own term, and the rounding of the terms
+// left the Jacobian's columns a few digits short of what a design this ill conditioned needs. The
+// check then took its Gauss-Newton step as several standard errors at the least-squares answer
+// itself, and every fit was told it had stopped short. From the answer's neighbourhood both methods
+// reach it; from guesses of 1 and of 0 a fit reaches it or says it did not. In any units.
+TEST(NonlinearVerdict, AQuarticInYearsIsReachedFromNearItsAnswerAndNeverShownElsewhere)
+{
+    const char* const quartic = "a+b*x+c*x^2+d*x^3+e*x^4";
+    for (const Units u : kUnits) {
+        const NlrData d = in_units(kYears, kPopulation, u);
+        const PolynomialReference ref = polynomial_reference(d, 4);
+        Vec near(5);
+        Vec ones(5);
+        for (int k = 0; k < 5; ++k) {
+            near(k + 1) = static_cast<double>(ref.coefficients[static_cast<std::size_t>(k)] * (1 + 1e-7L * (k + 1)));
+            ones(k + 1) = u.sy / std::pow(u.sx, k);
+        }
+        const Vec zeros(5);
+        for (const NlrMethod method : kMethods) {
+            for (const Vec* start : std::vector<const Vec*>{&near, &ones, &zeros}) {
+                SCOPED_TRACE(testing::Message() << method_name(method) << " in x * " << u.sx << ", y * " << u.sy
+                                                << (start == &near ? " from near the answer"
+                                                    : start == &ones ? " from ones" : " from zeros"));
+                kes::testing::set_nlr_model(quartic, {"a", "b", "c", "d", "e"}, {"x"});
+                const kes::NlrFit fit = kes::fit_nonlinear_model(d.x, d.y, d.ndata, *start, method, {});
+                // The design's condition (2e9 with its columns scaled) times the rounding of the
+                // powers of x leaves the least-squares values a few millionths of the spread in
+                // double precision, whatever the method.
+                if (start == &near) {
+                    EXPECT_LT(fit.iterations, fit.max_iterations);
+                    expect_the_polynomial(d, 4, fit, 1e-5);
+                } else if (!fit.evaluation_failed && fit.converged()) {
+                    expect_the_polynomial(d, 4, fit, 1e-5);
+                }
+            }
+        }
     }
 }
 
