@@ -236,7 +236,13 @@ SizedValue sized_operator(NodeCode code, SizedValue a, SizedValue b)
 
 SizedValue evaluate_with_term_size(ParseTree& tree, const clsParse& parser, const std::vector<double>& slot_sizes)
 {
-    return sized_result(SizeWalk(tree, parser, slot_sizes).walk(1));
+    return evaluate_with_term_size(tree, 1, parser, slot_sizes);
+}
+
+SizedValue evaluate_with_term_size(ParseTree& tree, int node, const clsParse& parser,
+                                   const std::vector<double>& slot_sizes)
+{
+    return sized_result(SizeWalk(tree, parser, slot_sizes).walk(node));
 }
 
 }  // namespace kes

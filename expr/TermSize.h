@@ -42,6 +42,10 @@ struct SizedValue {
 // walk does; nothing else of the tree changes.
 SizedValue evaluate_with_term_size(ParseTree& tree, const clsParse& parser, const std::vector<double>& slot_sizes);
 
+// The same for the sub-expression at node (what lies below it): a factor of a larger expression.
+SizedValue evaluate_with_term_size(ParseTree& tree, int node, const clsParse& parser,
+                                   const std::vector<double>& slot_sizes);
+
 // ---- The walk node by node, for an evaluation that computes the same nodes in its own order (a
 // compiled program, expr/ExprProgram.h): the same sizes to the bit.
 

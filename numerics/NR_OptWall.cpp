@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "expr/TermSize.h"
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
 #include "numerics/NR_OPT.h"
@@ -41,6 +42,18 @@ constexpr int kSmoothHalvings = 3;
 constexpr int kClimbBudget = 40;
 constexpr double kClimbResolution = 1e-6;
 constexpr double kGolden = 0.3819660112501051;
+// A pole factor that keeps its sign along a stretch is followed down to where it comes closest to
+// 0 only where the parabola through its readings there falls below this share of the least of
+// them: one that touches 0 (an expanded square) brings it to 0 or below, one that keeps well
+// away from 0 leaves it near its least reading.
+constexpr double kTouchShare = 1.0 / 16.0;
+// Readings spent following such a factor down: parabolic steps find a touching square's zero at
+// once, and golden sections between them narrow any stretch to its fraction's rounding in 80.
+constexpr int kTouchBudget = 160;
+// Where a touching factor is 0 within its rounding, the target is its rounding's ratio to the
+// pole's weight: the rise towards the zero is read from where the factor stands this many
+// roundings clear of 0.
+constexpr double kTouchRoundings = 4.0;
 // The rise towards a pole factor's zero is sampled from this many times the finest move of the
 // point, so that the zero's place within its bracket shifts each distance by a few per cent at
 // most, over this many doublings of the distance from where it registers: a pole's rise
@@ -160,17 +173,26 @@ public:
 
     // The first pole or edge that a factor's values pass on the way from the near end: the
     // factor, the pole's value, the factor's value less it at the near end, and the fraction of
-    // the way by which it has been passed.
+    // the way by which it has been passed. A divisor (or a logarithm's argument...) that comes to
+    // 0 without changing sign, as an expanded square does, touches: then the fractions from
+    // touch_from to touch_to hold where it is 0 within its rounding.
     struct Crossing {
         std::size_t factor;
         double pole;
         double on_near;
         double by;
+        bool touches = false;
+        double touch_from = 0.0;
+        double touch_to = 0.0;
     };
 
     // The crossings of the way. The factors are read at the ends and where a decision variable
     // that one reads changes sign (a way across a whole gap, sqrt(x^2 - 1) from -2 to 3, or across
     // both poles of 1/(x^2 - 1), leaves every factor at its far end on the side it started).
+    // A factor read as its own value that keeps its sign from one of those places to the next is
+    // read in the middle too where some such factor does: a factor that changes sign there twice
+    // ((x - 2)*(x - 4) expanded) is caught there, and one the parabola through the three readings
+    // brings close to 0 is followed down to where it comes closest (touches).
     // False where the problem cannot be evaluated at one of those places beyond the near end.
     bool crossings(std::vector<Crossing>& found)
     {
@@ -186,6 +208,18 @@ public:
         for (std::size_t stop = 0; stop < stops.size(); ++stop)
             if (!values_at(stops[stop], at_stops[stop]))
                 return stop == 0;
+        // The readings in the middle of each stretch between stops, made on first need; a stretch
+        // whose middle cannot be read is left to the other looks at the step.
+        std::vector<std::vector<double>> at_middles(stops.size());
+        std::vector<bool> middle_read(stops.size(), false);
+        const auto middle = [&](std::size_t stop) -> const std::vector<double>& {
+            if (!middle_read[stop]) {
+                middle_read[stop] = true;
+                if (!values_at(0.5 * (stops[stop - 1] + stops[stop]), at_middles[stop]))
+                    at_middles[stop].clear();
+            }
+            return at_middles[stop];
+        };
         for (std::size_t k = 0; k < poles_.factors.size(); ++k) {
             const double at_near = at_stops[0][k];
             for (std::size_t stop = 1; stop < stops.size(); ++stop) {
@@ -194,12 +228,191 @@ public:
                     found.push_back({k, pole, at_near - pole, stops[stop]});
                     break;
                 }
+                if (poles_.factors[k].form != PoleFactor::Form::value)
+                    continue;
+                const double before = at_stops[stop - 1][k];
+                const double after = at_stops[stop][k];
+                if (!known(before) || !known(after) || before == 0.0 || opposite(before, after))
+                    continue;
+                const std::vector<double>& in_middle = middle(stop);
+                if (in_middle.empty())
+                    continue;
+                const double half_way = 0.5 * (stops[stop - 1] + stops[stop]);
+                if (opposite(in_middle[k], at_near) || in_middle[k] == 0.0) {
+                    found.push_back({k, 0.0, at_near, half_way});
+                    break;
+                }
+                Crossing touch{k, 0.0, at_near, 0.0, true};
+                // The sizes of the factor's terms at these readings are not known.
+                const double unknown = std::nan("");
+                if (touches_between(k, {stops[stop - 1], before, unknown}, {half_way, in_middle[k], unknown},
+                                    {stops[stop], after, unknown}, touch)) {
+                    found.push_back(touch);
+                    break;
+                }
             }
         }
         return true;
     }
 
 private:
+    // A reading of one factor: where along the way, its value's magnitude and the size of the
+    // terms it was made of.
+    struct FactorReading {
+        double t;
+        double magnitude;
+        double size;
+    };
+
+    // Whether factor k's value, read as a, m (in the middle) and b along a stretch over which it
+    // keeps its sign, comes to 0 within its rounding between them; touch then holds where. Only a
+    // factor that the parabola through the readings brings below a sixteenth of the least of them
+    // (or below 0) is looked at further: golden sections and parabolic steps close in on where
+    // its magnitude is least, until it is 0 within the rounding of its terms there, or level
+    // within their rounding, or the stretch is closed in to the fraction's own rounding. Only
+    // the factor is read, never the target, where it reads no explicit variable.
+    bool touches_between(std::size_t k, FactorReading a, FactorReading m, FactorReading b, Crossing& touch)
+    {
+        const double sign = a.magnitude < 0.0 ? -1.0 : 1.0;
+        a.magnitude *= sign;
+        m.magnitude *= sign;
+        b.magnitude *= sign;
+        // The parabola through the three in u = (t - m.t) / half the stretch.
+        const double curvature = 0.5 * (a.magnitude + b.magnitude) - m.magnitude;
+        if (!(curvature > 0.0))
+            return false;
+        const double vertex_u = (a.magnitude - b.magnitude) / (4.0 * curvature);
+        const double lowest = m.magnitude - curvature * vertex_u * vertex_u;
+        if (!(std::fabs(vertex_u) < 1.0) ||
+            !(lowest < kTouchShare * std::min({a.magnitude, m.magnitude, b.magnitude})))
+            return false;
+        // Where the factor or the problem cannot be evaluated on the way down, the search is over:
+        // the target has a gap there, as at a zero.
+        const auto unevaluable_at = [&touch](double t) {
+            touch.by = touch.touch_from = touch.touch_to = t;
+            return true;
+        };
+        FactorReading at_vertex{};
+        if (!read_factor(k, m.t + vertex_u * 0.5 * (b.t - a.t), at_vertex))
+            return unevaluable_at(at_vertex.t);
+        at_vertex.magnitude *= sign;
+        if (at_vertex.magnitude < 0.0) {
+            // Past 0 after all: a zero its sign tells, between the near end and the vertex.
+            touch.touches = false;
+            touch.by = at_vertex.t;
+            return true;
+        }
+        // The least of the four readings, between two higher ones.
+        FactorReading readings[] = {a, m, b, at_vertex};
+        std::sort(std::begin(readings), std::end(readings),
+                  [](const FactorReading& x, const FactorReading& y) { return x.t < y.t; });
+        std::size_t least = 0;
+        for (std::size_t i = 1; i < 4; ++i)
+            if (readings[i].magnitude < readings[least].magnitude)
+                least = i;
+        if (least == 0 || least == 3)
+            return false;
+        FactorReading lo = readings[least - 1];
+        FactorReading best = readings[least];
+        FactorReading hi = readings[least + 1];
+        for (int step = 0; step < kTouchBudget; ++step) {
+            if (best.magnitude <= rounding::term_rounding(best.size))
+                return zero_band(k, best.t, touch);
+            if (!(hi.t - lo.t > rounding::kFinestMove) ||
+                (lo.magnitude - best.magnitude <= rounding::term_rounding(lo.size) &&
+                 hi.magnitude - best.magnitude <= rounding::term_rounding(hi.size)))
+                return false;
+            // A parabolic step every other time, where it falls inside; a golden section into the
+            // longer side otherwise.
+            double u = HUGE_VAL;
+            if (step % 2 == 0) {
+                const double left = (best.t - lo.t) * (best.magnitude - hi.magnitude);
+                const double right = (best.t - hi.t) * (best.magnitude - lo.magnitude);
+                const double denominator = 2.0 * (left - right);
+                if (denominator != 0.0)
+                    u = best.t - ((best.t - lo.t) * left - (best.t - hi.t) * right) / denominator;
+            }
+            if (!(u > lo.t && u < hi.t && u != best.t))
+                u = hi.t - best.t > best.t - lo.t ? best.t + kGolden * (hi.t - best.t)
+                                                  : best.t - kGolden * (best.t - lo.t);
+            FactorReading at_u{};
+            if (!read_factor(k, u, at_u))
+                return unevaluable_at(u);
+            at_u.magnitude *= sign;
+            if (at_u.magnitude < 0.0) {
+                // Past 0 after all: a zero its sign tells, between the near end and u.
+                touch.touches = false;
+                touch.by = u;
+                return true;
+            }
+            if (at_u.magnitude < best.magnitude) {
+                (u < best.t ? hi : lo) = best;
+                best = at_u;
+            } else {
+                (u < best.t ? lo : hi) = at_u;
+            }
+        }
+        return false;
+    }
+
+    // Where factor k, 0 within its rounding at the fraction zero, stays so: from zero, the
+    // distance is doubled on each side until the factor stands kTouchRoundings of its rounding
+    // clear of 0.
+    bool zero_band(std::size_t k, double zero, Crossing& touch)
+    {
+        touch.by = zero;
+        double ends[2] = {zero, zero};
+        for (int side = 0; side < 2; ++side) {
+            const double outward = side == 0 ? -1.0 : 1.0;
+            double distance = rounding::kFinestMove * std::max(std::fabs(zero), rounding::kFinestMove);
+            for (int doubling = 0; doubling < 2 * kZeroHalvings; ++doubling, distance *= 2.0) {
+                const double t = zero + outward * distance;
+                FactorReading reading{};
+                if (!(t > 0.0 && t < 1.0) || !read_factor(k, t, reading))
+                    break;
+                ends[side] = t;
+                if (std::fabs(reading.magnitude) > kTouchRoundings * rounding::term_rounding(reading.size))
+                    break;
+            }
+        }
+        touch.touch_from = ends[0];
+        touch.touch_to = ends[1];
+        return true;
+    }
+
+    // Factor k at t along the way: its value (signed, in magnitude) and the size of its terms;
+    // false where it cannot be evaluated there.
+    bool read_factor(std::size_t k, double t, FactorReading& reading)
+    {
+        reading.t = t;
+        if (poles_.reads_explicit || !put_the_point(t)) {
+            double value = 0.0;
+            if (!sampler_.at(t, value))
+                return false;
+        }
+        if (poles_.reads_explicit)
+            explicit_sizes();
+        const PoleFactor& factor = poles_.factors[k];
+        const SizedValue sized = evaluate_with_term_size(*factor.tree, factor.node, opt_parser, slot_sizes_);
+        reading = {t, sized.value, sized.size};
+        return known(sized.value) && known(sized.size);
+    }
+
+    // The size of the terms of each explicit variable at the point the problem was last evaluated
+    // at, by its slot: a factor that reads one (1/q, with q = r^2 - 6r + 9) is rounded as q's
+    // terms are, not as q's own small value. A name repeated keeps the size of its first value.
+    void explicit_sizes()
+    {
+        slot_sizes_.assign(static_cast<std::size_t>(opt_parser.count_variables()), std::nan(""));
+        for (int j = 1; j <= opt_explicit_count; ++j) {
+            const SizedValue sized = evaluate_with_term_size(opt_explicit_trees(j), opt_parser, slot_sizes_);
+            const int slot = opt_parser.find_slot(opt_explicit_names(j));
+            if (slot >= 0 && static_cast<std::size_t>(slot) < slot_sizes_.size() &&
+                std::isnan(slot_sizes_[static_cast<std::size_t>(slot)]))
+                slot_sizes_[static_cast<std::size_t>(slot)] = sized.size;
+        }
+    }
+
     // The value of every factor's sub-expression at t along the way; false where the problem
     // cannot be evaluated there. Factors that read only decision variables are evaluated alone,
     // the variables put straight into the table; the others take the whole problem's evaluation.
@@ -238,6 +451,7 @@ private:
     const Vec& to_;
     const int n_;
     StepSampler& sampler_;
+    std::vector<double> slot_sizes_;
 };
 
 class WallSearch {
@@ -287,6 +501,11 @@ public:
             return true;  // a gap in the domain within the step
         std::vector<double> values;
         for (const PoleReader::Crossing& crossing : crossings) {
+            if (crossing.touches) {
+                if (walled_beside_touch(crossing))
+                    return true;
+                continue;
+            }
             const auto side_at = [&] {
                 // The sampler has just evaluated the problem there.
                 factor_values(poles_, values);
@@ -338,6 +557,22 @@ public:
         }
         const double closest = std::max(far - near, finest_fraction(base));
         return rises_without_bound(base, near, -1.0, closest) || rises_without_bound(base, far, 1.0, closest);
+    }
+
+    // Whether the target rises to a wall, or cannot be evaluated, where a pole factor touches 0
+    // without changing sign: there and at the edges of the stretch over which the factor is 0
+    // within its rounding; beyond them the way the target rises on either side tells a pole
+    // whose rise no height shows, as beside a zero the sign tells.
+    bool walled_beside_touch(const PoleReader::Crossing& touch)
+    {
+        for (const double t : {touch.by, touch.touch_from, touch.touch_to}) {
+            double value = 0.0;
+            if (!sampler_.at(t, value) || walled(value))
+                return true;
+        }
+        const double closest = std::max({touch.by - touch.touch_from, touch.touch_to - touch.by, finest_fraction(touch.by)});
+        return rises_without_bound(0.0, touch.touch_from, -1.0, closest) ||
+               rises_without_bound(0.0, touch.touch_to, 1.0, closest);
     }
 
     // Whether the target rises without bound towards the zero of a pole factor, from the side of
@@ -603,7 +838,13 @@ bool opt_pole_between(const OptPoles& poles, const Vec& a, const Vec& b, int n)
     const SideEvaluation side;
     StepSampler sampler(a, b, n);
     std::vector<PoleReader::Crossing> crossings;
-    return !PoleReader(poles, a, b, n, sampler).crossings(crossings) || !crossings.empty();
+    if (!PoleReader(poles, a, b, n, sampler).crossings(crossings))
+        return true;
+    // A factor that only touches 0 marks no edge by itself: a root's argument may touch 0 at a
+    // cusp (the tip of a cone), where the target is finite and may have its minimum. Whether it
+    // is a pole the target tells (opt_wall_between).
+    return std::any_of(crossings.begin(), crossings.end(),
+                       [](const PoleReader::Crossing& crossing) { return !crossing.touches; });
 }
 
 double opt_step_short_of_poles(const OptPoles& poles, const Vec& x, int n, int j, double step)

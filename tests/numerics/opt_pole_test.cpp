@@ -173,6 +173,17 @@ std::string shifted_can(double sx, double sf)
            number_text(C * sx) + "))";
 }
 
+// Starts at 2, 5, 20 and 100 times r + 1/(r - 3)^2's minimiser 3 + cbrt 2, as multiples of its
+// distance from the pole.
+std::vector<double> expanded_square_starts()
+{
+    const double minimiser = 3.0 + std::cbrt(2.0);
+    std::vector<double> multiples;
+    for (const double times : {2.0, 5.0, 20.0, 100.0})
+        multiples.push_back((times * minimiser - 3.0) / (minimiser - 3.0));
+    return multiples;
+}
+
 std::vector<OffZeroPole> off_zero_poles()
 {
     const double c3 = shifted_can_minimiser(3.0);
@@ -205,6 +216,22 @@ std::vector<OffZeroPole> off_zero_poles()
          {std::atan(std::cbrt(0.25 + std::sqrt(1.0 / 16.0 + 1.0 / 27.0)) +
                     std::cbrt(0.25 - std::sqrt(1.0 / 16.0 + 1.0 / 27.0)))},
          {kPi / 2.0}, 2.5},
+        // r + 1/(r^2 - 6r + 9): a factor that touches 0 at the pole without changing sign; its
+        // slope 1 - 2/(r - 3)^3 is 0 at r = 3 + cbrt 2, and beyond the pole it falls without end.
+        // The starts reach 2 to 100 times the minimiser, as well as 100 times its distance.
+        {"the expanded square r + 1/(r^2 - 6r + 9)",
+         [](double sx, double sf) {
+             return number_text(sf / sx) + "*x + " + number_text(sf * sx * sx) + "/(x^2 - " + number_text(6.0 * sx) +
+                    "*x + " + number_text(9.0 * sx * sx) + ")";
+         },
+         {3.0 + std::cbrt(2.0)}, {3.0}, 100.0, expanded_square_starts()},
+        // The same pole as a product of a factor and its negation, each of which changes sign.
+        {"r - 1/((r - 3)*(3 - r))",
+         [](double sx, double sf) {
+             return number_text(sf / sx) + "*x - " + number_text(sf * sx * sx) + "/((x - " + number_text(3.0 * sx) +
+                    ")*(" + number_text(3.0 * sx) + " - x))";
+         },
+         {3.0 + std::cbrt(2.0)}, {3.0}, 100.0, expanded_square_starts()},
         // 4/(x - y) + (x - y) + (x + y - 4)^2: x - y = 2 and x + y = 4.
         {"4/(x - y) + (x - y) + (x + y - 4)^2",
          [](double sx, double sf) {
@@ -336,6 +363,71 @@ TEST(OptPoleTest, ARunNeverCrossesAPoleWhoseRiseIsWeakAgainstTheTarget)
     }
 }
 
+// A pole whose divisor is an explicit variable that touches 0 without changing sign: the factor's
+// values take the whole problem's evaluation, and every method still keeps to the start's branch,
+// from 2 to 100 times the minimiser.
+TEST(OptPoleTest, ATouchingDivisorReadThroughAnExplicitVariableIsAPole)
+{
+    const double minimiser = 3.0 + std::cbrt(2.0);
+    const PoleCase c{"r + 1/q, q = r^2 - 6r + 9", "r + 1/q", {"q = r^2 - 6*r + 9"}, {"r"}, {minimiser},
+                     minimiser + 1.0 / std::pow(minimiser - 3.0, 2.0), 3.0};
+    std::vector<std::vector<double>> multiples;
+    for (const double distance : expanded_square_starts())
+        multiples.push_back({distance});
+    expect_the_minimum_from(c, multiples, c.pole);
+}
+
+// r + 1/(r^2 - 6r + 9.01) dips to 100 above r at r = 3, with no pole: its divisor comes near 0
+// but not to it. A run may keep to the local minimum beyond r = 3 or cross the hump, beyond which
+// the target falls without end; it is never stopped at the hump as at a pole, in any units.
+// r + 1/(r^2 - 6r + 9.01) dips to 100 above r at r = 3, with no pole: its divisor comes near 0
+// but not to it. A run may keep to the local minimum beyond r = 3 or cross the hump, beyond which
+// the target falls without end; it is never stopped at the hump as at a pole, in any units.
+TEST(OptPoleTest, DebugTouch)
+{
+    ASSERT_TRUE(testing::prepare_opt_problem("r + 1/q", {{"r", 20.0}}, {"q = r^2 - 6*r + 9"}));
+    const OptPoles poles = opt_poles();
+    printf("factors %zu explicit %d\n", poles.factors.size(), (int)poles.reads_explicit);
+    Vec from{20.0}; Vec to{-10.0};
+    printf("pole between %d\n", (int)opt_pole_between(poles, from, to, 1));
+    printf("wall %d\n", (int)opt_wall_between(poles, {from, to, 1, opt_func(from), opt_func(to), std::nan(""), std::nan("")}, OptWallLook::at_poles));
+}
+
+TEST(OptPoleTest, AFactorDippingNearZeroIsNoPole)
+{
+    // The local minimum: 2u = (u^2 + 0.01)^2 for u = r - 3 near cbrt 2, by bisection of the slope,
+    // which rises monotonically there.
+    double lo = 1.0;
+    double hi = 1.5;
+    for (int k = 0; k < 200; ++k) {
+        const double u = 0.5 * (lo + hi);
+        (2.0 * u - std::pow(u * u + 0.01, 2.0) > 0.0 ? lo : hi) = u;
+    }
+    const double minimiser = 3.0 + 0.5 * (lo + hi);
+    const std::pair<double, double> units[] = {{1.0, 1.0}, {1e6, 1.0}, {1e-6, 1.0}, {1.0, 1e12}, {1e-9, 1e-9}};
+    for (const auto& [sx, sf] : units) {
+        const std::string target = number_text(sf / sx) + "*x + " + number_text(sf * sx * sx) + "/(x^2 - " +
+                                   number_text(6.0 * sx) + "*x + " + number_text(9.01 * sx * sx) + ")";
+        for (const double times : {2.0, 5.0, 20.0, 100.0}) {
+            for (int method = 0; method < 3; ++method) {
+                SCOPED_TRACE(target + " from " + number_text(times) + " times the minimiser by " +
+                             testing::kOptMethodNames[method]);
+                ASSERT_TRUE(testing::prepare_opt_problem(target, {{"x", sx * times * minimiser}}));
+                const testing::OptRun run = testing::run_opt_method(method);
+                if (run.converged) {
+                    EXPECT_NEAR(run.x(1), sx * minimiser, 1e-4 * sx);
+                } else {
+                    EXPECT_TRUE(run.judgement.end == OptEnd::no_minimum ||
+                                (run.judgement.end == OptEnd::not_a_minimum && run.judgement.without_bound))
+                        << run.how;
+                    EXPECT_LT(run.x(1), sx * 3.0);
+                    EXPECT_EQ(run.judgement.pole_distance, 0.0);
+                }
+            }
+        }
+    }
+}
+
 // On the negative side 1/x + x falls without bound, into the pole and away from it, and 1/x^2 + x
 // away from it: no minimum there, and the run says so rather than showing a point. A run that ends
 // beside the pole, where the gradient's steps reach across it, is told so, not put down to the
@@ -394,6 +486,15 @@ TEST(OptPoleTest, AWallIsAPoleOrARiseFarAboveBothEnds)
         {"a weak pole far from 0", "6.2831853071795862*x^2 + 1000/(x - 3000000)", 3000000.01, 300000.0, true},
         {"a weak pole far from 0, from far above", "6.2831853071795862*x^2 + 1000/(x - 3000000)", 6e6, 3e5, true},
         {"a weak even pole far from 0", "x^2 + 1/(x - 1E8)^2", 1.5e8, -1e7, true},
+        // A pole whose factor touches 0 without changing sign, in the step's middle and a
+        // hundredth of the step from its near end, and one that dips near 0 but not to it (a
+        // hump of 100, no pole), over the same steps.
+        {"a factor touching 0 at the pole", "x + 1/(x^2 - 6*x + 9)", 20.0, -10.0, true},
+        {"a factor touching 0 beside the near end", "x + 1/(x^2 - 6*x + 9)", 3.3, -26.7, true},
+        {"a factor touching 0 far from 0", "1E-6*x + 1E12/(x^2 - 6E6*x + 9E12)", 2e7, -1e7, true},
+        {"a factor touching 0 near 0", "1E6*x + 1E-12/(x^2 - 6E-6*x + 9E-12)", 2e-5, -1e-5, true},
+        {"a factor dipping near 0", "x + 1/(x^2 - 6*x + 9.01)", 20.0, -10.0, false},
+        {"a factor dipping near 0 beside the near end", "x + 1/(x^2 - 6*x + 9.01)", 3.3, -26.7, false},
         {"along a branch of tan", "tan(x)^2 - x", 1.2, 0.3, false},
         {"a steep smooth fall", "exp(-x)", -3.0, 5.0, false},
         {"a smooth non-convex stretch", "(x^2 - 1)^2 - 2*x", -1.0, 1.2, false},
