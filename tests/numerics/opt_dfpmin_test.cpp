@@ -8,6 +8,7 @@
 #include "numerics/NR_Public.h"
 #include "tests/numerics/NumericsTestSupport.h"
 #include "tests/numerics/OptTestSupport.h"
+#include "tests/numerics/OptVerdicts.h"
 
 namespace kes {
 namespace {
@@ -136,6 +137,24 @@ TEST(DfpminTest, AMinimumFarFromAStartOfZeroIsReached)
         EXPECT_EQ(error_number([&] { dfpmin(opt_initial_values, 1, 1e-9, iter, fret); }), 0) << nr_error_message;
         EXPECT_NEAR(opt_initial_values(1), far, 1e-6 * std::fabs(far));
         EXPECT_LT(iter, 60);
+    }
+    // The same through the window's way, with a constant added and the target in other units: the
+    // run reaches the minimum and the end check confirms it.
+    const struct {
+        const char* target;
+        double minimiser;
+    } far_minima[] = {
+        {"(x - 1e5)^2 + 1e10", 1e5},
+        {"1e-9*((x - 2e9)^2/1e18 + 1)", 2e9},
+        {"1e12*(x - 2)^2 + 7e12", 2},
+        {"(x - 3e4)^2/1e8 - exp(-(x - 3e4)^2)", 3e4},
+    };
+    for (const auto& c : far_minima) {
+        SCOPED_TRACE(c.target);
+        ASSERT_TRUE(prepare_opt_problem(c.target, {{"x", 0.0}}));
+        const testing::OptRun run = testing::run_opt_method(2);
+        EXPECT_TRUE(run.converged) << run.how;
+        EXPECT_NEAR(run.x(1), c.minimiser, 1e-6 * std::fabs(c.minimiser));
     }
 }
 
