@@ -226,6 +226,8 @@ TEST_F(LeqWindow, VariableNamesAreCheckedAndTheItemIsOfferedOnlyForOneUnknownsCo
         EXPECT_EQ(message_texts(), QString(c.message).isEmpty() ? QStringList() : QStringList{c.message}) << c.answer;
         if (!dialogs.messages.empty()) {
             EXPECT_EQ(dialogs.messages.back().icon, MsgIcon::Exclamation);
+            // The refused name is asked again, proposed as typed (cancelled here).
+            EXPECT_EQ(dialogs.inputs.back().default_text, c.answer);
         }
         EXPECT_EQ(headers(*leq), c.headers) << c.answer;
     }

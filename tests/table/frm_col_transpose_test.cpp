@@ -120,6 +120,7 @@ TEST_F(FrmColTranspose, ANewColumnNameMustBeAUniqueVariableName)
             ASSERT_EQ(dialogs.messages.size(), 1u) << c.answer;
             EXPECT_EQ(dialogs.messages[0].text, QString(c.message) == "unique" ? kUniqueMessage : kNameMessage);
             EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Critical);
+            EXPECT_EQ(dialogs.inputs.back().default_text, c.answer);  // asked again as typed
         } else {
             EXPECT_TRUE(dialogs.messages.empty()) << c.answer;
         }

@@ -266,12 +266,14 @@ TEST_F(FrmRgtClipboard, CalcDigitsAcceptsEightToTwentyTwoAndRecomputesOnlyWhenAc
         if (c.refused) {
             EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Number of digits must be in the interval: 8 < n < 22") +
                                                     QLatin1String(c.held));
+            EXPECT_EQ(dialogs.inputs.back().default_text, c.answer);  // asked again as typed
         }
     }
     EXPECT_EQ(dialogs.inputs[0].prompt, "Enter number of digits to represent calculated values. \r8 < n < 22");
     EXPECT_EQ(dialogs.inputs[0].title, "KESTRANE");
     EXPECT_EQ(dialogs.inputs[0].default_text, "10");
-    dialogs.input_answers = {"9"};
+    // The correction typed over a refused answer is taken.
+    dialogs.input_answers = {"9,5", "9"};
     w->mnuFormatItem_Click(4);
     EXPECT_EQ(w->grdMain->TextMatrix(1, 2), "0.3333333");
 }
