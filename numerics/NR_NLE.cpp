@@ -775,25 +775,10 @@ constexpr int kMostReforms = 4;
 // at 0.34 from it is followed to within 1e-7 of it in about 220 steps of 14/15.
 constexpr int kMostSteps = 300;
 
-// largest(i) = the largest of itself, |a(i)| and |b(i)|, i = 1..n: down contiguous rows, so that it
-// costs a small part of the Jacobian it runs beside. A NaN in a or b is passed over.
-void take_largest_magnitudes(const Vec& a, const Vec& b, int n, Vec& largest)
-{
-    const double* pa = a.elements(n);
-    const double* pb = b.elements(n);
-    double* pl = largest.elements(n);
-    for (int i = 0; i < n; ++i) {
-        const double ma = std::fabs(pa[i]);
-        const double mb = std::fabs(pb[i]);
-        const double m = ma > mb ? ma : mb;
-        pl[i] = m > pl[i] ? m : pl[i];
-    }
-}
-
 // The Jacobian of f at x by central differences, with steps of eta times each unknown's scale, each
-// taken as the difference actually applied. False when f cannot be evaluated there. beside, when
-// given, takes the largest |f(i)| read at the quotient points (beside what it holds already).
-bool central_jacobian(const Vec& x, int n, const Vec& scale, double eta, Mat& jacobian, Vec* beside = nullptr)
+// taken as the difference actually applied; half of each, into half_steps. False when f cannot be
+// evaluated there.
+bool central_jacobian(const Vec& x, int n, const Vec& scale, double eta, Mat& jacobian, Vec& half_steps)
 {
     Vec point = x;
     Vec ahead(n);
@@ -814,8 +799,7 @@ bool central_jacobian(const Vec& x, int n, const Vec& scale, double eta, Mat& ja
             if (!eval_error_reported) {
                 for (int i = 1; i <= n; ++i)
                     jacobian(i, j) = checked_div(ahead(i) - behind(i), up + down);
-                if (beside)
-                    take_largest_magnitudes(ahead, behind, n, *beside);
+                half_steps(j) = 0.5 * (up + down);
                 break;
             }
             h /= kShorterDifference;
@@ -830,16 +814,13 @@ bool central_jacobian(const Vec& x, int n, const Vec& scale, double eta, Mat& ja
 // The Newton step d from x, where f is fvec, with a central-difference Jacobian of steps eta: J d =
 // -f, or, when J is singular, the regularised least-squares step (J'J + mu I) d = -J'f with mu far
 // below J'J's size, which leaves out the directions J does not move. False when f cannot be
-// evaluated beside x or no finite step can be formed. jacobian_out, when given, receives J; beside,
-// the largest |f(i)| read at its quotient points (as central_jacobian).
-bool newton_step_from(const Vec& x, int n, const Vec& fvec, const Vec& scale, double eta, Vec& d,
-                      Mat* jacobian_out = nullptr, Vec* beside = nullptr)
+// evaluated beside x or no finite step can be formed. jacobian (n x n) receives J and half_steps
+// (n) the half-widths of its quotients.
+bool newton_step_from(const Vec& x, int n, const Vec& fvec, const Vec& scale, double eta, Vec& d, Mat& jacobian,
+                      Vec& half_steps)
 {
-    Mat jacobian(n, n);
-    if (!central_jacobian(x, n, scale, eta, jacobian, beside))
+    if (!central_jacobian(x, n, scale, eta, jacobian, half_steps))
         return false;
-    if (jacobian_out)
-        *jacobian_out = jacobian;
     Mat a = jacobian;
     for (int i = 1; i <= n; ++i)
         d(i) = -fvec(i);
@@ -890,6 +871,24 @@ double largest_of(const Vec& v, int n)
     for (int i = 1; i <= n; ++i)
         largest = dmax(largest, std::fabs(v(i)));
     return largest;
+}
+
+// The values a Jacobian read beside a point where f is fvec: |f(i)| and the largest change of it
+// a quotient made, |J(i, j)| times its half-width half_steps(j), into beside(1..n).
+void values_read_beside(const Vec& fvec, const Mat& jacobian, const Vec& half_steps, int n, Vec& beside)
+{
+    fit_work(beside, n);
+    const double* steps = half_steps.elements(n);
+    for (int i = 1; i <= n; ++i) {
+        static_cast<void>(jacobian(i, n));  // row i holds n columns
+        const double* row = jacobian.row_begin(i);
+        double largest = 0.0;
+        for (int j = 0; j < n; ++j) {
+            const double change = std::fabs(row[j]) * steps[j];
+            largest = change > largest ? change : largest;
+        }
+        beside(i) = std::fabs(fvec(i)) + largest;
+    }
 }
 
 // The largest |f(i)| at `at` moved by reach(j) either way along each unknown j, into beside (beside
@@ -948,8 +947,9 @@ bool changes_sign_across(double at, double reach)
 }
 
 // Whether every equation i meets holds(i, beside(i)) against the largest |f(i)| it takes around
-// `at`: read first at the last Jacobian's quotient points (quotient_values, empty when none was
-// formed) and, where those do not show it, also at `at` moved by each unknown's reach either way.
+// `at`: read first by the last Jacobian formed there or at the iterate before it (quotient_values,
+// values_read_beside; empty when none was formed) and, where those do not show it, at `at` moved by
+// each unknown's reach either way.
 template <typename Holds>
 bool holds_beside(const Vec& at, int n, const Vec& quotient_values, const Vec& reach, Holds holds)
 {
@@ -1048,10 +1048,21 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
     // A root: the steps go on while they bring the residuals down, so that the point shown is as
     // good as the equations can be evaluated, and stop once the limit is placed.
     bool settled = false;
-    // The largest |f(i)| read at the quotient points of the Jacobians formed at xk, and at the
-    // point checked (empty until its first Jacobian is formed).
-    Vec quotient_values(n);
-    Vec start_quotient_values;
+    // The Jacobian last formed (at xk where jacobian_at_xk) and its quotients' half-widths; the
+    // first one formed at the point checked, and whether it was.
+    Mat jacobian(n, n);
+    Vec half_steps(n);
+    bool jacobian_at_xk = false;
+    Mat first_jacobian(n, n);
+    Vec first_half_steps;
+    // The values the quotients read beside a point, when the Jacobian there was formed (empty
+    // otherwise): they tell whether the evaluation keeps a digit of the equations there.
+    const auto read_beside_by = [&](bool formed, const Vec& f, const Mat& at_jacobian, const Vec& at_half_steps) {
+        Vec beside;
+        if (formed)
+            values_read_beside(f, at_jacobian, at_half_steps, n, beside);
+        return beside;
+    };
     // Each unknown's scale at the point checked, which the Newton steps are measured against; it
     // is also the distance at which the values beside a root are read, unless the caller gives one.
     Vec scale(n);
@@ -1061,16 +1072,19 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
     const auto refuse = [&](NleRootCheck verdict) {
         const bool read_from_steps = verdict == NleRootCheck::no_root || verdict == NleRootCheck::runs_away ||
                                      verdict == NleRootCheck::unconfirmed;
-        result.verdict = read_from_steps && !keeps_digits(x, reference, start_quotient_values, beside_reach(), n)
-                             ? NleRootCheck::unresolved
-                             : verdict;
+        const bool kept =
+            !read_from_steps ||
+            keeps_digits(x, reference, read_beside_by(first_half_steps.size() >= n, fvec, first_jacobian, first_half_steps),
+                         beside_reach(), n);
+        result.verdict = kept ? verdict : NleRootCheck::unresolved;
         return result;
     };
     // A root at `at` (residuals f, terms' sizes sizes_at), where the evaluation keeps a digit of
     // the equations' values: residuals within the rounding of terms that keep none (beside a 0/0)
     // are no evidence.
     const auto root_at = [&](const Vec& at, const Vec& f, const Vec& sizes_at) {
-        if (!evidence_of_root(at, f, sizes_at, quotient_values, beside_reach(), n))
+        if (!evidence_of_root(at, f, sizes_at, read_beside_by(jacobian_at_xk, fk, jacobian, half_steps), beside_reach(),
+                              n))
             return refuse(NleRootCheck::unresolved);
         result.verdict = NleRootCheck::root;
         result.x = at;
@@ -1104,26 +1118,27 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
         largest_unknown = dmax(largest_unknown, std::fabs(x(i)));
     for (int i = 1; i <= n; ++i)
         scale(i) = x(i) != 0.0 ? std::fabs(x(i)) : (largest_unknown > 0.0 ? largest_unknown : 1.0);
-    Mat first_jacobian(n, n);
     Vec rescaled(n);
     int k = 0;
     try {
         for (; k < kMostSteps; ++k) {
             eval_error_reported = false;
-            quotient_values.fill(0.0);
-            if (!newton_step_from(xk, n, fk, scale, eta, d, k == 0 ? &first_jacobian : nullptr, &quotient_values))
+            jacobian_at_xk = false;
+            if (!newton_step_from(xk, n, fk, scale, eta, d, jacobian, half_steps))
                 return undecided(k);
+            jacobian_at_xk = true;
             if (k == 0) {
+                first_jacobian = jacobian;
+                first_half_steps = half_steps;
                 nle_unknown_scales(first_jacobian, x, reference, n, rescaled);
                 bool rescale = false;
                 for (int i = 1; i <= n; ++i)
                     rescale = rescale || rescaled(i) != scale(i);
                 if (rescale) {
                     scale = rescaled;
-                    if (!newton_step_from(xk, n, fk, scale, eta, d, nullptr, &quotient_values))
+                    if (!newton_step_from(xk, n, fk, scale, eta, d, jacobian, half_steps))
                         return undecided(k);
                 }
-                start_quotient_values = quotient_values;
             }
             double step = scaled_size(d, scale, n);
             // A quotient over more than the distance left misjudges a multiple root (its Jacobian
@@ -1134,7 +1149,7 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
                 if (!(wanted < 0.5 * eta))
                     break;
                 eta = wanted;
-                if (!newton_step_from(xk, n, fk, scale, eta, d, nullptr, &quotient_values))
+                if (!newton_step_from(xk, n, fk, scale, eta, d, jacobian, half_steps))
                     return undecided(k);
                 step = scaled_size(d, scale, n);
             }
@@ -1153,7 +1168,8 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
             // change little, and a walk through a long chain of them at every step would cost more
             // than the step.
             implicit_term_sizes(next, explicit_sizes, sizes_next);
-            // Every equation exactly 0: a root, whatever the steps did to get there.
+            // Every equation exactly 0: a root, whatever the steps did to get there, where the
+            // evaluation keeps its digits (a 0 of rounding noise beside a 0/0 is none).
             if (largest_of(fnext, n) == 0.0)
                 return confirm(next, fnext, sizes_next);
             const bool within = nle_residuals_within(fnext, sizes_next, n, tolf);

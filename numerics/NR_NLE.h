@@ -216,9 +216,10 @@ struct NleRootCheckResult {
 //
 // A root is confirmed only where the evaluation keeps a digit of the equations' values
 // (rounding::small_beside_values): the residuals of the point confirmed and the rounding of their
-// terms must lie within a tenth of the values each equation takes around it, read at the check's
-// own quotient points and, where those do not show it, at the point moved by `reach` (each unknown's
-// distance; by default its scale at the point) either way. Of one unknown, f changing sign across
+// terms must lie within a tenth of the values each equation takes around it, as the check's own
+// difference quotients read them (|f| and the change each quotient step made of it) and, where
+// those do not show it, at the point moved by `reach` (each unknown's distance; by default its
+// scale at the point) either way. Of one unknown, f changing sign across
 // the point between the nearest points where a digit is kept is evidence too. Anywhere else
 // (beside a removable 0/0, where terms of 1e20 are rounded by far more than f's own values of 1e4)
 // the verdict is unresolved, whatever the residuals and steps said; and a point whose own
