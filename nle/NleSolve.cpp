@@ -15,6 +15,7 @@
 #include "numerics/NR_CNLE.h"
 #include "numerics/NR_NLE.h"
 #include "numerics/NR_Public.h"
+#include "numerics/RoundingScales.h"
 #include "platform/BusyCursor.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
@@ -392,7 +393,7 @@ double residual_sum(const Vec& fvec, int n)
     return sum;
 }
 
-NleEnd judge_solver_end(const SolverEnd& end, Vec& x, Vec& fvec, int n, double& residual_share)
+NleEnd judge_solver_end(const SolverEnd& end, Vec& x, Vec& fvec, int n, double& residual_share, const Vec& reach)
 {
     // The sizes of the terms at the point the method reached, which the residuals of the point
     // shown are measured against: where the check's steps follow a root at which every term
@@ -404,7 +405,7 @@ NleEnd judge_solver_end(const SolverEnd& end, Vec& x, Vec& fvec, int n, double& 
         residual_share = nle_residual_share(fvec, sizes, n);
         return NleEnd::solver_failed;
     }
-    const NleRootCheckResult check = nle_root_check(x, n, fvec, end.tolerance, end.step_tolerance, end.clean);
+    const NleRootCheckResult check = nle_root_check(x, n, fvec, end.tolerance, end.step_tolerance, end.clean, reach);
     const bool sized = check.term_sizes.size() >= n;
     residual_share = sized ? nle_residual_share(check.verdict == NleRootCheck::root ? check.fvec : fvec, check.term_sizes, n)
                            : std::numeric_limits<double>::infinity();
@@ -419,6 +420,7 @@ NleEnd judge_solver_end(const SolverEnd& end, Vec& x, Vec& fvec, int n, double& 
     case NleRootCheck::runs_away: return NleEnd::runs_away;
     case NleRootCheck::unconfirmed: return check.residuals_small ? NleEnd::unconfirmed : NleEnd::unsettled;
     case NleRootCheck::unverifiable: return NleEnd::unverifiable;
+    case NleRootCheck::unresolved: return NleEnd::unresolved;
     }
     return NleEnd::unverifiable;
 }
@@ -513,6 +515,11 @@ QString nle_end_reason(NleEnd end, int method, int status, double residual_limit
         return QStringLiteral("The equations cannot be evaluated beside the point reached, or no Newton step can be "
                               "formed there, so it cannot be confirmed as a root. Try other initial guesses or another "
                               "method.");
+    case NleEnd::unresolved:
+        return QStringLiteral("The equations cannot be evaluated to a single digit at the point reached: the "
+                              "rounding of their terms there is larger than the values they take beside it (as "
+                              "beside a 0/0), so neither its residuals nor the Newton steps from it show whether it "
+                              "is a root. Try other initial guesses.");
     case NleEnd::residuals_too_large:
         return QStringLiteral("The residuals at the point reached, each in units of the size of its equation's terms, "
                               "add up to more than %1.")
@@ -820,7 +827,7 @@ private:
             eval_nle(x, f);
             failed_[static_cast<std::size_t>(i)] = eval_error_reported;
             fs_(i) = eval_error_reported ? 0.0 : f(1);
-            if (!eval_error_reported) seen_.take(xs_(i), f(1));
+            if (!eval_error_reported) read_.emplace_back(xs_(i), f(1));
         }
         result_.xs.redim(kScanPoints);
         result_.fs.redim(kScanPoints);
@@ -971,7 +978,8 @@ private:
         }
         // A root confirmed by the check's own Newton steps is shown where they led.
         double share = 0;
-        const NleEnd end = judge_solver_end(run.end, nle_values, nle_fvec, 1, share);
+        // A root is confirmed only where f keeps a digit of the values it takes one sample away.
+        const NleEnd end = judge_solver_end(run.end, nle_values, nle_fvec, 1, share, Vec{scan_interval_});
         const double r = nle_values(1);
         const double residual = nle_fvec(1);
         if (fallback)
@@ -1013,7 +1021,7 @@ private:
         eval_error_reported = false;
         eval_nle(at_x_, at_f_);
         if (eval_error_reported || !std::isfinite(at_f_(1))) return std::nullopt;
-        if (within_interval(at, result_.lower, result_.upper, 0)) seen_.take(at, at_f_(1));
+        if (within_interval(at, result_.lower, result_.upper, 0)) read_.emplace_back(at, at_f_(1));
         return at_f_(1);
     }
     PointValue point_value()
@@ -1022,8 +1030,9 @@ private:
     }
 
     // When f read one sign at every point of the range that the search tried: what it saw.
-    std::optional<NleSearchResult::OneSign> one_sign_seen() const
+    std::optional<NleSearchResult::OneSign> one_sign_seen()
     {
+        see_read_values();
         if (!seen_.any || seen_.zero || (seen_.positive && seen_.negative)) return std::nullopt;
         NleSearchResult::OneSign one;
         one.positive = seen_.positive;
@@ -1037,7 +1046,23 @@ private:
         return one;
     }
 
-    // The values of f the search read inside the range: their signs, and the least |f| and where.
+    // The values of f read inside the range that the evaluation keeps a digit of are what the
+    // search saw: beside a removable 0/0 (x = 1e-16 in (exp(x) - 1)/x) every value read is rounding
+    // noise, of any sign and size, and tells nothing of f there. Judged when the search is asked
+    // what it saw (only where no root was found), from the size of the terms at each point.
+    void see_read_values()
+    {
+        Vec x(1);
+        Vec sizes;
+        for (; judged_ < read_.size(); ++judged_) {
+            const auto [at, f] = read_[judged_];
+            x(1) = at;
+            nle_term_sizes(x, sizes);
+            if (rounding::keeps_a_digit(f, sizes(1))) seen_.take(at, f);
+        }
+    }
+
+    // The values of f the search saw inside the range: their signs, and the least |f| and where.
     struct Seen {
         bool any = false;
         bool positive = false;
@@ -1072,6 +1097,8 @@ private:
     Vec at_f_ = Vec(1);
     std::vector<double> accepted_;  // the roots accepted so far, in order of acceptance
     bool last_attempt_failed_ = false;
+    std::vector<std::pair<double, double>> read_;  // every value of f read inside the range, and where
+    std::size_t judged_ = 0;                       // how many of them see_read_values has judged
     Seen seen_;
 };
 

@@ -86,6 +86,8 @@ enum class NleEnd {
     unconfirmed,    // its residuals are small, but the Newton steps from it do not settle the verdict
     unsettled,      // the same with residuals at or above the tolerance
     unverifiable,   // it cannot be checked, and the method's own residual test did not pass
+    unresolved,     // the evaluation there keeps no digit of the equations' values (beside a 0/0), so
+                    // neither its residuals nor the steps from it tell: nle_root_check
     residuals_too_large,  // residuals, in units of their terms' sizes, adding up to more than 0.1
 };
 
@@ -212,10 +214,13 @@ struct SolverEnd {
 // The verdict on the point x(1..n), with residuals fvec(1..n), that a solver returned: failed
 // when the solver says so, else what nle_root_check finds with the method's tolerances. Where the
 // check's Newton steps confirmed a root, x and fvec receive the point they led to and its
-// residuals. residual_share receives the sum of the residuals of the point shown, each in units of
+// residuals. reach, when given, is the distance of each unknown at which the check reads the
+// equations' values beside a root (the range search's sample interval); by default each unknown's
+// scale. residual_share receives the sum of the residuals of the point shown, each in units of
 // the size of its equation's terms at the point the solver reached (the sum the window's limit
 // judges). The evaluator's failure state is left as it was.
-NleEnd judge_solver_end(const SolverEnd& end, Vec& x, Vec& fvec, int n, double& residual_share);
+NleEnd judge_solver_end(const SolverEnd& end, Vec& x, Vec& fvec, int n, double& residual_share,
+                        const Vec& reach = Vec());
 
 // The sum of |f(1..n)|.
 double residual_sum(const Vec& fvec, int n);

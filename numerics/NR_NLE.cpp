@@ -776,8 +776,9 @@ constexpr int kMostReforms = 4;
 constexpr int kMostSteps = 300;
 
 // The Jacobian of f at x by central differences, with steps of eta times each unknown's scale, each
-// taken as the difference actually applied. False when f cannot be evaluated there.
-bool central_jacobian(const Vec& x, int n, const Vec& scale, double eta, Mat& jacobian)
+// taken as the difference actually applied; half of each, into half_steps. False when f cannot be
+// evaluated there.
+bool central_jacobian(const Vec& x, int n, const Vec& scale, double eta, Mat& jacobian, Vec& half_steps)
 {
     Vec point = x;
     Vec ahead(n);
@@ -798,6 +799,7 @@ bool central_jacobian(const Vec& x, int n, const Vec& scale, double eta, Mat& ja
             if (!eval_error_reported) {
                 for (int i = 1; i <= n; ++i)
                     jacobian(i, j) = checked_div(ahead(i) - behind(i), up + down);
+                half_steps(j) = 0.5 * (up + down);
                 break;
             }
             h /= kShorterDifference;
@@ -812,15 +814,13 @@ bool central_jacobian(const Vec& x, int n, const Vec& scale, double eta, Mat& ja
 // The Newton step d from x, where f is fvec, with a central-difference Jacobian of steps eta: J d =
 // -f, or, when J is singular, the regularised least-squares step (J'J + mu I) d = -J'f with mu far
 // below J'J's size, which leaves out the directions J does not move. False when f cannot be
-// evaluated beside x or no finite step can be formed. jacobian_out, when given, receives J.
-bool newton_step_from(const Vec& x, int n, const Vec& fvec, const Vec& scale, double eta, Vec& d,
-                      Mat* jacobian_out = nullptr)
+// evaluated beside x or no finite step can be formed. jacobian (n x n) receives J and half_steps
+// (n) the half-widths of its quotients.
+bool newton_step_from(const Vec& x, int n, const Vec& fvec, const Vec& scale, double eta, Vec& d, Mat& jacobian,
+                      Vec& half_steps)
 {
-    Mat jacobian(n, n);
-    if (!central_jacobian(x, n, scale, eta, jacobian))
+    if (!central_jacobian(x, n, scale, eta, jacobian, half_steps))
         return false;
-    if (jacobian_out)
-        *jacobian_out = jacobian;
     Mat a = jacobian;
     for (int i = 1; i <= n; ++i)
         d(i) = -fvec(i);
@@ -873,10 +873,128 @@ double largest_of(const Vec& v, int n)
     return largest;
 }
 
+// The values a Jacobian read beside a point where f is fvec: |f(i)| and the largest change of it
+// a quotient made, |J(i, j)| times its half-width half_steps(j), into beside(1..n).
+void values_read_beside(const Vec& fvec, const Mat& jacobian, const Vec& half_steps, int n, Vec& beside)
+{
+    fit_work(beside, n);
+    const double* steps = half_steps.elements(n);
+    for (int i = 1; i <= n; ++i) {
+        static_cast<void>(jacobian(i, n));  // row i holds n columns
+        const double* row = jacobian.row_begin(i);
+        double largest = 0.0;
+        for (int j = 0; j < n; ++j) {
+            const double change = std::fabs(row[j]) * steps[j];
+            largest = change > largest ? change : largest;
+        }
+        beside(i) = std::fabs(fvec(i)) + largest;
+    }
+}
+
+// The largest |f(i)| at `at` moved by reach(j) either way along each unknown j, into beside (beside
+// what it holds). A move that leaves f's domain is taken again shorter, a few times.
+void read_beside(const Vec& at, int n, const Vec& reach, Vec& beside)
+{
+    Vec point = at;
+    Vec f(n);
+    for (int j = 1; j <= n; ++j) {
+        for (const double side : {1.0, -1.0}) {
+            double move = reach(j);
+            for (int tries = 0; tries <= kMostReforms && move > 0.0; ++tries, move /= kShorterDifference) {
+                point(j) = at(j) + side * move;
+                if (!std::isfinite(point(j)))
+                    continue;
+                eval_error_reported = false;
+                eval_nle(point, f);
+                if (eval_error_reported)
+                    continue;
+                for (int i = 1; i <= n; ++i)
+                    if (std::isfinite(f(i)))
+                        beside(i) = dmax(beside(i), std::fabs(f(i)));
+                break;
+            }
+            point(j) = at(j);
+        }
+    }
+    eval_error_reported = false;
+}
+
+// Whether f of one unknown changes sign across `at`: between the nearest points either side,
+// within reach, where the evaluation keeps a digit of f (rounding::keeps_a_digit), sought by moves
+// doubling from the doubles next to `at`.
+bool changes_sign_across(double at, double reach)
+{
+    int signs[2] = {0, 0};
+    Vec point(1);
+    Vec f(1);
+    Vec sizes;
+    for (int k = 0; k < 2; ++k) {
+        const double side = k == 0 ? -1.0 : 1.0;
+        for (double move = dmax(rounding::smallest_argument_step(at), rounding::kEps * reach);
+             move > 0.0 && move <= reach && signs[k] == 0; move *= 2.0) {
+            point(1) = at + side * move;
+            eval_error_reported = false;
+            eval_nle(point, f);
+            if (eval_error_reported || !std::isfinite(f(1)) || f(1) == 0.0)
+                continue;
+            nle_term_sizes(point, sizes);
+            if (rounding::keeps_a_digit(f(1), sizes(1)))
+                signs[k] = f(1) > 0.0 ? 1 : -1;
+        }
+    }
+    eval_error_reported = false;
+    return signs[0] * signs[1] < 0;
+}
+
+// Whether every equation i meets holds(i, beside(i)) against the largest |f(i)| it takes around
+// `at`: read first by the last Jacobian formed there or at the iterate before it (quotient_values,
+// values_read_beside; empty when none was formed) and, where those do not show it, at `at` moved by
+// each unknown's reach either way.
+template <typename Holds>
+bool holds_beside(const Vec& at, int n, const Vec& quotient_values, const Vec& reach, Holds holds)
+{
+    const auto all = [&](const Vec& beside) {
+        for (int i = 1; i <= n; ++i)
+            if (!holds(i, beside(i)))
+                return false;
+        return true;
+    };
+    const bool quotients = quotient_values.size() >= n;
+    if (quotients && all(quotient_values))
+        return true;
+    Vec beside(n);
+    if (quotients)
+        beside = quotient_values;
+    read_beside(at, n, reach, beside);
+    return all(beside);
+}
+
+// Whether the evaluation at `at`, where the equations' terms have the sizes `sizes`, keeps a digit
+// of the values every equation takes around it (rounding::keeps_a_digit_beside): where it keeps
+// none, what its residuals and the Newton steps from it show is rounding.
+bool keeps_digits(const Vec& at, const Vec& sizes, const Vec& quotient_values, const Vec& reach, int n)
+{
+    return holds_beside(at, n, quotient_values, reach,
+                        [&](int i, double beside) { return rounding::keeps_a_digit_beside(sizes(i), beside); });
+}
+
+// Whether the residuals f at `at`, where the equations' terms have the sizes `sizes`, are evidence
+// of a root: the evaluation keeps a digit of every equation's values there and its residual is
+// small beside them (rounding::small_beside_values). Of one unknown, f changing sign across `at` is
+// evidence too: a root at a 0/0 that f crosses ((exp(x) - 1)/x - 1 at 1e-16), where no digit is
+// kept.
+bool evidence_of_root(const Vec& at, const Vec& f, const Vec& sizes, const Vec& quotient_values, const Vec& reach,
+                      int n)
+{
+    return holds_beside(at, n, quotient_values, reach,
+                        [&](int i, double beside) { return rounding::small_beside_values(f(i), sizes(i), beside); }) ||
+           (n == 1 && changes_sign_across(at(1), reach(1)));
+}
+
 }  // namespace
 
 NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double tolf, double tolx,
-                                  bool stopped_cleanly)
+                                  bool stopped_cleanly, const Vec& reach)
 {
     NleRootCheckResult result;
     result.x.redim(n);
@@ -930,17 +1048,52 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
     // A root: the steps go on while they bring the residuals down, so that the point shown is as
     // good as the equations can be evaluated, and stop once the limit is placed.
     bool settled = false;
-    // The better of next and xk, by their largest residual.
-    const auto confirm = [&](const Vec& at, const Vec& f) {
-        result.verdict = NleRootCheck::root;
-        const bool better = weighed(f) <= weighed(fk);
-        result.x = better ? at : xk;
-        result.fvec = better ? f : fk;
+    // The Jacobian last formed (at xk where jacobian_at_xk) and its quotients' half-widths; the
+    // first one formed at the point checked, and whether it was.
+    Mat jacobian(n, n);
+    Vec half_steps(n);
+    bool jacobian_at_xk = false;
+    Mat first_jacobian(n, n);
+    Vec first_half_steps;
+    // The values the quotients read beside a point, when the Jacobian there was formed (empty
+    // otherwise): they tell whether the evaluation keeps a digit of the equations there.
+    const auto read_beside_by = [&](bool formed, const Vec& f, const Mat& at_jacobian, const Vec& at_half_steps) {
+        Vec beside;
+        if (formed)
+            values_read_beside(f, at_jacobian, at_half_steps, n, beside);
+        return beside;
+    };
+    // Each unknown's scale at the point checked, which the Newton steps are measured against; it
+    // is also the distance at which the values beside a root are read, unless the caller gives one.
+    Vec scale(n);
+    const auto beside_reach = [&]() -> const Vec& { return reach.size() >= n ? reach : scale; };
+    // A point whose evaluation keeps no digit of its equations' values is no evidence either way:
+    // the steps from it are rounding, and neither show nor rule out a root.
+    const auto refuse = [&](NleRootCheck verdict) {
+        const bool read_from_steps = verdict == NleRootCheck::no_root || verdict == NleRootCheck::runs_away ||
+                                     verdict == NleRootCheck::unconfirmed;
+        const bool kept =
+            !read_from_steps ||
+            keeps_digits(x, reference, read_beside_by(first_half_steps.size() >= n, fvec, first_jacobian, first_half_steps),
+                         beside_reach(), n);
+        result.verdict = kept ? verdict : NleRootCheck::unresolved;
         return result;
     };
-    const auto refuse = [&](NleRootCheck verdict) {
-        result.verdict = verdict;
+    // A root at `at` (residuals f, terms' sizes sizes_at), where the evaluation keeps a digit of
+    // the equations' values: residuals within the rounding of terms that keep none (beside a 0/0)
+    // are no evidence.
+    const auto root_at = [&](const Vec& at, const Vec& f, const Vec& sizes_at) {
+        if (!evidence_of_root(at, f, sizes_at, read_beside_by(jacobian_at_xk, fk, jacobian, half_steps), beside_reach(),
+                              n))
+            return refuse(NleRootCheck::unresolved);
+        result.verdict = NleRootCheck::root;
+        result.x = at;
+        result.fvec = f;
         return result;
+    };
+    // The better of next and xk, by their largest residual.
+    const auto confirm = [&](const Vec& at, const Vec& f, const Vec& sizes_at) {
+        return weighed(f) <= weighed(fk) ? root_at(at, f, sizes_at) : root_at(xk, fk, sizes_k);
     };
     // Where the steps can be followed no further (the most steps taken, f not evaluable beside the
     // iterate, or steps that now show only rounding): residuals within the tolerance, reached by
@@ -948,11 +1101,11 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
     // taken; anything else is unconfirmed.
     const auto undecided = [&](int steps) {
         if (settled)
-            return confirm(xk, fk);
+            return confirm(xk, fk, sizes_k);
         if (steps == 0)
-            return refuse(stopped_cleanly && small ? NleRootCheck::root : NleRootCheck::unverifiable);
+            return stopped_cleanly && small ? root_at(xk, fk, sizes_k) : refuse(NleRootCheck::unverifiable);
         if ((last_ratio >= 0.0 && last_ratio <= kShrinking && within_k) || nle_residuals_within(fk, sizes_k, n, 0.0))
-            return confirm(xk, fk);
+            return confirm(xk, fk, sizes_k);
         return refuse(NleRootCheck::unconfirmed);
     };
     // The steps are measured against the point's own scales throughout, so that steps of one
@@ -960,28 +1113,30 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
     // Each unknown's own magnitude to start with (the largest of the others' for one of 0); the
     // first Jacobian tells which are 0 up to rounding, and those take the scale their equations
     // resolve, the first step being formed again with it.
-    Vec scale(n);
     double largest_unknown = 0.0;
     for (int i = 1; i <= n; ++i)
         largest_unknown = dmax(largest_unknown, std::fabs(x(i)));
     for (int i = 1; i <= n; ++i)
         scale(i) = x(i) != 0.0 ? std::fabs(x(i)) : (largest_unknown > 0.0 ? largest_unknown : 1.0);
-    Mat first_jacobian(n, n);
     Vec rescaled(n);
     int k = 0;
     try {
         for (; k < kMostSteps; ++k) {
             eval_error_reported = false;
-            if (!newton_step_from(xk, n, fk, scale, eta, d, k == 0 ? &first_jacobian : nullptr))
+            jacobian_at_xk = false;
+            if (!newton_step_from(xk, n, fk, scale, eta, d, jacobian, half_steps))
                 return undecided(k);
+            jacobian_at_xk = true;
             if (k == 0) {
+                first_jacobian = jacobian;
+                first_half_steps = half_steps;
                 nle_unknown_scales(first_jacobian, x, reference, n, rescaled);
                 bool rescale = false;
                 for (int i = 1; i <= n; ++i)
                     rescale = rescale || rescaled(i) != scale(i);
                 if (rescale) {
                     scale = rescaled;
-                    if (!newton_step_from(xk, n, fk, scale, eta, d))
+                    if (!newton_step_from(xk, n, fk, scale, eta, d, jacobian, half_steps))
                         return undecided(k);
                 }
             }
@@ -994,14 +1149,14 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
                 if (!(wanted < 0.5 * eta))
                     break;
                 eta = wanted;
-                if (!newton_step_from(xk, n, fk, scale, eta, d))
+                if (!newton_step_from(xk, n, fk, scale, eta, d, jacobian, half_steps))
                     return undecided(k);
                 step = scaled_size(d, scale, n);
             }
             if (step == 0.0) {
                 // Nothing moves: x is a root when its residuals are, else a minimum of |f| above zero.
                 if (settled || within_k)
-                    return confirm(xk, fk);
+                    return confirm(xk, fk, sizes_k);
                 return refuse(NleRootCheck::no_root);
             }
             for (int i = 1; i <= n; ++i)
@@ -1009,13 +1164,14 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
             eval_nle(next, fnext);
             if (eval_error_reported)
                 return undecided(k);
-            // Every equation exactly 0: a root, whatever the steps did to get there.
-            if (largest_of(fnext, n) == 0.0)
-                return confirm(next, fnext);
             // The explicit variables carry the sizes they had at the point checked: beside it they
             // change little, and a walk through a long chain of them at every step would cost more
             // than the step.
             implicit_term_sizes(next, explicit_sizes, sizes_next);
+            // Every equation exactly 0: a root, whatever the steps did to get there, where the
+            // evaluation keeps its digits (a 0 of rounding noise beside a 0/0 is none).
+            if (largest_of(fnext, n) == 0.0)
+                return confirm(next, fnext, sizes_next);
             const bool within = nle_residuals_within(fnext, sizes_next, n, tolf);
             const bool reached = within;
             const bool falling = weighed(fnext) <= kFalling * weighed(fk);
@@ -1034,7 +1190,7 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
                 // within the tolerance or stop falling: beside an unknown of 1e-12 that distance
                 // is still a sixth of the unknown, and the steps go on while they bring f down.
                 if (!falling || (reached && left <= near) || (within && left <= kSmallestDistance))
-                    return confirm(next, fnext);
+                    return confirm(next, fnext, sizes_next);
             } else if (k == 0) {
                 // One step, too short to tell a limit from a drift, settles it only when it is
                 // within the distance resolved and reaches the tolerance, or when it lands where

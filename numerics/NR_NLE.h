@@ -175,6 +175,10 @@ enum class NleRootCheck {
     // f cannot be evaluated beside it or no step can be formed there, and the method's own
     // residual test did not pass.
     unverifiable,
+    // The evaluation there keeps no digit of the equations' values: the rounding of their terms is
+    // larger than the values they take beside it (as beside a 0/0), so neither its residuals nor the
+    // Newton steps from it show whether it is a root.
+    unresolved,
 };
 
 struct NleRootCheckResult {
@@ -210,6 +214,17 @@ struct NleRootCheckResult {
 // the point confirmed is the last iterate (or the one before it, where that reads better). An
 // iterate where every equation is exactly 0 is a root.
 //
+// A root is confirmed only where the evaluation keeps a digit of the equations' values
+// (rounding::small_beside_values): the residuals of the point confirmed and the rounding of their
+// terms must lie within a tenth of the values each equation takes around it, as the check's own
+// difference quotients read them (|f| and the change each quotient step made of it) and, where
+// those do not show it, at the point moved by `reach` (each unknown's distance; by default its
+// scale at the point) either way. Of one unknown, f changing sign across
+// the point between the nearest points where a digit is kept is evidence too. Anywhere else
+// (beside a removable 0/0, where terms of 1e20 are rounded by far more than f's own values of 1e4)
+// the verdict is unresolved, whatever the residuals and steps said; and a point whose own
+// evaluation keeps no digit is unresolved rather than refused on what the steps from it did.
+//
 // It is no root only on evidence: steps that grow or stay as large from the start (an asymptote, a
 // pole) or while the residuals stay above the tolerance (a minimum of |f| above zero), or steps
 // that settle where the residuals stay. Steps that grow after shrinking while the residuals are
@@ -220,9 +235,12 @@ struct NleRootCheckResult {
 // steps.
 //
 // x and fvec are not changed, nor are nle_fvec and the evaluator's failure state; each step
-// evaluates the equations 2 n + 1 times, and a check takes at most a few hundred steps.
+// evaluates the equations 2 n + 1 times, and a check takes at most a few hundred steps. Reading the
+// values beside a root takes 2 n more where the quotient points do not show them (a root where f
+// loses digits to cancellation, exp(x) - 1 - x at 1e-8), and the sign search of one unknown about a
+// hundred more.
 NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double tolf, double tolx,
-                                  bool stopped_cleanly);
+                                  bool stopped_cleanly, const Vec& reach = Vec());
 
 // ---- Broyden's method ----
 

@@ -82,8 +82,10 @@ inline bool interpolations_agree(double a, double b, double largest_reading)
     return std::fabs(a - b) <= kAgreeingEvaluationsRoundings * through_readings_rounding(largest_reading);
 }
 
-// A value interpolated through readings keeps no digit where the readings moved by their rounding
-// move it by more than this share of itself: not even its first digit stands. Beside a pole
+// A value keeps no digit where its rounding may move it by more than this share of itself: not
+// even its first digit stands (an equation's value beside a 0/0, small_beside_values). A value
+// interpolated through readings keeps none where the readings moved by their rounding move it by
+// more than that share. Beside a pole
 // p, a value A / (x - p) moves by that share of itself where rounding moves p by that share of
 // x - p, so x lies within a few of the pole's own rounding of it: x is that pole.
 inline constexpr double kNoDigitLeftShare = 0.1;
@@ -193,6 +195,34 @@ inline bool within_share_of_terms(double residual, double term_size, double shar
 {
     const double magnitude = std::fabs(residual);
     return magnitude == 0.0 || magnitude < share * term_size || magnitude <= term_rounding(term_size);
+}
+
+// A residual tells something of its equation only where the evaluation keeps a digit of the
+// values the equation takes beside the point: near a removable 0/0 ((1 - (1 + x)^(-60))/x at
+// 1e-16) the terms are rounded by units far above those values, and a residual "within their
+// rounding" (or within a share of their size) there is rounding noise, not a zero. The evaluation
+// keeps a digit there when the rounding of the terms stays within kNoDigitLeftShare of the largest
+// magnitude `beside` the equation reads around the point: at a root of an equation that keeps its
+// digits it lies far below it; beside a 0/0 it exceeds it. A size that cannot be known (NaN) keeps
+// no digit.
+inline bool keeps_a_digit_beside(double term_size, double beside)
+{
+    return term_rounding(term_size) <= kNoDigitLeftShare * beside;
+}
+
+// A residual is small beside its equation's values where the evaluation keeps a digit of them and
+// the residual itself stays within the same share of them.
+inline bool small_beside_values(double residual, double term_size, double beside)
+{
+    return keeps_a_digit_beside(term_size, beside) && std::fabs(residual) <= kNoDigitLeftShare * beside;
+}
+
+// A value computed from terms of size `term_size` keeps a digit of itself (its sign and first digit
+// stand) where the rounding of those terms is within kNoDigitLeftShare of it. An exact zero keeps
+// one only where its terms have no rounding at all.
+inline bool keeps_a_digit(double value, double term_size)
+{
+    return term_rounding(term_size) <= kNoDigitLeftShare * std::fabs(value);
 }
 
 // The share of its terms' size a residual is: 0 for an exact zero, infinite where the size is 0

@@ -119,7 +119,7 @@ class NleOrdinaryProblems : public NleSolvingTest {};
 TEST_F(NleOrdinaryProblems, EveryEquationByEveryMethodOverItsRange)
 {
     const std::vector<OrdinaryEquation> equations = ordinary_equations();
-    ASSERT_EQ(equations.size(), 44u);
+    ASSERT_EQ(equations.size(), 52u);
     Tally tally;
     for (const OrdinaryEquation& e : equations) {
         for (int method = 0; method <= 2; ++method) {

@@ -14,6 +14,7 @@
 #include "numerics/NR_Hooks.h"
 #include "numerics/NR_Public.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -94,6 +95,57 @@ TEST_F(NleScales, RootsOfOneEquationAreFoundAndShownWithTheirDigitsInAnyUnits)
                     // Every digit the report shows is the root's.
                     EXPECT_TRUE(report.contains(kes::format_number(root))) << kes::format_number(root).toStdString();
                 }
+            }
+        }
+    }
+}
+
+// Equations with a removable 0/0 at an end of the range, where f tends to a value far from zero:
+// beside that end the evaluation keeps no digit of f (at 1e-16 an annuity's terms are near 1e20,
+// rounded by units far above its values of 1e4 beside), and no root is listed there, at either end,
+// in any units, whether the solver gets there from a start the scan finds or from the guess. Roots
+// that keep their digits stand beside them: at a bound, below 1e-6, of multiplicity 3, and one lost
+// to cancellation only near itself (exp(x) - 1 - x, placed to about 1e-7 in its units). Roots from
+// mpmath's findroot at 30 digits.
+TEST_F(NleScales, NoRootIsListedWhereTheEvaluationKeepsNoDigitOfF)
+{
+    const double annuity = 0.0061834131612539633;  // (1 - (1 + x)^(-60))/x*500 = 25000
+    const double drag = 14.801135944991260;        // the parachutist's drag coefficient
+    const std::vector<SearchedEquation> equations = {
+        {"an annuity's rate, 0/0 at the lower bound", "(1 - (1 + {x})^(-60))/{x}*500 - 25000", 0.005, 0, 0.02,
+         {annuity}},
+        {"the same from a guess beside the 0/0", "(1 - (1 + {x})^(-60))/{x}*500 - 25000", 1e-16, 0, 0.02, {annuity}},
+        {"an annuity's rate, 0/0 at the upper bound", "(1 - (1 - {x})^(-60))/(-{x})*500 - 25000", -0.005, -0.02, 0,
+         {-annuity}},
+        {"a drag, 0/0 at the lower bound", "9.81*68.1/{x}*(1 - exp(-({x}/68.1)*10)) - 40", 10, 0, 20, {drag}},
+        {"an average of exp, 0/0 at the upper bound", "(exp({x}) - 1)/{x} - 0.5", -1, -3, 0, {-1.5936242600400401}},
+        {"1 - cos over x^2, 0/0 at the lower bound", "(1 - cos({x}))/{x}^2 - 0.3", 1, 0, 3, {2.4121572706690184}},
+        {"no root, an annuity from a guess beside its 0/0", "(1 - (1 + {x})^(-60))/{x}*500 + 100", 1e-16, 0, 0.02,
+         {}},
+        {"roots at a bound and inside", "sin({x})", 1, 0, 4, {0, 3.1415926535897932}},
+        {"a root at the lower bound", "{x}*exp({x})", 0.5, 0, 1, {0}},
+        {"a root at 1e-8", "{x} - 1e-8", 0.5, 0, 1, {1e-8}},
+        {"a triple root", "{x}^3", 0.5, -1, 1, {0}},
+        {"a double root lost to cancellation", "exp({x}) - 1 - {x}", 0.5, -1, 1, {0}},
+    };
+    for (const SearchedEquation& e : equations) {
+        for (const Units& units : kUnits) {
+            for (int method = 0; method <= 2; ++method) {
+                SCOPED_TRACE(std::string(e.what) + " in units " + std::to_string(units.sx) + ", " +
+                             std::to_string(units.sf) + " by " + kMethodNames[method]);
+                kes::NleSolveInput input;
+                input.rows = {{QStringLiteral("f(x) = ") + rewritten(e.f, {"x"}, units), number(e.guess * units.sx), {}}};
+                input.method = method;
+                input.method_text = QLatin1String(kMethodNames[method]);
+                input.lower_text = number(e.lower * units.sx);
+                input.upper_text = number(e.upper * units.sx);
+                const kes::NleSearchResult result = kes::nle_search(input, parser);
+                ASSERT_TRUE(result.completed);
+                std::string listed;
+                for (const kes::NleSearchResult::Root& root : result.roots) listed += ' ' + std::to_string(root.value);
+                ASSERT_EQ(result.roots.size(), e.roots.size()) << listed;
+                for (std::size_t k = 0; k < e.roots.size(); ++k)
+                    EXPECT_NEAR(result.roots[k].value / units.sx, e.roots[k], 1e-6 * std::max(std::fabs(e.roots[k]), 1.0));
             }
         }
     }

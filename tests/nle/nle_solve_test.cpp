@@ -620,6 +620,14 @@ TEST_F(NleSolve, ARangeOverWhichFKeepsOneSignIsToldWithWhatTheSearchSaw)
           "The least |f(x)| seen is 1.0E+09, at x = ...",
           widen}},
         {"a pole between samples of both signs", "f(x) = 1/(x - 1.5)", "0", "3", {}},
+        // Beside the 0/0 at 0 the values read (100 where 1 - (1 + x)^(-60) rounds to 0) are rounding
+        // noise: what the search saw is what keeps a digit.
+        {"a removable 0/0 at the lower bound", "f(x) = (1 - (1 + x)^(-60))/x*500 + 100", "0", "0.02",
+         {"f(x) is positive at every point searched from 0 to 0.02 where it can be evaluated (it cannot at 1 of "
+          "the 168 points scanned).",
+          "The least |f(x)| seen is 17480.443, at x = 0.02; f(x) is 17480.443 at the upper bound 0.02.",
+          "From the initial guess 1 the method stopped: ...",
+          "|f(x)| is least at the upper bound: a root may lie above 0.02. Widen the range past it and solve again."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1013,6 +1021,14 @@ TEST_F(NleSolve, APointIsShownAsARootOnlyWhereNewtonStepsConfirmIt)
         {"a root at 1e12", with_y("x^2 - 1e24", "1.3e12"), {fastnewt, safenewt}, {}, {}, {1e12, 1e12}, 1e-3},
         {"a loose Tolerance X", with_y("x^2 - 4", "1.73"), {safenewt}, {}, {}, {2, 2}, 1e-9, 1e-7,
          {{"newt_TOLX", 0.1}}},
+        // From beside a removable 0/0 the residuals are rounding of terms near 1e20 (f = -1 where
+        // exp(x) - 1 rounds to 0, -25000 where 1 - (1 + x)^(-60) does), within their rounding and
+        // telling nothing: neither a root nor its absence.
+        {"a crossing at a 0/0, from beside it", {{"f(x) = (exp(x) - 1)/x - 1 - y", "1e-16"}, {"f(y) = y", "0"}},
+         {fastnewt, safenewt, safebroydn}, {}, {}, {}, 0, 1e-7, {}, {}, "to a single digit"},
+        {"an annuity, from beside its 0/0", {{"f(x) = (1 - (1 + x)^(-60))/x*500 - y", "1e-16"},
+                                             {"f(y) = y - 25000", "25000"}},
+         {fastnewt, safenewt, safebroydn}, {}, {}, {}, 0, 1e-7, {}, {}, "to a single digit"},
     };
     for (int m = 2; m <= 15; ++m) {
         const QString f = QStringLiteral("(x - 1)^%1").arg(m);

@@ -173,6 +173,66 @@ TEST(NleRootCheck, TellsRootsFromPointsWhereTheResidualsAreMerelySmall)
     }
 }
 
+// Beside a removable 0/0 the evaluation keeps no digit of f: at 2.7e-16 the annuity's terms are
+// near 1e20, rounded by units far above the values of 5000 it takes beside the point, and its
+// residual there (2e-11, "within the rounding of its terms") is noise. Such a point is no root,
+// however the method stopped and however the residuals read, in any units; roots where f keeps
+// its digits, or lost to cancellation only near the root (a double root written out), or where f
+// crosses zero at a 0/0, stand. The values beside a point are read one unknown's reach away (the
+// range search gives its sample interval).
+TEST(NleRootCheck, TakesNoRootFromWhereTheEvaluationKeepsNoDigit)
+{
+    using kes::NleRootCheck;
+    const struct Case {
+        const char* what;
+        std::string f;  // of {x}
+        double x;
+        double reach;  // 0: the unknown's own scale
+        NleRootCheck verdict;
+    } cases[] = {
+        {"an annuity beside its 0/0", "(1 - (1 + {x})^(-60))/{x}*500 - 25000", 2.6645352591003757e-16, 0,
+         NleRootCheck::unresolved},
+        {"an annuity beside its 0/0, read a sample away", "(1 - (1 + {x})^(-60))/{x}*500 - 25000",
+         2.6645352591003757e-16, 1.2e-4, NleRootCheck::unresolved},
+        {"a drag beside its 0/0", "9.81*68.1/{x}*(1 - exp(-({x}/68.1)*10)) - 40", 1.109347917e-15, 0.12,
+         NleRootCheck::unresolved},
+        {"an average of exp below its 0/0", "(exp({x}) - 1)/{x} - 0.5", -1.51788e-16, 0.018,
+         NleRootCheck::unresolved},
+        {"the annuity's own root", "(1 - (1 + {x})^(-60))/{x}*500 - 25000", 0.0061834131612539633, 0,
+         NleRootCheck::root},
+        {"a crossing at a 0/0", "(exp({x}) - 1)/{x} - 1", 1e-16, 0.012, NleRootCheck::root},
+        {"a double root written out, read a sample away", "exp({x}) - 1 - {x}", -6.976897393e-09, 0.012,
+         NleRootCheck::root},
+        {"a root at 1e-8", "{x} - 1e-8", 1e-8 * (1 + 1e-12), 0, NleRootCheck::root},
+    };
+    const struct Units {
+        double sx;
+        double sf;
+    } units[] = {{1, 1}, {1e-9, 1e-9}, {1e12, 1e-9}, {1e-9, 1e12}};
+    const auto number = [](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g", value);
+        return std::string(text);
+    };
+    for (const Case& c : cases) {
+        for (const Units& u : units) {
+            SCOPED_TRACE(std::string(c.what) + " in units " + number(u.sx) + ", " + number(u.sf));
+            std::string f = c.f;
+            for (std::size_t at; (at = f.find("{x}")) != std::string::npos;)
+                f.replace(at, 3, "(x/" + number(u.sx) + ")");
+            set_nle_problem({{"x", number(u.sf) + "*(" + f + ")"}}, {c.x * u.sx});
+            prepare_nle_problem();
+            Vec fvec(1);
+            kes::eval_nle(kes::nle_values, fvec);
+            ASSERT_FALSE(kes::eval_error_reported);
+            const Vec reach = c.reach > 0 ? Vec{c.reach * u.sx} : Vec();
+            const kes::NleRootCheckResult check = kes::nle_root_check(kes::nle_values, 1, fvec, 1e-7, 1e-7, true, reach);
+            EXPECT_EQ(check.verdict, c.verdict);
+            EXPECT_FALSE(kes::eval_error_reported);
+        }
+    }
+}
+
 // Bratu's problem -u'' = exp(u) on n points, from where newt stops when it starts from 0 (its
 // values 0.003 .. 0.14), and the same point in units where u is sx times and f sf times those of
 // the problem. The check's first Newton step moves the unknowns near the boundary by a few 1e-7 of
