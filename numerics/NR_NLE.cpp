@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <unordered_map>
 
 #include "expr/ExprProgram.h"
 #include "expr/TermSize.h"
@@ -15,6 +16,7 @@
 #include "numerics/NR_LinReg.h"
 #include "numerics/NR_Public.h"
 #include "numerics/RoundingScales.h"
+#include "numerics/StepBound.h"
 
 namespace kes {
 
@@ -54,12 +56,16 @@ struct EvalLayout {
 };
 
 EvalLayout eval_layout;
+// Counts the preparations of the tables (each ordering and each check starts a new one): what was
+// worked out from the tables of an earlier one no longer holds.
+std::uint64_t preparation_count = 1;
 // The trees hold what the program does not take (only a tree built by hand can): they are
 // evaluated by rebuilding until they are prepared again.
 bool program_refused = false;
 
 void forget_eval_layout()
 {
+    ++preparation_count;
     eval_layout = EvalLayout();
     program_refused = false;
 }
@@ -218,17 +224,21 @@ struct RunScales {
 
 };
 
-// stpmax for a run from x(1..n): 100 n times the largest unknown, the unknowns' own size, which is
-// the bound of 100 n of unknowns of size 1 made to follow their units. From a guess of 0 nothing is
-// known of their size: the steps are bounded as for unknowns of size 1, which keeps a first step
-// from a level tangent (a Jacobian singular at the guess) from leaving for a region that has
-// nothing to do with the problem.
-double maximum_step_of_run(const Vec& x, int n)
+// A root finder's bound grows after this many steps in a row reach it (StepBound).
+constexpr int kRootFinderSteps = 2;
+
+// The bound on the steps of a run from x(1..n): each unknown counts as large as the largest of them
+// (the unknowns' own size; the bound of 100 n of unknowns of size 1 made to follow their units).
+// From a guess of 0 nothing is known of their size: the first steps are bounded as for unknowns of
+// size 1, which keeps a first step from a level tangent (a Jacobian singular at the guess) from
+// leaving for a region that has nothing to do with the problem, and the bound grows from there
+// while whole steps keep reaching it.
+StepBound step_bound_of_run(const Vec& x, int n)
 {
     double largest = 0.0;
     for (int i = 1; i <= n; ++i)
         largest = dmax(largest, std::fabs(x(i)));
-    return 100.0 * n * (largest > 0.0 ? largest : 1.0);
+    return StepBound::from_start(x, n, largest > 0.0 ? largest : 1.0, kRootFinderSteps);
 }
 
 // The largest step |x(i) - xold(i)| against the unknown's size; an unknown without a size yet that
@@ -276,15 +286,25 @@ bool starts_at_root(const Vec& x, int n, double TOLF, double& f, int& check, Run
     return false;
 }
 
-// The line search of one iteration of newt or broydn, from xold along the step p. True when the
-// solver ends at the point found, with check 0: every residual is within TOLF of its terms' size,
-// or the step vanished. The Newton and quasi-Newton steps vanish only where every residual is
-// zero, an exact root; anywhere else the solver cannot move and raises vanished_message.
+// The merit function as the line searches take it: a trial where the equations cannot be evaluated
+// is stepped back from.
+const LineSearchObjective& merit_backing_off()
+{
+    static const LineSearchObjective merit = backing_off_where_undefined(fmin_ls);
+    return merit;
+}
+
+// The line search of one iteration of newt or broydn, from xold along the step p, cut to the
+// bound first (which grows when the step cut to it is taken whole). True when the solver ends at
+// the point found, with check 0: every residual is within TOLF of its terms' size, or the step
+// vanished. The Newton and quasi-Newton steps vanish only where every residual is zero, an exact
+// root; anywhere else the solver cannot move and raises vanished_message.
 bool search_ends_at_root(int n, const Vec& xold, double fold, const Vec& g, Vec& p, Vec& x,
-                         double& f, double stpmax, int& check, double TOLF, RunScales& scales,
+                         double& f, StepBound& bound, int& check, double TOLF, RunScales& scales,
                          const char* vanished_message)
 {
-    if (lnsrch(n, xold, fold, g, p, x, f, stpmax, check, fmin_ls, &scales.unknown) ==
+    const bool cut = bound.cuts(step_length(p, n));
+    if (lnsrch(n, xold, fold, g, p, x, f, bound.length(), check, merit_backing_off(), &scales.unknown) ==
         LineSearchOutcome::zero_direction) {
         for (int i = 1; i <= n; ++i)
             if (nle_fvec(i) != 0.0)
@@ -292,6 +312,8 @@ bool search_ends_at_root(int n, const Vec& xold, double fold, const Vec& g, Vec&
         check = 0;
         return true;
     }
+    // p has been cut to the bound where it went beyond it.
+    bound.taken(cut && check == 0 && taken_whole(xold, x, p, n), p, n);
     scales.take(x, n);
     scales.take_terms(x, n);
     if (nle_residuals_within(nle_fvec, scales.reference, n, TOLF)) {
@@ -480,40 +502,264 @@ namespace {
 // The forward-difference step of the Newton Jacobians: 1e-7 of |x(j)|. Both Newtons take it
 // (fastnewt's old absolute 1e-5 spanned half of an unknown of 2e-5 and kept ever fewer digits
 // beyond 1e6). A step may move f by less than the rounding of its terms: beside a variable near 0,
-// or where f has a level tangent in it (x^2 at 0, where an unknown of 0 sits at a new problem's
-// guess). A column that no row registers is taken again with a step 64 times longer, until one
-// registers: the step then follows the problem's own scale, where it moves the equations' terms,
-// so that a parameter that is 1e-20 still moves an equation of size 1 and a Newton step from a
-// level tangent is sized by the equations rather than by the shortness of a first step. At an
-// unknown of 0, which has no size, the first step is the one an unknown of size 1 takes.
+// beside terms far larger than the unknown's own (x + y - 2e6 at x = 1e-3), or where f has a level
+// tangent in it (x^2 at 0, where an unknown of 0 sits at a new problem's guess). A column whose
+// step an equation that reads the unknown does not register is taken again with a step 64 times
+// longer: the step then follows the problem's own scale, where it moves the equations' terms, so
+// that a parameter that is 1e-20 still moves an equation of size 1. At an unknown of 0, which has
+// no size, the first step is the one an unknown of size 1 takes.
 constexpr double kNewtonStep = 1e-7;
 constexpr double kRetakeGrowth = 64.0;
 // A column that still registers no change after this many retakes (a step grown by 64^12, about
 // 5e21) does not depend on the unknown: its difference stands as it is.
 constexpr int kMostRetakes = 12;
+// An equation that reads the unknown but did not register its step is one the step may still move
+// by a share that counts when the rounding of its terms could hide a change of this share of the
+// largest change another equation registered; where even that would have shown, the unknown moves
+// it by less, and its quotient stands as it came out.
+constexpr double kMovedShare = 1.0 / 64;
 
-// Some row's change stands clear of the rounding of its terms by eight digits (of its value where
-// the terms' size is not known).
-bool column_registers(const Vec& fnew, const Vec& f, const Vec& sizes, int n)
+// ---- which equations read which unknown ----
+
+// For each unknown j, the implicit equations that read it, directly or through the explicit ones:
+// the only rows a change of it can move. Built once for each preparation of the tables.
+struct EquationsReading {
+    std::uint64_t preparation = 0;  // the preparation it was built for; 0 none
+    int n = 0;
+    int m = 0;
+    std::vector<std::vector<int>> rows;  // rows[j], j = 1..n: the equations reading unknown j
+};
+
+EquationsReading equations_reading;
+
+std::string trimmed_name(const std::string& name)
 {
-    const double* after = fnew.elements(n);
-    const double* before = f.elements(n);
-    const double* size = sizes.hi() >= n ? sizes.elements(n) : nullptr;
-    for (int i = 0; i < n; ++i) {
-        // Most rows of a large sparse system do not change: they are passed four at a time.
-        if (i + 4 <= n && (after[i] == before[i]) & (after[i + 1] == before[i + 1]) & (after[i + 2] == before[i + 2]) &
-                              (after[i + 3] == before[i + 3])) {
-            i += 3;
-            continue;
+    const std::size_t first = name.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return name.substr(first, name.find_last_not_of(' ') - first + 1);
+}
+
+// reads(1..n) |= the unknowns tree reads, through explicit_reads for the explicit names it reads;
+// an explicit name defined at or after `defined_before` (which the evaluation reads before it is
+// set) counts as reading every unknown.
+void add_reads(const ParseTree& tree, const std::unordered_map<std::string, int>& unknown_of,
+               const std::unordered_map<std::string, int>& explicit_of,
+               const std::vector<std::vector<char>>& explicit_reads, int defined_before, std::vector<char>& reads)
+{
+    const auto visit = [&](const std::string& leaf) {
+        const std::string name = trimmed_name(leaf);
+        if (const auto u = unknown_of.find(name); u != unknown_of.end())
+            reads[static_cast<std::size_t>(u->second)] = 1;
+        if (const auto e = explicit_of.find(name); e != explicit_of.end()) {
+            if (e->second < defined_before) {
+                const std::vector<char>& through = explicit_reads[static_cast<std::size_t>(e->second)];
+                for (std::size_t i = 1; i < reads.size(); ++i)
+                    reads[i] = static_cast<char>(reads[i] | through[i]);
+            } else {
+                std::fill(reads.begin() + 1, reads.end(), 1);
+            }
         }
-        if (after[i] == before[i])
-            continue;
-        const double change = std::fabs(after[i] - before[i]);
-        const double against = size && !std::isnan(size[i]) ? size[i] : std::fabs(before[i]);
-        if (change > rounding::kRegisteredEightDigits * against)
-            return true;
+        return false;  // every leaf is visited
+    };
+    any_variable(tree, 1, visit);
+}
+
+// The equations reading unknown j of the tables as last prepared; null where they are not the
+// tables of n equations (a column of another function): every row then counts.
+const std::vector<int>* rows_reading(int j, int n)
+{
+    EquationsReading& known = equations_reading;
+    if (known.preparation != preparation_count || known.n != nle_eq_count || known.m != nle_explicit_count) {
+        known = EquationsReading();
+        const int count = nle_eq_count;
+        const int m = nle_explicit_count;
+        std::unordered_map<std::string, int> unknown_of;
+        std::unordered_map<std::string, int> explicit_of;
+        for (int i = 1; i <= count; ++i)
+            unknown_of[trimmed_name(nle_var_names[i])] = i;
+        for (int k = 1; k <= m; ++k)
+            explicit_of[trimmed_name(nle_explicit_names[k])] = k;
+        const std::size_t width = static_cast<std::size_t>(count + 1);
+        std::vector<std::vector<char>> explicit_reads(static_cast<std::size_t>(m + 1), std::vector<char>(width, 0));
+        for (int k = 1; k <= m; ++k)
+            add_reads(nle_explicit_trees[k], unknown_of, explicit_of, explicit_reads, k,
+                      explicit_reads[static_cast<std::size_t>(k)]);
+        known.rows.assign(width, {});
+        std::vector<char> reads(width);
+        for (int i = 1; i <= count; ++i) {
+            std::fill(reads.begin(), reads.end(), 0);
+            add_reads(nle_eq_trees[i], unknown_of, explicit_of, explicit_reads, m + 1, reads);
+            for (int u = 1; u <= count; ++u)
+                if (reads[static_cast<std::size_t>(u)])
+                    known.rows[static_cast<std::size_t>(u)].push_back(i);
+        }
+        known.preparation = preparation_count;
+        known.n = count;
+        known.m = m;
     }
-    return false;
+    if (n != known.n || j < 1 || j > known.n)
+        return nullptr;
+    return &known.rows[static_cast<std::size_t>(j)];
+}
+
+// The change of an equation that registers: eight digits of the rounding of its terms (of its
+// value where the terms' size is not known).
+inline double registering_change(const double* size, const double* before, int i)
+{
+    const double against = size && !std::isnan(size[i]) ? size[i] : std::fabs(before[i]);
+    return rounding::kRegisteredEightDigits * against;
+}
+
+// One step of a difference column over the rows reading the unknown (every row where they are not
+// known): a row whose change registers takes this step's quotient (after - before) / taken and is
+// closed. Returns whether the column stands: some row has registered, and no row still open could
+// hide, in the rounding of its terms, kMovedShare of the largest change registered at this step.
+// Where the rows reading the unknown are not known, any registered row makes the column stand.
+struct ColumnStep {
+    const std::vector<int>* reading;
+    int n;
+    const double* size;
+    const double* before;
+    double* column;
+    std::ptrdiff_t stride;
+    std::vector<char>& open;  // 0-based by row
+    bool registered = false;  // some row has registered, at this step or before
+
+    bool take(const double* after, double taken, std::uint64_t& marks)
+    {
+        double largest = 0.0;
+        double open_threshold = 0.0;  // the largest change a row still open would register
+        bool any_open = false;
+        // Until some row has registered, every open row takes this step's quotient; after that, a
+        // row that never registers keeps the quotient of the step where the first one did (a longer
+        // step would add truncation to what rounding hid), and one that registers later takes the
+        // quotient of the step it registered at.
+        const bool provisional = !registered;
+        const auto row = [&](int i) {
+            const double change = std::fabs(after[i] - before[i]);
+            const double threshold = registering_change(size, before, i);
+            const bool now = change > threshold;
+            if (now)
+                largest = dmax(largest, change);
+            if (!open[static_cast<std::size_t>(i)])
+                return;
+            if (now || provisional) {
+                const double quotient = (after[i] - before[i]) / taken;
+                column[i * stride] = quotient;
+                marks |= non_finite_mark(quotient);
+            }
+            if (now) {
+                open[static_cast<std::size_t>(i)] = 0;
+            } else {
+                any_open = true;
+                open_threshold = dmax(open_threshold, threshold);
+            }
+        };
+        if (reading) {
+            for (const int i : *reading)
+                row(i - 1);
+            if (largest > 0.0)
+                registered = true;
+            return registered && !(any_open && open_threshold >= kMovedShare * largest);
+        }
+        // Where the rows reading the unknown are not known, any registered row makes the column
+        // stand, every row taking the quotient of that step.
+        for (int i = 0; i < n; ++i) {
+            // Most rows of a large sparse system do not change: they are passed four at a time.
+            if (i + 4 <= n && (after[i] == before[i]) & (after[i + 1] == before[i + 1]) &
+                                  (after[i + 2] == before[i + 2]) & (after[i + 3] == before[i + 3])) {
+                for (int k = i; k < i + 4; ++k)
+                    column[k * stride] = 0.0;
+                i += 3;
+                continue;
+            }
+            row(i);
+        }
+        if (largest > 0.0)
+            registered = true;
+        return registered;
+    }
+};
+
+// Work of difference_column, kept between calls: which rows are still open, and at an unknown of 0
+// those whose change did not register at the first step.
+std::vector<char> open_rows;
+std::vector<int> late_rows;
+
+// f at x into fnew, left out of the evaluator's state: false where it cannot be evaluated there or
+// a value is not finite.
+bool evaluated_aside(const Vec& x, Vec& fnew, int n, void (*evaluate)(const Vec&, Vec&))
+{
+    const SideEvaluation side;
+    evaluate(x, fnew);
+    if (eval_error_reported)
+        return false;
+    for (int i = 1; i <= n; ++i)
+        if (!std::isfinite(fnew(i)))
+            return false;
+    return true;
+}
+
+// At an unknown of 0, which has no size of its own: where an equation that reads it registers its
+// step only through the step's square (its change has one sign whichever way the unknown moves: a
+// level tangent, as x^2 + y^2 - 4 or cos(x) - 0.5 at 0) and moves it towards 0, the Newton model of
+// that equation has no slope to follow, and a Newton step from it is sized by the shortness of the
+// difference step (8 / h^2 from (0, 0) of x^2 + y^2 - 4 and exp(x) + y - 1). The change of the
+// unknown that takes such an equation to 0 along that square is the unknown's scale as the
+// equation sees it; the column is taken as the secant over it (the smallest where several
+// equations offer one), whose change is of first order: 2 for x^2 - 4. The step over which an
+// equation's change registers is found by growing the difference step as above. Returns the step,
+// or 0 where no equation is such.
+// The secant of a level tangent is taken only where it keeps to the square it was read from: the
+// equation that set it must have come at least halfway to 0 there (not past a pole or a turn of
+// f); otherwise it is halved, this many times at most.
+constexpr int kMostSecantHalvings = 8;
+
+double level_tangent_step(int n, int j, Vec& x, const Vec& f, const double* size, double from_step,
+                          const std::vector<int>& late_rows, Vec& fnew, void (*evaluate)(const Vec&, Vec&))
+{
+    double secant = 0.0;
+    int secant_row = 0;
+    for (const int i : late_rows) {
+        const double fi = f(i);
+        if (fi == 0.0)
+            continue;
+        double h = from_step;
+        for (int grown = 0; grown <= kMostRetakes; ++grown, h *= kRetakeGrowth) {
+            x(j) = check_finite(h);
+            const double up = x(j);
+            const bool ahead_evaluated = evaluated_aside(x, fnew, n, evaluate);
+            const double ahead = fnew(i) - fi;
+            x(j) = 0.0;
+            if (!ahead_evaluated)
+                break;
+            if (!(std::fabs(ahead) > registering_change(size, f.elements(n), i - 1)))
+                continue;
+            x(j) = check_finite(-h);
+            const bool behind_evaluated = evaluated_aside(x, fnew, n, evaluate);
+            const double behind = fi - fnew(i);
+            x(j) = 0.0;
+            // One sign both ways (a change of second order), towards 0 from either side.
+            if (behind_evaluated && ahead * behind < 0.0 && ahead * fi < 0.0) {
+                const double square = 0.5 * (std::fabs(ahead) + std::fabs(behind));
+                const double to_zero = up * std::sqrt(std::fabs(fi) / square);
+                if (std::isfinite(to_zero) && to_zero > from_step && (secant == 0.0 || to_zero < secant)) {
+                    secant = to_zero;
+                    secant_row = i;
+                }
+            }
+            break;
+        }
+    }
+    for (int halvings = 0; secant > from_step && halvings <= kMostSecantHalvings; ++halvings, secant *= 0.5) {
+        x(j) = check_finite(secant);
+        const bool evaluated = evaluated_aside(x, fnew, n, evaluate);
+        x(j) = 0.0;
+        if (evaluated && std::fabs(fnew(secant_row)) <= 0.5 * std::fabs(f(secant_row)))
+            return secant;
+    }
+    return 0.0;
 }
 
 }  // namespace
@@ -525,34 +771,80 @@ void difference_column(int n, int j, Vec& x, const Vec& f, const Vec& sizes, Vec
     double h = kNewtonStep * std::fabs(temp);
     if (h == 0.0)
         h = kNewtonStep;
+    if (n < 1) {
+        x(j) = check_finite(temp + h);
+        evaluate(x, fnew);
+        x(j) = temp;
+        return;
+    }
+    // Down column j of df, its bounds checked once; a quotient out of range is the overflow error,
+    // as each one's own test would give.
+    static_cast<void>(df(n, j));
+    double* const column = &df(1, j);
+    const std::ptrdiff_t stride = df.cols();
+    const double* size = sizes.hi() >= n ? sizes.elements(n) : nullptr;
+    const std::vector<int>* reading = rows_reading(j, n);
+    open_rows.assign(static_cast<std::size_t>(n), reading ? 0 : 1);
+    if (reading) {
+        // A row that does not read the unknown does not move: its entry is 0 (the whole column,
+        // for an unknown no equation reads).
+        for (int i = 0; i < n; ++i)
+            column[i * stride] = 0.0;
+        if (reading->empty())
+            return;
+        for (const int i : *reading)
+            open_rows[static_cast<std::size_t>(i - 1)] = 1;
+    }
+    ColumnStep step{reading, n, size, f.elements(n), column, stride, open_rows};
+    std::uint64_t marks = 0;
+    double last_step = h;
     for (int retakes = 0;; ++retakes) {
         x(j) = check_finite(temp + h);
         const double taken = x(j) - temp;  // the step actually taken, exactly representable
-        evaluate(x, fnew);
-        x(j) = temp;
-        if (retakes == kMostRetakes || column_registers(fnew, f, sizes, n)) {
-            if (n < 1)
-                return;
-            if (taken == 0.0)
-                raise_division_by_zero();
-            // Down column j of df, its bounds checked once; a quotient out of range is the
-            // overflow error, as each one's own test would give.
-            static_cast<void>(df(n, j));
-            double* const column = &df(1, j);
-            const std::ptrdiff_t stride = df.cols();
-            const double* after = fnew.elements(n);
-            const double* before = f.elements(n);
-            std::uint64_t marks = 0;
-            for (int i = 0; i < n; ++i) {
-                const double quotient = (after[i] - before[i]) / taken;
-                column[i * stride] = quotient;
-                marks |= non_finite_mark(quotient);
-            }
-            check_finite_marks(marks);
-            return;
+        // A longer step that leaves the equations' domain ends the growth: the rows still open keep
+        // the quotients of the step before.
+        if (retakes == 0) {
+            evaluate(x, fnew);
+        } else if (!evaluated_aside(x, fnew, n, evaluate)) {
+            x(j) = temp;
+            break;
         }
+        x(j) = temp;
+        if (taken == 0.0)
+            raise_division_by_zero();
+        last_step = h;
+        const bool stands = step.take(fnew.elements(n), taken, marks);
+        check_finite_marks(marks);
+        if (retakes == 0 && temp == 0.0) {
+            late_rows.clear();
+            for (int i = 0; i < n; ++i)
+                if (open_rows[static_cast<std::size_t>(i)])
+                    late_rows.push_back(i + 1);
+        }
+        if (stands || retakes == kMostRetakes)
+            break;
         h *= kRetakeGrowth;
     }
+    if (temp != 0.0 || late_rows.empty())
+        return;
+    const double secant = level_tangent_step(n, j, x, f, size, last_step, late_rows, fnew, evaluate);
+    if (secant == 0.0)
+        return;
+    // fnew holds f at the secant's end.
+    const double taken = secant;
+    const auto write = [&](int i) {
+        const double quotient = (fnew(i) - f(i)) / taken;
+        column[(i - 1) * stride] = quotient;
+        marks |= non_finite_mark(quotient);
+    };
+    if (reading) {
+        for (const int i : *reading)
+            write(i);
+    } else {
+        for (int i = 1; i <= n; ++i)
+            write(i);
+    }
+    check_finite_marks(marks);
 }
 
 void fdjac(int n, Vec& x, const Vec& fvec, const Vec& sizes, Mat& df)
@@ -585,11 +877,11 @@ double fmin_ls(const Vec& x)
 
 namespace {
 
-// usrfun with the sizes of the equations' terms at x left in sizes.
-void usrfun_sized(const Vec& x, Vec& fvec, RunScales& scales, Mat& fjac)
+// The forward-difference Jacobian of usrfun at x, where the equations are fvec (evaluated last, at
+// x), with the sizes of their terms at x left in scales.
+void usrfun_jacobian(const Vec& x, const Vec& fvec, RunScales& scales, Mat& fjac)
 {
     const int count = nle_eq_count;
-    eval_nle(x, fvec);
     scales.take_terms(x, count);
     Vec xh(count);
     Vec fh(count);
@@ -599,12 +891,38 @@ void usrfun_sized(const Vec& x, Vec& fvec, RunScales& scales, Mat& fjac)
         difference_column(count, j, xh, fvec, scales.terms, fh, fjac, eval_nle);
 }
 
+// A step that lands where the equations cannot be evaluated is a failed try: halved back this many
+// times at most, after which it no longer moves a point of any size.
+constexpr int kMostHalvings = 60;
+
 }  // namespace
+
+double evaluate_stepping_back(Vec& x, const Vec& xold, int n, Vec& fvec, void (*evaluate)(const Vec&, Vec&))
+{
+    double kept = 1.0;
+    for (int halvings = 0; halvings < kMostHalvings; ++halvings) {
+        {
+            const SideEvaluation side;
+            evaluate(x, fvec);
+            bool evaluated = !eval_error_reported;
+            for (int i = 1; i <= n && evaluated; ++i)
+                evaluated = std::isfinite(fvec(i));
+            if (evaluated)
+                return kept;
+        }
+        for (int i = 1; i <= n; ++i)
+            x(i) = xold(i) + 0.5 * (x(i) - xold(i));
+        kept *= 0.5;
+    }
+    evaluate(x, fvec);  // the failure, as the point left makes it
+    return kept;
+}
 
 void usrfun(const Vec& x, int /*n*/, Vec& fvec, Mat& fjac)
 {
     RunScales scales(x, nle_eq_count);
-    usrfun_sized(x, fvec, scales, fjac);
+    eval_nle(x, fvec);
+    usrfun_jacobian(x, fvec, scales, fjac);
 }
 
 void newt(Vec& x, int n, int& check, double MAXITS, double TOLF, double TOLMIN, double TOLX)
@@ -618,7 +936,7 @@ void newt(Vec& x, int n, int& check, double MAXITS, double TOLF, double TOLMIN, 
     RunScales scales(x, n);
     if (starts_at_root(x, n, TOLF, f, check, scales))
         return;
-    const double stpmax = maximum_step_of_run(x, n);
+    StepBound bound = step_bound_of_run(x, n);
     for (int its = 1; its <= maxits; ++its) {
         fdjac(n, x, nle_fvec, scales.terms, fjac);
         for (int i = 1; i <= n; ++i) {
@@ -638,7 +956,7 @@ void newt(Vec& x, int n, int& check, double MAXITS, double TOLF, double TOLMIN, 
         gaussj_solution(n, fjac, p, singular);
         scales.take_step(p, n);
 
-        if (search_ends_at_root(n, xold, fold, g, p, x, f, stpmax, check, TOLF, scales,
+        if (search_ends_at_root(n, xold, fold, g, p, x, f, bound, check, TOLF, scales,
                                 "NEWT: singular Jacobian in newt"))
             return;
         if (check != 0) {
@@ -654,12 +972,22 @@ void newt(Vec& x, int n, int& check, double MAXITS, double TOLF, double TOLMIN, 
 bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial)
 {
     Vec p(n);
+    Vec xold(n);
     Mat fjac(n, n);
     nle_fvec.redim(n);
     RunScales scales(x, n);
+    StepBound bound = step_bound_of_run(x, n);
+    bool cut = false;  // the last Newton step was cut to the bound
     bool step_test_met = false;
+    eval_nle(x, nle_fvec);
     for (int k = 1; k <= ntrial; ++k) {
-        usrfun_sized(x, nle_fvec, scales, fjac);
+        if (k > 1) {
+            // A step that lands where the equations cannot be evaluated is taken back by halves; one
+            // that was not is taken whole.
+            const bool whole = evaluate_stepping_back(x, xold, n, nle_fvec, eval_nle) == 1.0;
+            bound.taken(cut && whole, p, n);
+        }
+        usrfun_jacobian(x, nle_fvec, scales, fjac);
         // The sum of the residuals, each in units of its equation's terms (at the point or the guess).
         if (nle_residual_share(nle_fvec, scales.reference, n) <= tolf)
             return true;
@@ -667,6 +995,13 @@ bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial)
             p(i) = -nle_fvec(i);
         int singular = 0;
         gaussj_solution(n, fjac, p, singular);
+        const double length = step_length(p, n);
+        cut = bound.cuts(length);
+        if (cut) {
+            const double share = bound.length() / length;
+            for (int i = 1; i <= n; ++i)
+                p(i) *= share;
+        }
         // The sum of the steps, each in units of its unknown's size; an unknown without one has
         // moved by more than any tolerance.
         double errx = 0.0;
@@ -674,6 +1009,7 @@ bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial)
             if (p(i) != 0.0)
                 errx += scales.unknown(i) > 0.0 ? std::fabs(p(i)) / scales.unknown(i)
                                                 : std::numeric_limits<double>::infinity();
+            xold(i) = x(i);
             x(i) = check_finite(x(i) + p(i));
         }
         scales.take(x, n);
@@ -683,7 +1019,8 @@ bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial)
         }
     }
     // The last step moved x away from the point the residuals were computed at.
-    eval_nle(x, nle_fvec);
+    if (ntrial >= 1)
+        evaluate_stepping_back(x, xold, n, nle_fvec, eval_nle);
     return step_test_met;
 }
 
@@ -1225,7 +1562,7 @@ void broydn(Vec& x, int n, int& check, double MAXITS, double EPS, double TOLF, d
     RunScales scales(x, n);
     if (starts_at_root(x, n, TOLF, f, check, scales))
         return;
-    const double stpmax = maximum_step_of_run(x, n);
+    StepBound bound = step_bound_of_run(x, n);
     bool restrt = true;
     for (int its = 1; its <= maxits; ++its) {
         if (restrt) {
@@ -1319,7 +1656,7 @@ void broydn(Vec& x, int n, int& check, double MAXITS, double EPS, double TOLF, d
         rsolv(r, n, d, p);
         scales.take_step(p, n);
 
-        if (search_ends_at_root(n, xold, fold, g, p, x, f, stpmax, check, TOLF, scales,
+        if (search_ends_at_root(n, xold, fold, g, p, x, f, bound, check, TOLF, scales,
                                 "BROYDN: singular Jacobian in broydn"))
             return;
         if (check != 0) {

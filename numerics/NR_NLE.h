@@ -118,6 +118,13 @@ void fdjac(int n, Vec& x, const Vec& fvec, Mat& df);
 double fmin(const Vec& x);
 double fmin_ls(const Vec& x);
 
+// evaluate(x, fvec) at x, a step from xold where the equations have been evaluated: where they
+// cannot be evaluated at x (the step left their domain, or overflowed), the step is a failed try,
+// halved back towards xold until they can, the failures left out of the evaluator's state. The
+// share of the step kept (1 when it stood whole); after 60 halvings the equations are evaluated
+// where the step was left, failure and all.
+double evaluate_stepping_back(Vec& x, const Vec& xold, int n, Vec& fvec, void (*evaluate)(const Vec&, Vec&));
+
 // f at x into fvec and its forward-difference Jacobian by difference_column, over nle_eq_count
 // equations.
 void usrfun(const Vec& x, int n, Vec& fvec, Mat& fjac);
@@ -129,19 +136,21 @@ void usrfun(const Vec& x, int n, Vec& fvec, Mat& fjac);
 // number. Raises the numerical error with "NEWT: MAXITS exceeded in newt", with
 // "NEWT: singular Jacobian in newt" when the Newton step vanishes away from a root, and passes
 // on the line search's "LNSRCH: Roundoff problem in lnsrch.".
-// TOLF is a share of each equation's terms' size (nle_residuals_within). TOLX, TOLMIN, the line
-// search's smallest step and its largest (100 times the guess's length, none from a guess of 0)
-// measure each unknown against its own size: the largest magnitude it has had in the run (while it
-// has been 0 throughout, a guess of 0, the line search asks no smallest step of it, and TOLMIN
-// takes the size of the step its equations propose).
+// TOLF is a share of each equation's terms' size (nle_residuals_within). TOLX, TOLMIN and the line
+// search's smallest step measure each unknown against its own size: the largest magnitude it has
+// had in the run (while it has been 0 throughout, a guess of 0, the line search asks no smallest
+// step of it, and TOLMIN takes the size of the step its equations propose). The line search's
+// longest step is the run's StepBound, from the guess's size (as for unknowns of size 1 from a
+// guess of 0); a trial where the equations cannot be evaluated is stepped back from.
 void newt(Vec& x, int n, int& check, double MAXITS, double TOLF, double TOLMIN, double TOLX);
 
-// Plain Newton iteration with full steps ("fastnewt"): stops when the sum of |f(i)|, each in units
+// Plain Newton iteration ("fastnewt"), each Newton step taken whole unless it goes beyond the
+// bound on how far a step may go (StepBound, as for newt) or lands where the equations cannot be
+// evaluated (it is then halved back until they can): stops when the sum of |f(i)|, each in units
 // of its equation's terms' size, is at most tolf, or the sum of |step(i)|, each in units of its
 // unknown's size (as for newt), is at most tolx, or after ntrial trials, without an error of its
-// own. nle_fvec holds the
-// residuals at the x returned. False when the trials ran out with neither test met: x is then
-// no solution, whatever its residuals.
+// own. nle_fvec holds the residuals at the x returned. False when the trials ran out with neither
+// test met: x is then no solution, whatever its residuals.
 bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial);
 
 // ---- Checking a root ----

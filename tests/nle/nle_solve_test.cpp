@@ -609,7 +609,14 @@ TEST_F(NleSolve, ARangeOverWhichFKeepsOneSignIsToldWithWhatTheSearchSaw)
          {"f(x) is positive at every point searched from 0 to 5.",
           "The least |f(x)| seen is 0.5, at x = 2; f(x) is 4.5 at the lower bound 0 and 9.5 at the upper bound 5.",
           widen}},
+        // From the guess the method's steps lead out of f's domain: it steps back from there, to
+        // where |f(x)| is least.
         {"undefined over half the range", "f(x) = sqrt(x) + 1", "-5", "5",
+         {"f(x) is positive at every point searched from -5 to 5 where it can be evaluated (it cannot at 84 of the "
+          "168 points scanned).",
+          "The least |f(x)| seen is 1, at x = ...",
+          "A root may lie outside the range: widen it and solve again."}},
+        {"undefined over half the range, the guess outside it", "f(x) = sqrt(-x) + 1", "-5", "5",
          {"f(x) is positive at every point searched from -5 to 5 where it can be evaluated (it cannot at 84 of the "
           "168 points scanned).",
           "The least |f(x)| seen is 1, at x = ...",

@@ -74,10 +74,12 @@ TEST(NewtonJacobians, BothNewtonsStepRelativeToXAndRetakeAStepThatDoesNotRegiste
         double tolerance;
     } const cases[] = {
         {"x^2", 0, 1e-7, 1e-20},
-        // A level tangent at an unknown of 0 beside terms of 4: the step grows by 64 until the
-        // change registers at eight digits of them, 1e-7 * 64^2, and the forward difference of x^2
-        // shows it (a step of 1e-7 sent fastnewt from a guess of 0 off to 4e7).
-        {"x^2 - 4", 0, 1e-7 * 64 * 64, 1e-12},
+        // A level tangent at an unknown of 0 beside terms of 4: its change registers only through
+        // the square of the step (1e-7 * 64^2, where it first registers, gave a slope of 4e-4 and
+        // a first Newton step of 1e4), and the column is the secant to where x^2 - 4 is 0: 2.
+        {"x^2 - 4", 0, 2, 1e-8},
+        // A level tangent that leads away from 0 keeps the forward difference.
+        {"x^2 + 4", 0, 1e-7 * 64 * 64, 1e-12},
         {"x^2", 2e-5, 4e-5, 1e-11},                  // the old absolute 1e-5 gave 5e-5
         {"x^2", 1000, 2000 + 1e-4, 1e-5},
         {"x^2 - 1e12", 1e6, 2e6, 0.2},               // the old step kept 5 digits here
