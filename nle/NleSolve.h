@@ -85,6 +85,7 @@ enum class NleEnd {
     runs_away,      // its residuals are small, but the Newton steps from it grow or stay as large
     unconfirmed,    // its residuals are small, but the Newton steps from it do not settle the verdict
     unsettled,      // the same with residuals at or above the tolerance
+    leads_away,     // the Newton steps from it lead away from it, by about its own size or more
     unverifiable,   // it cannot be checked, and the method's own residual test did not pass
     residuals_too_large,  // residuals, in units of their terms' sizes, adding up to more than 0.1
 };

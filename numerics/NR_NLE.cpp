@@ -3,7 +3,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 #include "expr/ExprProgram.h"
@@ -224,21 +226,27 @@ struct RunScales {
 
 };
 
-// A root finder's bound grows after this many steps in a row reach it (StepBound).
-constexpr int kRootFinderSteps = 2;
-
-// The bound on the steps of a run from x(1..n): each unknown counts as large as the largest of them
-// (the unknowns' own size; the bound of 100 n of unknowns of size 1 made to follow their units).
-// From a guess of 0 nothing is known of their size: the first steps are bounded as for unknowns of
-// size 1, which keeps a first step from a level tangent (a Jacobian singular at the guess) from
-// leaving for a region that has nothing to do with the problem, and the bound grows from there
-// while whole steps keep reaching it.
+// The bound on the steps of a run from x(1..n): each unknown counts as large as the largest of them (the unknowns'
+// own size; the bound of 100 n of unknowns of size 1 made to follow their units). A guess of 0
+// tells no size: the first steps from it are bounded as for unknowns of size 1, which keeps a first
+// step from a level tangent (a Jacobian singular at the guess) from leaving for a region that has
+// nothing to do with the problem, unless the equations give the unknowns a scale beyond that bound
+// (as their difference columns at 0 showed it: 1e12 for a problem of size 1 written in units of
+// 1e12), which a step may then span. The bound grows from there while steps keep reaching it. It is
+// taken after the run's first Jacobian, which shows those scales.
 StepBound step_bound_of_run(const Vec& x, int n)
 {
     double largest = 0.0;
     for (int i = 1; i <= n; ++i)
         largest = dmax(largest, std::fabs(x(i)));
-    return StepBound::from_start(x, n, largest > 0.0 ? largest : 1.0, kRootFinderSteps);
+    if (largest > 0.0)
+        return StepBound::from_start(x, n, largest, StepBound::kRootFinderSteps);
+    double scale = 0.0;
+    for (int j = 1; j <= n; ++j)
+        if (std::isfinite(nle_scale_at_zero(j)))
+            scale = dmax(scale, nle_scale_at_zero(j));
+    // 100 n times a floor of 1, or the equations' scale where that is larger.
+    return StepBound::from_start(x, n, dmax(1.0, scale / (StepBound::kStartFactor * n)), StepBound::kRootFinderSteps);
 }
 
 // The largest step |x(i) - xold(i)| against the unknown's size; an unknown without a size yet that
@@ -300,11 +308,11 @@ const LineSearchObjective& merit_backing_off()
 // vanished. The Newton and quasi-Newton steps vanish only where every residual is zero, an exact
 // root; anywhere else the solver cannot move and raises vanished_message.
 bool search_ends_at_root(int n, const Vec& xold, double fold, const Vec& g, Vec& p, Vec& x,
-                         double& f, StepBound& bound, int& check, double TOLF, RunScales& scales,
+                         double& f, std::optional<StepBound>& bound, int& check, double TOLF, RunScales& scales,
                          const char* vanished_message)
 {
-    const bool cut = bound.cuts(step_length(p, n));
-    if (lnsrch(n, xold, fold, g, p, x, f, bound.length(), check, merit_backing_off(), &scales.unknown) ==
+    const bool cut = bound->cuts(step_length(p, n));
+    if (lnsrch(n, xold, fold, g, p, x, f, bound->length(), check, merit_backing_off(), &scales.unknown) ==
         LineSearchOutcome::zero_direction) {
         for (int i = 1; i <= n; ++i)
             if (nle_fvec(i) != 0.0)
@@ -313,7 +321,7 @@ bool search_ends_at_root(int n, const Vec& xold, double fold, const Vec& g, Vec&
         return true;
     }
     // p has been cut to the bound where it went beyond it.
-    bound.taken(cut && check == 0 && taken_whole(xold, x, p, n), p, n);
+    bound->taken(cut && check == 0 && taken_whole(xold, x, p, n), p, n);
     scales.take(x, n);
     scales.take_terms(x, n);
     if (nle_residuals_within(nle_fvec, scales.reference, n, TOLF)) {
@@ -686,6 +694,7 @@ struct ColumnStep {
 // those whose change did not register at the first step.
 std::vector<char> open_rows;
 std::vector<int> late_rows;
+std::vector<int> all_rows;  // 1..n, where the rows reading an unknown are not known
 
 // f at x into fnew, left out of the evaluator's state: false where it cannot be evaluated there or
 // a value is not finite.
@@ -701,32 +710,144 @@ bool evaluated_aside(const Vec& x, Vec& fnew, int n, void (*evaluate)(const Vec&
     return true;
 }
 
-// At an unknown of 0, which has no size of its own: where an equation that reads it registers its
-// step only through the step's square (its change has one sign whichever way the unknown moves: a
-// level tangent, as x^2 + y^2 - 4 or cos(x) - 0.5 at 0) and moves it towards 0, the Newton model of
-// that equation has no slope to follow, and a Newton step from it is sized by the shortness of the
-// difference step (8 / h^2 from (0, 0) of x^2 + y^2 - 4 and exp(x) + y - 1). The change of the
-// unknown that takes such an equation to 0 along that square is the unknown's scale as the
-// equation sees it; the column is taken as the secant over it (the smallest where several
-// equations offer one), whose change is of first order: 2 for x^2 - 4. The step over which an
-// equation's change registers is found by growing the difference step as above. Returns the step,
-// or 0 where no equation is such.
-// The secant of a level tangent is taken only where it keeps to the square it was read from: the
-// equation that set it must have come at least halfway to 0 there (not past a pole or a turn of
-// f); otherwise it is halved, this many times at most.
+// ---- the column of an unknown of 0 ----
+//
+// An unknown of 0 has no size of its own, and its first difference step, the one an unknown of
+// size 1 takes, is as long as its units make it: in units of 1e-9 it spans 100 of the problem's.
+// Two rules make the column follow the equations instead.
+//
+// A step that moves an equation by more than the size of its terms has left the neighbourhood the
+// equation is linear in (exp(x / 1e-9) over 1e-7 grows by e^100): it is shortened 64 times over,
+// while some equation still registers it, until it moves none by more than its terms (an equation
+// whose terms are all 0 at the point, as x^2 at 0, has no size to measure it by).
+//
+// An equation that the unknown moves only through the step's square (its change grows 4096 times
+// for a step 64 times longer, or has one sign whichever way the unknown moves: a level tangent, as
+// x^2 + y^2 - 4 or cos(x) - 0.5 at 0) gives a Newton step no slope to follow, and one sized by the
+// shortness of the difference step instead (8 / h^2 from (0, 0) of x^2 + y^2 - 4 and
+// exp(x) + y - 1). Where its square moves it towards 0, the change of the unknown that takes it to
+// 0 along that square is the unknown's scale as the equation sees it, and the column is the secant
+// over it (the smallest where several equations offer one): 2 for x^2 - 4, a first step of the
+// root's order. The secant is taken only where it keeps to the square it was read from: the
+// equation that set it must come at least halfway to 0 there (not past a pole or a turn of f);
+// otherwise it is halved, this many times at most.
 constexpr int kMostSecantHalvings = 8;
+// A change that grows at least this many times for a step 64 times longer is of second order (a
+// first-order one grows 64 times, a square 4096 times).
+constexpr double kSquareGrowth = 64.0 * 8.0;
 
-double level_tangent_step(int n, int j, Vec& x, const Vec& f, const double* size, double from_step,
-                          const std::vector<int>& late_rows, Vec& fnew, void (*evaluate)(const Vec&, Vec&))
+// Work of column_at_zero, kept between calls: the changes of the rows at the step before, and which
+// rows are a square's.
+Vec changes_before;
+std::vector<char> square_rows;
+// For each unknown whose column was last taken at 0, its scale as its equations showed it there
+// (column_at_zero); infinite where none did.
+std::vector<double> scales_at_zero;
+
+}  // namespace
+
+double nle_scale_at_zero(int j)
 {
+    return static_cast<std::size_t>(j) < scales_at_zero.size() ? scales_at_zero[static_cast<std::size_t>(j)]
+                                                             : std::numeric_limits<double>::infinity();
+}
+
+namespace {
+
+// The change of unknown j from 0 that takes equation i, whose change over the step `up` was
+// `change`, to 0 along the square; 0 where the square moves it away from 0.
+double along_square_to_zero(double fi, double change, double up)
+{
+    if (!(change * fi < 0.0))
+        return 0.0;
+    const double to_zero = up * std::sqrt(std::fabs(fi) / std::fabs(change));
+    return std::isfinite(to_zero) ? to_zero : 0.0;
+}
+
+// The column of unknown j at 0 (x(j) = 0), first taken over `step` by the rows reading it: the
+// rules above. fnew holds f over `step`. Rewrites the rows' quotients in column (stride apart)
+// where a rule applies.
+void column_at_zero(int n, int j, Vec& x, const Vec& f, const double* size, double step, bool grown,
+                    const std::vector<int>& rows, const std::vector<int>& late, Vec& fnew, double* column,
+                    std::ptrdiff_t stride, void (*evaluate)(const Vec&, Vec&))
+{
+    const double* before = f.elements(n);
     double secant = 0.0;
     int secant_row = 0;
-    for (const int i : late_rows) {
+    // The unknown's scale as the equations show it: the least change of it that takes an equation
+    // read through its square to 0, or that moves one read to first order by its terms' size.
+    double scale = std::numeric_limits<double>::infinity();
+    square_rows.assign(static_cast<std::size_t>(n + 1), 0);
+    const auto offer = [&](int i, double to_zero) {
+        square_rows[static_cast<std::size_t>(i)] = 1;
+        if (to_zero > 0.0)
+            scale = dmin(scale, to_zero);
+        if (to_zero > step && (secant == 0.0 || to_zero < secant)) {
+            secant = to_zero;
+            secant_row = i;
+        }
+    };
+    bool shortened = false;
+    // Rows read to first order whose quotient registered: at the step it registered at (open_rows
+    // left by the column's growth), or at the shortened step.
+    const auto record_scale = [&] {
+        for (const int i : rows) {
+            if (square_rows[static_cast<std::size_t>(i)])
+                continue;
+            const double quotient = column[(i - 1) * stride];
+            const bool registered = shortened ? std::fabs(quotient * step) > registering_change(size, before, i - 1)
+                                              : !open_rows[static_cast<std::size_t>(i - 1)];
+            const double against = size && !std::isnan(size[i - 1]) ? size[i - 1] : std::fabs(before[i - 1]);
+            if (registered && quotient != 0.0 && against > 0.0)
+                scale = dmin(scale, against / std::fabs(quotient));
+        }
+        if (scales_at_zero.size() < static_cast<std::size_t>(j + 1))
+            scales_at_zero.resize(static_cast<std::size_t>(j + 1));
+        scales_at_zero[static_cast<std::size_t>(j)] = scale;
+    };
+    // An equation whose terms are all 0 at the point (x^2 at 0) has no size to measure a change by.
+    const auto beyond_terms = [&] {
+        for (const int i : rows) {
+            const double against = size && !std::isnan(size[i - 1]) ? size[i - 1] : std::fabs(before[i - 1]);
+            if (against > 0.0 && std::fabs(fnew(i) - f(i)) > against)
+                return true;
+        }
+        return false;
+    };
+    // Shortened while the step moves an equation beyond its terms.
+    if (!grown) {
+        fit_work(changes_before, n);
+        for (int shrinks = 0; shrinks < kMostRetakes && beyond_terms(); ++shrinks) {
+            for (const int i : rows)
+                changes_before(i) = fnew(i) - f(i);
+            x(j) = check_finite(step / kRetakeGrowth);
+            const double shorter = x(j);
+            const bool evaluated = evaluated_aside(x, fnew, n, evaluate);
+            x(j) = 0.0;
+            bool registers = false;
+            for (const int i : rows)
+                registers = registers || (evaluated && std::fabs(fnew(i) - f(i)) > registering_change(size, before, i - 1));
+            if (!registers)
+                break;
+            step = shorter;
+            shortened = true;
+            for (const int i : rows) {
+                const double change = fnew(i) - f(i);
+                column[(i - 1) * stride] = change / step;
+                // An equation whose change fell by a square's share with the step.
+                if (change != 0.0 && std::fabs(changes_before(i)) >= kSquareGrowth * std::fabs(change))
+                    offer(i, along_square_to_zero(f(i), change, step));
+            }
+        }
+    }
+    // Equations that did not register the first step: the step is grown for each until it does,
+    // and a change of one sign whichever way the unknown moves is a square's.
+    for (const int i : late) {
         const double fi = f(i);
         if (fi == 0.0)
             continue;
-        double h = from_step;
-        for (int grown = 0; grown <= kMostRetakes; ++grown, h *= kRetakeGrowth) {
+        double h = step;
+        for (int grown_here = 0; grown_here <= kMostRetakes; ++grown_here, h *= kRetakeGrowth) {
             x(j) = check_finite(h);
             const double up = x(j);
             const bool ahead_evaluated = evaluated_aside(x, fnew, n, evaluate);
@@ -734,32 +855,29 @@ double level_tangent_step(int n, int j, Vec& x, const Vec& f, const double* size
             x(j) = 0.0;
             if (!ahead_evaluated)
                 break;
-            if (!(std::fabs(ahead) > registering_change(size, f.elements(n), i - 1)))
+            if (!(std::fabs(ahead) > registering_change(size, before, i - 1)))
                 continue;
             x(j) = check_finite(-h);
             const bool behind_evaluated = evaluated_aside(x, fnew, n, evaluate);
             const double behind = fi - fnew(i);
             x(j) = 0.0;
-            // One sign both ways (a change of second order), towards 0 from either side.
-            if (behind_evaluated && ahead * behind < 0.0 && ahead * fi < 0.0) {
-                const double square = 0.5 * (std::fabs(ahead) + std::fabs(behind));
-                const double to_zero = up * std::sqrt(std::fabs(fi) / square);
-                if (std::isfinite(to_zero) && to_zero > from_step && (secant == 0.0 || to_zero < secant)) {
-                    secant = to_zero;
-                    secant_row = i;
-                }
-            }
+            if (behind_evaluated && ahead * behind < 0.0)
+                offer(i, along_square_to_zero(fi, 0.5 * (std::fabs(ahead) + std::fabs(behind)) * (ahead < 0 ? -1.0 : 1.0), up));
             break;
         }
     }
-    for (int halvings = 0; secant > from_step && halvings <= kMostSecantHalvings; ++halvings, secant *= 0.5) {
+    record_scale();
+    for (int halvings = 0; secant > step && halvings <= kMostSecantHalvings; ++halvings, secant *= 0.5) {
         x(j) = check_finite(secant);
+        const double taken = x(j);
         const bool evaluated = evaluated_aside(x, fnew, n, evaluate);
         x(j) = 0.0;
-        if (evaluated && std::fabs(fnew(secant_row)) <= 0.5 * std::fabs(f(secant_row)))
-            return secant;
+        if (evaluated && std::fabs(fnew(secant_row)) <= 0.5 * std::fabs(f(secant_row))) {
+            for (const int i : rows)
+                column[(i - 1) * stride] = (fnew(i) - f(i)) / taken;
+            return;
+        }
     }
-    return 0.0;
 }
 
 }  // namespace
@@ -798,6 +916,7 @@ void difference_column(int n, int j, Vec& x, const Vec& f, const Vec& sizes, Vec
     ColumnStep step{reading, n, size, f.elements(n), column, stride, open_rows};
     std::uint64_t marks = 0;
     double last_step = h;
+    int retakes_made = 0;
     for (int retakes = 0;; ++retakes) {
         x(j) = check_finite(temp + h);
         const double taken = x(j) - temp;  // the step actually taken, exactly representable
@@ -813,6 +932,7 @@ void difference_column(int n, int j, Vec& x, const Vec& f, const Vec& sizes, Vec
         if (taken == 0.0)
             raise_division_by_zero();
         last_step = h;
+        retakes_made = retakes;
         const bool stands = step.take(fnew.elements(n), taken, marks);
         check_finite_marks(marks);
         if (retakes == 0 && temp == 0.0) {
@@ -825,26 +945,15 @@ void difference_column(int n, int j, Vec& x, const Vec& f, const Vec& sizes, Vec
             break;
         h *= kRetakeGrowth;
     }
-    if (temp != 0.0 || late_rows.empty())
+    if (temp != 0.0)
         return;
-    const double secant = level_tangent_step(n, j, x, f, size, last_step, late_rows, fnew, evaluate);
-    if (secant == 0.0)
-        return;
-    // fnew holds f at the secant's end.
-    const double taken = secant;
-    const auto write = [&](int i) {
-        const double quotient = (fnew(i) - f(i)) / taken;
-        column[(i - 1) * stride] = quotient;
-        marks |= non_finite_mark(quotient);
-    };
-    if (reading) {
-        for (const int i : *reading)
-            write(i);
-    } else {
+    if (!reading) {
+        all_rows.resize(static_cast<std::size_t>(n));
         for (int i = 1; i <= n; ++i)
-            write(i);
+            all_rows[static_cast<std::size_t>(i - 1)] = i;
     }
-    check_finite_marks(marks);
+    column_at_zero(n, j, x, f, size, last_step, retakes_made > 0, reading ? *reading : all_rows, late_rows, fnew,
+                   column, stride, evaluate);
 }
 
 void fdjac(int n, Vec& x, const Vec& fvec, const Vec& sizes, Mat& df)
@@ -936,9 +1045,11 @@ void newt(Vec& x, int n, int& check, double MAXITS, double TOLF, double TOLMIN, 
     RunScales scales(x, n);
     if (starts_at_root(x, n, TOLF, f, check, scales))
         return;
-    StepBound bound = step_bound_of_run(x, n);
+    std::optional<StepBound> bound;  // from the first Jacobian
     for (int its = 1; its <= maxits; ++its) {
         fdjac(n, x, nle_fvec, scales.terms, fjac);
+        if (!bound)
+            bound = step_bound_of_run(x, n);
         for (int i = 1; i <= n; ++i) {
             double sum = 0.0;
             for (int j = 1; j <= n; ++j)
@@ -976,7 +1087,7 @@ bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial)
     Mat fjac(n, n);
     nle_fvec.redim(n);
     RunScales scales(x, n);
-    StepBound bound = step_bound_of_run(x, n);
+    std::optional<StepBound> bound;  // from the first Jacobian
     bool cut = false;  // the last Newton step was cut to the bound
     bool step_test_met = false;
     eval_nle(x, nle_fvec);
@@ -985,9 +1096,11 @@ bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial)
             // A step that lands where the equations cannot be evaluated is taken back by halves; one
             // that was not is taken whole.
             const bool whole = evaluate_stepping_back(x, xold, n, nle_fvec, eval_nle) == 1.0;
-            bound.taken(cut && whole, p, n);
+            bound->taken(cut && whole, p, n);
         }
         usrfun_jacobian(x, nle_fvec, scales, fjac);
+        if (!bound)
+            bound = step_bound_of_run(x, n);
         // The sum of the residuals, each in units of its equation's terms (at the point or the guess).
         if (nle_residual_share(nle_fvec, scales.reference, n) <= tolf)
             return true;
@@ -996,9 +1109,9 @@ bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial)
         int singular = 0;
         gaussj_solution(n, fjac, p, singular);
         const double length = step_length(p, n);
-        cut = bound.cuts(length);
+        cut = bound->cuts(length);
         if (cut) {
-            const double share = bound.length() / length;
+            const double share = bound->length() / length;
             for (int i = 1; i <= n; ++i)
                 p(i) *= share;
         }
@@ -1252,6 +1365,7 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
     const double near = std::isfinite(tolx) ? dmax(tolx, kSmallestDistance) : kSmallestDistance;
 
     Vec xk = result.x;
+    Vec scale(n);  // the point's own scales, set below
     Vec fk = result.fvec;
     Vec sizes_k = reference;  // the sizes of the terms at xk, and whether its residuals are within
     bool within_k = small;
@@ -1290,6 +1404,8 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
             return refuse(stopped_cleanly && small ? NleRootCheck::root : NleRootCheck::unverifiable);
         if ((last_ratio >= 0.0 && last_ratio <= kShrinking && within_k) || nle_residuals_within(fk, sizes_k, n, 0.0))
             return confirm(xk, fk);
+        for (int i = 1; i <= n; ++i)
+            result.travelled = dmax(result.travelled, std::fabs(xk(i) - x(i)) / scale(i));
         return refuse(NleRootCheck::unconfirmed);
     };
     // The steps are measured against the point's own scales throughout, so that steps of one
@@ -1297,7 +1413,6 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
     // Each unknown's own magnitude to start with (the largest of the others' for one of 0); the
     // first Jacobian tells which are 0 up to rounding, and those take the scale their equations
     // resolve, the first step being formed again with it.
-    Vec scale(n);
     double largest_unknown = 0.0;
     for (int i = 1; i <= n; ++i)
         largest_unknown = dmax(largest_unknown, std::fabs(x(i)));
@@ -1562,12 +1677,14 @@ void broydn(Vec& x, int n, int& check, double MAXITS, double EPS, double TOLF, d
     RunScales scales(x, n);
     if (starts_at_root(x, n, TOLF, f, check, scales))
         return;
-    StepBound bound = step_bound_of_run(x, n);
+    std::optional<StepBound> bound;  // from the first Jacobian
     bool restrt = true;
     for (int its = 1; its <= maxits; ++its) {
         if (restrt) {
             // A fresh Jacobian by finite differences, factored as Q R.
             fdjac(n, x, nle_fvec, scales.terms, r);
+            if (!bound)
+                bound = step_bound_of_run(x, n);
             int sing = 0;
             qrdcmp(r, n, c, d, sing);
             if (sing == 1)

@@ -108,6 +108,11 @@ void vecfunc_fmin(int n, const Vec& x, Vec& fvec);
 void difference_column(int n, int j, Vec& x, const Vec& fvec, const Vec& sizes, Vec& fnew, Mat& df,
                        void (*evaluate)(const Vec&, Vec&));
 
+// The scale unknown j showed when difference_column last took its column at 0 (an unknown of 0 has
+// no size of its own): the least change of it that takes an equation read through its square to 0,
+// or that moves one read to first order by the size of its terms. Infinite where none showed one.
+double nle_scale_at_zero(int j);
+
 // Forward-difference Jacobian df(i, j) of f at x, fvec = f(x), by difference_column, with the
 // sizes of the equations' terms at x given or found here. x is restored on return.
 void fdjac(int n, Vec& x, const Vec& fvec, const Vec& sizes, Mat& df);
@@ -197,6 +202,10 @@ struct NleRootCheckResult {
     // The sizes of the equations' terms at the point itself (nle_term_sizes); empty where the
     // point is not finite.
     Vec term_sizes;
+    // Where the check was left unconfirmed: how far its Newton steps carried its iterates from the
+    // point, the largest change of an unknown in units of its scale there (nle_unknown_scales). A
+    // distance near the point's own size says the steps lead away from it.
+    double travelled = 0.0;
 };
 
 // Checks x(1..n), where the residuals are fvec(1..n), as a root of the problem with the method's

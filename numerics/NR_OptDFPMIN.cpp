@@ -51,13 +51,13 @@ void steepest_descent(const Vec& p, const Vec& g, const OptSizes& sizes, int n, 
 }
 
 // The bound on a step of a run from p(1..n): each variable counts as at least as large as the
-// largest size a variable takes at 0 (the sizes' floor). It grows after one step reaches it.
+// largest size a variable takes at 0 (the sizes' floor).
 StepBound step_bound_of_run(const Vec& p, const OptSizes& sizes, int n)
 {
     double floor = 0.0;
     for (int i = 1; i <= n; ++i)
         floor = std::max(floor, sizes.floor(i));
-    return StepBound::from_start(p, n, floor, 1);
+    return StepBound::from_start(p, n, floor, StepBound::kMinimiserSteps);
 }
 
 // The largest change |x(i) - xold(i)| against the variable's size at x.

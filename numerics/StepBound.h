@@ -61,6 +61,9 @@ public:
     static constexpr double kGrowth = 10.0;
     // Two steps go the same way when the cosine of the angle between them is at least this.
     static constexpr double kSameWay = 0.5;
+    // Steps in a row that must reach the bound before it grows: a root finder's and the minimiser's.
+    static constexpr int kRootFinderSteps = 2;
+    static constexpr int kMinimiserSteps = 1;
 
     // A bound of `length` that grows after `steps_in_a_row` steps reach it.
     StepBound(double length, int steps_in_a_row) : length_(length), steps_in_a_row_(steps_in_a_row) {}
