@@ -3,6 +3,7 @@
 // Nonlinear systems: the problem tables the nonlinear equations window fills, their preparation
 // and evaluation, and the Newton and Broyden solvers that work on them.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ extern int nle_nn;
 // Number of calls of eval_nle since the program started; lets tests and benchmarks count the
 // evaluations a solver makes.
 extern long long nle_eval_count;
+
+// Counts the preparations of the tables (each ordering and each check starts a new one): what was
+// worked out from the tables as one of them left them holds until it changes.
+std::uint64_t nle_preparation_stamp();
 
 // ---- preparation and evaluation ----
 
