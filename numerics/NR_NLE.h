@@ -108,8 +108,16 @@ void vecfunc_fmin(int n, const Vec& x, Vec& fvec);
 // sizes the sizes of the equations' terms at x (nle_term_sizes; may be empty) and fnew a work
 // vector of n; evaluate(x, f) fills f. The step is 1e-7 |x(j)|, or 1e-7 at x(j) = 0, grown 64
 // times over while no row registers it against the rounding of its terms (of its value, without
-// sizes); the difference is divided by the step actually taken. x is restored on return. Every
-// solver's difference Jacobian takes it.
+// sizes), or while an equation that reads x(j) keeps fewer than six digits of it and could hide,
+// in that rounding, a 64th of the largest change registered; each row takes the quotient of the
+// step where it first registered (the others that of the step where the first row did), divided
+// by the step actually taken; a row that does not read x(j) is 0. At x(j) = 0, which has no size,
+// a step that moves an equation by more than its terms is shortened, and an equation read only
+// through the step's square, towards 0, makes the column the secant to where that equation is 0
+// (nle_scale_at_zero keeps the scale so found). A longer step that leaves the equations' domain
+// is left out of the evaluator's state. x is restored on return. Every solver's difference
+// Jacobian takes it; the rows reading x(j) are known for the tables as prepared (every row
+// counts for n other than nle_eq_count).
 void difference_column(int n, int j, Vec& x, const Vec& fvec, const Vec& sizes, Vec& fnew, Mat& df,
                        void (*evaluate)(const Vec&, Vec&));
 

@@ -95,6 +95,44 @@ TEST(NewtonJacobians, BothNewtonsStepRelativeToXAndRetakeAStepThatDoesNotRegiste
     }
 }
 
+TEST(NewtonJacobians, ColumnsFollowTheEquationsThatReadTheirUnknown)
+{
+    // Difference Jacobians of two equations in x and y, by fdjac, against their closed forms.
+    struct Case {
+        const char* what;
+        const char* f1;
+        const char* f2;
+        double x, y;
+        double j11, j12, j21, j22;
+        double tolerance;  // relative to the largest entry
+    } const cases[] = {
+        // A step of 1e-10 (of x = 1e-3) moves x + y - 2e6 by less than a unit of its rounding: it
+        // read 0 in both columns, and the Jacobian singular. The step grows for that equation
+        // until it registers there.
+        {"unknowns far smaller than the terms beside them", "x + y - 2e6", "x - y", 1e-3, 1e-3, 1, 1, 1, -1, 1e-6},
+        // At an unknown of 0 the first step is 1e-7, 100 of these units, over which exp(x / 1e-9)
+        // grows by e^100: it is shortened until no equation moves beyond its terms. (The circle
+        // is level at 0: its row is the secant to where it is 0.)
+        {"an unknown of 0 in units of 1e-9", "1e-9*((x/1e-9)^2 + (y/1e-9)^2 - 4)", "1e-9*(exp(x/1e-9) + y/1e-9 - 1)", 0,
+         0, 2, 2, std::exp(2.0) / 2 - 0.5, 1, 1e-6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_nle_problem({{"x", c.f1}, {"y", c.f2}}, {c.x, c.y});
+        prepare_nle_problem();
+        Vec point{c.x, c.y};
+        Vec f(2);
+        kes::eval_nle(point, f);
+        Mat df(2, 2);
+        kes::fdjac(2, point, f, df);
+        const double largest = std::max({std::fabs(c.j11), std::fabs(c.j12), std::fabs(c.j21), std::fabs(c.j22)});
+        EXPECT_NEAR(df(1, 1), c.j11, c.tolerance * largest);
+        EXPECT_NEAR(df(1, 2), c.j12, c.tolerance * largest);
+        EXPECT_NEAR(df(2, 1), c.j21, c.tolerance * largest);
+        EXPECT_NEAR(df(2, 2), c.j22, c.tolerance * largest);
+    }
+}
+
 TEST(Mnewt, AnUnknownOfOrder1e5ConvergesQuadratically)
 {
     // A fibre's diameter in metres: 1/d^2 = 2.5e9 at d = 2e-5. A step of 1e-5 is half of d, and
