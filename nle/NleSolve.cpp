@@ -393,6 +393,11 @@ double residual_sum(const Vec& fvec, int n)
     return sum;
 }
 
+// Newton steps that carried the check's iterates this far from the point, in units of the point's
+// own scales, lead away from it: a Newton step from a point d from a root is at most about d long,
+// so the point lies at least that far from any root they may reach.
+constexpr double kLeadsAway = 0.5;
+
 NleEnd judge_solver_end(const SolverEnd& end, Vec& x, Vec& fvec, int n, double& residual_share, const Vec& reach)
 {
     // The sizes of the terms at the point the method reached, which the residuals of the point
@@ -418,7 +423,9 @@ NleEnd judge_solver_end(const SolverEnd& end, Vec& x, Vec& fvec, int n, double& 
         return NleEnd::root;
     case NleRootCheck::no_root: return NleEnd::no_root;
     case NleRootCheck::runs_away: return NleEnd::runs_away;
-    case NleRootCheck::unconfirmed: return check.residuals_small ? NleEnd::unconfirmed : NleEnd::unsettled;
+    case NleRootCheck::unconfirmed:
+        if (check.travelled >= kLeadsAway) return NleEnd::leads_away;
+        return check.residuals_small ? NleEnd::unconfirmed : NleEnd::unsettled;
     case NleRootCheck::unverifiable: return NleEnd::unverifiable;
     case NleRootCheck::unresolved: return NleEnd::unresolved;
     }
@@ -511,6 +518,10 @@ QString nle_end_reason(NleEnd end, int method, int status, double residual_limit
         return QStringLiteral("The point reached could not be confirmed as a root: its residuals are at or above the "
                               "tolerance, and the Newton steps from it neither settle nor run away. Try another method "
                               "or other initial guesses.");
+    case NleEnd::leads_away:
+        return QStringLiteral("The point reached is no root: the Newton steps from it lead away from it, by half its "
+                              "own size or more, and were still going when the check stopped following them. Try other "
+                              "initial guesses or another method.");
     case NleEnd::unverifiable:
         return QStringLiteral("The equations cannot be evaluated beside the point reached, or no Newton step can be "
                               "formed there, so it cannot be confirmed as a root. Try other initial guesses or another "

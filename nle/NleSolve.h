@@ -85,6 +85,7 @@ enum class NleEnd {
     runs_away,      // its residuals are small, but the Newton steps from it grow or stay as large
     unconfirmed,    // its residuals are small, but the Newton steps from it do not settle the verdict
     unsettled,      // the same with residuals at or above the tolerance
+    leads_away,     // the Newton steps from it lead away from it, by about its own size or more
     unverifiable,   // it cannot be checked, and the method's own residual test did not pass
     unresolved,     // the evaluation there keeps no digit of the equations' values (beside a 0/0), so
                     // neither its residuals nor the steps from it tell: nle_root_check

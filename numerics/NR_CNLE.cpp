@@ -7,6 +7,7 @@
 #include "numerics/NR_Checked.h"
 #include "numerics/NR_NLE.h"
 #include "numerics/NR_Public.h"
+#include "numerics/StepBound.h"
 
 namespace kes {
 
@@ -25,7 +26,8 @@ enum Condition { kAnyValue = 0, kPhysicallyPositive = 1, kAbsolutelyPositive = 2
 // Working storage of one call.
 struct CnleWork {
     explicit CnleWork(int n)
-        : x0(n), f0(n), d(n), rs(n), fh(n), rhs(n), sizes(n), start_sizes(n), scale(n), damping(n), jac(n, n), w(n, n)
+        : x0(n), f0(n), d(n), rs(n), fh(n), rhs(n), sizes(n), start_sizes(n), scale(n), damping(n), xold(n), step(n),
+          jac(n, n), w(n, n)
     {
     }
     Vec x0;      // the initial guess
@@ -38,6 +40,8 @@ struct CnleWork {
     Vec start_sizes;  // and at the guess
     Vec scale;   // the scale of each unknown at x (nle_unknown_scales)
     Vec damping;   // and the scale its step is damped against
+    Vec xold;    // where the last step was taken from
+    Vec step;    // the last step as taken
     Mat jac;     // the row-scaled Jacobian
     Mat w;       // what cnle_linsolve solves (and destroys): J, then the regularised J'J + D
 };
@@ -55,7 +59,9 @@ bool has_negative(int n, const Vec& x, const IVec& flags, bool absolutely_positi
 
 // One damped Newton step for H(x) = f(x) - a f0 at x, fvec = f(x): fills the row-scaled
 // Jacobian and its scales, leaves the scaled right-hand side -H / rs in fvec and the step in d.
-void newton_step(int n, Vec& x, Vec& fvec, double a, double alpha, CnleWork& w)
+// reach is the bound on how far a step may go, as a factor on the damping scales (StepBound). True
+// when the Newton step went beyond it and the regularised step took its place.
+bool newton_step(int n, Vec& x, Vec& fvec, double a, double alpha, double reach, CnleWork& w)
 {
     // The step follows x(j) down to 0: an absolute floor of 1e-10 spanned an unknown of 1e-12
     // several times over (a pH of 12).
@@ -69,8 +75,14 @@ void newton_step(int n, Vec& x, Vec& fvec, double a, double alpha, CnleWork& w)
     // large).
     nle_unknown_scales(w.jac, x, w.sizes, n, w.scale);
     nle_terms_scales(w.jac, w.sizes, n, w.damping);
-    for (int i = 1; i <= n; ++i)
-        w.damping(i) = std::fmax(std::fabs(x(i)), std::fmin(w.damping(i), kScaleAtZero));
+    // The same holds as for the bound on the other methods' steps from 0 (StepBound): an unknown of
+    // 0 whose equations give it a scale beyond what 100 n of size 1 span (a problem of size 1 in
+    // units of 1e12) is damped against that scale.
+    for (int i = 1; i <= n; ++i) {
+        const double at_zero = nle_scale_at_zero(i);
+        const bool beyond = x(i) == 0.0 && std::isfinite(at_zero) && at_zero > StepBound::kStartFactor * n;
+        w.damping(i) = reach * (beyond ? at_zero : std::fmax(std::fabs(x(i)), std::fmin(w.damping(i), kScaleAtZero)));
+    }
 
     // Each row scaled by its largest entry, but by no less than 1 (a row whose entries vanish at a
     // multiple root is not blown up), or where every entry of the Jacobian is below 1, by no less
@@ -121,6 +133,7 @@ void newton_step(int n, Vec& x, Vec& fvec, double a, double alpha, CnleWork& w)
         int regularised_singular = 0;
         cnle_linsolve(n, w.w, w.rhs, w.d, regularised_singular);
     }
+    return too_large;
 }
 
 }  // namespace
@@ -170,11 +183,34 @@ void cnle(int n, Vec& x, const IVec& constraint_flags, double& tol, int maxiter,
     int stages = 1;
     double lambda = 0.0;  // fraction of d taken by the last step (none yet, so an undo is a no-op)
     bool restart = false;
+    // How far a step may go, as a factor on the damping scales: the one rule of step bounds, which
+    // lets it grow while steps cut to it keep being taken whole the same way (a root a million
+    // away from a guess of 1 is otherwise reached by steps of 10 times the unknowns' size, each
+    // lowering S by a share too small to count as progress).
+    StepBound reach(1.0, StepBound::kRootFinderSteps);
+    bool stepped = false;  // x is a step from xold, not evaluated yet
+    bool cut = false;      // that step was cut to the reach
+    // f at x, stepping back towards xold where the last step left the equations' domain.
+    const auto evaluate = [&] {
+        if (!stepped) {
+            cnle_fcn(x, fvec);
+            return 1.0;
+        }
+        stepped = false;
+        const double kept = evaluate_stepping_back(x, w.xold, n, fvec, cnle_fcn);
+        lambda *= kept;
+        for (int i = 1; i <= n; ++i)
+            w.step(i) *= kept;
+        return kept;
+    };
     for (;;) {
         if (restart) {
             // Start again from x0 with ten times smaller continuation steps.
             a = 1.0;
             alpha = 0.5;
+            reach = StepBound(1.0, StepBound::kRootFinderSteps);
+            stepped = false;
+            cut = false;
             dtheta /= 10.0;
             stages = static_cast<int>(1.0 / dtheta + 0.1);
             restart = false;
@@ -194,12 +230,18 @@ void cnle(int n, Vec& x, const IVec& constraint_flags, double& tol, int maxiter,
             double sprev = kBig;
             for (;;) {
                 ++iterations;
-                cnle_fcn(x, fvec);
+                const bool whole = evaluate() == 1.0;
                 double s = 0.0;
                 for (int i = 1; i <= n; ++i)
                     s += (fvec(i) - a * w.f0(i)) * (fvec(i) - a * w.f0(i));
                 s = check_finite(s);
-                if (0.001 * s > std::fabs(s - sprev)) {
+                // A step cut to the reach that lowered S walks towards something far away: the
+                // share of S it removed is the reach's doing, not a sign of no progress; nor is a
+                // change of S too small for S to keep (a step of 10 towards a root 1e18 away).
+                const bool walking = cut && whole && s <= sprev;
+                reach.taken(walking, w.step, n);
+                cut = false;
+                if (!walking && 0.001 * s > std::fabs(s - sprev)) {
                     pass_failed = true;  // no progress
                     break;
                 }
@@ -224,31 +266,39 @@ void cnle(int n, Vec& x, const IVec& constraint_flags, double& tol, int maxiter,
                     return;
                 }
 
-                newton_step(n, x, fvec, a, alpha, w);
+                const bool beyond_reach = newton_step(n, x, fvec, a, alpha, reach.length(), w);
 
-                // Limit the step relative to the unknowns' own scales, and keep absolutely positive
-                // unknowns above 0.
-                lambda = 1.0;
+                // Limit the step relative to the unknowns' own scales (times the reach), and keep
+                // absolutely positive unknowns above 0.
+                double damped = 1.0;
+                double positive = 1.0;
                 for (int i = 1; i <= n; ++i) {
                     if (w.d(i) != 0.0)
-                        lambda = std::fmin(lambda, std::fabs(alpha * 10.0 * w.damping(i) / w.d(i)));
+                        damped = std::fmin(damped, std::fabs(alpha * 10.0 * w.damping(i) / w.d(i)));
                     if (constraint_flags(i) == kAbsolutelyPositive && w.d(i) < 0.0)
-                        lambda = std::fmin(lambda, 0.99 * std::fabs(x(i) / w.d(i)));
+                        positive = std::fmin(positive, 0.99 * std::fabs(x(i) / w.d(i)));
                 }
+                lambda = std::fmin(damped, positive);
+                // The step reached the bound: the Newton step went beyond it (and the regularised
+                // step replaced it), or it was cut to it.
+                cut = beyond_reach || (damped < 1.0 && damped <= positive);
                 // The full step measured against each unknown's scale, the new value's included.
                 double sigma = 0.0;
                 for (int i = 1; i <= n; ++i) {
+                    w.xold(i) = x(i);
                     x(i) = check_finite(x(i) + lambda * w.d(i));
+                    w.step(i) = x(i) - w.xold(i);
                     const double e = w.d(i) / std::fmax(w.scale(i), std::fabs(x(i)));
                     sigma += e * e;
                 }
+                stepped = true;
                 if (std::sqrt(check_finite(sigma)) <= tol)
                     break;
             }
         }
 
         if (!pass_failed) {
-            cnle_fcn(x, fvec);
+            evaluate();
             if (has_negative(n, x, constraint_flags, false)) {
                 restart = true;  // a physically positive unknown ended negative: retry smaller
                 continue;

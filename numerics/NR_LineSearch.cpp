@@ -1,9 +1,12 @@
 #include "numerics/NR_LineSearch.h"
 
 #include <cmath>
+#include <utility>
 
+#include "expr/basParse.h"
 #include "numerics/NR_Checked.h"
 #include "numerics/NR_Public.h"
+#include "numerics/StepBound.h"
 
 namespace kes {
 
@@ -32,22 +35,9 @@ LineSearchOutcome lnsrch(int n, const Vec& xold, double fold, const Vec& g, Vec&
 {
     check = 0;
 
-    double sum = 0.0;
-    for (int i = 1; i <= n; ++i)
-        sum += p(i) * p(i);
-    if (std::isinf(sum)) {
-        // A direction too long for the sum of its squares: measured against its largest element,
-        // it is shortened to stpmax like any other.
-        double largest = 0.0;
-        for (int i = 1; i <= n; ++i)
-            largest = dmax(largest, std::fabs(p(i)));
-        double scaled = 0.0;
-        for (int i = 1; i <= n; ++i)
-            scaled += (p(i) / largest) * (p(i) / largest);
-        sum = largest * std::sqrt(scaled);
-    } else {
-        sum = std::sqrt(check_finite(sum));
-    }
+    // A direction too long for the sum of its squares is measured against its largest element and
+    // shortened to stpmax like any other.
+    const double sum = step_length(p, n);
     if (sum > stpmax) {
         const double scale = stpmax / sum;
         for (int i = 1; i <= n; ++i)
@@ -136,12 +126,13 @@ LineSearchOutcome lnsrch(int n, const Vec& xold, double fold, const Vec& g, Vec&
     }
 }
 
-double maximum_step(const Vec& x, int n)
+LineSearchObjective backing_off_where_undefined(LineSearchObjective func)
 {
-    double sum = 0.0;
-    for (int i = 1; i <= n; ++i)
-        sum += x(i) * x(i);
-    return 100.0 * dmax(std::sqrt(check_finite(sum)), n);
+    return [func = std::move(func)](const Vec& x) {
+        const SideEvaluation side;
+        const double value = func(x);
+        return eval_error_reported ? HUGE_VAL : value;
+    };
 }
 
 double largest_relative_step(const Vec& x, const Vec& xold, int n)

@@ -34,10 +34,13 @@ LineSearchOutcome lnsrch(int n, const Vec& xold, double fold, const Vec& g, Vec&
                          double& f, double stpmax, int& check, const LineSearchObjective& func,
                          const Vec* unknown_sizes = nullptr);
 
-// The step bound and stopping tests of the solvers that search with lnsrch.
+// func as a line search takes it where a trial may leave the target's domain: +infinity at a point
+// where func cannot be evaluated (the evaluator records a failure there), a trial the search steps
+// back from like one that overflows, rather than a value that ends the run. The failure is left out
+// of the evaluator's state.
+LineSearchObjective backing_off_where_undefined(LineSearchObjective func);
 
-// stpmax for a run from x(1..n): 100 times the larger of |x| and n.
-double maximum_step(const Vec& x, int n);
+// Stopping tests of the solvers that search with lnsrch (the bound on their steps is StepBound).
 
 // The largest relative change |x(i) - xold(i)| / max(|x(i)|, 1).
 double largest_relative_step(const Vec& x, const Vec& xold, int n);

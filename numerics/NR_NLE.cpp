@@ -3,7 +3,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "expr/ExprProgram.h"
 #include "expr/TermSize.h"
@@ -15,6 +17,7 @@
 #include "numerics/NR_LinReg.h"
 #include "numerics/NR_Public.h"
 #include "numerics/RoundingScales.h"
+#include "numerics/StepBound.h"
 
 namespace kes {
 
@@ -54,12 +57,15 @@ struct EvalLayout {
 };
 
 EvalLayout eval_layout;
+// Counts the preparations of the tables (nle_preparation_stamp).
+std::uint64_t preparation_count = 1;
 // The trees hold what the program does not take (only a tree built by hand can): they are
 // evaluated by rebuilding until they are prepared again.
 bool program_refused = false;
 
 void forget_eval_layout()
 {
+    ++preparation_count;
     eval_layout = EvalLayout();
     program_refused = false;
 }
@@ -218,17 +224,27 @@ struct RunScales {
 
 };
 
-// stpmax for a run from x(1..n): 100 n times the largest unknown, the unknowns' own size, which is
-// the bound of 100 n of unknowns of size 1 made to follow their units. From a guess of 0 nothing is
-// known of their size: the steps are bounded as for unknowns of size 1, which keeps a first step
-// from a level tangent (a Jacobian singular at the guess) from leaving for a region that has
-// nothing to do with the problem.
-double maximum_step_of_run(const Vec& x, int n)
+// The bound on the steps of a run from x(1..n): each unknown counts as large as the largest of them (the unknowns'
+// own size; the bound of 100 n of unknowns of size 1 made to follow their units). A guess of 0
+// tells no size: the first steps from it are bounded as for unknowns of size 1, which keeps a first
+// step from a level tangent (a Jacobian singular at the guess) from leaving for a region that has
+// nothing to do with the problem, unless the equations give the unknowns a scale beyond that bound
+// (as their difference columns at 0 showed it: 1e12 for a problem of size 1 written in units of
+// 1e12), which a step may then span. The bound grows from there while steps keep reaching it. It is
+// taken after the run's first Jacobian, which shows those scales.
+StepBound step_bound_of_run(const Vec& x, int n)
 {
     double largest = 0.0;
     for (int i = 1; i <= n; ++i)
         largest = dmax(largest, std::fabs(x(i)));
-    return 100.0 * n * (largest > 0.0 ? largest : 1.0);
+    if (largest > 0.0)
+        return StepBound::from_start(x, n, largest, StepBound::kRootFinderSteps);
+    double scale = 0.0;
+    for (int j = 1; j <= n; ++j)
+        if (std::isfinite(nle_scale_at_zero(j)))
+            scale = dmax(scale, nle_scale_at_zero(j));
+    // 100 n times a floor of 1, or the equations' scale where that is larger.
+    return StepBound::from_start(x, n, dmax(1.0, scale / (StepBound::kStartFactor * n)), StepBound::kRootFinderSteps);
 }
 
 // The largest step |x(i) - xold(i)| against the unknown's size; an unknown without a size yet that
@@ -276,15 +292,25 @@ bool starts_at_root(const Vec& x, int n, double TOLF, double& f, int& check, Run
     return false;
 }
 
-// The line search of one iteration of newt or broydn, from xold along the step p. True when the
-// solver ends at the point found, with check 0: every residual is within TOLF of its terms' size,
-// or the step vanished. The Newton and quasi-Newton steps vanish only where every residual is
-// zero, an exact root; anywhere else the solver cannot move and raises vanished_message.
+// The merit function as the line searches take it: a trial where the equations cannot be evaluated
+// is stepped back from.
+const LineSearchObjective& merit_backing_off()
+{
+    static const LineSearchObjective merit = backing_off_where_undefined(fmin_ls);
+    return merit;
+}
+
+// The line search of one iteration of newt or broydn, from xold along the step p, cut to the
+// bound first (which grows when the step cut to it is taken whole). True when the solver ends at
+// the point found, with check 0: every residual is within TOLF of its terms' size, or the step
+// vanished. The Newton and quasi-Newton steps vanish only where every residual is zero, an exact
+// root; anywhere else the solver cannot move and raises vanished_message.
 bool search_ends_at_root(int n, const Vec& xold, double fold, const Vec& g, Vec& p, Vec& x,
-                         double& f, double stpmax, int& check, double TOLF, RunScales& scales,
+                         double& f, std::optional<StepBound>& bound, int& check, double TOLF, RunScales& scales,
                          const char* vanished_message)
 {
-    if (lnsrch(n, xold, fold, g, p, x, f, stpmax, check, fmin_ls, &scales.unknown) ==
+    const bool cut = bound->cuts(step_length(p, n));
+    if (lnsrch(n, xold, fold, g, p, x, f, bound->length(), check, merit_backing_off(), &scales.unknown) ==
         LineSearchOutcome::zero_direction) {
         for (int i = 1; i <= n; ++i)
             if (nle_fvec(i) != 0.0)
@@ -292,6 +318,8 @@ bool search_ends_at_root(int n, const Vec& xold, double fold, const Vec& g, Vec&
         check = 0;
         return true;
     }
+    // p has been cut to the bound where it went beyond it.
+    bound->taken(cut && check == 0 && taken_whole(xold, x, p, n), p, n);
     scales.take(x, n);
     scales.take_terms(x, n);
     if (nle_residuals_within(nle_fvec, scales.reference, n, TOLF)) {
@@ -304,6 +332,11 @@ bool search_ends_at_root(int n, const Vec& xold, double fold, const Vec& g, Vec&
 }  // namespace
 
 // ---- preparation and evaluation ----
+
+std::uint64_t nle_preparation_stamp()
+{
+    return preparation_count;
+}
 
 void order_explicit_equations_nle()
 {
@@ -475,86 +508,6 @@ void vecfunc_fmin(int n, const Vec& x, Vec& fvec)
 
 // ---- Newton's methods ----
 
-namespace {
-
-// The forward-difference step of the Newton Jacobians: 1e-7 of |x(j)|. Both Newtons take it
-// (fastnewt's old absolute 1e-5 spanned half of an unknown of 2e-5 and kept ever fewer digits
-// beyond 1e6). A step may move f by less than the rounding of its terms: beside a variable near 0,
-// or where f has a level tangent in it (x^2 at 0, where an unknown of 0 sits at a new problem's
-// guess). A column that no row registers is taken again with a step 64 times longer, until one
-// registers: the step then follows the problem's own scale, where it moves the equations' terms,
-// so that a parameter that is 1e-20 still moves an equation of size 1 and a Newton step from a
-// level tangent is sized by the equations rather than by the shortness of a first step. At an
-// unknown of 0, which has no size, the first step is the one an unknown of size 1 takes.
-constexpr double kNewtonStep = 1e-7;
-constexpr double kRetakeGrowth = 64.0;
-// A column that still registers no change after this many retakes (a step grown by 64^12, about
-// 5e21) does not depend on the unknown: its difference stands as it is.
-constexpr int kMostRetakes = 12;
-
-// Some row's change stands clear of the rounding of its terms by eight digits (of its value where
-// the terms' size is not known).
-bool column_registers(const Vec& fnew, const Vec& f, const Vec& sizes, int n)
-{
-    const double* after = fnew.elements(n);
-    const double* before = f.elements(n);
-    const double* size = sizes.hi() >= n ? sizes.elements(n) : nullptr;
-    for (int i = 0; i < n; ++i) {
-        // Most rows of a large sparse system do not change: they are passed four at a time.
-        if (i + 4 <= n && (after[i] == before[i]) & (after[i + 1] == before[i + 1]) & (after[i + 2] == before[i + 2]) &
-                              (after[i + 3] == before[i + 3])) {
-            i += 3;
-            continue;
-        }
-        if (after[i] == before[i])
-            continue;
-        const double change = std::fabs(after[i] - before[i]);
-        const double against = size && !std::isnan(size[i]) ? size[i] : std::fabs(before[i]);
-        if (change > rounding::kRegisteredEightDigits * against)
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-void difference_column(int n, int j, Vec& x, const Vec& f, const Vec& sizes, Vec& fnew, Mat& df,
-                       void (*evaluate)(const Vec&, Vec&))
-{
-    const double temp = x(j);
-    double h = kNewtonStep * std::fabs(temp);
-    if (h == 0.0)
-        h = kNewtonStep;
-    for (int retakes = 0;; ++retakes) {
-        x(j) = check_finite(temp + h);
-        const double taken = x(j) - temp;  // the step actually taken, exactly representable
-        evaluate(x, fnew);
-        x(j) = temp;
-        if (retakes == kMostRetakes || column_registers(fnew, f, sizes, n)) {
-            if (n < 1)
-                return;
-            if (taken == 0.0)
-                raise_division_by_zero();
-            // Down column j of df, its bounds checked once; a quotient out of range is the
-            // overflow error, as each one's own test would give.
-            static_cast<void>(df(n, j));
-            double* const column = &df(1, j);
-            const std::ptrdiff_t stride = df.cols();
-            const double* after = fnew.elements(n);
-            const double* before = f.elements(n);
-            std::uint64_t marks = 0;
-            for (int i = 0; i < n; ++i) {
-                const double quotient = (after[i] - before[i]) / taken;
-                column[i * stride] = quotient;
-                marks |= non_finite_mark(quotient);
-            }
-            check_finite_marks(marks);
-            return;
-        }
-        h *= kRetakeGrowth;
-    }
-}
-
 void fdjac(int n, Vec& x, const Vec& fvec, const Vec& sizes, Mat& df)
 {
     Vec fnew(n);
@@ -585,11 +538,11 @@ double fmin_ls(const Vec& x)
 
 namespace {
 
-// usrfun with the sizes of the equations' terms at x left in sizes.
-void usrfun_sized(const Vec& x, Vec& fvec, RunScales& scales, Mat& fjac)
+// The forward-difference Jacobian of usrfun at x, where the equations are fvec (evaluated last, at
+// x), with the sizes of their terms at x left in scales.
+void usrfun_jacobian(const Vec& x, const Vec& fvec, RunScales& scales, Mat& fjac)
 {
     const int count = nle_eq_count;
-    eval_nle(x, fvec);
     scales.take_terms(x, count);
     Vec xh(count);
     Vec fh(count);
@@ -599,12 +552,38 @@ void usrfun_sized(const Vec& x, Vec& fvec, RunScales& scales, Mat& fjac)
         difference_column(count, j, xh, fvec, scales.terms, fh, fjac, eval_nle);
 }
 
+// A step that lands where the equations cannot be evaluated is a failed try: halved back this many
+// times at most, after which it no longer moves a point of any size.
+constexpr int kMostHalvings = 60;
+
 }  // namespace
+
+double evaluate_stepping_back(Vec& x, const Vec& xold, int n, Vec& fvec, void (*evaluate)(const Vec&, Vec&))
+{
+    double kept = 1.0;
+    for (int halvings = 0; halvings < kMostHalvings; ++halvings) {
+        {
+            const SideEvaluation side;
+            evaluate(x, fvec);
+            bool evaluated = !eval_error_reported;
+            for (int i = 1; i <= n && evaluated; ++i)
+                evaluated = std::isfinite(fvec(i));
+            if (evaluated)
+                return kept;
+        }
+        for (int i = 1; i <= n; ++i)
+            x(i) = xold(i) + 0.5 * (x(i) - xold(i));
+        kept *= 0.5;
+    }
+    evaluate(x, fvec);  // the failure, as the point left makes it
+    return kept;
+}
 
 void usrfun(const Vec& x, int /*n*/, Vec& fvec, Mat& fjac)
 {
     RunScales scales(x, nle_eq_count);
-    usrfun_sized(x, fvec, scales, fjac);
+    eval_nle(x, fvec);
+    usrfun_jacobian(x, fvec, scales, fjac);
 }
 
 void newt(Vec& x, int n, int& check, double MAXITS, double TOLF, double TOLMIN, double TOLX)
@@ -618,9 +597,11 @@ void newt(Vec& x, int n, int& check, double MAXITS, double TOLF, double TOLMIN, 
     RunScales scales(x, n);
     if (starts_at_root(x, n, TOLF, f, check, scales))
         return;
-    const double stpmax = maximum_step_of_run(x, n);
+    std::optional<StepBound> bound;  // from the first Jacobian
     for (int its = 1; its <= maxits; ++its) {
         fdjac(n, x, nle_fvec, scales.terms, fjac);
+        if (!bound)
+            bound = step_bound_of_run(x, n);
         for (int i = 1; i <= n; ++i) {
             double sum = 0.0;
             for (int j = 1; j <= n; ++j)
@@ -638,7 +619,7 @@ void newt(Vec& x, int n, int& check, double MAXITS, double TOLF, double TOLMIN, 
         gaussj_solution(n, fjac, p, singular);
         scales.take_step(p, n);
 
-        if (search_ends_at_root(n, xold, fold, g, p, x, f, stpmax, check, TOLF, scales,
+        if (search_ends_at_root(n, xold, fold, g, p, x, f, bound, check, TOLF, scales,
                                 "NEWT: singular Jacobian in newt"))
             return;
         if (check != 0) {
@@ -654,12 +635,24 @@ void newt(Vec& x, int n, int& check, double MAXITS, double TOLF, double TOLMIN, 
 bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial)
 {
     Vec p(n);
+    Vec xold(n);
     Mat fjac(n, n);
     nle_fvec.redim(n);
     RunScales scales(x, n);
+    std::optional<StepBound> bound;  // from the first Jacobian
+    bool cut = false;  // the last Newton step was cut to the bound
     bool step_test_met = false;
+    eval_nle(x, nle_fvec);
     for (int k = 1; k <= ntrial; ++k) {
-        usrfun_sized(x, nle_fvec, scales, fjac);
+        if (k > 1) {
+            // A step that lands where the equations cannot be evaluated is taken back by halves; one
+            // that was not is taken whole.
+            const bool whole = evaluate_stepping_back(x, xold, n, nle_fvec, eval_nle) == 1.0;
+            bound->taken(cut && whole, p, n);
+        }
+        usrfun_jacobian(x, nle_fvec, scales, fjac);
+        if (!bound)
+            bound = step_bound_of_run(x, n);
         // The sum of the residuals, each in units of its equation's terms (at the point or the guess).
         if (nle_residual_share(nle_fvec, scales.reference, n) <= tolf)
             return true;
@@ -667,6 +660,13 @@ bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial)
             p(i) = -nle_fvec(i);
         int singular = 0;
         gaussj_solution(n, fjac, p, singular);
+        const double length = step_length(p, n);
+        cut = bound->cuts(length);
+        if (cut) {
+            const double share = bound->length() / length;
+            for (int i = 1; i <= n; ++i)
+                p(i) *= share;
+        }
         // The sum of the steps, each in units of its unknown's size; an unknown without one has
         // moved by more than any tolerance.
         double errx = 0.0;
@@ -674,6 +674,7 @@ bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial)
             if (p(i) != 0.0)
                 errx += scales.unknown(i) > 0.0 ? std::fabs(p(i)) / scales.unknown(i)
                                                 : std::numeric_limits<double>::infinity();
+            xold(i) = x(i);
             x(i) = check_finite(x(i) + p(i));
         }
         scales.take(x, n);
@@ -683,7 +684,8 @@ bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial)
         }
     }
     // The last step moved x away from the point the residuals were computed at.
-    eval_nle(x, nle_fvec);
+    if (ntrial >= 1)
+        evaluate_stepping_back(x, xold, n, nle_fvec, eval_nle);
     return step_test_met;
 }
 
@@ -797,8 +799,12 @@ bool central_jacobian(const Vec& x, int n, const Vec& scale, double eta, Mat& ja
             eval_nle(point, behind);
             point(j) = temp;
             if (!eval_error_reported) {
+                // Down column j, its bounds checked once.
+                static_cast<void>(jacobian(n, j));
+                double* const column = &jacobian(1, j);
+                const std::ptrdiff_t stride = jacobian.cols();
                 for (int i = 1; i <= n; ++i)
-                    jacobian(i, j) = checked_div(ahead(i) - behind(i), up + down);
+                    column[(i - 1) * stride] = checked_div(ahead(i) - behind(i), up + down);
                 half_steps(j) = 0.5 * (up + down);
                 break;
             }
@@ -1106,6 +1112,8 @@ NleRootCheckResult nle_root_check(const Vec& x, int n, const Vec& fvec, double t
             return stopped_cleanly && small ? root_at(xk, fk, sizes_k) : refuse(NleRootCheck::unverifiable);
         if ((last_ratio >= 0.0 && last_ratio <= kShrinking && within_k) || nle_residuals_within(fk, sizes_k, n, 0.0))
             return confirm(xk, fk, sizes_k);
+        for (int i = 1; i <= n; ++i)
+            result.travelled = dmax(result.travelled, std::fabs(xk(i) - x(i)) / scale(i));
         return refuse(NleRootCheck::unconfirmed);
     };
     // The steps are measured against the point's own scales throughout, so that steps of one
@@ -1381,12 +1389,14 @@ void broydn(Vec& x, int n, int& check, double MAXITS, double EPS, double TOLF, d
     RunScales scales(x, n);
     if (starts_at_root(x, n, TOLF, f, check, scales))
         return;
-    const double stpmax = maximum_step_of_run(x, n);
+    std::optional<StepBound> bound;  // from the first Jacobian
     bool restrt = true;
     for (int its = 1; its <= maxits; ++its) {
         if (restrt) {
             // A fresh Jacobian by finite differences, factored as Q R.
             fdjac(n, x, nle_fvec, scales.terms, r);
+            if (!bound)
+                bound = step_bound_of_run(x, n);
             int sing = 0;
             qrdcmp(r, n, c, d, sing);
             if (sing == 1)
@@ -1475,7 +1485,7 @@ void broydn(Vec& x, int n, int& check, double MAXITS, double EPS, double TOLF, d
         rsolv(r, n, d, p);
         scales.take_step(p, n);
 
-        if (search_ends_at_root(n, xold, fold, g, p, x, f, stpmax, check, TOLF, scales,
+        if (search_ends_at_root(n, xold, fold, g, p, x, f, bound, check, TOLF, scales,
                                 "BROYDN: singular Jacobian in broydn"))
             return;
         if (check != 0) {

@@ -3,6 +3,7 @@
 // Nonlinear systems: the problem tables the nonlinear equations window fills, their preparation
 // and evaluation, and the Newton and Broyden solvers that work on them.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ extern int nle_nn;
 // Number of calls of eval_nle since the program started; lets tests and benchmarks count the
 // evaluations a solver makes.
 extern long long nle_eval_count;
+
+// Counts the preparations of the tables (each ordering and each check starts a new one): what was
+// worked out from the tables as one of them left them holds until it changes.
+std::uint64_t nle_preparation_stamp();
 
 // ---- preparation and evaluation ----
 
@@ -103,10 +108,23 @@ void vecfunc_fmin(int n, const Vec& x, Vec& fvec);
 // sizes the sizes of the equations' terms at x (nle_term_sizes; may be empty) and fnew a work
 // vector of n; evaluate(x, f) fills f. The step is 1e-7 |x(j)|, or 1e-7 at x(j) = 0, grown 64
 // times over while no row registers it against the rounding of its terms (of its value, without
-// sizes); the difference is divided by the step actually taken. x is restored on return. Every
-// solver's difference Jacobian takes it.
+// sizes), or while an equation that reads x(j) keeps fewer than six digits of it and could hide,
+// in that rounding, a 64th of the largest change registered; each row takes the quotient of the
+// step where it first registered (the others that of the step where the first row did), divided
+// by the step actually taken; a row that does not read x(j) is 0. At x(j) = 0, which has no size,
+// a step that moves an equation by more than its terms is shortened, and an equation read only
+// through the step's square, towards 0, makes the column the secant to where that equation is 0
+// (nle_scale_at_zero keeps the scale so found). A longer step that leaves the equations' domain
+// is left out of the evaluator's state. x is restored on return. Every solver's difference
+// Jacobian takes it; the rows reading x(j) are known for the tables as prepared (every row
+// counts for n other than nle_eq_count).
 void difference_column(int n, int j, Vec& x, const Vec& fvec, const Vec& sizes, Vec& fnew, Mat& df,
                        void (*evaluate)(const Vec&, Vec&));
+
+// The scale unknown j showed when difference_column last took its column at 0 (an unknown of 0 has
+// no size of its own): the least change of it that takes an equation read through its square to 0,
+// or that moves one read to first order by the size of its terms. Infinite where none showed one.
+double nle_scale_at_zero(int j);
 
 // Forward-difference Jacobian df(i, j) of f at x, fvec = f(x), by difference_column, with the
 // sizes of the equations' terms at x given or found here. x is restored on return.
@@ -117,6 +135,13 @@ void fdjac(int n, Vec& x, const Vec& fvec, Mat& df);
 // same function, the entry the line search uses.
 double fmin(const Vec& x);
 double fmin_ls(const Vec& x);
+
+// evaluate(x, fvec) at x, a step from xold where the equations have been evaluated: where they
+// cannot be evaluated at x (the step left their domain, or overflowed), the step is a failed try,
+// halved back towards xold until they can, the failures left out of the evaluator's state. The
+// share of the step kept (1 when it stood whole); after 60 halvings the equations are evaluated
+// where the step was left, failure and all.
+double evaluate_stepping_back(Vec& x, const Vec& xold, int n, Vec& fvec, void (*evaluate)(const Vec&, Vec&));
 
 // f at x into fvec and its forward-difference Jacobian by difference_column, over nle_eq_count
 // equations.
@@ -129,19 +154,21 @@ void usrfun(const Vec& x, int n, Vec& fvec, Mat& fjac);
 // number. Raises the numerical error with "NEWT: MAXITS exceeded in newt", with
 // "NEWT: singular Jacobian in newt" when the Newton step vanishes away from a root, and passes
 // on the line search's "LNSRCH: Roundoff problem in lnsrch.".
-// TOLF is a share of each equation's terms' size (nle_residuals_within). TOLX, TOLMIN, the line
-// search's smallest step and its largest (100 times the guess's length, none from a guess of 0)
-// measure each unknown against its own size: the largest magnitude it has had in the run (while it
-// has been 0 throughout, a guess of 0, the line search asks no smallest step of it, and TOLMIN
-// takes the size of the step its equations propose).
+// TOLF is a share of each equation's terms' size (nle_residuals_within). TOLX, TOLMIN and the line
+// search's smallest step measure each unknown against its own size: the largest magnitude it has
+// had in the run (while it has been 0 throughout, a guess of 0, the line search asks no smallest
+// step of it, and TOLMIN takes the size of the step its equations propose). The line search's
+// longest step is the run's StepBound, from the guess's size (as for unknowns of size 1 from a
+// guess of 0); a trial where the equations cannot be evaluated is stepped back from.
 void newt(Vec& x, int n, int& check, double MAXITS, double TOLF, double TOLMIN, double TOLX);
 
-// Plain Newton iteration with full steps ("fastnewt"): stops when the sum of |f(i)|, each in units
+// Plain Newton iteration ("fastnewt"), each Newton step taken whole unless it goes beyond the
+// bound on how far a step may go (StepBound, as for newt) or lands where the equations cannot be
+// evaluated (it is then halved back until they can): stops when the sum of |f(i)|, each in units
 // of its equation's terms' size, is at most tolf, or the sum of |step(i)|, each in units of its
 // unknown's size (as for newt), is at most tolx, or after ntrial trials, without an error of its
-// own. nle_fvec holds the
-// residuals at the x returned. False when the trials ran out with neither test met: x is then
-// no solution, whatever its residuals.
+// own. nle_fvec holds the residuals at the x returned. False when the trials ran out with neither
+// test met: x is then no solution, whatever its residuals.
 bool mnewt(Vec& x, int n, double tolx, double tolf, int ntrial);
 
 // ---- Checking a root ----
@@ -192,6 +219,10 @@ struct NleRootCheckResult {
     // The sizes of the equations' terms at the point itself (nle_term_sizes); empty where the
     // point is not finite.
     Vec term_sizes;
+    // Where the check was left unconfirmed: how far its Newton steps carried its iterates from the
+    // point, the largest change of an unknown in units of its scale there (nle_unknown_scales). A
+    // distance near the point's own size says the steps lead away from it.
+    double travelled = 0.0;
 };
 
 // Checks x(1..n), where the residuals are fvec(1..n), as a root of the problem with the method's

@@ -9,6 +9,7 @@
 #include "numerics/NR_OPT.h"
 #include "numerics/NR_OptWall.h"
 #include "numerics/NR_Public.h"
+#include "numerics/StepBound.h"
 
 namespace kes {
 
@@ -49,27 +50,14 @@ void steepest_descent(const Vec& p, const Vec& g, const OptSizes& sizes, int n, 
         xi(i) = -scale * g(i);
 }
 
-// The bound on a step of a run from p(1..n): 100 times the larger of |p| and n times the largest
-// size a variable takes at 0 (the sizes' floor), which is the bound of 100 n of variables of size 1
-// made to follow their own sizes.
-double longest_step(const Vec& p, const OptSizes& sizes, int n)
+// The bound on a step of a run from p(1..n): each variable counts as at least as large as the
+// largest size a variable takes at 0 (the sizes' floor).
+StepBound step_bound_of_run(const Vec& p, const OptSizes& sizes, int n)
 {
-    double sum = 0.0;
     double floor = 0.0;
-    for (int i = 1; i <= n; ++i) {
-        sum += p(i) * p(i);
-        floor = std::max(floor, sizes.floor(i));
-    }
-    return 100.0 * std::max(std::sqrt(check_finite(sum)), n * floor);
-}
-
-// The length of v(1..n).
-double euclidean_length(const Vec& v, int n)
-{
-    double sum = 0.0;
     for (int i = 1; i <= n; ++i)
-        sum += v(i) * v(i);
-    return std::sqrt(sum);
+        floor = std::max(floor, sizes.floor(i));
+    return StepBound::from_start(p, n, floor, StepBound::kMinimiserSteps);
 }
 
 // The largest change |x(i) - xold(i)| against the variable's size at x.
@@ -147,8 +135,6 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
     // How much the matrix grows at most before an update, after a whole step that curved up less
     // than the matrix assumed.
     constexpr double kCautiousSelfScale = 3.0;
-    // How much the bound on a step grows after a whole step cut to it.
-    constexpr double kBoundGrowth = 10.0;
 
     opt_begin_solve();
     Vec g(n);
@@ -169,16 +155,12 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
     steepest_descent(p, g, sizes, n, xi);
     // No update has been made yet: the matrix is still the identity.
     bool updated = false;
-    double stpmax = longest_step(p, sizes, n);
+    StepBound bound = step_bound_of_run(p, sizes, n);
     Vec step_sizes(n);  // the variables' sizes at p, for the line search's shortest step
     OptTargetSize target_size(n);
     // A trial point where the target cannot be evaluated (it overflows, or leaves its domain) lies
     // too far along the direction: the line search steps back from it rather than end the run.
-    const LineSearchObjective objective = [](const Vec& x) {
-        const SideEvaluation side;
-        const double value = dfp_func(x);
-        return eval_error_reported ? HUGE_VAL : value;
-    };
+    const LineSearchObjective objective = backing_off_where_undefined(dfp_func);
 
     Vec gnew(n);
     for (int its = 1; its <= itmax; ++its) {
@@ -186,8 +168,8 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
         int check = 0;
         for (int i = 1; i <= n; ++i)
             step_sizes(i) = sizes.at(i, p(i));
-        const bool beyond_bound = euclidean_length(xi, n) > stpmax;
-        lnsrch(n, p, fp, g, xi, pnew, fret, stpmax, check, objective, &step_sizes);
+        const bool beyond_bound = bound.cuts(step_length(xi, n));
+        lnsrch(n, p, fp, g, xi, pnew, fret, bound.length(), check, objective, &step_sizes);
         bool whole_step = check == 0;  // the line search took the whole step along xi
         for (int i = 1; i <= n && whole_step; ++i)
             whole_step = pnew(i) == p(i) + xi(i);
@@ -213,16 +195,14 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
             }
             for (int i = 1; i <= n; ++i)
                 xi(i) = 0.5 * (pnew(i) - p(i));
-            lnsrch(n, p, fp, g, xi, pnew, fret, stpmax, check, objective, &step_sizes);
+            lnsrch(n, p, fp, g, xi, pnew, fret, bound.length(), check, objective, &step_sizes);
             whole_step = false;
         }
+        // The bound comes from the sizes at the start (a variable started at 0 is sized 1 whatever
+        // its units); steps cut to it and taken whole, as steady descent takes them, let it grow. A
+        // target that falls without bound is still caught by the runaway test.
+        bound.taken(beyond_bound && whole_step, xi, n);
         fp = fret;
-        // The bound comes from the sizes at the start: a variable started at 0 is sized 1 whatever
-        // its units, and a minimum a million away would take ten thousand steps of 100. A step cut
-        // to the bound and taken whole, as steady descent takes it, lets the bound grow tenfold;
-        // a target that falls without bound is still caught by the runaway test.
-        if (beyond_bound && whole_step)
-            stpmax *= kBoundGrowth;
         const double moved = largest_step(pnew, p, sizes, n);
         for (int i = 1; i <= n; ++i) {
             xi(i) = pnew(i) - p(i);

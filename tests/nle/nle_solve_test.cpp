@@ -609,7 +609,14 @@ TEST_F(NleSolve, ARangeOverWhichFKeepsOneSignIsToldWithWhatTheSearchSaw)
          {"f(x) is positive at every point searched from 0 to 5.",
           "The least |f(x)| seen is 0.5, at x = 2; f(x) is 4.5 at the lower bound 0 and 9.5 at the upper bound 5.",
           widen}},
+        // From the guess the method's steps lead out of f's domain: it steps back from there, to
+        // where |f(x)| is least.
         {"undefined over half the range", "f(x) = sqrt(x) + 1", "-5", "5",
+         {"f(x) is positive at every point searched from -5 to 5 where it can be evaluated (it cannot at 84 of the "
+          "168 points scanned).",
+          "The least |f(x)| seen is 1, at x = ...",
+          "A root may lie outside the range: widen it and solve again."}},
+        {"undefined over half the range, the guess outside it", "f(x) = sqrt(-x) + 1", "-5", "5",
          {"f(x) is positive at every point searched from -5 to 5 where it can be evaluated (it cannot at 84 of the "
           "168 points scanned).",
           "The least |f(x)| seen is 1, at x = ...",
@@ -626,7 +633,6 @@ TEST_F(NleSolve, ARangeOverWhichFKeepsOneSignIsToldWithWhatTheSearchSaw)
          {"f(x) is positive at every point searched from 0 to 0.02 where it can be evaluated (it cannot at 1 of "
           "the 168 points scanned).",
           "The least |f(x)| seen is 17480.443, at x = 0.02; f(x) is 17480.443 at the upper bound 0.02.",
-          "From the initial guess 1 the method stopped: ...",
           "|f(x)| is least at the upper bound: a root may lie above 0.02. Widen the range past it and solve again."}},
     };
     for (const auto& c : cases) {

@@ -74,10 +74,12 @@ TEST(NewtonJacobians, BothNewtonsStepRelativeToXAndRetakeAStepThatDoesNotRegiste
         double tolerance;
     } const cases[] = {
         {"x^2", 0, 1e-7, 1e-20},
-        // A level tangent at an unknown of 0 beside terms of 4: the step grows by 64 until the
-        // change registers at eight digits of them, 1e-7 * 64^2, and the forward difference of x^2
-        // shows it (a step of 1e-7 sent fastnewt from a guess of 0 off to 4e7).
-        {"x^2 - 4", 0, 1e-7 * 64 * 64, 1e-12},
+        // A level tangent at an unknown of 0 beside terms of 4: its change registers only through
+        // the square of the step (1e-7 * 64^2, where it first registers, gave a slope of 4e-4 and
+        // a first Newton step of 1e4), and the column is the secant to where x^2 - 4 is 0: 2.
+        {"x^2 - 4", 0, 2, 1e-8},
+        // A level tangent that leads away from 0 keeps the forward difference.
+        {"x^2 + 4", 0, 1e-7 * 64 * 64, 1e-12},
         {"x^2", 2e-5, 4e-5, 1e-11},                  // the old absolute 1e-5 gave 5e-5
         {"x^2", 1000, 2000 + 1e-4, 1e-5},
         {"x^2 - 1e12", 1e6, 2e6, 0.2},               // the old step kept 5 digits here
@@ -90,6 +92,44 @@ TEST(NewtonJacobians, BothNewtonsStepRelativeToXAndRetakeAStepThatDoesNotRegiste
         prepare_nle_problem();
         EXPECT_NEAR(fdjac_at(c.x), c.slope, c.tolerance);
         EXPECT_NEAR(usrfun_at(c.x), c.slope, c.tolerance);
+    }
+}
+
+TEST(NewtonJacobians, ColumnsFollowTheEquationsThatReadTheirUnknown)
+{
+    // Difference Jacobians of two equations in x and y, by fdjac, against their closed forms.
+    struct Case {
+        const char* what;
+        const char* f1;
+        const char* f2;
+        double x, y;
+        double j11, j12, j21, j22;
+        double tolerance;  // relative to the largest entry
+    } const cases[] = {
+        // A step of 1e-10 (of x = 1e-3) moves x + y - 2e6 by less than a unit of its rounding: it
+        // read 0 in both columns, and the Jacobian singular. The step grows for that equation
+        // until it registers there.
+        {"unknowns far smaller than the terms beside them", "x + y - 2e6", "x - y", 1e-3, 1e-3, 1, 1, 1, -1, 1e-6},
+        // At an unknown of 0 the first step is 1e-7, 100 of these units, over which exp(x / 1e-9)
+        // grows by e^100: it is shortened until no equation moves beyond its terms. (The circle
+        // is level at 0: its row is the secant to where it is 0.)
+        {"an unknown of 0 in units of 1e-9", "1e-9*((x/1e-9)^2 + (y/1e-9)^2 - 4)", "1e-9*(exp(x/1e-9) + y/1e-9 - 1)", 0,
+         0, 2, 2, std::exp(2.0) / 2 - 0.5, 1, 1e-6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_nle_problem({{"x", c.f1}, {"y", c.f2}}, {c.x, c.y});
+        prepare_nle_problem();
+        Vec point{c.x, c.y};
+        Vec f(2);
+        kes::eval_nle(point, f);
+        Mat df(2, 2);
+        kes::fdjac(2, point, f, df);
+        const double largest = std::max({std::fabs(c.j11), std::fabs(c.j12), std::fabs(c.j21), std::fabs(c.j22)});
+        EXPECT_NEAR(df(1, 1), c.j11, c.tolerance * largest);
+        EXPECT_NEAR(df(1, 2), c.j12, c.tolerance * largest);
+        EXPECT_NEAR(df(2, 1), c.j21, c.tolerance * largest);
+        EXPECT_NEAR(df(2, 2), c.j22, c.tolerance * largest);
     }
 }
 

@@ -89,6 +89,26 @@ TEST(NleSolvers, ReachTheKnownRootsOfClassicSystems)
     }
 }
 
+TEST(NleSolvers, StepBackFromWhereTheEquationCannotBeEvaluated)
+{
+    // From 4 to 20 times the root e^20 the Newton step of ln(x) - 20 lands below 0, where ln cannot
+    // be evaluated: a failed try that shortens the step, not the end of the run. From below, the
+    // steps grow twentyfold each.
+    for (const double start : {2e9, 3e9, 1e10, 1.0}) {
+        for (const Solver& solver : solvers) {
+            if (std::string(solver.name) == "cnle")
+                continue;  // systems of two or more equations only
+            SCOPED_TRACE(std::to_string(start) + " by " + solver.name);
+            set_nle_problem({{"x", "ln(x) - 20"}}, {start});
+            prepare_nle_problem();
+            ASSERT_EQ(error_number([&] { solver.solve(); }), 0) << kes::nr_error_message;
+            EXPECT_FALSE(kes::eval_error_reported) << kes::eval_error_message;
+            // Within the methods' own tolerance: 1e-7 of the terms (about 40) in f, 4e-6 of x.
+            EXPECT_NEAR(kes::nle_values(1), std::exp(20.0), 1e-5 * std::exp(20.0));
+        }
+    }
+}
+
 TEST(NleRootCheck, TellsRootsFromPointsWhereTheResidualsAreMerelySmall)
 {
     using kes::NleRootCheck;
