@@ -3,6 +3,7 @@
 #include "platform/ScreenArea.h"
 
 #include <QMargins>
+#include <QPointer>
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
@@ -27,18 +28,31 @@ QMargins frame_margins(const QWidget& owner)
 void put_always_on_top(QWidget& window, bool on)
 {
     if (!window.isVisible()) {
-        // Not on the screen yet: it has no place to keep, and its first showing places it.
+        // Not on the screen yet: it has no place to keep, and its first showing places it. It
+        // comes up as every new window does, in front and with the keyboard: a desktop may map a
+        // window that asked to stay on top without giving it the focus, and typing would then
+        // land in the window behind it.
         window.setWindowFlag(Qt::WindowStaysOnTopHint, on);
         window.show();
+        window.raise();
+        window.activateWindow();
         return;
     }
-    // Changing a flag hides the window and may let the desktop place it anew.
+    // Changing a flag hides the window and may let the desktop place it anew, and map it again
+    // without the keyboard: a window that had it gets it back, on the control that had it.
+    const bool was_active = window.isActiveWindow();
+    const QPointer<QWidget> focus = window.focusWidget();
     const QRect placed = window.geometry();
     window.setProperty(kRestackingProperty, true);
     window.setWindowFlag(Qt::WindowStaysOnTopHint, on);
     window.setGeometry(placed);
     window.show();
     window.setProperty(kRestackingProperty, QVariant());
+    if (was_active) {
+        window.raise();
+        window.activateWindow();
+        if (focus) focus->setFocus(Qt::ActiveWindowFocusReason);
+    }
 }
 
 void show_always_on_top_over(QWidget& window, const QWidget* owner)

@@ -402,6 +402,12 @@ Grid::CellRange Grid::selection() const
     return {std::min(row_, row_sel_), std::min(col_, col_sel_), std::max(row_, row_sel_), std::max(col_, col_sel_)};
 }
 
+bool Grid::selection_holds(int row, int col) const
+{
+    const CellRange range = selection();
+    return row >= range.top && row <= range.bottom && col >= range.left && col <= range.right;
+}
+
 Grid::CellRange Grid::fill_range() const
 {
     return fill_style_ == GridFillStyle::Repeat ? selection() : CellRange{row_, col_, row_, col_};
@@ -864,6 +870,12 @@ void Grid::mouse_event(QMouseEvent* event, QAbstractItemView* view, bool in_cell
             else
                 move_to(index.row(), index.column(), index.row(), index.column());
             selecting_ = true;
+        } else if (event->button() == Qt::RightButton && on_cell && !selection_holds(index.row(), index.column())) {
+            // The popup menu that follows acts on the current cell or the selection: a right
+            // click outside the selection makes the clicked cell current first, so that a command
+            // never falls on a cell the user did not point at (perhaps scrolled out of sight).
+            // Inside the selection it stays, for a command on the whole block.
+            move_to(index.row(), index.column(), index.row(), index.column());
         }
         emit MouseDown(button, shift, at.x(), at.y());
         break;
