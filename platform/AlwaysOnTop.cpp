@@ -3,7 +3,6 @@
 #include "platform/ScreenArea.h"
 
 #include <QMargins>
-#include <QPointer>
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
@@ -38,21 +37,13 @@ void put_always_on_top(QWidget& window, bool on)
         window.activateWindow();
         return;
     }
-    // Changing a flag hides the window and may let the desktop place it anew, and map it again
-    // without the keyboard: a window that had it gets it back, on the control that had it.
-    const bool was_active = window.isActiveWindow();
-    const QPointer<QWidget> focus = window.focusWidget();
+    // Changing a flag hides the window and may let the desktop place it anew.
     const QRect placed = window.geometry();
     window.setProperty(kRestackingProperty, true);
     window.setWindowFlag(Qt::WindowStaysOnTopHint, on);
     window.setGeometry(placed);
     window.show();
     window.setProperty(kRestackingProperty, QVariant());
-    if (was_active) {
-        window.raise();
-        window.activateWindow();
-        if (focus) focus->setFocus(Qt::ActiveWindowFocusReason);
-    }
 }
 
 void show_always_on_top_over(QWidget& window, const QWidget* owner)

@@ -214,8 +214,8 @@ std::optional<std::vector<std::pair<int, QString>>> frmRGT::offer_header_line(co
             .arg(listed(renames), count_of(lines, QStringLiteral("line")) + QStringLiteral(" of readings"))
             .arg(std::min(grdMain->Row(), grdMain->RowSel()));
     if (cleaned)
-        question += u'\r' + QStringLiteral("A column name is a letter, then letters, digits and \"_\", and no other "
-                                           "column's name.");
+        question += u'\r' + QStringLiteral("A column name begins with a letter, holds only letters, digits and \"_\", "
+                                           "and is no other column's name.");
     question += u'\r' + QStringLiteral("No pastes every line into the cells as it stands, the first one included.");
     if (msg_box(question, MsgIcon::Question, QStringLiteral("Kestrane Guide"), MsgButtons::YesNo, 1) != MsgResult::Yes)
         return std::nullopt;
@@ -295,10 +295,12 @@ bool frmRGT::paste_into_grid()
     if (refused > 0) {
         // The first refused field is named where it now stands, with the slip that explains it.
         const QString slip = number_slip_note(refused_text);
+        const QString where = QStringLiteral("row %1 of column '%2'").arg(refused_row).arg(grdMain->TextMatrix(0, refused_col));
         QString notice = QStringLiteral("Invalid numerical data cells were detected.") + u'\r' +
-                         (refused == 1 ? QStringLiteral("It is") : QStringLiteral("The first of %1 is").arg(refused)) +
-                         QStringLiteral(" row %1 of column '%2': ").arg(refused_row).arg(grdMain->TextMatrix(0, refused_col)) +
-                         quoted(refused_text) + (slip.isEmpty() ? QString() : u' ' + slip) + u'.';
+                         (refused == 1 ? QStringLiteral("R") + where.mid(1)
+                                       : QStringLiteral("%1 cells hold no number; the first, %2,").arg(refused).arg(where)) +
+                         QStringLiteral(" holds ") + quoted(refused_text) +
+                         (slip.isEmpty() ? QString() : QStringLiteral(", which ") + slip) + u'.';
         if (const QString note = tabs_separate_columns_note(pasted); !note.isEmpty()) notice += u'\r' + note;
         guide_message(notice, MsgIcon::Exclamation);
     }

@@ -83,7 +83,7 @@ TEST_F(FrmRgtClipboard, EveryLineEndEndsARowAndFormulaColumnsKeepTheirCells)
         EXPECT_EQ(row_texts(*w, 1, 1, 3), QStringList({"1", "2.", "12"})) << line_end;
         // "abc" made the row's formula fail; the last field keeps its blanks.
         EXPECT_EQ(row_texts(*w, 2, 1, 3), QStringList({"abc", "$Err!", " 3 "})) << line_end;
-        EXPECT_EQ(message_texts(), QStringList({invalid_notice("It is row 2 of column 'A': \"abc\"."), kFormulaNotice}))
+        EXPECT_EQ(message_texts(), QStringList({invalid_notice("Row 2 of column 'A' holds \"abc\"."), kFormulaNotice}))
             << line_end;
         EXPECT_EQ(dialogs.messages[1].icon, kes::MsgIcon::Exclamation);
 
@@ -92,7 +92,7 @@ TEST_F(FrmRgtClipboard, EveryLineEndEndsARowAndFormulaColumnsKeepTheirCells)
         select(*w, 3, 1, 3, 1);
         paste(*w, QStringLiteral("5	q%1").arg(QLatin1String(line_end)));
         EXPECT_EQ(row_texts(*w, 3, 1, 2), QStringList({"5", "10."})) << line_end;
-        EXPECT_EQ(message_texts(), QStringList({invalid_notice("It is row 3 of column 'F': \"q\"."), kFormulaNotice}))
+        EXPECT_EQ(message_texts(), QStringList({invalid_notice("Row 3 of column 'F' holds \"q\"."), kFormulaNotice}))
             << line_end;
         delete w;
     }
@@ -104,15 +104,15 @@ TEST_F(FrmRgtClipboard, LastFieldsAndEmptyTextsFollowTheirOwnRules)
 {
     frmRGT* w = new_window();
     put(*w, 1, 1, {{"x", "y"}});
-    const QString comma = "It is row 1 of column '%1': \"3,26\" has a decimal comma; numbers are written with a "
-                          "point: 3.26.";
+    const QString comma = "Row 1 of column '%1' holds \"3,26\", which has a decimal comma; numbers are written "
+                          "with a point: 3.26.";
     const struct {
         const char* text;
         const char* row_1;  // cells 1 and 2 of row 1, joined by "|"
         QString told;       // the line after the notice; none when nothing is told
     } cases[] = {
         {"3,26", "3,26|y", comma.arg("C01")},
-        {"abc", "abc|y", "It is row 1 of column 'C01': \"abc\"."},
+        {"abc", "abc|y", "Row 1 of column 'C01' holds \"abc\"."},
         {" 12 ", " 12 |y", {}},
         {"1\t3,26", "1|3,26", comma.arg("C02")},
         {"2\t 5 ", "2| 5 ", {}},
@@ -143,23 +143,23 @@ TEST_F(FrmRgtClipboard, LinesWithoutTabsAreToldThatTabsSeparateColumns)
         return invalid_notice(first) + "\rColumns are separated by tabs: the pasted text holds none, so each of its "
                                        "lines went whole into one cell (its " + marks + " do not separate columns).";
     };
-    const QString comma = "\"3,26\" has a decimal comma; numbers are written with a point: 3.26.";
+    const QString comma = "\"3,26\", which has a decimal comma; numbers are written with a point: 3.26.";
     const struct {
         const char* text;
         QStringList column_1;  // rows 1 to 3
         QString told;
     } cases[] = {
         {"f,A,B\r\n1000,2.5,3\r\n31000,,4\r\n", {"f,A,B", "1000,2.5,3", "31000,,4"},
-         tabs_note("The first of 3 is row 1 of column 'C01': \"f,A,B\".", "commas")},
-        {"1;2\n3;4", {"1;2", "3;4", ""}, tabs_note("The first of 2 is row 1 of column 'C01': \"1;2\".", "semicolons")},
+         tabs_note("3 cells hold no number; the first, row 1 of column 'C01', holds \"f,A,B\".", "commas")},
+        {"1;2\n3;4", {"1;2", "3;4", ""}, tabs_note("2 cells hold no number; the first, row 1 of column 'C01', holds \"1;2\".", "semicolons")},
         {"1,5;2\r\n3", {"1,5;2", "3", ""},
-         tabs_note("It is row 1 of column 'C01': \"1,5;2\".", "commas and semicolons")},
-        {"1,2,3", {"1,2,3", "", ""}, tabs_note("It is row 1 of column 'C01': \"1,2,3\".", "commas")},
+         tabs_note("Row 1 of column 'C01' holds \"1,5;2\".", "commas and semicolons")},
+        {"1,2,3", {"1,2,3", "", ""}, tabs_note("Row 1 of column 'C01' holds \"1,2,3\".", "commas")},
         {"3,26\r\n4,5\r\n", {"3,26", "4,5", ""},
-         tabs_note("The first of 2 is row 1 of column 'C01': " + comma, "commas")},
-        {"3,26", {"3,26", "", ""}, invalid_notice("It is row 1 of column 'C01': " + comma)},
-        {"a,b\tc\r\n", {"a,b", "", ""}, invalid_notice("The first of 2 is row 1 of column 'C01': \"a,b\".")},
-        {"abc\r\ndef\r\n", {"abc", "def", ""}, invalid_notice("The first of 2 is row 1 of column 'C01': \"abc\".")},
+         tabs_note("2 cells hold no number; the first, row 1 of column 'C01', holds " + comma, "commas")},
+        {"3,26", {"3,26", "", ""}, invalid_notice("Row 1 of column 'C01' holds " + comma)},
+        {"a,b\tc\r\n", {"a,b", "", ""}, invalid_notice("2 cells hold no number; the first, row 1 of column 'C01', holds \"a,b\".")},
+        {"abc\r\ndef\r\n", {"abc", "def", ""}, invalid_notice("2 cells hold no number; the first, row 1 of column 'C01', holds \"abc\".")},
         {"1\r\n2\r\n", {"1", "2", ""}, QString()},
     };
     for (const auto& c : cases) {
@@ -421,7 +421,9 @@ QString header_question(const QString& texts, const QString& renames, int lines,
     return "The first line of the pasted text looks like column names: " + texts + ".\rTake it as the names of the " +
            "columns (" + renames + ") and paste the " + QString::number(lines) + (lines == 1 ? " line" : " lines") +
            " of readings below it from row " + QString::number(row) + "?" +
-           (cleaned ? "\rA column name is a letter, then letters, digits and \"_\", and no other column's name." : "") +
+           (cleaned ? "\rA column name begins with a letter, holds only letters, digits and \"_\", and is no other "
+                       "column's name."
+                     : "") +
            "\rNo pastes every line into the cells as it stands, the first one included.";
 }
 
@@ -459,7 +461,7 @@ TEST_F(FrmRgtClipboard, AFirstLineOfNamesIsOfferedAsTheColumnsNames)
     EXPECT_EQ(row_texts(*as_it_stands, 1, 1, 2), QStringList({"L (m)", "T (s)"}));
     EXPECT_EQ(row_texts(*as_it_stands, 8, 1, 2), QStringList({"1.40", "2.37"}));
     ASSERT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_EQ(dialogs.messages[1].text, invalid_notice("The first of 2 is row 1 of column 'C01': \"L (m)\"."));
+    EXPECT_EQ(dialogs.messages[1].text, invalid_notice("2 cells hold no number; the first, row 1 of column 'C01', holds \"L (m)\"."));
 }
 
 // The names follow the table's rules: unique (among themselves and the other columns), no
@@ -494,8 +496,8 @@ TEST_F(FrmRgtClipboard, NamesTakenFromAPasteFollowTheColumnNameRules)
     EXPECT_EQ(row_texts(*w, 10, 30, 31), QStringList({"0,5", "101,3"}));
     EXPECT_EQ(w->grdMain->Rows(), 301);  // the table did not grow by the line of names
     EXPECT_EQ(dialogs.messages[1].text,
-              invalid_notice("The first of 4 is row 10 of column 'Ete_h': \"0,5\" has a decimal comma; numbers are "
-                             "written with a point: 0.5."));
+              invalid_notice("4 cells hold no number; the first, row 10 of column 'Ete_h', holds \"0,5\", which has a "
+                             "decimal comma; numbers are written with a point: 0.5."));
 
     // Names that are already the columns' own: asked all the same, nothing renamed.
     dialogs.messages.clear();
