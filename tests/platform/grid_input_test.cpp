@@ -161,17 +161,46 @@ TEST(GridEvents, ClickMovesTheCellBeforeReportingTheMouse)
         EXPECT_EQ(grid.ColSel(), col);
     }
 
-    // The user cannot make a fixed cell current, with either button.
+    // The user cannot make a fixed cell current.
     log.events.clear();
     click(grid, 0, 3);
     click(grid, 5, 0);
-    click(grid, 0, 4, Qt::RightButton);
+    click(grid, 0, 0, Qt::RightButton);  // the corner points at no cells
     EXPECT_EQ(log.events, Events({"MouseDown 1", "MouseUp 1", "Click", "MouseDown 1", "MouseUp 1", "Click",
                                   "MouseDown 2", "MouseUp 2"}));
     EXPECT_EQ(grid.MouseRow(), 0);
-    EXPECT_EQ(grid.MouseCol(), 4);
+    EXPECT_EQ(grid.MouseCol(), 0);
     EXPECT_EQ(grid.Row(), 5);
     EXPECT_EQ(grid.Col(), 1);
+}
+
+// A right click on a column heading or a row number points at that whole column or row: it is
+// selected, unless the selection holds it already, for the popup menu that follows.
+TEST(GridEvents, RightClickOnAHeadingPointsAtItsWholeColumnOrRow)
+{
+    Window window;
+    kes::Grid& grid = *window.grid;
+    const auto selection = [&grid] {
+        return std::vector<int>{grid.Row(), grid.Col(), grid.RowSel(), grid.ColSel()};
+    };
+    click(grid, 4, 2);
+    click(grid, 0, 3, Qt::RightButton);
+    EXPECT_EQ(selection(), (std::vector<int>{1, 3, 19, 3}));
+    click(grid, 0, 3, Qt::RightButton);  // held already: nothing changes
+    click(grid, 6, 3, Qt::RightButton);
+    EXPECT_EQ(selection(), (std::vector<int>{1, 3, 19, 3}));
+    click(grid, 0, 4, Qt::RightButton);  // a column beside it: that one instead
+    EXPECT_EQ(selection(), (std::vector<int>{1, 4, 19, 4}));
+
+    click(grid, 5, 0, Qt::RightButton);
+    EXPECT_EQ(selection(), (std::vector<int>{5, 1, 5, 5}));
+    click(grid, 5, 3, Qt::RightButton);  // a cell of the row selected: kept
+    EXPECT_EQ(selection(), (std::vector<int>{5, 1, 5, 5}));
+    // Part of a row is not all of it.
+    click(grid, 2, 2);
+    click(grid, 2, 4, Qt::LeftButton, Qt::ShiftModifier);
+    click(grid, 2, 0, Qt::RightButton);
+    EXPECT_EQ(selection(), (std::vector<int>{2, 1, 2, 5}));
 }
 
 TEST(GridEvents, DoubleClickAndDragSelection)

@@ -113,6 +113,28 @@ TEST_F(RightClick, TableCommandsActOnTheClickedCellOrTheSelectionClickedIn)
     choose_in_menu("Delete row");
     EXPECT_EQ(grid.TextMatrix(9, 1), "9");
     EXPECT_EQ(grid.TextMatrix(2, 2), "66.8");
+
+    // A column heading points at its whole column: the name and Clear go to it.
+    fill();
+    click_cell(grid, 2, 2);
+    click_cell(grid, 0, 1, Qt::RightButton);
+    dialogs.input_answers.push_back("L");
+    choose_in_menu("Column name ...");
+    EXPECT_EQ(grid.TextMatrix(0, 1), "L");
+    EXPECT_EQ(grid.TextMatrix(0, 2), "C02");
+    click_cell(grid, 2, 2);
+    click_cell(grid, 0, 1, Qt::RightButton);
+    choose_in_menu("C&lear");
+    EXPECT_EQ(column(1), QStringList(10));
+    EXPECT_EQ(column(2), periods);
+
+    // A row number points at its whole row.
+    fill();
+    click_cell(grid, 2, 2);
+    click_cell(grid, 8, 0, Qt::RightButton);
+    choose_in_menu("Delete row");
+    EXPECT_EQ(column(1), QStringList({"0", "1", "2", "3", "4", "5", "6", "8", "9", ""}));
+    EXPECT_EQ(grid.TextMatrix(2, 2), "66.8");
 }
 
 // The other windows' grids take the same rule from the grid they share: the equation lists'
@@ -136,6 +158,18 @@ TEST_F(RightClick, OtherGridsActOnTheClickedRowOrCell)
     QStringList left;
     for (int r = 1; r < roots.Rows() && !roots.TextMatrix(r, 1).isEmpty(); ++r) left << roots.TextMatrix(r, 1);
     rows.removeAt(2);
+    EXPECT_EQ(left, rows);
+
+    // The row number points at its row.
+    dialogs.messages.clear();
+    click_cell(roots, 1, 1);
+    click_cell(roots, 2, 0, Qt::RightButton);
+    dialogs.message_answers.push_back(kes::MsgResult::Yes);
+    choose_in_menu("Remove");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    left.clear();
+    for (int r = 1; r < roots.Rows() && !roots.TextMatrix(r, 1).isEmpty(); ++r) left << roots.TextMatrix(r, 1);
+    rows.removeAt(1);
     EXPECT_EQ(left, rows);
 
     press_toolbar_button("LEQ");
