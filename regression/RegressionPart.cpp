@@ -615,9 +615,10 @@ void RegressionPart::cmdSolve_Click()
         // The columns that hold readings but fail the rule are named, each with why.
         const LeftOutColumns left_out =
             columns_left_out(&RegressionPart::is_numeric_column, &RegressionPart::why_not_numeric_column);
-        for (const auto& [name, why] : left_out.named) refusal += u'\r' + name + QStringLiteral(" is left out: ") + why + u'.';
+        for (const auto& [name, why] : left_out.named)
+            refusal += u'\r' + name + QStringLiteral(" is left out: ") + why + u'.';
         if (left_out.more > 0)
-            refusal += u'\r' + QStringLiteral("%1 more left out.").arg(count_of(left_out.more, QStringLiteral("column")));
+            refusal += u'\r' + count_of(left_out.more, QStringLiteral("column")) + QStringLiteral(" more left out.");
         if (left_out.header_in_row_1)
             refusal += u'\r' + QStringLiteral("Column names belong in the header row, not in row 1: Column > Column "
                                                "Name... names a column, and a paste whose first line holds names "

@@ -129,8 +129,8 @@ void RegressionPart::initialize_analysis()
     for (int c = 1; c < w_.grdMain->Cols(); ++c)
         if (is_analysis_column(c)) analysis_columns << cell(0, c);
     // Readings the lists leave out are named beside them, never missing without a word.
-    const QString note =
-        not_listed_note(columns_left_out(&RegressionPart::is_analysis_column, &RegressionPart::why_not_analysis_column));
+    const QString note = not_listed_note(
+        columns_left_out(&RegressionPart::is_analysis_column, &RegressionPart::why_not_analysis_column));
     for (QLabel* label : {lblAnalysisNotListed, lblGraphNotListed}) {
         label->setText(note);
         label->setVisible(!note.isEmpty());

@@ -13,9 +13,9 @@ class PastedBlock;
 
 // The texts of the block's first line, blanks around them removed, when that line names columns
 // over readings: every text of the first line holds a letter and is no number, not even one
-// written with a slip (one text at least; an empty one names nothing), and every other line holds only readings (numbers, numbers written with a slip such
-// as a decimal comma, which the paste then names, or empty fields), one at least. Empty when
-// the block has no such line.
+// written with a slip (one text at least; an empty one names nothing), and every other line
+// holds only readings (numbers, numbers written with a slip such as a decimal comma, which the
+// paste then names, or empty fields), one at least. Empty when the block has no such line.
 QStringList header_line_texts(const PastedBlock& pasted);
 
 // A column name made from a header text, such as the table takes (a letter first, then letters,

@@ -363,9 +363,11 @@ private:
     // True when a cell's text changed; a paste refused for its size changes none.
     bool paste_into_grid();
     // When the pasted block's first line names its columns over lines of readings: asks whether
-    // to take it as the names of the columns from left on; on Yes the names to give them
-    // (column, valid and unique name), else none (the line is pasted as it stands).
-    std::optional<std::vector<std::pair<int, QString>>> offer_header_line(const PastedBlock& pasted, int left);
+    // to take it as the names of the columns from left on, the readings going from row top on;
+    // on Yes the names to give them (column, valid and unique name), else none (the line is
+    // pasted as it stands).
+    std::optional<std::vector<std::pair<int, QString>>> offer_header_line(const PastedBlock& pasted, int top,
+                                                                          int left);
     // Tells of the formula cells of the block that a Cut or Clear left showing a value.
     void tell_formula_cells_kept(int top, int left, int bottom, int right);
     void ask_calc_digits();

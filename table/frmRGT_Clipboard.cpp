@@ -169,7 +169,8 @@ QString quoted(const QString& text) { return u'"' + text + u'"'; }
 
 }  // namespace
 
-std::optional<std::vector<std::pair<int, QString>>> frmRGT::offer_header_line(const PastedBlock& pasted, int left)
+std::optional<std::vector<std::pair<int, QString>>> frmRGT::offer_header_line(const PastedBlock& pasted, int top,
+                                                                               int left)
 {
     const QStringList texts = header_line_texts(pasted);
     if (texts.isEmpty()) return std::nullopt;
@@ -204,15 +205,17 @@ std::optional<std::vector<std::pair<int, QString>>> frmRGT::offer_header_line(co
         QString name = base;
         for (int n = 2; taken(name); ++n) name = base + u'_' + QString::number(n);
         cleaned = cleaned || name != base;
-        renames << name_of(col) + (name == name_of(col) ? QStringLiteral(" keeps its name") : QStringLiteral(" becomes ") + name);
+        renames << name_of(col) +
+                       (name == name_of(col) ? QStringLiteral(" keeps its name") : QStringLiteral(" becomes ") + name);
         names.emplace_back(col, name);
     }
     const int lines = pasted.rows() - 1;
     QString question =
-        QStringLiteral("The first line of the pasted text looks like column names: %1.").arg(listed(quoted_texts)) + u'\r' +
+        QStringLiteral("The first line of the pasted text looks like column names: %1.").arg(listed(quoted_texts)) +
+        u'\r' +
         QStringLiteral("Take it as the names of the columns (%1) and paste the %2 below it from row %3?")
             .arg(listed(renames), count_of(lines, QStringLiteral("line")) + QStringLiteral(" of readings"))
-            .arg(std::min(grdMain->Row(), grdMain->RowSel()));
+            .arg(top);
     if (cleaned)
         question += u'\r' + QStringLiteral("A column name begins with a letter, holds only letters, digits and \"_\", "
                                            "and is no other column's name.");
@@ -248,7 +251,7 @@ bool frmRGT::paste_into_grid()
                       MsgIcon::Exclamation);
         return false;
     }
-    const std::optional<std::vector<std::pair<int, QString>>> names = offer_header_line(pasted, block.left);
+    const std::optional<std::vector<std::pair<int, QString>>> names = offer_header_line(pasted, block.top, block.left);
     const int first_line = names ? 1 : 0;
     ensure_table_size(static_cast<int>(last_row) - first_line, static_cast<int>(last_col));
 
@@ -275,10 +278,13 @@ bool frmRGT::paste_into_grid()
             QString text = (last_field ? field : trim_blanks_view(field)).toString();
             // A field that is no number is told of wherever it was aimed, a formula cell included;
             // so is one value copied without a line end ("3,26" from a browser).
-            if (!field.isEmpty() && !is_numeric_text(text) && refused++ == 0) {
-                refused_row = row;
-                refused_col = col;
-                refused_text = trim_blanks(text);
+            if (!field.isEmpty() && !is_numeric_text(text)) {
+                if (refused == 0) {
+                    refused_row = row;
+                    refused_col = col;
+                    refused_text = trim_blanks(text);
+                }
+                ++refused;
             }
             if (!column_has_formula(col)) {
                 changed = changed || grdMain->textView(row, col) != text;
@@ -295,10 +301,12 @@ bool frmRGT::paste_into_grid()
     if (refused > 0) {
         // The first refused field is named where it now stands, with the slip that explains it.
         const QString slip = number_slip_note(refused_text);
-        const QString where = QStringLiteral("row %1 of column '%2'").arg(refused_row).arg(grdMain->TextMatrix(0, refused_col));
-        QString notice = QStringLiteral("Invalid numerical data cells were detected.") + u'\r' +
-                         (refused == 1 ? QStringLiteral("R") + where.mid(1)
-                                       : QStringLiteral("%1 cells hold no number; the first, %2,").arg(refused).arg(where)) +
+        const QString where =
+            QStringLiteral("row %1 of column '%2'").arg(refused_row).arg(grdMain->TextMatrix(0, refused_col));
+        const QString first = refused == 1
+                                  ? QStringLiteral("R") + where.mid(1)
+                                  : QStringLiteral("%1 cells hold no number; the first, %2,").arg(refused).arg(where);
+        QString notice = QStringLiteral("Invalid numerical data cells were detected.") + u'\r' + first +
                          QStringLiteral(" holds ") + quoted(refused_text) +
                          (slip.isEmpty() ? QString() : QStringLiteral(", which ") + slip) + u'.';
         if (const QString note = tabs_separate_columns_note(pasted); !note.isEmpty()) notice += u'\r' + note;

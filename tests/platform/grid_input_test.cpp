@@ -154,7 +154,8 @@ TEST(GridEvents, ClickMovesTheCellBeforeReportingTheMouse)
         const std::string before = "Leave(" + std::to_string(grid.Row()) + "," + std::to_string(grid.Col()) + ")";
         const std::string at = "(" + std::to_string(row) + "," + std::to_string(col) + ")";
         click(grid, row, col, Qt::RightButton);
-        EXPECT_EQ(log.events, Events({before, "Enter" + at, "RowColChange" + at, "SelChange", "MouseDown 2", "MouseUp 2"}));
+        EXPECT_EQ(log.events,
+                  Events({before, "Enter" + at, "RowColChange" + at, "SelChange", "MouseDown 2", "MouseUp 2"}));
         EXPECT_EQ(grid.Row(), row);
         EXPECT_EQ(grid.Col(), col);
         EXPECT_EQ(grid.RowSel(), row);

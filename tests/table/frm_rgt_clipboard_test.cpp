@@ -151,15 +151,18 @@ TEST_F(FrmRgtClipboard, LinesWithoutTabsAreToldThatTabsSeparateColumns)
     } cases[] = {
         {"f,A,B\r\n1000,2.5,3\r\n31000,,4\r\n", {"f,A,B", "1000,2.5,3", "31000,,4"},
          tabs_note("3 cells hold no number; the first, row 1 of column 'C01', holds \"f,A,B\".", "commas")},
-        {"1;2\n3;4", {"1;2", "3;4", ""}, tabs_note("2 cells hold no number; the first, row 1 of column 'C01', holds \"1;2\".", "semicolons")},
+        {"1;2\n3;4", {"1;2", "3;4", ""},
+         tabs_note("2 cells hold no number; the first, row 1 of column 'C01', holds \"1;2\".", "semicolons")},
         {"1,5;2\r\n3", {"1,5;2", "3", ""},
          tabs_note("Row 1 of column 'C01' holds \"1,5;2\".", "commas and semicolons")},
         {"1,2,3", {"1,2,3", "", ""}, tabs_note("Row 1 of column 'C01' holds \"1,2,3\".", "commas")},
         {"3,26\r\n4,5\r\n", {"3,26", "4,5", ""},
          tabs_note("2 cells hold no number; the first, row 1 of column 'C01', holds " + comma, "commas")},
         {"3,26", {"3,26", "", ""}, invalid_notice("Row 1 of column 'C01' holds " + comma)},
-        {"a,b\tc\r\n", {"a,b", "", ""}, invalid_notice("2 cells hold no number; the first, row 1 of column 'C01', holds \"a,b\".")},
-        {"abc\r\ndef\r\n", {"abc", "def", ""}, invalid_notice("2 cells hold no number; the first, row 1 of column 'C01', holds \"abc\".")},
+        {"a,b\tc\r\n", {"a,b", "", ""},
+         invalid_notice("2 cells hold no number; the first, row 1 of column 'C01', holds \"a,b\".")},
+        {"abc\r\ndef\r\n", {"abc", "def", ""},
+         invalid_notice("2 cells hold no number; the first, row 1 of column 'C01', holds \"abc\".")},
         {"1\r\n2\r\n", {"1", "2", ""}, QString()},
     };
     for (const auto& c : cases) {
@@ -461,7 +464,8 @@ TEST_F(FrmRgtClipboard, AFirstLineOfNamesIsOfferedAsTheColumnsNames)
     EXPECT_EQ(row_texts(*as_it_stands, 1, 1, 2), QStringList({"L (m)", "T (s)"}));
     EXPECT_EQ(row_texts(*as_it_stands, 8, 1, 2), QStringList({"1.40", "2.37"}));
     ASSERT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_EQ(dialogs.messages[1].text, invalid_notice("2 cells hold no number; the first, row 1 of column 'C01', holds \"L (m)\"."));
+    EXPECT_EQ(dialogs.messages[1].text,
+              invalid_notice("2 cells hold no number; the first, row 1 of column 'C01', holds \"L (m)\"."));
 }
 
 // The names follow the table's rules: unique (among themselves and the other columns), no

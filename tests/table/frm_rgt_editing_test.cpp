@@ -221,7 +221,8 @@ TEST_F(FrmRgtEditing, AcceptingConvertsAsksAboutTextAndEmptiesOnBlanks)
         {"1.50", MsgResult::OK, "1.5", false},     {"   ", MsgResult::OK, "", false},
         {"abc", MsgResult::OK, "0", true, "0"},    {"12abc", MsgResult::OK, "12", true, "12"},
         {"abc", MsgResult::Cancel, "old", true, "0"}, {"3,14", MsgResult::Cancel, "old", true, "3",
-                                                      "\"3,14\" has a decimal comma; numbers are written with a point: 3.14.\r"},
+                                                      "\"3,14\" has a decimal comma; numbers are written with a "
+                                                      "point: 3.14.\r"},
         {" 1.234,5 ", MsgResult::OK, "1.234", true, "1.234",
          "\"1.234,5\" has thousands separators and a decimal comma; numbers are written with a point and without "
          "separators: 1234.5.\r"},
