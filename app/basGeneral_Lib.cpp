@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiSubWindow>
+#include <QRegularExpression>
 #include <QWidget>
 
 #include <algorithm>
@@ -401,6 +402,36 @@ bool is_numeric_text(const QString& text)
         return false;
     }
     return true;
+}
+
+QString number_slip_note(const QString& text)
+{
+    const QString s = trim_blanks(text);
+    if (!s.contains(u',') || is_numeric_text(s)) return {};
+    // Digits in groups of three after the first one to three: "1,234,567.5", "-12.345".
+    static const QRegularExpression comma_groups(QStringLiteral("^[+-]?[0-9]{1,3}(,[0-9]{3})+(\\.[0-9]*)?$"));
+    static const QRegularExpression point_groups(QStringLiteral("^[+-]?[0-9]{1,3}(\\.[0-9]{3})+$"));
+    // "1,234" may as well hold a decimal comma: it is told as one below.
+    if (comma_groups.match(s).hasMatch() && (s.count(u',') > 1 || s.contains(u'.'))) {
+        QString meant = s;
+        meant.remove(u',');
+        return QStringLiteral("has thousands separators; numbers are written without them: ") + meant;
+    }
+    if (s.count(u',') != 1) return {};
+    const qsizetype comma = s.indexOf(u',');
+    QString whole = s.left(comma);
+    const QString fraction = s.mid(comma + 1);
+    if (!whole.contains(u'.')) {
+        const QString meant = whole + u'.' + fraction;
+        if (!is_numeric_text(meant)) return {};
+        return QStringLiteral("has a decimal comma; numbers are written with a point: ") + meant;
+    }
+    if (!point_groups.match(whole).hasMatch()) return {};
+    const QString meant = whole.remove(u'.') + u'.' + fraction;
+    if (!is_numeric_text(meant)) return {};
+    return QStringLiteral("has thousands separators and a decimal comma; numbers are written with a point and "
+                          "without separators: ") +
+           meant;
 }
 
 bool is_leading_number_text(const QString& text)

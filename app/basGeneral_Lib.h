@@ -31,6 +31,13 @@ std::optional<double> leading_number_in_range(const QString& text);
 // empty text, and a number beyond the range of a double, are not numeric.
 bool is_numeric_text(const QString& text);
 
+// Why a text that is no number was likely meant as one, for a message that follows the quoted
+// text: a decimal comma ("3,26": "has a decimal comma; numbers are written with a point: 3.26"),
+// thousands separators ("1,234,567": "has thousands separators; numbers are written without
+// them: 1234567"), or both ("1.234,5"). Empty for a number and for any other text. Nothing reads
+// such a text as its number: the user is told, and writes it.
+QString number_slip_note(const QString& text);
+
 // True when the whole text, blanks, tabs and line feeds around it allowed, is one number in the
 // forms leading_number reads: is_numeric_text's numbers, an exponent written with D ("2.5D-3"),
 // and an integer after "&H" or "&O". A number beyond the range of a double counts (it is a

@@ -27,9 +27,14 @@ QMargins frame_margins(const QWidget& owner)
 void put_always_on_top(QWidget& window, bool on)
 {
     if (!window.isVisible()) {
-        // Not on the screen yet: it has no place to keep, and its first showing places it.
+        // Not on the screen yet: it has no place to keep, and its first showing places it. It
+        // comes up as every new window does, in front and with the keyboard: a desktop may map a
+        // window that asked to stay on top without giving it the focus, and typing would then
+        // land in the window behind it.
         window.setWindowFlag(Qt::WindowStaysOnTopHint, on);
         window.show();
+        window.raise();
+        window.activateWindow();
         return;
     }
     // Changing a flag hides the window and may let the desktop place it anew.

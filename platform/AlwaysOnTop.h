@@ -6,7 +6,8 @@ namespace kes {
 
 // Keeps a top-level window above all others (on) or lets it go behind them again (off), and
 // shows it. A window on the screen keeps its place and size; one not shown yet takes the flag
-// with its first showing and is placed as it would have been without it.
+// with its first showing, is placed as it would have been without it, and comes up active (its
+// focus widget, set before, takes the keys).
 void put_always_on_top(QWidget& window, bool on);
 
 // Shows a window that has not been shown yet above all others, at its own size, centred over

@@ -402,6 +402,28 @@ Grid::CellRange Grid::selection() const
     return {std::min(row_, row_sel_), std::min(col_, col_sel_), std::max(row_, row_sel_), std::max(col_, col_sel_)};
 }
 
+bool Grid::selection_holds(int row, int col) const
+{
+    const CellRange range = selection();
+    return row >= range.top && row <= range.bottom && col >= range.left && col <= range.right;
+}
+
+// The popup menu that follows a right press acts on the current cell or the selection. A press
+// outside the selection makes what it points at current first: the clicked cell, or the whole
+// column under a clicked column heading, or the whole row beside a clicked row number. So a
+// command never falls on cells the user did not point at (perhaps scrolled out of sight). Inside
+// the selection it stays, for a command on the whole block.
+void Grid::point_at(int row, int col)
+{
+    const bool heading = row < fixed_rows_;
+    const bool number = col < fixed_cols_;
+    if (heading && number) return;  // the corner points at no cells
+    const int first_row = heading ? fixed_rows_ : row, last_row = heading ? Rows() - 1 : row;
+    const int first_col = number ? fixed_cols_ : col, last_col = number ? Cols() - 1 : col;
+    if (selection_holds(first_row, first_col) && selection_holds(last_row, last_col)) return;
+    move_to(first_row, first_col, last_row, last_col);
+}
+
 Grid::CellRange Grid::fill_range() const
 {
     return fill_style_ == GridFillStyle::Repeat ? selection() : CellRange{row_, col_, row_, col_};
@@ -864,6 +886,8 @@ void Grid::mouse_event(QMouseEvent* event, QAbstractItemView* view, bool in_cell
             else
                 move_to(index.row(), index.column(), index.row(), index.column());
             selecting_ = true;
+        } else if (event->button() == Qt::RightButton && index.isValid()) {
+            point_at(index.row(), index.column());
         }
         emit MouseDown(button, shift, at.x(), at.y());
         break;

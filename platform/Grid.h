@@ -77,8 +77,11 @@ enum class GridFillStyle { Single = 0, Repeat = 1 };
 //   Qt does with keys a widget leaves unused.
 //   MouseDown / MouseUp(button, shift, x, y)  button 1 left, 2 right, 4 middle; x, y in pixels of
 //       this widget (mapToGlobal gives the screen point for a popup menu). A left press moves the
-//       current cell first, so MouseDown sees the clicked cell; MouseRow()/MouseCol() give the
-//       cell under the mouse (-1 outside the cells).
+//       current cell first, so MouseDown sees the clicked cell; so does a right press outside
+//       the selection (a popup menu then acts on what was pointed at: the cell, or the whole
+//       column of a column heading, the whole row of a row number), while one inside the
+//       selection keeps it. MouseRow()/MouseCol() give the cell under the mouse (-1 outside the
+//       cells).
 //   Click (left button released after a press), DblClick (left button).
 //
 // Sizes. ColWidth / RowHeight are in twips (1440 per inch, 15 per pixel at 96 logical DPI);
@@ -224,6 +227,9 @@ private:
     void move_to(int row, int col, int row_sel, int col_sel);
     void sync_selection();
     CellRange selection() const;
+    bool selection_holds(int row, int col) const;
+    // A right press at the cell: what it points at becomes current unless the selection holds it.
+    void point_at(int row, int col);
     CellRange fill_range() const;
     // Changes the properties of every cell FillStyle reaches.
     template <typename Change>

@@ -21,6 +21,7 @@
 #include "app/ProblemWindow.h"
 #include "app/SolutionCounters.h"
 #include "app/ToldFailure.h"
+#include "app/basGridHelpers.h"
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
 #include "app/frmMDIKestrane.h"
@@ -126,6 +127,7 @@ RegressionPart::RegressionPart(frmRGT& window)
       chkResiduals(check_box(QStringLiteral("Residu&als"), false)),
       chkAddModelCol(check_box(QStringLiteral("Store Mo&del in column"), false)),
       cmbModelCol(new QComboBox),
+      lblRegNotListed(new QLabel),
       cmbIndepVar(new QComboBox),
       cmbDepVar(new QComboBox),
       lblN(new QLabel),
@@ -150,6 +152,8 @@ RegressionPart::RegressionPart(frmRGT& window)
       lstGraphYVars(multi_select_list()),
       chkConnected(check_box(QStringLiteral("Connected"), false)),
       chkDraw_points(check_box(QStringLiteral("Draw Mar&kers"), true)),
+      lblAnalysisNotListed(new QLabel),
+      lblGraphNotListed(new QLabel),
       w_(window)
 {
     build_regression_tab();
@@ -228,6 +232,10 @@ void RegressionPart::build_regression_tab()
     chkAddModelCol->setToolTip(QStringLiteral("Store calculated model in column"));
     place(cmbModelCol, outputs, 160, 1800, 2300, 315);
     cmbModelCol->hide();
+    place(lblRegNotListed, tab, 7600, 3060, 3000, 1900);
+    lblRegNotListed->setWordWrap(true);
+    lblRegNotListed->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblRegNotListed->hide();
 
     connect(chkAddModelCol, &QCheckBox::clicked, this, &RegressionPart::chkAddModelCol_Click);
     connect(chkReport, &QCheckBox::clicked, this, &RegressionPart::chkReport_Click);
@@ -307,6 +315,10 @@ void RegressionPart::build_analysis_tab()
     lblErr->hide();
     lblDev->hide();
     lblLeftOut->hide();
+    place(lblAnalysisNotListed, tab, 120, 2100, 2400, 3000);
+    lblAnalysisNotListed->setWordWrap(true);
+    lblAnalysisNotListed->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblAnalysisNotListed->hide();
 
     connect(cmbIndepVar, &QComboBox::activated, this, &RegressionPart::cmbIndepVar_Click);
     connect(cmbDepVar, &QComboBox::activated, this, &RegressionPart::cmbDepVar_Click);
@@ -335,6 +347,10 @@ void RegressionPart::build_graph_tab()
     place(lstGraphYVars, tab, 2880, 500, 2400, 3600);
     place(chkConnected, tab, 5600, 500, 2400, 285);
     place(chkDraw_points, tab, 5600, 900, 2400, 285);
+    place(lblGraphNotListed, tab, 5600, 1400, 3000, 2700);
+    lblGraphNotListed->setWordWrap(true);
+    lblGraphNotListed->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblGraphNotListed->hide();
     connect(cmbGraphXVar, &QComboBox::activated, this, &RegressionPart::cmbGraphXVar_Click);
     connect(chkConnected, &QCheckBox::clicked, this, &RegressionPart::chkConnected_Click);
     connect(chkDraw_points, &QCheckBox::clicked, this, &RegressionPart::chkDraw_points_Click);
@@ -367,6 +383,70 @@ QString RegressionPart::cell(int row, int col) const
 bool RegressionPart::is_numeric_column(int col) const
 {
     return is_numeric_text(cell(1, col)) && is_numeric_text(cell(2, col));
+}
+
+namespace {
+
+// A cell's text in a message, shortened when long.
+QString quoted_cell(const QString& text)
+{
+    constexpr int kQuotedChars = 30;
+    const QString shown = text.size() > kQuotedChars ? text.left(kQuotedChars - 3) + QStringLiteral("...") : text;
+    return u'"' + shown + u'"';
+}
+
+constexpr int kColumnsNamed = 6;  // left-out columns named in a message; the rest are counted
+
+}  // namespace
+
+QString RegressionPart::why_not_numeric_column(int col) const
+{
+    for (const int row : {1, 2}) {
+        const QString text = trim_blanks(cell(row, col));
+        if (text.isEmpty()) return QStringLiteral("row %1 is empty").arg(row);
+        if (is_numeric_text(text)) continue;
+        const QString slip = number_slip_note(text);
+        return QStringLiteral("row %1 holds ").arg(row) + quoted_cell(text) +
+               (slip.isEmpty() ? QString() : QStringLiteral(", which ") + slip);
+    }
+    return {};
+}
+
+bool RegressionPart::is_analysis_column(int col) const { return !cell(1, col).isEmpty(); }
+
+QString RegressionPart::why_not_analysis_column(int col) const
+{
+    return is_analysis_column(col) ? QString() : QStringLiteral("row 1 is empty");
+}
+
+RegressionPart::LeftOutColumns RegressionPart::columns_left_out(bool (RegressionPart::*listed)(int) const,
+                                                                QString (RegressionPart::*why)(int) const) const
+{
+    LeftOutColumns left_out;
+    for (int c = 1; c < w_.grdMain->Cols(); ++c) {
+        if ((this->*listed)(c) || !column_holds_data(c)) continue;
+        if (left_out.named.size() < kColumnsNamed)
+            left_out.named.emplace_back(cell(0, c), (this->*why)(c));
+        else
+            ++left_out.more;
+        // A line of names pasted or typed into row 1, over readings.
+        const QString first = trim_blanks(cell(1, c));
+        if (!first.isEmpty() && !is_numeric_text(first) && number_slip_note(first).isEmpty() &&
+            is_numeric_text(cell(2, c)))
+            left_out.header_in_row_1 = true;
+    }
+    return left_out;
+}
+
+QString RegressionPart::not_listed_note(const LeftOutColumns& left_out)
+{
+    if (left_out.named.empty()) return {};
+    QStringList items;
+    for (const auto& [name, why] : left_out.named) items << name + QStringLiteral(" (") + why + u')';
+    if (left_out.more > 0) items << QStringLiteral("%1 more").arg(left_out.more);
+    const QString last = items.takeLast();
+    return QStringLiteral("Not in the lists: ") +
+           (items.isEmpty() ? last : items.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last) + u'.';
 }
 
 int RegressionPart::first_column_named(const QString& name) const
@@ -421,6 +501,12 @@ void RegressionPart::fill_regression_column_lists()
     lstMLIndepVars->addItems(analysis_columns);
     cmbPolDepVar->addItems(analysis_columns);
     cmbPolIndepVar->addItems(analysis_columns);
+
+    // Readings the lists leave out are named beside them, never missing without a word.
+    const QString note =
+        not_listed_note(columns_left_out(&RegressionPart::is_numeric_column, &RegressionPart::why_not_numeric_column));
+    lblRegNotListed->setText(note);
+    lblRegNotListed->setVisible(!note.isEmpty());
 }
 
 void RegressionPart::initialize_regression()
@@ -523,10 +609,21 @@ void RegressionPart::cmdSolve_Click()
     for (int c = 1; c < w_.grdMain->Cols(); ++c)
         if (is_numeric_column(c)) ++numeric;
     if (numeric < 2) {
-        guide_message(QStringLiteral("Data has not been entered properly to the table.") + u'\r' +
+        QString refusal = QStringLiteral("Data has not been entered properly to the table.") + u'\r' +
                           QStringLiteral("You must fill in at least two columns starting the first row, without "
-                                         "leaving blank cells between rows."),
-                      MsgIcon::Exclamation);
+                                         "leaving blank cells between rows.");
+        // The columns that hold readings but fail the rule are named, each with why.
+        const LeftOutColumns left_out =
+            columns_left_out(&RegressionPart::is_numeric_column, &RegressionPart::why_not_numeric_column);
+        for (const auto& [name, why] : left_out.named)
+            refusal += u'\r' + name + QStringLiteral(" is left out: ") + why + u'.';
+        if (left_out.more > 0)
+            refusal += u'\r' + count_of(left_out.more, QStringLiteral("column")) + QStringLiteral(" more left out.");
+        if (left_out.header_in_row_1)
+            refusal += u'\r' + QStringLiteral("Column names belong in the header row, not in row 1: Column > Column "
+                                               "Name... names a column, and a paste whose first line holds names "
+                                               "offers to take them.");
+        guide_message(refusal, MsgIcon::Exclamation);
         return;
     }
     switch (w_.sstMainTable->currentIndex()) {

@@ -14,6 +14,7 @@
 
 #include <exception>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/NumberCellKeys.h"
@@ -88,6 +89,7 @@ public:
     QCheckBox* const chkResiduals;
     QCheckBox* const chkAddModelCol;
     QComboBox* const cmbModelCol;
+    QLabel* const lblRegNotListed;  // the columns holding data that the lists leave out, and why
 
     // ---- Analysis tab (tab 2)
     QComboBox* const cmbIndepVar;
@@ -116,6 +118,9 @@ public:
     QListWidget* const lstGraphYVars;
     QCheckBox* const chkConnected;
     QCheckBox* const chkDraw_points;
+    // The columns holding data that the lists of the analysis and the graph tab leave out, and why.
+    QLabel* const lblAnalysisNotListed;
+    QLabel* const lblGraphNotListed;
 
     // ---- Data of the tabs
     // The names the column lists are filled from: the numeric columns (regression) or the columns
@@ -179,7 +184,26 @@ private:
     // with what it holds (the sentence first), for any other text, with the focus left in the
     // value box, its text selected.
     static std::optional<double> number_in_box(QLineEdit* box, const QString& sentence);
+    // The rule of the columns the regression lists offer and Solve counts: rows 1 and 2 hold
+    // numbers.
     bool is_numeric_column(int col) const;
+    // Why the column is no numeric column, for a message ("row 1 holds "L (m)"", "row 2 is
+    // empty"); empty for a numeric column.
+    QString why_not_numeric_column(int col) const;
+    // The rule of the columns the analysis and graph lists offer: row 1 holds something.
+    bool is_analysis_column(int col) const;
+    // The columns that hold data (a formula, or a cell below the header) but that a rule leaves
+    // out, each with why (the rule's own reason): at most a few of them, the rest counted.
+    struct LeftOutColumns {
+        std::vector<std::pair<QString, QString>> named;  // the column's name and the rule's reason
+        int more = 0;       // columns left out and not named
+        bool header_in_row_1 = false;  // a left-out column holds a text in row 1 over a number
+    };
+    LeftOutColumns columns_left_out(bool (RegressionPart::*listed)(int) const,
+                                    QString (RegressionPart::*why)(int) const) const;
+    QString why_not_analysis_column(int col) const;
+    // "Not in the lists: " and the columns left out with why; empty when none is.
+    static QString not_listed_note(const LeftOutColumns& left_out);
     // Rows 1, 2, ... while every given column's cell is filled, up to the table's last row.
     int filled_rows(const std::vector<int>& columns) const;
     // Writes the model's formula into the chosen model column, and its values at rows 1..n into

@@ -127,7 +127,14 @@ void RegressionPart::initialize_analysis()
 {
     analysis_columns.clear();
     for (int c = 1; c < w_.grdMain->Cols(); ++c)
-        if (!cell(1, c).isEmpty()) analysis_columns << cell(0, c);
+        if (is_analysis_column(c)) analysis_columns << cell(0, c);
+    // Readings the lists leave out are named beside them, never missing without a word.
+    const QString note = not_listed_note(
+        columns_left_out(&RegressionPart::is_analysis_column, &RegressionPart::why_not_analysis_column));
+    for (QLabel* label : {lblAnalysisNotListed, lblGraphNotListed}) {
+        label->setText(note);
+        label->setVisible(!note.isEmpty());
+    }
 
     for (QLineEdit* result : {txtDepVal, txtDiffResult, txtIntegResult}) result->clear();
     for (QComboBox* combo :

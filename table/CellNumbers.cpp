@@ -21,8 +21,12 @@ QString quoted(const QString& text)
 
 QString CellNotNumber::message(const QString& consequence) const
 {
+    // A slip that explains the text (a decimal comma) is named, so that the cell can be mended.
+    const QString slip = number_slip_note(text);
     return QStringLiteral("Row %1 of column '").arg(row) + column + QStringLiteral("' holds \"") + text +
-           QStringLiteral("\", which is not a number: ") + consequence + u'.';
+           QStringLiteral("\", which is not a number") +
+           (slip.isEmpty() ? QString() : QStringLiteral(" (it ") + slip + u')') + QStringLiteral(": ") + consequence +
+           u'.';
 }
 
 std::optional<double> cell_number(const QString& text)

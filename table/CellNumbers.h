@@ -20,7 +20,8 @@ namespace kes {
 struct CellNotNumber : RuntimeError {
     CellNotNumber(int row_, const QString& column_, const QString& text_)
         : RuntimeError(kTypeMismatch, "Type mismatch"), row(row_), column(column_), text(text_) {}
-    // "Row r of column 'c' holds "text", which is not a number: " and the consequence.
+    // "Row r of column 'c' holds "text", which is not a number: " and the consequence; a slip
+    // that explains the text is named before the colon ("(it has a decimal comma; ...)").
     QString message(const QString& consequence) const;
     int row;
     QString column;

@@ -83,6 +83,9 @@ void frmColTranspose::Form_Load()
         choose(owner_form_->grdMain->Col() - 1);
         owner_form_->set_regre_was_initialized(false);
     }
+    // The formula is what the user came to type: the box takes the keys as the dialog comes up
+    // active, like every other editor, not the table behind it.
+    txtTranspose->setFocus(Qt::OtherFocusReason);
     // Filled first, so that it is placed at the size it shows.
     show_always_on_top_over(*this, owner_form_);
 }

@@ -98,6 +98,8 @@ QString two_digits(int number) { return number < 10 ? u'0' + QString::number(num
 
 }  // namespace
 
+QString default_column_name(int col) { return QStringLiteral("C") + two_digits(col); }
+
 void install_regression_tabs(RegressionTabsFactory factory) { regression_factory() = std::move(factory); }
 
 // ---- Construction -----------------------------------------------------------------------------
@@ -398,7 +400,7 @@ void frmRGT::init_grid(int cols, int rows)
     for (int c = 1; c < grdMain->Cols(); ++c) grdMain->setColWidth(c, kDataColWidth);
     number_rows(1, rows);
     QStringList names;
-    for (int c = 1; c <= cols; ++c) names << QStringLiteral("C") + two_digits(c);
+    for (int c = 1; c <= cols; ++c) names << default_column_name(c);
     grdMain->setTextBlock(0, 1, {names});
     grdMain->setColAlignment(0, GridAlign::CenterTop);
     // Rows a file or a paste adds later look like the others.
@@ -505,7 +507,7 @@ void frmRGT::ensure_table_size(int rows, int cols)
         grdMain->setCols(cols + 1);
         QStringList names;
         for (int c = old_cols; c <= cols; ++c) {
-            names << QStringLiteral("C") + two_digits(c);
+            names << default_column_name(c);
             grdMain->setColWidth(c, kDataColWidth);
             grdMain->setColAlignment(c, GridAlign::LeftCenter);
         }

@@ -17,6 +17,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -31,6 +33,7 @@ class CellTextGauge;
 class Grid;
 class frmRGT;
 class FormulaCache;
+class PastedBlock;
 struct TableFileContent;
 
 // ---- The regression and analysis tabs ---------------------------------------------------------
@@ -359,6 +362,12 @@ private:
     void open_column_dialog();
     // True when a cell's text changed; a paste refused for its size changes none.
     bool paste_into_grid();
+    // When the pasted block's first line names its columns over lines of readings: asks whether
+    // to take it as the names of the columns from left on, the readings going from row top on;
+    // on Yes the names to give them (column, valid and unique name), else none (the line is
+    // pasted as it stands).
+    std::optional<std::vector<std::pair<int, QString>>> offer_header_line(const PastedBlock& pasted, int top,
+                                                                          int left);
     // Tells of the formula cells of the block that a Cut or Clear left showing a value.
     void tell_formula_cells_kept(int top, int left, int bottom, int right);
     void ask_calc_digits();
@@ -418,6 +427,9 @@ private:
     MenuItems help_items_;
     RecentFilesMenu recent_;
 };
+
+// The name a new table gives column col: "C" and at least two digits (C01, C12, C100).
+QString default_column_name(int col);
 
 // Registers the window with the window-kind registry: File > New, the toolbar and open_file
 // reach it; a table file opens through file_open(true, path).

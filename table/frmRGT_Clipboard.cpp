@@ -9,17 +9,20 @@
 #include "app/basGeneral_Lib.h"
 #include "app/basGridHelpers.h"
 #include "app/basMain_Kes.h"
+#include "expr/basParse.h"
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
 #include "platform/Grid.h"
 #include "platform/MsgBox.h"
 #include "table/TableFile.h"
+#include "table/PastedHeader.h"
 #include "table/TableFormulas.h"
 
 #include <QLineEdit>
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace kes {
@@ -147,11 +150,87 @@ void frmRGT::tell_formula_cells_kept(int top, int left, int bottom, int right)
         guide_message(formula_cells_note(kept, QStringLiteral("they keep their values")), MsgIcon::Exclamation);
 }
 
+namespace {
+
+constexpr int kNamesListed = 6;  // columns a question lists by name; the rest are counted
+
+// "a", "a and b", "a, b and c"; beyond kNamesListed the rest are counted ("... and 4 more").
+QString listed(const QStringList& items)
+{
+    QStringList shown = items.mid(0, kNamesListed);
+    const qsizetype more = items.size() - shown.size();
+    if (more > 0) shown << QStringLiteral("%1 more").arg(more);
+    if (shown.size() == 1) return shown.front();
+    const QString last = shown.takeLast();
+    return shown.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+QString quoted(const QString& text) { return u'"' + text + u'"'; }
+
+}  // namespace
+
+std::optional<std::vector<std::pair<int, QString>>> frmRGT::offer_header_line(const PastedBlock& pasted, int top,
+                                                                               int left)
+{
+    const QStringList texts = header_line_texts(pasted);
+    if (texts.isEmpty()) return std::nullopt;
+    // The name every column has now, or will have once the paste has grown the table.
+    const auto name_of = [this](int c) {
+        return c < grdMain->Cols() ? grdMain->TextMatrix(0, c) : default_column_name(c);
+    };
+    const int last = std::max(grdMain->Cols() - 1, left + static_cast<int>(texts.size()) - 1);
+    std::vector<std::pair<int, QString>> names;
+    QStringList renames, quoted_texts;
+    bool cleaned = false;
+    for (qsizetype j = 0; j < texts.size(); ++j) {
+        const int col = left + static_cast<int>(j);
+        const QString& text = texts[j];
+        if (text.isEmpty()) continue;
+        quoted_texts << quoted(text);
+        // A formula column keeps its cells, and so its name.
+        const QString base = column_has_formula(col) ? QString() : column_name_from_text(text);
+        if (base.isEmpty()) {
+            renames << name_of(col) + QStringLiteral(" keeps its name");
+            continue;
+        }
+        cleaned = cleaned || base != text;
+        // Unique among the table's names and those taken before it, and no function's name, so
+        // that a formula can still refer to it.
+        const auto taken = [&](const QString& name) {
+            if (is_function_name(name.toStdString())) return true;
+            for (int c = 1; c <= last; ++c)
+                if (c != col && trim_blanks(name_of(c)) == name) return true;
+            return std::any_of(names.begin(), names.end(), [&](const auto& named) { return named.second == name; });
+        };
+        QString name = base;
+        for (int n = 2; taken(name); ++n) name = base + u'_' + QString::number(n);
+        cleaned = cleaned || name != base;
+        renames << name_of(col) +
+                       (name == name_of(col) ? QStringLiteral(" keeps its name") : QStringLiteral(" becomes ") + name);
+        names.emplace_back(col, name);
+    }
+    const int lines = pasted.rows() - 1;
+    QString question =
+        QStringLiteral("The first line of the pasted text looks like column names: %1.").arg(listed(quoted_texts)) +
+        u'\r' +
+        QStringLiteral("Take it as the names of the columns (%1) and paste the %2 below it from row %3?")
+            .arg(listed(renames), count_of(lines, QStringLiteral("line")) + QStringLiteral(" of readings"))
+            .arg(top);
+    if (cleaned)
+        question += u'\r' + QStringLiteral("A column name begins with a letter, holds only letters, digits and \"_\", "
+                                           "and is no other column's name.");
+    question += u'\r' + QStringLiteral("No pastes every line into the cells as it stands, the first one included.");
+    if (msg_box(question, MsgIcon::Question, QStringLiteral("Kestrane Guide"), MsgButtons::YesNo, 1) != MsgResult::Yes)
+        return std::nullopt;
+    return names;
+}
+
 // The clipboard's text laid out as a block from the selection's top-left corner: TAB ends a
 // field, and a line end (CR LF, a lone CR or a lone LF) ends a field and a row. Formula cells
 // are left as they are. A block that reaches past the table's last row or column makes the table
 // grow to hold it, as a table file does; one that would make the table larger than a table may
-// be is refused whole, with its size.
+// be is refused whole, with its size. A first line of names over lines of readings, as
+// spreadsheets and loggers write them, may name the columns instead (the user is asked).
 bool frmRGT::paste_into_grid()
 {
     const Block block = normalised_selection(*grdMain);
@@ -172,15 +251,26 @@ bool frmRGT::paste_into_grid()
                       MsgIcon::Exclamation);
         return false;
     }
-    ensure_table_size(static_cast<int>(last_row), static_cast<int>(last_col));
+    const std::optional<std::vector<std::pair<int, QString>>> names = offer_header_line(pasted, block.top, block.left);
+    const int first_line = names ? 1 : 0;
+    ensure_table_size(static_cast<int>(last_row) - first_line, static_cast<int>(last_col));
 
     bool changed = false;
-    bool invalid_data = false;
+    if (names) {
+        for (const auto& [col, name] : *names) {
+            if (grdMain->TextMatrix(0, col) == name) continue;
+            // The names were made valid and unique: the table takes each (formulas follow it).
+            changed = change_column_name(name, col) || changed;
+        }
+    }
     bool formula_cells = false;
+    int refused = 0;  // fields that are no number, and the first of them
+    int refused_row = 0, refused_col = 0;
+    QString refused_text;
     int row = block.top, col = block.left;
-    for (int i = 0; i < pasted.rows(); ++i) {
+    for (int i = first_line; i < pasted.rows(); ++i) {
         for (int j = 0; j < pasted.width(i); ++j) {
-            row = block.top + i;
+            row = block.top + i - first_line;
             col = block.left + j;
             const QStringView field = pasted.field(i, j);
             // The last field of a text that ends without a line end is written as it stands.
@@ -188,7 +278,14 @@ bool frmRGT::paste_into_grid()
             QString text = (last_field ? field : trim_blanks_view(field)).toString();
             // A field that is no number is told of wherever it was aimed, a formula cell included;
             // so is one value copied without a line end ("3,26" from a browser).
-            if (!field.isEmpty() && !is_numeric_text(text)) invalid_data = true;
+            if (!field.isEmpty() && !is_numeric_text(text)) {
+                if (refused == 0) {
+                    refused_row = row;
+                    refused_col = col;
+                    refused_text = trim_blanks(text);
+                }
+                ++refused;
+            }
             if (!column_has_formula(col)) {
                 changed = changed || grdMain->textView(row, col) != text;
                 widen_column_for_text(col, text);
@@ -201,8 +298,17 @@ bool frmRGT::paste_into_grid()
     }
 
     select(*grdMain, block.top, block.left, block.top, block.left);
-    if (invalid_data) {
-        QString notice = QStringLiteral("Invalid numerical data cells were detected.");
+    if (refused > 0) {
+        // The first refused field is named where it now stands, with the slip that explains it.
+        const QString slip = number_slip_note(refused_text);
+        const QString where =
+            QStringLiteral("row %1 of column '%2'").arg(refused_row).arg(grdMain->TextMatrix(0, refused_col));
+        const QString first = refused == 1
+                                  ? QStringLiteral("R") + where.mid(1)
+                                  : QStringLiteral("%1 cells hold no number; the first, %2,").arg(refused).arg(where);
+        QString notice = QStringLiteral("Invalid numerical data cells were detected.") + u'\r' + first +
+                         QStringLiteral(" holds ") + quoted(refused_text) +
+                         (slip.isEmpty() ? QString() : QStringLiteral(", which ") + slip) + u'.';
         if (const QString note = tabs_separate_columns_note(pasted); !note.isEmpty()) notice += u'\r' + note;
         guide_message(notice, MsgIcon::Exclamation);
     }

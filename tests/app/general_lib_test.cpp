@@ -540,6 +540,28 @@ TEST(IsNumericText, WholeTextMustBeOneNumber)
         EXPECT_FALSE(kes::is_numeric_text(QLatin1String(no))) << no;
 }
 
+// A text written with a decimal comma or thousands separators is told as such, with the number
+// as it is written; any other text that is no number, and every number, has nothing to tell.
+TEST(NumberSlipNote, NamesDecimalCommasAndThousandsSeparators)
+{
+    const QString comma = "has a decimal comma; numbers are written with a point: ";
+    const QString thousands = "has thousands separators; numbers are written without them: ";
+    const QString both = "has thousands separators and a decimal comma; numbers are written with a point and without "
+                         "separators: ";
+    const struct {
+        const char* text;
+        QString note;
+    } cases[] = {
+        {"3,26", comma + "3.26"},        {" -0,5 ", comma + "-0.5"},        {"0,20", comma + "0.20"},
+        {"1,5e-3", comma + "1.5e-3"},    {",5", comma + ".5"},             {"1,234", comma + "1.234"},
+        {"1,234,567", thousands + "1234567"}, {"12,345.5", thousands + "12345.5"},
+        {"1.234,5", both + "1234.5"},    {"-12.345.678,25", both + "-12345678.25"},
+        {"3.26", {}},  {"abc", {}},  {"a,b", {}},  {"1,2,3", {}},  {"1,5;2", {}},  {"12.34,5", {}},
+        {"3,2,6", {}}, {",", {}},    {"L (m)", {}}, {"1,234,56", {}}, {"", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kes::number_slip_note(QString::fromLatin1(c.text)), c.note) << c.text;
+}
+
 TEST(IsLeadingNumberText, WholeTextMustBeOneNumberAsTheLeadingReadTakesIt)
 {
     // The leading read's own forms count too; a number beyond the range is still a number.

@@ -125,13 +125,6 @@ TEST(GridEvents, ClickMovesTheCellBeforeReportingTheMouse)
     EXPECT_EQ(grid.MouseRow(), 4);
     EXPECT_EQ(grid.MouseCol(), 2);
 
-    // The right button reports where it was released but leaves the cell, for a popup menu.
-    log.events.clear();
-    click(grid, 6, 3, Qt::RightButton);
-    EXPECT_EQ(log.events, Events({"MouseDown 2", "MouseUp 2"}));
-    EXPECT_EQ(grid.Row(), 4);
-    EXPECT_EQ(grid.MouseRow(), 6);
-
     // Shift+click extends the selection; the current cell stays.
     log.events.clear();
     click(grid, 7, 5, Qt::LeftButton, Qt::ShiftModifier);
@@ -140,14 +133,75 @@ TEST(GridEvents, ClickMovesTheCellBeforeReportingTheMouse)
     EXPECT_EQ(grid.RowSel(), 7);
     EXPECT_EQ(grid.ColSel(), 5);
 
+    // The right button inside the selection keeps it, for a popup menu on the whole block (its
+    // corners included, from either side) ...
+    for (const auto& [row, col] : {std::pair{6, 3}, std::pair{4, 2}, std::pair{7, 5}, std::pair{4, 5}}) {
+        log.events.clear();
+        click(grid, row, col, Qt::RightButton);
+        EXPECT_EQ(log.events, Events({"MouseDown 2", "MouseUp 2"})) << row << "," << col;
+        EXPECT_EQ(grid.MouseRow(), row);
+        EXPECT_EQ(grid.MouseCol(), col);
+    }
+    EXPECT_EQ(grid.Row(), 4);
+    EXPECT_EQ(grid.Col(), 2);
+    EXPECT_EQ(grid.RowSel(), 7);
+    EXPECT_EQ(grid.ColSel(), 5);
+
+    // ... and outside it makes the clicked cell current before the press is reported, so that
+    // the menu acts where the click fell; next to the block by one row or one column is outside.
+    for (const auto& [row, col] : {std::pair{8, 3}, std::pair{5, 1}}) {
+        log.events.clear();
+        const std::string before = "Leave(" + std::to_string(grid.Row()) + "," + std::to_string(grid.Col()) + ")";
+        const std::string at = "(" + std::to_string(row) + "," + std::to_string(col) + ")";
+        click(grid, row, col, Qt::RightButton);
+        EXPECT_EQ(log.events,
+                  Events({before, "Enter" + at, "RowColChange" + at, "SelChange", "MouseDown 2", "MouseUp 2"}));
+        EXPECT_EQ(grid.Row(), row);
+        EXPECT_EQ(grid.Col(), col);
+        EXPECT_EQ(grid.RowSel(), row);
+        EXPECT_EQ(grid.ColSel(), col);
+    }
+
     // The user cannot make a fixed cell current.
     log.events.clear();
     click(grid, 0, 3);
     click(grid, 5, 0);
-    EXPECT_EQ(log.events, Events({"MouseDown 1", "MouseUp 1", "Click", "MouseDown 1", "MouseUp 1", "Click"}));
-    EXPECT_EQ(grid.MouseRow(), 5);
+    click(grid, 0, 0, Qt::RightButton);  // the corner points at no cells
+    EXPECT_EQ(log.events, Events({"MouseDown 1", "MouseUp 1", "Click", "MouseDown 1", "MouseUp 1", "Click",
+                                  "MouseDown 2", "MouseUp 2"}));
+    EXPECT_EQ(grid.MouseRow(), 0);
     EXPECT_EQ(grid.MouseCol(), 0);
-    EXPECT_EQ(grid.Row(), 4);
+    EXPECT_EQ(grid.Row(), 5);
+    EXPECT_EQ(grid.Col(), 1);
+}
+
+// A right click on a column heading or a row number points at that whole column or row: it is
+// selected, unless the selection holds it already, for the popup menu that follows.
+TEST(GridEvents, RightClickOnAHeadingPointsAtItsWholeColumnOrRow)
+{
+    Window window;
+    kes::Grid& grid = *window.grid;
+    const auto selection = [&grid] {
+        return std::vector<int>{grid.Row(), grid.Col(), grid.RowSel(), grid.ColSel()};
+    };
+    click(grid, 4, 2);
+    click(grid, 0, 3, Qt::RightButton);
+    EXPECT_EQ(selection(), (std::vector<int>{1, 3, 19, 3}));
+    click(grid, 0, 3, Qt::RightButton);  // held already: nothing changes
+    click(grid, 6, 3, Qt::RightButton);
+    EXPECT_EQ(selection(), (std::vector<int>{1, 3, 19, 3}));
+    click(grid, 0, 4, Qt::RightButton);  // a column beside it: that one instead
+    EXPECT_EQ(selection(), (std::vector<int>{1, 4, 19, 4}));
+
+    click(grid, 5, 0, Qt::RightButton);
+    EXPECT_EQ(selection(), (std::vector<int>{5, 1, 5, 5}));
+    click(grid, 5, 3, Qt::RightButton);  // a cell of the row selected: kept
+    EXPECT_EQ(selection(), (std::vector<int>{5, 1, 5, 5}));
+    // Part of a row is not all of it.
+    click(grid, 2, 2);
+    click(grid, 2, 4, Qt::LeftButton, Qt::ShiftModifier);
+    click(grid, 2, 0, Qt::RightButton);
+    EXPECT_EQ(selection(), (std::vector<int>{2, 1, 2, 5}));
 }
 
 TEST(GridEvents, DoubleClickAndDragSelection)

@@ -217,7 +217,9 @@ TEST_F(AnalysisTab, AReadingThatIsNoNumberIsNamedAtSolve)
         const char* y4;
         const char* message;
     } cases[] = {
-        {"3,26", "9", "Row 3 of column 'x' holds \"3,26\", which is not a number: the analysis cannot be run."},
+        {"3,26", "9",
+         "Row 3 of column 'x' holds \"3,26\", which is not a number (it has a decimal comma; numbers are written with "
+         "a point: 3.26): the analysis cannot be run."},
         {"1e999", "9", "Row 3 of column 'x' holds \"1e999\", which is not a number: the analysis cannot be run."},
         {"2", "Pressure (Pa)",
          "Row 4 of column 'y' holds \"Pressure (Pa)\", which is not a number: the analysis cannot be run."},

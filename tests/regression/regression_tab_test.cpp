@@ -206,17 +206,81 @@ TEST_F(RegressionTab, TheGuessGridsHeadingsFitTheirColumns)
     EXPECT_LT(columns_width, guesses->width());  // no sideways scrolling for two columns
 }
 
-TEST_F(RegressionTab, SolveNeedsTwoNumericColumns)
+// Solve needs two columns with numbers in rows 1 and 2, on every tab; the refusal names each
+// column that holds readings but fails the rule, and why, so that a line of names pasted into
+// row 1 or a decimal comma is seen at once.
+TEST_F(RegressionTab, SolveNeedsTwoNumericColumnsAndNamesThoseLeftOut)
 {
-    table({"x", "y"}, {{"1", "2"}, {"5"}});
+    const QString refusal = "Data has not been entered properly to the table.\rYou must fill in at least two columns "
+                            "starting the first row, without leaving blank cells between rows.";
+    const QString names_hint = "\rColumn names belong in the header row, not in row 1: Column > Column Name... names a "
+                               "column, and a paste whose first line holds names offers to take them.";
+    const struct {
+        const char* what;
+        QStringList names;
+        std::vector<QStringList> columns;
+        QString told;  // after the refusal
+    } cases[] = {
+        {"a gap in row 2", {"x", "y"}, {{"1", "5"}, {"2"}}, "\ry is left out: row 2 is empty."},
+        {"a line of names in row 1",
+         {"C01", "C02"},
+         {{"L (m)", "0.2", "0.4"}, {"T (s)", "0.9", "1.27"}},
+         "\rC01 is left out: row 1 holds \"L (m)\".\rC02 is left out: row 1 holds \"T (s)\"." + names_hint},
+        {"decimal commas",
+         {"L", "T"},
+         {{"0,20", "0,40"}, {"0.9", "1,27"}},
+         "\rL is left out: row 1 holds \"0,20\", which has a decimal comma; numbers are written with a point: 0.20."
+         "\rT is left out: row 2 holds \"1,27\", which has a decimal comma; numbers are written with a point: 1.27."},
+        {"readings from row 2", {"x", "y"}, {{"", "1", "2"}, {"", "3", "4"}},
+         "\rx is left out: row 1 is empty.\ry is left out: row 1 is empty."},
+        {"an empty table", {}, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        open_new_window();
+        table(c.names, c.columns);
+        for (const int tab : {1, 2, 3}) {
+            dialogs.messages.clear();
+            show_tab(tab);
+            window->cmdSolve_Click();
+            ASSERT_EQ(dialogs.messages.size(), 1u) << tab;
+            EXPECT_EQ(dialogs.messages[0].text, refusal + c.told) << tab;
+            EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Exclamation);
+        }
+        EXPECT_TRUE(reports().isEmpty());
+    }
+}
+
+// Columns that hold readings but that a tab's lists leave out are named beside the lists, with
+// why, also when the lists are not empty (a block pasted with its line of names beside two
+// numeric columns); the note goes when the table is mended.
+TEST_F(RegressionTab, ColumnsLeftOutOfTheListsAreNamedBesideThem)
+{
+    table({"x", "y", "C03", "C04", "C05"},
+          {{"1", "2", "3"}, {"2", "4", "6"}, {"L (m)", "0.2", "0.4"}, {"T (s)", "0.9", "1.27"}, {"", "7", "8"}});
     show_tab(1);
-    window->cmdSolve_Click();
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text,
-              QStringLiteral("Data has not been entered properly to the table.\rYou must fill in at least two columns "
-                             "starting the first row, without leaving blank cells between rows."));
-    EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Exclamation);
-    EXPECT_TRUE(reports().isEmpty());
+    EXPECT_EQ(part->cmbPolDepVar->count(), 2);
+    EXPECT_TRUE(part->lblRegNotListed->isVisible());
+    EXPECT_EQ(part->lblRegNotListed->text(), "Not in the lists: C03 (row 1 holds \"L (m)\"), C04 (row 1 holds "
+                                             "\"T (s)\") and C05 (row 1 is empty).");
+    // The analysis and graph lists take every column whose first row is filled.
+    for (const int tab : {2, 3}) {
+        show_tab(tab);
+        QLabel* note = tab == 2 ? part->lblAnalysisNotListed : part->lblGraphNotListed;
+        EXPECT_TRUE(note->isVisible()) << tab;
+        EXPECT_EQ(note->text(), "Not in the lists: C05 (row 1 is empty).") << tab;
+        EXPECT_EQ(part->cmbIndepVar->count(), 4);
+    }
+
+    // Names in the header row and numbers in row 1: every column listed, no note.
+    for (const int c : {3, 4}) window->grdMain->setTextMatrix(1, c, "0.1");
+    window->grdMain->setTextMatrix(1, 5, "6");
+    window->invalidate_tab_setup(true);
+    show_tab(0);
+    for (const int tab : {1, 2, 3}) show_tab(tab);
+    for (QLabel* note : {part->lblRegNotListed, part->lblAnalysisNotListed, part->lblGraphNotListed})
+        EXPECT_TRUE(note->isHidden()) << note->text().toStdString();
+    EXPECT_EQ(part->cmbPolDepVar->count(), 5);
 }
 
 TEST_F(RegressionTab, InputChecksReportTheLastFailingOneAndCountNothing)

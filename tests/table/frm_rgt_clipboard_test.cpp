@@ -13,6 +13,8 @@ using kes::frmRGT;
 using kes::MsgResult;
 
 const QString kInvalidNotice = "Invalid numerical data cells were detected.";
+// The notice with the line that names the first refused field where it now stands.
+QString invalid_notice(const QString& first) { return kInvalidNotice + '\r' + first; }
 const QString kFormulaNotice = "Some destination cells contain formulas that can not be modified.\rNote that some "
                                "data has not been pasted in this action.";
 
@@ -81,7 +83,8 @@ TEST_F(FrmRgtClipboard, EveryLineEndEndsARowAndFormulaColumnsKeepTheirCells)
         EXPECT_EQ(row_texts(*w, 1, 1, 3), QStringList({"1", "2.", "12"})) << line_end;
         // "abc" made the row's formula fail; the last field keeps its blanks.
         EXPECT_EQ(row_texts(*w, 2, 1, 3), QStringList({"abc", "$Err!", " 3 "})) << line_end;
-        EXPECT_EQ(message_texts(), QStringList({kInvalidNotice, kFormulaNotice})) << line_end;
+        EXPECT_EQ(message_texts(), QStringList({invalid_notice("Row 2 of column 'A' holds \"abc\"."), kFormulaNotice}))
+            << line_end;
         EXPECT_EQ(dialogs.messages[1].icon, kes::MsgIcon::Exclamation);
 
         // A field that is no number is told of also when its cell is a formula cell.
@@ -89,7 +92,8 @@ TEST_F(FrmRgtClipboard, EveryLineEndEndsARowAndFormulaColumnsKeepTheirCells)
         select(*w, 3, 1, 3, 1);
         paste(*w, QStringLiteral("5	q%1").arg(QLatin1String(line_end)));
         EXPECT_EQ(row_texts(*w, 3, 1, 2), QStringList({"5", "10."})) << line_end;
-        EXPECT_EQ(message_texts(), QStringList({kInvalidNotice, kFormulaNotice})) << line_end;
+        EXPECT_EQ(message_texts(), QStringList({invalid_notice("Row 3 of column 'F' holds \"q\"."), kFormulaNotice}))
+            << line_end;
         delete w;
     }
 }
@@ -100,20 +104,26 @@ TEST_F(FrmRgtClipboard, LastFieldsAndEmptyTextsFollowTheirOwnRules)
 {
     frmRGT* w = new_window();
     put(*w, 1, 1, {{"x", "y"}});
+    const QString comma = "Row 1 of column '%1' holds \"3,26\", which has a decimal comma; numbers are written "
+                          "with a point: 3.26.";
     const struct {
         const char* text;
         const char* row_1;  // cells 1 and 2 of row 1, joined by "|"
-        bool told;
+        QString told;       // the line after the notice; none when nothing is told
     } cases[] = {
-        {"3,26", "3,26|y", true},  {"abc", "abc|y", true},   {" 12 ", " 12 |y", false},
-        {"1\t3,26", "1|3,26", true}, {"2\t 5 ", "2| 5 ", false}, {"1e3", "1e3| 5 ", false},
+        {"3,26", "3,26|y", comma.arg("C01")},
+        {"abc", "abc|y", "Row 1 of column 'C01' holds \"abc\"."},
+        {" 12 ", " 12 |y", {}},
+        {"1\t3,26", "1|3,26", comma.arg("C02")},
+        {"2\t 5 ", "2| 5 ", {}},
+        {"1e3", "1e3| 5 ", {}},
     };
     for (const auto& c : cases) {
         dialogs.messages.clear();
         select(*w, 1, 1, 1, 1);
         paste(*w, c.text);
         EXPECT_EQ(row_texts(*w, 1, 1, 2).join(u'|'), c.row_1) << c.text;
-        EXPECT_EQ(message_texts(), c.told ? QStringList{kInvalidNotice} : QStringList{}) << c.text;
+        EXPECT_EQ(message_texts(), c.told.isEmpty() ? QStringList{} : QStringList{invalid_notice(c.told)}) << c.text;
     }
     put(*w, 1, 1, {{"abc", "y"}});
     dialogs.messages.clear();
@@ -129,23 +139,30 @@ TEST_F(FrmRgtClipboard, LastFieldsAndEmptyTextsFollowTheirOwnRules)
 // its columns: neither is told about tabs. Ctrl+V as the keyboard sends it to the grid.
 TEST_F(FrmRgtClipboard, LinesWithoutTabsAreToldThatTabsSeparateColumns)
 {
-    const auto tabs_note = [](const char* marks) {
-        return kInvalidNotice + "\rColumns are separated by tabs: the pasted text holds none, so each of its lines "
-                                "went whole into one cell (its " + marks + " do not separate columns).";
+    const auto tabs_note = [](const QString& first, const char* marks) {
+        return invalid_notice(first) + "\rColumns are separated by tabs: the pasted text holds none, so each of its "
+                                       "lines went whole into one cell (its " + marks + " do not separate columns).";
     };
+    const QString comma = "\"3,26\", which has a decimal comma; numbers are written with a point: 3.26.";
     const struct {
         const char* text;
         QStringList column_1;  // rows 1 to 3
         QString told;
     } cases[] = {
-        {"f,A,B\r\n1000,2.5,3\r\n31000,,4\r\n", {"f,A,B", "1000,2.5,3", "31000,,4"}, tabs_note("commas")},
-        {"1;2\n3;4", {"1;2", "3;4", ""}, tabs_note("semicolons")},
-        {"1,5;2\r\n3", {"1,5;2", "3", ""}, tabs_note("commas and semicolons")},
-        {"1,2,3", {"1,2,3", "", ""}, tabs_note("commas")},
-        {"3,26\r\n4,5\r\n", {"3,26", "4,5", ""}, tabs_note("commas")},
-        {"3,26", {"3,26", "", ""}, kInvalidNotice},
-        {"a,b\tc\r\n", {"a,b", "", ""}, kInvalidNotice},
-        {"abc\r\ndef\r\n", {"abc", "def", ""}, kInvalidNotice},
+        {"f,A,B\r\n1000,2.5,3\r\n31000,,4\r\n", {"f,A,B", "1000,2.5,3", "31000,,4"},
+         tabs_note("3 cells hold no number; the first, row 1 of column 'C01', holds \"f,A,B\".", "commas")},
+        {"1;2\n3;4", {"1;2", "3;4", ""},
+         tabs_note("2 cells hold no number; the first, row 1 of column 'C01', holds \"1;2\".", "semicolons")},
+        {"1,5;2\r\n3", {"1,5;2", "3", ""},
+         tabs_note("Row 1 of column 'C01' holds \"1,5;2\".", "commas and semicolons")},
+        {"1,2,3", {"1,2,3", "", ""}, tabs_note("Row 1 of column 'C01' holds \"1,2,3\".", "commas")},
+        {"3,26\r\n4,5\r\n", {"3,26", "4,5", ""},
+         tabs_note("2 cells hold no number; the first, row 1 of column 'C01', holds " + comma, "commas")},
+        {"3,26", {"3,26", "", ""}, invalid_notice("Row 1 of column 'C01' holds " + comma)},
+        {"a,b\tc\r\n", {"a,b", "", ""},
+         invalid_notice("2 cells hold no number; the first, row 1 of column 'C01', holds \"a,b\".")},
+        {"abc\r\ndef\r\n", {"abc", "def", ""},
+         invalid_notice("2 cells hold no number; the first, row 1 of column 'C01', holds \"abc\".")},
         {"1\r\n2\r\n", {"1", "2", ""}, QString()},
     };
     for (const auto& c : cases) {
@@ -395,3 +412,112 @@ TEST_F(FrmRgtClipboard, FontsGoToTheCurrentCellColoursAndAlignmentToTheSelection
 }
 
 }  // namespace
+
+namespace {
+
+// Readings pasted with their line of names, as spreadsheets and loggers write them.
+const QString kPendulum = "L (m)\tT (s)\r\n0.20\t0.90\r\n0.40\t1.27\r\n0.60\t1.55\r\n0.80\t1.79\r\n1.00\t2.01\r\n"
+                          "1.20\t2.20\r\n1.40\t2.37\r\n";
+
+QString header_question(const QString& texts, const QString& renames, int lines, int row, bool cleaned = true)
+{
+    return "The first line of the pasted text looks like column names: " + texts + ".\rTake it as the names of the " +
+           "columns (" + renames + ") and paste the " + QString::number(lines) + (lines == 1 ? " line" : " lines") +
+           " of readings below it from row " + QString::number(row) + "?" +
+           (cleaned ? "\rA column name begins with a letter, holds only letters, digits and \"_\", and is no other "
+                       "column's name."
+                     : "") +
+           "\rNo pastes every line into the cells as it stands, the first one included.";
+}
+
+}  // namespace
+
+// A first line of names over lines of readings is offered as the columns' names: Yes names the
+// columns (made valid and unique) and pastes only the readings; No pastes every line as before,
+// and the notice then names the first cell that is no number.
+TEST_F(FrmRgtClipboard, AFirstLineOfNamesIsOfferedAsTheColumnsNames)
+{
+    frmRGT* w = new_window();
+    select(*w, 1, 1, 1, 1);
+    dialogs.message_answers.push_back(MsgResult::Yes);
+    paste(*w, kPendulum);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text,
+              header_question("\"L (m)\" and \"T (s)\"", "C01 becomes L_m and C02 becomes T_s", 7, 1));
+    EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Question);
+    EXPECT_EQ(dialogs.messages[0].buttons, kes::MsgButtons::YesNo);
+    EXPECT_EQ(dialogs.messages[0].title, "Kestrane Guide");
+    EXPECT_EQ(row_texts(*w, 0, 1, 3), QStringList({"L_m", "T_s", "C03"}));
+    EXPECT_EQ(row_texts(*w, 1, 1, 2), QStringList({"0.20", "0.90"}));
+    EXPECT_EQ(row_texts(*w, 7, 1, 2), QStringList({"1.40", "2.37"}));
+    EXPECT_EQ(row_texts(*w, 8, 1, 2), QStringList({"", ""}));
+    EXPECT_EQ(w->grdMain->RowSel(), 7);
+    EXPECT_FALSE(w->table_saved());
+
+    // No: every line goes into the cells, and the notice names the first of the texts.
+    frmRGT* as_it_stands = new_window();
+    select(*as_it_stands, 1, 1, 1, 1);
+    dialogs.messages.clear();
+    dialogs.message_answers.push_back(MsgResult::No);
+    paste(*as_it_stands, kPendulum);
+    EXPECT_EQ(row_texts(*as_it_stands, 0, 1, 2), QStringList({"C01", "C02"}));
+    EXPECT_EQ(row_texts(*as_it_stands, 1, 1, 2), QStringList({"L (m)", "T (s)"}));
+    EXPECT_EQ(row_texts(*as_it_stands, 8, 1, 2), QStringList({"1.40", "2.37"}));
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[1].text,
+              invalid_notice("2 cells hold no number; the first, row 1 of column 'C01', holds \"L (m)\"."));
+}
+
+// The names follow the table's rules: unique (among themselves and the other columns), no
+// function's name; a formula column keeps its name (and its cells), and the formulas that refer
+// to a renamed column follow it. A paste lower down says from which row, and readings with
+// decimal commas under the names are named by the notice as such.
+TEST_F(FrmRgtClipboard, NamesTakenFromAPasteFollowTheColumnNameRules)
+{
+    frmRGT* w = new_window();
+    columns(*w, {"A", "x", "F"}, {"", "", "A * 2"});
+    select(*w, 1, 1, 1, 1);
+    dialogs.message_answers.push_back(MsgResult::Yes);
+    paste(*w, "x\tx\tsin\tlog\r\n1\t2\t3\t4\r\n");
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_EQ(dialogs.messages[0].text,
+              header_question("\"x\", \"x\", \"sin\" and \"log\"",
+                              "A becomes x_2, x keeps its name, F keeps its name and C04 becomes log_2", 1, 1));
+    EXPECT_EQ(row_texts(*w, 0, 1, 4), QStringList({"x_2", "x", "F", "log_2"}));
+    EXPECT_EQ(w->get_col_transpose_functions(3).trimmed(), "x_2 * 2");
+    EXPECT_EQ(row_texts(*w, 1, 1, 4), QStringList({"1", "2", "2.", "4"}));
+    EXPECT_EQ(message_texts().mid(1), QStringList{kFormulaNotice});
+
+    // Lower down, with decimal commas, into a table that grows to hold the block.
+    dialogs.messages.clear();
+    select(*w, 10, 30, 10, 30);
+    dialogs.message_answers.push_back(MsgResult::Yes);
+    paste(*w, "Été (h)\tp/kPa\r\n0,5\t101,3\r\n1,5\t99,8\r\n");
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[0].text,
+              header_question("\"Été (h)\" and \"p/kPa\"", "C30 becomes Ete_h and C31 becomes p_kPa", 2, 10));
+    EXPECT_EQ(row_texts(*w, 0, 30, 31), QStringList({"Ete_h", "p_kPa"}));
+    EXPECT_EQ(row_texts(*w, 10, 30, 31), QStringList({"0,5", "101,3"}));
+    EXPECT_EQ(w->grdMain->Rows(), 301);  // the table did not grow by the line of names
+    EXPECT_EQ(dialogs.messages[1].text,
+              invalid_notice("4 cells hold no number; the first, row 10 of column 'Ete_h', holds \"0,5\", which has a "
+                             "decimal comma; numbers are written with a point: 0.5."));
+
+    // Names that are already the columns' own: asked all the same, nothing renamed.
+    dialogs.messages.clear();
+    select(*w, 1, 1, 1, 1);
+    dialogs.message_answers.push_back(MsgResult::Yes);
+    paste(*w, "x_2\tx\r\n5\t6\r\n");
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_EQ(dialogs.messages[0].text,
+              header_question("\"x_2\" and \"x\"", "x_2 keeps its name and x keeps its name", 1, 1, false));
+    EXPECT_EQ(row_texts(*w, 1, 1, 2), QStringList({"5", "6"}));
+
+    // Nothing is asked of a block that is no line of names over readings.
+    for (const char* text : {"1\t2\r\n3\t4\r\n", "a\tb\r\nc\td\r\n", "x\ty\r\n", "3,26\r\n4,5\r\n"}) {
+        dialogs.messages.clear();
+        select(*w, 20, 1, 20, 1);
+        paste(*w, QString::fromLatin1(text));
+        for (const auto& m : dialogs.messages) EXPECT_NE(m.icon, kes::MsgIcon::Question) << text;
+    }
+}

@@ -216,10 +216,16 @@ TEST_F(FrmRgtEditing, AcceptingConvertsAsksAboutTextAndEmptiesOnBlanks)
         const char* cell;
         bool asked;
         const char* ok_keeps = "";
+        const char* slip = "";  // the line that names what made the text no number
     } cases[] = {
         {"1.50", MsgResult::OK, "1.5", false},     {"   ", MsgResult::OK, "", false},
         {"abc", MsgResult::OK, "0", true, "0"},    {"12abc", MsgResult::OK, "12", true, "12"},
-        {"abc", MsgResult::Cancel, "old", true, "0"}, {"3,14", MsgResult::Cancel, "old", true, "3"},
+        {"abc", MsgResult::Cancel, "old", true, "0"}, {"3,14", MsgResult::Cancel, "old", true, "3",
+                                                      "\"3,14\" has a decimal comma; numbers are written with a "
+                                                      "point: 3.14.\r"},
+        {" 1.234,5 ", MsgResult::OK, "1.234", true, "1.234",
+         "\"1.234,5\" has thousands separators and a decimal comma; numbers are written with a point and without "
+         "separators: 1234.5.\r"},
         {"-2.5e1%", MsgResult::OK, "-25", true, "-25"},
     };
     frmRGT* w = new_window();
@@ -235,7 +241,7 @@ TEST_F(FrmRgtEditing, AcceptingConvertsAsksAboutTextAndEmptiesOnBlanks)
         ASSERT_EQ(dialogs.messages.size(), c.asked ? 1u : 0u) << c.typed;
         if (c.asked) {
             EXPECT_EQ(dialogs.messages[0].text, "Data entered is not a numeric value. Press OK to convert to numeric "
-                                                "value.\rOK keeps " + QString(c.ok_keeps) +
+                                                "value.\r" + QString(c.slip) + "OK keeps " + QString(c.ok_keeps) +
                                                     ".\rPress Cancel to return to previous value.");
             EXPECT_EQ(dialogs.messages[0].title, "Kestrane Guide");
             EXPECT_EQ(dialogs.messages[0].buttons, kes::MsgButtons::OKCancel);

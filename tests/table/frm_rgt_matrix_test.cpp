@@ -64,9 +64,13 @@ TEST_F(FrmRgtMatrix, StoringNeedsABlockOfNumbersAndEmptyCells)
         dialogs.messages.clear();
         store(*w, 1, {{"4", ""}, {"5", text}});
         ASSERT_EQ(message_texts().size(), 1u) << text;
-        EXPECT_EQ(message_texts()[0], QStringLiteral("Row 2 of column 'C02' holds \"%1\", which is not a number: the "
+        // A decimal comma is named as the slip it is.
+        const QString slip = QLatin1String(text) == QLatin1String("3,26")
+                                 ? QStringLiteral(" (it has a decimal comma; numbers are written with a point: 3.26)")
+                                 : QString();
+        EXPECT_EQ(message_texts()[0], QStringLiteral("Row 2 of column 'C02' holds \"%1\", which is not a number%2: the "
                                                      "matrix was not stored.")
-                                          .arg(QLatin1String(text)));
+                                          .arg(QLatin1String(text), slip));
         EXPECT_EQ(w->matrix_a(), (kes::Mat{{0, 2.5, -1e-3}})) << text;
     }
     store(*w, 1, {{"", "", "12"}});
