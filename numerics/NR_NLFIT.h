@@ -40,9 +40,12 @@ namespace kes {
 // of the range of numbers neither overflow nor vanish.
 // move_box, when given, is asked when a trial ptrial leaves the box: it may move the box (hi, lo)
 // with the current point p and return true, and the trial is then tested against the moved box.
+// gauss_newton is the point the undamped step from p reaches by the iteration's normal equations,
+// or null where they do not determine it (a parameter the model does not depend on at p, or a step
+// beyond the range of numbers).
 enum class LmEnd { converged, iteration_limit, no_improvement, flat_parameter };
 using LmCheck = std::function<bool(const Vec& p)>;
-using LmBoxMove = std::function<bool(const Vec& p, const Vec& ptrial, Vec& hi, Vec& lo)>;
+using LmBoxMove = std::function<bool(const Vec& p, const Vec& ptrial, const Vec* gauss_newton, Vec& hi, Vec& lo)>;
 LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const Vec& hi, const Vec& lo,
              Vec& pout, Vec& perr, int& iter, int& maxiter, const LmCheck& at_minimum = {},
              NlrWorkspace* workspace = nullptr, const LmBoxMove& move_box = {});

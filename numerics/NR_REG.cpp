@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "expr/ExprProgram.h"
 #include "numerics/FixedCount.h"
 #include "numerics/NR_Checked.h"
+#include "numerics/NR_LeastSquares.h"
 #include "numerics/NR_LinReg.h"
 #include "numerics/NR_Public.h"
 #include "numerics/RoundingScales.h"
@@ -131,47 +133,60 @@ struct ModelShape {
     // 1..nlr_param_count: the model's derivative in the parameter where it is a constant (the
     // parameter only added, subtracted or scaled by numbers), NaN elsewhere.
     std::vector<double> constant_derivative;
+    // The parameters the model is affine in all together, in their order: each parameter it is
+    // affine in, unless it multiplies one taken before (as b in a*b*x, where a is taken).
+    std::vector<int> jointly_affine;
 };
 ModelShape model_shape;
 
-// How a subtree depends on one parameter.
+// How a subtree depends on a set of parameters together.
 enum class Dependence { none, affine, other };
 
-Dependence dependence(const ParseTree& tree, int node, const std::string& name, int depth = 0)
+using NameSet = std::vector<std::string>;
+
+Dependence dependence(const ParseTree& tree, int node, const NameSet& names, int depth = 0)
 {
     if (node < 1 || node > kMaxNodes || depth > kMaxNodes)
         return Dependence::other;
     const ParseNode& n = tree.nodes[static_cast<std::size_t>(node)];
     const auto both = [&] {
-        return std::max(dependence(tree, n.child1, name, depth + 1), dependence(tree, n.child2, name, depth + 1));
+        return std::max(dependence(tree, n.child1, names, depth + 1), dependence(tree, n.child2, names, depth + 1));
     };
     switch (n.arity) {
-    case 0: return !n.is_number && n.name == name ? Dependence::affine : Dependence::none;
-    case 1: return dependence(tree, n.child1, name, depth + 1) == Dependence::none ? Dependence::none : Dependence::other;
+    case 0:
+        return !n.is_number && std::find(names.begin(), names.end(), n.name) != names.end() ? Dependence::affine
+                                                                                             : Dependence::none;
+    case 1: return dependence(tree, n.child1, names, depth + 1) == Dependence::none ? Dependence::none : Dependence::other;
     case 2:
         switch (n.code) {
         case NodeCode::Add:
         case NodeCode::Subtract: return both();
         case NodeCode::Multiply: {
-            const Dependence left = dependence(tree, n.child1, name, depth + 1);
-            const Dependence right = dependence(tree, n.child2, name, depth + 1);
+            // A product of two factors that each hold the set is no longer affine in it.
+            const Dependence left = dependence(tree, n.child1, names, depth + 1);
+            const Dependence right = dependence(tree, n.child2, names, depth + 1);
             if (left == Dependence::none)
                 return right;
             return right == Dependence::none ? left : Dependence::other;
         }
         case NodeCode::Divide:
-            return dependence(tree, n.child2, name, depth + 1) == Dependence::none
-                       ? dependence(tree, n.child1, name, depth + 1)
+            return dependence(tree, n.child2, names, depth + 1) == Dependence::none
+                       ? dependence(tree, n.child1, names, depth + 1)
                        : Dependence::other;
         default: return both() == Dependence::none ? Dependence::none : Dependence::other;
         }
     case 3:
-        // Each branch affine and the choice not depending on the parameter: affine at every point.
-        if (dependence(tree, n.child1, name, depth + 1) != Dependence::none)
+        // Each branch affine and the choice not depending on the set: affine at every point.
+        if (dependence(tree, n.child1, names, depth + 1) != Dependence::none)
             return Dependence::other;
-        return std::max(dependence(tree, n.child2, name, depth + 1), dependence(tree, n.child3, name, depth + 1));
+        return std::max(dependence(tree, n.child2, names, depth + 1), dependence(tree, n.child3, names, depth + 1));
     default: return Dependence::other;
     }
+}
+
+Dependence dependence(const ParseTree& tree, int node, const std::string& name, int depth = 0)
+{
+    return dependence(tree, node, NameSet{name}, depth);
 }
 
 // The derivative of a subtree in one parameter where it is a constant: 0 where the subtree does
@@ -235,6 +250,22 @@ const ModelShape& shape_of_model()
             model_shape.constant_derivative[static_cast<std::size_t>(j)] =
                 constant_derivative(nlr_model_tree, 1, nlr_param_names(j));
     }
+    model_shape.jointly_affine.clear();
+    NameSet together;
+    for (int j = 1; j <= nlr_param_count; ++j) {
+        // A name given twice takes the later parameter's value: only the last of them counts.
+        bool later_too = false;
+        for (int k = j + 1; k <= nlr_param_count; ++k)
+            later_too = later_too || nlr_param_names(k) == nlr_param_names(j);
+        if (!model_shape.linear[static_cast<std::size_t>(j)] || later_too)
+            continue;
+        together.push_back(nlr_param_names(j));
+        if (dependence(nlr_model_tree, 1, together) == Dependence::other) {
+            together.pop_back();
+            continue;
+        }
+        model_shape.jointly_affine.push_back(j);
+    }
     return model_shape;
 }
 
@@ -256,6 +287,9 @@ double* storage(std::vector<double>& v, std::size_t size)
 
 // mrqcof's derivatives: false for forward differences, true for central ones.
 bool mrq_accurate = false;
+
+// Whether the fitters take refused trials again with the affine parameters projected.
+bool projection_on = true;
 
 // Working storage of one mrqmin fit, from its start call to its final call.
 struct MrqState {
@@ -1008,6 +1042,129 @@ const NlrJacobian& nlr_jacobian(NlrWorkspace& work, const Mat& x, int ndata, con
     return work.model;
 }
 
+bool nlr_project_affine(NlrWorkspace& work, const Mat& x, const Vec& y, const Vec* sig, int ndata, Vec& a,
+                        const Vec& from, const IVec* ia)
+{
+    const ModelShape& shape = shape_of_model();
+    std::vector<int> set;
+    for (const int j : shape.jointly_affine)
+        if (!ia || (*ia)(j) != 0)
+            set.push_back(j);
+    const int m = static_cast<int>(set.size());
+    if (shape.draws || m == 0 || ndata < m)
+        return false;
+    // A parameter it does not set that crosses 0 from `from` (a rate, a slope, a width) passes
+    // through a model that is flat in the affine ones, beyond which their best values describe the
+    // mirror image of the curve: the same values with the parameters relabelled.
+    for (int j = 1; j <= nlr_param_count; ++j)
+        if (std::find(set.begin(), set.end(), j) == set.end() && from(j) != 0.0 && (a(j) > 0.0) != (from(j) > 0.0))
+            return false;
+    const auto weight = [&](int i) { return sig ? 1.0 / (*sig)(i) : 1.0; };
+    const Vec& f = nlr_model_values(work, x, ndata, a);
+    Vec residual(ndata);
+    for (int i = 1; i <= ndata; ++i)
+        residual(i) = check_finite((y(i) - f(i)) * weight(i));
+    Mat design(ndata, m);
+    // Each column is the model's difference over a step of the parameter's own size, exact to the
+    // rounding of the terms (the model is affine in it): a constant where the tree says so, one pass
+    // for the others, which takes the values pass's own side columns where it computed them.
+    std::vector<ParameterChange> changes;
+    std::vector<int> column_of;  // the column of design for each change
+    for (int c = 1; c <= m; ++c) {
+        const int j = set[static_cast<std::size_t>(c - 1)];
+        const double constant = shape.constant_derivative[static_cast<std::size_t>(j)];
+        if (!std::isnan(constant)) {
+            for (int i = 1; i <= ndata; ++i)
+                design(i, c) = constant * weight(i);
+            continue;
+        }
+        changes.push_back({j, a(j) + nlr_affine_step(a(j))});
+        changes.back().known = side_values_at(work, a, changes.back(), ndata);
+        column_of.push_back(c);
+    }
+    if (!changes.empty()) {
+        const Vec values = f;  // the pass below may replace what f refers to
+        Vec shifted = a;
+        const auto put = [&](int i, std::size_t k, double raised) {
+            const ParameterChange& change = changes[k];
+            design(i, column_of[k]) = check_finite((raised - values(i)) / (change.value - a(change.j)) * weight(i));
+        };
+        nlr_model_blocks(
+            x, 1, ndata, a, changes,
+            [&](int i, int count, const ModelColumns& columns) {
+                for (std::size_t k = 0; k < changes.size(); ++k) {
+                    const double* const raised = columns.column(static_cast<int>(k));
+                    for (int l = 0; l < count; ++l)
+                        put(i + l, k, raised[l]);
+                }
+            },
+            [&](int i) {
+                for (std::size_t k = 0; k < changes.size(); ++k) {
+                    shifted(changes[k].j) = changes[k].value;
+                    put(i, k, nlr_model_value(x, i, shifted));
+                    shifted(changes[k].j) = a(changes[k].j);
+                }
+            });
+    }
+    Vec step;
+    Vec inverse_normal_root;
+    if (eval_error_reported || !least_squares(design, residual, ndata, m, step, inverse_normal_root))
+        return false;
+    Vec projected = a;
+    for (int c = 1; c <= m; ++c) {
+        const int j = set[static_cast<std::size_t>(c - 1)];
+        projected(j) = a(j) + step(c);
+        // Best values far beyond a step's reach come from columns that nearly cancel (two rates
+        // that have come together), not from the data.
+        if (!(std::fabs(projected(j) - from(j)) < nlr_step_reach(from(j))))
+            return false;
+    }
+    a = projected;
+    return true;
+}
+
+long long nlr_projected_trials = 0;
+
+void nlr_affine_projection(bool on)
+{
+    projection_on = on;
+}
+
+double nlr_step_reach(double from)
+{
+    return 1.0 + 100.0 * std::fabs(from);
+}
+
+bool nlr_projected_trial(NlrWorkspace& work, const Mat& x, const Vec& y, const Vec* sig, int ndata, Vec& trial,
+                         const Vec& from, const IVec* ia, double sum_before, double predicted_decrease,
+                         const std::function<bool(const Vec&, double&)>& sum_at, double& sum)
+{
+    // Half the decrease the step's linear model predicted: the usual mark of a step that may be
+    // trusted (a projection that finds a little lower ground beside a step that failed, far short
+    // of what the step aimed at, is a jump into another valley, not the step carried through).
+    constexpr double kTrustedGain = 0.5;
+    // And a hundredth of the sum at least: a smaller gain beside a failed step is no evidence that
+    // the step was sound (a plateau where the model hardly fits the readings), and damping the
+    // step does as well there.
+    constexpr double kClearGain = 0.01;
+    if (!projection_on || !(predicted_decrease > 0.0))
+        return false;
+    Vec projected = trial;
+    double projected_sum = 0.0;
+    bool set = false;
+    if (!nlr_trial([&] {
+            set = nlr_project_affine(work, x, y, sig, ndata, projected, from, ia) && sum_at(projected, projected_sum);
+        }) ||
+        !set || !(sum_before - projected_sum >= kTrustedGain * predicted_decrease))
+        return false;
+    if (!(sum_before - projected_sum >= kClearGain * sum_before))
+        return false;
+    ++nlr_projected_trials;
+    trial = projected;
+    sum = projected_sum;
+    return true;
+}
+
 void nlr_model_jacobian(const Mat& x, int ndata, const Vec& a, Vec& f, Mat& jacobian)
 {
     NlrWorkspace work;
@@ -1235,6 +1392,24 @@ void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a,
     }
 }
 
+namespace {
+
+// The decrease of chi-square that the curvature alpha and the vector beta (mfit x mfit, in their
+// units) predict for the step da: 2 beta'da - da'alpha da.
+double predicted_decrease(const Mat& alpha, const Vec& beta, const Vec& da, int mfit)
+{
+    double linear = 0.0;
+    double quadratic = 0.0;
+    for (int j = 1; j <= mfit; ++j) {
+        linear += beta(j) * da(j);
+        for (int k = 1; k <= mfit; ++k)
+            quadratic += da(j) * alpha(j, k) * da(k);
+    }
+    return 2.0 * linear - quadratic;
+}
+
+}  // namespace
+
 void mrqmin(const Mat& x, const Vec& y, const Vec& sig, int ndata, Vec& a, const IVec& ia, int ma,
             Mat& covar, Mat& alpha, double& chisq, double& alamda, NlrWorkspace* work)
 {
@@ -1291,12 +1466,22 @@ void mrqmin(const Mat& x, const Vec& y, const Vec& sig, int ndata, Vec& a, const
         }
     // A trial that chi-square refuses needs no derivatives: they are formed only where it falls.
     double trial_chisq = 0.0;
-    const bool lower = finite &&
-                       nlr_trial([&] { trial_chisq = weighted_chisq(*mrq.work, x, y, sig, ndata, mrq.atry); }) &&
-                       trial_chisq < mrq.ochisq && nlr_trial([&] {
-                           mrqcof(x, y, sig, ndata, mrq.atry, ia, ma, covar, mrq.da, trial_chisq, *mrq.work,
-                                  mrq.trial_shift);
-                       });
+    bool lower = finite &&
+                 nlr_trial([&] { trial_chisq = weighted_chisq(*mrq.work, x, y, sig, ndata, mrq.atry); }) &&
+                 trial_chisq < mrq.ochisq;
+    // Refused, it may still be sound in the parameters the model is not affine in: taken again with
+    // the affine ones at their best for the others, it may follow a curved valley that its straight
+    // line left.
+    lower = lower || (finite && nlr_projected_trial(*mrq.work, x, y, &sig, ndata, mrq.atry, a, &ia, mrq.ochisq,
+                                                    predicted_decrease(alpha, mrq.beta, mrq.da, mfit),
+                                                    [&](const Vec& point, double& sum) {
+                                                        sum = weighted_chisq(*mrq.work, x, y, sig, ndata, point);
+                                                        return true;
+                                                    },
+                                                    trial_chisq));
+    lower = lower && nlr_trial([&] {
+                mrqcof(x, y, sig, ndata, mrq.atry, ia, ma, covar, mrq.da, trial_chisq, *mrq.work, mrq.trial_shift);
+            });
     if (lower) {
         chisq = trial_chisq;
         mrq.shift = mrq.trial_shift;
