@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -351,6 +352,9 @@ LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const 
                 return false;
         return true;
     };
+    // The sums of squares are in units of the data's scale: the weights of a projected trial's.
+    Vec scale_of_data(ndata);
+    scale_of_data.fill(scale);
     bool ok = true;
     // The undamped step's point of the iteration, formed the first time a trial leaves the box.
     Vec gauss_newton(0, ma);
@@ -402,17 +406,20 @@ LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const 
         // whose model fails or overflows is rejected as one that raises the sum of squares.
         while (lambda <= lambda_max && !improved) {
             double sse_trial = 0.0;
-            bool lower = nlr_trial([&] {
+            bool in_reach = false;
+            const bool evaluated = nlr_trial([&] {
                 lm_step(ma, w, U, s, H, g, p, ptrial, lambda, &units);
-                if (in_moved_box())
+                in_reach = in_moved_box();
+                if (in_reach)
                     lm_sse(ndata, ptrial, x, y, sse_trial, work, scale);
                 else
                     sse_trial = sse;
-            }) && sse_trial < sse;
+            });
+            bool lower = evaluated && sse_trial < sse;
             // A step the sum refused may still be sound in the parameters the model is not affine
             // in: taken again with the affine ones at their best for the others, it may follow a
-            // curved valley that its straight line left.
-            lower = lower || (nlr_projected_trial(work, x, y, nullptr, ndata, ptrial, p, nullptr, sse,
+            // curved valley that its straight line left. (Not one the box or the model refused.)
+            lower = lower || (evaluated && in_reach && nlr_projected_trial(work, x, y, &scale_of_data, ndata, ptrial, p, nullptr, sse,
                                                  predicted_decrease(ma, A, g, p, ptrial, units),
                                                  [&](const Vec& point, double& sum) {
                                                      const Vec plain = ptrial;

@@ -1042,8 +1042,85 @@ const NlrJacobian& nlr_jacobian(NlrWorkspace& work, const Mat& x, int ndata, con
     return work.model;
 }
 
+namespace {
+
+// The normal equations of a small linear least-squares problem, summed row by row: G = C'C,
+// b = C'r and r'r for rows (c_1..c_m, r). Its columns are few (the parameters a model is affine
+// in) and its rows are the readings, up to 10^5 or more: sums over the rows keep no copy of them.
+struct SmallNormalEquations {
+    explicit SmallNormalEquations(int columns)
+        : m(static_cast<std::size_t>(columns)), g(m * m, 0.0), b(m, 0.0)
+    {
+    }
+    void add(const double* c, double r)
+    {
+        for (std::size_t j = 0; j < m; ++j) {
+            for (std::size_t k = j; k < m; ++k)
+                g[j * m + k] += c[j] * c[k];
+            b[j] += c[j] * r;
+        }
+        rr += r * r;
+    }
+    // The solution, by a Cholesky factorisation of G scaled to a unit diagonal, and the sum of
+    // squares it leaves, rr - b'd. False where a sum is no number or G is singular to within 1e-10
+    // of its diagonal (columns that nearly repeat one another determine the solution no better).
+    // These are normal equations, and square the condition of the columns: the solution only
+    // proposes a trial point, whose sum of squares is then evaluated in full.
+    bool solve(std::vector<double>& d, double& left) const
+    {
+        constexpr double kSingular = 1e-10;
+        std::vector<double> scale(m);
+        for (std::size_t j = 0; j < m; ++j) {
+            if (!(g[j * m + j] > 0.0) || !std::isfinite(g[j * m + j]) || !std::isfinite(b[j]))
+                return false;
+            scale[j] = 1.0 / std::sqrt(g[j * m + j]);
+        }
+        std::vector<double> l(m * m, 0.0);
+        for (std::size_t j = 0; j < m; ++j)
+            for (std::size_t k = 0; k <= j; ++k) {
+                double sum = g[k * m + j] * scale[j] * scale[k];
+                for (std::size_t q = 0; q < k; ++q)
+                    sum -= l[j * m + q] * l[k * m + q];
+                if (k == j) {
+                    if (!(sum > kSingular))
+                        return false;
+                    l[j * m + j] = std::sqrt(sum);
+                } else {
+                    l[j * m + k] = sum / l[k * m + k];
+                }
+            }
+        d.assign(m, 0.0);
+        for (std::size_t j = 0; j < m; ++j) {
+            double sum = b[j] * scale[j];
+            for (std::size_t q = 0; q < j; ++q)
+                sum -= l[j * m + q] * d[q];
+            d[j] = sum / l[j * m + j];
+        }
+        for (std::size_t j = m; j-- > 0;) {
+            double sum = d[j];
+            for (std::size_t q = j + 1; q < m; ++q)
+                sum -= l[q * m + j] * d[q];
+            d[j] = sum / l[j * m + j];
+        }
+        double explained = 0.0;
+        for (std::size_t j = 0; j < m; ++j) {
+            d[j] *= scale[j];
+            explained += d[j] * b[j];
+        }
+        left = std::max(rr - explained, 0.0);
+        return std::isfinite(left) && std::isfinite(rr);
+    }
+
+    std::size_t m;
+    std::vector<double> g;
+    std::vector<double> b;
+    double rr = 0.0;
+};
+
+}  // namespace
+
 bool nlr_project_affine(NlrWorkspace& work, const Mat& x, const Vec& y, const Vec* sig, int ndata, Vec& a,
-                        const Vec& from, const IVec* ia)
+                        const Vec& from, const IVec* ia, double* left)
 {
     const ModelShape& shape = shape_of_model();
     std::vector<int> set;
@@ -1061,65 +1138,73 @@ bool nlr_project_affine(NlrWorkspace& work, const Mat& x, const Vec& y, const Ve
             return false;
     const auto weight = [&](int i) { return sig ? 1.0 / (*sig)(i) : 1.0; };
     const Vec& f = nlr_model_values(work, x, ndata, a);
-    Vec residual(ndata);
-    for (int i = 1; i <= ndata; ++i)
-        residual(i) = check_finite((y(i) - f(i)) * weight(i));
-    Mat design(ndata, m);
+    if (eval_error_reported)
+        return false;
     // Each column is the model's difference over a step of the parameter's own size, exact to the
-    // rounding of the terms (the model is affine in it): a constant where the tree says so, one pass
-    // for the others, which takes the values pass's own side columns where it computed them.
+    // rounding of the terms (the model is affine in it): a constant where the tree says so, the
+    // values pass's own side columns where it computed them, one pass for the others.
     std::vector<ParameterChange> changes;
-    std::vector<int> column_of;  // the column of design for each change
-    for (int c = 1; c <= m; ++c) {
-        const int j = set[static_cast<std::size_t>(c - 1)];
-        const double constant = shape.constant_derivative[static_cast<std::size_t>(j)];
-        if (!std::isnan(constant)) {
-            for (int i = 1; i <= ndata; ++i)
-                design(i, c) = constant * weight(i);
+    std::vector<double> constant(static_cast<std::size_t>(m), std::numeric_limits<double>::quiet_NaN());
+    std::vector<int> change_of(static_cast<std::size_t>(m), -1);
+    for (int c = 0; c < m; ++c) {
+        const int j = set[static_cast<std::size_t>(c)];
+        constant[static_cast<std::size_t>(c)] = shape.constant_derivative[static_cast<std::size_t>(j)];
+        if (!std::isnan(constant[static_cast<std::size_t>(c)]))
             continue;
-        }
+        change_of[static_cast<std::size_t>(c)] = static_cast<int>(changes.size());
         changes.push_back({j, a(j) + nlr_affine_step(a(j))});
         changes.back().known = side_values_at(work, a, changes.back(), ndata);
-        column_of.push_back(c);
     }
-    if (!changes.empty()) {
-        const Vec values = f;  // the pass below may replace what f refers to
+    SmallNormalEquations sums(m);
+    std::vector<double> row(static_cast<std::size_t>(m));
+    // Point i, its model raised by change k being raised(k).
+    const auto add_point = [&](int i, const auto& raised) {
+        const double w = weight(i);
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            const int k = change_of[c];
+            row[c] = k < 0 ? constant[c] * w
+                           : (raised(k) - f(i)) / (changes[static_cast<std::size_t>(k)].value -
+                                                   a(changes[static_cast<std::size_t>(k)].j)) * w;
+        }
+        sums.add(row.data(), (y(i) - f(i)) * w);
+    };
+    if (changes.empty()) {
+        for (int i = 1; i <= ndata; ++i)
+            add_point(i, [](int) { return 0.0; });
+    } else {
         Vec shifted = a;
-        const auto put = [&](int i, std::size_t k, double raised) {
-            const ParameterChange& change = changes[k];
-            design(i, column_of[k]) = check_finite((raised - values(i)) / (change.value - a(change.j)) * weight(i));
-        };
         nlr_model_blocks(
             x, 1, ndata, a, changes,
             [&](int i, int count, const ModelColumns& columns) {
-                for (std::size_t k = 0; k < changes.size(); ++k) {
-                    const double* const raised = columns.column(static_cast<int>(k));
-                    for (int l = 0; l < count; ++l)
-                        put(i + l, k, raised[l]);
-                }
+                for (int l = 0; l < count; ++l)
+                    add_point(i + l, [&](int k) { return columns.column(k)[l]; });
             },
             [&](int i) {
-                for (std::size_t k = 0; k < changes.size(); ++k) {
-                    shifted(changes[k].j) = changes[k].value;
-                    put(i, k, nlr_model_value(x, i, shifted));
-                    shifted(changes[k].j) = a(changes[k].j);
-                }
+                add_point(i, [&](int k) {
+                    const ParameterChange& change = changes[static_cast<std::size_t>(k)];
+                    shifted(change.j) = change.value;
+                    const double raised = nlr_model_value(x, i, shifted);
+                    shifted(change.j) = a(change.j);
+                    return raised;
+                });
             });
     }
-    Vec step;
-    Vec inverse_normal_root;
-    if (eval_error_reported || !least_squares(design, residual, ndata, m, step, inverse_normal_root))
+    std::vector<double> step;
+    double left_sum = 0.0;
+    if (eval_error_reported || !sums.solve(step, left_sum))
         return false;
     Vec projected = a;
-    for (int c = 1; c <= m; ++c) {
-        const int j = set[static_cast<std::size_t>(c - 1)];
-        projected(j) = a(j) + step(c);
+    for (int c = 0; c < m; ++c) {
+        const int j = set[static_cast<std::size_t>(c)];
+        projected(j) = a(j) + step[static_cast<std::size_t>(c)];
         // Best values far beyond a step's reach come from columns that nearly cancel (two rates
         // that have come together), not from the data.
         if (!(std::fabs(projected(j) - from(j)) < nlr_step_reach(from(j))))
             return false;
     }
     a = projected;
+    if (left)
+        *left = left_sum;
     return true;
 }
 
@@ -1147,17 +1232,22 @@ bool nlr_projected_trial(NlrWorkspace& work, const Mat& x, const Vec& y, const V
     // the step was sound (a plateau where the model hardly fits the readings), and damping the
     // step does as well there.
     constexpr double kClearGain = 0.01;
+    const auto gains = [&](double after) {
+        return sum_before - after >= kTrustedGain * predicted_decrease && sum_before - after >= kClearGain * sum_before;
+    };
     if (!projection_on || !(predicted_decrease > 0.0))
         return false;
     Vec projected = trial;
     double projected_sum = 0.0;
     bool set = false;
+    // The sum the projection leaves, from its own sums, decides first whether the point is worth
+    // evaluating; the point's own sum decides whether it is taken.
     if (!nlr_trial([&] {
-            set = nlr_project_affine(work, x, y, sig, ndata, projected, from, ia) && sum_at(projected, projected_sum);
+            double left = 0.0;
+            set = nlr_project_affine(work, x, y, sig, ndata, projected, from, ia, &left) && gains(left) &&
+                  sum_at(projected, projected_sum);
         }) ||
-        !set || !(sum_before - projected_sum >= kTrustedGain * predicted_decrease))
-        return false;
-    if (!(sum_before - projected_sum >= kClearGain * sum_before))
+        !set || !gains(projected_sum))
         return false;
     ++nlr_projected_trials;
     trial = projected;
@@ -1466,13 +1556,13 @@ void mrqmin(const Mat& x, const Vec& y, const Vec& sig, int ndata, Vec& a, const
         }
     // A trial that chi-square refuses needs no derivatives: they are formed only where it falls.
     double trial_chisq = 0.0;
-    bool lower = finite &&
-                 nlr_trial([&] { trial_chisq = weighted_chisq(*mrq.work, x, y, sig, ndata, mrq.atry); }) &&
-                 trial_chisq < mrq.ochisq;
+    const bool evaluated =
+        finite && nlr_trial([&] { trial_chisq = weighted_chisq(*mrq.work, x, y, sig, ndata, mrq.atry); });
+    bool lower = evaluated && trial_chisq < mrq.ochisq;
     // Refused, it may still be sound in the parameters the model is not affine in: taken again with
     // the affine ones at their best for the others, it may follow a curved valley that its straight
-    // line left.
-    lower = lower || (finite && nlr_projected_trial(*mrq.work, x, y, &sig, ndata, mrq.atry, a, &ia, mrq.ochisq,
+    // line left. (Not one the model refused.)
+    lower = lower || (evaluated && nlr_projected_trial(*mrq.work, x, y, &sig, ndata, mrq.atry, a, &ia, mrq.ochisq,
                                                     predicted_decrease(alpha, mrq.beta, mrq.da, mfit),
                                                     [&](const Vec& point, double& sum) {
                                                         sum = weighted_chisq(*mrq.work, x, y, sig, ndata, point);

@@ -264,17 +264,20 @@ double nlr_step_reach(double from);
 // their own size. a is a trial point of a fit that steps from `from`. False, with a as it was,
 // where there is none to set, where a parameter it does not set has changed its sign from `from`,
 // where their columns do not determine them (fewer readings than they are, or columns alike), or
-// where a value found lies beyond the reach of a step (nlr_step_reach) from its value at `from`. A
-// model that cannot be evaluated there or overflows records or raises that as any pass does.
+// where a value found lies beyond the reach of a step (nlr_step_reach) from its value at `from`.
+// left, when given, receives the sum of squares (weighted) the values found leave, as their linear
+// fit tells it. A model that cannot be evaluated there or overflows records or raises that as any
+// pass does.
 bool nlr_project_affine(NlrWorkspace& work, const Mat& x, const Vec& y, const Vec* sig, int ndata, Vec& a,
-                        const Vec& from, const IVec* ia = nullptr);
+                        const Vec& from, const IVec* ia = nullptr, double* left = nullptr);
 
 // A trial point of a fit that did not lower its sum of squares, taken again with the parameters the
 // model is affine in set to their best for the others there (nlr_project_affine). Where the fit's
 // valley curves (A and Ea of an Arrhenius rate: the best A changes a thousandfold over a change of
 // Ea that a step's straight line cannot follow), the step of the other parameters was sound and
 // only the affine ones' straight line strayed. sum_at(point, sum) gives the sum of squares at a
-// point in the method's own units, false where the method refuses the point (outside its box).
+// point in the method's own units (those of the squares weighted by 1 / sig^2), false where the
+// method refuses the point (outside its box).
 // The trial taken again replaces trial, with its sum, only where it lowers sum_before by at least
 // half the decrease the step's linear model predicted (predicted_decrease) and by a hundredth of
 // sum_before at least; true then. A model that fails or overflows there fails that try (nlr_trial).

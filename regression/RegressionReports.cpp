@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/basGeneral_Lib.h"
+#include "app/SettingPlaces.h"
 #include "app/basReport.h"
 #include "expr/ExprProgram.h"
 #include "expr/basParse.h"
@@ -368,6 +369,20 @@ QString nlr_no_solution_text(const NlrFit& fit, bool for_report)
                                : QStringLiteral(". The values where it stopped are not a solution."));
     if (failed)
         text += QStringLiteral(" Try other initial guesses.");
+    if (fit.stop == NlrStop::iteration_limit) {
+        // The fit can go on from where it stopped: from the values reached as guesses, or with more
+        // iterations from the same guesses.
+        QString values;
+        for (int k = 1; k <= fit.a.hi() && k <= nlr_param_count; ++k)
+            values += (k > 1 ? QStringLiteral(", ") : QString()) + QString::fromStdString(nlr_param_names(k)) +
+                      QStringLiteral(" = ") + full_number_text(fit.a(k));
+        const QString limit_key = fit.method == NlrMethod::lm ? QStringLiteral("nonlinearreg_lm_maxiter")
+                                                              : QStringLiteral("nonlinearreg_maxiter");
+        text += QStringLiteral(" To go on from them, enter them as initial guesses") +
+                (for_report || values.isEmpty() ? QString() : QStringLiteral(" (") + values + u')') +
+                QStringLiteral(" and solve again, or allow more iterations (") + setting_place(limit_key) +
+                QStringLiteral(", now %1).").arg(fit.max_iterations);
+    }
     return text;
 }
 

@@ -1248,6 +1248,7 @@ NlrFit fit_nonlinear_model(const Mat& x, const Vec& y, int n, const Vec& guesses
 {
     const long long projected_before = nlr_projected_trials;
     NlrFit fit = fit_from_guesses(x, y, n, guesses, method, settings, workspace);
+    fit.method = method;
     if ((!fit.evaluation_failed && fit.converged()) || nlr_projected_trials == projected_before)
         return fit;
     const bool failed = eval_error_reported;
@@ -1256,6 +1257,7 @@ NlrFit fit_nonlinear_model(const Mat& x, const Vec& y, int n, const Vec& guesses
     {
         const ProjectionOff off;
         plain = fit_from_guesses(x, y, n, guesses, method, settings, workspace);
+        plain.method = method;
     }
     if (!plain.evaluation_failed && plain.converged())
         return plain;

@@ -144,6 +144,7 @@ struct NlrFit {
     FitFigures figures;      // at the fitted parameters
     NlrStop stop = NlrStop::converged;
     bool converged() const { return stop == NlrStop::converged; }
+    NlrMethod method = NlrMethod::mrqmin;  // the method that fitted it
     NlrPole pole;  // where stop is pole_between_readings
     // The model could not be evaluated at the guesses or where the fit's derivatives were taken,
     // it overflowed there, or the fit ended where the model is flat in a parameter or its system
