@@ -367,7 +367,12 @@ QString nlr_no_solution_text(const NlrFit& fit, bool for_report)
                    (failed ? QStringLiteral("failed: ") : QStringLiteral("did not converge: ")) + no_solution_reason(fit) +
                    (for_report ? QStringLiteral(". The values below are where it stopped, not a solution.")
                                : QStringLiteral(". The values where it stopped are not a solution."));
-    if (failed)
+    if (fit.stop == NlrStop::pole_between_readings && fit.pole.readings_across)
+        // Other guesses would meet the same pole: the data lie on both of its branches.
+        text += QStringLiteral(" The readings themselves lie on both sides of the model's pole: the observed values "
+                               "change sign between them as the model's do, so other initial guesses cannot take it "
+                               "from between them. Fit the readings on each side of it apart.");
+    else if (failed)
         text += QStringLiteral(" Try other initial guesses.");
     if (fit.stop == NlrStop::iteration_limit) {
         // The fit can go on from where it stopped: from the values reached as guesses, or with more

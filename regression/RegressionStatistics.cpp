@@ -1148,13 +1148,16 @@ constexpr int kMostFlatRestarts = 2;
 
 // What a converged fit's answer must show besides being a minimum: the stop says where it fails
 // (see fit_nonlinear_model). The figures are the answer's.
-void judge_answer(NlrWorkspace& work, const Mat& x, int n, int p, NlrFit& fit)
+void judge_answer(NlrWorkspace& work, const Mat& x, const Vec& y, int n, int p, NlrFit& fit)
 {
     if (fit.evaluation_failed || !fit.converged())
         return;
     fit.pole = nlr_pole_between_readings(x, n, fit.a);
     if (fit.pole.found) {
         fit.stop = NlrStop::pole_between_readings;
+        const Vec* fitted = nullptr;
+        if (nlr_trial([&] { fitted = &nlr_model_values(work, x, n, fit.a); }))
+            fit.pole.readings_across = nlr_readings_across_pole(x, y, *fitted, n, fit.pole);
         return;
     }
     // Worse than the mean only beyond the rounding of the sums: a model whose best is the mean
@@ -1214,7 +1217,7 @@ NlrFit fit_from_guesses(const Mat& x, const Vec& y, int n, const Vec& guesses, N
         }
         if (!fit.evaluation_failed) {
             calc_nlr_statistics(x, y, fit.a, n, p, fit.figures, &work);
-            judge_answer(work, x, n, p, fit);
+            judge_answer(work, x, y, n, p, fit);
         }
     } catch (const RuntimeError& error) {
         if (!eval_error_reported && error.number() != RuntimeError::kOverflow)
