@@ -1118,6 +1118,28 @@ bool leave_flat_parameter(NlrWorkspace& work, const Mat& x, const Vec& y, int n,
     if (!now)
         return false;
     std::vector<double> candidates{guess};
+    // A parameter the model is affine in has a best value for the others as they stand, one linear
+    // fit away, however far it lies (an Arrhenius A of 1e27 beside an Ea three times too large).
+    if (nlr_model_linear_in(j)) {
+        const Vec values = nlr_model_values(work, x, n, a);
+        Vec raised = a;
+        raised(j) = a(j) + nlr_affine_step(a(j));
+        std::optional<double> best_value;
+        if (nlr_trial([&] {
+                const Vec& moved = nlr_model_values(work, x, n, raised);
+                double along = 0.0;
+                double square = 0.0;
+                for (int i = 1; i <= n; ++i) {
+                    const double column = (moved(i) - values(i)) / (raised(j) - a(j));
+                    along += column * (y(i) - values(i));
+                    square += column * column;
+                }
+                if (square > 0.0)
+                    best_value = a(j) + along / square;
+            }) &&
+            best_value && std::isfinite(*best_value))
+            candidates.push_back(*best_value);
+    }
     const double from = a(j) != 0.0 ? a(j) : 1.0;
     for (int k = -kFlatScanOctaves; k <= kFlatScanOctaves; ++k) {
         const double value = std::ldexp(from, k);
