@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -419,18 +418,20 @@ LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const 
             // A step the sum refused may still be sound in the parameters the model is not affine
             // in: taken again with the affine ones at their best for the others, it may follow a
             // curved valley that its straight line left. (Not one the box or the model refused.)
-            lower = lower || (evaluated && in_reach && nlr_projected_trial(work, x, y, &scale_of_data, ndata, ptrial, p, nullptr, sse,
-                                                 predicted_decrease(ma, A, g, p, ptrial, units),
-                                                 [&](const Vec& point, double& sum) {
-                                                     const Vec plain = ptrial;
-                                                     ptrial = point;
-                                                     const bool inside = in_moved_box();
-                                                     ptrial = plain;
-                                                     if (inside)
-                                                         lm_sse(ndata, point, x, y, sum, work, scale);
-                                                     return inside;
-                                                 },
-                                                 sse_trial) && sse_trial < sse);
+            const auto sum_if_inside = [&](const Vec& point, double& sum) {
+                const Vec plain = ptrial;
+                ptrial = point;
+                const bool inside = in_moved_box();
+                ptrial = plain;
+                if (inside)
+                    lm_sse(ndata, point, x, y, sum, work, scale);
+                return inside;
+            };
+            lower = lower || (evaluated && in_reach &&
+                              nlr_projected_trial(work, x, y, &scale_of_data, ndata, ptrial, p, nullptr, sse,
+                                                  predicted_decrease(ma, A, g, p, ptrial, units), sum_if_inside,
+                                                  sse_trial) &&
+                              sse_trial < sse);
             if (lower) {
                 lambda /= 100.0;
                 sse_old = sse;

@@ -25,7 +25,10 @@ namespace kes {
 // parameter, it says so (flat_parameter), pout holding the parameters reached.
 // An evaluation failure of the model at the guesses is only recorded (eval_error_reported): every
 // later value is 0, the fit stops where it is, and the caller must look at the flag. A trial point
-// whose model fails or overflows, or whose derivatives fail, is a rejected trial (nlr_trial).
+// whose model fails or overflows, or whose derivatives fail, is a rejected trial (nlr_trial); a trial
+// inside the box whose sum of squares does not fall is taken again with the parameters the model is
+// affine in at their best for the others (nlr_projected_trial), and kept where that gains as the
+// step promised.
 // The result tells how the fit ended: by its convergence test, by the iteration limit, because
 // no trial step inside the box lowered the sum of squares up to the largest damping, or at a point
 // where the model does not depend on a parameter.

@@ -373,7 +373,9 @@ double weighted_chisq(NlrWorkspace& work, const Mat& x, const Vec& y, const Vec&
 // divides alamda by 10 when chi-square falls, otherwise multiplies it by 10 and sets chisq back;
 // alamda = 0 ends the fit: covar receives the covariance matrix (inverse curvature at the best
 // point, spread to all ma parameters) and a and chisq stay. A trial point whose model cannot be
-// evaluated or overflows (nlr_trial) fails as one whose chi-square does not fall. A parameter the
+// evaluated or overflows (nlr_trial) fails as one whose chi-square does not fall. A trial whose
+// chi-square does not fall is taken again with the parameters the model is affine in at their best
+// for the others (nlr_projected_trial), and kept where that gains as the step promised. A parameter the
 // model does not depend on at the current point (a zero row of the curvature) takes no step: its
 // damping term is alamda itself, so that the damped system stays regular and the others move;
 // at the final call a singular curvature matrix raises the numerical error
