@@ -284,6 +284,29 @@ void lm_converged(int ma, const Vec& pnew, const Vec& pold, double sse_new, doub
 }
 
 
+namespace {
+
+// The decrease of the sum of squares that the linear model of the normal equations (A, g, in the
+// units of units) predicts for the step from p to ptrial: -(2 g'd + d'A d), d the step in those
+// units.
+double predicted_decrease(int ma, const Mat& A, const Vec& g, const Vec& p, const Vec& ptrial, const LmUnits& units)
+{
+    std::vector<double> d(static_cast<std::size_t>(ma + 1), 0.0);
+    for (int j = 1; j <= ma; ++j)
+        d[static_cast<std::size_t>(j)] = std::ldexp(ptrial(j) - p(j), -units.shift[static_cast<std::size_t>(j)]);
+    double linear = 0.0;
+    double quadratic = 0.0;
+    for (int j = 1; j <= ma; ++j) {
+        const double dj = d[static_cast<std::size_t>(j)];
+        linear += g(j) * dj;
+        for (int k = 1; k <= ma; ++k)
+            quadratic += dj * A(j, k) * d[static_cast<std::size_t>(k)];
+    }
+    return -(2.0 * linear + quadratic);
+}
+
+}  // namespace
+
 LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const Vec& hi, const Vec& lo,
              Vec& pout, Vec& perr, int& iter, int& maxiter, const LmCheck& at_minimum, NlrWorkspace* workspace,
              const LmBoxMove& move_box)
@@ -328,9 +351,37 @@ LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const 
                 return false;
         return true;
     };
+    // The sums of squares are in units of the data's scale: the weights of a projected trial's.
+    Vec scale_of_data(ndata);
+    scale_of_data.fill(scale);
+    bool ok = true;
+    // The undamped step's point of the iteration, formed the first time a trial leaves the box.
+    Vec gauss_newton(0, ma);
+    Mat H_undamped(ma, ma);
+    int gauss_newton_iteration = -1;
+    bool gauss_newton_determined = false;
+    // Whether ptrial lies in the box, or in the box as move_box moves it.
+    const auto in_moved_box = [&] {
+        if (in_box())
+            return true;
+        if (!move_box)
+            return false;
+        if (gauss_newton_iteration != iter) {
+            gauss_newton_iteration = iter;
+            gauss_newton_determined = ok;
+            try {
+                if (ok)
+                    lm_step(ma, w, U, s, H_undamped, g, p, gauss_newton, 0.0, &units);
+            } catch (const RuntimeError& error) {
+                if (error.number() != RuntimeError::kOverflow)
+                    throw;
+                gauss_newton_determined = false;
+            }
+        }
+        return move_box(p, ptrial, gauss_newton_determined ? &gauss_newton : nullptr, box_hi, box_lo) && in_box();
+    };
 
     bool improved = false;
-    bool ok = true;
     bool not_converged = true;
     double sse_before = sse;  // the sum of squares at pold
     do {
@@ -354,13 +405,33 @@ LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const 
         // whose model fails or overflows is rejected as one that raises the sum of squares.
         while (lambda <= lambda_max && !improved) {
             double sse_trial = 0.0;
-            const bool lower = nlr_trial([&] {
+            bool in_reach = false;
+            const bool evaluated = nlr_trial([&] {
                 lm_step(ma, w, U, s, H, g, p, ptrial, lambda, &units);
-                if (in_box() || (move_box && move_box(p, ptrial, box_hi, box_lo) && in_box()))
+                in_reach = in_moved_box();
+                if (in_reach)
                     lm_sse(ndata, ptrial, x, y, sse_trial, work, scale);
                 else
                     sse_trial = sse;
-            }) && sse_trial < sse;
+            });
+            bool lower = evaluated && sse_trial < sse;
+            // A step the sum refused may still be sound in the parameters the model is not affine
+            // in: taken again with the affine ones at their best for the others, it may follow a
+            // curved valley that its straight line left. (Not one the box or the model refused.)
+            const auto sum_if_inside = [&](const Vec& point, double& sum) {
+                const Vec plain = ptrial;
+                ptrial = point;
+                const bool inside = in_moved_box();
+                ptrial = plain;
+                if (inside)
+                    lm_sse(ndata, point, x, y, sum, work, scale);
+                return inside;
+            };
+            lower = lower || (evaluated && in_reach &&
+                              nlr_projected_trial(work, x, y, &scale_of_data, ndata, ptrial, p, nullptr, sse,
+                                                  predicted_decrease(ma, A, g, p, ptrial, units), sum_if_inside,
+                                                  sse_trial) &&
+                              sse_trial < sse);
             if (lower) {
                 lambda /= 100.0;
                 sse_old = sse;

@@ -25,7 +25,10 @@ namespace kes {
 // parameter, it says so (flat_parameter), pout holding the parameters reached.
 // An evaluation failure of the model at the guesses is only recorded (eval_error_reported): every
 // later value is 0, the fit stops where it is, and the caller must look at the flag. A trial point
-// whose model fails or overflows, or whose derivatives fail, is a rejected trial (nlr_trial).
+// whose model fails or overflows, or whose derivatives fail, is a rejected trial (nlr_trial); a trial
+// inside the box whose sum of squares does not fall is taken again with the parameters the model is
+// affine in at their best for the others (nlr_projected_trial), and kept where that gains as the
+// step promised.
 // The result tells how the fit ended: by its convergence test, by the iteration limit, because
 // no trial step inside the box lowered the sum of squares up to the largest damping, or at a point
 // where the model does not depend on a parameter.
@@ -40,9 +43,12 @@ namespace kes {
 // of the range of numbers neither overflow nor vanish.
 // move_box, when given, is asked when a trial ptrial leaves the box: it may move the box (hi, lo)
 // with the current point p and return true, and the trial is then tested against the moved box.
+// gauss_newton is the point the undamped step from p reaches by the iteration's normal equations,
+// or null where they do not determine it (a parameter the model does not depend on at p, or a step
+// beyond the range of numbers).
 enum class LmEnd { converged, iteration_limit, no_improvement, flat_parameter };
 using LmCheck = std::function<bool(const Vec& p)>;
-using LmBoxMove = std::function<bool(const Vec& p, const Vec& ptrial, Vec& hi, Vec& lo)>;
+using LmBoxMove = std::function<bool(const Vec& p, const Vec& ptrial, const Vec* gauss_newton, Vec& hi, Vec& lo)>;
 LmEnd lm_fit(int ma, int ndata, const Mat& x, const Vec& y, const Vec& a, const Vec& hi, const Vec& lo,
              Vec& pout, Vec& perr, int& iter, int& maxiter, const LmCheck& at_minimum = {},
              NlrWorkspace* workspace = nullptr, const LmBoxMove& move_box = {});

@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "expr/ExprProgram.h"
 #include "numerics/FixedCount.h"
 #include "numerics/NR_Checked.h"
+#include "numerics/NR_LeastSquares.h"
 #include "numerics/NR_LinReg.h"
 #include "numerics/NR_Public.h"
 #include "numerics/RoundingScales.h"
@@ -131,47 +133,60 @@ struct ModelShape {
     // 1..nlr_param_count: the model's derivative in the parameter where it is a constant (the
     // parameter only added, subtracted or scaled by numbers), NaN elsewhere.
     std::vector<double> constant_derivative;
+    // The parameters the model is affine in all together, in their order: each parameter it is
+    // affine in, unless it multiplies one taken before (as b in a*b*x, where a is taken).
+    std::vector<int> jointly_affine;
 };
 ModelShape model_shape;
 
-// How a subtree depends on one parameter.
+// How a subtree depends on a set of parameters together.
 enum class Dependence { none, affine, other };
 
-Dependence dependence(const ParseTree& tree, int node, const std::string& name, int depth = 0)
+using NameSet = std::vector<std::string>;
+
+Dependence dependence(const ParseTree& tree, int node, const NameSet& names, int depth = 0)
 {
     if (node < 1 || node > kMaxNodes || depth > kMaxNodes)
         return Dependence::other;
     const ParseNode& n = tree.nodes[static_cast<std::size_t>(node)];
     const auto both = [&] {
-        return std::max(dependence(tree, n.child1, name, depth + 1), dependence(tree, n.child2, name, depth + 1));
+        return std::max(dependence(tree, n.child1, names, depth + 1), dependence(tree, n.child2, names, depth + 1));
     };
     switch (n.arity) {
-    case 0: return !n.is_number && n.name == name ? Dependence::affine : Dependence::none;
-    case 1: return dependence(tree, n.child1, name, depth + 1) == Dependence::none ? Dependence::none : Dependence::other;
+    case 0:
+        return !n.is_number && std::find(names.begin(), names.end(), n.name) != names.end() ? Dependence::affine
+                                                                                             : Dependence::none;
+    case 1: return dependence(tree, n.child1, names, depth + 1) == Dependence::none ? Dependence::none : Dependence::other;
     case 2:
         switch (n.code) {
         case NodeCode::Add:
         case NodeCode::Subtract: return both();
         case NodeCode::Multiply: {
-            const Dependence left = dependence(tree, n.child1, name, depth + 1);
-            const Dependence right = dependence(tree, n.child2, name, depth + 1);
+            // A product of two factors that each hold the set is no longer affine in it.
+            const Dependence left = dependence(tree, n.child1, names, depth + 1);
+            const Dependence right = dependence(tree, n.child2, names, depth + 1);
             if (left == Dependence::none)
                 return right;
             return right == Dependence::none ? left : Dependence::other;
         }
         case NodeCode::Divide:
-            return dependence(tree, n.child2, name, depth + 1) == Dependence::none
-                       ? dependence(tree, n.child1, name, depth + 1)
+            return dependence(tree, n.child2, names, depth + 1) == Dependence::none
+                       ? dependence(tree, n.child1, names, depth + 1)
                        : Dependence::other;
         default: return both() == Dependence::none ? Dependence::none : Dependence::other;
         }
     case 3:
-        // Each branch affine and the choice not depending on the parameter: affine at every point.
-        if (dependence(tree, n.child1, name, depth + 1) != Dependence::none)
+        // Each branch affine and the choice not depending on the set: affine at every point.
+        if (dependence(tree, n.child1, names, depth + 1) != Dependence::none)
             return Dependence::other;
-        return std::max(dependence(tree, n.child2, name, depth + 1), dependence(tree, n.child3, name, depth + 1));
+        return std::max(dependence(tree, n.child2, names, depth + 1), dependence(tree, n.child3, names, depth + 1));
     default: return Dependence::other;
     }
+}
+
+Dependence dependence(const ParseTree& tree, int node, const std::string& name, int depth = 0)
+{
+    return dependence(tree, node, NameSet{name}, depth);
 }
 
 // The derivative of a subtree in one parameter where it is a constant: 0 where the subtree does
@@ -235,6 +250,22 @@ const ModelShape& shape_of_model()
             model_shape.constant_derivative[static_cast<std::size_t>(j)] =
                 constant_derivative(nlr_model_tree, 1, nlr_param_names(j));
     }
+    model_shape.jointly_affine.clear();
+    NameSet together;
+    for (int j = 1; j <= nlr_param_count; ++j) {
+        // A name given twice takes the later parameter's value: only the last of them counts.
+        bool later_too = false;
+        for (int k = j + 1; k <= nlr_param_count; ++k)
+            later_too = later_too || nlr_param_names(k) == nlr_param_names(j);
+        if (!model_shape.linear[static_cast<std::size_t>(j)] || later_too)
+            continue;
+        together.push_back(nlr_param_names(j));
+        if (dependence(nlr_model_tree, 1, together) == Dependence::other) {
+            together.pop_back();
+            continue;
+        }
+        model_shape.jointly_affine.push_back(j);
+    }
     return model_shape;
 }
 
@@ -256,6 +287,9 @@ double* storage(std::vector<double>& v, std::size_t size)
 
 // mrqcof's derivatives: false for forward differences, true for central ones.
 bool mrq_accurate = false;
+
+// Whether the fitters take refused trials again with the affine parameters projected.
+bool projection_on = true;
 
 // Working storage of one mrqmin fit, from its start call to its final call.
 struct MrqState {
@@ -1008,6 +1042,219 @@ const NlrJacobian& nlr_jacobian(NlrWorkspace& work, const Mat& x, int ndata, con
     return work.model;
 }
 
+namespace {
+
+// The normal equations of a small linear least-squares problem, summed row by row: G = C'C,
+// b = C'r and r'r for rows (c_1..c_m, r). Its columns are few (the parameters a model is affine
+// in) and its rows are the readings, up to 10^5 or more: sums over the rows keep no copy of them.
+struct SmallNormalEquations {
+    explicit SmallNormalEquations(int columns)
+        : m(static_cast<std::size_t>(columns)), g(m * m, 0.0), b(m, 0.0)
+    {
+    }
+    void add(const double* c, double r)
+    {
+        for (std::size_t j = 0; j < m; ++j) {
+            for (std::size_t k = j; k < m; ++k)
+                g[j * m + k] += c[j] * c[k];
+            b[j] += c[j] * r;
+        }
+        rr += r * r;
+    }
+    // The solution, by a Cholesky factorisation of G scaled to a unit diagonal, and the sum of
+    // squares it leaves, rr - b'd. False where a sum is no number or G is singular to within 1e-10
+    // of its diagonal (columns that nearly repeat one another determine the solution no better).
+    // These are normal equations, and square the condition of the columns: the solution only
+    // proposes a trial point, whose sum of squares is then evaluated in full.
+    bool solve(std::vector<double>& d, double& left) const
+    {
+        constexpr double kSingular = 1e-10;
+        std::vector<double> scale(m);
+        for (std::size_t j = 0; j < m; ++j) {
+            if (!(g[j * m + j] > 0.0) || !std::isfinite(g[j * m + j]) || !std::isfinite(b[j]))
+                return false;
+            scale[j] = 1.0 / std::sqrt(g[j * m + j]);
+        }
+        std::vector<double> l(m * m, 0.0);
+        for (std::size_t j = 0; j < m; ++j)
+            for (std::size_t k = 0; k <= j; ++k) {
+                double sum = g[k * m + j] * scale[j] * scale[k];
+                for (std::size_t q = 0; q < k; ++q)
+                    sum -= l[j * m + q] * l[k * m + q];
+                if (k == j) {
+                    if (!(sum > kSingular))
+                        return false;
+                    l[j * m + j] = std::sqrt(sum);
+                } else {
+                    l[j * m + k] = sum / l[k * m + k];
+                }
+            }
+        d.assign(m, 0.0);
+        for (std::size_t j = 0; j < m; ++j) {
+            double sum = b[j] * scale[j];
+            for (std::size_t q = 0; q < j; ++q)
+                sum -= l[j * m + q] * d[q];
+            d[j] = sum / l[j * m + j];
+        }
+        for (std::size_t j = m; j-- > 0;) {
+            double sum = d[j];
+            for (std::size_t q = j + 1; q < m; ++q)
+                sum -= l[q * m + j] * d[q];
+            d[j] = sum / l[j * m + j];
+        }
+        double explained = 0.0;
+        for (std::size_t j = 0; j < m; ++j) {
+            d[j] *= scale[j];
+            explained += d[j] * b[j];
+        }
+        left = std::max(rr - explained, 0.0);
+        return std::isfinite(left) && std::isfinite(rr);
+    }
+
+    std::size_t m;
+    std::vector<double> g;
+    std::vector<double> b;
+    double rr = 0.0;
+};
+
+}  // namespace
+
+bool nlr_project_affine(NlrWorkspace& work, const Mat& x, const Vec& y, const Vec* sig, int ndata, Vec& a,
+                        const Vec& from, const IVec* ia, double* left)
+{
+    const ModelShape& shape = shape_of_model();
+    std::vector<int> set;
+    for (const int j : shape.jointly_affine)
+        if (!ia || (*ia)(j) != 0)
+            set.push_back(j);
+    const int m = static_cast<int>(set.size());
+    if (shape.draws || m == 0 || ndata < m)
+        return false;
+    // A parameter it does not set that crosses 0 from `from` (a rate, a slope, a width) passes
+    // through a model that is flat in the affine ones, beyond which their best values describe the
+    // mirror image of the curve: the same values with the parameters relabelled.
+    for (int j = 1; j <= nlr_param_count; ++j)
+        if (std::find(set.begin(), set.end(), j) == set.end() && from(j) != 0.0 && (a(j) > 0.0) != (from(j) > 0.0))
+            return false;
+    const auto weight = [&](int i) { return sig ? 1.0 / (*sig)(i) : 1.0; };
+    const Vec& f = nlr_model_values(work, x, ndata, a);
+    if (eval_error_reported)
+        return false;
+    // Each column is the model's difference over a step of the parameter's own size, exact to the
+    // rounding of the terms (the model is affine in it): a constant where the tree says so, the
+    // values pass's own side columns where it computed them, one pass for the others.
+    std::vector<ParameterChange> changes;
+    std::vector<double> constant(static_cast<std::size_t>(m), std::numeric_limits<double>::quiet_NaN());
+    std::vector<int> change_of(static_cast<std::size_t>(m), -1);
+    for (int c = 0; c < m; ++c) {
+        const int j = set[static_cast<std::size_t>(c)];
+        constant[static_cast<std::size_t>(c)] = shape.constant_derivative[static_cast<std::size_t>(j)];
+        if (!std::isnan(constant[static_cast<std::size_t>(c)]))
+            continue;
+        change_of[static_cast<std::size_t>(c)] = static_cast<int>(changes.size());
+        changes.push_back({j, a(j) + nlr_affine_step(a(j))});
+        changes.back().known = side_values_at(work, a, changes.back(), ndata);
+    }
+    SmallNormalEquations sums(m);
+    std::vector<double> row(static_cast<std::size_t>(m));
+    // Point i, its model raised by change k being raised(k).
+    const auto add_point = [&](int i, const auto& raised) {
+        const double w = weight(i);
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            const int k = change_of[c];
+            row[c] = k < 0 ? constant[c] * w
+                           : (raised(k) - f(i)) / (changes[static_cast<std::size_t>(k)].value -
+                                                   a(changes[static_cast<std::size_t>(k)].j)) * w;
+        }
+        sums.add(row.data(), (y(i) - f(i)) * w);
+    };
+    if (changes.empty()) {
+        for (int i = 1; i <= ndata; ++i)
+            add_point(i, [](int) { return 0.0; });
+    } else {
+        Vec shifted = a;
+        nlr_model_blocks(
+            x, 1, ndata, a, changes,
+            [&](int i, int count, const ModelColumns& columns) {
+                for (int l = 0; l < count; ++l)
+                    add_point(i + l, [&](int k) { return columns.column(k)[l]; });
+            },
+            [&](int i) {
+                add_point(i, [&](int k) {
+                    const ParameterChange& change = changes[static_cast<std::size_t>(k)];
+                    shifted(change.j) = change.value;
+                    const double raised = nlr_model_value(x, i, shifted);
+                    shifted(change.j) = a(change.j);
+                    return raised;
+                });
+            });
+    }
+    std::vector<double> step;
+    double left_sum = 0.0;
+    if (eval_error_reported || !sums.solve(step, left_sum))
+        return false;
+    Vec projected = a;
+    for (int c = 0; c < m; ++c) {
+        const int j = set[static_cast<std::size_t>(c)];
+        projected(j) = a(j) + step[static_cast<std::size_t>(c)];
+        // Best values far beyond a step's reach come from columns that nearly cancel (two rates
+        // that have come together), not from the data.
+        if (!(std::fabs(projected(j) - from(j)) < nlr_step_reach(from(j))))
+            return false;
+    }
+    a = projected;
+    if (left)
+        *left = left_sum;
+    return true;
+}
+
+long long nlr_projected_trials = 0;
+
+void nlr_affine_projection(bool on)
+{
+    projection_on = on;
+}
+
+double nlr_step_reach(double from)
+{
+    return 1.0 + 100.0 * std::fabs(from);
+}
+
+bool nlr_projected_trial(NlrWorkspace& work, const Mat& x, const Vec& y, const Vec* sig, int ndata, Vec& trial,
+                         const Vec& from, const IVec* ia, double sum_before, double predicted_decrease,
+                         const std::function<bool(const Vec&, double&)>& sum_at, double& sum)
+{
+    // Half the decrease the step's linear model predicted: the usual mark of a step that may be
+    // trusted (a projection that finds a little lower ground beside a step that failed, far short
+    // of what the step aimed at, is a jump into another valley, not the step carried through).
+    constexpr double kTrustedGain = 0.5;
+    // And a hundredth of the sum at least: a smaller gain beside a failed step is no evidence that
+    // the step was sound (a plateau where the model hardly fits the readings), and damping the
+    // step does as well there.
+    constexpr double kClearGain = 0.01;
+    const auto gains = [&](double after) {
+        return sum_before - after >= kTrustedGain * predicted_decrease && sum_before - after >= kClearGain * sum_before;
+    };
+    if (!projection_on || !(predicted_decrease > 0.0))
+        return false;
+    Vec projected = trial;
+    double projected_sum = 0.0;
+    bool set = false;
+    // The sum the projection leaves, from its own sums, decides first whether the point is worth
+    // evaluating; the point's own sum decides whether it is taken.
+    if (!nlr_trial([&] {
+            double left = 0.0;
+            set = nlr_project_affine(work, x, y, sig, ndata, projected, from, ia, &left) && gains(left) &&
+                  sum_at(projected, projected_sum);
+        }) ||
+        !set || !gains(projected_sum))
+        return false;
+    ++nlr_projected_trials;
+    trial = projected;
+    sum = projected_sum;
+    return true;
+}
+
 void nlr_model_jacobian(const Mat& x, int ndata, const Vec& a, Vec& f, Mat& jacobian)
 {
     NlrWorkspace work;
@@ -1235,6 +1482,24 @@ void mrqcof(const Mat& x, const Vec& y, const Vec& sig, int ndata, const Vec& a,
     }
 }
 
+namespace {
+
+// The decrease of chi-square that the curvature alpha and the vector beta (mfit x mfit, in their
+// units) predict for the step da: 2 beta'da - da'alpha da.
+double predicted_decrease(const Mat& alpha, const Vec& beta, const Vec& da, int mfit)
+{
+    double linear = 0.0;
+    double quadratic = 0.0;
+    for (int j = 1; j <= mfit; ++j) {
+        linear += beta(j) * da(j);
+        for (int k = 1; k <= mfit; ++k)
+            quadratic += da(j) * alpha(j, k) * da(k);
+    }
+    return 2.0 * linear - quadratic;
+}
+
+}  // namespace
+
 void mrqmin(const Mat& x, const Vec& y, const Vec& sig, int ndata, Vec& a, const IVec& ia, int ma,
             Mat& covar, Mat& alpha, double& chisq, double& alamda, NlrWorkspace* work)
 {
@@ -1291,12 +1556,22 @@ void mrqmin(const Mat& x, const Vec& y, const Vec& sig, int ndata, Vec& a, const
         }
     // A trial that chi-square refuses needs no derivatives: they are formed only where it falls.
     double trial_chisq = 0.0;
-    const bool lower = finite &&
-                       nlr_trial([&] { trial_chisq = weighted_chisq(*mrq.work, x, y, sig, ndata, mrq.atry); }) &&
-                       trial_chisq < mrq.ochisq && nlr_trial([&] {
-                           mrqcof(x, y, sig, ndata, mrq.atry, ia, ma, covar, mrq.da, trial_chisq, *mrq.work,
-                                  mrq.trial_shift);
-                       });
+    const bool evaluated =
+        finite && nlr_trial([&] { trial_chisq = weighted_chisq(*mrq.work, x, y, sig, ndata, mrq.atry); });
+    bool lower = evaluated && trial_chisq < mrq.ochisq;
+    // Refused, it may still be sound in the parameters the model is not affine in: taken again with
+    // the affine ones at their best for the others, it may follow a curved valley that its straight
+    // line left. (Not one the model refused.)
+    lower = lower || (evaluated && nlr_projected_trial(*mrq.work, x, y, &sig, ndata, mrq.atry, a, &ia, mrq.ochisq,
+                                                    predicted_decrease(alpha, mrq.beta, mrq.da, mfit),
+                                                    [&](const Vec& point, double& sum) {
+                                                        sum = weighted_chisq(*mrq.work, x, y, sig, ndata, point);
+                                                        return true;
+                                                    },
+                                                    trial_chisq));
+    lower = lower && nlr_trial([&] {
+                mrqcof(x, y, sig, ndata, mrq.atry, ia, ma, covar, mrq.da, trial_chisq, *mrq.work, mrq.trial_shift);
+            });
     if (lower) {
         chisq = trial_chisq;
         mrq.shift = mrq.trial_shift;

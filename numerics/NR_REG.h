@@ -252,6 +252,45 @@ const Vec& nlr_model_values(NlrWorkspace& work, const Mat& x, int ndata, const V
 // Jacobian takes its column with one evaluation a point instead of two.
 bool nlr_model_linear_in(int j);
 
+// How far a fit's step may take a parameter from the value `from` in one go: 1 + 100 |from| (the
+// reach of L-M's search box around a guess).
+double nlr_step_reach(double from);
+
+// Sets the parameters of a that the model is affine in all together (those fitted, where ia is
+// given) to their least-squares values for the others as they stand in a, each point weighted by
+// 1 / sig(i) where sig is given: where the model is a sum of such parameters times functions of the
+// others (A in A*exp(-Ea/(R*T)), b and t in b + (t - b)/(1 + 10^((e - x)*h))), the best of them
+// for the others is one linear fit away. Their columns are the model's differences over steps of
+// their own size. a is a trial point of a fit that steps from `from`. False, with a as it was,
+// where there is none to set, where a parameter it does not set has changed its sign from `from`,
+// where their columns do not determine them (fewer readings than they are, or columns alike), or
+// where a value found lies beyond the reach of a step (nlr_step_reach) from its value at `from`.
+// left, when given, receives the sum of squares (weighted) the values found leave, as their linear
+// fit tells it. A model that cannot be evaluated there or overflows records or raises that as any
+// pass does.
+bool nlr_project_affine(NlrWorkspace& work, const Mat& x, const Vec& y, const Vec* sig, int ndata, Vec& a,
+                        const Vec& from, const IVec* ia = nullptr, double* left = nullptr);
+
+// A trial point of a fit that did not lower its sum of squares, taken again with the parameters the
+// model is affine in set to their best for the others there (nlr_project_affine). Where the fit's
+// valley curves (A and Ea of an Arrhenius rate: the best A changes a thousandfold over a change of
+// Ea that a step's straight line cannot follow), the step of the other parameters was sound and
+// only the affine ones' straight line strayed. sum_at(point, sum) gives the sum of squares at a
+// point in the method's own units (those of the squares weighted by 1 / sig^2), false where the
+// method refuses the point (outside its box).
+// The trial taken again replaces trial, with its sum, only where it lowers sum_before by at least
+// half the decrease the step's linear model predicted (predicted_decrease) and by a hundredth of
+// sum_before at least; true then. A model that fails or overflows there fails that try (nlr_trial).
+bool nlr_projected_trial(NlrWorkspace& work, const Mat& x, const Vec& y, const Vec* sig, int ndata, Vec& trial,
+                         const Vec& from, const IVec* ia, double sum_before, double predicted_decrease,
+                         const std::function<bool(const Vec&, double&)>& sum_at, double& sum);
+
+// Trials taken again so and kept since the program started (nlr_projected_trial), and the switch
+// that lets the fitters take them (on as the program starts): a fit whose way along them ends
+// short of a solution is run again without them.
+extern long long nlr_projected_trials;
+void nlr_affine_projection(bool on);
+
 // The step of the central differences at the parameter value aj: the cube root of the machine
 // epsilon times |aj|, or the root itself at 0. It balances the differences' error (the step
 // squared) against the rounding of the model values (epsilon over the step), which leaves each
@@ -334,7 +373,9 @@ double weighted_chisq(NlrWorkspace& work, const Mat& x, const Vec& y, const Vec&
 // divides alamda by 10 when chi-square falls, otherwise multiplies it by 10 and sets chisq back;
 // alamda = 0 ends the fit: covar receives the covariance matrix (inverse curvature at the best
 // point, spread to all ma parameters) and a and chisq stay. A trial point whose model cannot be
-// evaluated or overflows (nlr_trial) fails as one whose chi-square does not fall. A parameter the
+// evaluated or overflows (nlr_trial) fails as one whose chi-square does not fall. A trial whose
+// chi-square does not fall is taken again with the parameters the model is affine in at their best
+// for the others (nlr_projected_trial), and kept where that gains as the step promised. A parameter the
 // model does not depend on at the current point (a zero row of the curvature) takes no step: its
 // damping term is alamda itself, so that the damped system stays regular and the others move;
 // at the final call a singular curvature matrix raises the numerical error

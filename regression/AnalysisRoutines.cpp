@@ -81,22 +81,40 @@ NeighbouringReadings neighbouring_readings(const Vec& x, const Vec& y, int n, do
     const int next = std::min(k + 1, n);
     around.low = std::min(y(k), y(next));
     around.high = std::max(y(k), y(next));
-    // A curve that bends no more than the readings around x show (a parabola through three of
-    // them) leaves their range between two of them by at most a quarter of the largest step among
-    // them: half that step is room to spare, and still leaves a value a whole step outside far. The
-    // steps beside the two readings count too, since the readings may rise and fall more there (a
-    // peak between two readings, a flat stretch of rounded ones).
-    double step = around.high - around.low;
-    if (k > 1)
-        step = std::max(step, std::fabs(y(k) - y(k - 1)));
-    if (next < n)
-        step = std::max(step, std::fabs(y(next + 1) - y(next)));
+    // A curve that bends no more than the readings around x show leaves their range between the
+    // two of them as a parabola through three of them does (the two and the reading beside either:
+    // above them over a peak between them, below over a trough); twice that is room to spare, on
+    // that side. Beside that, half the difference of the two readings is room on either side: a
+    // value a whole step outside a line's readings is far. A value beyond both is far outside them,
+    // however much the readings beside rise and fall (a noisy reading beside makes a value well
+    // outside two close readings no nearer to them).
+    double above = 0.0;
+    double below = 0.0;
+    for (int first = std::max(k - 1, 1); first <= k && first + 2 <= n; ++first) {
+        const double x0 = x(first);
+        const double x1 = x(first + 1);
+        const double x2 = x(first + 2);
+        const double slope01 = (y(first + 1) - y(first)) / (x1 - x0);
+        const double curvature = ((y(first + 2) - y(first + 1)) / (x2 - x1) - slope01) / (x2 - x0);
+        if (curvature == 0.0 || !std::isfinite(curvature))
+            continue;
+        // p(t) = y0 + slope01 (t - x0) + curvature (t - x0)(t - x1), whose turning point is:
+        const double turning = 0.5 * (x0 + x1 - slope01 / curvature);
+        if (!(x(k) < turning && turning < x(next)))
+            continue;
+        const double extreme = y(first) + slope01 * (turning - x0) + curvature * (turning - x0) * (turning - x1);
+        above = std::max(above, extreme - around.high);
+        below = std::max(below, around.low - extreme);
+    }
+    const double half_spread = 0.5 * (around.high - around.low);
     // Every reading enters the spline and the tableau, whose rounding follows the largest of them:
     // a value within it of the readings follows them (a flat stretch of equal readings).
     double largest = 0.0;
     for (int i = 1; i <= n; ++i)
         largest = std::max(largest, std::fabs(y(i)));
-    around.margin = std::max(0.5 * step, rounding::through_readings_rounding(largest));
+    const double rounding = rounding::through_readings_rounding(largest);
+    around.margin_above = std::max({half_spread, 2.0 * above, rounding});
+    around.margin_below = std::max({half_spread, 2.0 * below, rounding});
     return around;
 }
 

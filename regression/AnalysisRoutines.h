@@ -33,15 +33,18 @@ bool x_in_data_range(const Vec& x, int n, double v);
 // ---- Interpolation -----------------------------------------------------------------------
 
 // The two readings on either side of xv (inside the sorted data's range) and how far beyond their
-// range a value interpolated between them may lie and still follow them: half the largest step
-// among them and the readings beside them (a peak between two readings, a flat stretch of rounded
-// ones), and never less than the rounding of the arithmetic through all the readings. A value
-// beyond it is far outside the readings: a value a whole step outside a line's readings is.
+// range a value interpolated between them may lie and still follow them, above and below: half
+// their difference, or twice as far as a parabola through them and the reading beside either
+// leaves their range on that side between them (a peak between two readings, a trough), and never
+// less than the rounding of the arithmetic through all the readings. A value beyond it is far
+// outside the readings: a value a whole step outside a line's readings is, and so is a value well
+// outside two close readings, however much the readings beside them scatter.
 struct NeighbouringReadings {
     double low = 0.0;  // the smaller of the two
     double high = 0.0;
-    double margin = 0.0;
-    bool follow(double value) const { return low - margin <= value && value <= high + margin; }
+    double margin_below = 0.0;
+    double margin_above = 0.0;
+    bool follow(double value) const { return low - margin_below <= value && value <= high + margin_above; }
 };
 NeighbouringReadings neighbouring_readings(const Vec& x, const Vec& y, int n, double xv);
 

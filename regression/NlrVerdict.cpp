@@ -246,4 +246,26 @@ bool nlr_model_takes_constant(const NlrJacobian& model, int n, int p)
     return std::sqrt(static_cast<double>(left) / n) <= rounding::kSpanOfDifferencedColumns;
 }
 
+bool nlr_readings_across_pole(const Mat& x, const Vec& y, const Vec& fitted, int n, const NlrPole& pole)
+{
+    if (!pole.found || n < 2)
+        return false;
+    int below = 0;
+    int above = 0;
+    std::vector<double> sizes;
+    for (int i = 1; i <= n; ++i) {
+        if (x(i, 1) == pole.below)
+            below = i;
+        if (x(i, 1) == pole.above)
+            above = i;
+        sizes.push_back(std::fabs(y(i)));
+    }
+    if (below == 0 || above == 0)
+        return false;
+    std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
+    const double median = sizes[sizes.size() / 2];
+    const auto on_branch = [&](int i) { return fitted(i) * y(i) > 0.0 && std::fabs(y(i)) >= median; };
+    return y(below) * y(above) < 0.0 && on_branch(below) && on_branch(above);
+}
+
 }  // namespace kes

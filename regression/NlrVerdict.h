@@ -27,8 +27,18 @@ struct NlrPole {
     bool found = false;
     double below = 0.0;  // the neighbouring readings, below < above
     double above = 0.0;
+    // The readings themselves lie on both branches of the pole (nlr_readings_across_pole): no other
+    // guesses take it from between them.
+    bool readings_across = false;
 };
 NlrPole nlr_pole_between_readings(const Mat& x, int n, const Vec& a);
+
+// Whether the observations y at the two readings beside a pole found between them lie on its two
+// branches as the model's values there (fitted) do: of opposite signs, each on the side of the
+// model's value, and both at least as large as the median size of the observations (a lens's
+// image distances, negative for objects inside the focal length and positive beyond it). Then the
+// data, not the guesses, put the pole there.
+bool nlr_readings_across_pole(const Mat& x, const Vec& y, const Vec& fitted, int n, const NlrPole& pole);
 
 // Whether the model can take a constant near a: the column of ones lies in the span of the
 // Jacobian's columns (to within rounding::kSpanOfDifferencedColumns of its length), as it does

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/basGeneral_Lib.h"
+#include "app/SettingPlaces.h"
 #include "app/basReport.h"
 #include "expr/ExprProgram.h"
 #include "expr/basParse.h"
@@ -366,8 +367,27 @@ QString nlr_no_solution_text(const NlrFit& fit, bool for_report)
                    (failed ? QStringLiteral("failed: ") : QStringLiteral("did not converge: ")) + no_solution_reason(fit) +
                    (for_report ? QStringLiteral(". The values below are where it stopped, not a solution.")
                                : QStringLiteral(". The values where it stopped are not a solution."));
-    if (failed)
+    if (fit.stop == NlrStop::pole_between_readings && fit.pole.readings_across)
+        // Other guesses would meet the same pole: the data lie on both of its branches.
+        text += QStringLiteral(" The readings themselves lie on both sides of the model's pole: the observed values "
+                               "change sign between them as the model's do, so other initial guesses cannot take it "
+                               "from between them. Fit the readings on each side of it apart.");
+    else if (failed)
         text += QStringLiteral(" Try other initial guesses.");
+    if (fit.stop == NlrStop::iteration_limit) {
+        // The fit can go on from where it stopped: from the values reached as guesses, or with more
+        // iterations from the same guesses.
+        QString values;
+        for (int k = 1; k <= fit.a.hi() && k <= nlr_param_count; ++k)
+            values += (k > 1 ? QStringLiteral(", ") : QString()) + QString::fromStdString(nlr_param_names(k)) +
+                      QStringLiteral(" = ") + full_number_text(fit.a(k));
+        const QString limit_key = fit.method == NlrMethod::lm ? QStringLiteral("nonlinearreg_lm_maxiter")
+                                                              : QStringLiteral("nonlinearreg_maxiter");
+        text += QStringLiteral(" To go on from them, enter them as initial guesses") +
+                (for_report || values.isEmpty() ? QString() : QStringLiteral(" (") + values + u')') +
+                QStringLiteral(" and solve again, or allow more iterations (") + setting_place(limit_key) +
+                QStringLiteral(", now %1).").arg(fit.max_iterations);
+    }
     return text;
 }
 

@@ -923,7 +923,7 @@ void fit_by_mrqmin(const Mat& x, const Vec& y, int n, int p, const NlrSettings& 
 // How far L-M's search box reaches on either side of a parameter's value a, as around a guess.
 double box_half_width(double a)
 {
-    return 1.0 + 100.0 * std::fabs(a);
+    return nlr_step_reach(a);
 }
 
 // The box around each parameter: a +/- box_half_width(a).
@@ -957,7 +957,17 @@ void fit_by_lm(const Mat& x, const Vec& y, int n, int p, const NlrSettings& sett
         check = nlr_minimum_check(work, x, y, n, a);
         return check.at_minimum;
     };
-    const LmBoxMove move_box = [&](const Vec& at, const Vec& trial, Vec& hi, Vec& lo) {
+    // Whether the undamped step from at of every parameter the model is not affine in lies within
+    // the box the guess rule sets around at: the other parameters are near enough for an affine
+    // one's box to take its trial (see move_box). Where the normal equations do not determine those
+    // steps (a model flat in them at at), nothing shows them far off.
+    const auto others_near = [p](const Vec& at, const Vec* gauss_newton) {
+        for (int j = 1; j <= p && gauss_newton; ++j)
+            if (!nlr_model_linear_in(j) && !(std::fabs((*gauss_newton)(j) - at(j)) < box_half_width(at(j))))
+                return false;
+        return true;
+    };
+    const LmBoxMove move_box = [&](const Vec& at, const Vec& trial, const Vec* gauss_newton, Vec& hi, Vec& lo) {
         bool moved = false;
         for (int k = 1; k <= p; ++k) {
             if (lo(k) < trial(k) && trial(k) < hi(k))
@@ -967,11 +977,15 @@ void fit_by_lm(const Mat& x, const Vec& y, int n, int p, const NlrSettings& sett
             const double near = 0.01 * (hi(k) - lo(k));
             const bool held = (trial(k) >= hi(k) && hi(k) - at(k) < near) || (trial(k) <= lo(k) && at(k) - lo(k) < near);
             // A parameter the model is affine in moves the model by its column times the step,
-            // wherever it goes: the box set by its size holds it for nothing and is widened to
-            // take the trial. Along the valley of a nearly collinear design (an intercept of 5e4
+            // wherever it goes: the box set by its size would hold it for nothing, and is widened
+            // to take the trial. Along the valley of a nearly collinear design (an intercept of 5e4
             // guessed as 1 beside a coefficient of years cubed) such a parameter must go many times
-            // the box's reach while the model's values hardly change.
-            const bool affine = nlr_model_linear_in(k);
+            // the box's reach while the model's values hardly change. That is so once the other
+            // parameters are near enough for their undamped steps to lie within their boxes; while
+            // one is still far off (the midpoint of a dose response far beside the readings, where
+            // the model hardly changes between them), the affine ones' best values follow the
+            // wrong shape without bound, and their boxes hold them as any other's.
+            const bool affine = nlr_model_linear_in(k) && others_near(at, gauss_newton);
             if (!held && !affine)
                 continue;
             const double half = std::max(box_half_width(at(k)), affine ? 2 * std::fabs(trial(k) - at(k)) : 0.0);
@@ -1104,6 +1118,28 @@ bool leave_flat_parameter(NlrWorkspace& work, const Mat& x, const Vec& y, int n,
     if (!now)
         return false;
     std::vector<double> candidates{guess};
+    // A parameter the model is affine in has a best value for the others as they stand, one linear
+    // fit away, however far it lies (an Arrhenius A of 1e27 beside an Ea three times too large).
+    if (nlr_model_linear_in(j)) {
+        const Vec values = nlr_model_values(work, x, n, a);
+        Vec raised = a;
+        raised(j) = a(j) + nlr_affine_step(a(j));
+        std::optional<double> best_value;
+        if (nlr_trial([&] {
+                const Vec& moved = nlr_model_values(work, x, n, raised);
+                double along = 0.0;
+                double square = 0.0;
+                for (int i = 1; i <= n; ++i) {
+                    const double column = (moved(i) - values(i)) / (raised(j) - a(j));
+                    along += column * (y(i) - values(i));
+                    square += column * column;
+                }
+                if (square > 0.0)
+                    best_value = a(j) + along / square;
+            }) &&
+            best_value && std::isfinite(*best_value))
+            candidates.push_back(*best_value);
+    }
     const double from = a(j) != 0.0 ? a(j) : 1.0;
     for (int k = -kFlatScanOctaves; k <= kFlatScanOctaves; ++k) {
         const double value = std::ldexp(from, k);
@@ -1134,13 +1170,16 @@ constexpr int kMostFlatRestarts = 2;
 
 // What a converged fit's answer must show besides being a minimum: the stop says where it fails
 // (see fit_nonlinear_model). The figures are the answer's.
-void judge_answer(NlrWorkspace& work, const Mat& x, int n, int p, NlrFit& fit)
+void judge_answer(NlrWorkspace& work, const Mat& x, const Vec& y, int n, int p, NlrFit& fit)
 {
     if (fit.evaluation_failed || !fit.converged())
         return;
     fit.pole = nlr_pole_between_readings(x, n, fit.a);
     if (fit.pole.found) {
         fit.stop = NlrStop::pole_between_readings;
+        const Vec* fitted = nullptr;
+        if (nlr_trial([&] { fitted = &nlr_model_values(work, x, n, fit.a); }))
+            fit.pole.readings_across = nlr_readings_across_pole(x, y, *fitted, n, fit.pole);
         return;
     }
     // Worse than the mean only beyond the rounding of the sums: a model whose best is the mean
@@ -1154,8 +1193,11 @@ void judge_answer(NlrWorkspace& work, const Mat& x, int n, int p, NlrFit& fit)
 
 }  // namespace
 
-NlrFit fit_nonlinear_model(const Mat& x, const Vec& y, int n, const Vec& guesses, NlrMethod method,
-                           const NlrSettings& settings, NlrWorkspace* workspace)
+namespace {
+
+// The fit of fit_nonlinear_model, by its method as it stands.
+NlrFit fit_from_guesses(const Mat& x, const Vec& y, int n, const Vec& guesses, NlrMethod method,
+                        const NlrSettings& settings, NlrWorkspace* workspace)
 {
     const int p = guesses.size();
     // The passes of this fit, shared by its method, check and figures.
@@ -1197,7 +1239,7 @@ NlrFit fit_nonlinear_model(const Mat& x, const Vec& y, int n, const Vec& guesses
         }
         if (!fit.evaluation_failed) {
             calc_nlr_statistics(x, y, fit.a, n, p, fit.figures, &work);
-            judge_answer(work, x, n, p, fit);
+            judge_answer(work, x, y, n, p, fit);
         }
     } catch (const RuntimeError& error) {
         if (!eval_error_reported && error.number() != RuntimeError::kOverflow)
@@ -1209,6 +1251,43 @@ NlrFit fit_nonlinear_model(const Mat& x, const Vec& y, int n, const Vec& guesses
         fit.evaluation_message =
             overflowed || is_overflow_message(eval_error_message) ? std::string(kNlrOverflowMessage) : eval_error_message;
     }
+    return fit;
+}
+
+
+// The fitters' steps along a curved valley (nlr_projected_trial) reach answers their plain steps
+// do not; where that way ends short of a solution, the plain way may not (it takes other steps
+// into other valleys), and the fit is made again without them. Its answer is taken where it is a
+// solution; otherwise the first fit stands, its evaluation state as it left it.
+struct ProjectionOff {
+    ProjectionOff() { nlr_affine_projection(false); }
+    ~ProjectionOff() { nlr_affine_projection(true); }
+    ProjectionOff(const ProjectionOff&) = delete;
+    ProjectionOff& operator=(const ProjectionOff&) = delete;
+};
+
+}  // namespace
+
+NlrFit fit_nonlinear_model(const Mat& x, const Vec& y, int n, const Vec& guesses, NlrMethod method,
+                           const NlrSettings& settings, NlrWorkspace* workspace)
+{
+    const long long projected_before = nlr_projected_trials;
+    NlrFit fit = fit_from_guesses(x, y, n, guesses, method, settings, workspace);
+    fit.method = method;
+    if ((!fit.evaluation_failed && fit.converged()) || nlr_projected_trials == projected_before)
+        return fit;
+    const bool failed = eval_error_reported;
+    const std::string message = eval_error_message;
+    NlrFit plain;
+    {
+        const ProjectionOff off;
+        plain = fit_from_guesses(x, y, n, guesses, method, settings, workspace);
+        plain.method = method;
+    }
+    if (!plain.evaluation_failed && plain.converged())
+        return plain;
+    eval_error_reported = failed;
+    eval_error_message = message;
     return fit;
 }
 

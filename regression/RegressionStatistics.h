@@ -144,6 +144,7 @@ struct NlrFit {
     FitFigures figures;      // at the fitted parameters
     NlrStop stop = NlrStop::converged;
     bool converged() const { return stop == NlrStop::converged; }
+    NlrMethod method = NlrMethod::mrqmin;  // the method that fitted it
     NlrPole pole;  // where stop is pole_between_readings
     // The model could not be evaluated at the guesses or where the fit's derivatives were taken,
     // it overflowed there, or the fit ended where the model is flat in a parameter or its system
@@ -189,7 +190,11 @@ NlrMinimumCheck nlr_minimum_check(NlrWorkspace& work, const Mat& x, const Vec& y
 // computes the figures and half-widths, by mrqmin (sig 0.1 at every point in the data's units,
 // driven step by step) or by lm_fit (search box a +/- (1 + 100 |a|) around each guess, moved
 // around the point reached wherever a trial leaves it, and widened to take any trial of a
-// parameter the model is affine in).
+// parameter the model is affine in once the other parameters' undamped steps lie within their
+// boxes). Both take a refused trial again with the affine parameters at their best for the others
+// (nlr_projected_trial); a fit that way that ends short of a solution is made again without it, and
+// its answer taken where it is one. A parameter the model is affine in that a fit leaves flat is
+// tried at its best value for the others too.
 // mrqmin converges on an accepted step that lowers chi-square by less than tol relative at a
 // point that passes the minimum check (or when chi-square is down to the rounding of the data);
 // where its own test passes and the check does not, it goes on with accurate derivatives. It

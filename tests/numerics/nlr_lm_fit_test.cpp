@@ -174,15 +174,17 @@ TEST(LmFitTest, IterationLimitIsRaisedToFortyAndWrittenBack)
     fit.run(kLinear);
     EXPECT_EQ(fit.maxiter, 40);
 
-    // A slow fit stops at the limit: the exponential starts growing where the data decay.
+    // A slow fit stops at the limit: vapour pressures of water, whose three parameters slide
+    // together along a curved valley from guesses half their size (no parameter the model is
+    // affine in to carry the step along it).
     std::vector<double> xs;
     std::vector<double> ys;
-    for (int i = 0; i <= 40; ++i) {
-        xs.push_back(0.25 * i);
-        ys.push_back(3.0 - 2.0 * std::exp(-0.5 * 0.25 * i));
+    for (int i = 0; i <= 10; ++i) {
+        xs.push_back(20.0 + 8.0 * i);
+        ys.push_back(std::pow(10.0, 8.07131 - 1730.63 / (233.426 + xs.back())));
     }
-    set_nlr_model("a + b * exp(c * t)", {"a", "b", "c"}, {"t"});
-    LmFit slow({1.0, 1.0, 1.0});
+    set_nlr_model("10^(A - B/(C + T))", {"A", "B", "C"}, {"T"});
+    LmFit slow({4.0, 800.0, 100.0});
     slow.maxiter = 40;
     slow.run(nlr_data(xs, ys));
     EXPECT_EQ(slow.iter, 40);

@@ -392,7 +392,7 @@ TEST(Interpolation, RatintTellsReadingsNoRationalFunctionOfItsKindPassesThrough)
 }
 
 // A value is marked far from the readings on either side of x when it lies beyond their range by
-// more than half the largest step among them and the readings beside them: the
+// more than half their difference or a parabola's bend beside them allows: the
 // rational function's pole between two readings of a cooling curve and the spline's swing
 // between two doses a decade apart are far; a peak between two equal readings is not.
 TEST(Interpolation, AValueFarOutsideTheReadingsBesideXIsMarked)
@@ -405,6 +405,15 @@ TEST(Interpolation, AValueFarOutsideTheReadingsBesideXIsMarked)
     const Points dose{Vec{0.01, 0.03, 0.1, 0.3, 1, 3, 10, 30, 100},
                       Vec{97.39, 97.06, 94.59, 92.29, 70.10, 41.99, 17.02, 5.85, 5.15}, 9};
     const Points peak = sample({-1.5, -0.5, 0.5, 1.5, 2.5}, [](double x) { return -x * x; });
+    // Noisy cooling readings every 2 min (rounded to 0.01): between 31.06 and 30.94 at 32 and
+    // 34 min RATINT gives 31.58 (the tableau's value, computed apart), half a degree above both,
+    // while the readings beside step by a degree (32.14 before, 30.04 after): well outside the
+    // two, it is far.
+    const Points noisy = sample(spaced(0, 2, 21), [](double t) {
+        const double readings[] = {61.95, 58.59, 55.49, 52.53, 49.99, 47.41, 45.37, 43.23, 41.62, 39.77, 38.35,
+                                   36.81, 35.63, 34.5,  33.46, 32.14, 31.06, 30.94, 30.04, 29.18, 28.28};
+        return readings[static_cast<int>(t) / 2];
+    });
     const struct {
         const char* what;
         const Points& p;
@@ -414,6 +423,7 @@ TEST(Interpolation, AValueFarOutsideTheReadingsBesideXIsMarked)
         {"cooling", cooling, 23, true, false},  // RATINT 49.81 between 38.11 and 36.43
         {"doses", dose, 65, false, true},       // SPLINT 14.83 between 5.85 and 5.15
         {"peak", peak, 0.2, false, false},      // SPLINT 0.02 above -0.25 and -0.25, the parabola 0
+        {"noisy cooling", noisy, 33, true, false},  // RATINT 31.58 between 31.06 and 30.94
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -422,13 +432,24 @@ TEST(Interpolation, AValueFarOutsideTheReadingsBesideXIsMarked)
         EXPECT_EQ(r[Interpolation::splint].far_from_readings, c.splint_far);
         EXPECT_FALSE(r[Interpolation::linear].far_from_readings);
     }
-    // The room beside the readings: half the largest step among them and the readings beside
-    // them. A value a whole step outside a line's readings is far (0 between 1.7 and 3.4 on
-    // 0.85 x passed, as the room was the whole difference).
+    // The room beside the readings: half their difference, or on one side twice as far as a
+    // parabola through them and a reading beside leaves them there. A value a whole step outside a
+    // line's readings is far (0 between 1.7 and 3.4 on 0.85 x passed, as the room was the whole
+    // difference).
     const Vec x{0, 1, 2, 3, 4};
-    EXPECT_EQ(kes::neighbouring_readings(x, Vec{0, 1, 5, 6, 7}, 5, 1.5).margin, 2.0);
-    EXPECT_EQ(kes::neighbouring_readings(x, Vec{0, 1, 1, 6, 7}, 5, 1.5).margin, 2.5);
-    EXPECT_EQ(kes::neighbouring_readings(x, Vec{3, 1, 1.5, 1, 7}, 5, 0.5).margin, 1.0);
+    const struct {
+        Vec y;
+        double at, below, above;
+    } rooms[] = {
+        {Vec{0, 1, 5, 6, 7}, 1.5, 2.0, 2.0},    // half of 4; the parabolas turn outside (1, 2)
+        {Vec{0, 1, 1, 6, 7}, 1.5, 1.25, 0.25},  // 0, 1, 1 peaks 0.125 above, 1, 1, 6 dips 0.625 below
+        {Vec{3, 1, 1.5, 1, 7}, 0.5, 1.0, 1.0},  // half of 2
+    };
+    for (const auto& r : rooms) {
+        const kes::NeighbouringReadings around = kes::neighbouring_readings(x, r.y, 5, r.at);
+        EXPECT_EQ(around.margin_below, r.below) << r.at;
+        EXPECT_EQ(around.margin_above, r.above) << r.at;
+    }
     const kes::NeighbouringReadings between = kes::neighbouring_readings(x, Vec{0, 1, 5, 6, 7}, 5, 1.5);
     EXPECT_TRUE(between.follow(-1.0));
     EXPECT_FALSE(between.follow(-1.01));

@@ -396,13 +396,23 @@ TEST_F(NonlinearPage, AFitThatDidNotConvergeSaysSoAndIsNotTakenForTheModel)
     };
     solve_from(eckerle.starts[0]);
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("The nonlinear fit did not converge: the iterations ran out before "
-                                                       "it settled. The values where it stopped are not a solution."));
+    // What helps: the values reached as guesses, or more iterations, where the settings window sets them.
+    const QString stopped = dialogs.messages[0].text;
+    EXPECT_TRUE(stopped.startsWith(QStringLiteral("The nonlinear fit did not converge: the iterations ran out before "
+                                                  "it settled. The values where it stopped are not a solution. To go on "
+                                                  "from them, enter them as initial guesses (b1 = ")))
+        << stopped.toStdString();
+    EXPECT_TRUE(stopped.endsWith(QStringLiteral(
+        ") and solve again, or allow more iterations (\"Max # iterations\" under Regression > Nonlinear > mrqmin in "
+        "File > Setup, now 64).")))
+        << stopped.toStdString();
     EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Critical);
     ASSERT_EQ(reports().size(), 1);
     EXPECT_TRUE(reports().first()->txtSolution->rtf_text().contains(
         QStringLiteral("{\\cf7  NOTE: The fit did not converge: the iterations ran out before it settled. The values "
-                       "below are where it stopped, not a solution.}\\par ")));
+                       "below are where it stopped, not a solution. To go on from them, enter them as initial guesses "
+                       "and solve again, or allow more iterations (\"Max # iterations\" under Regression > Nonlinear > "
+                       "mrqmin in File > Setup, now 64).}\\par ")));
     EXPECT_TRUE(graph_captions().isEmpty());
     EXPECT_EQ(column(3, 2), (QStringList{QString(), QString()}));
     EXPECT_TRUE(window->get_col_transpose_functions(3).isEmpty());

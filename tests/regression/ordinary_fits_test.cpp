@@ -232,24 +232,22 @@ TEST(OrdinaryFits, RightFromRoughGuessesRightOrToldFromOnesNeverWrongFromZeros)
     const std::vector<OrdinaryFit> fits = load_ordinary_fits();
     ASSERT_EQ(fits.size(), 42u);
     const bool print = std::getenv("KES_PRINT_VERDICTS") != nullptr;
-    // From guesses of 1 these may stop and say why: Arrhenius's A of 1e7 lies further along its
-    // valley than the default iterations reach; the logistic and the peak reach values where the
+    // From guesses of 1 these may stop and say why: the logistic and the peak reach values where the
     // model is flat in a parameter (a rate so large, a peak so narrow, that the data no longer see
     // it) and no other value of it fits clearly better; the sine runs out of iterations, or reaches
     // a sine of a lower frequency. Every other fit reaches its answer from ones as well, BOD among
     // them: its first step takes the rate where the model is flat, and the fit starts again from a
-    // rate that fits better. Of the lab readings: the Arrhenius rates (A of 4e9), the bacteria's
-    // N0 of 3e4 and Michaelis-Menten's Vmax of 47 lie further along their valleys than the
-    // iterations reach from 1 (L-M's first steps take Km below -1e6, where its search bound
-    // holds it), as does Langmuir's valley for mrqmin; a peak centred at 1 on readings from 400
-    // to 700 leaves the model flat in its height. The two decays may come back swapped and the
+    // rate that fits better; so do the Arrhenius rates (A of 1e7 and 4e9) and the bacteria's N0 of
+    // 3e4 along their curved valleys. Of the lab readings: Michaelis-Menten's Vmax of 47 lies
+    // further along its valley than the iterations reach from 1 (L-M's first steps take Km below
+    // -1e6, where its search bound holds it), as does Langmuir's valley for mrqmin; a peak
+    // centred at 1 on readings from 400 to 700 leaves the model flat in its height. The two decays may come back swapped and the
     // damped oscillation with its frequency and phase of the other sign: the same curve
     // (same_curve). From guesses of 0 (a new parameter's guess) many models are flat in some
     // parameter (a rate of 0 leaves its amplitude nothing to move): any fit may be told, none
     // shown converged where it is not a least-squares answer.
-    const std::set<std::string> far_from_ones{"arrhenius",           "logistic_growth", "gaussian_peak",
-                                              "pendulum_sine",       "mm_kinetics",     "arrhenius_rates",
-                                              "gauss_peak_baseline", "langmuir",        "bacteria_exponential"};
+    const std::set<std::string> far_from_ones{"logistic_growth", "gaussian_peak",       "pendulum_sine",
+                                              "mm_kinetics",     "gauss_peak_baseline", "langmuir"};
     for (const OrdinaryFit& c : fits) {
         for (const kes::NlrMethod method : {kes::NlrMethod::mrqmin, kes::NlrMethod::lm}) {
             for (const char* start : {"rough", "ones", "zeros"}) {

@@ -265,9 +265,11 @@ TEST(NonlinearReport, WhatAFitWithoutASolutionSays)
     } cases[] = {
         {kes::NlrStop::iteration_limit,
          "The nonlinear fit did not converge: the iterations ran out before it settled. The values where it stopped are "
-         "not a solution.",
+         "not a solution. To go on from them, enter them as initial guesses (v = 3.25, k = 0.1) and solve again, or "
+         "allow more iterations (\"Max # iterations\" under Regression > Nonlinear > LM in File > Setup, now 40).",
          "The fit did not converge: the iterations ran out before it settled. The values below are where it stopped, not "
-         "a solution."},
+         "a solution. To go on from them, enter them as initial guesses and solve again, or allow more iterations "
+         "(\"Max # iterations\" under Regression > Nonlinear > LM in File > Setup, now 40)."},
         {kes::NlrStop::pole_between_readings,
          "The nonlinear fit failed: its model rises without bound between the readings S = 1E-07 and S = 0.25. The "
          "values where it stopped are not a solution. Try other initial guesses.",
@@ -282,6 +284,9 @@ TEST(NonlinearReport, WhatAFitWithoutASolutionSays)
     fit.pole.found = true;
     fit.pole.below = 1e-7;
     fit.pole.above = 0.25;
+    fit.a = Vec{3.25, 0.1};
+    fit.method = kes::NlrMethod::lm;
+    fit.max_iterations = 40;
     for (const auto& c : cases) {
         fit.stop = c.stop;
         EXPECT_EQ(kes::nlr_no_solution_text(fit, false), QString::fromUtf8(c.box));
