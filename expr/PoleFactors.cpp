@@ -174,4 +174,17 @@ bool first_pole_value_between(const PoleFactor& factor, double near, double far,
     return false;
 }
 
+bool at_a_pole_value(const PoleFactor& factor, double value)
+{
+    switch (factor.form) {
+    case Form::value: return value == 0.0;
+    case Form::above_one: return value == 1.0;
+    case Form::unit_edge: return value == 1.0 || value == -1.0;
+    case Form::sine: return value == 0.0;  // the only multiple of pi a double holds
+    case Form::cosine: return false;       // no odd multiple of pi/2 is a double
+    case Form::whole_non_positive: return value <= 0.0 && value == std::floor(value);
+    }
+    return false;
+}
+
 }  // namespace kes

@@ -46,4 +46,9 @@ void add_pole_factors(ParseTree& tree, std::vector<PoleFactor>& factors);
 // Along a path over which the sub-expression changes monotonically, the first pole or edge met.
 bool first_pole_value_between(const PoleFactor& factor, double near, double far, double& at);
 
+// Whether a factor whose sub-expression takes the value `value` stands exactly on a pole or an
+// edge (a divisor of exactly 0, psi's argument a whole number up to 0...): there a pole and a 0/0
+// with a finite limit fail to evaluate alike, so the failure tells neither.
+bool at_a_pole_value(const PoleFactor& factor, double value);
+
 }  // namespace kes

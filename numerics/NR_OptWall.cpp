@@ -420,8 +420,15 @@ private:
     {
         if (poles_.reads_explicit || !put_the_point(t)) {
             double value = 0.0;
-            if (!sampler_.at(t, value))
+            if (!sampler_.at(t, value)) {
+                // Where a factor stands exactly on its pole value, a pole and a 0/0 fail alike:
+                // that failure is the zero's own, no gap in the domain.
+                factor_values(poles_, values);
+                for (std::size_t k = 0; k < values.size(); ++k)
+                    if (at_a_pole_value(poles_.factors[k], values[k]))
+                        return true;
                 return false;
+            }
         }
         factor_values(poles_, values);
         return true;
@@ -456,10 +463,12 @@ private:
 
 class WallSearch {
 public:
-    WallSearch(const OptPoles& poles, const OptStep& step)
+    // With by_height false, only a pole or an edge of the domain counts: a rise without bound, or a
+    // place where the target cannot be evaluated; the step's values are not needed.
+    WallSearch(const OptPoles& poles, const OptStep& step, bool by_height = true)
         : poles_(poles), step_(step), sampler_(step.from, step.to, step.n),
           reader_(poles, step.from, step.to, step.n, sampler_), top_(std::max(step.f_from, step.f_to)),
-          scatter_(scatter_of(step.f_from, step.f_to))
+          scatter_(scatter_of(step.f_from, step.f_to)), by_height_(by_height)
     {
         samples_.push_back({0.0, step.f_from});
         samples_.push_back({1.0, step.f_to});
@@ -531,32 +540,82 @@ public:
         // The zero lies between base + near and base + far.
         double base = 0.0;
         double near = 0.0;
-        double value = 0.0;
         bool by_offsets = false;
+        bool on_the_zero = false;  // the search stood on the zero, and read neither side beside it
         for (int halving = 0; halving < 2 * kZeroHalvings; ++halving) {
-            if (!(far - near > rounding::kFinestMove)) {
-                if (!by_offsets) {
-                    by_offsets = true;
-                    base = near;
-                    far -= near;
-                    near = 0.0;
-                }
-                if (!(far - near > finest_fraction(base)))
+            if (!(far - near > rounding::kFinestMove) && !by_offsets) {
+                // On by offsets from the near end, whose point rounds apart from the fractions'
+                // points by up to a last place of its coordinates: the far end is read again as the
+                // offsets reach it, and moved on outward while the zero lies beyond it.
+                by_offsets = true;
+                base = near;
+                far -= near;
+                near = 0.0;
+                ZeroReading at_far = ZeroReading::before;
+                for (int k = 0; k < kZeroHalvings; ++k, near = far, far *= 2.0)
+                    if ((at_far = read_beside_zero(base, far, side_at, on_near)) != ZeroReading::before)
+                        break;
+                if (at_far == ZeroReading::wall)
+                    return true;
+                if (at_far == ZeroReading::unknown || at_far == ZeroReading::before)
+                    return false;
+                if (at_far == ZeroReading::on_zero) {
+                    near = far;
+                    on_the_zero = true;
                     break;
+                }
             }
+            if (by_offsets && !(far - near > finest_fraction(base)))
+                break;
             const double offset = 0.5 * (near + far);
-            if (!sampler_.beside(base, offset, value))
+            const ZeroReading reading = read_beside_zero(base, offset, side_at, on_near);
+            if (reading == ZeroReading::wall)
                 return true;
-            // Read before the wall's height is first asked, which may sample elsewhere.
-            const double side = side_at();
-            if (walled(value))
-                return true;
-            if (std::isnan(side))
+            if (reading == ZeroReading::unknown)
                 return false;
-            (opposite(side, on_near) ? far : near) = offset;
+            if (reading == ZeroReading::on_zero) {
+                near = far = offset;
+                on_the_zero = true;
+                break;
+            }
+            (reading == ZeroReading::beyond ? far : near) = offset;
         }
         const double closest = std::max(far - near, finest_fraction(base));
+        if (on_the_zero) {
+            // Where the target cannot be evaluated just beside the zero, it has an edge there.
+            for (const double outward : {-1.0, 1.0}) {
+                const double offset = near + outward * kRiseFinestMoves * closest;
+                double value = 0.0;
+                if (base + offset > 0.0 && base + offset < 1.0 && !sampler_.beside(base, offset, value))
+                    return true;
+            }
+        }
         return rises_without_bound(base, near, -1.0, closest) || rises_without_bound(base, far, 1.0, closest);
+    }
+
+    // How a reading of the target at base + offset stands to the zero being closed in on, of a
+    // quantity whose value side_at() is on_near at the near end.
+    enum class ZeroReading {
+        before,   // on the near end's side
+        beyond,   // on the far side
+        on_zero,  // the target fails on the zero itself, where every pole and every 0/0 fails alike
+        wall,     // the target rises a wall's height there, or cannot be evaluated
+        unknown,  // the quantity cannot be evaluated there
+    };
+    template <typename SideAt>
+    ZeroReading read_beside_zero(double base, double offset, const SideAt& side_at, double on_near)
+    {
+        double value = 0.0;
+        const bool valued = sampler_.beside(base, offset, value);
+        // Read before the wall's height is first asked, which may sample elsewhere.
+        const double side = side_at();
+        if (!valued)
+            return side == 0.0 ? ZeroReading::on_zero : ZeroReading::wall;
+        if (walled(value))
+            return ZeroReading::wall;
+        if (std::isnan(side))
+            return ZeroReading::unknown;
+        return opposite(side, on_near) ? ZeroReading::beyond : ZeroReading::before;
     }
 
     // Whether the target rises to a wall, or cannot be evaluated, where a pole factor touches 0
@@ -634,7 +693,7 @@ private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
     bool above(double value) const { return value > top_ + scatter_; }
-    bool walled(double value) { return !(value - top_ <= height()); }
+    bool walled(double value) { return by_height_ && !(value - top_ <= height()); }
 
     // How far above both ends a wall rises: kWallHeight times the step's own scale of values, the
     // fall from one end to the other or, where smaller, the fall the near end's slope promises over
@@ -796,6 +855,7 @@ private:
     std::vector<Sample> samples_;
     const double top_;
     const double scatter_;
+    const bool by_height_;
     double height_ = -1.0;  // until height() is first asked
 };
 
@@ -831,7 +891,12 @@ OptPoles opt_poles()
     return poles;
 }
 
-bool opt_pole_between(const OptPoles& poles, const Vec& a, const Vec& b, int n)
+namespace {
+
+// Whether one of poles' factors passes a pole or an edge on the way from a to b (touching 0 aside),
+// or the problem cannot be evaluated where the factors are read: the factors alone tell it, not
+// whether the target rises there.
+bool factor_passes_a_pole(const OptPoles& poles, const Vec& a, const Vec& b, int n)
 {
     if (poles.factors.empty())
         return false;
@@ -840,11 +905,23 @@ bool opt_pole_between(const OptPoles& poles, const Vec& a, const Vec& b, int n)
     std::vector<PoleReader::Crossing> crossings;
     if (!PoleReader(poles, a, b, n, sampler).crossings(crossings))
         return true;
-    // A factor that only touches 0 marks no edge by itself: a root's argument may touch 0 at a
-    // cusp (the tip of a cone), where the target is finite and may have its minimum. Whether it
-    // is a pole the target tells (opt_wall_between).
     return std::any_of(crossings.begin(), crossings.end(),
                        [](const PoleReader::Crossing& crossing) { return !crossing.touches; });
+}
+
+}  // namespace
+
+bool opt_pole_between(const OptPoles& poles, const Vec& a, const Vec& b, int n)
+{
+    if (poles.factors.empty())
+        return false;
+    const SideEvaluation side;
+    // A factor that passes 0 marks a pole only where the target rises without bound there: a 0/0
+    // with a finite limit (sin(x)/x at 0) or a cusp (the tip of a cone, sqrt(x^2)) is an ordinary
+    // point of the target, where it may have its minimum.
+    const double unknown = std::nan("");
+    const OptStep step{a, b, n, unknown, unknown, unknown, unknown};
+    return WallSearch(poles, step, false).across_sign_changes();
 }
 
 double opt_step_short_of_poles(const OptPoles& poles, const Vec& x, int n, int j, double step)
@@ -856,7 +933,7 @@ double opt_step_short_of_poles(const OptPoles& poles, const Vec& x, int n, int j
     for (int halving = 0; halving < kZeroHalvings; ++halving, step *= 0.5) {
         minus(j) = x(j) - step;
         plus(j) = x(j) + step;
-        if (!opt_pole_between(poles, x, minus, n) && !opt_pole_between(poles, x, plus, n))
+        if (!factor_passes_a_pole(poles, x, minus, n) && !factor_passes_a_pole(poles, x, plus, n))
             break;
     }
     return step;

@@ -71,15 +71,20 @@ enum class OptWallLook {
 // bend keeps growing. The evaluator's failure state is left as it was found.
 bool opt_wall_between(const OptPoles& poles, const OptStep& step, OptWallLook look);
 
-// Whether one of poles' factors passes a pole or an edge of the domain on the way from the point a
-// to the point b (n variables): read at both and where a variable one reads changes sign between
-// them, or where the problem cannot be evaluated there. The evaluator's failure state is left as
-// it was found.
+// Whether the target has a pole or an edge of its domain on the way from the point a to the point
+// b (n variables): where one of poles' factors passes 0 (or another value that marks one) or
+// touches it, read at both ends and where a variable one reads changes sign between them, the
+// target rises without bound towards it or cannot be evaluated beside it; or the problem cannot
+// be evaluated at those places. A factor that passes 0 where the target stays finite (a 0/0 with a
+// finite limit, a cusp) marks none, and a failure on the zero itself, where a pole and a 0/0 fail
+// alike, tells nothing. The evaluator's failure state is left as it was found.
 bool opt_pole_between(const OptPoles& poles, const Vec& a, const Vec& b, int n);
 
 // A difference step for variable j at x: step, halved until moving the variable by it either way
-// passes no pole or edge of poles (opt_pole_between), so that differences read the target on the
-// point's own side of a pole however close it lies.
+// takes none of poles' factors past a pole value (touching 0 aside), so that differences read the
+// target on the point's own side of a pole however close it lies. The factors alone decide: a
+// step that only shrinks beside a 0/0 loses nothing a difference needs, and the gradient asks at
+// every point.
 double opt_step_short_of_poles(const OptPoles& poles, const Vec& x, int n, int j, double step);
 
 // Target evaluations made by opt_wall_between since the program started (for tests and benchmarks).
