@@ -203,11 +203,6 @@ double opt_func(const Vec& x)
 
 namespace {
 
-// The working storage of opt_func_grad, kept between calls: a minimiser asks for a gradient at
-// every step.
-Vec grad_x0;      // the point, restored into x coordinate after coordinate
-Mat grad_tableau; // extrapolation tableau a(order, step level)
-
 // The first step of the extrapolation, as a fraction of the variable's size (OptSizes): large
 // enough for the extrapolation to have room to work, small enough that a target changing by
 // orders of magnitude over a unit (x^8 at 1, exp(x^2)) is still smooth on it.
@@ -316,12 +311,12 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g, const OptPoles* poles, cons
     constexpr int ntab = 10;
     constexpr double safe = 2.0;
 
-    Vec& x0 = grad_x0;
-    Mat& a = grad_tableau;
-    fit_work(x0, n);
-    fit_work(a, ntab, ntab);
+    Vec x0(n);  // the point, restored into x coordinate after coordinate
     for (int k = 1; k <= n; ++k)
         x0(k) = x(k);
+    // The extrapolation tableau a(order, step level), both from 1.
+    double tableau[ntab + 1][ntab + 1];
+    const auto a = [&tableau](int order, int level) -> double& { return tableau[order][level]; };
     f = opt_func(x0);
 
     // Where the run has recorded no failure yet, a step on which the target cannot be evaluated
@@ -380,7 +375,7 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g, const OptPoles* poles, cons
         // Ridders' extrapolation of central differences from the first step down by 1.4 a level.
         const auto ridders = [&](double first) {
             RiddersEstimate estimate;
-            a.fill(0.0);
+            std::fill(&tableau[0][0], &tableau[0][0] + (ntab + 1) * (ntab + 1), 0.0);
             double hh = first;
             a(1, 1) = central_difference(hh);
             if (!usable(a(1, 1)))
@@ -479,11 +474,6 @@ bool opt_func_grad_where_defined(int n, Vec& x, double& f, Vec& g, const OptPole
 }
 
 namespace {
-
-// The step and the slope at the start of the last line search; they outlive a call, but the
-// first iteration of every call sets the step from the steepest-descent rule.
-double conmin_alpha = 0.0;
-double conmin_dg = 0.0;
 
 // The line search extrapolates by at most this factor of its longest trial so far: a cubic fitted
 // through two trials of nearly equal slope can propose a step of any length.
@@ -693,8 +683,11 @@ void Conmin::back_to_lowest()
 
 int Conmin::minimise(int& iterations)
 {
-    double& alpha = conmin_alpha;
-    double& dg = conmin_dg;
+    // The step and the slope at the start of the last line search: the next search's first step
+    // scales the last one by the change of slope, except after a start or restart, whose steepest
+    // descent sizes its own.
+    double alpha = 0.0;
+    double dg = 0.0;
     int ifun = 0;
 
     for (;;) {  // start, and restart with steepest descent
