@@ -274,22 +274,25 @@ double opt_length_in_sizes(const Vec& v, const Vec& x, const OptSizes& sizes, in
     return largest * std::sqrt(squares);
 }
 
-void opt_change_over_sizes(const Vec& x, double f, const OptSizes& sizes, int n, Vec& change)
+OptTargetBeside opt_target_beside(const Vec& x, int j, double step)
 {
     const SideEvaluation side;
     Vec point = x;
-    for (int j = 1; j <= n; ++j) {
-        change(j) = 0.0;
-        for (const double sign : {1.0, -1.0}) {
-            point(j) = x(j) + sign * sizes.at(j, x(j));
-            const double value = opt_func(point);
-            if (eval_error_reported)
-                forget_eval_failure();
-            else if (std::isfinite(value))
-                change(j) = std::max(change(j), std::fabs(value - f));
-        }
-        point(j) = x(j);
-    }
+    const auto at = [&](double sign) {
+        point(j) = x(j) + sign * step;
+        const double value = opt_func(point);
+        const bool failed = eval_error_reported;
+        forget_eval_failure();
+        return failed || !std::isfinite(value) ? std::nan("") : value;
+    };
+    const double plus = at(1.0);
+    return {plus, at(-1.0)};
+}
+
+void opt_change_over_sizes(const Vec& x, double f, const OptSizes& sizes, int n, Vec& change)
+{
+    for (int j = 1; j <= n; ++j)
+        change(j) = std::max(0.0, opt_target_beside(x, j, sizes.at(j, x(j))).largest_change(f));
 }
 
 double OptTargetSize::largest_share(const Vec& g, const Vec& x, double f, const OptSizes& sizes) const

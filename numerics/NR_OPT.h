@@ -111,6 +111,26 @@ OptSizes opt_sizes(const Vec& start, int n);
 // square overflows (a gradient of 1e200 against a size of 1e-100 is a length like any other).
 double opt_length_in_sizes(const Vec& v, const Vec& x, const OptSizes& sizes, int n);
 
+// The target at x(1..n) with variable j moved by step up (plus) and down (minus): NaN on a side
+// where it cannot be evaluated or is no finite number. The evaluator's failure state is left as
+// it was found.
+struct OptTargetBeside {
+    double plus;
+    double minus;
+
+    // The larger of the changes from f to the two sides, of those that are numbers; -1 where
+    // neither is.
+    double largest_change(double f) const
+    {
+        double largest = -1.0;
+        for (const double value : {plus, minus})
+            if (!std::isnan(value))
+                largest = std::max(largest, std::fabs(value - f));
+        return largest;
+    }
+};
+OptTargetBeside opt_target_beside(const Vec& x, int j, double step);
+
 // The change of the target over a move of each variable j by its whole size either way from x, where
 // the target is f: the larger of the two that can be evaluated, into change(1..n) (0 where neither
 // can). A scale of the target's own structure along the variable, whatever its units, the start

@@ -673,18 +673,11 @@ bool PointCheck::evaluate_the_point()
 // cannot be evaluated or is no finite number tells nothing.
 bool PointCheck::registers(int j, double step, double reference)
 {
-    for (const double side : {1.0, -1.0}) {
-        point_ = x_;
-        point_(j) += side * step;
-        const double value = opt_func(point_);
-        if (eval_error_reported) {
-            forget_eval_failure();
-            continue;
-        }
-        if (std::isfinite(value) &&
+    const OptTargetBeside beside = opt_target_beside(x_, j, step);
+    for (const double value : {beside.plus, beside.minus})
+        if (!std::isnan(value) &&
             std::fabs(value - f_) > kZeroSizeShare * std::max({std::fabs(value), std::fabs(f_), reference}))
             return true;
-    }
     return false;
 }
 
@@ -695,19 +688,9 @@ bool PointCheck::registers(int j, double step, double reference)
 double PointCheck::target_size_over(const Vec& steps)
 {
     double size = std::fabs(f_);
-    for (int j = 1; j <= n_; ++j) {
-        if (steps(j) == 0.0)
-            continue;
-        for (const double side : {1.0, -1.0}) {
-            point_ = x_;
-            point_(j) += side * steps(j);
-            const double value = opt_func(point_);
-            if (eval_error_reported)
-                forget_eval_failure();
-            else if (std::isfinite(value))
-                size = std::max(size, std::fabs(value - f_));
-        }
-    }
+    for (int j = 1; j <= n_; ++j)
+        if (steps(j) != 0.0)
+            size = std::max(size, opt_target_beside(x_, j, steps(j)).largest_change(f_));
     return size > 0.0 ? size : std::fabs(f_start_);
 }
 
@@ -772,21 +755,12 @@ double PointCheck::own_size(int j)
 // either way: by more than kZeroSizeShare of the larger change, at one step and at two.
 bool PointCheck::curves(int j, double step)
 {
-    for (const double side : {1.0, -1.0}) {
-        double values[2] = {0.0, 0.0};
-        bool valued = true;
-        for (int k = 0; k < 2 && valued; ++k) {
-            point_ = x_;
-            point_(j) += side * (k + 1) * step;
-            values[k] = opt_func(point_);
-            if (eval_error_reported)
-                forget_eval_failure();
-            valued = !eval_error_reported && std::isfinite(values[k]);
-        }
-        const double largest = std::max(std::fabs(values[1]), std::fabs(values[0]));
-        if (valued && std::fabs(values[1] - 2.0 * values[0]) > kZeroSizeShare * largest)
+    const OptTargetBeside one = opt_target_beside(x_, j, step);
+    const OptTargetBeside two = opt_target_beside(x_, j, 2.0 * step);
+    for (const auto& [at_one, at_two] : {std::pair{one.plus, two.plus}, std::pair{one.minus, two.minus}})
+        if (!std::isnan(at_one) && !std::isnan(at_two) &&
+            std::fabs(at_two - 2.0 * at_one) > kZeroSizeShare * std::max(std::fabs(at_two), std::fabs(at_one)))
             return true;
-    }
     return false;
 }
 
@@ -1016,16 +990,7 @@ bool PointCheck::parabola_places_the_minimum(int j, double plus, double minus, d
 // stands alone).
 double PointCheck::change_over_size(int j)
 {
-    double largest = -1.0;
-    for (const double side : {1.0, -1.0}) {
-        point_ = x_;
-        point_(j) += side * size_(j);
-        const double value = opt_func(point_);
-        if (eval_error_reported)
-            forget_eval_failure();
-        else if (std::isfinite(value))
-            largest = std::max(largest, std::fabs(value - f_));
-    }
+    const double largest = opt_target_beside(x_, j, size_(j)).largest_change(f_);
     return largest < 0.0 ? HUGE_VAL : largest;
 }
 
