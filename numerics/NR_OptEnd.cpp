@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "expr/basParse.h"
+#include "numerics/BracketedMinimum.h"
 #include "numerics/NR_OPT.h"
 #include "numerics/NR_OptWall.h"
 #include "numerics/RoundingScales.h"
@@ -549,39 +550,23 @@ OptMarch PointCheck::line_minimum(const Vec& direction, double t, double vertex)
         if (fb >= fa)
             return best;
     }
-    // Parabolic steps within the bracket, a golden section where the parabola leaves it; twenty of
-    // them narrow the bracket to well within the vertex tolerance of the point from any start.
-    constexpr double golden = 0.3819660112501051;
-    for (int k = 0; k < 20 && !failed_; ++k) {
-        const double p = (b - a) * (fb - fc);
-        const double q = (b - c) * (fb - fa);
-        double u = b - ((b - a) * p - (b - c) * q) / (2.0 * (p - q));
-        if (!(u > a && u < c) || p == q || std::fabs(u - b) < 1e-3 * (c - a))
-            u = (c - b > b - a) ? b + golden * (c - b) : b - golden * (b - a);
+    // Within the bracket (bracketed_minimum): twenty trials narrow it to well within the vertex
+    // tolerance of the point from any start. A lower trial beyond a wall from the lowest point, in
+    // a bracket that ends at one, counts as none.
+    SearchPoint lowest{b, fb};
+    const auto trial = [&](double u) {
         double fu = at(u);
-        if (walled && fu < fb && beyond_a_wall(b, fb, u, fu, std::nan(""), OptWallLook::always))
+        if (walled && fu < lowest.f && beyond_a_wall(lowest.t, lowest.f, u, fu, std::nan(""), OptWallLook::always))
             fu = HUGE_VAL;
         keep(u, fu);
-        if (fu < fb) {
-            if (u > b) {
-                a = b;
-                fa = fb;
-            } else {
-                c = b;
-                fc = fb;
-            }
-            b = u;
-            fb = fu;
-        } else if (u > b) {
-            c = u;
-            fc = fu;
-        } else {
-            a = u;
-            fa = fu;
-        }
-        if (c - a <= 1e-6 * b)
-            break;
-    }
+        if (fu < lowest.f)
+            lowest = {u, fu};
+        return fu;
+    };
+    const auto enough = [&](const Bracket& bracket) {
+        return failed_ || bracket.width() <= 1e-6 * bracket.best.t;
+    };
+    bracketed_minimum(trial, {{a, fa}, {b, fb}, {c, fc}}, enough, 20);
     return best;
 }
 

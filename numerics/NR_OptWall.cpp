@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "expr/basParse.h"
+#include "numerics/BracketedMinimum.h"
 #include "numerics/RoundingScales.h"
 
 namespace kes {
@@ -28,11 +29,10 @@ constexpr int kHalvingBudget = 40;
 constexpr double kBendGrowth = 1.5;
 constexpr int kSmoothHalvings = 3;
 // Samples spent following a rise above both ends up to its top: golden sections shrink its
-// bracket 4e-9 times in 40. Within a millionth of the step the rise of a smooth hump has levelled
-// off, while a pole's has grown a million times past where the climb began.
+// bracket 4e-9 times in 40. Within a millionth of the step the rise of a smooth hump
+// has levelled off, while a pole's has grown a million times past where the climb began.
 constexpr int kClimbBudget = 40;
 constexpr double kClimbResolution = 1e-6;
-constexpr double kGolden = 0.3819660112501051;
 
 struct Sample {
     double t;
@@ -242,35 +242,27 @@ private:
         return true;
     }
 
-    // From the highest sample that stands above its neighbours, golden sections within them, for
-    // as long as the rise keeps below a wall's height and the bracket is wider than
-    // kClimbResolution: a smooth hump levels off below it, a pole's rise does not.
+    // Up from the highest sample that stands above its neighbours, by golden sections within them
+    // (bracketed_minimum of the negated target), for as long as the rise keeps below a wall's
+    // height and the bracket is wider than kClimbResolution: a smooth hump levels off below it, a
+    // pole's rise does not. A point where the target cannot be evaluated on the way up is a wall.
     bool climb()
     {
         const std::size_t highest = highest_hump();
         if (highest == kNone)
             return false;
-        Sample l = samples_[highest - 1];
-        Sample m = samples_[highest];
-        Sample r = samples_[highest + 1];
-        for (int k = 0; k < kClimbBudget; ++k) {
-            if (walled(m.f))
-                return true;
-            if (r.t - l.t <= kClimbResolution)
-                return false;
-            const bool right = r.t - m.t > m.t - l.t;
-            const double u = right ? m.t + kGolden * (r.t - m.t) : m.t - kGolden * (m.t - l.t);
-            double fu = 0.0;
-            if (!sampler_.at(u, fu))
-                return true;
-            if (fu > m.f) {
-                (right ? l : r) = m;
-                m = {u, fu};
-            } else {
-                (right ? r : l) = {u, fu};
-            }
-        }
-        return walled(m.f);
+        const auto below = [this](double t) {
+            double value = 0.0;
+            return sampler_.at(t, value) ? -value : std::nan("");
+        };
+        const auto negated = [this](std::size_t i) { return SearchPoint{samples_[i].t, -samples_[i].f}; };
+        const auto unevaluable = [](const Bracket& bracket) { return bracket.trials > 0 && std::isnan(bracket.last.f); };
+        const auto enough = [&](const Bracket& bracket) {
+            return unevaluable(bracket) || walled(-bracket.best.f) || bracket.width() <= kClimbResolution;
+        };
+        const Bracket top = bracketed_minimum(below, {negated(highest - 1), negated(highest), negated(highest + 1)},
+                                              enough, kClimbBudget, BracketTrials::golden_sections);
+        return unevaluable(top) || walled(-top.best.f);
     }
 
     const OptStep& step_;

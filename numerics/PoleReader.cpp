@@ -9,6 +9,7 @@
 #include "expr/TermSize.h"
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
+#include "numerics/BracketedMinimum.h"
 #include "numerics/NR_OPT.h"
 #include "numerics/RoundingScales.h"
 
@@ -21,14 +22,13 @@ namespace {
 // Halvings of the way to where a pole factor or a variable it reads changes sign: 60 reach the
 // rounding of any step.
 constexpr int kZeroHalvings = 60;
-constexpr double kGolden = 0.3819660112501051;
 // A pole factor that keeps its sign along a stretch is followed down to where it comes closest to
 // 0 only where the parabola through its readings there falls below this share of the least of
 // them: one that touches 0 (an expanded square) brings it to 0 or below, one that keeps well
 // away from 0 leaves it near its least reading.
 constexpr double kTouchShare = 1.0 / 16.0;
-// Readings spent following such a factor down: parabolic steps find a touching square's zero at
-// once, and golden sections between them narrow any stretch to its fraction's rounding in 80.
+// Readings spent following such a factor down (bracketed_minimum): parabolic steps find a touching
+// square's zero at once, and golden sections narrow any stretch to its fraction's rounding in 80.
 constexpr int kTouchBudget = 160;
 // Where a touching factor is 0 within its rounding, the target is its rounding's ratio to the
 // pole's weight: the rise towards the zero is read from where the factor stands this many
@@ -168,73 +168,64 @@ bool PoleReader::touches_between(std::size_t k, FactorReading a, FactorReading m
     if (!(std::fabs(vertex_u) < 1.0) ||
         !(lowest < kTouchShare * std::min({a.magnitude, m.magnitude, b.magnitude})))
         return false;
-    // Where the factor or the problem cannot be evaluated on the way down, the search is over:
-    // the target has a gap there, as at a zero.
-    const auto unevaluable_at = [&touch](double t) {
-        touch.by = touch.touch_from = touch.touch_to = t;
-        return true;
+    // Every reading of the factor's magnitude (on a's side of 0), for the rounding of its terms.
+    std::vector<FactorReading> readings{a, m, b};
+    const auto magnitude_at = [&](double t) {
+        FactorReading reading{};
+        if (!read_factor(k, t, reading))
+            return std::nan("");
+        reading.magnitude *= sign;
+        readings.push_back(reading);
+        return reading.magnitude;
     };
-    FactorReading at_vertex{};
-    if (!read_factor(k, m.t + vertex_u * 0.5 * (b.t - a.t), at_vertex))
-        return unevaluable_at(at_vertex.t);
-    at_vertex.magnitude *= sign;
-    if (at_vertex.magnitude < 0.0) {
-        // Past 0 after all: a zero its sign tells, between the near end and the vertex.
-        touch.touches = false;
-        touch.by = at_vertex.t;
+    const auto rounding_at = [&readings](const SearchPoint& point) {
+        for (const FactorReading& reading : readings)
+            if (reading.t == point.t)
+                return rounding::term_rounding(reading.size);
+        return 0.0;
+    };
+    // Whether a reading ends the search on the way down: where the factor or the problem cannot be
+    // evaluated, the target has a gap, as at a zero; a factor past 0 after all has a zero its sign
+    // tells, between the near end and there.
+    const auto settles = [&touch](const SearchPoint& reading) {
+        if (std::isnan(reading.f)) {
+            touch.by = touch.touch_from = touch.touch_to = reading.t;
+            return true;
+        }
+        if (reading.f < 0.0) {
+            touch.touches = false;
+            touch.by = reading.t;
+            return true;
+        }
+        return false;
+    };
+    const double vertex_t = m.t + vertex_u * 0.5 * (b.t - a.t);
+    const SearchPoint vertex{vertex_t, magnitude_at(vertex_t)};
+    if (settles(vertex))
         return true;
-    }
     // The least of the four readings, between two higher ones.
-    FactorReading readings[] = {a, m, b, at_vertex};
-    std::sort(std::begin(readings), std::end(readings),
-              [](const FactorReading& x, const FactorReading& y) { return x.t < y.t; });
+    SearchPoint points[] = {{a.t, a.magnitude}, {m.t, m.magnitude}, {b.t, b.magnitude}, vertex};
+    std::sort(std::begin(points), std::end(points), [](const SearchPoint& x, const SearchPoint& y) { return x.t < y.t; });
     std::size_t least = 0;
     for (std::size_t i = 1; i < 4; ++i)
-        if (readings[i].magnitude < readings[least].magnitude)
+        if (points[i].f < points[least].f)
             least = i;
     if (least == 0 || least == 3)
         return false;
-    FactorReading lo = readings[least - 1];
-    FactorReading best = readings[least];
-    FactorReading hi = readings[least + 1];
-    for (int step = 0; step < kTouchBudget; ++step) {
-        if (best.magnitude <= rounding::term_rounding(best.size))
-            return zero_band(k, best.t, touch);
-        if (!(hi.t - lo.t > rounding::kFinestMove) ||
-            (lo.magnitude - best.magnitude <= rounding::term_rounding(lo.size) &&
-             hi.magnitude - best.magnitude <= rounding::term_rounding(hi.size)))
-            return false;
-        // A parabolic step every other time, where it falls inside; a golden section into the
-        // longer side otherwise.
-        double u = HUGE_VAL;
-        if (step % 2 == 0) {
-            const double left = (best.t - lo.t) * (best.magnitude - hi.magnitude);
-            const double right = (best.t - hi.t) * (best.magnitude - lo.magnitude);
-            const double denominator = 2.0 * (left - right);
-            if (denominator != 0.0)
-                u = best.t - ((best.t - lo.t) * left - (best.t - hi.t) * right) / denominator;
-        }
-        if (!(u > lo.t && u < hi.t && u != best.t))
-            u = hi.t - best.t > best.t - lo.t ? best.t + kGolden * (hi.t - best.t)
-                                              : best.t - kGolden * (best.t - lo.t);
-        FactorReading at_u{};
-        if (!read_factor(k, u, at_u))
-            return unevaluable_at(u);
-        at_u.magnitude *= sign;
-        if (at_u.magnitude < 0.0) {
-            // Past 0 after all: a zero its sign tells, between the near end and u.
-            touch.touches = false;
-            touch.by = u;
-            return true;
-        }
-        if (at_u.magnitude < best.magnitude) {
-            (u < best.t ? hi : lo) = best;
-            best = at_u;
-        } else {
-            (u < best.t ? lo : hi) = at_u;
-        }
-    }
-    return false;
+    // Closed in on until the factor is 0 within the rounding of its terms there, or level with
+    // both ends within theirs, or the stretch is closed in to the fraction's own rounding.
+    bool settled = false;
+    bool zero = false;
+    const auto enough = [&](const Bracket& bracket) {
+        settled = bracket.trials > 0 && settles(bracket.last);
+        zero = !settled && bracket.best.f <= rounding_at(bracket.best);
+        return settled || zero || !(bracket.width() > rounding::kFinestMove) ||
+               (bracket.lo.f - bracket.best.f <= rounding_at(bracket.lo) &&
+                bracket.hi.f - bracket.best.f <= rounding_at(bracket.hi));
+    };
+    const Bracket end =
+        bracketed_minimum(magnitude_at, {points[least - 1], points[least], points[least + 1]}, enough, kTouchBudget);
+    return settled || (zero && zero_band(k, end.best.t, touch));
 }
 
 // Where factor k, 0 within its rounding at the fraction zero, stays so: from zero, the
