@@ -8,6 +8,7 @@
 
 #include "expr/basParse.h"
 #include "numerics/BracketedMinimum.h"
+#include "numerics/NR_Matrix.h"
 #include "numerics/NR_OPT.h"
 #include "numerics/NR_OptWall.h"
 #include "numerics/RoundingScales.h"
@@ -77,67 +78,6 @@ constexpr double kNoiseExplains = 100.0;
 bool below(double value, double than)
 {
     return value < than - rounding::pair_rounding(value, than);
-}
-
-// The eigenvalue of least value of the symmetric a(1..n, 1..n) (destroyed) and a unit eigenvector
-// of it, by cyclic Jacobi rotations.
-double least_eigenpair(Mat& a, int n, Vec& vector)
-{
-    Mat v(n, n);
-    for (int i = 1; i <= n; ++i)
-        v(i, i) = 1.0;
-    for (int sweep = 0; sweep < 60; ++sweep) {
-        double off = 0.0;
-        double diagonal = 0.0;
-        for (int p = 1; p <= n; ++p) {
-            diagonal += a(p, p) * a(p, p);
-            for (int q = p + 1; q <= n; ++q)
-                off += a(p, q) * a(p, q);
-        }
-        if (rounding::squares_negligible(off, diagonal))
-            break;
-        for (int p = 1; p < n; ++p) {
-            for (int q = p + 1; q <= n; ++q) {
-                const double apq = a(p, q);
-                if (apq == 0.0)
-                    continue;
-                // The rotation that zeroes a(p, q): t = tan(phi), the smaller root of
-                // t^2 + 2 theta t - 1 = 0.
-                const double theta = (a(q, q) - a(p, p)) / (2.0 * apq);
-                const double t = std::fabs(theta) > 1e150
-                                     ? 0.5 / theta
-                                     : std::copysign(1.0, theta) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
-                const double c = 1.0 / std::sqrt(t * t + 1.0);
-                const double s = t * c;
-                for (int k = 1; k <= n; ++k) {
-                    const double akp = a(k, p);
-                    const double akq = a(k, q);
-                    a(k, p) = c * akp - s * akq;
-                    a(k, q) = s * akp + c * akq;
-                }
-                for (int k = 1; k <= n; ++k) {
-                    const double apk = a(p, k);
-                    const double aqk = a(q, k);
-                    a(p, k) = c * apk - s * aqk;
-                    a(q, k) = s * apk + c * aqk;
-                }
-                for (int k = 1; k <= n; ++k) {
-                    const double vkp = v(k, p);
-                    const double vkq = v(k, q);
-                    v(k, p) = c * vkp - s * vkq;
-                    v(k, q) = s * vkp + c * vkq;
-                }
-            }
-        }
-    }
-    int least = 1;
-    for (int i = 2; i <= n; ++i)
-        if (a(i, i) < a(least, least))
-            least = i;
-    vector.redim(n);
-    for (int k = 1; k <= n; ++k)
-        vector(k) = v(k, least);
-    return a(least, least);
 }
 
 // The check of the point a method returned, with the evaluator's failure state clear on entry.
@@ -364,42 +304,14 @@ private:
 };
 
 // The Newton step in probe steps from the second differences hessian(1..n, 1..n) and the central
-// differences g(1..n): hessian d = -g by Cholesky's factorisation. False where the second
-// differences are not positive definite: no step towards a minimum.
+// differences g(1..n): hessian d = -g. False where the second differences are not positive
+// definite: no step towards a minimum.
 bool newton_step(const Mat& hessian, const Vec& g, int n, Vec& d)
 {
-    Mat l(n, n);
-    for (int i = 1; i <= n; ++i) {
-        for (int j = 1; j <= i; ++j) {
-            double sum = hessian(i, j);
-            for (int k = 1; k < j; ++k)
-                sum -= l(i, k) * l(j, k);
-            if (i == j) {
-                if (!(sum > 0.0))
-                    return false;
-                l(i, i) = std::sqrt(sum);
-            } else {
-                l(i, j) = sum / l(j, j);
-            }
-        }
-    }
-    d.redim(n);
-    for (int i = 1; i <= n; ++i) {
-        double sum = -g(i);
-        for (int k = 1; k < i; ++k)
-            sum -= l(i, k) * d(k);
-        d(i) = sum / l(i, i);
-    }
-    for (int i = n; i >= 1; --i) {
-        double sum = d(i);
-        for (int k = i + 1; k <= n; ++k)
-            sum -= l(k, i) * d(k);
-        d(i) = sum / l(i, i);
-    }
+    Vec minus_g(n);
     for (int i = 1; i <= n; ++i)
-        if (!std::isfinite(d(i)))
-            return false;
-    return true;
+        minus_g(i) = -g(i);
+    return cholesky_solve(hessian, minus_g, n, d);
 }
 
 int leading_variable(const Vec& direction)
@@ -1021,7 +933,7 @@ bool PointCheck::judge_least_curvature()
     for (int j = 1; j <= n_; ++j)
         largest = std::max({largest, std::fabs(up_(j)), std::fabs(down_(j))});
     Mat second = hessian_;
-    const double curvature = least_eigenpair(second, n_, least_);
+    const double curvature = symmetric_least_eigenpair(second, n_, least_);
     if (curvature > n_ * rounding::kSecondDifferenceUlps * rounding::kEps * std::fabs(largest) + noise_)
         return false;
     const double lead = std::fabs(least_(leading_variable(least_)));
