@@ -83,32 +83,8 @@ public:
             if (!positive_whole)
                 add_factors(at.child1, Form::value);
         }
-        if (at.arity == 1) {
-            switch (at.code) {
-            case NodeCode::Ln:
-            case NodeCode::Log:
-            case NodeCode::Sqrt:
-            case NodeCode::Sqr:
-            case NodeCode::Cbrt:
-            case NodeCode::Cosech:
-            case NodeCode::Coth:
-            case NodeCode::Arcsech:
-            case NodeCode::Arccosech: add_factors(at.child1, Form::value); break;
-            case NodeCode::Tan:
-            case NodeCode::Sec: add_factors(at.child1, Form::cosine); break;
-            case NodeCode::Cotan:
-            case NodeCode::Cosec: add_factors(at.child1, Form::sine); break;
-            case NodeCode::Arctanh:
-            case NodeCode::Arccotanh:
-            case NodeCode::Arcsin:
-            case NodeCode::Arccos:
-            case NodeCode::Arcsec:
-            case NodeCode::Arccosec: add_factors(at.child1, Form::unit_edge); break;
-            case NodeCode::Arccosh: add_factors(at.child1, Form::above_one); break;
-            case NodeCode::Psi: add_factors(at.child1, Form::whole_non_positive); break;
-            default: break;
-            }
-        }
+        if (at.arity == 1 && function_pole_form(at.code) != Form::none)
+            add_factors(at.child1, function_pole_form(at.code));
         if (at.arity >= 1)
             add_pole_factors(at.child1);
         if (at.arity >= 2)
@@ -152,6 +128,7 @@ bool first_pole_value_between(const PoleFactor& factor, double near, double far,
     if (!std::isfinite(near) || !std::isfinite(far))
         return false;
     switch (factor.form) {
+    case Form::none: return false;
     case Form::value: return first_of({0.0});
     case Form::above_one: return first_of({1.0});
     case Form::unit_edge: return first_of({-1.0, 1.0});
@@ -170,6 +147,20 @@ bool first_pole_value_between(const PoleFactor& factor, double near, double far,
         at = std::min(far > near ? std::floor(near) + 1.0 : std::ceil(near) - 1.0, 0.0);
         return between(at);
     }
+    }
+    return false;
+}
+
+bool at_a_pole_value(const PoleFactor& factor, double value)
+{
+    switch (factor.form) {
+    case Form::none: return false;
+    case Form::value: return value == 0.0;
+    case Form::above_one: return value == 1.0;
+    case Form::unit_edge: return value == 1.0 || value == -1.0;
+    case Form::sine: return value == 0.0;  // the only multiple of pi a double holds
+    case Form::cosine: return false;       // no odd multiple of pi/2 is a double
+    case Form::whole_non_positive: return value <= 0.0 && value == std::floor(value);
     }
     return false;
 }

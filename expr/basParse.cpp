@@ -113,32 +113,9 @@ bool merges_into_comparison(const std::string& first, const std::string& second)
 
 NodeCode function_code(const std::string& name)
 {
-    static const std::array<std::pair<std::string_view, NodeCode>, 42> functions = {{
-        {"sin", NodeCode::Sin},         {"cos", NodeCode::Cos},
-        {"tan", NodeCode::Tan},         {"sec", NodeCode::Sec},
-        {"cosec", NodeCode::Cosec},     {"cotan", NodeCode::Cotan},
-        {"arcsin", NodeCode::Arcsin},   {"arccos", NodeCode::Arccos},
-        {"arctan", NodeCode::Arctan},   {"arcsec", NodeCode::Arcsec},
-        {"arccosec", NodeCode::Arccosec}, {"arccotan", NodeCode::Arccotan},
-        {"ln", NodeCode::Ln},           {"exp", NodeCode::Exp},
-        {"log", NodeCode::Log},         {"abs", NodeCode::Abs},
-        {"fix", NodeCode::Fix},         {"int", NodeCode::Int},
-        {"rand", NodeCode::Rand},       {"sign", NodeCode::Sign},
-        {"sqr", NodeCode::Sqr},         {"sqrt", NodeCode::Sqrt},
-        {"sinh", NodeCode::Sinh},       {"cosh", NodeCode::Cosh},
-        {"tanh", NodeCode::Tanh},       {"sech", NodeCode::Sech},
-        {"cosech", NodeCode::Cosech},   {"coth", NodeCode::Coth},
-        {"arcsinh", NodeCode::Arcsinh}, {"arccosh", NodeCode::Arccosh},
-        {"arctanh", NodeCode::Arctanh}, {"arcsech", NodeCode::Arcsech},
-        {"arccosech", NodeCode::Arccosech}, {"arccotanh", NodeCode::Arccotanh},
-        {"exp2", NodeCode::Exp2},       {"exp10", NodeCode::Exp10},
-        {"frac", NodeCode::Frac},       {"fact", NodeCode::Fact},
-        {"cbrt", NodeCode::Cbrt},       {"round", NodeCode::Round},
-        {"erf", NodeCode::Erf},         {"psi", NodeCode::Psi},
-    }};
-    for (const auto& [text, code] : functions) {
-        if (name == text) {
-            return code;
+    for (const FunctionEntry& entry : function_entries) {
+        if (name == entry.name) {
+            return entry.code;
         }
     }
     return NodeCode::None;  // "srq" and any other listed-but-unknown name

@@ -2,6 +2,7 @@
 
 // The equation language: vocabulary, tokenizer, parser, evaluator and syntax checker.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,7 +32,7 @@ using TokenList = std::vector<ParseToken>;
 // evaluation switches on a small code instead of comparing strings.
 enum class NodeCode : std::uint8_t {
     None,  // unknown name: evaluates to 0
-    // functions
+    // functions: each has its entry in function_entries below, which says where it has a pole
     Sin, Cos, Tan, Sec, Cosec, Cotan, Arcsin, Arccos, Arctan, Arcsec, Arccosec, Arccotan,
     Ln, Exp, Log, Abs, Fix, Int, Rand, Sign, Sqr, Sqrt,
     Sinh, Cosh, Tanh, Sech, Cosech, Coth,
@@ -41,6 +42,99 @@ enum class NodeCode : std::uint8_t {
     Add, Subtract, Multiply, Divide, Power, Or, And,
     Greater, Less, GreaterEqual, LessEqual, Equal, NotEqual,
 };
+
+// Where a function of the language has a pole or an edge of its domain: where its argument, read
+// in this form, passes 0 (the pole factors of expr/PoleFactors.h).
+enum class PoleForm : std::uint8_t {
+    value,               // at the argument's 0: ln's, sqrt's, coth's...
+    cosine,              // where the argument's cosine is 0: tan, sec
+    sine,                // where the argument's sine is 0: cotan, cosec
+    unit_edge,           // where the argument passes 1 or -1 (1 - value^2): the inverse sines...
+    above_one,           // at the argument's 1 (value - 1): arccosh
+    whole_non_positive,  // at the argument's 0, -1, -2, ...: psi
+    none,                // nowhere: finite and defined for every argument
+};
+
+// A built-in function: its name, its code, and where it has a pole or an edge. Every entry must
+// say the last (there is no default), and every function code must have an entry (checked below),
+// so that a function added to the language is never left out of the search for poles.
+struct FunctionEntry {
+    constexpr FunctionEntry(std::string_view name_, NodeCode code_, PoleForm poles_)
+        : name(name_), code(code_), poles(poles_)
+    {
+    }
+    std::string_view name;
+    NodeCode code;
+    PoleForm poles;
+};
+
+inline constexpr std::array<FunctionEntry, 42> function_entries = {{
+    {"sin", NodeCode::Sin, PoleForm::none},
+    {"cos", NodeCode::Cos, PoleForm::none},
+    {"tan", NodeCode::Tan, PoleForm::cosine},
+    {"sec", NodeCode::Sec, PoleForm::cosine},
+    {"cosec", NodeCode::Cosec, PoleForm::sine},
+    {"cotan", NodeCode::Cotan, PoleForm::sine},
+    {"arcsin", NodeCode::Arcsin, PoleForm::unit_edge},
+    {"arccos", NodeCode::Arccos, PoleForm::unit_edge},
+    {"arctan", NodeCode::Arctan, PoleForm::none},
+    {"arcsec", NodeCode::Arcsec, PoleForm::unit_edge},
+    {"arccosec", NodeCode::Arccosec, PoleForm::unit_edge},
+    {"arccotan", NodeCode::Arccotan, PoleForm::none},
+    {"ln", NodeCode::Ln, PoleForm::value},
+    {"exp", NodeCode::Exp, PoleForm::none},
+    {"log", NodeCode::Log, PoleForm::value},
+    {"abs", NodeCode::Abs, PoleForm::none},
+    {"fix", NodeCode::Fix, PoleForm::none},
+    {"int", NodeCode::Int, PoleForm::none},
+    {"rand", NodeCode::Rand, PoleForm::none},
+    {"sign", NodeCode::Sign, PoleForm::none},
+    {"sqr", NodeCode::Sqr, PoleForm::value},
+    {"sqrt", NodeCode::Sqrt, PoleForm::value},
+    {"sinh", NodeCode::Sinh, PoleForm::none},
+    {"cosh", NodeCode::Cosh, PoleForm::none},
+    {"tanh", NodeCode::Tanh, PoleForm::none},
+    {"sech", NodeCode::Sech, PoleForm::none},
+    {"cosech", NodeCode::Cosech, PoleForm::value},
+    {"coth", NodeCode::Coth, PoleForm::value},
+    {"arcsinh", NodeCode::Arcsinh, PoleForm::none},
+    {"arccosh", NodeCode::Arccosh, PoleForm::above_one},
+    {"arctanh", NodeCode::Arctanh, PoleForm::unit_edge},
+    {"arcsech", NodeCode::Arcsech, PoleForm::value},
+    {"arccosech", NodeCode::Arccosech, PoleForm::value},
+    {"arccotanh", NodeCode::Arccotanh, PoleForm::unit_edge},
+    {"exp2", NodeCode::Exp2, PoleForm::none},
+    {"exp10", NodeCode::Exp10, PoleForm::none},
+    {"frac", NodeCode::Frac, PoleForm::none},
+    {"fact", NodeCode::Fact, PoleForm::none},
+    {"cbrt", NodeCode::Cbrt, PoleForm::value},
+    {"round", NodeCode::Round, PoleForm::none},
+    {"erf", NodeCode::Erf, PoleForm::none},
+    {"psi", NodeCode::Psi, PoleForm::whole_non_positive},
+}};
+
+// Whether every function code (those from Sin up to the first operator's) has exactly one entry.
+constexpr bool every_function_has_one_entry()
+{
+    for (int code = static_cast<int>(NodeCode::Sin); code < static_cast<int>(NodeCode::Add); ++code) {
+        int entries = 0;
+        for (const FunctionEntry& entry : function_entries)
+            entries += static_cast<int>(entry.code) == code ? 1 : 0;
+        if (entries != 1)
+            return false;
+    }
+    return true;
+}
+static_assert(every_function_has_one_entry(), "every function needs its entry, with its poles, in function_entries");
+
+// Where the function of code has a pole or an edge; none for a code that is no function.
+constexpr PoleForm function_pole_form(NodeCode code)
+{
+    for (const FunctionEntry& entry : function_entries)
+        if (entry.code == code)
+            return entry.poles;
+    return PoleForm::none;
+}
 
 // The fields the evaluator reads come first, so that they share a cache line; name is read only
 // to resolve a variable and to write messages.

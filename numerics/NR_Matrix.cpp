@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "numerics/NR_LinReg.h"
+#include "numerics/RoundingScales.h"
 
 namespace kes {
 
@@ -418,6 +419,101 @@ std::string conditioning_warning(double condition)
     if (lost >= 16.0)
         return text + "have no correct digit.";
     return text + "have lost up to " + std::to_string(static_cast<int>(lost)) + " of their 16 significant digits.";
+}
+
+double symmetric_least_eigenpair(Mat& a, int n, Vec& vector)
+{
+    Mat v(n, n);
+    for (int i = 1; i <= n; ++i)
+        v(i, i) = 1.0;
+    for (int sweep = 0; sweep < 60; ++sweep) {
+        double off = 0.0;
+        double diagonal = 0.0;
+        for (int p = 1; p <= n; ++p) {
+            diagonal += a(p, p) * a(p, p);
+            for (int q = p + 1; q <= n; ++q)
+                off += a(p, q) * a(p, q);
+        }
+        if (rounding::squares_negligible(off, diagonal))
+            break;
+        for (int p = 1; p < n; ++p) {
+            for (int q = p + 1; q <= n; ++q) {
+                const double apq = a(p, q);
+                if (apq == 0.0)
+                    continue;
+                // The rotation that zeroes a(p, q): t = tan(phi), the smaller root of
+                // t^2 + 2 theta t - 1 = 0.
+                const double theta = (a(q, q) - a(p, p)) / (2.0 * apq);
+                const double t = std::fabs(theta) > 1e150
+                                     ? 0.5 / theta
+                                     : std::copysign(1.0, theta) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+                const double c = 1.0 / std::sqrt(t * t + 1.0);
+                const double s = t * c;
+                for (int k = 1; k <= n; ++k) {
+                    const double akp = a(k, p);
+                    const double akq = a(k, q);
+                    a(k, p) = c * akp - s * akq;
+                    a(k, q) = s * akp + c * akq;
+                }
+                for (int k = 1; k <= n; ++k) {
+                    const double apk = a(p, k);
+                    const double aqk = a(q, k);
+                    a(p, k) = c * apk - s * aqk;
+                    a(q, k) = s * apk + c * aqk;
+                }
+                for (int k = 1; k <= n; ++k) {
+                    const double vkp = v(k, p);
+                    const double vkq = v(k, q);
+                    v(k, p) = c * vkp - s * vkq;
+                    v(k, q) = s * vkp + c * vkq;
+                }
+            }
+        }
+    }
+    int least = 1;
+    for (int i = 2; i <= n; ++i)
+        if (a(i, i) < a(least, least))
+            least = i;
+    vector.redim(n);
+    for (int k = 1; k <= n; ++k)
+        vector(k) = v(k, least);
+    return a(least, least);
+}
+
+bool cholesky_solve(const Mat& a, const Vec& b, int n, Vec& x)
+{
+    Mat l(n, n);
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= i; ++j) {
+            double sum = a(i, j);
+            for (int k = 1; k < j; ++k)
+                sum -= l(i, k) * l(j, k);
+            if (i == j) {
+                if (!(sum > 0.0))
+                    return false;
+                l(i, i) = std::sqrt(sum);
+            } else {
+                l(i, j) = sum / l(j, j);
+            }
+        }
+    }
+    x.redim(n);
+    for (int i = 1; i <= n; ++i) {
+        double sum = b(i);
+        for (int k = 1; k < i; ++k)
+            sum -= l(i, k) * x(k);
+        x(i) = sum / l(i, i);
+    }
+    for (int i = n; i >= 1; --i) {
+        double sum = x(i);
+        for (int k = i + 1; k <= n; ++k)
+            sum -= l(k, i) * x(k);
+        x(i) = sum / l(i, i);
+    }
+    for (int i = 1; i <= n; ++i)
+        if (!std::isfinite(x(i)))
+            return false;
+    return true;
 }
 
 }  // namespace kes

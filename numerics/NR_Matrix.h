@@ -100,4 +100,14 @@ inline constexpr double kIllConditioned = 1e10;
 // digits.".
 std::string conditioning_warning(double condition);
 
+// ---- Symmetric matrices (the end check of a minimisation) ----
+
+// The least eigenvalue of the symmetric a(1..n, 1..n), which is destroyed, by cyclic Jacobi
+// rotations, and a unit eigenvector of it into vector(1..n).
+double symmetric_least_eigenpair(Mat& a, int n, Vec& vector);
+
+// x(1..n) solving a x = b(1..n) for the symmetric a(1..n, 1..n) by Cholesky's factorisation. False
+// where a is not positive definite (x untouched) or x holds a value that is no finite number.
+bool cholesky_solve(const Mat& a, const Vec& b, int n, Vec& x);
+
 }  // namespace kes

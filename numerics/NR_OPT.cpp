@@ -203,11 +203,6 @@ double opt_func(const Vec& x)
 
 namespace {
 
-// The working storage of opt_func_grad, kept between calls: a minimiser asks for a gradient at
-// every step.
-Vec grad_x0;      // the point, restored into x coordinate after coordinate
-Mat grad_tableau; // extrapolation tableau a(order, step level)
-
 // The first step of the extrapolation, as a fraction of the variable's size (OptSizes): large
 // enough for the extrapolation to have room to work, small enough that a target changing by
 // orders of magnitude over a unit (x^8 at 1, exp(x^2)) is still smooth on it.
@@ -279,22 +274,25 @@ double opt_length_in_sizes(const Vec& v, const Vec& x, const OptSizes& sizes, in
     return largest * std::sqrt(squares);
 }
 
-void opt_change_over_sizes(const Vec& x, double f, const OptSizes& sizes, int n, Vec& change)
+OptTargetBeside opt_target_beside(const Vec& x, int j, double step)
 {
     const SideEvaluation side;
     Vec point = x;
-    for (int j = 1; j <= n; ++j) {
-        change(j) = 0.0;
-        for (const double sign : {1.0, -1.0}) {
-            point(j) = x(j) + sign * sizes.at(j, x(j));
-            const double value = opt_func(point);
-            if (eval_error_reported)
-                forget_eval_failure();
-            else if (std::isfinite(value))
-                change(j) = std::max(change(j), std::fabs(value - f));
-        }
-        point(j) = x(j);
-    }
+    const auto at = [&](double sign) {
+        point(j) = x(j) + sign * step;
+        const double value = opt_func(point);
+        const bool failed = eval_error_reported;
+        forget_eval_failure();
+        return failed || !std::isfinite(value) ? std::nan("") : value;
+    };
+    const double plus = at(1.0);
+    return {plus, at(-1.0)};
+}
+
+void opt_change_over_sizes(const Vec& x, double f, const OptSizes& sizes, int n, Vec& change)
+{
+    for (int j = 1; j <= n; ++j)
+        change(j) = std::max(0.0, opt_target_beside(x, j, sizes.at(j, x(j))).largest_change(f));
 }
 
 double OptTargetSize::largest_share(const Vec& g, const Vec& x, double f, const OptSizes& sizes) const
@@ -316,12 +314,12 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g, const OptPoles* poles, cons
     constexpr int ntab = 10;
     constexpr double safe = 2.0;
 
-    Vec& x0 = grad_x0;
-    Mat& a = grad_tableau;
-    fit_work(x0, n);
-    fit_work(a, ntab, ntab);
+    Vec x0(n);  // the point, restored into x coordinate after coordinate
     for (int k = 1; k <= n; ++k)
         x0(k) = x(k);
+    // The extrapolation tableau a(order, step level), both from 1.
+    double tableau[ntab + 1][ntab + 1];
+    const auto a = [&tableau](int order, int level) -> double& { return tableau[order][level]; };
     f = opt_func(x0);
 
     // Where the run has recorded no failure yet, a step on which the target cannot be evaluated
@@ -380,7 +378,7 @@ void opt_func_grad(int n, Vec& x, double& f, Vec& g, const OptPoles* poles, cons
         // Ridders' extrapolation of central differences from the first step down by 1.4 a level.
         const auto ridders = [&](double first) {
             RiddersEstimate estimate;
-            a.fill(0.0);
+            std::fill(&tableau[0][0], &tableau[0][0] + (ntab + 1) * (ntab + 1), 0.0);
             double hh = first;
             a(1, 1) = central_difference(hh);
             if (!usable(a(1, 1)))
@@ -479,11 +477,6 @@ bool opt_func_grad_where_defined(int n, Vec& x, double& f, Vec& g, const OptPole
 }
 
 namespace {
-
-// The step and the slope at the start of the last line search; they outlive a call, but the
-// first iteration of every call sets the step from the steepest-descent rule.
-double conmin_alpha = 0.0;
-double conmin_dg = 0.0;
 
 // The line search extrapolates by at most this factor of its longest trial so far: a cubic fitted
 // through two trials of nearly equal slope can propose a step of any length.
@@ -693,8 +686,11 @@ void Conmin::back_to_lowest()
 
 int Conmin::minimise(int& iterations)
 {
-    double& alpha = conmin_alpha;
-    double& dg = conmin_dg;
+    // The step and the slope at the start of the last line search: the next search's first step
+    // scales the last one by the change of slope, except after a start or restart, whose steepest
+    // descent sizes its own.
+    double alpha = 0.0;
+    double dg = 0.0;
     int ifun = 0;
 
     for (;;) {  // start, and restart with steepest descent

@@ -295,10 +295,10 @@ int dfpmin(Vec& p, int n, double gtol, int& iter, double& fret)
             xi(i) = check_finite(step);
         }
     }
-    // The step bound keeps every step within 100 times the start's size, so a target without a
-    // minimum takes the run no further than that: it ends here, not by running away. Followed
-    // on along the next direction in doubling steps, such a target keeps falling as far as a
-    // runaway, as the other methods find it.
+    // The step bound grows only after a whole step cut to it, tenfold, so 200 iterations on a
+    // target without a minimum may take the run less far than a runaway: it ends here, not by
+    // running away. Followed on along the next direction in doubling steps, such a target keeps
+    // falling as far as a runaway, as the other methods find it.
     double slope = 0.0;
     for (int i = 1; i <= n; ++i)
         slope += g(i) * xi(i);

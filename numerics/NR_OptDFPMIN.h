@@ -24,7 +24,8 @@ void dfp_dfunc(Vec& x, Vec& g, const OptPoles* poles = nullptr, const OptSizes* 
 // kCgConverged (so a start whose gradient is zero is returned after one iteration), or when a step
 // changes no variable by more than 1.2e-7 of its size: kCgConverged where the scaled gradient,
 // against the target's value or the fall the run made, is below 1e-4, and kOptStalled otherwise.
-// Steps are bounded by 100 times the larger of the start's length and n times the sizes' floor.
+// Steps are bounded by 100 times the larger of the start's length and n times the sizes' floor
+// at first; the bound grows tenfold after each whole step cut to it.
 // The first direction is the steepest descent, lengthened where it is shorter than kOptFirstStep
 // of the variables' sizes; the matrix before its first update is the identity scaled to the
 // curvature of the first step that curved up, and it grows fourfold after a whole step over a

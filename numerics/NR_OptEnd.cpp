@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "expr/basParse.h"
+#include "numerics/BracketedMinimum.h"
+#include "numerics/NR_Matrix.h"
 #include "numerics/NR_OPT.h"
 #include "numerics/NR_OptWall.h"
 #include "numerics/RoundingScales.h"
@@ -17,7 +19,7 @@ namespace {
 
 // The probe step of the check, as a fraction of each variable's size (own_size): that of second
 // differences.
-const double kProbeStep = rounding::kBalancedCentralStep;
+constexpr double kProbeStep = rounding::kBalancedCentralStep;
 // Where the method stopped by its own test, the point is taken as the minimum along a variable when
 // the parabola through the three probes puts the minimum within this fraction of the variable's
 // size of it. A method's gradient test places a point about this closely on targets whose
@@ -76,67 +78,6 @@ constexpr double kNoiseExplains = 100.0;
 bool below(double value, double than)
 {
     return value < than - rounding::pair_rounding(value, than);
-}
-
-// The eigenvalue of least value of the symmetric a(1..n, 1..n) (destroyed) and a unit eigenvector
-// of it, by cyclic Jacobi rotations.
-double least_eigenpair(Mat& a, int n, Vec& vector)
-{
-    Mat v(n, n);
-    for (int i = 1; i <= n; ++i)
-        v(i, i) = 1.0;
-    for (int sweep = 0; sweep < 60; ++sweep) {
-        double off = 0.0;
-        double diagonal = 0.0;
-        for (int p = 1; p <= n; ++p) {
-            diagonal += a(p, p) * a(p, p);
-            for (int q = p + 1; q <= n; ++q)
-                off += a(p, q) * a(p, q);
-        }
-        if (rounding::squares_negligible(off, diagonal))
-            break;
-        for (int p = 1; p < n; ++p) {
-            for (int q = p + 1; q <= n; ++q) {
-                const double apq = a(p, q);
-                if (apq == 0.0)
-                    continue;
-                // The rotation that zeroes a(p, q): t = tan(phi), the smaller root of
-                // t^2 + 2 theta t - 1 = 0.
-                const double theta = (a(q, q) - a(p, p)) / (2.0 * apq);
-                const double t = std::fabs(theta) > 1e150
-                                     ? 0.5 / theta
-                                     : std::copysign(1.0, theta) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
-                const double c = 1.0 / std::sqrt(t * t + 1.0);
-                const double s = t * c;
-                for (int k = 1; k <= n; ++k) {
-                    const double akp = a(k, p);
-                    const double akq = a(k, q);
-                    a(k, p) = c * akp - s * akq;
-                    a(k, q) = s * akp + c * akq;
-                }
-                for (int k = 1; k <= n; ++k) {
-                    const double apk = a(p, k);
-                    const double aqk = a(q, k);
-                    a(p, k) = c * apk - s * aqk;
-                    a(q, k) = s * apk + c * aqk;
-                }
-                for (int k = 1; k <= n; ++k) {
-                    const double vkp = v(k, p);
-                    const double vkq = v(k, q);
-                    v(k, p) = c * vkp - s * vkq;
-                    v(k, q) = s * vkp + c * vkq;
-                }
-            }
-        }
-    }
-    int least = 1;
-    for (int i = 2; i <= n; ++i)
-        if (a(i, i) < a(least, least))
-            least = i;
-    vector.redim(n);
-    for (int k = 1; k <= n; ++k)
-        vector(k) = v(k, least);
-    return a(least, least);
 }
 
 // The check of the point a method returned, with the evaluator's failure state clear on entry.
@@ -363,42 +304,14 @@ private:
 };
 
 // The Newton step in probe steps from the second differences hessian(1..n, 1..n) and the central
-// differences g(1..n): hessian d = -g by Cholesky's factorisation. False where the second
-// differences are not positive definite: no step towards a minimum.
+// differences g(1..n): hessian d = -g. False where the second differences are not positive
+// definite: no step towards a minimum.
 bool newton_step(const Mat& hessian, const Vec& g, int n, Vec& d)
 {
-    Mat l(n, n);
-    for (int i = 1; i <= n; ++i) {
-        for (int j = 1; j <= i; ++j) {
-            double sum = hessian(i, j);
-            for (int k = 1; k < j; ++k)
-                sum -= l(i, k) * l(j, k);
-            if (i == j) {
-                if (!(sum > 0.0))
-                    return false;
-                l(i, i) = std::sqrt(sum);
-            } else {
-                l(i, j) = sum / l(j, j);
-            }
-        }
-    }
-    d.redim(n);
-    for (int i = 1; i <= n; ++i) {
-        double sum = -g(i);
-        for (int k = 1; k < i; ++k)
-            sum -= l(i, k) * d(k);
-        d(i) = sum / l(i, i);
-    }
-    for (int i = n; i >= 1; --i) {
-        double sum = d(i);
-        for (int k = i + 1; k <= n; ++k)
-            sum -= l(k, i) * d(k);
-        d(i) = sum / l(i, i);
-    }
+    Vec minus_g(n);
     for (int i = 1; i <= n; ++i)
-        if (!std::isfinite(d(i)))
-            return false;
-    return true;
+        minus_g(i) = -g(i);
+    return cholesky_solve(hessian, minus_g, n, d);
 }
 
 int leading_variable(const Vec& direction)
@@ -549,39 +462,23 @@ OptMarch PointCheck::line_minimum(const Vec& direction, double t, double vertex)
         if (fb >= fa)
             return best;
     }
-    // Parabolic steps within the bracket, a golden section where the parabola leaves it; twenty of
-    // them narrow the bracket to well within the vertex tolerance of the point from any start.
-    constexpr double golden = 0.3819660112501051;
-    for (int k = 0; k < 20 && !failed_; ++k) {
-        const double p = (b - a) * (fb - fc);
-        const double q = (b - c) * (fb - fa);
-        double u = b - ((b - a) * p - (b - c) * q) / (2.0 * (p - q));
-        if (!(u > a && u < c) || p == q || std::fabs(u - b) < 1e-3 * (c - a))
-            u = (c - b > b - a) ? b + golden * (c - b) : b - golden * (b - a);
+    // Within the bracket (bracketed_minimum): twenty trials narrow it to well within the vertex
+    // tolerance of the point from any start. A lower trial beyond a wall from the lowest point, in
+    // a bracket that ends at one, counts as none.
+    SearchPoint lowest{b, fb};
+    const auto trial = [&](double u) {
         double fu = at(u);
-        if (walled && fu < fb && beyond_a_wall(b, fb, u, fu, std::nan(""), OptWallLook::always))
+        if (walled && fu < lowest.f && beyond_a_wall(lowest.t, lowest.f, u, fu, std::nan(""), OptWallLook::always))
             fu = HUGE_VAL;
         keep(u, fu);
-        if (fu < fb) {
-            if (u > b) {
-                a = b;
-                fa = fb;
-            } else {
-                c = b;
-                fc = fb;
-            }
-            b = u;
-            fb = fu;
-        } else if (u > b) {
-            c = u;
-            fc = fu;
-        } else {
-            a = u;
-            fa = fu;
-        }
-        if (c - a <= 1e-6 * b)
-            break;
-    }
+        if (fu < lowest.f)
+            lowest = {u, fu};
+        return fu;
+    };
+    const auto enough = [&](const Bracket& bracket) {
+        return failed_ || bracket.width() <= 1e-6 * bracket.best.t;
+    };
+    bracketed_minimum(trial, {{a, fa}, {b, fb}, {c, fc}}, enough, 20);
     return best;
 }
 
@@ -673,18 +570,11 @@ bool PointCheck::evaluate_the_point()
 // cannot be evaluated or is no finite number tells nothing.
 bool PointCheck::registers(int j, double step, double reference)
 {
-    for (const double side : {1.0, -1.0}) {
-        point_ = x_;
-        point_(j) += side * step;
-        const double value = opt_func(point_);
-        if (eval_error_reported) {
-            forget_eval_failure();
-            continue;
-        }
-        if (std::isfinite(value) &&
+    const OptTargetBeside beside = opt_target_beside(x_, j, step);
+    for (const double value : {beside.plus, beside.minus})
+        if (!std::isnan(value) &&
             std::fabs(value - f_) > kZeroSizeShare * std::max({std::fabs(value), std::fabs(f_), reference}))
             return true;
-    }
     return false;
 }
 
@@ -695,19 +585,9 @@ bool PointCheck::registers(int j, double step, double reference)
 double PointCheck::target_size_over(const Vec& steps)
 {
     double size = std::fabs(f_);
-    for (int j = 1; j <= n_; ++j) {
-        if (steps(j) == 0.0)
-            continue;
-        for (const double side : {1.0, -1.0}) {
-            point_ = x_;
-            point_(j) += side * steps(j);
-            const double value = opt_func(point_);
-            if (eval_error_reported)
-                forget_eval_failure();
-            else if (std::isfinite(value))
-                size = std::max(size, std::fabs(value - f_));
-        }
-    }
+    for (int j = 1; j <= n_; ++j)
+        if (steps(j) != 0.0)
+            size = std::max(size, opt_target_beside(x_, j, steps(j)).largest_change(f_));
     return size > 0.0 ? size : std::fabs(f_start_);
 }
 
@@ -772,21 +652,12 @@ double PointCheck::own_size(int j)
 // either way: by more than kZeroSizeShare of the larger change, at one step and at two.
 bool PointCheck::curves(int j, double step)
 {
-    for (const double side : {1.0, -1.0}) {
-        double values[2] = {0.0, 0.0};
-        bool valued = true;
-        for (int k = 0; k < 2 && valued; ++k) {
-            point_ = x_;
-            point_(j) += side * (k + 1) * step;
-            values[k] = opt_func(point_);
-            if (eval_error_reported)
-                forget_eval_failure();
-            valued = !eval_error_reported && std::isfinite(values[k]);
-        }
-        const double largest = std::max(std::fabs(values[1]), std::fabs(values[0]));
-        if (valued && std::fabs(values[1] - 2.0 * values[0]) > kZeroSizeShare * largest)
+    const OptTargetBeside one = opt_target_beside(x_, j, step);
+    const OptTargetBeside two = opt_target_beside(x_, j, 2.0 * step);
+    for (const auto& [at_one, at_two] : {std::pair{one.plus, two.plus}, std::pair{one.minus, two.minus}})
+        if (!std::isnan(at_one) && !std::isnan(at_two) &&
+            std::fabs(at_two - 2.0 * at_one) > kZeroSizeShare * std::max(std::fabs(at_two), std::fabs(at_one)))
             return true;
-    }
     return false;
 }
 
@@ -1016,16 +887,7 @@ bool PointCheck::parabola_places_the_minimum(int j, double plus, double minus, d
 // stands alone).
 double PointCheck::change_over_size(int j)
 {
-    double largest = -1.0;
-    for (const double side : {1.0, -1.0}) {
-        point_ = x_;
-        point_(j) += side * size_(j);
-        const double value = opt_func(point_);
-        if (eval_error_reported)
-            forget_eval_failure();
-        else if (std::isfinite(value))
-            largest = std::max(largest, std::fabs(value - f_));
-    }
+    const double largest = opt_target_beside(x_, j, size_(j)).largest_change(f_);
     return largest < 0.0 ? HUGE_VAL : largest;
 }
 
@@ -1071,7 +933,7 @@ bool PointCheck::judge_least_curvature()
     for (int j = 1; j <= n_; ++j)
         largest = std::max({largest, std::fabs(up_(j)), std::fabs(down_(j))});
     Mat second = hessian_;
-    const double curvature = least_eigenpair(second, n_, least_);
+    const double curvature = symmetric_least_eigenpair(second, n_, least_);
     if (curvature > n_ * rounding::kSecondDifferenceUlps * rounding::kEps * std::fabs(largest) + noise_)
         return false;
     const double lead = std::fabs(least_(leading_variable(least_)));

@@ -4,32 +4,10 @@
 // beyond its pole at x = 0 than anywhere on the side its minimum lies, so a step that jumps across
 // the pole lands on a fall without end. A trial beyond such a wall counts for nothing.
 
-#include <vector>
-
-#include "expr/PoleFactors.h"
 #include "numerics/NR_Types.h"
+#include "numerics/PoleReader.h"
 
 namespace kes {
-
-// The pole factors of the problem as compiled (of its explicit equations and its target), which a
-// run holds while the trees stay as they are: where one changes sign along a step, the target may
-// have a pole or a gap in its domain between the step's ends.
-struct OptPoles {
-    std::vector<PoleFactor> factors;
-    // Whether a factor reads an explicit variable, directly or through others: then its value at a
-    // point takes an evaluation of the problem there.
-    bool reads_explicit = false;
-    // By decision variable (1..n): whether a factor reads it, directly or through explicit ones.
-    std::vector<bool> variables;
-
-    bool read_by_a_factor(int j) const
-    {
-        return j < static_cast<int>(variables.size()) && variables[static_cast<std::size_t>(j)];
-    }
-};
-
-// The pole factors of the problem in the optimization tables, as opt_compile left them.
-OptPoles opt_poles();
 
 // A step of a search from the point `from` (t = 0) to the point `to` (t = 1) of n variables, with
 // the target at both ends and its slope df/dt there where the search knows it (NaN where not).
@@ -70,19 +48,5 @@ enum class OptWallLook {
 // neighbours; and where the samples bend far more than they do elsewhere, closing in while the
 // bend keeps growing. The evaluator's failure state is left as it was found.
 bool opt_wall_between(const OptPoles& poles, const OptStep& step, OptWallLook look);
-
-// Whether one of poles' factors passes a pole or an edge of the domain on the way from the point a
-// to the point b (n variables): read at both and where a variable one reads changes sign between
-// them, or where the problem cannot be evaluated there. The evaluator's failure state is left as
-// it was found.
-bool opt_pole_between(const OptPoles& poles, const Vec& a, const Vec& b, int n);
-
-// A difference step for variable j at x: step, halved until moving the variable by it either way
-// passes no pole or edge of poles (opt_pole_between), so that differences read the target on the
-// point's own side of a pole however close it lies.
-double opt_step_short_of_poles(const OptPoles& poles, const Vec& x, int n, int j, double step);
-
-// Target evaluations made by opt_wall_between since the program started (for tests and benchmarks).
-extern long long opt_wall_evaluations;
 
 }  // namespace kes

@@ -54,8 +54,11 @@ inline constexpr double kCentralDifferenceUlps = 2 * kValueUlps;
 
 // The step of a central difference (a first quotient, or the probes of second differences),
 // relative to its variable's scale, that balances its truncation error (the step squared) against
-// its round-off (eps over the step): the cube root of eps leaves both near 1e-11 relative.
-inline const double kBalancedCentralStep = std::cbrt(kEps);
+// its round-off (eps over the step): the cube root of eps leaves both near 1e-11 relative. Written
+// out, with the bits std::cbrt(kEps) gives (a test compares them), so that it is a constant of
+// the compilation: one computed as the program starts may be read by another file's constants
+// before it is set, as 0.
+inline constexpr double kBalancedCentralStep = 0x1.965fea53d6e3dp-18;
 
 // ---- Interpolation through tabulated readings (the analysis tab) ----
 
@@ -146,13 +149,17 @@ inline constexpr double kSecondDifferenceUlps = 4 * kValueUlps;
 inline constexpr double kFourthDifferenceUlps = 16 * kValueUlps;
 
 // The values of a target that loses digits inside (a sum of squares of small residuals, a
-// difference of nearly equal terms) scatter by far more than their rounding; values that differ
-// by less than this share of the larger tell nothing of a wall between them.
+// difference of nearly equal terms) scatter by far more than their rounding: by up to this share
+// of the larger, some seven digits lost (four and a half million units in the last place). Two
+// values that differ by less tell nothing of a wall between them.
 inline constexpr double kTargetScatter = 1e-9;
 
-// A share of a value far above its rounding and any scatter of a target that loses a few digits
-// (half a million units in the last place), yet far below the structure of interest (a well 1
-// deep under a constant of 1e6 added).
+// A share of a value far above its rounding (half a million units in the last place), yet far
+// below the structure of interest (a well 1 deep under a constant of 1e6 added). It lies within
+// kTargetScatter: a single difference that stands this far above a value is no evidence of
+// structure on a target that loses digits, and what compares against it must show its structure
+// otherwise too (the gradient's straddle test asks for a part of the second difference that keeps
+// its size over three step levels, which scatter does not).
 inline constexpr double kFarAboveRounding = 1e-10;
 
 // ---- The fits' verdicts ----

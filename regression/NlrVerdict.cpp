@@ -8,6 +8,7 @@
 #include "expr/PoleFactors.h"
 #include "expr/RuntimeError.h"
 #include "expr/basParse.h"
+#include "numerics/BracketedMinimum.h"
 #include "numerics/NR_LeastSquares.h"
 #include "numerics/RoundingScales.h"
 
@@ -99,33 +100,27 @@ bool sign_change_is_pole(double lo, double hi, double flo, double fhi, const Vec
     return first > 0.0 && std::max(std::fabs(flo), std::fabs(fhi)) > kUnboundedGrowth * first;
 }
 
-// A peak of |model| at m between lo and hi on the grid, closed in on by golden sections: true
-// where its height grows without bound, or the model cannot be evaluated near it.
-bool peak_is_pole(double lo, double m, double hi, double fm, const Vec& a)
+// A peak of |model| at m between lo and hi on the grid (with the model's values there), closed in
+// on (bracketed_minimum of -|model|): true where its height grows without bound, or the model
+// cannot be evaluated near it.
+bool peak_is_pole(SearchPoint lo, SearchPoint m, SearchPoint hi, const Vec& a)
 {
-    constexpr double golden = 0.38196601125010515;  // (3 - sqrt 5) / 2
-    double best = std::fabs(fm);
+    const auto depth = [&a](double t) {
+        const double value = value_at(t, a);
+        return std::isinf(value) ? std::nan("") : -std::fabs(value);
+    };
+    const auto unevaluable = [](const Bracket& bracket) { return bracket.trials > 0 && std::isnan(bracket.last.f); };
     double first = 0.0;
-    for (int step = 1; step <= kClosingIn; ++step) {
-        // The trial in the larger of the two parts, as golden sections take it.
-        const bool right = hi - m > m - lo;
-        const double t = right ? m + golden * (hi - m) : m - golden * (m - lo);
-        if (t == m || t == lo || t == hi)
-            break;
-        const double ft = value_at(t, a);
-        if (std::isnan(ft) || std::isinf(ft))
-            return true;
-        if (std::fabs(ft) > best) {
-            (right ? lo : hi) = m;
-            m = t;
-            best = std::fabs(ft);
-        } else {
-            (right ? hi : lo) = t;
-        }
-        if (step == kFirstLook)
-            first = best;
-    }
-    return first > 0.0 && best > kUnboundedGrowth * first;
+    const auto enough = [&](const Bracket& bracket) {
+        if (bracket.trials == kFirstLook)
+            first = -bracket.best.f;
+        return unevaluable(bracket);
+    };
+    for (SearchPoint* point : {&lo, &m, &hi})
+        point->f = -std::fabs(point->f);
+    // Golden sections: from the first look to the last the bracket shrinks a thousandfold.
+    const Bracket peak = bracketed_minimum(depth, {lo, m, hi}, enough, kClosingIn, BracketTrials::golden_sections);
+    return unevaluable(peak) || (first > 0.0 && -peak.best.f > kUnboundedGrowth * first);
 }
 
 struct Candidate {
@@ -218,7 +213,8 @@ NlrPole nlr_pole_between_readings(const Mat& x, int n, const Vec& a)
     for (const Candidate& c : candidates) {
         const auto at = [&](int i) { return grid(i + 1, 1); };
         const auto value = [&](int i) { return v[static_cast<std::size_t>(i)]; };
-        const bool rises = c.peak ? peak_is_pole(at(c.k - 1), at(c.k), at(c.k + 1), value(c.k), a)
+        const auto point = [&](int i) { return SearchPoint{at(i), value(i)}; };
+        const bool rises = c.peak ? peak_is_pole(point(c.k - 1), point(c.k), point(c.k + 1), a)
                                   : sign_change_is_pole(at(c.k), at(c.k + 1), value(c.k), value(c.k + 1), a);
         if (rises)
             return tell(c.gap);

@@ -114,3 +114,30 @@ TEST(PoleFactorsTest, TheFirstPoleOnTheWayFromTheNearEnd)
 
 }  // namespace
 }  // namespace kes
+
+namespace kes {
+namespace {
+
+// Every function of the language gives the pole factor its entry says, and one without a pole
+// gives none: the entry is all a new function needs for its poles to be looked for.
+TEST(PoleFactorsTest, EveryFunctionGivesThePoleFactorOfItsEntry)
+{
+    for (const FunctionEntry& entry : function_entries) {
+        const std::string text = std::string(entry.name) + "(x - 1)";
+        SCOPED_TRACE(text);
+        ParseTree tree;
+        ASSERT_EQ(test::parse_text(text, tree), "");
+        std::vector<PoleFactor> factors;
+        add_pole_factors(tree, factors);
+        if (entry.poles == PoleForm::none) {
+            EXPECT_TRUE(factors.empty());
+        } else {
+            ASSERT_EQ(factors.size(), 1u);
+            EXPECT_EQ(factors[0].form, entry.poles);
+            EXPECT_EQ(tree_to_string(tree, factors[0].node), tree_to_string(tree, tree.nodes[1].child1));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kes

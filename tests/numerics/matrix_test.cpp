@@ -262,3 +262,47 @@ TEST(MatrixDeterminant, BeyondTheRangeOfADouble)
     EXPECT_EQ(singular, 0);
     EXPECT_EQ(error_number([&] { kes::matrix_determinant(2, Mat{{1e200, 0}, {0, 1e200}}, det, singular); }), 6);
 }
+
+namespace kes {
+namespace {
+
+// The least eigenpair of a symmetric matrix against its closed form: the tridiagonal (1, 2, 1) of
+// order 3 has eigenvalues 2 - sqrt 2, 2 and 2 + sqrt 2, the least with eigenvector (1, -sqrt 2, 1)/2.
+TEST(SymmetricMatrixTest, TheLeastEigenpairOfATridiagonalMatrix)
+{
+    Mat a(3, 3);
+    for (int i = 1; i <= 3; ++i) {
+        a(i, i) = 2.0;
+        if (i < 3)
+            a(i, i + 1) = a(i + 1, i) = 1.0;
+    }
+    Vec v;
+    EXPECT_NEAR(symmetric_least_eigenpair(a, 3, v), 2.0 - std::sqrt(2.0), 1e-14);
+    const double sign = v(1) > 0.0 ? 1.0 : -1.0;
+    EXPECT_NEAR(sign * v(1), 0.5, 1e-14);
+    EXPECT_NEAR(sign * v(2), -std::sqrt(0.5), 1e-14);
+    EXPECT_NEAR(sign * v(3), 0.5, 1e-14);
+}
+
+// Cholesky's solution of a positive definite system, and none for an indefinite one.
+TEST(SymmetricMatrixTest, CholeskySolvesOnlyPositiveDefiniteSystems)
+{
+    Mat a(2, 2);
+    a(1, 1) = 4.0;
+    a(1, 2) = a(2, 1) = 2.0;
+    a(2, 2) = 3.0;
+    Vec b(2);
+    b(1) = 2.0;  // the solution (0.5, 0) with (4, 2; 2, 3)
+    b(2) = 1.0;
+    Vec x;
+    ASSERT_TRUE(cholesky_solve(a, b, 2, x));
+    EXPECT_NEAR(x(1), 0.5, 1e-15);
+    EXPECT_NEAR(x(2), 0.0, 1e-15);
+    a(2, 2) = 1.0;  // determinant 0: no longer positive definite
+    Vec untouched;
+    EXPECT_FALSE(cholesky_solve(a, b, 2, untouched));
+    EXPECT_EQ(untouched.size(), 0);
+}
+
+}  // namespace
+}  // namespace kes

@@ -274,3 +274,36 @@ TEST(OptProblemTest, OverflowInTheDifferencesIsRaised)
 
 }  // namespace
 }  // namespace kes
+
+namespace kes {
+namespace {
+
+// The target either side of a variable, as the checks read it: a side that cannot be evaluated
+// gives no number (never the 0 a failed evaluation yields), and the run's own failure state is
+// left as it was, whatever the sides did.
+TEST(OptProblemTest, TheTargetBesideAVariableTellsASideItCannotReadAndKeepsTheRunsFailure)
+{
+    ASSERT_TRUE(testing::prepare_opt_problem("sqrt(x) + y", {{"x", 0.0}, {"y", 2.0}}));
+    Vec x(2);
+    x(2) = 2.0;
+    for (const bool run_failed : {false, true}) {
+        eval_error_reported = run_failed;
+        eval_error_message = run_failed ? "the run's own" : "";
+        const OptTargetBeside beside = opt_target_beside(x, 1, 4.0);
+        EXPECT_EQ(beside.plus, 4.0);
+        EXPECT_TRUE(std::isnan(beside.minus));
+        EXPECT_EQ(beside.largest_change(2.0), 2.0);
+        EXPECT_EQ(eval_error_reported, run_failed);
+        EXPECT_EQ(eval_error_message, run_failed ? "the run's own" : "");
+    }
+    eval_error_reported = false;
+    eval_error_message.clear();
+    // Neither side: no change at all, which is not a change of 0.
+    ASSERT_TRUE(testing::prepare_opt_problem("ln(x)", {{"x", 0.0}}));
+    Vec at_zero(1);
+    EXPECT_EQ(opt_target_beside(at_zero, 1, 1.0).largest_change(5.0), 5.0);
+    EXPECT_EQ(opt_target_beside(at_zero, 1, 0.0).largest_change(5.0), -1.0);
+}
+
+}  // namespace
+}  // namespace kes

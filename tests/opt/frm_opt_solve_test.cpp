@@ -366,6 +366,34 @@ TEST_F(FrmOptSolve, CostsWithAPoleAreSolvedOnTheirSideOfIt)
     }
 }
 
+// An optimum where a divisor passes through 0 under a finite limit: -sin(x)/x has its minimum -1 at
+// x = 0, and so has the single slit's intensity, negated, at th = 0. Both are shown as the solution
+// by every method, with no box.
+TEST_F(FrmOptSolve, AnOptimumOnARemovableZeroOverZeroIsShownAsTheSolution)
+{
+    const QString slit = "(sin(3.14159*1e-5*sin(th)/500e-9)/(3.14159*1e-5*sin(th)/500e-9))";
+    const std::pair<QString, std::vector<OptRow>> cases[] = {
+        {"-sin(x)/x", {{"x(0) = 2"}}},
+        {"-" + slit + "^2", {{"th(0) = 0.001", "angle, rad"}}},
+    };
+    const QRegularExpression target_f(QStringLiteral(R"(\{\\f6\\cf6  Target F +(\S+) +\})"));
+    const QRegularExpression optimum(QStringLiteral(R"(\{\\f6  (?:x|th) +\S+ +(\S+) +\})"));
+    for (const auto& [target, rows] : cases) {
+        kes::frmOPT* w = window_with(target, rows);
+        for (int method = 0; method < 3; ++method) {
+            SCOPED_TRACE(target.toStdString() + ", method " + std::to_string(method));
+            dialogs.messages.clear();
+            const QString report = solve(*w, method);
+            EXPECT_TRUE(report.contains("OPT Solution")) << report.toStdString();
+            EXPECT_FALSE(report.contains("not converged")) << report.toStdString();
+            EXPECT_TRUE(dialogs.messages.empty());
+            EXPECT_NEAR(target_f.match(report).captured(1).toDouble(), -1.0, 1e-9);
+            EXPECT_NEAR(optimum.match(report).captured(1).toDouble(), 0.0, 1e-4);
+        }
+        delete w;
+    }
+}
+
 // Sample problem 2 falls without bound as t grows, and so does -exp(t).
 TEST_F(FrmOptSolve, ATargetWithoutMinimumIsSaidToHaveNone)
 {
