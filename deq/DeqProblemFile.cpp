@@ -57,6 +57,13 @@ QString line_fault(int line_number, const QString& what)
     return QStringLiteral("Line %1: %2").arg(line_number).arg(what);
 }
 
+// A line as a message quotes it: whole, or its beginning when it is long.
+QString shown_line(const QString& line)
+{
+    constexpr qsizetype kShown = 60;
+    return line.size() <= kShown ? line : line.left(kShown) + QStringLiteral("...");
+}
+
 }  // namespace
 
 QStringList deq_problem_file_lines(const DeqProblemContent& problem, DeqFileLayout layout)
@@ -169,12 +176,39 @@ bool read_deq_problem(const TextFileLines& lines, DeqFileProblem& problem, QStri
             {left_hand_side(line.equation), right_hand_side(line.equation), line.comment, {}});
     }
 
+    // The equations are written of one independent variable ("d(y)/d(t)"), whose start opens the
+    // value lines: a file that names another there (its "t(0)=" line lost, so that the first
+    // initial value would be taken for it) or equations of two does not read as it was written.
+    QString equations_indep;
+    int equations_indep_line = 0;
+    for (int k = 1; k <= static_cast<int>(problem.differential.size()); ++k) {
+        const QString indep = independent_variable(split_comment(lines.at(k)).equation);
+        if (indep.isEmpty()) continue;
+        if (equations_indep.isEmpty()) {
+            equations_indep = indep;
+            equations_indep_line = k + 1;
+        } else if (indep != equations_indep) {
+            fault = line_fault(k + 1, QStringLiteral("\"%1\" is an equation of %2, line %3 one of %4: the equations "
+                                                     "have one independent variable.")
+                                          .arg(shown_line(lines.at(k)), indep)
+                                          .arg(equations_indep_line)
+                                          .arg(equations_indep));
+            return false;
+        }
+    }
+
     int value_lines_read = 0;
     if (i < count) {
         const QString start = lines.at(i);
         if (too_long(i, start)) return false;
         ++i;
         problem.indep_var = start.left(start.indexOf(u'('));
+        if (!equations_indep.isEmpty() && trim_blanks(*problem.indep_var) != equations_indep) {
+            fault = line_fault(i, QStringLiteral("\"%1\" stands where the start of %2, the equations' independent "
+                                                 "variable, belongs (\"%2(0)=\").")
+                                      .arg(shown_line(start), equations_indep));
+            return false;
+        }
         problem.initial_value = after_equals(start);
         // Each value goes to the equation whose variable its line names, else to the one in its place.
         QStringList value_lines;

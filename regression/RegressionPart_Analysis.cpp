@@ -24,6 +24,7 @@
 #include "numerics/NR_Public.h"
 #include "platform/Grid.h"
 #include "regression/AnalysisRoutines.h"
+#include "regression/ReadingsLeftOut.h"
 #include "regression/RegressionPart.h"
 
 namespace kes {
@@ -41,83 +42,6 @@ const QString kXValueOutsideData =
 // The warning of a page whose three methods disagree.
 const QString kNonsmoothWarning =
     QStringLiteral("The function may contain nonsmooth regions. The calculated value may be inaccurate.");
-
-// A span of count items by its first and last: "11", "11 and 12" or "11 to 14".
-QString span_text(const QString& first, const QString& last, qsizetype count)
-{
-    if (count == 1) return first;
-    return first + (count == 2 ? QStringLiteral(" and ") : QStringLiteral(" to ")) + last;
-}
-
-// "row 11", "rows 11 and 12" or "rows 11 to 14".
-QString rows_text(int first, int last)
-{
-    return (first == last ? QStringLiteral("row ") : QStringLiteral("rows ")) +
-           span_text(QString::number(first), QString::number(last), last - first + 1);
-}
-
-// "f and A", "f, A and B".
-QString names_text(const QStringList& names)
-{
-    return names.size() < 2 ? names.join(QString())
-                            : names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
-                                  names.last();
-}
-
-// A run of rows, with the x values the X column gives them when it gives every one:
-// "rows 11 and 12 (f = 31000 and 34000)".
-QString run_text(const Grid& grid, int x_col, const QString& x_name, int first, int last)
-{
-    const QString rows = rows_text(first, last);
-    for (int r = first; r <= last; ++r)
-        if (grid.textView(r, x_col).isEmpty()) return rows;
-    return rows + QStringLiteral(" (") + x_name + QStringLiteral(" = ") +
-           span_text(trim_blanks(grid.TextMatrix(first, x_col)), trim_blanks(grid.TextMatrix(last, x_col)),
-                     last - first + 1) +
-           u')';
-}
-
-// What a scatter graph of rows 1 to n leaves out, or nothing when it draws every reading. Its
-// curves share the x column, so a row is drawn only where the X column and every Y column are
-// filled: a Y column's filled cells below row n are named by runs of rows, with their x values
-// ("B in row 11 (f = 31000)").
-QString scatter_readings_left_out(const Grid& grid, int x_col, const QString& x_name, const std::vector<int>& y_cols,
-                                  const QStringList& y_names, int n)
-{
-    constexpr int kRunsNamed = 4;  // per column; the rest are counted
-    if (n < 1) return {};
-    QStringList left_out;
-    for (std::size_t k = 0; k < y_cols.size(); ++k) {
-        const int col = y_cols[k];
-        const auto filled = [&](int row) { return row < grid.Rows() && !grid.textView(row, col).isEmpty(); };
-        QStringList runs;
-        int rows_not_named = 0;
-        int row = n + 1;
-        while (row < grid.Rows()) {
-            if (!filled(row)) {
-                ++row;
-                continue;
-            }
-            int last = row;
-            while (filled(last + 1)) ++last;
-            if (runs.size() < kRunsNamed)
-                runs << run_text(grid, x_col, x_name, row, last);
-            else
-                rows_not_named += last - row + 1;
-            row = last + 1;
-        }
-        if (runs.isEmpty()) continue;
-        if (rows_not_named > 0) runs << count_of(rows_not_named, QStringLiteral("more row"));
-        left_out << y_names.at(static_cast<qsizetype>(k)) + QStringLiteral(" in ") + names_text(runs);
-    }
-    if (left_out.isEmpty()) return {};
-    QStringList chosen{x_name};
-    chosen << y_names;
-    return QStringLiteral("Only %1, where %2 are %3 filled, can be drawn: the curves of a graph share one x column, "
-                          "so a row is drawn only where every chosen column has a value. Not drawn: %4.")
-        .arg(rows_text(1, n), names_text(chosen), chosen.size() == 2 ? QStringLiteral("both") : QStringLiteral("all"),
-             left_out.join(QStringLiteral("; ")));
-}
 
 }  // namespace
 
@@ -287,11 +211,20 @@ void RegressionPart::run_analysis()
         }
     } catch (const CellNotNumber& failure) {
         guide_message(failure.message(QStringLiteral("the analysis cannot be run")), MsgIcon::Exclamation);
+        return;
     } catch (const std::exception& failure) {
         const QString pages[] = {QStringLiteral("The interpolation"), QStringLiteral("The differentiation"),
                                  QStringLiteral("The integration")};
         show_analysis_failure(failure, pages[std::clamp(sstAnalysis->currentIndex(), 0, 2)]);
     }
+    // Readings below the first row the two columns do not both fill are named beside the answer,
+    // never left out without a word.
+    const QString x_name = cmbIndepVar->currentText();
+    const QString y_name = cmbDepVar->currentText();
+    const ReadingColumns columns{{x_name, y_name}, {analysis_y_col_}, {y_name}, analysis_x_col_, x_name};
+    const int n = filled_rows({analysis_x_col_, analysis_y_col_});
+    const QString left_out = readings_left_out(*w_.grdMain, n, columns, ReadingsUse::used);
+    if (!left_out.isEmpty()) guide_message(left_out, MsgIcon::Information);
 }
 
 QString RegressionPart::why_method_stopped(const std::exception_ptr& failure)
@@ -515,8 +448,14 @@ void RegressionPart::plot_scatter_graph()
                    chkConnected->isChecked(), chkDraw_points->isChecked());
         // Readings the graph cannot draw are named, never left out without a word; also when the
         // rows it could take were too few to draw, as that is why.
-        const QStringList chosen_names(y_names.begin() + 1, y_names.end());
-        const QString left_out = scatter_readings_left_out(*w_.grdMain, x_col, x_name, y_cols, chosen_names, n);
+        ReadingColumns columns;
+        columns.chosen_names << x_name;
+        columns.chosen_names << QStringList(y_names.begin() + 1, y_names.end());
+        columns.value_cols = y_cols;
+        columns.value_names = QStringList(y_names.begin() + 1, y_names.end());
+        columns.x_col = x_col;
+        columns.x_name = x_name;
+        const QString left_out = readings_left_out(*w_.grdMain, n, columns, ReadingsUse::drawn);
         if (!left_out.isEmpty()) guide_message(left_out, MsgIcon::Information);
     } catch (const CellNotNumber& failure) {
         guide_message(failure.message(QStringLiteral("the graph cannot be drawn")), MsgIcon::Exclamation);

@@ -145,6 +145,7 @@ TEST_F(FrmDeqFiles, AFileThatFailsLeavesTheWindowAsItWas)
         {"differential line without )", "P\r\nd(y = 1\r\nt(0)=0\r\n"},
         {"explicit line without =", "P\r\nd(y)/d(t) = 1\r\nk 1\r\nt(0)=0\r\n"},
         {"over 200 explicit equations", many_explicit},
+        {"the start of the independent variable lost", "P |KESVER05_0\r\nd(x)/d(t) = -x #\r\nx(0)=1\r\nt(f)=10\r\n"},
     };
     const QString own = temp_path("own.kes");
     for (const Case& c : cases) {
@@ -161,6 +162,10 @@ TEST_F(FrmDeqFiles, AFileThatFailsLeavesTheWindowAsItWas)
                     (told.startsWith("Error while trying to open file.\r") && told.contains(path)))
             << c.what << ": " << told.toStdString();
         EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Critical);
+        if (c.bytes.contains("x(0)=1"))
+            EXPECT_TRUE(told.contains("Line 3: \"x(0)=1\" stands where the start of t, the equations' independent "
+                                      "variable, belongs (\"t(0)=\")."))
+                << told.toStdString();
         EXPECT_EQ(w->problem_path(), own) << c.what;
         EXPECT_EQ(w->problem_title(), "Tank") << c.what;
         EXPECT_TRUE(w->problem_saved()) << c.what;
