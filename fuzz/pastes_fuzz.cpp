@@ -213,7 +213,8 @@ void paste_into_coefficients(kes::ScriptedDialogs& dialogs, int start, int reach
     // a whole number text, that very text.
     const auto kept = [&p](const QString& read, int r, int c) {
         const QString typed = kes::trim_blanks_and_tabs(cell(p.after, r, c));
-        KES_CONTRACT(kes::leading_number_in_range(read) == kes::leading_number_in_range(typed.isEmpty() ? QStringLiteral("0") : typed));
+        const QString number = typed.isEmpty() ? QStringLiteral("0") : typed;
+        KES_CONTRACT(kes::leading_number_in_range(read) == kes::leading_number_in_range(number));
         if (kes::is_numeric_text(typed)) KES_CONTRACT(read == typed);
     };
     KES_CONTRACT(problem.n == n);

@@ -84,14 +84,16 @@ QString nle_bounds_refusal(const QString& lower_text, const QString& upper_text,
     };
     const std::optional<double> lower = start_value_number(lower_text);
     if (!lower)
-        return refuse(NleBoundBox::lower,
-                      box_number_refusal(QStringLiteral("Lower boundary guess for NLE"),
-                                         QStringLiteral("Lower boundary guess for NLE is not a valid number."), lower_text));
+        return refuse(NleBoundBox::lower, box_number_refusal(QStringLiteral("Lower boundary guess for NLE"),
+                                                             QStringLiteral("Lower boundary guess for NLE is not a "
+                                                                            "valid number."),
+                                                             lower_text));
     const std::optional<double> upper = start_value_number(upper_text);
     if (!upper)
-        return refuse(NleBoundBox::upper,
-                      box_number_refusal(QStringLiteral("Upper boundary guess for NLE"),
-                                         QStringLiteral("Upper boundary guess for NLE is not a valid number."), upper_text));
+        return refuse(NleBoundBox::upper, box_number_refusal(QStringLiteral("Upper boundary guess for NLE"),
+                                                             QStringLiteral("Upper boundary guess for NLE is not a "
+                                                                            "valid number."),
+                                                             upper_text));
     if (refused_box) *refused_box = NleBoundBox::upper;
     if (*lower == *upper) return QStringLiteral("Upper boundary guess is equal to Lower boundary guess.");
     // The scan steps by a part of the width, which must itself be a number.

@@ -87,8 +87,8 @@ QString readings_left_out(const Grid& grid, int n, const ReadingColumns& columns
     const QString left_out = filled_below(grid, rows_read, columns);
     if (left_out.isEmpty()) return {};
     struct Words {
-        const char* rows_verb;  // after "Only rows 1 to 4, where ..."
-        const char* none_verb;  // after "No row"
+        const char* plural_verb;    // after "Only rows 1 to 4, where ..."
+        const char* singular_verb;  // after "Only row 1, where ..." and "No row"
         const char* reason;
         const char* named_as;
     };
@@ -106,9 +106,11 @@ QString readings_left_out(const Grid& grid, int n, const ReadingColumns& columns
                                                : QStringLiteral("are all filled");
     const QString head = rows_read >= 1 ? QStringLiteral("Only %1, where %2 %3, %4")
                                               .arg(rows_text(1, rows_read), names_text(names), filled,
-                                                   QLatin1String(words.rows_verb))
-                                        : QStringLiteral("No row ") + QLatin1String(words.none_verb);
-    const QString one_empty = names.size() == 1 ? QStringLiteral("it is empty") : QStringLiteral("one of them is empty");
+                                                   QLatin1String(rows_read == 1 ? words.singular_verb
+                                                                                : words.plural_verb))
+                                        : QStringLiteral("No row ") + QLatin1String(words.singular_verb);
+    const QString one_empty =
+        names.size() == 1 ? QStringLiteral("it is empty") : QStringLiteral("one of them is empty");
     return QStringLiteral("%1: %2 at the first row where %3 (row %4). %5: %6.")
         .arg(head, QLatin1String(words.reason), one_empty, QString::number(rows_read + 1),
              QLatin1String(words.named_as), left_out);

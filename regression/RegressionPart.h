@@ -176,9 +176,9 @@ private:
     // The number in the cell; CellNotNumber when its text is not one.
     double number_in_cell(int row, int col) const;
     // The number a value box holds, its whole text one number; none, after the box that says why
-    // with what it holds (the sentence first), for any other text, with the focus left in the
-    // value box, its text selected.
-    static std::optional<double> number_in_box(QLineEdit* box, const QString& sentence);
+    // with what it holds (the sentence first; box_name and " is empty." for an empty box), for
+    // any other text, with the focus left in the value box, its text selected.
+    static std::optional<double> number_in_box(QLineEdit* box, const QString& box_name, const QString& sentence);
     bool is_numeric_column(int col) const;
     // Rows 1, 2, ... while every given column's cell is filled, up to the table's last row.
     int filled_rows(const std::vector<int>& columns) const;

@@ -35,6 +35,7 @@ namespace {
 QString proposed_number(double x) { return full_number_text(x); }
 
 // The refusals of an abscissa box: no number, or one outside the readings.
+const QString kXValueBox = QStringLiteral("Independent variable value");
 const QString kXValueNotANumber = QStringLiteral("Independent variable value must be a number.");
 const QString kXValueOutsideData =
     QStringLiteral("Independent variable value must be inside the range where x data is available.");
@@ -310,17 +311,17 @@ bool RegressionPart::show_answers(const PageAnswers<Method>& answers, const QCom
     return true;
 }
 
-std::optional<double> RegressionPart::number_in_box(QLineEdit* box, const QString& sentence)
+std::optional<double> RegressionPart::number_in_box(QLineEdit* box, const QString& box_name, const QString& sentence)
 {
     const QString text = box->text();
     const std::optional<double> number = start_value_number(text);
-    if (!number) refuse_box_text(box, field_number_refusal(sentence, text));
+    if (!number) refuse_box_text(box, box_number_refusal(box_name, sentence, text));
     return number;
 }
 
 void RegressionPart::run_interpolation()
 {
-    const std::optional<double> typed = number_in_box(txtIndepVal, kXValueNotANumber);
+    const std::optional<double> typed = number_in_box(txtIndepVal, kXValueBox, kXValueNotANumber);
     if (!typed) return;
     const double x = *typed;
     if (!x_in_data_range(analysis_x, analysis_n, x)) {
@@ -349,7 +350,7 @@ void RegressionPart::run_interpolation()
 
 void RegressionPart::run_differentiation()
 {
-    const std::optional<double> typed = number_in_box(txtIndepVarValue, kXValueNotANumber);
+    const std::optional<double> typed = number_in_box(txtIndepVarValue, kXValueBox, kXValueNotANumber);
     if (!typed) return;
     const double x = *typed;
     if (!x_in_data_range(analysis_x, analysis_n, x)) {
@@ -366,10 +367,11 @@ void RegressionPart::run_differentiation()
 
 void RegressionPart::run_integration()
 {
-    const std::optional<double> low = number_in_box(txtLowInteg, QStringLiteral("Lower integration bound must be a number."));
+    const std::optional<double> low = number_in_box(txtLowInteg, QStringLiteral("Lower integration bound"),
+                                                    QStringLiteral("Lower integration bound must be a number."));
     if (!low) return;
-    const std::optional<double> high =
-        number_in_box(txtHighInteg, QStringLiteral("Upper integration bound must be a number."));
+    const std::optional<double> high = number_in_box(txtHighInteg, QStringLiteral("Upper integration bound"),
+                                                     QStringLiteral("Upper integration bound must be a number."));
     if (!high) return;
     const double a = *low;
     const double b = *high;

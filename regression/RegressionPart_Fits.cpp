@@ -163,8 +163,8 @@ void RegressionPart::run_multiple_linear_regression()
     std::vector<int> used = x_cols;
     used.push_back(y_col);
     const int n = filled_rows(used);
-    const ReadingColumns reading_columns{x_names + QStringList{y_name}, {y_col}, {y_name}, m == 1 ? x_cols.front() : 0,
-                                   m == 1 ? x_names.front() : QString()};
+    const ReadingColumns reading_columns{x_names + QStringList{y_name}, {y_col}, {y_name},
+                                         m == 1 ? x_cols.front() : 0, m == 1 ? x_names.front() : QString()};
     const QString left_out = readings_left_out(*w_.grdMain, n, reading_columns, ReadingsUse::fitted);
     const bool free_parameter = !chkMultiLinOrigin->isChecked();
     const int p = free_parameter ? m + 1 : m;
@@ -189,10 +189,12 @@ void RegressionPart::run_multiple_linear_regression()
     const bool determined = free_parameter ? mlinreg(x, y, n, m, b, inverse_normal_root)
                                            : mlinreg_origin(x, y, n, m, b, inverse_normal_root);
     if (!determined) {
-        guide_message(free_parameter ? QStringLiteral("An independent variable is reproduced by the others or is "
-                                                      "constant: the fit is not determined.")
-                                     : QStringLiteral("An independent variable is reproduced by the others: the fit "
-                                                      "is not determined."));
+        guide_message(with_readings_left_out(
+            free_parameter ? QStringLiteral("An independent variable is reproduced by the others or is constant: the "
+                                            "fit is not determined.")
+                           : QStringLiteral("An independent variable is reproduced by the others: the fit is not "
+                                            "determined."),
+            left_out));
         return;
     }
     FitFigures figures;

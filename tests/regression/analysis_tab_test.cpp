@@ -153,7 +153,7 @@ TEST_F(AnalysisTab, IntegrationInEitherDirectionAndWithinTheData)
 }
 
 // A value box that does not hold one number is refused and named, with what it holds: "3,26" is
-// not 3, "12abc" not 12, an empty box not 0. Blanks around a number, a sign, ".5" and an exponent
+// not 3, "12abc" not 12, an empty box not 0 (it is called empty). Blanks around a number, a sign, ".5" and an exponent
 // are numbers.
 TEST_F(AnalysisTab, ValueBoxesThatHoldNoNumberAreRefusedWithWhatTheyHold)
 {
@@ -167,7 +167,8 @@ TEST_F(AnalysisTab, ValueBoxesThatHoldNoNumberAreRefusedWithWhatTheyHold)
     } cases[] = {
         {0, &kes::RegressionPart::txtIndepVal, "3,26", x_value + "\r<3,26> is not a valid number."},
         {0, &kes::RegressionPart::txtIndepVal, "12abc", x_value + "\r<12abc> is not a valid number."},
-        {0, &kes::RegressionPart::txtIndepVal, "", x_value},
+        {0, &kes::RegressionPart::txtIndepVal, "", "Independent variable value is empty."},
+        {2, &kes::RegressionPart::txtLowInteg, " ", "Lower integration bound is empty."},
         {0, &kes::RegressionPart::txtIndepVal, "1e999", x_value + "\r<1e999> is beyond the range of numbers."},
         {0, &kes::RegressionPart::txtIndepVal, " +2.5e0 ", {}},
         {1, &kes::RegressionPart::txtIndepVarValue, "1.2.3", x_value + "\r<1.2.3> is not a valid number."},
