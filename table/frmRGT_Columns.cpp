@@ -220,7 +220,7 @@ bool frmRGT::change_column_name(const QString& new_name, int col)
     }
     // The nonlinear model follows the new name; a name the model gives a parameter would turn
     // that parameter into the column.
-    if (refusal.isEmpty() && model_params.contains(wanted))
+    if (refusal.isEmpty() && model_params.contains(wanted) && wanted != trim_blanks(grdMain->TextMatrix(0, col)))
         refusal = QStringLiteral("The nonlinear model uses %1 as a parameter: a column of that name would take its "
                                  "place in the model.")
                       .arg(wanted);

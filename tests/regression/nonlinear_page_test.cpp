@@ -751,7 +751,7 @@ TEST_F(NonlinearPage, TheModelFollowsAColumnGivenANewName)
         z << kes::number_text(i % 3);
         y << kes::full_number_text(5 * std::exp(-0.3 * 0.5 * i) + 0.2 * (i % 3) + 1);
     }
-    table({"C01", "C010", "y"}, {x, z, y});
+    table({"C01", "C010", "y", "C01x"}, {x, z, y, {"a note"}});
     show_tab(1);
     part->sstReg->setCurrentIndex(2);
     enter_model(QStringLiteral("y"), QStringLiteral("a*exp(b*C01) + c*C010 + C01x"));
@@ -801,6 +801,16 @@ TEST_F(NonlinearPage, TheModelFollowsAColumnGivenANewName)
     EXPECT_EQ(message_texts(), QStringList{"Error: The nonlinear model uses b as a parameter: a column of that name "
                                            "would take its place in the model."});
     EXPECT_EQ(window->grdMain->TextMatrix(0, 2), QStringLiteral("C010"));
+    EXPECT_EQ(window->txtNoneLinearModel->text(), QStringLiteral("Y = a*exp(b*time) + c*C010 + C01x"));
+
+    // A column of notes the model takes for its parameter C01x: its name kept as proposed is no
+    // refusal, and a new one leaves the parameter as it is.
+    dialogs.messages.clear();
+    rename(4, QStringLiteral("C01x"), false);
+    EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+    rename(4, QStringLiteral("notes"), true);
+    EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+    EXPECT_EQ(window->grdMain->TextMatrix(0, 4), QStringLiteral("notes"));
     EXPECT_EQ(window->txtNoneLinearModel->text(), QStringLiteral("Y = a*exp(b*time) + c*C010 + C01x"));
 }
 
