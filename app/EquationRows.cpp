@@ -403,8 +403,16 @@ QString field_number_refusal(const QString& sentence, const QString& text)
     return trim_blanks(text).isEmpty() || start_value_number(text) ? sentence : sentence + u'\r' + number_fault(text);
 }
 
+QString box_number_refusal(const QString& box_name, const QString& sentence, const QString& text)
+{
+    if (trim_blanks(text).isEmpty()) return box_name + QStringLiteral(" is empty.");
+    return field_number_refusal(sentence, text);
+}
+
 QString initial_value_refusal(const QString& name, const QString& value_text)
 {
+    if (trim_blanks(value_text).isEmpty())
+        return QStringLiteral("Initialization value for <") + name + QStringLiteral("> is empty.");
     return QStringLiteral("Initialization value for <") + name + QStringLiteral("> must be a valid number.\r") +
            number_fault(value_text);
 }

@@ -121,8 +121,15 @@ QString number_fault(const QString& text);
 // outside its limits, an empty field) is the sentence alone.
 QString field_number_refusal(const QString& sentence, const QString& text);
 
+// The refusal of a window's box that must hold a number, for every such box alike: the box's
+// name (box_name, "Lower boundary guess for NLE") and " is empty." when it holds nothing but
+// blanks, else field_number_refusal(sentence, text). The window then puts the focus in the box,
+// its text selected (refuse_box_text).
+QString box_number_refusal(const QString& box_name, const QString& sentence, const QString& text);
+
 // The refusal of the start value of the variable name, in every problem window's words:
-// "Initialization value for <x> must be a valid number.\r" and number_fault of the value.
+// "Initialization value for <x> must be a valid number.\r" and number_fault of the value, or
+// "Initialization value for <x> is empty." for a value of blanks only.
 QString initial_value_refusal(const QString& name, const QString& value_text);
 
 // The same as the variable analyses and Solve (F5) say it, naming the equation by its number:

@@ -125,7 +125,11 @@ void tell_file_ends_early(const QString& path, const QString& what_it_holds, con
 
 QString question_naming(const QString& question, const WorkName& work)
 {
-    const QString title = work.title.isEmpty() ? QStringLiteral("no title") : u'"' + work.title + u'"';
+    // A file writes "No Title " for a work without one, which comes back as its title: it is
+    // still a work without a title. Blanks at a title's ends are no part of its name.
+    const QString named = trim_blanks(work.title);
+    const QString title = named.isEmpty() || named == QLatin1String("No Title") ? QStringLiteral("no title")
+                                                                                : u'"' + named + u'"';
     const QString file =
         work.path.isEmpty() ? QStringLiteral("not saved to a file yet")
                             : QStringLiteral("file ") + file_title(work.path).chopped(1);  // without its blank

@@ -100,8 +100,10 @@ QString refusal_of(const DeqProblemText& problem, DeqAnalysis& a, const QString&
         a.run_says_it = true;
         return fields;
     }
-    if (!final_after_initial(problem))
+    if (!final_after_initial(problem)) {
+        a.refused_field = DeqField::final_value;
         return QStringLiteral("Final value of the integration variable must be greater than the initial value.");
+    }
     if (a.differential_names.contains(indep))
         return QStringLiteral("The independent variable %1 is also defined as an implicit variable.").arg(indep);
     if (a.explicit_names.contains(indep))

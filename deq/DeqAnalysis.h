@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "deq/DeqRun.h"
+
 #include <optional>
 
 namespace kes {
@@ -49,6 +51,9 @@ struct DeqAnalysis {
     // The run says it too: the undefined variables (its syntax check) and the fields' check,
     // which come after the run is counted.
     bool run_says_it = false;
+    // The interval box the refusal is about (a final value not above the initial one), where
+    // Solve puts the focus to correct it; none for a refusal of the rows.
+    DeqField refused_field = DeqField::none;
 };
 
 DeqAnalysis analyse_deq_problem(const DeqProblemText& problem);

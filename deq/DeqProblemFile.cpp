@@ -25,6 +25,26 @@ bool is_differential(const QString& equation)
 // and tabs a hand-edited file may have around it.
 QString after_equals(const QString& line) { return trim_blanks_and_tabs(line.mid(line.indexOf(u'=') + 1)); }
 
+// The value of a value line after its marker ("(0)=", "(f)="), where the name before it ends:
+// a name may hold an "=" of its own. After the first "=" when the line has no marker.
+QString value_after(const QString& line, QLatin1StringView marker)
+{
+    const qsizetype at = line.indexOf(marker);
+    return at < 0 ? after_equals(line) : trim_blanks_and_tabs(line.mid(at + marker.size()));
+}
+
+// The expression of a differential equation: the text after the "=" that follows its header
+// "d(y)/d(t)", so that a name holding an "=" of its own is not taken for part of it.
+QString differential_expression(const QString& equation)
+{
+    const qsizetype name_end = equation.indexOf(u')', equation.indexOf(u'('));
+    const qsizetype indep_open = name_end < 0 ? -1 : equation.indexOf(u'(', name_end);
+    const qsizetype indep_end = indep_open < 0 ? -1 : equation.indexOf(u')', indep_open);
+    const qsizetype header_end = indep_end >= 0 ? indep_end : name_end;
+    const qsizetype equals = equation.indexOf(u'=', std::max<qsizetype>(header_end, 0));
+    return equals < 0 ? QString() : trim_blanks(equation.mid(equals + 1));
+}
+
 // An equation line split at its first "#": the equation before it, the comment after it.
 struct CommentedLine {
     QString equation;
@@ -46,7 +66,7 @@ QString row_as_read_back(const QString& equation, const QString& indep)
 {
     if (is_differential(equation))
         return equation.contains(u')') ? differential_equation_row(defined_variable(equation), indep,
-                                                                   right_hand_side(equation))
+                                                                   differential_expression(equation))
                                        : equation;
     return equation.contains(u'=') ? explicit_equation_row(left_hand_side(equation), right_hand_side(equation))
                                    : equation;
@@ -55,6 +75,13 @@ QString row_as_read_back(const QString& equation, const QString& indep)
 QString line_fault(int line_number, const QString& what)
 {
     return QStringLiteral("Line %1: %2").arg(line_number).arg(what);
+}
+
+// A line as a message quotes it: whole, or its beginning when it is long.
+QString shown_line(const QString& line)
+{
+    constexpr qsizetype kShown = 60;
+    return line.size() <= kShown ? line : line.left(kShown) + QStringLiteral("...");
 }
 
 }  // namespace
@@ -147,7 +174,7 @@ bool read_deq_problem(const TextFileLines& lines, DeqFileProblem& problem, QStri
             return false;
         }
         problem.differential.push_back(
-            {defined_variable(line.equation), right_hand_side(line.equation), line.comment, {}});
+            {defined_variable(line.equation), differential_expression(line.equation), line.comment, {}});
     }
 
     // A comment may mention an initial value ("T(0)=20"): only the equation part says where
@@ -169,13 +196,40 @@ bool read_deq_problem(const TextFileLines& lines, DeqFileProblem& problem, QStri
             {left_hand_side(line.equation), right_hand_side(line.equation), line.comment, {}});
     }
 
+    // The equations are written of one independent variable ("d(y)/d(t)"), whose start opens the
+    // value lines: a file that names another there (its "t(0)=" line lost, so that the first
+    // initial value would be taken for it) or equations of two does not read as it was written.
+    QString equations_indep;
+    int equations_indep_line = 0;
+    for (int k = 1; k <= static_cast<int>(problem.differential.size()); ++k) {
+        const QString indep = independent_variable(split_comment(lines.at(k)).equation);
+        if (indep.isEmpty()) continue;
+        if (equations_indep.isEmpty()) {
+            equations_indep = indep;
+            equations_indep_line = k + 1;
+        } else if (indep != equations_indep) {
+            fault = line_fault(k + 1, QStringLiteral("\"%1\" is an equation of %2, line %3 one of %4: the equations "
+                                                     "have one independent variable.")
+                                          .arg(shown_line(lines.at(k)), indep)
+                                          .arg(equations_indep_line)
+                                          .arg(equations_indep));
+            return false;
+        }
+    }
+
     int value_lines_read = 0;
     if (i < count) {
         const QString start = lines.at(i);
         if (too_long(i, start)) return false;
         ++i;
         problem.indep_var = start.left(start.indexOf(u'('));
-        problem.initial_value = after_equals(start);
+        if (!equations_indep.isEmpty() && trim_blanks(*problem.indep_var) != equations_indep) {
+            fault = line_fault(i, QStringLiteral("\"%1\" stands where the start of %2, the equations' independent "
+                                                 "variable, belongs (\"%2(0)=\").")
+                                      .arg(shown_line(start), equations_indep));
+            return false;
+        }
+        problem.initial_value = value_after(start, QLatin1StringView("(0)="));
         // Each value goes to the equation whose variable its line names, else to the one in its place.
         QStringList value_lines;
         QStringList line_names;
@@ -196,12 +250,13 @@ bool read_deq_problem(const TextFileLines& lines, DeqFileProblem& problem, QStri
         const std::vector<int> targets = rows_of_value_lines(names, line_names);
         for (qsizetype k = 0; k < value_lines.size(); ++k)
             if (const int row = targets[static_cast<std::size_t>(k)]; row >= 0)
-                problem.differential[static_cast<std::size_t>(row)].initial_value = after_equals(value_lines.at(k));
+                problem.differential[static_cast<std::size_t>(row)].initial_value =
+                    value_after(value_lines.at(k), QLatin1StringView("(0)="));
     }
     if (i < count) {
         const QString end = lines.at(i);
         if (too_long(i, end)) return false;
-        problem.final_value = after_equals(end);
+        problem.final_value = value_after(end, QLatin1StringView("(f)="));
         // The final value is the last line a save writes: a file cut inside it is no whole file.
         if (last_line_value_cut(lines)) problem.ends_early = cut_last_value_text();
     }

@@ -55,21 +55,30 @@ QString comments_text(const QList<DeqCommentRow>& rows)
 
 }  // namespace
 
-QString deq_field_check_message(const QString& indep_var, const QString& initial_value, const QString& final_value)
+QString deq_field_check_message(const QString& indep_var, const QString& initial_value, const QString& final_value,
+                                DeqField* refused_field)
 {
-    if (indep_var.isEmpty()) return QStringLiteral("Independent variable field empty");
+    const auto refuse = [refused_field](DeqField field, const QString& refusal) {
+        if (refused_field) *refused_field = refusal.isEmpty() ? DeqField::none : field;
+        return refusal;
+    };
+    if (indep_var.isEmpty()) return refuse(DeqField::indep_var, QStringLiteral("Independent variable field empty"));
     if (!is_valid_variable_name(indep_var.toStdString()))
-        return QStringLiteral("Independent variable field '") + indep_var +
-               QStringLiteral("' contains invalid variable name");
+        return refuse(DeqField::indep_var, QStringLiteral("Independent variable field '") + indep_var +
+                                               QStringLiteral("' contains invalid variable name"));
     const std::optional<double> x1 = start_value_number(initial_value);
     if (!x1)
-        return field_number_refusal(QStringLiteral("Initial integration data variable is empty or is not numeric"),
-                                    initial_value);
+        return refuse(DeqField::initial_value,
+                      box_number_refusal(QStringLiteral("Initial integration data variable"),
+                                         QStringLiteral("Initial integration data variable is empty or is not numeric"),
+                                         initial_value));
     const std::optional<double> x2 = start_value_number(final_value);
     if (!x2)
-        return field_number_refusal(QStringLiteral("Final integration data variable is empty or is not numeric"),
-                                    final_value);
-    return deq_interval_length_refusal(*x1, *x2);
+        return refuse(DeqField::final_value,
+                      box_number_refusal(QStringLiteral("Final integration data variable"),
+                                         QStringLiteral("Final integration data variable is empty or is not numeric"),
+                                         final_value));
+    return refuse(DeqField::final_value, deq_interval_length_refusal(*x1, *x2));
 }
 
 QString deq_interval_length_refusal(double x1, double x2)

@@ -18,10 +18,16 @@
 
 namespace kes {
 
+// The three boxes of the independent variable and the interval.
+enum class DeqField { none, indep_var, initial_value, final_value };
+
 // The refusal of the independent-variable and interval fields, as typed; empty when they pass.
 // The first failing check decides: empty name, invalid name (not trimmed), initial value, final
-// value (a value that is text is named), an interval too long or too short to be integrated.
-QString deq_field_check_message(const QString& indep_var, const QString& initial_value, const QString& final_value);
+// value (a value that is text is named, an empty one called empty), an interval too long or too
+// short to be integrated. refused_field, when given, tells the box to correct (the final value's
+// for the interval).
+QString deq_field_check_message(const QString& indep_var, const QString& initial_value, const QString& final_value,
+                                DeqField* refused_field = nullptr);
 
 // The refusal of an interval from x1 up to x2 whose length is beyond the range of numbers, or so
 // close to 0 that its parts (the output spacing, the steps) are not; empty for any other, and for

@@ -483,6 +483,7 @@ void frmDEQ::update_num_vars()
     // may be too narrow to show it whole. What the run checks itself (the fields, the undefined
     // variables), the run says.
     solve_refusal_ = analysis.run_says_it ? QString() : analysis.refusal;
+    solve_refusal_field_ = analysis.refused_field;
     mnuSolutionItem(1)->setEnabled(analysis.solvable || !analysis.refusal.isEmpty());
     panels_[2]->setToolTip(analysis.panel3);
     enable_edit_buttons();

@@ -241,6 +241,9 @@ private:
     // Why a red light's problem cannot be solved; Solve (F5) then shows it. Empty on a green
     // light, for an empty problem, and for what the run checks itself (it says so).
     QString solve_refusal_;
+    DeqField solve_refusal_field_ = DeqField::none;  // the box it is about, if any
+    // The box of an interval field.
+    QLineEdit* field_box(DeqField field) const;
 
     MenuItems file_items_;
     MenuItems edit_items_;

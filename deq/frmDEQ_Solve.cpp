@@ -3,6 +3,8 @@
 
 #include "deq/frmDEQ.h"
 
+#include "app/BoxRefusal.h"
+
 #include "app/ComputationGuard.h"
 #include "app/EquationRows.h"
 #include "app/ProblemWindow.h"
@@ -189,7 +191,11 @@ void frmDEQ::mnuSolutionItem_Click(int index)
     if (index == 1) {
         if (refuse_while_computing()) return;  // one computation at a time; this one is not counted
         if (!solve_refusal_.isEmpty()) {
-            guide_message(solve_refusal_, MsgIcon::Exclamation);  // as the row's editor refuses it
+            // As the row's editor refuses it; a refused interval field takes the focus to be corrected.
+            if (QLineEdit* box = field_box(solve_refusal_field_))
+                refuse_box_text(box, solve_refusal_, MsgIcon::Exclamation);
+            else
+                guide_message(solve_refusal_, MsgIcon::Exclamation);
             return;
         }
         ++deq_solution_count;
@@ -205,11 +211,24 @@ void frmDEQ::Form_KeyPress(int& key_ascii)
 
 // ---- The run
 
+QLineEdit* frmDEQ::field_box(DeqField field) const
+{
+    switch (field) {
+    case DeqField::indep_var: return txtIndVar;
+    case DeqField::initial_value: return txtInitVal;
+    case DeqField::final_value: return txtFinalVal;
+    case DeqField::none: break;
+    }
+    return nullptr;
+}
+
 void frmDEQ::solve_deq()
 {
-    const QString refusal = deq_field_check_message(txtIndVar->text(), txtInitVal->text(), txtFinalVal->text());
+    DeqField refused_field = DeqField::none;
+    const QString refusal =
+        deq_field_check_message(txtIndVar->text(), txtInitVal->text(), txtFinalVal->text(), &refused_field);
     if (!refusal.isEmpty()) {
-        guide_message(refusal);
+        refuse_box_text(field_box(refused_field), refusal);
         return;
     }
     const DeqRunRecord record = take_run_record();

@@ -540,6 +540,50 @@ void tokenize(const std::string& expression, TokenList& tokens)
     token_count = n;
 }
 
+std::string replace_name_tokens(const std::string& expression, const std::string& name,
+                                const std::string& replacement)
+{
+    if (name.empty()) {
+        return expression;
+    }
+    const std::size_t length = expression.size();
+    const auto at = [&](std::size_t pos) { return pos < length ? expression[pos] : '\0'; };
+    // Where a word ends, as tokenize ends it: a blank, or an operator character other than the
+    // sign of a number's exponent (1.5e-3 is one word).
+    const auto ends_word = [&](std::size_t pos) {
+        const char c = at(pos);
+        if (c == ' ') {
+            return true;
+        }
+        if (!is_operator_char(c)) {
+            return false;
+        }
+        const bool exponent_sign = pos >= 2 && (c == '+' || c == '-') && (at(pos - 1) == 'e' || at(pos - 1) == 'E') &&
+                                   (is_digit(at(pos - 2)) || at(pos - 2) == '.') && is_digit(at(pos + 1));
+        return !exponent_sign;
+    };
+    std::string result;
+    result.reserve(length);
+    std::size_t pos = 0;
+    while (pos < length) {
+        if (ends_word(pos)) {
+            result += expression[pos++];
+            continue;
+        }
+        std::size_t end = pos;
+        while (end < length && !ends_word(end)) {
+            ++end;
+        }
+        if (expression.compare(pos, end - pos, name) == 0 && end - pos == name.size()) {
+            result += replacement;
+        } else {
+            result.append(expression, pos, end - pos);
+        }
+        pos = end;
+    }
+    return result;
+}
+
 void collect_var_names(std::vector<std::string>& names, int& count)
 {
     count = 0;

@@ -185,6 +185,12 @@ extern int token_count;
 // tokens[1] with an empty text.
 void tokenize(const std::string& expression, TokenList& tokens);
 
+// The expression with every token that is name (a word between blanks and operator characters,
+// as tokenize splits them) replaced by replacement, the rest of its text as it stands: a
+// variable's new name, where "C01" is not part of "C010" or of "C01x".
+std::string replace_name_tokens(const std::string& expression, const std::string& name,
+                                const std::string& replacement);
+
 // The distinct non-function names of token_list in order of first appearance, names[1..count].
 // With none, count is 0 and names is left as it was.
 void collect_var_names(std::vector<std::string>& names, int& count);

@@ -182,9 +182,10 @@ void paste_into_coefficients(kes::ScriptedDialogs& dialogs, int start, int reach
     const Paste p = paste(*leq->grdMatrix, row, col, reach, [] { leq->mnuEditCoeffMatrixItem_Click(2); }, dialogs);
     if (!p.refused) check_fields(p.after, p.pasted, row, col, p.left, false, [](int) { return false; });
 
-    // Saved and opened again: the same coefficients and constants, each read by its leading number
-    // as Solve reads it (an empty cell is 0). A cell the reader would refuse (no number, or a
-    // number beyond the range of numbers) is refused with its place, and nothing is written.
+    // Saved and opened again: the same coefficients and constants, each kept as the file keeps a
+    // number, as it was typed without the blanks around it ("04" stays 04), and an empty cell as
+    // 0. A cell the reader would refuse (no number, or a number beyond the range of numbers) is
+    // refused with its place, and nothing is written.
     const QString saved_path = choose_file_to_save(dialogs);
     dialogs.messages.clear();
     const bool saved = leq->save_problem_as();
@@ -208,11 +209,18 @@ void paste_into_coefficients(kes::ScriptedDialogs& dialogs, int start, int reach
         std::fprintf(stderr, "Saved problem refused: %s\n", refusal.what());
         KES_CONTRACT(!"a saved linear problem opens again");
     }
-    const auto as_read = [&p](int r, int c) { return kes::number_text(*kes::leading_number_in_range(cell(p.after, r, c))); };
+    // The same number, kept as typed: the value Solve reads from the cell, and, where the cell holds
+    // a whole number text, that very text.
+    const auto kept = [&p](const QString& read, int r, int c) {
+        const QString typed = kes::trim_blanks_and_tabs(cell(p.after, r, c));
+        const QString number = typed.isEmpty() ? QStringLiteral("0") : typed;
+        KES_CONTRACT(kes::leading_number_in_range(read) == kes::leading_number_in_range(number));
+        if (kes::is_numeric_text(typed)) KES_CONTRACT(read == typed);
+    };
     KES_CONTRACT(problem.n == n);
     for (int r = 1; r <= n; ++r) {
-        for (int c = 1; c <= n; ++c) KES_CONTRACT(problem.rows.at(r - 1).at(c - 1) == as_read(r, c));
-        KES_CONTRACT(problem.beta.at(r - 1) == as_read(r, n + 1));
+        for (int c = 1; c <= n; ++c) kept(problem.rows.at(r - 1).at(c - 1), r, c);
+        kept(problem.beta.at(r - 1), r, n + 1);
     }
 }
 

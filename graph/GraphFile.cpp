@@ -440,9 +440,12 @@ QByteArray graph_file_bytes(const GraphState& s, double window_height, double wi
     append_line(out, shortest_number_text(s.curve_width));
     for (const int margin : {s.margin_top, s.margin_left, s.margin_right, s.margin_bottom})
         append_line(out, printed_number(margin));
+    // Places and sizes are whole twips, as the reader takes them and the window shows them: a
+    // place a resize left between two is written as the twip it is shown at, so that the file
+    // reads back as written and a graph opened and saved again is written as it was.
     for (const double place : {s.title_box.top, s.title_box.left, s.subtitle_box.top, s.subtitle_box.left,
                                s.legend_box.top, s.legend_box.left, window_height, window_width})
-        append_line(out, printed_number(place));
+        append_line(out, printed_number(round_half_even(place)));
     for (const double bound : {s.y_min, s.y_max, s.x_min, s.x_max}) append_line(out, printed_number(bound));
     append_line(out, s.x_label_format);
     append_line(out, s.y_label_format);

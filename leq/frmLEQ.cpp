@@ -480,7 +480,7 @@ void frmLEQ::mnuSolutionItem_Click(int index)
     if (index == kClear) clear_problem();
 }
 
-bool frmLEQ::check_empty_cells(QString& message) const
+bool frmLEQ::check_empty_cells(QString& message, int* empty_row, int* empty_col) const
 {
     const int n = equation_count();
     for (int c = 1; c <= n + 1; ++c) {
@@ -488,18 +488,34 @@ bool frmLEQ::check_empty_cells(QString& message) const
             // A cell of blanks holds no more than an empty one: it is not solved with as 0.
             if (!trim_blanks_and_tabs(grdMatrix->TextMatrix(r, c)).isEmpty()) continue;
             message = QStringLiteral("The coefficients matrix contains one or more empty cells (%1,%2)").arg(c).arg(r);
+            if (empty_row) *empty_row = r;
+            if (empty_col) *empty_col = c;
             return false;
         }
     }
     return true;
 }
 
+void frmLEQ::focus_refused_cell(int row, int col)
+{
+    // The cell to correct becomes the current one, where typing replaces its text.
+    grdMatrix->setRow(row);
+    grdMatrix->setCol(col);
+    grdMatrix->setRowSel(row);
+    grdMatrix->setColSel(col);
+    if (isVisible() && !isActiveWindow()) activateWindow();
+    grdMatrix->setFocus(Qt::OtherFocusReason);
+}
+
 void frmLEQ::solve()
 {
     if (refuse_while_computing()) return;
     QString message;
-    if (!check_empty_cells(message)) {
+    int refused_row = 0;
+    int refused_col = 0;
+    if (!check_empty_cells(message, &refused_row, &refused_col)) {
         guide_message(QStringLiteral("Error: ") + message);
+        focus_refused_cell(refused_row, refused_col);
         return;
     }
     // A cell that is no number (a paste can bring a word) is named, never solved with as 0.
@@ -508,6 +524,7 @@ void frmLEQ::solve()
         for (int j = 1; j <= system.n() + 1; ++j)
             if (const std::optional<QString> fault = leq_cell_fault(i, j, system.rows.at(i - 1).at(j - 1))) {
                 guide_message(QStringLiteral("Error: ") + *fault + u'.');
+                focus_refused_cell(i, j);
                 return;
             }
     const BusyCursor busy;

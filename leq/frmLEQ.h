@@ -83,7 +83,9 @@ public:
     // ---- Solving
     // False, with the message, at the first exactly empty cell, column by column (each column
     // from the top): "... empty cells (" column "," row ")".
-    bool check_empty_cells(QString& message) const;
+    bool check_empty_cells(QString& message, int* empty_row = nullptr, int* empty_col = nullptr) const;
+    // After a refusal of the cell (row, col): it becomes the current cell, the grid has the focus.
+    void focus_refused_cell(int row, int col);
     // Solves the grid's system into a new report window; the singular-matrix message instead
     // when the matrix is singular. Run-time failures (a number beyond range) reach the caller.
     void solve_and_report();

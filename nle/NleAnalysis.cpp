@@ -76,14 +76,25 @@ std::optional<double> nle_guess_value(const QString& guess)
     return start_value_number(number);
 }
 
-QString nle_bounds_refusal(const QString& lower_text, const QString& upper_text)
+QString nle_bounds_refusal(const QString& lower_text, const QString& upper_text, NleBoundBox* refused_box)
 {
+    const auto refuse = [refused_box](NleBoundBox box, const QString& refusal) {
+        if (refused_box) *refused_box = box;
+        return refusal;
+    };
     const std::optional<double> lower = start_value_number(lower_text);
     if (!lower)
-        return field_number_refusal(QStringLiteral("Lower boundary guess for NLE is not a valid number."), lower_text);
+        return refuse(NleBoundBox::lower, box_number_refusal(QStringLiteral("Lower boundary guess for NLE"),
+                                                             QStringLiteral("Lower boundary guess for NLE is not a "
+                                                                            "valid number."),
+                                                             lower_text));
     const std::optional<double> upper = start_value_number(upper_text);
     if (!upper)
-        return field_number_refusal(QStringLiteral("Upper boundary guess for NLE is not a valid number."), upper_text);
+        return refuse(NleBoundBox::upper, box_number_refusal(QStringLiteral("Upper boundary guess for NLE"),
+                                                             QStringLiteral("Upper boundary guess for NLE is not a "
+                                                                            "valid number."),
+                                                             upper_text));
+    if (refused_box) *refused_box = NleBoundBox::upper;
     if (*lower == *upper) return QStringLiteral("Upper boundary guess is equal to Lower boundary guess.");
     // The scan steps by a part of the width, which must itself be a number.
     if (!std::isfinite(*upper - *lower))
@@ -233,8 +244,12 @@ QString nle_variable_list(const NleVariables& v, const QString& lower_text, cons
     if (v.implicit_count == 1) {
         const bool lower_ok = is_numeric_text(lower_text);
         const bool upper_ok = is_numeric_text(upper_text);
-        if (!lower_ok) body += warning("Lower boundary guess for NLE is not a valid number.");
-        if (!upper_ok) body += warning("Upper boundary guess for NLE is not a valid number.");
+        if (!lower_ok)
+            body += warning(trim_blanks(lower_text).isEmpty() ? "Lower boundary guess for NLE is empty."
+                                                      : "Lower boundary guess for NLE is not a valid number.");
+        if (!upper_ok)
+            body += warning(trim_blanks(upper_text).isEmpty() ? "Upper boundary guess for NLE is empty."
+                                                      : "Upper boundary guess for NLE is not a valid number.");
         if (lower_ok && upper_ok && lenient_number(lower_text) == lenient_number(upper_text))
             body += warning("Upper boundary guess is equal to Lower boundary guess.");
         if (!v.undefined.isEmpty()) body += warning("Undefined variable/s exist.");

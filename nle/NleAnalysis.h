@@ -67,8 +67,11 @@ std::optional<double> nle_guess_value(const QString& guess);
 // Why the search range of a single implicit equation cannot be searched, as the analysis and the
 // range search say it: a bound that is no number (naming a bound that holds text), equal bounds,
 // or bounds so far apart that the width of the range is beyond the range of numbers. Empty when
-// the range can be searched; a lower bound above the upper one can.
-QString nle_bounds_refusal(const QString& lower_text, const QString& upper_text);
+// the range can be searched; a lower bound above the upper one can. An empty bound is called
+// empty. refused_box, when given, tells the box to correct: the bound refused, or the upper one
+// for a range refused as a whole.
+enum class NleBoundBox { lower, upper };
+QString nle_bounds_refusal(const QString& lower_text, const QString& upper_text, NleBoundBox* refused_box = nullptr);
 
 // The variable list as a rich-text body: the implicit, explicit and undefined names under
 // their headings, then the warnings that apply.

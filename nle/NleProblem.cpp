@@ -326,8 +326,9 @@ NleFileContent read_nle_file(const TextFileLines& lines)
     const std::vector<int> targets = rows_of_value_lines(implicit_names, guess_names);
     for (qsizetype k = 0; k < guess_lines.size(); ++k)
         if (const int row = targets[static_cast<std::size_t>(k)]; row >= 0)
+            // After the marker that follows the name, not the first "=": a name may hold one.
             implicit_rows[static_cast<std::size_t>(row)]->guess =
-                trim_blanks_and_tabs(guess_lines[k].mid(guess_lines[k].indexOf(u'=') + 1));
+                trim_blanks_and_tabs(guess_lines[k].mid(guess_lines[k].indexOf(kGuessMarker) + kGuessMarker.size()));
     // Every implicit row is followed by its guess line, or a single one by the range line: a file
     // that ends before them was cut short.
     const auto implicit_count = static_cast<qsizetype>(implicit_rows.size());

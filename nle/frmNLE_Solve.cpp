@@ -2,6 +2,7 @@
 
 #include "nle/frmNLE.h"
 
+#include "app/BoxRefusal.h"
 #include "app/ComputationGuard.h"
 #include "app/SolutionCounters.h"
 #include "app/basMain_Kes.h"
@@ -9,6 +10,7 @@
 #include "app/frmSolution.h"
 #include "expr/clsParse.h"
 #include "graph/frmGraph.h"
+#include "nle/NleAnalysis.h"
 #include "nle/NleSolve.h"
 #include "numerics/NR_Public.h"
 #include "platform/Grid.h"
@@ -106,6 +108,14 @@ void frmNLE::solve_explicit_only() { show_solution(explicit_only_solution(solve_
 
 void frmNLE::solve_single_nle()
 {
+    // A bound the search cannot take is refused where it is corrected: in its box, text selected.
+    NleBoundBox refused_box = NleBoundBox::lower;
+    if (const QString refusal =
+            nle_bounds_refusal(txtnle_min_ini_guess->text(), txtnle_max_ini_guess->text(), &refused_box);
+        !refusal.isEmpty()) {
+        refuse_box_text(refused_box == NleBoundBox::lower ? txtnle_min_ini_guess : txtnle_max_ini_guess, refusal);
+        return;
+    }
     const NleSolveOutcome outcome = single_equation_search(solve_input(), *window_parser);
     if (outcome.lower) nle_min_ini_guess = *outcome.lower;
     if (outcome.upper) nle_max_ini_guess = *outcome.upper;

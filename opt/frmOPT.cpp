@@ -314,7 +314,7 @@ void frmOPT::Form_Resize()
 bool frmOPT::Form_QueryUnload()
 {
     finish_cell_edit();
-    return may_drop_unsaved(QStringLiteral("Problem not saved. Do you wish to save it now ?"));
+    return may_drop_unsaved(QStringLiteral("OPT Problem not saved. Do you want to save it before closing ?"));
 }
 
 void frmOPT::Form_Unload()

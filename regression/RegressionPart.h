@@ -181,9 +181,9 @@ private:
     // The number in the cell; CellNotNumber when its text is not one.
     double number_in_cell(int row, int col) const;
     // The number a value box holds, its whole text one number; none, after the box that says why
-    // with what it holds (the sentence first), for any other text, with the focus left in the
-    // value box, its text selected.
-    static std::optional<double> number_in_box(QLineEdit* box, const QString& sentence);
+    // with what it holds (the sentence first; box_name and " is empty." for an empty box), for
+    // any other text, with the focus left in the value box, its text selected.
+    static std::optional<double> number_in_box(QLineEdit* box, const QString& box_name, const QString& sentence);
     // The rule of the columns the regression lists offer and Solve counts: rows 1 and 2 hold
     // numbers.
     bool is_numeric_column(int col) const;

@@ -24,6 +24,7 @@
 #include "numerics/NR_Public.h"
 #include "platform/Grid.h"
 #include "regression/AnalysisRoutines.h"
+#include "regression/ReadingsLeftOut.h"
 #include "regression/RegressionPart.h"
 
 namespace kes {
@@ -34,6 +35,7 @@ namespace {
 QString proposed_number(double x) { return full_number_text(x); }
 
 // The refusals of an abscissa box: no number, or one outside the readings.
+const QString kXValueBox = QStringLiteral("Independent variable value");
 const QString kXValueNotANumber = QStringLiteral("Independent variable value must be a number.");
 const QString kXValueOutsideData =
     QStringLiteral("Independent variable value must be inside the range where x data is available.");
@@ -41,83 +43,6 @@ const QString kXValueOutsideData =
 // The warning of a page whose three methods disagree.
 const QString kNonsmoothWarning =
     QStringLiteral("The function may contain nonsmooth regions. The calculated value may be inaccurate.");
-
-// A span of count items by its first and last: "11", "11 and 12" or "11 to 14".
-QString span_text(const QString& first, const QString& last, qsizetype count)
-{
-    if (count == 1) return first;
-    return first + (count == 2 ? QStringLiteral(" and ") : QStringLiteral(" to ")) + last;
-}
-
-// "row 11", "rows 11 and 12" or "rows 11 to 14".
-QString rows_text(int first, int last)
-{
-    return (first == last ? QStringLiteral("row ") : QStringLiteral("rows ")) +
-           span_text(QString::number(first), QString::number(last), last - first + 1);
-}
-
-// "f and A", "f, A and B".
-QString names_text(const QStringList& names)
-{
-    return names.size() < 2 ? names.join(QString())
-                            : names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
-                                  names.last();
-}
-
-// A run of rows, with the x values the X column gives them when it gives every one:
-// "rows 11 and 12 (f = 31000 and 34000)".
-QString run_text(const Grid& grid, int x_col, const QString& x_name, int first, int last)
-{
-    const QString rows = rows_text(first, last);
-    for (int r = first; r <= last; ++r)
-        if (grid.textView(r, x_col).isEmpty()) return rows;
-    return rows + QStringLiteral(" (") + x_name + QStringLiteral(" = ") +
-           span_text(trim_blanks(grid.TextMatrix(first, x_col)), trim_blanks(grid.TextMatrix(last, x_col)),
-                     last - first + 1) +
-           u')';
-}
-
-// What a scatter graph of rows 1 to n leaves out, or nothing when it draws every reading. Its
-// curves share the x column, so a row is drawn only where the X column and every Y column are
-// filled: a Y column's filled cells below row n are named by runs of rows, with their x values
-// ("B in row 11 (f = 31000)").
-QString scatter_readings_left_out(const Grid& grid, int x_col, const QString& x_name, const std::vector<int>& y_cols,
-                                  const QStringList& y_names, int n)
-{
-    constexpr int kRunsNamed = 4;  // per column; the rest are counted
-    if (n < 1) return {};
-    QStringList left_out;
-    for (std::size_t k = 0; k < y_cols.size(); ++k) {
-        const int col = y_cols[k];
-        const auto filled = [&](int row) { return row < grid.Rows() && !grid.textView(row, col).isEmpty(); };
-        QStringList runs;
-        int rows_not_named = 0;
-        int row = n + 1;
-        while (row < grid.Rows()) {
-            if (!filled(row)) {
-                ++row;
-                continue;
-            }
-            int last = row;
-            while (filled(last + 1)) ++last;
-            if (runs.size() < kRunsNamed)
-                runs << run_text(grid, x_col, x_name, row, last);
-            else
-                rows_not_named += last - row + 1;
-            row = last + 1;
-        }
-        if (runs.isEmpty()) continue;
-        if (rows_not_named > 0) runs << count_of(rows_not_named, QStringLiteral("more row"));
-        left_out << y_names.at(static_cast<qsizetype>(k)) + QStringLiteral(" in ") + names_text(runs);
-    }
-    if (left_out.isEmpty()) return {};
-    QStringList chosen{x_name};
-    chosen << y_names;
-    return QStringLiteral("Only %1, where %2 are %3 filled, can be drawn: the curves of a graph share one x column, "
-                          "so a row is drawn only where every chosen column has a value. Not drawn: %4.")
-        .arg(rows_text(1, n), names_text(chosen), chosen.size() == 2 ? QStringLiteral("both") : QStringLiteral("all"),
-             left_out.join(QStringLiteral("; ")));
-}
 
 }  // namespace
 
@@ -294,11 +219,20 @@ void RegressionPart::run_analysis()
         }
     } catch (const CellNotNumber& failure) {
         guide_message(failure.message(QStringLiteral("the analysis cannot be run")), MsgIcon::Exclamation);
+        return;
     } catch (const std::exception& failure) {
         const QString pages[] = {QStringLiteral("The interpolation"), QStringLiteral("The differentiation"),
                                  QStringLiteral("The integration")};
         show_analysis_failure(failure, pages[std::clamp(sstAnalysis->currentIndex(), 0, 2)]);
     }
+    // Readings below the first row the two columns do not both fill are named beside the answer,
+    // never left out without a word.
+    const QString x_name = cmbIndepVar->currentText();
+    const QString y_name = cmbDepVar->currentText();
+    const ReadingColumns columns{{x_name, y_name}, {analysis_y_col_}, {y_name}, analysis_x_col_, x_name};
+    const int n = filled_rows({analysis_x_col_, analysis_y_col_});
+    const QString left_out = readings_left_out(*w_.grdMain, n, columns, ReadingsUse::used);
+    if (!left_out.isEmpty()) guide_message(left_out, MsgIcon::Information);
 }
 
 QString RegressionPart::why_method_stopped(const std::exception_ptr& failure)
@@ -384,17 +318,17 @@ bool RegressionPart::show_answers(const PageAnswers<Method>& answers, const QCom
     return true;
 }
 
-std::optional<double> RegressionPart::number_in_box(QLineEdit* box, const QString& sentence)
+std::optional<double> RegressionPart::number_in_box(QLineEdit* box, const QString& box_name, const QString& sentence)
 {
     const QString text = box->text();
     const std::optional<double> number = start_value_number(text);
-    if (!number) refuse_box_text(box, field_number_refusal(sentence, text));
+    if (!number) refuse_box_text(box, box_number_refusal(box_name, sentence, text));
     return number;
 }
 
 void RegressionPart::run_interpolation()
 {
-    const std::optional<double> typed = number_in_box(txtIndepVal, kXValueNotANumber);
+    const std::optional<double> typed = number_in_box(txtIndepVal, kXValueBox, kXValueNotANumber);
     if (!typed) return;
     const double x = *typed;
     if (!x_in_data_range(analysis_x, analysis_n, x)) {
@@ -423,7 +357,7 @@ void RegressionPart::run_interpolation()
 
 void RegressionPart::run_differentiation()
 {
-    const std::optional<double> typed = number_in_box(txtIndepVarValue, kXValueNotANumber);
+    const std::optional<double> typed = number_in_box(txtIndepVarValue, kXValueBox, kXValueNotANumber);
     if (!typed) return;
     const double x = *typed;
     if (!x_in_data_range(analysis_x, analysis_n, x)) {
@@ -440,10 +374,11 @@ void RegressionPart::run_differentiation()
 
 void RegressionPart::run_integration()
 {
-    const std::optional<double> low = number_in_box(txtLowInteg, QStringLiteral("Lower integration bound must be a number."));
+    const std::optional<double> low = number_in_box(txtLowInteg, QStringLiteral("Lower integration bound"),
+                                                    QStringLiteral("Lower integration bound must be a number."));
     if (!low) return;
-    const std::optional<double> high =
-        number_in_box(txtHighInteg, QStringLiteral("Upper integration bound must be a number."));
+    const std::optional<double> high = number_in_box(txtHighInteg, QStringLiteral("Upper integration bound"),
+                                                     QStringLiteral("Upper integration bound must be a number."));
     if (!high) return;
     const double a = *low;
     const double b = *high;
@@ -522,8 +457,14 @@ void RegressionPart::plot_scatter_graph()
                    chkConnected->isChecked(), chkDraw_points->isChecked());
         // Readings the graph cannot draw are named, never left out without a word; also when the
         // rows it could take were too few to draw, as that is why.
-        const QStringList chosen_names(y_names.begin() + 1, y_names.end());
-        const QString left_out = scatter_readings_left_out(*w_.grdMain, x_col, x_name, y_cols, chosen_names, n);
+        ReadingColumns columns;
+        columns.chosen_names << x_name;
+        columns.chosen_names << QStringList(y_names.begin() + 1, y_names.end());
+        columns.value_cols = y_cols;
+        columns.value_names = QStringList(y_names.begin() + 1, y_names.end());
+        columns.x_col = x_col;
+        columns.x_name = x_name;
+        const QString left_out = readings_left_out(*w_.grdMain, n, columns, ReadingsUse::drawn);
         if (!left_out.isEmpty()) guide_message(left_out, MsgIcon::Information);
     } catch (const CellNotNumber& failure) {
         guide_message(failure.message(QStringLiteral("the graph cannot be drawn")), MsgIcon::Exclamation);

@@ -14,6 +14,7 @@
 #include "app/frmSolution.h"
 #include "numerics/NR_LinReg.h"
 #include "platform/Grid.h"
+#include "regression/ReadingsLeftOut.h"
 #include "regression/RegressionPart.h"
 #include "regression/RegressionReports.h"
 
@@ -42,6 +43,13 @@ void RegressionPart::run_polynomial_regression()
     const int y_col = last_column_named(y_name);
     const int x_col = last_column_named(x_name);
     const int n = filled_rows({x_col, y_col});
+    // Readings below the first row the two columns do not both fill are named in the report and
+    // in a box, never left out without a word.
+    const ReadingColumns reading_columns{{x_name, y_name}, {y_col}, {y_name}, x_col, x_name};
+    const QString left_out = readings_left_out(*w_.grdMain, n, reading_columns, ReadingsUse::fitted);
+    const auto tell_left_out = [&left_out] {
+        if (!left_out.isEmpty()) guide_message(left_out, MsgIcon::Information);
+    };
     // A cell that holds no number ("$Err!") stops the run with its place, rather than counting
     // as 0.
     Mat xy(n, 2);
@@ -90,12 +98,13 @@ void RegressionPart::run_polynomial_regression()
                                    undetermined.back()));
     };
     if (fits.empty()) {
+        tell_left_out();
         tell_undetermined();
         return;
     }
 
     const QString count = QString::number(reg_solution_count);
-    QString body;
+    QString body = report_note(left_out);
     for (const DegreeFit& fit : fits) {
         const int i = fit.entry;
         const int degree = fit.degree;
@@ -131,6 +140,7 @@ void RegressionPart::run_polynomial_regression()
     if (chkReport->isChecked())
         show_result_report(report_base + QStringLiteral(", Solution #") + count,
                     polynomial_report_document(report_base, w_.table_title(), body));
+    tell_left_out();
     tell_undetermined();
 }
 
@@ -153,12 +163,16 @@ void RegressionPart::run_multiple_linear_regression()
     std::vector<int> used = x_cols;
     used.push_back(y_col);
     const int n = filled_rows(used);
+    const ReadingColumns reading_columns{x_names + QStringList{y_name}, {y_col}, {y_name},
+                                         m == 1 ? x_cols.front() : 0, m == 1 ? x_names.front() : QString()};
+    const QString left_out = readings_left_out(*w_.grdMain, n, reading_columns, ReadingsUse::fitted);
     const bool free_parameter = !chkMultiLinOrigin->isChecked();
     const int p = free_parameter ? m + 1 : m;
     if (n < p) {
-        guide_message(QStringLiteral("Insufficient data sets for regression. Either reduce the number of independent "
-                                     "variables or add data sets.") +
-                      u'\r' + QStringLiteral("Calculation aborted."));
+        guide_message(with_readings_left_out(QStringLiteral("Insufficient data sets for regression. Either reduce the "
+                                                            "number of independent variables or add data sets.") +
+                                                 u'\r' + QStringLiteral("Calculation aborted."),
+                                             left_out));
         return;
     }
 
@@ -175,17 +189,20 @@ void RegressionPart::run_multiple_linear_regression()
     const bool determined = free_parameter ? mlinreg(x, y, n, m, b, inverse_normal_root)
                                            : mlinreg_origin(x, y, n, m, b, inverse_normal_root);
     if (!determined) {
-        guide_message(free_parameter ? QStringLiteral("An independent variable is reproduced by the others or is "
-                                                      "constant: the fit is not determined.")
-                                     : QStringLiteral("An independent variable is reproduced by the others: the fit "
-                                                      "is not determined."));
+        guide_message(with_readings_left_out(
+            free_parameter ? QStringLiteral("An independent variable is reproduced by the others or is constant: the "
+                                            "fit is not determined.")
+                           : QStringLiteral("An independent variable is reproduced by the others: the fit is not "
+                                            "determined."),
+            left_out));
         return;
     }
     FitFigures figures;
     Vec half_widths;
     calc_mlr_confidence(x, y, m, b, inverse_normal_root, n, free_parameter, figures, half_widths);
     const Vec fitted = fitted_values(x, b, n, p);
-    const QString body = mlr_report_body(y_name, x_names, free_parameter, b, half_widths, n, figures);
+    const QString body =
+        report_note(left_out) + mlr_report_body(y_name, x_names, free_parameter, b, half_widths, n, figures);
     const QString count = QString::number(reg_solution_count);
 
     const Vec& observed = y;
@@ -201,6 +218,7 @@ void RegressionPart::run_multiple_linear_regression()
     if (chkAddModelCol->isChecked()) write_model_column(n, mlr_column_formula(b, x_names, free_parameter));
     if (chkReport->isChecked())
         show_result_report(QStringLiteral("Multiple Linear Report, Solution #") + count, mlr_report_document(w_.table_title(), body));
+    if (!left_out.isEmpty()) guide_message(left_out, MsgIcon::Information);
 }
 
 }  // namespace kes

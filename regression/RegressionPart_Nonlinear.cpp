@@ -20,6 +20,7 @@
 #include "platform/BusyCursor.h"
 #include "platform/Grid.h"
 #include "regression/NlrModel.h"
+#include "regression/ReadingsLeftOut.h"
 #include "regression/RegressionPart.h"
 #include "regression/RegressionReports.h"
 #include "regression/frmREGnlr.h"
@@ -140,6 +141,9 @@ void RegressionPart::run_nonlinear_regression()
     }
 
     const int n = filled_rows(columns);
+    const ReadingColumns reading_columns{indep_names + QStringList{y_name}, {y_col}, {y_name},
+                                         m == 1 ? columns.at(1) : 0, m == 1 ? indep_names.front() : QString()};
+    const QString left_out = readings_left_out(*w_.grdMain, n, reading_columns, ReadingsUse::fitted);
     Mat x(n, m);
     Vec y(n);
     // A cell that holds no number ("$Err!") stops the run with its row and column named.
@@ -157,9 +161,10 @@ void RegressionPart::run_nonlinear_regression()
         guesses(k) = leading_number(grid->TextMatrix(k, 1));
     }
     if (n < p) {
-        guide_message(QStringLiteral("Insufficient data sets for regression. Either reduce the number of independent "
-                                     "variables or add data sets.") +
-                      u'\r' + QStringLiteral("Calculation aborted."));
+        guide_message(with_readings_left_out(QStringLiteral("Insufficient data sets for regression. Either reduce the "
+                                                            "number of independent variables or add data sets.") +
+                                                 u'\r' + QStringLiteral("Calculation aborted."),
+                                             left_out));
         return;
     }
 
@@ -198,7 +203,7 @@ void RegressionPart::run_nonlinear_regression()
     report.method = method;
     report.n = n;
     report.m = m;
-    const QString body = nlr_report_body(report, fit);
+    const QString body = report_note(left_out) + nlr_report_body(report, fit);
     const QString count = QString::number(reg_solution_count);
     // Values where a fit stopped short are shown in the report as such, never drawn or written
     // into the table as the model.
@@ -206,7 +211,7 @@ void RegressionPart::run_nonlinear_regression()
         if (chkReport->isChecked())
             show_result_report(QStringLiteral("Nonlinear Report #") + count,
                         nlr_report_document(cmbNLRMethod->currentText(), w_.table_title(), body));
-        guide_message(nlr_no_solution_text(fit, false));
+        guide_message(with_readings_left_out(nlr_no_solution_text(fit, false), left_out));
         return;
     }
 
@@ -233,6 +238,7 @@ void RegressionPart::run_nonlinear_regression()
     if (chkReport->isChecked())
         show_result_report(QStringLiteral("Nonlinear Report #") + count,
                     nlr_report_document(cmbNLRMethod->currentText(), w_.table_title(), body));
+    if (!left_out.isEmpty()) guide_message(left_out, MsgIcon::Information);
 }
 
 }  // namespace kes

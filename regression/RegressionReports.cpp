@@ -154,6 +154,12 @@ QString report_document(const QString& table_title, const QString& heading, cons
 
 }  // namespace
 
+QString report_note(const QString& sentence)
+{
+    if (sentence.isEmpty()) return {};
+    return QStringLiteral("{\\cf7  NOTE: ") + esc(sentence) + u'}' + kPar + kPar;
+}
+
 // ---- Linear and polynomial regression ----------------------------------------------------
 
 QString report_polynomial_block(int degree, bool free_parameter, const QString& y_name, const QString& x_name,
@@ -282,7 +288,7 @@ QString nlr_report_body(const NlrReportInput& in, const NlrFit& fit)
     QString body = QStringLiteral("{\\b  Model: }{\\cf6 ") + esc(in.dependent_name) + QStringLiteral(" = ") +
                    esc(in.model_text) + u'}' + kPar + kPar;
     if (!fit.converged())
-        body += QStringLiteral("{\\cf7  NOTE: ") + esc(nlr_no_solution_text(fit, true)) + u'}' + kPar + kPar;
+        body += report_note(nlr_no_solution_text(fit, true));
 
     const int least_name_width = 10;
     const int name_width = name_column_width(in.param_names, least_name_width);

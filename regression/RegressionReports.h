@@ -24,6 +24,11 @@ inline constexpr const char* kUndefinedR2 = "undefined: the y values do not vary
 // near 1e200 is near 1e400).
 inline constexpr const char* kBeyondRange = "beyond the range of numbers";
 
+// A note in the report's warning colour, on a line of its own with an empty line after it: what
+// the reader must know of the run beside its figures (the readings it left out). Nothing for an
+// empty sentence.
+QString report_note(const QString& sentence);
+
 // ---- Linear and polynomial regression ----------------------------------------------------
 
 // The analytical integral and derivative sections of a polynomial block, with the limits and the

@@ -218,6 +218,12 @@ bool frmRGT::change_column_name(const QString& new_name, int col)
             break;
         }
     }
+    // The nonlinear model follows the new name; a name the model gives a parameter would turn
+    // that parameter into the column.
+    if (refusal.isEmpty() && model_params.contains(wanted) && wanted != trim_blanks(grdMain->TextMatrix(0, col)))
+        refusal = QStringLiteral("The nonlinear model uses %1 as a parameter: a column of that name would take its "
+                                 "place in the model.")
+                      .arg(wanted);
     if (!is_valid_variable_name(new_name.toStdString()))
         refusal = QStringLiteral("The variable name must start with a letter and may contain only a combination of "
                                  "letters, numbers and \"_\" sign.");
@@ -231,6 +237,17 @@ bool frmRGT::change_column_name(const QString& new_name, int col)
         // A column without a name of its own is referred to by no formula.
         if (!formula.isEmpty() && !old_name.isEmpty())
             set_col_transpose_functions(c, replace_whole_word(formula, old_name, new_name));
+    }
+    // The nonlinear model names the columns it reads as its variables: it follows the rename as
+    // the formulas do, whole names only (C01 is not part of C010, nor of a parameter C01x). A
+    // name the model takes for a parameter (a column of no numbers) stays the parameter's.
+    const QString renamed = trim_blanks(old_name);
+    const QString model = txtNoneLinearModel->text();
+    if (!renamed.isEmpty() && !model.isEmpty() && !model_params.contains(renamed)) {
+        txtNoneLinearModel->setText(QString::fromStdString(
+            replace_name_tokens(model.toStdString(), renamed.toStdString(), new_name.toStdString())));
+        for (QString& name : model_indep_vars)
+            if (name == renamed) name = new_name;
     }
     grdMain->setTextMatrix(0, col, new_name);
     grdMain->setColWidth(col, col_width_for_header(*grdMain, new_name, grdMain->ColWidth(col)));

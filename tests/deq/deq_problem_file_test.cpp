@@ -214,6 +214,16 @@ TEST(DeqProblemFile, DamagedFilesAreRefusedWithTheirFault)
         {"201 differential equations", too_many_differential, "Line 202: more than 200 differential"},
         {"201 explicit equations", too_many_explicit, "Line 203: more than 200 explicit"},
         {"201 initial values", too_many_values, "Line 204: more than 200 initial values"},
+        // A file that would read otherwise than it was written: the first initial value taken for
+        // the start of the independent variable, or equations of two.
+        {"the start of the independent variable lost", {"P |KESVER05_0", "d(x)/d(t) = -x #", "x(0)=1", "t(f)=10"},
+         "Line 3: \"x(0)=1\" stands where the start of t, the equations' independent variable, belongs (\"t(0)=\")."},
+        {"the start of another variable", {"P", "d(x)/d(t) = -x", "k = 2", "s(0)=0", "x(0)=1", "s(f)=10"},
+         "Line 4: \"s(0)=0\" stands where the start of t"},
+        {"equations of two independent variables",
+         {"P", "d(x)/d(t) = -x", "d(y)/d(s) = -y", "t(0)=0", "x(0)=1", "y(0)=1", "t(f)=1"},
+         "Line 3: \"d(y)/d(s) = -y\" is an equation of s, line 2 one of t: the equations have one independent "
+         "variable."},
     };
     for (const Case& c : cases) {
         kes::DeqFileProblem read;

@@ -82,6 +82,31 @@ TEST_F(FrmDeqFiles, SavedProblemsReopenWithTheirDifferentialEquationsFirst)
     EXPECT_TRUE(file_bytes(path).endsWith("t(f)=20\r\n"));
 }
 
+// A hand-made or damaged file whose names are no variable names ("a=b", "a b") opens as it
+// stands, and the window writes it back as it was, save after save.
+TEST_F(FrmDeqFiles, NamesThatAreNoVariableNamesAreWrittenBackAsTheyWereRead)
+{
+    const QByteArray files[] = {
+        "T |KESVER05_0\r\nd(a=b)/d(t) = 1 #\r\nt(0)=0\r\na=b(0)=1\r\nt(f)=1\r\n",
+        "T |KESVER05_0\r\nd(a b)/d(t) = -a #c\r\nk l = 2 #\r\nt(0)=0\r\na b(0)=1\r\nt(f)=1\r\n",
+        "T |KESVER05_1\r\nd(y)/d(s=t) = -y #\r\ns=t(0)=0\r\ny(0)=1\r\ns=t(f)=2\r\n",
+    };
+    for (const QByteArray& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        QString path = write_temp_file("named.kes", file);
+        for (int save = 1; save <= 2; ++save) {
+            kes::frmDEQ* w = new_window();
+            dialogs.messages.clear();
+            w->open_deq(true, path);
+            EXPECT_TRUE(dialogs.messages.empty()) << kes::test::message_texts(dialogs).join("|").toStdString();
+            path = temp_path(QStringLiteral("named%1.kes").arg(save));
+            w->write_problem_file(path);
+            EXPECT_EQ(file_bytes(path), file) << "save " << save;
+            delete w;
+        }
+    }
+}
+
 TEST_F(FrmDeqFiles, TheOlderLayoutIsWrittenOnlyAfterTheQuestion)
 {
     kes::frmDEQ* w = tank_window();
@@ -145,6 +170,7 @@ TEST_F(FrmDeqFiles, AFileThatFailsLeavesTheWindowAsItWas)
         {"differential line without )", "P\r\nd(y = 1\r\nt(0)=0\r\n"},
         {"explicit line without =", "P\r\nd(y)/d(t) = 1\r\nk 1\r\nt(0)=0\r\n"},
         {"over 200 explicit equations", many_explicit},
+        {"the start of the independent variable lost", "P |KESVER05_0\r\nd(x)/d(t) = -x #\r\nx(0)=1\r\nt(f)=10\r\n"},
     };
     const QString own = temp_path("own.kes");
     for (const Case& c : cases) {
@@ -161,6 +187,10 @@ TEST_F(FrmDeqFiles, AFileThatFailsLeavesTheWindowAsItWas)
                     (told.startsWith("Error while trying to open file.\r") && told.contains(path)))
             << c.what << ": " << told.toStdString();
         EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Critical);
+        if (c.bytes.contains("x(0)=1"))
+            EXPECT_TRUE(told.contains("Line 3: \"x(0)=1\" stands where the start of t, the equations' independent "
+                                      "variable, belongs (\"t(0)=\")."))
+                << told.toStdString();
         EXPECT_EQ(w->problem_path(), own) << c.what;
         EXPECT_EQ(w->problem_title(), "Tank") << c.what;
         EXPECT_TRUE(w->problem_saved()) << c.what;

@@ -141,14 +141,13 @@ TEST_F(DeqSolve, FieldChecksComeFirstThenARunNeedsADifferentialEquation)
         const char* title;
     } cases[] = {
         // An emptied name comes back (the window's name cannot be emptied): the interval is asked for.
-        {"", "", "", "Initial integration data variable is empty or is not numeric", MsgIcon::Critical,
-         "Kestrane Guide"},
+        {"", "", "", "Initial integration data variable is empty.", MsgIcon::Critical, "Kestrane Guide"},
         {" t", "", "", "Independent variable field ' t' contains invalid variable name", MsgIcon::Critical,
          "Kestrane Guide"},
         {"2t", "0", "1", "Independent variable field '2t' contains invalid variable name", MsgIcon::Critical,
          "Kestrane Guide"},
-        {"t", "", "1", "Initial integration data variable is empty or is not numeric", MsgIcon::Critical,
-         "Kestrane Guide"},
+        {"t", "", "1", "Initial integration data variable is empty.", MsgIcon::Critical, "Kestrane Guide"},
+        {"t", "0", "  ", "Final integration data variable is empty.", MsgIcon::Critical, "Kestrane Guide"},
         {"t", "1a", "", "Initial integration data variable is empty or is not numeric\r<1a> is not a valid number.",
          MsgIcon::Critical, "Kestrane Guide"},
         {"t", "0", "ten", "Final integration data variable is empty or is not numeric\r<ten> is not a valid number.",
@@ -162,12 +161,23 @@ TEST_F(DeqSolve, FieldChecksComeFirstThenARunNeedsADifferentialEquation)
         w->txtIndVar->setText(QString::fromLatin1(c.indep));
         w->txtInitVal->setText(QString::fromLatin1(c.initial));
         w->txtFinalVal->setText(QString::fromLatin1(c.final));
+        w->cmbMethod->setFocus();
         solve(w);
         EXPECT_EQ(kes::deq_solution_count, ++count) << c.message;  // a refused Solve still counts
         ASSERT_EQ(dialogs.messages.size(), 1u) << c.message;
         EXPECT_EQ(dialogs.messages[0].text, c.message);
         EXPECT_EQ(dialogs.messages[0].icon, c.icon) << c.message;
         EXPECT_EQ(dialogs.messages[0].title, c.title) << c.message;
+        // The box to correct has the focus, its text selected, so that what is typed replaces it.
+        const QString refused = QString::fromLatin1(c.message);
+        QLineEdit* box = refused.startsWith("Independent") ? w->txtIndVar
+                         : refused.startsWith("Initial")   ? w->txtInitVal
+                         : refused.startsWith("Final")     ? w->txtFinalVal
+                                                           : nullptr;
+        if (box) {
+            EXPECT_EQ(w->focusWidget(), box) << c.message;
+            EXPECT_EQ(box->selectedText(), box->text()) << c.message;
+        }
         expect_idle(w);
     }
     EXPECT_TRUE(reports().empty());

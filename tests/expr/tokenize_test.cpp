@@ -119,3 +119,30 @@ TEST(Names, CollectVarNamesWithoutNamesLeavesTheArray)
 }
 
 }  // namespace
+
+namespace {
+
+// A variable's new name replaces the tokens that are its name, wherever the tokenizer would find
+// them (beside blanks, operators and comparisons), and nothing inside a longer name or a number.
+TEST(Names, ReplaceNameTokensTakesWholeTokensOnly)
+{
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"y = a*exp(b*C01) + C010 + C01x", "y = a*exp(b*time) + C010 + C01x"},
+        {"C01", "time"},
+        {"if (C01>1) then (C01) else (2*C01^2)", "if (time>1) then (time) else (2*time^2)"},
+        {"  C01  -C01", "  time  -time"},
+        {"2e-3*C01 + 1.5E+2", "2e-3*time + 1.5E+2"},
+        {"xC01 + C01_2 + aC01", "xC01 + C01_2 + aC01"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kes::replace_name_tokens(c.text, "C01", "time"), c.expected) << c.text;
+    // A number's exponent is no name: renaming e leaves 1e-3 alone.
+    EXPECT_EQ(kes::replace_name_tokens("1e-3 + e", "e", "E0"), "1e-3 + E0");
+    EXPECT_EQ(kes::replace_name_tokens("a + b", "", "c"), "a + b");
+}
+
+}  // namespace

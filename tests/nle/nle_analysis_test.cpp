@@ -180,8 +180,8 @@ TEST_F(NleAnalysisTest, VariableListOfASingleEquationProblem)
     EXPECT_EQ(window->show_all_vars(),
               R"({\cf1\b Implicit variables} (1)\par x1\par \par )"
               R"({\cf1\b Explicit variables } (1)\par k\par \par )"
-              R"({\cf7{\b Warning:} Lower boundary guess for NLE is not a valid number.}\par )"
-              R"({\cf7{\b Warning:} Upper boundary guess for NLE is not a valid number.}\par )");
+              R"({\cf7{\b Warning:} Lower boundary guess for NLE is empty.}\par )"
+              R"({\cf7{\b Warning:} Upper boundary guess for NLE is empty.}\par )");
 
     window->cmdShowallvars_Click();
     kes::frmMsg& list = kes::frmMsg::instance();

@@ -323,6 +323,32 @@ TEST_F(NleFileTest, DamagedFilesLoadWithoutFailing)
     EXPECT_EQ(row(1).comment, QString::fromUtf8("\xc2\xb5m"));
 }
 
+// A hand-made or damaged file whose equation names are no variable names ("a=b", "a b") opens
+// as it stands, and the window writes it back as it was, save after save.
+TEST_F(NleFileTest, NamesThatAreNoVariableNamesAreWrittenBackAsTheyWereRead)
+{
+    const QByteArray files[] = {
+        "T |KESVER05_0\r\nf(a=b) = x-1 #\r\nf(y) = y #\r\na=b(0)=1\r\ny(0)=2\r\n",
+        "T |KESVER05_0\r\nf(a b) = x-1 #\r\nf(y) = y #\r\na b(0)=1\r\ny(0)=2\r\n",
+        "T |KESVER05_1\r\nf(a= b ) = x-1 #\r\na= b (min)=0, a= b (max)=1, a= b (0)=0.5\r\n",
+        "T |KESVER05_1\r\nf(a b) = x-1 #\r\nk l = 2 #\r\na b(min)=0, a b(max)=1, a b(0)=0.5\r\n",
+        "T |KESVER05_0\r\nf( ) = x-1 #\r\nf() = y #\r\n (0)=1\r\n(0)=2\r\n",
+        "T |KESVER05_0\r\nf(x) = x-1 #\r\nf(x y) = y #\r\nx(0)=1\r\nx y(0)=2\r\n",
+    };
+    for (const QByteArray& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        QString path = write_temp_file(QStringLiteral("named.kes"), file);
+        for (int save = 1; save <= 2; ++save) {
+            window->set_problem_saved(true);
+            window->nles_open(true, path);
+            EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().text.toStdString();
+            path = temp_path(QStringLiteral("named%1.kes").arg(save));
+            save_as(path);
+            EXPECT_EQ(file_bytes(path), file) << "save " << save;
+        }
+    }
+}
+
 TEST_F(NleFileTest, CopyAllPutsTheListingOnTheClipboard)
 {
     put_rows({{"f(x) = x-a", "1", "root"}, {"a = 3", "n.a."}}, "0", "1");

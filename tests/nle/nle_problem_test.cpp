@@ -163,6 +163,15 @@ TEST(NleProblemFile, SavingWhatWasReadWritesTheSameBytes)
         {"blanks and tabs around values", "T |KESVER05_0\r\nf(x) = x-y #\r\nf(y) = y-1 #\r\nx(0)= 1\r\ny(0)=\t2 ap \r\n",
          false},
         {"the 4.x layout", "T\r\nf(x) = x-1\r\nb = 2\r\nx(0)=4\r\n", false},
+        // An equation whose name is no variable name (a hand-made or damaged file) still reads as
+        // it was written.
+        {"a name holding \"=\"", "T |KESVER05_0\r\nf(a=b) = x-1 #\r\nf(y) = y #\r\na=b(0)=1\r\ny(0)=2\r\n", true},
+        {"a name holding a blank", "T |KESVER05_0\r\nf(a b) = x-1 #\r\nf(y) = y #\r\na b(0)=1\r\ny(0)=2\r\n", true},
+        {"names ending in a blank", "T |KESVER05_0\r\nf(a ) = x-1 #\r\nf( y) = y #\r\na (0)=1\r\n y(0)=2\r\n", true},
+        {"one equation whose name holds \"=\" and blanks",
+         "T |KESVER05_0\r\nf(a= b ) = x-1 #\r\na= b (min)=0, a= b (max)=1, a= b (0)=0.5\r\n", true},
+        {"one equation whose name holds a blank",
+         "T |KESVER05_0\r\nf(a b) = x-1 #\r\na b(min)=0, a b(max)=1, a b(0)=0.5\r\n", true},
     };
     const auto saved = [](const QByteArray& bytes) {
         const NleFileContent content = kes::read_nle_file(lines_of(bytes));

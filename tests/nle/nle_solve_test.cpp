@@ -532,7 +532,7 @@ TEST_F(NleSolve, BoundsAreCheckedBeforeTheSearch)
         QString lower, upper, message;
     } cases[] = {
         {"abc", "10", "Lower boundary guess for NLE is not a valid number.\r<abc> is not a valid number."},
-        {"0", "", "Upper boundary guess for NLE is not a valid number."},
+        {"0", "", "Upper boundary guess for NLE is empty."},
         {"2.5", "2.50", "Upper boundary guess is equal to Lower boundary guess."},
     };
     for (const Case& c : cases) {
@@ -882,8 +882,8 @@ TEST_F(NleSolve, ARedLightsF5SaysWhy)
         const char* upper;
         const char* message;
     } cases[] = {
-        {{{"f(x) = x - 1", "1"}}, "", "", "Lower boundary guess for NLE is not a valid number."},
-        {{{"f(x) = x - 1", "1"}}, "0", "", "Upper boundary guess for NLE is not a valid number."},
+        {{{"f(x) = x - 1", "1"}}, "", "", "Lower boundary guess for NLE is empty."},
+        {{{"f(x) = x - 1", "1"}}, "0", "", "Upper boundary guess for NLE is empty."},
         {{{"f(x) = x - 1", "1"}}, "2", "2", "Upper boundary guess is equal to Lower boundary guess."},
         {{{"f(x) = x - k", "1"}}, "0", "5", "The variable k is used but not defined."},
         {{{"f(x) = x - k*m", "1"}}, "0", "5", "The variables k, m are used but not defined."},
@@ -911,6 +911,14 @@ TEST_F(NleSolve, ARedLightsF5SaysWhy)
         // The search bounds are the range search's own check, which comes after the count.
         const bool bounds = QString(c.message).contains("boundary");
         EXPECT_EQ(kes::nle_solution_count, bounds ? 1 : 0);
+        // A refused bound takes the focus, its text selected, to be corrected; an equal upper
+        // bound is the one to change.
+        if (bounds) {
+            QLineEdit* box = QString(c.message).startsWith("Lower") ? window->txtnle_min_ini_guess
+                                                                    : window->txtnle_max_ini_guess;
+            EXPECT_EQ(window->focusWidget(), box);
+            EXPECT_EQ(box->selectedText(), box->text());
+        }
         EXPECT_TRUE(reports().isEmpty());
     }
 }

@@ -114,7 +114,7 @@ TEST_F(FrmOptFiles, TheCellEditorsTextIsSavedWhileTheEditorIsStillOpen)
     EXPECT_FALSE(w->close());
     ASSERT_FALSE(dialogs.messages.empty());
     EXPECT_EQ(kes::test::without_work_name(dialogs.messages.back().text),
-              "Problem not saved. Do you wish to save it now ?");
+              "OPT Problem not saved. Do you want to save it before closing ?");
     EXPECT_EQ(w->grdOPT->TextMatrix(7, 1), "u(0) = 3");
 }
 

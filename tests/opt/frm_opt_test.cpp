@@ -604,7 +604,7 @@ TEST_F(FrmOpt, ClosingAsksAboutUnsavedWork)
         dialogs.message_answers.push_back(c.answer);  // Yes: and the Save As dialog is cancelled
         w->mnuFileItem_Click(6);
         EXPECT_EQ(kes::test::without_work_name(dialogs.messages.back().text),
-                  "Problem not saved. Do you wish to save it now ?");
+                  "OPT Problem not saved. Do you want to save it before closing ?");
         EXPECT_EQ(dialogs.messages.back().icon, MsgIcon::Question);
         EXPECT_EQ(w->isVisible(), !c.closes);
         delete w.data();

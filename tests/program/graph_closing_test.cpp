@@ -293,3 +293,37 @@ TEST_F(GraphClosing, WindowsTheProgramDrewCloseAtExitWithoutAQuestion)
 }
 
 }  // namespace
+
+namespace {
+
+// A graph saved after its window was resized writes its boxes' places as whole twips, as the file
+// reads them and the window shows them; opened and saved again unchanged, it writes the same bytes.
+TEST_F(GraphClosing, ABoxMovedByAResizeIsWrittenAsItReadsBack)
+{
+    kes::frmGraph* graph = made_graph();
+    QWidget* frame = graph->parentWidget();
+    frame->resize(frame->width() * 7 / 9 + 3, frame->height() * 5 / 7 + 1);
+    settle();
+    const QString first = temp_path(QStringLiteral("resized.kgf"));
+    ASSERT_TRUE(graph->save_graph_file(first));
+    const QByteArray bytes = file_bytes(first);
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (int line = 15; line <= 22; ++line) {
+        // Lines 15 to 20 the boxes' tops and lefts, 21 and 22 the window's height and width.
+        const QByteArray field = lines.at(line - 1).trimmed();
+        bool whole = false;
+        field.toInt(&whole);
+        EXPECT_TRUE(whole) << "line " << line << ": " << field.toStdString();
+    }
+    const kes::box_geometry& legend = graph->state().legend_box;
+    EXPECT_EQ(lines.at(19).trimmed().toInt(), static_cast<int>(kes::round_half_even(legend.left)));
+
+    kes::frmGraph* reopened = opened_graph(first);
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_NE(reopened, graph);
+    const QString second = temp_path(QStringLiteral("again.kgf"));
+    ASSERT_TRUE(reopened->save_graph_file(second));
+    EXPECT_EQ(file_bytes(second), bytes);
+}
+
+}  // namespace

@@ -498,7 +498,8 @@ TEST_F(ProblemChanges, AFileCutShortOpensWithAMessageAndStaysUnsaved)
 }
 
 // F5 on a red light says why the problem cannot be solved, in a box, whatever the status bar's
-// panel shows of it; the problem windows alike.
+// panel shows of it; the problem windows alike. A refused box (a search bound, an end of the
+// interval) takes the focus with its text selected, and an empty one is called empty.
 TEST_F(ProblemChanges, F5OnARedLightSaysWhy)
 {
     const auto nle = [](const QString& equation, const QString& guess) {
@@ -531,14 +532,19 @@ TEST_F(ProblemChanges, F5OnARedLightSaysWhy)
             window.update_num_vars(false);
         };
     };
+    const auto nle_box = [](QWidget& w) -> QLineEdit* { return as<kes::frmNLE>(w).txtnle_min_ini_guess; };
+    const auto deq_final = [](QWidget& w) -> QLineEdit* { return as<kes::frmDEQ>(w).txtFinalVal; };
     const struct {
         const char* button;
         std::function<void(QWidget&)> fill;
         const char* message;
+        std::function<QLineEdit*(QWidget&)> box;  // the box to correct, if any
     } cases[] = {
-        {"NLE", nle("f(x) = x - 1", "1"), "Lower boundary guess for NLE is not a valid number."},
+        {"NLE", nle("f(x) = x - 1", "1"), "Lower boundary guess for NLE is empty.", nle_box},
         {"NLE", nle("f(x) = x - k", "1"), "The variable k is used but not defined."},
-        {"DEQ", deq("d(y)/d(t) = -y", "0", ""), "Final integration data variable is empty or is not numeric"},
+        {"DEQ", deq("d(y)/d(t) = -y", "0", ""), "Final integration data variable is empty.", deq_final},
+        {"DEQ", deq("d(y)/d(t) = -y", "2", "1"), "Final value of the integration variable must be greater than the "
+         "initial value.", deq_final},
         {"DEQ", deq("d(y)/d(t) = -k*y", "0", "1"), "Differential equation # 1\rSyntax Error: variable name not defined 'k'"},
         {"DEQ", deq("d(t)/d(t) = 1", "0", "1"), "The independent variable t is also defined as an implicit variable."},
         {"OPT", opt("(x - 1)^2 + k", {"x(0) = 2"}), "Target function error.\rSyntax Error: variable name not defined 'k'"},
@@ -553,11 +559,38 @@ TEST_F(ProblemChanges, F5OnARedLightSaysWhy)
         c.fill(*w);
         dialogs.messages.clear();
         type_key(Qt::Key_F5);
+        settle();
         EXPECT_EQ(kes::test::message_texts(dialogs), QStringList{c.message});
+        if (c.box) {
+            QLineEdit* box = c.box(*w);
+            EXPECT_EQ(QApplication::focusWidget(), box);
+            EXPECT_EQ(box->selectedText(), box->text());
+            // What is typed next goes into it.
+            type_key(Qt::Key_3, Qt::NoModifier, QStringLiteral("3"));
+            EXPECT_EQ(box->text(), QStringLiteral("3"));
+        }
         as<kes::ProblemWindow>(*w).set_problem_saved(true);
         w->close();
         settle();
     }
+
+    // The linear system's cell to correct becomes the current one, the grid with the focus.
+    auto& leq = as<kes::frmLEQ>(*new_window("LEQ"));
+    const int n = leq.equation_count();
+    for (int r = 1; r <= n; ++r)
+        for (int c = 1; c <= n + 1; ++c)
+            if (r != 2 || c != 3) leq.grdMatrix->setTextMatrix(r, c, QString::number(r == c ? 2 : 1));
+    leq.grdMatrix->setRow(1);
+    leq.grdMatrix->setCol(1);
+    leq.cmbNumEq->setFocus();
+    dialogs.messages.clear();
+    type_key(Qt::Key_F5);
+    settle();
+    EXPECT_EQ(kes::test::message_texts(dialogs),
+              QStringList{"Error: The coefficients matrix contains one or more empty cells (3,2)"});
+    EXPECT_TRUE(leq.grdMatrix->hasFocus());
+    EXPECT_EQ(leq.grdMatrix->Row(), 2);
+    EXPECT_EQ(leq.grdMatrix->Col(), 3);
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ std::vector<Kind> kinds()
          "Table\r\n2  2 \r\nx\ty\r\n1\t2\r\n3\t4\r\n*\r\n\r\n\r\n",
          [](QWidget& w, const QString& path) { as<kes::frmRGT>(w).file_open(true, path); },
          [](QWidget& w) { return as<kes::frmRGT>(w).mnuEditItem(6); }},
-        {"OPT", "Problem not saved. Do you wish to save it now ?", "Problem",
+        {"OPT", "OPT Problem not saved. Do you want to save it before closing ?", "Problem",
          "Pair\r\n(x-1)^2 + h\r\nx(0) = 2 #\r\nh = 3 #\r\n",
          [](QWidget& w, const QString& path) { as<kes::frmOPT>(w).opt_open(true, path); },
          [](QWidget& w) { return as<kes::frmOPT>(w).mnuEditItem(5); }},
@@ -155,6 +155,32 @@ TEST_F(UnsavedQuestions, ExitAsksAboutAWindowBehindTheOthersWithItInFrontAndName
     }
 }
 
+// A file written for work without a title holds "No Title " in its place; opened again, the work
+// still has none, and the closing question says so as it does before the first save.
+TEST_F(UnsavedQuestions, AnUntitledWorkReadFromItsFileIsNamedAsHavingNoTitle)
+{
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.button);
+        press_toolbar_button(kind.button);
+        QWidget* window = main_window->active_child();
+        QByteArray file = kind.file;
+        const qsizetype first_end = file.indexOf("\r\n");
+        const qsizetype marker = file.left(first_end).indexOf(" |KESVER05_");
+        file.replace(0, marker >= 0 ? marker : first_end, "No Title ");
+        kind.open(*window, write_temp_file(QStringLiteral("untitled.kes"), file));
+        if (auto* problem = qobject_cast<kes::ProblemWindow*>(window))
+            problem->set_problem_saved(false);
+        else
+            as<kes::frmRGT>(*window).set_table_saved(false);
+        questions.clear();
+        asked.message_answers.push_back(kes::MsgResult::No);
+        window->close();
+        settle();
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].text, QString(kind.closing_question) + "\r\r" + kind.work + ": no title, file untitled.kes");
+    }
+}
+
 // Close All from another window, and a window's own Close from its Window list while minimised:
 // the window is restored and in front when asked about, and a problem never saved says so.
 TEST_F(UnsavedQuestions, AMinimisedWindowIsRestoredBeforeTheQuestion)
@@ -189,7 +215,8 @@ TEST_F(UnsavedQuestions, AMinimisedWindowIsRestoredBeforeTheQuestion)
     EXPECT_EQ(questions[0].in_front, opt);
     EXPECT_FALSE(questions[0].minimised);
     EXPECT_EQ(questions[0].text,
-              "Problem not saved. Do you wish to save it now ?\r\rProblem: \"Fresh\", not saved to a file yet");
+              "OPT Problem not saved. Do you want to save it before closing ?\r\rProblem: \"Fresh\", not saved to a file "
+              "yet");
 }
 
 // Closing every window together, by any command that does it, asks every question before it

@@ -153,7 +153,7 @@ TEST_F(AnalysisTab, IntegrationInEitherDirectionAndWithinTheData)
 }
 
 // A value box that does not hold one number is refused and named, with what it holds: "3,26" is
-// not 3, "12abc" not 12, an empty box not 0. Blanks around a number, a sign, ".5" and an exponent
+// not 3, "12abc" not 12, an empty box not 0 (it is called empty). Blanks around a number, a sign, ".5" and an exponent
 // are numbers.
 TEST_F(AnalysisTab, ValueBoxesThatHoldNoNumberAreRefusedWithWhatTheyHold)
 {
@@ -167,7 +167,8 @@ TEST_F(AnalysisTab, ValueBoxesThatHoldNoNumberAreRefusedWithWhatTheyHold)
     } cases[] = {
         {0, &kes::RegressionPart::txtIndepVal, "3,26", x_value + "\r<3,26> is not a valid number."},
         {0, &kes::RegressionPart::txtIndepVal, "12abc", x_value + "\r<12abc> is not a valid number."},
-        {0, &kes::RegressionPart::txtIndepVal, "", x_value},
+        {0, &kes::RegressionPart::txtIndepVal, "", "Independent variable value is empty."},
+        {2, &kes::RegressionPart::txtLowInteg, " ", "Lower integration bound is empty."},
         {0, &kes::RegressionPart::txtIndepVal, "1e999", x_value + "\r<1e999> is beyond the range of numbers."},
         {0, &kes::RegressionPart::txtIndepVal, " +2.5e0 ", {}},
         {1, &kes::RegressionPart::txtIndepVarValue, "1.2.3", x_value + "\r<1.2.3> is not a valid number."},
@@ -876,8 +877,8 @@ TEST_F(AnalysisTab, ScatterGraphOfTheChosenColumns)
     EXPECT_EQ(g->state().n_curves, 2);
     EXPECT_EQ(g->state().n_points, 3);  // y stops after row 3
     EXPECT_EQ(message_texts(), QStringList{"Only rows 1 to 3, where x, y and z are all filled, can be drawn: the "
-                                           "curves of a graph share one x column, so a row is drawn only where every "
-                                           "chosen column has a value. Not drawn: z in row 4 (x = 4)."});
+                                           "curves of a graph share one x column, and its readings end at the first "
+                                           "row where one of them is empty (row 4). Not drawn: z in row 4 (x = 4)."});
     EXPECT_EQ(g->state().curve_names[1], QStringLiteral("x"));
     EXPECT_EQ(g->state().curve_names[3], QStringLiteral("z"));
 
@@ -897,8 +898,11 @@ TEST_F(AnalysisTab, ScatterGraphOfTheChosenColumns)
 // sends it.
 TEST_F(AnalysisTab, ScatterGraphNamesTheReadingsItCannotDraw)
 {
-    const QString rule = QStringLiteral(", can be drawn: the curves of a graph share one x column, so a row is drawn "
-                                        "only where every chosen column has a value. Not drawn: ");
+    const auto rule = [](int gap) {
+        return QStringLiteral(", can be drawn: the curves of a graph share one x column, and its readings end at the "
+                              "first row where one of them is empty (row %1). Not drawn: ")
+            .arg(gap);
+    };
     QStringList hz, squares, even_rows;
     for (int r = 0; r < 11; ++r) hz << QString::number(1000 + 3000 * r);
     for (int r = 1; r <= 14; ++r) {
@@ -913,16 +917,16 @@ TEST_F(AnalysisTab, ScatterGraphNamesTheReadingsItCannotDraw)
         QString told;  // empty: nothing left out
     } cases[] = {
         {"a longer column's last reading", {"f", "A", "B"}, {hz, hz.mid(0, 10), hz},
-         10, "Only rows 1 to 10, where f, A and B are all filled" + rule + "B in row 11 (f = 31000)."},
+         10, "Only rows 1 to 10, where f, A and B are all filled" + rule(11) + "B in row 11 (f = 31000)."},
         {"columns of one length", {"f", "A", "B"}, {hz, hz, hz}, 11, {}},
         {"readings without x", {"f", "A"}, {hz.mid(0, 3), hz.mid(0, 5)},
-         3, "Only rows 1 to 3, where f and A are both filled" + rule + "A in rows 4 and 5."},
+         3, "Only rows 1 to 3, where f and A are both filled" + rule(4) + "A in rows 4 and 5."},
         {"a gap, and a column shorter after it", {"f", "A", "B"},
          {hz.mid(0, 6), {"1", "2", "3", "", "5", "6"}, hz.mid(0, 5)}, 3,
-         "Only rows 1 to 3, where f, A and B are all filled" + rule +
+         "Only rows 1 to 3, where f, A and B are all filled" + rule(4) +
              "A in rows 5 and 6 (f = 13000 and 16000); B in rows 4 and 5 (f = 10000 and 13000)."},
         {"many runs", {"n", "A"}, {squares, even_rows}, 2,
-         "Only rows 1 and 2, where n and A are both filled" + rule +
+         "Only rows 1 and 2, where n and A are both filled" + rule(3) +
              "A in row 4 (n = 16), row 6 (n = 36), row 8 (n = 64), row 10 (n = 100) and 2 more rows."},
     };
     for (const auto& c : cases) {

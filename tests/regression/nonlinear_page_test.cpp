@@ -746,3 +746,82 @@ TEST_F(NonlinearPage, ACubicInYearsFromGuessesOfOneIsShownAsTheSolution)
     EXPECT_NEAR(rows.at("d")[2].toDouble(), -6.486e-6, 0.001e-6);
     EXPECT_TRUE(rtf.contains(QStringLiteral("{\\f6\\fs18  R^2      } =  0.99988979\\par "))) << rtf.toStdString();
 }
+
+namespace {
+
+// A column given a new name takes the nonlinear model with it, as it takes the column formulas:
+// whole names only, so that C01 leaves C010 and a parameter C01x alone; the next run fits the
+// model under the new names. The menu's Column Name and the right-click menu's item alike. A
+// name the model gives a parameter is refused: the column would take the parameter's place.
+TEST_F(NonlinearPage, TheModelFollowsAColumnGivenANewName)
+{
+    QStringList x, z, y;
+    for (int i = 0; i < 10; ++i) {
+        x << kes::number_text(0.5 * i);
+        z << kes::number_text(i % 3);
+        y << kes::full_number_text(5 * std::exp(-0.3 * 0.5 * i) + 0.2 * (i % 3) + 1);
+    }
+    table({"C01", "C010", "y", "C01x"}, {x, z, y, {"a note"}});
+    show_tab(1);
+    part->sstReg->setCurrentIndex(2);
+    enter_model(QStringLiteral("y"), QStringLiteral("a*exp(b*C01) + c*C010 + C01x"));
+    guesses({"4", "-0.2", "0.1", "1"});
+    EXPECT_EQ(window->model_indep_vars, (QStringList{"C01", "C010"}));
+
+    const auto rename = [this](int col, const QString& name, bool by_popup) {
+        show_tab(0);
+        window->grdMain->setRow(1);
+        window->grdMain->setCol(col);
+        dialogs.input_answers = {name};
+        if (by_popup)
+            window->mnuPopupItem(6)->trigger();
+        else
+            window->mnuColsItem(7)->trigger();
+    };
+    rename(1, QStringLiteral("time"), false);
+    rename(3, QStringLiteral("Y"), true);
+    EXPECT_EQ(window->txtNoneLinearModel->text(), QStringLiteral("Y = a*exp(b*time) + c*C010 + C01x"));
+    EXPECT_EQ(window->model_indep_vars, (QStringList{"time", "C010"}));
+    EXPECT_EQ(grid_rows(), (QStringList{"a=4", "b=-0.2", "c=0.1", "C01x=1"}));
+    EXPECT_FALSE(window->table_saved());
+
+    // The run fits the renamed model; its dialog shows it under the new names.
+    show_tab(1);
+    part->sstReg->setCurrentIndex(2);
+    EXPECT_EQ(part->lblnDependentVars->text(), QStringLiteral("time, C010"));
+    EXPECT_EQ(part->lblDependentVar->text(), QStringLiteral("Y"));
+    part->chkReport->setChecked(true);
+    dialogs.messages.clear();
+    window->cmdSolve_Click();
+    EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+    ASSERT_EQ(reports().size(), 1);
+    EXPECT_TRUE(reports().first()->txtSolution->rtf_text().contains(QStringLiteral("a*exp(b*time) + c*C010 + C01x}")));
+    ASSERT_TRUE(with_dialog<frmREGnlr>([this] { part->cmdEnterNLR_Click(); }, [](frmREGnlr& d) {
+        EXPECT_EQ(d.cmbDepVar->currentText(), QStringLiteral("Y"));
+        EXPECT_EQ(d.txtModel->text(), QStringLiteral("a*exp(b*time) + c*C010 + C01x"));
+        d.cmdCancel_Click();
+    }));
+
+    // A parameter's name for a column: refused, nothing renamed.
+    dialogs.messages.clear();
+    show_tab(0);
+    window->grdMain->setCol(2);
+    dialogs.input_answers = {QStringLiteral("b")};
+    window->mnuColsItem(7)->trigger();
+    EXPECT_EQ(message_texts(), QStringList{"Error: The nonlinear model uses b as a parameter: a column of that name "
+                                           "would take its place in the model."});
+    EXPECT_EQ(window->grdMain->TextMatrix(0, 2), QStringLiteral("C010"));
+    EXPECT_EQ(window->txtNoneLinearModel->text(), QStringLiteral("Y = a*exp(b*time) + c*C010 + C01x"));
+
+    // A column of notes the model takes for its parameter C01x: its name kept as proposed is no
+    // refusal, and a new one leaves the parameter as it is.
+    dialogs.messages.clear();
+    rename(4, QStringLiteral("C01x"), false);
+    EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+    rename(4, QStringLiteral("notes"), true);
+    EXPECT_TRUE(dialogs.messages.empty()) << message_texts().join(u'|').toStdString();
+    EXPECT_EQ(window->grdMain->TextMatrix(0, 4), QStringLiteral("notes"));
+    EXPECT_EQ(window->txtNoneLinearModel->text(), QStringLiteral("Y = a*exp(b*time) + c*C010 + C01x"));
+}
+
+}  // namespace
