@@ -724,8 +724,9 @@ namespace {
 // size: see unknown_scales).
 //
 // The difference quotients' first step, relative to the unknown's scale: balanced between their
-// truncation and their round-off.
-const double kFirstDifference = rounding::kBalancedCentralStep;
+// truncation and their round-off. A reference, not a copy made as the program starts, when the
+// scale (computed at start-up too, in another file's initialisation) may not have been set yet.
+const double& kFirstDifference = rounding::kBalancedCentralStep;
 // The later quotients' steps are this fraction of the last Newton step: near a root of
 // multiplicity m the distance left is m Newton steps, and a central quotient over a step that
 // short of it is off by about (0.1 / m)^2 (m - 1) (m - 2) / 6, under 1 % for every m.

@@ -16,8 +16,9 @@ namespace kes {
 namespace {
 
 // The probe step of the check, as a fraction of each variable's size (own_size): that of second
-// differences.
-const double kProbeStep = rounding::kBalancedCentralStep;
+// differences. A reference, not a copy made as the program starts, when the scale (computed at
+// start-up too, in another file's initialisation) may not have been set yet.
+const double& kProbeStep = rounding::kBalancedCentralStep;
 // Where the method stopped by its own test, the point is taken as the minimum along a variable when
 // the parabola through the three probes puts the minimum within this fraction of the variable's
 // size of it. A method's gradient test places a point about this closely on targets whose
