@@ -25,6 +25,18 @@ constexpr double kRedMin = 0.7;
 constexpr double kTiny = 1e-30;
 constexpr double kScaleMax = 0.1;
 
+// The stiff methods' error scale of a variable of magnitude |y| at the start of a step: the
+// specified absolute 0.01 up to a size of 1, so that small concentrations keep their accuracy
+// (and their results), and a hundredth of the size beyond, so that a count of 1e20 atoms or a sum
+// of money is asked for as many digits as a variable of size 1: with the absolute scale, the
+// rounding of y alone exceeded the error asked from |y| of about 1e8 on. The step's change
+// h dydx, which the Bulirsch-Stoer scale adds, is left out: that of a fast component is far
+// larger than the change the implicit step makes, and would loosen the scale just there.
+double stiff_error_scale(double y)
+{
+    return 0.01 * dmax(1.0, std::fabs(y));
+}
+
 // The work a(1..kmaxx + 1) of reaching each column, the order-window table alf(k, q) and the
 // highest order allowed at the accuracy asked for.
 struct ExtrapolationTables {
@@ -311,7 +323,7 @@ void odeint_driver(const OdeintMethod& method, Vec& ystart, int nvar, double x1,
     for (int nstp = 1; nstp <= kMaxSteps; ++nstp) {
         derivs(x, y, dydx);
         for (int i = 1; i <= nvar; ++i)
-            yscal(i) = method.stiff ? 0.01 : std::fabs(y(i)) + std::fabs(h * dydx(i)) + kTiny;
+            yscal(i) = method.stiff ? stiff_error_scale(y(i)) : std::fabs(y(i)) + std::fabs(h * dydx(i)) + kTiny;
         const bool stored = store_due(x, x1);
         if (stored)
             store_point(x, y);

@@ -64,8 +64,9 @@ struct OdeintMethod {
     const char* too_many_steps;
     // One step: (y, dydx, n, x, htry, eps, yscal, hdid, hnext); dydx may be overwritten.
     void (*step)(Vec&, Vec&, int, double&, double, double, const Vec&, double&, double&);
-    // Stiff drivers: the error scale is 0.01 for every variable, and a step proposal at or
-    // below hmin raises the step to hmin (and loosens eps below 1e-5 by 1000) instead of failing.
+    // Stiff drivers: the error scale is 0.01 for a variable of size up to 1 and 0.01 |y| beyond,
+    // and a step proposal at or below hmin raises the step to hmin (and loosens eps below 1e-5
+    // by 1000) instead of failing.
     bool stiff;
 };
 

@@ -8,8 +8,9 @@
 
 namespace kes {
 
-// Integrate from x1 to x2 with accuracy eps against an error scale of 0.01 for every variable,
-// first step h1 (its magnitude) and minimum step hmin, filling the output store; ystart
+// Integrate from x1 to x2 with accuracy eps against an error scale of 0.01 for a variable of size
+// up to 1 and of 0.01 |y| beyond (at each step's start), first step h1 (its magnitude) and
+// minimum step hmin, filling the output store; ystart
 // receives the values at x2. A step proposal at or below hmin is raised to hmin, and while eps
 // is below 1e-5 it is loosened by 1000 at each such proposal (eps comes back loosened).
 void odeint_st(Vec& ystart, int nvar, double x1, double x2, double& eps, double h1, double hmin,

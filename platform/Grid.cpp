@@ -208,7 +208,19 @@ Grid::Grid(QWidget* parent) : QWidget(parent)
     sync_selection();
 }
 
-Grid::~Grid() = default;
+Grid::~Grid()
+{
+    // The views call back into the grid as they go (a table hidden as its window closes lays
+    // itself out again and places the panes): they are deleted here, while the grid is whole,
+    // not by the QWidget part's destructor once the grid's own members are gone. The panes
+    // first, so that the table's last layout places none.
+    for (GridPane** pane : {&corner_pane_, &left_pane_, &top_pane_}) {
+        delete *pane;
+        *pane = nullptr;
+    }
+    delete table_;
+    table_ = nullptr;
+}
 
 // ---- cell space -------------------------------------------------------------------------------
 

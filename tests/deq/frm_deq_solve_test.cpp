@@ -559,6 +559,25 @@ TEST_F(DeqSolve, StepsThatDoNotMoveTheIndependentVariableStopTheIntegration)
     }
 }
 
+// A decay counted in atoms, 1e20 of them: the stiff methods once ran out of steps at t = 0, where
+// the others answer 1e20 / e; now every method does.
+TEST_F(DeqSolve, EveryMethodIntegratesACountOfAtoms)
+{
+    kes::frmDEQ* w = solve_window({{"d(N)/d(t) = -1e-3*N", "1e20", ""}}, "0", "1000");
+    for (int method = 0; method < kes::kDeqMethodCount; ++method) {
+        w->cmbMethod->setCurrentIndex(method);
+        dialogs.messages.clear();
+        solve(w);
+        const QString name = w->cmbMethod->currentText();
+        ASSERT_TRUE(dialogs.messages.empty()) << name.toStdString() << ": "
+                                              << kes::test::message_texts(dialogs).join("|").toStdString();
+        const kes::VarSummary& n = w->var_summary()[2];
+        EXPECT_EQ(n.name, "N");
+        EXPECT_NEAR(n.final_value, 1e20 * std::exp(-1.0), 1e-6 * 1e20 * std::exp(-1.0)) << name.toStdString();
+        expect_idle(w);
+    }
+}
+
 TEST_F(DeqSolve, WhileARunGoesOnSolveIsRefusedEverywhereAndItsWindowStaysOpen)
 {
     kes::frmDEQ* running = solve_window(kDecay);

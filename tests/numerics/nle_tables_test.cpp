@@ -238,13 +238,13 @@ TEST(EvalNle, CompiledEvaluationLeavesWhatTheWalkLeaves)
         bool fails;
     };
     // a = 2 succeeds, a = -2 fails in sqrt, a = 0 fails in ln.
-    for (const auto& [x, y, fails] : {Point{3, 1, false}, Point{1, 3, true}, Point{2, 2, true}}) {
-        const auto evaluate = [&](Vec& f) { kes::eval_nle(Vec{x, y}, f); };
+    for (const Point& p : {Point{3, 1, false}, Point{1, 3, true}, Point{2, 2, true}}) {
+        const auto evaluate = [&](Vec& f) { kes::eval_nle(Vec{p.x, p.y}, f); };
         kes::nle_parser.Add_new_var("stranger", 0);
         const EvaluationOutcome walked = evaluation_outcome(kes::nle_parser, 2, evaluate);
         const EvaluationOutcome compiled = evaluation_outcome(kes::nle_parser, 2, evaluate);
-        EXPECT_EQ(walked.reported, fails) << x << ", " << y;
-        EXPECT_EQ(compiled, walked) << x << ", " << y;
+        EXPECT_EQ(walked.reported, p.fails) << p.x << ", " << p.y;
+        EXPECT_EQ(compiled, walked) << p.x << ", " << p.y;
     }
     kes::eval_error_reported = false;
 }

@@ -177,3 +177,69 @@ TEST(StiffDrivers, ARunFarFromTimeZeroIsIntegratedAsOneThatStartsAtZero)
         }
     }
 }
+
+// Counts of atoms and sums of money: a decay, a decay chain whose daughter lives 1e4 times shorter
+// than its parent (a stiff pair, over ten of the parent's lifetimes, where BS runs out of steps at
+// any size and names the stiff methods), and money at 5 % a year, each from a start of 0.1 to
+// 1e24. The stiff methods' error scale was the absolute 0.01 for every variable, which the
+// rounding of y alone exceeds from |y| of about 1e8 on: both methods ran out of steps at the
+// start. Now each answers as the closed form does at every size, the same relative answer in any
+// units.
+TEST(StiffDrivers, CountsOfAtomsAndSumsOfMoneyAnswerAsAtSizeOne)
+{
+    const double k1 = 1e-3;
+    const double k2 = 10.0;
+    const double chain_end = 10000.0;
+    const double chain_parent = std::exp(-k1 * chain_end);
+    const double chain_daughter = k1 / (k2 - k1) * (std::exp(-k1 * chain_end) - std::exp(-k2 * chain_end));
+    struct Problem {
+        const char* what;
+        kes::testing::Equations equations;
+        kes::Vec start;  // at unit scale; the answer is scaled alike
+        double end;
+        kes::Vec exact;
+    };
+    const Problem problems[] = {
+        {"decay of 1e8 nuclei", {{"n", "-1e-3*n"}}, kes::Vec{1e8}, 1000.0, kes::Vec{1e8 * std::exp(-1.0)}},
+        {"decay chain from 1e12 nuclei",
+         {{"a", "-1e-3*a"}, {"b", "1e-3*a - 10*b"}},
+         kes::Vec{1e12, 0.0},
+         chain_end,
+         kes::Vec{1e12 * chain_parent, 1e12 * chain_daughter}},
+        {"1e6 at 5 % for 30 years", {{"b", "0.05*b"}}, kes::Vec{1e6}, 30.0, kes::Vec{1e6 * std::exp(1.5)}},
+    };
+    for (const Problem& p : problems) {
+        prepare_problem(p.equations, {}, "t");
+        // 1e-9 .. 1e12 as other units; 1e3 and 1e8 reach the sizes of 1e11 and 1e20 atoms.
+        for (const double s : {1e-9, 1e-6, 1e-3, 1.0, 1e3, 1e8, 1e12}) {
+            kes::Vec start = p.start;
+            for (int i = 1; i <= start.size(); ++i)
+                start(i) *= s;
+            for (const Method m : {Method::stiff, Method::stiffbs}) {
+                SCOPED_TRACE(testing::Message() << p.what << " times " << s << " by " << method_name(m));
+                kes::testing::RunResult r;
+                ASSERT_EQ(kes::testing::nr_failure([&] { r = integrate(m, start, 0.0, p.end); }), "");
+                EXPECT_EQ(r.tolerance, 1e-5);
+                for (int i = 1; i <= start.size(); ++i)
+                    EXPECT_NEAR(r.y(i), s * p.exact(i), 1e-6 * s * p.exact(i)) << i;
+            }
+        }
+    }
+}
+
+// Concentrations of order 1 and below keep the specified absolute scale, and with it their
+// accuracy: Robertson's reactions, whose middle species stays near 1e-5, end at the published
+// values.
+TEST(StiffDrivers, SmallConcentrationsKeepTheirAccuracy)
+{
+    const double published_at_40[] = {0.7158270687193941, 9.185534764557338e-06, 0.2841637457458413};
+    prepare_problem({{"y1", "-0.04*y1 + 1e4*y2*y3"},
+                     {"y2", "0.04*y1 - 1e4*y2*y3 - 3e7*y2^2"},
+                     {"y3", "3e7*y2^2"}},
+                    {}, "t");
+    for (const Method m : {Method::stiff, Method::stiffbs}) {
+        const auto r = integrate(m, kes::Vec{1.0, 0.0, 0.0}, 0.0, 40.0);
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_NEAR(r.y(i), published_at_40[i - 1], 1e-5 * published_at_40[i - 1]) << method_name(m) << " " << i;
+    }
+}

@@ -182,13 +182,13 @@ TEST(OdeDerivs, CompiledEvaluationLeavesWhatTheEvaluationByNameLeaves)
         bool fails;
     };
     // b = 2 succeeds, b = -2 fails in sqrt, b = 0 fails in ln.
-    for (const auto& [x, y1, fails] : {Point{1, 1, false}, Point{1, -3, true}, Point{2, -2, true}}) {
-        const auto evaluate = [&](kes::Vec& dydx) { kes::derivs(x, kes::Vec{y1, 5.0}, dydx); };
+    for (const Point& p : {Point{1, 1, false}, Point{1, -3, true}, Point{2, -2, true}}) {
+        const auto evaluate = [&](kes::Vec& dydx) { kes::derivs(p.x, kes::Vec{p.y1, 5.0}, dydx); };
         kes::ode_parser.Add_new_var("stranger", 0);
         const EvaluationOutcome by_name = evaluation_outcome(kes::ode_parser, 2, evaluate);
         const EvaluationOutcome compiled = evaluation_outcome(kes::ode_parser, 2, evaluate);
-        EXPECT_EQ(by_name.reported, fails) << x << ", " << y1;
-        EXPECT_EQ(compiled, by_name) << x << ", " << y1;
+        EXPECT_EQ(by_name.reported, p.fails) << p.x << ", " << p.y1;
+        EXPECT_EQ(compiled, by_name) << p.x << ", " << p.y1;
     }
     kes::eval_error_reported = false;
 }

@@ -132,7 +132,11 @@ TEST(OptOrdinaryTest, InOtherUnitsEveryMinimumIsShownAsInUnitsOfOne)
     ASSERT_EQ(problems.size(), 50u);
     const std::pair<double, double> units[] = {{1e-6, 1.0}, {1e6, 1.0},   {1.0, 1e-9},
                                                {1.0, 1e9},  {1e-9, 1e12}, {1e12, 1e-9}};
-    for (const auto& [sx, sf] : units) {
+    for (const auto& unit : units) {
+        // Plain names rather than a structured binding: the lambdas below capture them, which clang
+        // accepts of a binding only from version 16 on.
+        const double sx = unit.first;
+        const double sf = unit.second;
         int right[3] = {};
         int told[3] = {};
         for (const OrdinaryProblem& p : problems) {

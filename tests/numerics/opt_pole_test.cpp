@@ -377,22 +377,39 @@ TEST(OptPoleTest, ATouchingDivisorReadThroughAnExplicitVariableIsAPole)
     expect_the_minimum_from(c, multiples, c.pole);
 }
 
-// r + 1/(r^2 - 6r + 9.01) dips to 100 above r at r = 3, with no pole: its divisor comes near 0
-// but not to it. A run may keep to the local minimum beyond r = 3 or cross the hump, beyond which
-// the target falls without end; it is never stopped at the hump as at a pole, in any units.
-// r + 1/(r^2 - 6r + 9.01) dips to 100 above r at r = 3, with no pole: its divisor comes near 0
-// but not to it. A run may keep to the local minimum beyond r = 3 or cross the hump, beyond which
-// the target falls without end; it is never stopped at the hump as at a pole, in any units.
-TEST(OptPoleTest, DebugTouch)
+// The wall rule on a step over r = 3 where the divisor is an explicit variable q = r^2 - 6r + c:
+// the problem's one pole factor reads q, so its values take the whole problem's evaluation. With
+// c = 9 it touches 0 without changing sign, a pole that the step cannot pass however the step is
+// looked at; with c = 9.01 it dips near 0 but not to it, a hump of 100 and no wall.
+TEST(OptPoleTest, ADivisorReadThroughAnExplicitVariableIsAWallWhereItTouchesZero)
 {
-    ASSERT_TRUE(testing::prepare_opt_problem("r + 1/q", {{"r", 20.0}}, {"q = r^2 - 6*r + 9"}));
-    const OptPoles poles = opt_poles();
-    printf("factors %zu explicit %d\n", poles.factors.size(), (int)poles.reads_explicit);
-    Vec from{20.0}; Vec to{-10.0};
-    printf("pole between %d\n", (int)opt_pole_between(poles, from, to, 1));
-    printf("wall %d\n", (int)opt_wall_between(poles, {from, to, 1, opt_func(from), opt_func(to), std::nan(""), std::nan("")}, OptWallLook::at_poles));
+    const struct {
+        const char* constant;
+        bool wall;
+    } cases[] = {{"9", true}, {"9.01", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("q = r^2 - 6*r + ") + c.constant);
+        ASSERT_TRUE(testing::prepare_opt_problem("r + 1/q", {{"r", 20.0}}, {std::string("q = r^2 - 6*r + ") + c.constant}));
+        const OptPoles poles = opt_poles();
+        EXPECT_EQ(poles.factors.size(), 1u);
+        EXPECT_TRUE(poles.reads_explicit);
+        EXPECT_TRUE(poles.read_by_a_factor(1));
+        const Vec from{20.0};
+        const Vec to{-10.0};
+        const double f_from = opt_func(from);
+        const double f_to = opt_func(to);
+        ASSERT_LT(f_to, f_from);
+        for (const OptWallLook look : {OptWallLook::at_poles, OptWallLook::always}) {
+            EXPECT_EQ(opt_wall_between(poles, {from, to, 1, f_from, f_to, std::nan(""), std::nan("")}, look), c.wall)
+                << static_cast<int>(look);
+        }
+        EXPECT_FALSE(eval_error_reported);
+    }
 }
 
+// r + 1/(r^2 - 6r + 9.01) dips to 100 above r at r = 3, with no pole: its divisor comes near 0
+// but not to it. A run may keep to the local minimum beyond r = 3 or cross the hump, beyond which
+// the target falls without end; it is never stopped at the hump as at a pole, in any units.
 TEST(OptPoleTest, AFactorDippingNearZeroIsNoPole)
 {
     // The local minimum: 2u = (u^2 + 0.01)^2 for u = r - 3 near cbrt 2, by bisection of the slope,

@@ -144,7 +144,11 @@ TEST(PainterSurface, FiguresDrawnAtOnceLeaveThePictureThatDrawingThemOneByOneLea
 
     for (const double ratio : {1.0, 2.0}) {
         for (const int pen : {1, 3}) {
-            for (const auto& [name, figure] : figures) {
+            for (const auto& named_figure : figures) {
+                // Plain names rather than a structured binding: the lambdas below capture them,
+                // which clang accepts of a binding only from version 16 on.
+                const char* const name = named_figure.first;
+                const kes::DrawingSurface::Figure& figure = named_figure.second;
                 const auto background = [](kes::PainterSurface& s) {
                     s.fill_rectangle(0, 0, 3000, 6000, QColor(200, 220, 255));
                     s.set_pen_width(5);
