@@ -106,29 +106,21 @@ public:
     OptEndJudgement unless_beside_a_pole(const OptEndJudgement& judgement) const;
 
 private:
-    // A direction in which the target falls on one side of the point, oriented to that side:
-    // sign times the probe direction, at t probe steps.
+    // A probe direction along which the target falls on one side of the point, oriented to that
+    // side, by fall at t probe steps.
     struct Fall {
-        int probe;  // into probes_
-        double sign;
+        Vec direction;
         double fall;
         double t;
     };
-    // A probe direction: a variable, a pair of them, or (variable 0) least_.
-    struct Probe {
-        int first;
-        int second;
-        double second_sign;
-    };
 
-    Vec direction_of(const Probe& probe) const
+    // t direction in probe steps, as a move of the variables.
+    Vec offset(const Vec& direction, double t) const
     {
-        if (probe.first == 0)
-            return least_;
-        Vec d = unit(probe.first);
-        if (probe.second > 0)
-            d(probe.second) = probe.second_sign;
-        return d;
+        Vec move(n_);
+        for (int j = 1; j <= n_; ++j)
+            move(j) = t * direction(j) * h_(j);
+        return move;
     }
 
     // The point x + t direction (in probe steps).
@@ -155,6 +147,12 @@ private:
         Vec d(n_);
         d(j) = sign;
         return d;
+    }
+    Vec scaled(Vec v, double factor) const
+    {
+        for (int j = 1; j <= n_; ++j)
+            v(j) *= factor;
+        return v;
     }
 
     // The rounding two values of the target may differ by: of their size, or the target's own.
@@ -225,7 +223,7 @@ private:
     // Judges the target's values on both sides of the point along a probe direction at t probe
     // steps. True when it falls on both sides: judgement_ is then the verdict. A fall on one side
     // only is added to falls_.
-    bool judge_probe(const Probe& probe, double t, double f_plus, double f_minus);
+    bool judge_probe(const Vec& direction, double t, double f_plus, double f_minus);
     // The verdict for a fall from the point along direction (oriented to the lower side, at t
     // probe steps), on both sides of it or not: follows it in doubling steps.
     OptEndJudgement descent(const Vec& direction, double t, bool both_sides);
@@ -288,7 +286,6 @@ private:
     double level_reach_ = 0.0;
     Vec up_;    // the target one probe step up along each variable
     Vec down_;  // and down
-    std::vector<Probe> probes_;
     std::vector<Fall> falls_;
     Vec least_;  // the direction of least curvature
     Mat hessian_;  // the second differences in probe steps
@@ -328,36 +325,26 @@ OptEndJudgement PointCheck::unverifiable(const Vec& direction) const
     return {OptEnd::unverifiable, leading_variable(direction)};
 }
 
-bool PointCheck::judge_probe(const Probe& probe, double t, double f_plus, double f_minus)
+bool PointCheck::judge_probe(const Vec& direction, double t, double f_plus, double f_minus)
 {
     const bool falls_plus = lower(f_plus, f_);
     const bool falls_minus = lower(f_minus, f_);
     if (falls_plus && falls_minus) {
-        Vec lower_side = direction_of(probe);
-        if (f_minus < f_plus)
-            for (int j = 1; j <= n_; ++j)
-                lower_side(j) = -lower_side(j);
-        judgement_ = descent(lower_side, t, true);
+        judgement_ = descent(f_minus < f_plus ? scaled(direction, -1.0) : direction, t, true);
         return true;
     }
-    if (falls_plus || falls_minus) {
-        probes_.push_back(probe);
-        const int index = static_cast<int>(probes_.size()) - 1;
+    if (falls_plus || falls_minus)
         largest_fall_ = std::max(largest_fall_, f_ - std::min(f_plus, f_minus));
-        if (falls_plus)
-            falls_.push_back({index, 1.0, f_ - f_plus, t});
-        if (falls_minus)
-            falls_.push_back({index, -1.0, f_ - f_minus, t});
-    }
+    if (falls_plus)
+        falls_.push_back({direction, f_ - f_plus, t});
+    if (falls_minus)
+        falls_.push_back({scaled(direction, -1.0), f_ - f_minus, t});
     return false;
 }
 
 OptEndJudgement PointCheck::descent(const Vec& direction, double t, bool both_sides)
 {
-    Vec step(n_);
-    for (int j = 1; j <= n_; ++j)
-        step(j) = t * direction(j) * h_(j);
-    OptEndJudgement judgement = fall_along(direction, opt_march(poles_, x_, f_, step, n_, start_, f_start_));
+    OptEndJudgement judgement = fall_along(direction, opt_march(poles_, x_, f_, offset(direction, t), n_, start_, f_start_));
     judgement.both_sides = both_sides;
     return judgement;
 }
@@ -785,7 +772,7 @@ bool PointCheck::judge_variable(int j)
         judgement_ = unverifiable(axis);
         return true;
     }
-    if (judge_probe({j, 0, 0.0}, t, plus, minus))
+    if (judge_probe(axis, t, plus, minus))
         return true;
     if (level(plus) && level(minus)) {
         ++level_variables_;  // level over the variable's whole size: no dependence on it here
@@ -817,7 +804,7 @@ bool PointCheck::judge_variable(int j)
             return false;
         if (lower(value, f_)) {
             falls_further = true;
-            judge_probe({j, 0, 0.0}, u, side > 0 ? value : f_, side > 0 ? f_ : value);
+            judge_probe(axis, u, side > 0 ? value : f_, side > 0 ? f_ : value);
             difference = side * (f_ - value) * t / u;  // the slope it shows, at the step t
         }
     }
@@ -909,7 +896,7 @@ bool PointCheck::judge_pairs()
                     judgement_ = unverifiable(pair);
                     return true;
                 }
-                if (judge_probe({i, j, sign}, 1.0, f_plus, f_minus))
+                if (judge_probe(pair, 1.0, f_plus, f_minus))
                     return true;
                 second(i, j) += sign * (f_plus + f_minus) / 4.0;
             }
@@ -947,7 +934,7 @@ bool PointCheck::judge_least_curvature()
         judgement_ = unverifiable(least_);
         return true;
     }
-    if (judge_probe({0, 0, 0.0}, t, f_plus, f_minus))
+    if (judge_probe(least_, t, f_plus, f_minus))
         return true;
     note_level_reach(level(f_plus) && level(f_minus) ? t : t / 2.0);
     return false;
@@ -968,29 +955,13 @@ bool PointCheck::follow_falls(OptEndJudgement& missed)
     for (const Fall& fall : falls_) {
         if (budget <= 0)
             break;
-        Vec direction = direction_of(probes_[static_cast<std::size_t>(fall.probe)]);
-        Vec step_vector(n_);
-        for (int j = 1; j <= n_; ++j) {
-            direction(j) *= fall.sign;
-            step_vector(j) = fall.t * direction(j) * h_(j);
-        }
-        const OptMarch march = opt_march(poles_, x_, f_, step_vector, n_, start_, f_start_);
+        const OptMarch march = opt_march(poles_, x_, f_, offset(fall.direction, fall.t), n_, start_, f_start_);
         budget -= march.evaluations;
         if (march.without_bound ||
             (missed.end == OptEnd::converged && (stopped_ || reach(march.lowest) > 2.0 * kVertexTolerance))) {
-            missed = fall_along(direction, march);
+            missed = fall_along(fall.direction, march);
             if (march.without_bound)
                 return true;
-        } else if (!stopped_ && !failed_) {
-            // A fall within the tolerance onto values that read level as far as a tenth of the
-            // size: the point lies beside the edge of a level region.
-            const double beyond = along(direction, kLevelNote / kProbeStep);
-            if (failed_) {
-                eval_error_reported = false;  // a failure beside the point, not the check's to keep
-                failed_ = false;
-            } else if (!lower(beyond, march.f_lowest) && !lower(march.f_lowest, beyond)) {
-                note_level_reach(kLevelNote / kProbeStep);
-            }
         }
     }
     return false;
@@ -1175,35 +1146,28 @@ OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n)
     const SideEvaluation side;
     switch (code) {
     case kOptNoMinimum: return {OptEnd::no_minimum};
+    case kCgNotDownhill: return {OptEnd::search_vector_failed};
     case kCgTooManyEvaluations:
-    case kCgLineSearchFailed: {
-        // Stopped by its limits, perhaps at the minimum where its own test could not pass.
-        PointCheck check(start, x, n, true);
-        const OptEndJudgement seen = check.run();
+    case kCgLineSearchFailed:
+    case kOptStalled: {
+        // Stopped short of its own test, perhaps at the minimum where that test could not pass.
+        PointCheck check(start, x, n, true, code == kOptStalled);
+        OptEndJudgement seen = check.run();
         // A minimum, or a fall without bound beside the point: the limit made no difference.
         if (seen.end == OptEnd::converged || seen.without_bound)
             return seen;
         if (seen.lower.size() == 0 && check.noisy())
             return check.unless_beside_a_pole({OptEnd::rounding_limited});
+        if (code == kOptStalled)
+            return seen;
         // The limit is told with what the check saw, and the lower point it found beside the
         // point, if any, for the run to go on from first.
-        OptEndJudgement stopped = seen;
-        stopped.seen = seen.end;
-        stopped.end = code == kCgTooManyEvaluations ? OptEnd::evaluation_limit : OptEnd::line_search_failed;
-        return stopped;
+        seen.seen = seen.end;
+        seen.end = code == kCgTooManyEvaluations ? OptEnd::evaluation_limit : OptEnd::line_search_failed;
+        return seen;
     }
-    case kCgNotDownhill: return {OptEnd::search_vector_failed};
-    case kOptStalled: {
-        PointCheck check(start, x, n, true, true);
-        OptEndJudgement judgement = check.run();
-        if (judgement.end != OptEnd::converged && judgement.lower.size() == 0 && !judgement.without_bound &&
-            check.noisy())
-            return check.unless_beside_a_pole({OptEnd::rounding_limited});
-        return judgement;
+    default: return PointCheck(start, x, n, false).run();
     }
-    default: break;
-    }
-    return PointCheck(start, x, n, false).run();
 }
 
 OptOutcome minimise_and_judge(const OptMinimiser& minimiser, const Vec& start, Vec& x, int n)
