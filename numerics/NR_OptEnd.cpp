@@ -142,6 +142,18 @@ private:
         return value;
     }
 
+    // The same where it can be evaluated, HUGE_VAL where not: a failure beside a pole or beside the
+    // point, which is not the check's to keep.
+    double along_where_defined(const Vec& direction, double t)
+    {
+        const double value = along(direction, t);
+        if (!failed_)
+            return value;
+        eval_error_reported = false;
+        failed_ = false;
+        return HUGE_VAL;
+    }
+
     Vec unit(int j, double sign = 1.0) const
     {
         Vec d(n_);
@@ -185,25 +197,6 @@ private:
 
     // The target read level with the point as far as t probe steps along a probe direction.
     void note_level_reach(double t) { level_reach_ = std::max(level_reach_, t * kProbeStep); }
-
-    // Whether the target is lower than the point on neither side along variable j at steps from
-    // an eighth of t probe steps down, by eighths, to kStoppedVertexTolerance of the variable's
-    // size (the minimum then lies within that of the point) or, for a stalled run, to its rounding.
-    // Where it is, side and u tell the side and the step (in probe steps) of the lower reading.
-    bool nothing_lower_closer_in(int j, double t, double& side, double& u)
-    {
-        const Vec axis = unit(j);
-        const double finest = stalled_ ? rounding::kFinestMove : kStoppedVertexTolerance;
-        for (u = t / 8.0; u * kProbeStep * 8.0 > finest; u /= 8.0) {
-            const double plus = along(axis, u);
-            const double minus = along(axis, -u);
-            if (failed_ || lower(plus, f_) || lower(minus, f_)) {
-                side = plus < minus ? 1.0 : -1.0;
-                return false;
-            }
-        }
-        return true;
-    }
 
     // Whether a fourth difference over the probe steps along direction that keeps its size as the
     // steps double is the target's rounding: rounding keeps its size at steps far finer too, while
@@ -252,7 +245,7 @@ private:
     bool follow_falls(OptEndJudgement& missed);
     OptEndJudgement slope_verdict();
     OptEndJudgement along_a_valley();
-    Vec slope_differences() const;
+    bool second_differences(double t, const Vec& plus, const Vec& minus, Mat& second, bool judge);
     // not_a_minimum along direction (oriented downhill), with the lowest point march found.
     OptEndJudgement fall_along(const Vec& direction, const OptMarch& march) const;
     // Where the lowest point found along direction (from vertex probe steps, or t) is lower than
@@ -300,15 +293,15 @@ private:
     double steepest_vertex_ = 0.0;
 };
 
-// The Newton step in probe steps from the second differences hessian(1..n, 1..n) and the central
-// differences g(1..n): hessian d = -g. False where the second differences are not positive
-// definite: no step towards a minimum.
-bool newton_step(const Mat& hessian, const Vec& g, int n, Vec& d)
+// The Newton step in probe steps from the second differences second(1..n, 1..n) and the central
+// differences of the values plus(1..n) and minus(1..n) a step either side. False where the second
+// differences are not positive definite: no step towards a minimum.
+bool newton_step(const Mat& second, const Vec& plus, const Vec& minus, int n, Vec& d)
 {
-    Vec minus_g(n);
+    Vec downhill(n);
     for (int i = 1; i <= n; ++i)
-        minus_g(i) = -g(i);
-    return cholesky_solve(hessian, minus_g, n, d);
+        downhill(i) = -((plus(i) - minus(i)) / 2.0);
+    return cholesky_solve(second, downhill, n, d);
 }
 
 int leading_variable(const Vec& direction)
@@ -698,57 +691,41 @@ bool PointCheck::measure_rounding()
 // told as beside a pole rather than as one the target's rounding hides.
 bool PointCheck::falls_into_a_pole()
 {
+    const double finest = rounding::kFinestMove / kProbeStep;  // the variable's rounding, in probe steps
     for (int j = 1; j <= n_; ++j) {
-        const Vec axis = unit(j);
         for (const double side : {1.0, -1.0}) {
-            // The finest step the variable's rounding leaves, in probe steps.
-            const double finest = rounding::kFinestMove / kProbeStep;
-            double beyond = 1.0;  // a step where the target is no lower than the point
-            double fall = 0.0;
-            double value = f_;
-            for (fall = 0.25; fall > finest; fall /= 4.0) {
-                value = along(axis, side * fall);
-                if (failed_) {
-                    eval_error_reported = false;  // beside the pole: not the check's failure to keep
-                    failed_ = false;
-                    value = HUGE_VAL;
-                }
-                if (below(value, f_))
-                    break;
+            const Vec axis = unit(j, side);
+            // Closer in by quarters to a step where the target is lower than the point.
+            double beyond = 1.0;  // a step where it is not
+            double fall = 0.25;
+            double f_lowest = f_;
+            while (fall > finest && !below(f_lowest = along_where_defined(axis, fall), f_)) {
                 beyond = fall;
+                fall /= 4.0;
             }
             if (!(fall > finest))
                 continue;
             // Halve the way between the lower step and the step beyond until the target runs away
             // or the steps no longer move the variable.
-            Vec lowest = step_point(axis, side * fall);
-            double f_lowest = value;
             int doublings = 0;  // halvings in a row over which the fall at least grew by half
             for (int k = 0; k < 200 && beyond - fall > finest * 0.25; ++k) {
                 const double middle = 0.5 * (fall + beyond);
-                double v = along(axis, side * middle);
-                if (failed_) {
-                    eval_error_reported = false;
-                    failed_ = false;
-                    v = HUGE_VAL;
-                }
-                if (!(v < f_lowest)) {
+                const double value = along_where_defined(axis, middle);
+                if (!(value < f_lowest)) {
                     beyond = middle;
                     continue;
                 }
-                doublings = f_ - v >= 1.5 * (f_ - f_lowest) ? doublings + 1 : 0;
+                doublings = f_ - value >= 1.5 * (f_ - f_lowest) ? doublings + 1 : 0;
                 fall = middle;
-                f_lowest = v;
-                lowest = step_point(axis, side * fall);
-                if (opt_running_away(lowest, start_, n_, f_lowest, f_start_))
+                f_lowest = value;
+                if (opt_running_away(step_point(axis, fall), start_, n_, f_lowest, f_start_))
                     break;
             }
-            const bool without_bound =
-                opt_running_away(lowest, start_, n_, f_lowest, f_start_) || doublings >= kPoleDoublings;
-            if (!without_bound)
+            if (!opt_running_away(step_point(axis, fall), start_, n_, f_lowest, f_start_) &&
+                doublings < kPoleDoublings)
                 continue;
             judgement_ = {OptEnd::not_a_minimum, j};
-            judgement_.direction = unit(j, side);
+            judgement_.direction = axis;
             judgement_.without_bound = true;
             judgement_.pole_distance = beyond * h_(j);
             judgement_.lower_value = f_lowest;
@@ -816,16 +793,22 @@ bool PointCheck::judge_variable(int j)
     double from = t;
     // A stopped run's point where the target is lower on neither side, but the parabola does not
     // place it closely enough: at a kink the parabola is no model. Nothing lower beside it at steps
-    // ever finer, down to the rounding of the variable, places it as closely as any.
+    // ever finer by eighths, down to kStoppedVertexTolerance of the variable's size (the minimum
+    // then lies within that of the point) or, for a stalled run, to its rounding, places it as
+    // closely as any.
     if (!passes && stopped_ && !lower_beside) {
-        double closer_side = side;
-        passes = nothing_lower_closer_in(j, t, closer_side, from);
-        if (closer_side != side) {
-            // Lower on the other side than the parabola's minimum: a kink, no parabola.
-            side = closer_side;
-            vertex = 0.0;
-        } else {
-            from = t;
+        const double finest = stalled_ ? rounding::kFinestMove : kStoppedVertexTolerance;
+        passes = true;
+        for (double u = t / 8.0; passes && u * kProbeStep * 8.0 > finest; u /= 8.0) {
+            const double up = along(axis, u);
+            const double down = along(axis, -u);
+            passes = !failed_ && !lower(up, f_) && !lower(down, f_);
+            if (!passes && (up < down ? 1.0 : -1.0) != side) {
+                // Lower on the other side than the parabola's minimum: a kink, no parabola.
+                side = -side;
+                vertex = 0.0;
+                from = u;
+            }
         }
     }
     if (passes)
@@ -882,28 +865,36 @@ double PointCheck::change_over_size(int j)
 // second differences of the target in probe steps (hessian_). True when a probe settles it.
 bool PointCheck::judge_pairs()
 {
-    Mat second(n_, n_);
+    return second_differences(1.0, up_, down_, hessian_, true);
+}
+
+// The second differences of the target in probe steps over t probe steps: along each variable from
+// its values plus(j) and minus(j) there, along each pair of variables together and opposed from
+// readings made here. With judge, each pair's readings are judged first: true where one settles
+// the check.
+bool PointCheck::second_differences(double t, const Vec& plus, const Vec& minus, Mat& second, bool judge)
+{
+    second = Mat(n_, n_);
     for (int j = 1; j <= n_; ++j)
-        second(j, j) = up_(j) + down_(j) - 2.0 * f_;
+        second(j, j) = plus(j) + minus(j) - 2.0 * f_;
     for (int i = 1; i < n_; ++i) {
         for (int j = i + 1; j <= n_; ++j) {
             for (const double sign : {1.0, -1.0}) {
                 Vec pair = unit(i);
                 pair(j) = sign;
-                const double f_plus = along(pair, 1.0);
-                const double f_minus = along(pair, -1.0);
-                if (failed_) {
+                const double f_plus = along(pair, t);
+                const double f_minus = along(pair, -t);
+                if (judge && failed_) {
                     judgement_ = unverifiable(pair);
                     return true;
                 }
-                if (judge_probe(pair, 1.0, f_plus, f_minus))
+                if (judge && judge_probe(pair, t, f_plus, f_minus))
                     return true;
                 second(i, j) += sign * (f_plus + f_minus) / 4.0;
             }
             second(j, i) = second(i, j);
         }
     }
-    hessian_ = second;
     return false;
 }
 
@@ -967,14 +958,6 @@ bool PointCheck::follow_falls(OptEndJudgement& missed)
     return false;
 }
 
-// The central differences of the probes along each variable, in probe steps.
-Vec PointCheck::slope_differences() const
-{
-    Vec slope(n_);
-    for (int j = 1; j <= n_; ++j)
-        slope(j) = (up_(j) - down_(j)) / 2.0;
-    return slope;
-}
 
 // The point slopes (steepest_): where the target goes down to along the slope, and along the
 // Newton step of the differences (a valley across the variables is followed so), the lower is a
@@ -997,7 +980,7 @@ OptEndJudgement PointCheck::slope_verdict()
             lowest = along_newton;
     };
     Vec newton;
-    if (newton_step(hessian_, slope_differences(), n_, newton))
+    if (newton_step(hessian_, up_, down_, n_, newton))
         follow_newton(newton);
     // Differences over the probe steps can miss a slight slope along a narrow valley, where the
     // target's third derivatives outweigh it; over steps 64 times finer they do not.
@@ -1017,7 +1000,7 @@ OptEndJudgement PointCheck::slope_verdict()
 OptEndJudgement PointCheck::along_a_valley()
 {
     Vec newton;
-    if (!newton_step(hessian_, slope_differences(), n_, newton))
+    if (!newton_step(hessian_, up_, down_, n_, newton))
         return {};
     double newton_reach = 0.0;
     for (int j = 1; j <= n_; ++j)
@@ -1032,25 +1015,15 @@ OptEndJudgement PointCheck::along_a_valley()
 // evaluated.
 bool PointCheck::newton_over(double t, Vec& newton)
 {
-    Mat second(n_, n_);
-    Vec slope(n_);
+    Vec plus(n_);
+    Vec minus(n_);
     for (int j = 1; j <= n_; ++j) {
-        const double plus = along(unit(j), t);
-        const double minus = along(unit(j), -t);
-        slope(j) = (plus - minus) / 2.0;
-        second(j, j) = plus + minus - 2.0 * f_;
+        plus(j) = along(unit(j), t);
+        minus(j) = along(unit(j), -t);
     }
-    for (int i = 1; i < n_; ++i) {
-        for (int j = i + 1; j <= n_; ++j) {
-            for (const double sign : {1.0, -1.0}) {
-                Vec pair = unit(i);
-                pair(j) = sign;
-                second(i, j) += sign * (along(pair, t) + along(pair, -t)) / 4.0;
-            }
-            second(j, i) = second(i, j);
-        }
-    }
-    if (failed_ || !newton_step(second, slope, n_, newton))
+    Mat second;
+    second_differences(t, plus, minus, second, false);
+    if (failed_ || !newton_step(second, plus, minus, n_, newton))
         return false;
     for (int j = 1; j <= n_; ++j)
         newton(j) *= t;
