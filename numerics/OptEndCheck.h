@@ -124,7 +124,7 @@ private:
     bool second_differences(double t, const Vec& plus, const Vec& minus, Mat& second, bool judge);
 
     // Falls (OptEndFalls.cpp).
-    OptEndJudgement descent(const Vec& direction, double t, bool both_sides);
+    OptMarch march(const Vec& direction, double t) const;
     OptEndJudgement fall_along(const Vec& direction, const OptMarch& march) const;
     OptEndJudgement lower_along(Vec direction, double t, double vertex, double tolerance);
     OptMarch line_minimum(const Vec& direction, double t, double vertex);

@@ -84,13 +84,10 @@ bool PointCheck::falls_into_a_pole()
     return false;
 }
 
-// The verdict for a fall from the point along direction (oriented to the lower side, at t probe
-// steps), on both sides of it or not: follows it in doubling steps.
-OptEndJudgement PointCheck::descent(const Vec& direction, double t, bool both_sides)
+// The walk from the point along direction in doubling steps from t probe steps (opt_march).
+OptMarch PointCheck::march(const Vec& direction, double t) const
 {
-    OptEndJudgement judgement = fall_along(direction, opt_march(poles_, x_, f_, offset(direction, t), n_, start_, f_start_));
-    judgement.both_sides = both_sides;
-    return judgement;
+    return opt_march(poles_, x_, f_, offset(direction, t), n_, start_, f_start_);
 }
 
 // not_a_minimum along direction (oriented downhill), with the lowest point march found.
@@ -120,12 +117,12 @@ bool PointCheck::follow_falls(OptEndJudgement& missed)
     for (const Fall& fall : falls_) {
         if (budget <= 0)
             break;
-        const OptMarch march = opt_march(poles_, x_, f_, offset(fall.direction, fall.t), n_, start_, f_start_);
-        budget -= march.evaluations;
-        if (march.without_bound ||
-            (missed.end == OptEnd::converged && (stopped_ || reach(march.lowest) > 2.0 * kVertexTolerance))) {
-            missed = fall_along(fall.direction, march);
-            if (march.without_bound)
+        const OptMarch walk = march(fall.direction, fall.t);
+        budget -= walk.evaluations;
+        if (walk.without_bound ||
+            (missed.end == OptEnd::converged && (stopped_ || reach(walk.lowest) > 2.0 * kVertexTolerance))) {
+            missed = fall_along(fall.direction, walk);
+            if (walk.without_bound)
                 return true;
         }
     }

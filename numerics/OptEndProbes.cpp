@@ -37,14 +37,16 @@ void PointCheck::resolve(const Vec& direction, double& t, double& plus, double& 
 }
 
 // Judges the target's values on both sides of the point along a probe direction at t probe
-// steps. True when it falls on both sides: judgement_ is then the verdict. A fall on one side
-// only is added to falls_.
+// steps. True when it falls on both sides: not_a_minimum along the lower side, followed in
+// doubling steps. A fall on one side only is added to falls_.
 bool PointCheck::judge_probe(const Vec& direction, double t, double f_plus, double f_minus)
 {
     const bool falls_plus = lower(f_plus, f_);
     const bool falls_minus = lower(f_minus, f_);
     if (falls_plus && falls_minus) {
-        judgement_ = descent(f_minus < f_plus ? scaled(direction, -1.0) : direction, t, true);
+        const Vec down = f_minus < f_plus ? scaled(direction, -1.0) : direction;
+        judgement_ = fall_along(down, march(down, t));
+        judgement_.both_sides = true;
         return true;
     }
     if (falls_plus || falls_minus)
