@@ -33,7 +33,12 @@ struct Bracket {
 enum class BracketTrials {
     // The vertex of the parabola through the ends and the lowest point, where that falls inside the
     // bracket and not within a thousandth of its width of the lowest point; a golden section into
-    // the larger part otherwise.
+    // the larger part otherwise. This is not Brent's rule (the parabola through the three lowest
+    // points, with his acceptance tests) on purpose: the end check's line minimum is the point a
+    // stopped run restarts from, and from the points Brent's rule finds, with any tolerance or
+    // budget tried, the restarts of Powell's badly scaled function and of the extended Powell
+    // singular function by Conjugate Grad end where the check refuses them (both shown right
+    // with this rule).
     parabolic,
     // Golden sections only: the bracket shrinks at a steady pace, 0.618 a trial, which a test of
     // how fast the values grow as it shrinks (a pole's rise) reads against.

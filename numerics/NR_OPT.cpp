@@ -39,7 +39,12 @@ bool is_blank(char c)
 
 // Where opt_func writes each value, learnt from one evaluation by name. The gradient alone costs
 // dozens of evaluations per variable, and rebuilding the table by name each time (validity
-// checks, hashing, and every tree resolving its variables anew) would dominate them.
+// checks, hashing, and every tree resolving its variables anew) would dominate them. It is a cache
+// of the problem tables and opt_parser, which are the program's own, and opt_func, which takes
+// only the point, is how every part of a solve evaluates the problem (the minimisers, the
+// gradient, the end check, the pole and wall searches, the window): so it lives beside them, is
+// checked against opt_parser's layout and the tables' counts at every call, and is forgotten by
+// opt_begin_solve whenever the tables are ordered, compiled or a minimiser starts.
 struct EvaluationPlan {
     std::uint64_t stamp = 0;  // layout of opt_parser the slots belong to; 0 matches no table
     bool usable = false;

@@ -300,54 +300,17 @@ struct OptEndJudgement {
 };
 
 // Judges where a minimiser stopped: code is cg_qn_minimize's error code or what dfpmin returned,
-// start(1..n) the initial guesses and x(1..n) the point returned. The check (NR_OptEnd.cpp), in
-// the order it applies its rules:
-// 1. Sizes. Every tolerance comes from the target near x and each variable's size there, in
-//    whatever units the problem is written: the variable's magnitude, where the target registers
-//    a move by that much; for a variable started at 0, otherwise the least move the target
-//    registers (1e-4 of its value, or of its value at the start where it is 0 at the point; where
-//    both are 0, where it stops changing in proportion to the move); for one started away from 0
-//    at least a hundredth of the start's magnitude where the target has fallen below its value
-//    there (a minimum of 0 at 0 has no size of its own, nor a point converging on it). The start
-//    serves only there and to tell a target that runs away.
-// 2. Probes, of cbrt(eps) times each variable's size: along each variable, along each pair of
-//    variables together and opposed (a saddle can rise along every single variable), and along the
-//    direction of least curvature of the second differences these make, unless it curves up. A
-//    probe that reads level with the point within rounding (of the target's digits, or its own
-//    where a fourth difference shows it loses digits: one that keeps its size at steps 16 and 64
-//    times finer, as a kink's does not) is followed in doubling steps until it does not, as far
-//    as the variable's size, so that a constant added to the target changes nothing.
-// 3. Falls: no minimum where the target falls on both sides in any of these directions, or on one
-//    side in a direction along which it goes on falling, in doubling steps, further than twice
-//    1e-4 of the variables' sizes, or without bound; nor where it is lower by more than rounding
-//    that far along the Newton step of the second differences (a valley across the variables) or
-//    down both pieces of a kink (the shortest combination of the slopes on the plus and on the
-//    minus sides). A target that loses digits, beside a pole towards which it falls without bound
-//    (lower closer in along a variable, and falling on as the way to the pole is halved, past the
-//    runaway limit or doubling to the variable's rounding), is not_a_minimum without_bound, with
-//    pole_distance.
-// 4. Slopes: along each variable the parabola through the point and its two probes must put the
-//    minimum within 1e-4 of the variable's size of it (still_sloping, or no_progress at the start,
-//    otherwise, with the lowest point found along the slope or along a Newton step, of differences
-//    over the probe steps or 64 times finer, to go on from).
-// 5. Level: a point level with the target on one side of a variable as far as its size and rising
-//    on the other is judged as one inside a level region; level along every variable is level. A
-//    converged point on a target that loses digits and reads level within them beyond 1e-4 of a
-//    variable's size is rounding_limited.
-// 6. The method's own end: a failure it reports stands, except that a run that ran out of
-//    evaluations or line searches, or stalled (kOptStalled), has converged at a point from which
-//    that parabola's minimum lies no lower than rounding along any variable (or, unless stalled,
-//    within 1e-7 of its size), or where the target is lower on neither side at steps ever finer,
-//    down to 1e-7 of the variable's size (to its rounding for a stalled run), and no probe falls;
-//    where the check sees a fall without bound, that is the verdict. A stopped run's refused point
-//    carries what the check saw (seen) and the lower point it found; one whose target loses digits
-//    is rounding_limited.
-// 7. Poles: a point the check would confirm while a pole or an edge of the target lies within its
-//    probe steps along a variable (opt_pole_between) is beside_a_pole instead: the probes read the
-//    target beyond it, which tells nothing of the point. A lower point that lies beyond a pole or
-//    an edge from the point (opt_wall_between, looked at where a factor passes one) counts as one
-//    where the target cannot be evaluated.
-// The evaluator's failure state is left as it was found.
+// start(1..n) the initial guesses and x(1..n) the point returned. A failure the method reports
+// stands, except that a run that ran out of evaluations or line searches, or stalled, may still
+// have stopped at the minimum, and is judged as the point it returned. The point is a minimum only
+// where the target, read at probe steps of cbrt(eps) of each variable's size either side of it
+// along every variable, every pair of them and its direction of least curvature, falls nowhere
+// further than a stopping test leaves a point from its minimum, and the parabola along each
+// variable places the minimum at the point. Every tolerance comes from the target near x and the
+// variables' sizes there, never from the start (which serves only to tell a run that runs away):
+// the same point gets the same verdict in any units and with a constant added to the target.
+// NR_OptEnd.cpp lists the rules in the order they are applied. The evaluator's failure state is
+// left as it was found.
 OptEndJudgement judge_opt_end(int code, const Vec& start, const Vec& x, int n);
 
 // The target along a ray: from x, where it is f, the points x + d, x + 2d, x + 4d, ... for as
