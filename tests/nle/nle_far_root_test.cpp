@@ -4,6 +4,7 @@
 // says even less of where the root lies.
 
 #include "tests/nle/nle_test_support.h"
+#include "tests/nle/nle_units_support.h"
 
 #include "expr/RuntimeError.h"
 #include "expr/clsParse.h"
@@ -18,23 +19,7 @@
 
 namespace {
 
-const char* const kMethodNames[] = {"fastnewt", "safenewt", "safebroydn", "constrained"};
-
-struct Units {
-    double sx;
-    double sf;
-};
-const Units kUnits[] = {{1, 1}, {1e-9, 1e-9}, {1e12, 1e-9}, {1e-9, 1e12}, {1e6, 1e12}};
-
-QString number(double value) { return QString::number(value, 'g', 17); }
-
-// text with each unknown {u} of names replaced by (u / sx), the whole times sf.
-QString rewritten(QString text, const QStringList& names, const Units& units)
-{
-    for (const QString& name : names)
-        text.replace(u'{' + name + u'}', units.sx == 1 ? name : u'(' + name + u'/' + number(units.sx) + u')');
-    return units.sf == 1 ? text : number(units.sf) + QStringLiteral("*(") + text + u')';
-}
+using namespace nle_units;
 
 // A root of g in [a, b], where g changes sign, by bisection: a second method for the references.
 double bisected(const std::function<double(double)>& g, double a, double b)

@@ -5,6 +5,7 @@
 // without a root is told at every scale; and the easy problems of size 1 keep their verdicts.
 
 #include "tests/nle/nle_test_support.h"
+#include "tests/nle/nle_units_support.h"
 
 #include "app/basGeneral_Lib.h"
 #include "app/basMain_Kes.h"
@@ -21,26 +22,7 @@
 
 namespace {
 
-const char* const kMethodNames[] = {"fastnewt", "safenewt", "safebroydn", "constrained"};
-
-// The units a problem is rewritten in: the unknowns are sx times and the equations sf times those
-// of the problem as written.
-struct Units {
-    double sx;
-    double sf;
-};
-const Units kUnits[] = {{1, 1}, {1e-9, 1e-9}, {1e12, 1e-9}, {1e-9, 1e12}, {1e6, 1e12}};
-
-QString number(double value) { return QString::number(value, 'g', 17); }
-
-// text with each unknown u of names replaced by (u / sx), the whole times sf.
-QString rewritten(QString text, const QStringList& names, const Units& units)
-{
-    if (units.sx != 1)
-        for (const QString& name : names) text.replace(u'{' + name + u'}', u'(' + name + u'/' + number(units.sx) + u')');
-    for (const QString& name : names) text.replace(u'{' + name + u'}', name);
-    return units.sf == 1 ? text : number(units.sf) + QStringLiteral("*(") + text + u')';
-}
+using namespace nle_units;
 
 class NleScales : public NleSolvingTest {};
 

@@ -19,27 +19,6 @@ namespace {
 
 using ColumnDialogKeys = ProgramTest;
 
-void click(QWidget* widget, QPoint point, Qt::MouseButton button = Qt::LeftButton)
-{
-    QWidget* window = widget->window();
-    QTest::mouseClick(window->windowHandle(), button, {}, widget->mapTo(window, point));
-    ProgramTest::settle();
-}
-
-void choose_in_menu(const QString& caption)
-{
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_NE(menu, nullptr) << "the menu opened";
-    for (QAction* item : menu->actions()) {
-        if (item->text() != caption) continue;
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-        ProgramTest::settle();
-        return;
-    }
-    ADD_FAILURE() << "no item " << caption.toStdString();
-    menu->close();
-}
-
 TEST_F(ColumnDialogKeys, TheDialogOpensActiveWithTheKeysInItsFormulaBox)
 {
     press_toolbar_button("REG");

@@ -33,16 +33,6 @@
 
 namespace {
 
-// A click of the left button on the middle of widget (or at point), delivered as the desktop
-// delivers it: to the window, which hands it to whatever lies there.
-void click(QWidget* widget, QPoint point = {-1, -1})
-{
-    if (point == QPoint(-1, -1)) point = widget->rect().center();
-    QWidget* window = widget->window();
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, point));
-    ProgramTest::settle();
-}
-
 // The text as the keyboard types it, to whatever has the focus key by key.
 void type(const QString& text)
 {
@@ -156,7 +146,7 @@ std::vector<EditorCase> editor_cases()
          [](ProgramTest& t) {
              t.press_toolbar_button("OPT");
              kes::Grid* grid = t.active<kes::frmOPT>()->grdOPT;
-             click(grid, grid->cellRect(1, 1).center());
+             ProgramTest::click(grid, grid->cellRect(1, 1).center());
          },
          false, [](ProgramTest&) { return static_cast<QLineEdit*>(nullptr); },
          [](ProgramTest& t) { return t.active<kes::frmOPT>()->txtGridCell; }, {"w = w = 2"}, nullptr, equation_twice,
@@ -199,7 +189,7 @@ std::vector<EditorCase> editor_cases()
              QTreeWidgetItem* setting = settings.node("mnewt_n");
              settings.tvw->scrollToItem(setting);
              ProgramTest::settle();
-             click(settings.tvw->viewport(), settings.tvw->visualItemRect(setting).center());
+             ProgramTest::click(settings.tvw->viewport(), settings.tvw->visualItemRect(setting).center());
          },
          false, [](ProgramTest&) { return kes::frmInitials::instance().txtTreeData; },
          [](ProgramTest&) { return kes::frmInitials::instance().txtTreeData; }, {" trials"},

@@ -18,15 +18,6 @@ namespace {
 
 using FormulaCellCommands = ProgramTest;
 
-// A click of the button at point of widget, delivered as the desktop delivers it: to the window,
-// which hands it to whatever lies there.
-void click(QWidget* widget, QPoint point, Qt::MouseButton button = Qt::LeftButton)
-{
-    QWidget* window = widget->window();
-    QTest::mouseClick(window->windowHandle(), button, {}, widget->mapTo(window, point));
-    ProgramTest::settle();
-}
-
 TEST_F(FormulaCellCommands, CutAndClearTellInABoxThatFormulaCellsKeepTheirValues)
 {
     const QString kept = "The cells of column F are worked out from its formula; they keep their values.";

@@ -70,14 +70,10 @@ std::vector<Kind> kinds()
     };
 }
 
-// A click of the left button on the cell, delivered as the desktop delivers it: to the window,
-// which hands it to whatever lies there.
+// A click of the left button on the cell, delivered as the desktop delivers it.
 void click_cell(kes::Grid& grid, int row, int col)
 {
-    QWidget* window = grid.window();
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
-                      grid.mapTo(window, grid.cellRect(row, col).center()));
-    QApplication::processEvents();
+    ProgramTest::click(&grid, grid.cellRect(row, col).center());
 }
 
 class ProblemChanges : public ProgramTest {

@@ -15,13 +15,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTimer>
 #include <QToolBar>
+#include <QtTest/QTest>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -68,6 +71,33 @@ public:
     {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A click of the button at the point of the widget (its middle when none is given), delivered
+    // as the desktop delivers it: to the window, which hands it to whatever lies there, so that the
+    // window's own routing (a grid's right-click rule) takes part.
+    static void click(QWidget* widget, std::optional<QPoint> point = {}, Qt::MouseButton button = Qt::LeftButton,
+                      Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* window = widget->window();
+        QTest::mouseClick(window->windowHandle(), button, modifiers,
+                          widget->mapTo(window, point.value_or(widget->rect().center())));
+        settle();
+    }
+
+    // Chooses the item of the open popup menu by a click on it, as the user does.
+    static void choose_in_menu(const QString& caption)
+    {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "a menu is open";
+        for (QAction* item : menu->actions()) {
+            if (item->text() != caption) continue;
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+            settle();
+            return;
+        }
+        ADD_FAILURE() << "no item " << caption.toStdString();
+        menu->close();
     }
 
     // Presses the main window's toolbar button with this caption, as a click does.

@@ -22,25 +22,7 @@ using RightClick = ProgramTest;
 void click_cell(kes::Grid& grid, int row, int col, Qt::MouseButton button = Qt::LeftButton,
                 Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    QWidget* window = grid.window();
-    const QPoint at = grid.mapTo(window, grid.cellRect(row, col).center());
-    QTest::mouseClick(window->windowHandle(), button, modifiers, at);
-    ProgramTest::settle();
-}
-
-// Chooses the item of the open popup menu by a click on it, as the user does.
-void choose_in_menu(const QString& caption)
-{
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_NE(menu, nullptr) << "the popup menu opened";
-    for (QAction* item : menu->actions()) {
-        if (item->text() != caption) continue;
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-        ProgramTest::settle();
-        return;
-    }
-    ADD_FAILURE() << "no item " << caption.toStdString();
-    menu->close();
+    ProgramTest::click(&grid, grid.cellRect(row, col).center(), button, modifiers);
 }
 
 TEST_F(RightClick, TableCommandsActOnTheClickedCellOrTheSelectionClickedIn)
