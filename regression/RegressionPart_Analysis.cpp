@@ -24,7 +24,7 @@
 #include "numerics/NR_Public.h"
 #include "platform/Grid.h"
 #include "regression/AnalysisRoutines.h"
-#include "regression/ReadingsLeftOut.h"
+#include "table/ReadingsLeftOut.h"
 #include "regression/RegressionPart.h"
 
 namespace kes {

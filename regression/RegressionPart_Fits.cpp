@@ -14,7 +14,7 @@
 #include "app/frmSolution.h"
 #include "numerics/NR_LinReg.h"
 #include "platform/Grid.h"
-#include "regression/ReadingsLeftOut.h"
+#include "table/ReadingsLeftOut.h"
 #include "regression/RegressionPart.h"
 #include "regression/RegressionReports.h"
 

@@ -20,7 +20,7 @@
 #include "platform/BusyCursor.h"
 #include "platform/Grid.h"
 #include "regression/NlrModel.h"
-#include "regression/ReadingsLeftOut.h"
+#include "table/ReadingsLeftOut.h"
 #include "regression/RegressionPart.h"
 #include "regression/RegressionReports.h"
 #include "regression/frmREGnlr.h"

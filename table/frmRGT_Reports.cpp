@@ -14,6 +14,7 @@
 #include "platform/Grid.h"
 #include "platform/MsgBox.h"
 #include "table/CellNumbers.h"
+#include "table/ReadingsLeftOut.h"
 #include "table/TableFile.h"
 
 #include <algorithm>
@@ -247,10 +248,15 @@ void frmRGT::column_statistics()
     try {
         for (int c = 1; c < grdMain->Cols(); ++c) {
             // The cells from row 1 down to the first empty one; those that hold no number are left
-            // out of the figures, and the report says which.
+            // out of the figures, and the report says which. Cells below that empty one take no
+            // part either, and are named too: a column is passed over without a word only where
+            // it holds fewer than two cells in all.
             int rows = 0;
             while (rows + 1 < grdMain->Rows() && !grdMain->TextMatrix(rows + 1, c).isEmpty()) ++rows;
-            if (rows < 2) continue;
+            const QString name = grdMain->TextMatrix(0, c);
+            const QString below = readings_left_out(*grdMain, rows, ReadingColumns{{name}, {c}, {name}, 0, {}},
+                                                    ReadingsUse::used);
+            if (rows < 2 && below.isEmpty()) continue;
             std::vector<double> values;
             LeftOutCells left_out;
             for (int r = 1; r <= rows; ++r) {
@@ -262,8 +268,9 @@ void frmRGT::column_statistics()
             }
             const int n = static_cast<int>(values.size());
             body += QStringLiteral("{\\f6 ") + QStringLiteral(" {\\cf1\\b Column name        :  ") +
-                    rtf_escape(grdMain->TextMatrix(0, c)) + u'}' + kPar;
+                    rtf_escape(name) + u'}' + kPar;
             body += QStringLiteral(" Number of rows     :  ") + QString::number(n) + kPar;
+            if (!below.isEmpty()) body += QStringLiteral(" Note               :  ") + rtf_escape(below) + kPar;
             if (!left_out.empty())
                 body += QStringLiteral(" Cells left out     :  ") + rtf_escape(left_out.description()) + kPar;
             if (n < 2) {

@@ -13,6 +13,8 @@ using kes::MsgResult;
 
 class FrmRgtReports : public TableWindowTest {};
 
+// Every column with two cells or more has its block; cells below a column's first empty one take
+// no part in its figures and are named in a note, so that a gap never shortens a column unseen.
 TEST_F(FrmRgtReports, StatisticsCoverEveryColumnWithAtLeastTwoLeadingValues)
 {
     frmRGT* w = new_window();
@@ -43,7 +45,13 @@ TEST_F(FrmRgtReports, StatisticsCoverEveryColumnWithAtLeastTwoLeadingValues)
         R"({\b\cf2\f5\fs24\ul KESTRANE Results}\par {\cf2\f5\fs16\b Lab} {\cf2\f5\fs16 03-07-2024}\par \par )"
         R"({\b\cf1\f5\fs20\ul Column Statistics }\par \par )" +
         column("x", 4, " 10       ", " 2.5      ", " 1.2909944", " 1.6666667") +
-        column("gap", 3, " 3        ", " 1        ", " 0        ", " 0        ") +
+        column("gap", 3, " 3        ", " 1        ", " 0        ", " 0        ")
+            .replace("3\\par ", "3\\par  Note               :  Only rows 1 to 3, where gap is filled, are used: the "
+                                "readings end at the first row where it is empty (row 4). Left out: gap in row 5.\\par ") +
+        R"({\f6  {\cf1\b Column name        :  late}\par  Number of rows     :  0\par )"
+        R"( Note               :  No row is used: the readings end at the first row where it is empty (row 1). )"
+        R"(Left out: late in rows 2 and 3.\par )"
+        R"( No statistics: fewer than two numbers.\par }\par )"
         R"({\f6  {\cf1\b Column name        :  \{w\}}\par  Number of rows     :  1\par )"
         R"( Cells left out     :  1, not a number: row 2 "abc"\par )"
         R"( No statistics: fewer than two numbers.\par }\par )" +

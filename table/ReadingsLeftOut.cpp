@@ -1,4 +1,4 @@
-#include "regression/ReadingsLeftOut.h"
+#include "table/ReadingsLeftOut.h"
 
 #include "app/basGeneral_Lib.h"
 #include "app/basGridHelpers.h"

@@ -1,7 +1,8 @@
 #pragma once
 
-// The runs of the regression, analysis and graph tabs read rows 1, 2, ... of their columns up to
-// the first row where one of them is empty; readings below that row take no part. They are
+// The runs of the regression, analysis and graph tabs, and the table's column statistics, read
+// rows 1, 2, ... of their columns up to the first row where one of them is empty; readings below
+// that row take no part. They are
 // never left out without a word: this names them, by column and runs of rows, with the x values
 // of those rows where the run has an x column ("T in rows 6 to 10 (t = 5 to 9)").
 
