@@ -607,12 +607,12 @@ void frmLEQ::mnuFileItem_Click(int index)
     }
 }
 
-void frmLEQ::leq_open(bool use_given_name, const QString& path)
+bool frmLEQ::leq_open(bool use_given_name, const QString& path)
 {
-    if (!may_drop_unsaved(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
+    if (!may_drop_unsaved(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return false;
 
     const std::optional<QString> chosen = problem_file_to_open(use_given_name, path, last_file_name_);
-    if (!chosen) return;
+    if (!chosen) return false;
     const QString file = *chosen;
     if (!use_given_name) last_file_name_ = file;
 
@@ -629,12 +629,13 @@ void frmLEQ::leq_open(bool use_given_name, const QString& path)
             }
             return {};
         });
-    if (!problem_file_taken(file, verdict)) return;
+    if (!problem_file_taken(file, verdict)) return false;
     apply_problem_file(problem);
     problem_path_ = file;
     problem_saved_ = true;
     update_status_panels();
     add_recent_file(file);
+    return true;
 }
 
 void frmLEQ::apply_problem_file(const LeqProblemFile& problem)

@@ -282,7 +282,10 @@ TEST_F(LeqFile, ANonlinearFileGoesToTheWindowOfItsKind)
     QStringList routed;
     kes::WindowKindEntry nle;
     nle.create = [] { return new QWidget; };
-    nle.load = [&routed](QWidget*, const QString& path) { routed << path; };
+    nle.load = [&routed](QWidget*, const QString& path) {
+        routed << path;
+        return true;
+    };
     kes::register_window_kind(kes::WindowKind::NLE, nle);
 
     const QString path = write_temp_file("nle.kes", "Roots |KESVER05_1\r\nf(x) = x^2 - 4\r\n\r\n");
