@@ -521,12 +521,14 @@ void frmLEQ::solve()
     // A cell that is no number (a paste can bring a word) is named, never solved with as 0.
     const LeqSystemText system = system_text();
     for (int i = 1; i <= system.n(); ++i)
-        for (int j = 1; j <= system.n() + 1; ++j)
-            if (const std::optional<QString> fault = leq_cell_fault(i, j, system.rows.at(i - 1).at(j - 1))) {
-                guide_message(QStringLiteral("Error: ") + *fault + u'.');
+        for (int j = 1; j <= system.n() + 1; ++j) {
+            const QString& cell = system.rows.at(i - 1).at(j - 1);
+            if (const std::optional<QString> fault = leq_cell_fault(i, j, cell)) {
+                guide_message(with_number_slip(QStringLiteral("Error: ") + *fault + u'.', cell));
                 focus_refused_cell(i, j);
                 return;
             }
+        }
     const BusyCursor busy;
     ++leq_solution_count;
     try {
