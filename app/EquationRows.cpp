@@ -395,7 +395,9 @@ QString number_fault(const QString& text)
     // A number that is whole but too large (is_numeric_text refuses it too) says so, since it
     // reads as a number to the one who typed it.
     if (!leading_number_in_range(text)) return shown + QStringLiteral(" is beyond the range of numbers.");
-    return shown + QStringLiteral(" is not a valid number.");
+    // On the same line: the fault is shown on a status bar's one line too.
+    const QString slip = number_slip_sentence(text);
+    return shown + QStringLiteral(" is not a valid number.") + (slip.isEmpty() ? QString() : u' ' + slip);
 }
 
 QString field_number_refusal(const QString& sentence, const QString& text)

@@ -112,7 +112,8 @@ QString variable_count_refusal();
 std::optional<double> start_value_number(const QString& text);
 
 // Why a text is no number Solve can read: "<abc> is not a valid number." or "<1e999> is beyond
-// the range of numbers." (the text without blanks at its ends).
+// the range of numbers." (the text without blanks at its ends); a slip that explains the text (a
+// decimal comma) follows after a blank, as number_slip_sentence words it.
 QString number_fault(const QString& text);
 
 // The refusal of a field that must hold a number (a search bound, an end of an interval, a value

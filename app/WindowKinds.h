@@ -43,7 +43,10 @@ bool is_problem_kind(WindowKind kind);
 using WindowFactory = std::function<QWidget*()>;
 // Loads the document at path into the window: nles_open(true, path), open_deq(true, path),
 // leq_open(true, path), file_open(true, path) of the data table, file_open(path) of the graph.
-using DocumentLoader = std::function<void(QWidget* window, const QString& path)>;
+// True when the window took the document; false when it did not (a refused file, told by the
+// loader; a file handed on to another kind's window; the user's Cancel at the question about
+// unsaved work), and then the window holds what it held before.
+using DocumentLoader = std::function<bool(QWidget* window, const QString& path)>;
 // Fills a report window, already shown and captioned with the path, with a reopened report:
 // update_prog_sol(true, path, "KESTRANE Report "), then the file's text (its bytes, decoded as
 // decode_text decodes them) as rich text (rich_text) or as plain text in Courier New. bytes are
@@ -69,12 +72,13 @@ const WindowKindEntry* window_kind_entry(WindowKind kind);
 // documents of the kind into it with its loader (leq_open, open_deq, ...) called as
 // (true, path).
 template <typename Window>
-void register_problem_window_kind(WindowKind kind, void (Window::*loader)(bool, const QString&))
+void register_problem_window_kind(WindowKind kind, bool (Window::*loader)(bool, const QString&))
 {
     WindowKindEntry entry;
     entry.create = [] { return new Window; };
     entry.load = [loader](QWidget* window, const QString& path) {
-        if (auto* problem_window = qobject_cast<Window*>(window)) (problem_window->*loader)(true, path);
+        auto* problem_window = qobject_cast<Window*>(window);
+        return problem_window && (problem_window->*loader)(true, path);
     };
     register_window_kind(kind, std::move(entry));
 }

@@ -434,6 +434,19 @@ QString number_slip_note(const QString& text)
            meant;
 }
 
+QString number_slip_sentence(const QString& text)
+{
+    const QString slip = number_slip_note(text);
+    if (slip.isEmpty()) return {};
+    return u'"' + trim_blanks(text) + QStringLiteral("\" ") + slip + u'.';
+}
+
+QString with_number_slip(const QString& refusal, const QString& text)
+{
+    const QString slip = number_slip_sentence(text);
+    return slip.isEmpty() ? refusal : refusal + u'\r' + slip;
+}
+
 bool is_leading_number_text(const QString& text)
 {
     qsizetype first = 0;

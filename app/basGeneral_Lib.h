@@ -38,6 +38,15 @@ bool is_numeric_text(const QString& text);
 // such a text as its number: the user is told, and writes it.
 QString number_slip_note(const QString& text);
 
+// The note as a sentence of its own, naming the text as typed (blanks around it dropped):
+// "\"3,26\" has a decimal comma; numbers are written with a point: 3.26."; empty where
+// number_slip_note is. Every refusal of a text that must be a number adds it.
+QString number_slip_sentence(const QString& text);
+
+// A refusal of text that must be a number, with number_slip_sentence of the text on a line of
+// its own when it has one; the refusal alone otherwise.
+QString with_number_slip(const QString& refusal, const QString& text);
+
 // True when the whole text, blanks, tabs and line feeds around it allowed, is one number in the
 // forms leading_number reads: is_numeric_text's numbers, an exponent written with D ("2.5D-3"),
 // and an integer after "&H" or "&O". A number beyond the range of a double counts (it is a

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMdiSubWindow>
 #include <QRegularExpression>
 #include <QPointer>
 #include <QWidget>
@@ -146,16 +147,43 @@ const WindowKindEntry* document_entry(WindowKind kind)
     return nullptr;
 }
 
+// A window made for a document that it did not take goes again at once, frame and all, without
+// a question: it holds nothing of the user's, and no closing steps of its own run (they would
+// write its empty problem into the main window's panels).
+void discard_made_window(QWidget* window)
+{
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+        delete frame;
+    else
+        delete window;
+}
+
+// Loads a document into a window made for it, still hidden: the window shows only once it took
+// the document. A document refused (the loader says why), handed on to another kind's window, or
+// whose loading failed leaves nothing behind; a window that closed itself while loading (a graph
+// that cannot start) is gone already.
+void load_into_made_window(QWidget* window, const WindowKindEntry& entry, const QString& path)
+{
+    const QPointer<QWidget> made = window;
+    bool taken = false;
+    try {
+        taken = entry.load(window, path);
+    } catch (...) {
+        if (made) discard_made_window(made);
+        throw;
+    }
+    if (!made) return;
+    if (taken)
+        show_made_window(made);
+    else
+        discard_made_window(made);
+}
+
 void open_graph(const QString& path)
 {
     const WindowKindEntry* entry = document_entry(WindowKind::Graph);
     if (!entry) return;
-    QWidget* graph = make_window(WindowKind::Graph);
-    if (!graph) return;
-    const QPointer<QWidget> made = graph;
-    entry->load(graph, path);  // loaded while still hidden
-    // A graph that cannot be drawn discards its window while loading: nothing is left to show.
-    if (made) show_made_window(made);
+    if (QWidget* graph = make_window(WindowKind::Graph)) load_into_made_window(graph, *entry, path);
 }
 
 void open_report(const QString& path, const QByteArray& bytes, bool rich_text)
@@ -164,9 +192,17 @@ void open_report(const QString& path, const QByteArray& bytes, bool rich_text)
     if (!entry) return;
     QWidget* report = make_window(WindowKind::Solution);
     if (!report) return;
+    // The report's start was read and checked before its window was made; the window shows it as
+    // it reads the rest, so it is shown first.
     show_made_window(report);
     report->setWindowTitle(path);
-    entry->load_report(report, path, bytes, rich_text);
+    const QPointer<QWidget> made = report;
+    try {
+        entry->load_report(report, path, bytes, rich_text);
+    } catch (...) {
+        if (made) discard_made_window(made);
+        throw;
+    }
 }
 
 // Whether a new window of the kind may open for the file: the main window's limits on problem
@@ -186,18 +222,18 @@ bool room_for_window(WindowKind kind, const QString& path)
     return false;
 }
 
+// A problem file goes to the active window of its kind, which asks about its unsaved work and
+// keeps its problem when the file is refused, or else to a new window made for it.
 void open_problem(WindowKind kind, const QString& path)
 {
     const WindowKindEntry* entry = document_entry(kind);
     if (!entry) return;
-    QWidget* window = active_child();
-    if (kind_of(window) != kind) {
-        if (!room_for_window(kind, path)) return;
-        window = make_window(kind);
+    if (QWidget* active = active_child(); kind_of(active) == kind) {
+        entry->load(active, path);
+        return;
     }
-    if (!window) return;
-    show_made_window(window);
-    entry->load(window, path);
+    if (!room_for_window(kind, path)) return;
+    if (QWidget* window = make_window(kind)) load_into_made_window(window, *entry, path);
 }
 
 // A file of one or two lines: no document of the program is that short.
@@ -601,7 +637,7 @@ void open_file(const QString& path)
         else
             route_document(kind, path, bytes, text);
     } catch (const std::exception& failure) {
-        // A window already made stays open.
+        // A window made for the file is gone already.
         guide_message(QStringLiteral("The file %1 could not be opened: %2").arg(path, QString::fromUtf8(failure.what())));
     }
     paths_being_opened().removeOne(path);

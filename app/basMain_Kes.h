@@ -114,7 +114,9 @@ DocumentKind report_kind_of(const QString& first_line);
 DocumentKind recognise_document(const QString& path, const QStringList& lines);
 
 // Opens any document of the program in the window of its kind: a graph or a report in a new
-// window; a problem file in the active window of its kind, or a new one. A path where nothing is
+// window; a problem file in the active window of its kind, or a new one. A new window shows only
+// once it took the document: one that its window refuses (the window says why) leaves no window
+// behind, and an active window that refuses it keeps what it held. A path where nothing is
 // does nothing; a folder, a pipe or a device there, a file behind a folder the user may not open
 // or one the user may not read (read_refusal), a file too short for any document, and an empty
 // file (unless a plain text report), are told, naming the file. Failures and unknown formats are

@@ -68,8 +68,8 @@ struct Case {
     std::function<void(const QString&)> open;  // into a new window, which it deletes afterwards
 };
 
-template <typename Window>
-std::function<void(const QString&)> opener(void (Window::*open)(bool, const QString&))
+template <typename Window, typename Result>
+std::function<void(const QString&)> opener(Result (Window::*open)(bool, const QString&))
 {
     return [open](const QString& path) {
         auto window = std::make_unique<Window>();

@@ -683,7 +683,8 @@ void register_deq_window_kind()
     WindowKindEntry entry;
     entry.create = [] { return new frmDEQ; };
     entry.load = [](QWidget* window, const QString& path) {
-        if (auto* deq = qobject_cast<frmDEQ*>(window)) deq->open_deq(true, path);
+        auto* deq = qobject_cast<frmDEQ*>(window);
+        return deq && deq->open_deq(true, path);
     };
     register_window_kind(WindowKind::DEQ, std::move(entry));
 }

@@ -108,8 +108,9 @@ public:
 
     // ---- Operations
     // Loads a problem file (a file of another kind goes to open_file); with use_given_name
-    // false the user chooses it first.
-    void open_deq(bool use_given_name, const QString& path);
+    // false the user chooses it first. The whole file is checked before anything of the window
+    // changes. True when the window took the file.
+    bool open_deq(bool use_given_name, const QString& path);
     // Analyses the whole problem again and shows the result (status bar, light, Solve).
     void update_num_vars();
     // The analysis as a rich-text body for the message window.

@@ -23,12 +23,12 @@
 
 namespace kes {
 
-void frmDEQ::open_deq(bool use_given_name, const QString& path)
+bool frmDEQ::open_deq(bool use_given_name, const QString& path)
 {
-    if (!may_drop_unsaved(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
+    if (!may_drop_unsaved(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return false;
 
     const std::optional<QString> chosen = problem_file_to_open(use_given_name, path, problem_path_);
-    if (!chosen) return;
+    if (!chosen) return false;
     const QString& file_name = *chosen;
 
     // The whole file is read and checked before anything changes: a file that fails leaves the
@@ -41,7 +41,7 @@ void frmDEQ::open_deq(bool use_given_name, const QString& path)
             if (read_deq_problem(lines, problem, fault)) fault.clear();
             return {fault};
         });
-    if (!problem_file_taken(file_name, verdict)) return;
+    if (!problem_file_taken(file_name, verdict)) return false;
 
     reset_problem_fields();
     if (problem.method) cmbMethod->setCurrentIndex(*problem.method);
@@ -75,6 +75,7 @@ void frmDEQ::open_deq(bool use_given_name, const QString& path)
     update_num_vars();
     add_recent_file(file_name);
     if (!problem.ends_early.isEmpty()) tell_file_ends_early(file_name, problem.ends_early);
+    return true;
 }
 
 bool frmDEQ::save_problem()

@@ -70,7 +70,7 @@ bool frmDeqDE::validate_diff_eq()
     if (!value_accepted(differential_value_fault(trim_blanks(txtVar->text()), independent, txtExpression->text())))
         return false;
     if (!is_numeric_text(txtGuess->text())) {
-        refuse(txtGuess, QStringLiteral("Please enter a valid initial value."));
+        refuse(txtGuess, with_number_slip(QStringLiteral("Please enter a valid initial value."), txtGuess->text()));
         return false;
     }
     const QString name = trim_blanks(txtVar->text());

@@ -4,7 +4,8 @@
 // (or of UTF-16 written without one), else the UTF-8 or the Windows-1252 one; split_lines must keep
 // every character but the line ends, and open_file must answer any file with a window or a
 // message. A problem file goes to the window of its kind, which takes it (its path becomes the
-// file's) or says why not; a text report must show the file's lines. A table window that took a
+// file's) or says why not, and a window made for a file it did not take is gone again; a text
+// report must show the file's lines. A table window that took a
 // file saves with Save As a file that reads back with the table's names, formulas, model and
 // cells, and recomputes the file's formulas into numbers or "$Err!"; one that refused it keeps
 // its table, title, path and saved state.
@@ -257,9 +258,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The window of the file's kind is the active one, when there is one already.
     const std::optional<kes::WindowKind> window_kind = problem_kind(kind);
-    if (window_kind) {
-        if (QWidget* window = window_of_kind(*main_window, *window_kind)) main_window->show_window(window);
-    }
+    const bool had_window = window_kind && window_of_kind(*main_window, *window_kind);
+    if (had_window) main_window->show_window(window_of_kind(*main_window, *window_kind));
     const kes::frmRGT* table_before = qobject_cast<kes::frmRGT*>(main_window->active_child());
     const std::optional<TableState> table_state =
         window_kind == kes::WindowKind::RGT && table_before ? std::optional<TableState>(*table_before) : std::nullopt;
@@ -273,10 +273,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KES_CONTRACT(answered);
 
     if (window_kind) {
-        // Routed to the window of its kind, which took the file or said why not.
+        // Routed to the window of its kind, which took the file or said why not; a window made
+        // for a file it did not take is gone again.
         QWidget* window = main_window->active_child();
-        KES_CONTRACT(kes::kind_of(window) == window_kind);
         KES_CONTRACT(taken || !dialogs->messages.empty());
+        if (taken || had_window)
+            KES_CONTRACT(kes::kind_of(window) == window_kind);
+        else
+            KES_CONTRACT(!window_of_kind(*main_window, *window_kind));
         if (auto* table = qobject_cast<kes::frmRGT*>(window)) {
             kes::TableFileContent content;
             QString fault;

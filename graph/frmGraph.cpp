@@ -801,16 +801,10 @@ void register_graph_window_kind()
 {
     WindowKindEntry entry;
     entry.create = [] { return new frmGraph; };
+    // A graph that cannot be read is discarded by open_file with the window made for it.
     entry.load = [](QWidget* window, const QString& path) {
-        const QPointer<frmGraph> graph = qobject_cast<frmGraph*>(window);
-        if (!graph) return;
-        if (graph->file_open(path) || !graph) return;
-        // A file that cannot be read, or whose graph cannot start, leaves nothing behind: neither
-        // the window nor its frame.
-        if (auto* frame = qobject_cast<QMdiSubWindow*>(graph->parentWidget()))
-            delete frame;
-        else
-            delete graph;
+        auto* graph = qobject_cast<frmGraph*>(window);
+        return graph && graph->file_open(path);
     };
     register_window_kind(WindowKind::Graph, std::move(entry));
 }

@@ -95,10 +95,11 @@ QStringList number_fields(const QString& line, int n, qsizetype line_number)
     QStringList texts;
     for (int j = 0; j < n; ++j) {
         if (!is_cell_number_text(fields.at(j)))
-            throw LeqFileError(QStringLiteral("Value %1 of line %2, \"%3\", is not a number.")
-                                   .arg(j + 1)
-                                   .arg(line_number)
-                                   .arg(shown_value(fields.at(j)))
+            throw LeqFileError(with_number_slip(QStringLiteral("Value %1 of line %2, \"%3\", is not a number.")
+                                                    .arg(j + 1)
+                                                    .arg(line_number)
+                                                    .arg(shown_value(fields.at(j))),
+                                                fields.at(j))
                                    .toStdString());
         const std::optional<QString> text = value_text(fields.at(j));
         if (!text)
@@ -134,7 +135,7 @@ std::optional<QString> leq_problem_not_writable(const LeqProblemFile& problem)
         for (int j = 1; j <= problem.n + 1; ++j) {
             const QString& text = j <= problem.n ? problem.rows.at(i - 1).at(j - 1) : problem.beta.at(i - 1);
             if (const std::optional<QString> fault = leq_cell_fault(i, j, text))
-                return *fault + QStringLiteral(": change it, then save again.");
+                return with_number_slip(*fault + QStringLiteral(": change it, then save again."), text);
         }
     return std::nullopt;
 }

@@ -521,12 +521,14 @@ void frmLEQ::solve()
     // A cell that is no number (a paste can bring a word) is named, never solved with as 0.
     const LeqSystemText system = system_text();
     for (int i = 1; i <= system.n(); ++i)
-        for (int j = 1; j <= system.n() + 1; ++j)
-            if (const std::optional<QString> fault = leq_cell_fault(i, j, system.rows.at(i - 1).at(j - 1))) {
-                guide_message(QStringLiteral("Error: ") + *fault + u'.');
+        for (int j = 1; j <= system.n() + 1; ++j) {
+            const QString& cell = system.rows.at(i - 1).at(j - 1);
+            if (const std::optional<QString> fault = leq_cell_fault(i, j, cell)) {
+                guide_message(with_number_slip(QStringLiteral("Error: ") + *fault + u'.', cell));
                 focus_refused_cell(i, j);
                 return;
             }
+        }
     const BusyCursor busy;
     ++leq_solution_count;
     try {
@@ -607,12 +609,12 @@ void frmLEQ::mnuFileItem_Click(int index)
     }
 }
 
-void frmLEQ::leq_open(bool use_given_name, const QString& path)
+bool frmLEQ::leq_open(bool use_given_name, const QString& path)
 {
-    if (!may_drop_unsaved(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
+    if (!may_drop_unsaved(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return false;
 
     const std::optional<QString> chosen = problem_file_to_open(use_given_name, path, last_file_name_);
-    if (!chosen) return;
+    if (!chosen) return false;
     const QString file = *chosen;
     if (!use_given_name) last_file_name_ = file;
 
@@ -629,12 +631,13 @@ void frmLEQ::leq_open(bool use_given_name, const QString& path)
             }
             return {};
         });
-    if (!problem_file_taken(file, verdict)) return;
+    if (!problem_file_taken(file, verdict)) return false;
     apply_problem_file(problem);
     problem_path_ = file;
     problem_saved_ = true;
     update_status_panels();
     add_recent_file(file);
+    return true;
 }
 
 void frmLEQ::apply_problem_file(const LeqProblemFile& problem)

@@ -93,9 +93,9 @@ public:
     // ---- Files
     // Loads a problem file, chosen in the Open dialog unless use_given_name. A file whose second
     // line is not a number is handed to open_file for the window of its kind. The whole file is
-    // checked before anything of the window changes; a file that does not load empties the grid
-    // and says why, keeping the title and path.
-    void leq_open(bool use_given_name, const QString& path);
+    // checked before anything of the window changes: a file that does not load is told, and the
+    // window keeps its problem, title, path and saved state. True when the window took the file.
+    bool leq_open(bool use_given_name, const QString& path);
     // Write the problem to path (current or 4.x layout), then make it the saved problem and its
     // file the most recent one. False, with the problem unchanged, when nothing was written.
     bool write_problem_file(const QString& path);

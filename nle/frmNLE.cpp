@@ -573,7 +573,8 @@ void register_nle_window_kind()
     WindowKindEntry entry;
     entry.create = [] { return new frmNLE; };
     entry.load = [](QWidget* window, const QString& path) {
-        if (auto* nle = qobject_cast<frmNLE*>(window)) nle->nles_open(true, path);
+        auto* nle = qobject_cast<frmNLE*>(window);
+        return nle && nle->nles_open(true, path);
     };
     register_window_kind(WindowKind::NLE, std::move(entry));
 }

@@ -130,8 +130,8 @@ public:
     // ---- Problem file and copy
     // Opens a problem file: the path given, or (use_given_name false) one chosen in the open
     // dialog. A file that is not a nonlinear problem goes to open_file; one that cannot be
-    // read leaves the window as it was.
-    void nles_open(bool use_given_name, const QString& file_name);
+    // read leaves the window as it was. True when the window took the file.
+    bool nles_open(bool use_given_name, const QString& file_name);
     // File > Save: the current layout to problem_path, or Save As without one. True when the
     // problem is saved afterwards (also when there was nothing to save).
     bool save_problem() override;

@@ -21,11 +21,11 @@ namespace kes {
 
 // ---- Reading
 
-void frmNLE::nles_open(bool use_given_name, const QString& file_name)
+bool frmNLE::nles_open(bool use_given_name, const QString& file_name)
 {
-    if (!may_drop_unsaved(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return;
+    if (!may_drop_unsaved(QStringLiteral("Problem not saved. Do you wish to save it now ?"))) return false;
     const std::optional<QString> chosen = problem_file_to_open(use_given_name, file_name, problem_path);
-    if (!chosen) return;
+    if (!chosen) return false;
     const QString& path = *chosen;
 
     // All of the file is read and taken apart before the window changes, so a file that
@@ -41,7 +41,7 @@ void frmNLE::nles_open(bool use_given_name, const QString& file_name)
             if (!refusal.isEmpty()) content = {};  // nothing of a refused file is kept while its box is up
             return {refusal};
         });
-    if (!problem_file_taken(path, verdict)) return;
+    if (!problem_file_taken(path, verdict)) return false;
 
     if (content.method) cmbMethod->setCurrentIndex(*content.method);  // the guesses keep their suffixes
     clear_roots_grid();
@@ -68,6 +68,7 @@ void frmNLE::nles_open(bool use_given_name, const QString& file_name)
     update_num_vars();
     add_recent_file(path);
     if (!content.ends_early.isEmpty()) tell_file_ends_early(path, content.ends_early);
+    return true;
 }
 
 // ---- Writing

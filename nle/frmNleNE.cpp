@@ -112,7 +112,9 @@ bool frmNleNE::validate_input()
     // Its value is solved for 0: a comparison, or "=", there is refused with the form to write.
     if (!value_ok(implicit_value_fault(trim_blanks(txtVar->text()), txtRoot->text()))) return false;
     if (!is_numeric_text(txtGuess->text())) {
-        refuse_box_text(txtGuess, QStringLiteral("Please enter a valid numeric value for initial guess."));
+        refuse_box_text(txtGuess,
+                        with_number_slip(QStringLiteral("Please enter a valid numeric value for initial guess."),
+                                         txtGuess->text()));
         return false;
     }
     const QString name = trim_blanks(txtVar->text());

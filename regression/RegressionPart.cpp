@@ -16,6 +16,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/BoxRefusal.h"
 #include "app/ComputationGuard.h"
 #include "app/EquationRows.h"
 #include "app/ProblemWindow.h"
@@ -658,9 +659,10 @@ void RegressionPart::run_regression()
     try {
         QString message;
         bool ok = true;
-        validate_regression_input(message, ok);
+        RefusedInput refused;
+        validate_regression_input(message, ok, refused);
         if (!ok) {
-            guide_message(QStringLiteral("Invalid data entry : ") + u'\r' + message, MsgIcon::Exclamation);
+            refuse_input(QStringLiteral("Invalid data entry : ") + u'\r' + message, refused);
             return;
         }
         if (chkAddModelCol->isChecked() && !may_write_model_column()) return;
@@ -770,13 +772,15 @@ void RegressionPart::refresh_after_model_column()
     propose_model_column();
 }
 
-void RegressionPart::validate_regression_input(QString& message, bool& ok) const
+void RegressionPart::validate_regression_input(QString& message, bool& ok, RefusedInput& refused) const
 {
     ok = true;
     message.clear();
-    const auto fail = [&](const QString& text) {
+    refused = {};
+    const auto fail = [&](const QString& text, RefusedInput where = {}) {
         ok = false;
         message = text;
+        refused = where;
     };
     // A list entry that no longer names a column would read nothing of the table.
     const auto require_column = [&](const QString& name) {
@@ -790,18 +794,25 @@ void RegressionPart::validate_regression_input(QString& message, bool& ok) const
             fail(QStringLiteral("Dependent variable must not be the same as the independent variable."));
         if (!lstPolDegree->selectionModel()->hasSelection())
             fail(QStringLiteral("User must select at least one polynomial degree."));
-        // A refusal says what the box holds: the box the user must mend.
+        // A refusal says what the box holds, or that it is empty: the box the user must mend.
         if (chkPolyInteg->isChecked()) {
-            for (const QLineEdit* bound : {txtPolyIntegx1, txtPolyIntegx2}) {
+            const std::pair<QLineEdit*, QString> bounds[] = {
+                {txtPolyIntegx1, QStringLiteral("Lower integration bound")},
+                {txtPolyIntegx2, QStringLiteral("Upper integration bound")}};
+            for (const auto& [bound, name] : bounds) {
                 if (is_numeric_text(bound->text())) continue;
-                fail(field_number_refusal(QStringLiteral("Upper and Lower integration boundaries are not numeric values."),
-                                          bound->text()));
+                fail(box_number_refusal(
+                         name, QStringLiteral("Upper and Lower integration boundaries are not numeric values."),
+                         bound->text()),
+                     {bound});
                 break;
             }
         }
         if (chkPolyDeriv->isChecked() && !is_numeric_text(txtPolyIntegx->text()))
-            fail(field_number_refusal(QStringLiteral("Derivative data point is not a numeric value."),
-                                      txtPolyIntegx->text()));
+            fail(box_number_refusal(QStringLiteral("Derivative data point"),
+                                    QStringLiteral("Derivative data point is not a numeric value."),
+                                    txtPolyIntegx->text()),
+                 {txtPolyIntegx});
         break;
     case 1: {
         require_column(cmbMLDepVar->currentText());
@@ -819,10 +830,14 @@ void RegressionPart::validate_regression_input(QString& message, bool& ok) const
     case 2: {
         const Grid* guesses = w_.grdNlrGuess;
         for (int row = 1; row < guesses->Rows(); ++row) {
-            if (!is_numeric_text(guesses->TextMatrix(row, 1))) {
-                fail(field_number_refusal(QStringLiteral("Invalid numeric format for '") + guesses->TextMatrix(row, 0) +
-                                              QStringLiteral("' initial guess"),
-                                          guesses->TextMatrix(row, 1)));
+            const QString parameter = guesses->TextMatrix(row, 0);
+            const QString guess = guesses->TextMatrix(row, 1);
+            if (!is_numeric_text(guess)) {
+                fail(box_number_refusal(QStringLiteral("The initial guess for '") + parameter + u'\'',
+                                        QStringLiteral("Invalid numeric format for '") + parameter +
+                                            QStringLiteral("' initial guess"),
+                                        guess),
+                     {nullptr, row});
                 break;
             }
         }
@@ -833,6 +848,23 @@ void RegressionPart::validate_regression_input(QString& message, bool& ok) const
     // A model column that is no longer a column of the table would receive nothing.
     if (chkAddModelCol->isChecked() && first_column_named(cmbModelCol->currentText()) == 0)
         fail(QStringLiteral("The column to store the model in is not a column of the table."));
+}
+
+void RegressionPart::refuse_input(const QString& message, const RefusedInput& refused)
+{
+    if (refused.guess_row > 0) {
+        // The guess to correct becomes the grid's current cell, where typing replaces it.
+        Grid& guesses = *w_.grdNlrGuess;
+        guesses.setRow(refused.guess_row);
+        guesses.setCol(1);
+        guesses.setRowSel(refused.guess_row);
+        guesses.setColSel(1);
+        refuse_box_text(&guesses, message, MsgIcon::Exclamation);
+    } else if (refused.box != nullptr) {
+        refuse_box_text(refused.box, message, MsgIcon::Exclamation);
+    } else {
+        guide_message(message, MsgIcon::Exclamation);
+    }
 }
 
 // ---- What the regression kinds share --------------------------------------------------------

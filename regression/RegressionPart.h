@@ -164,7 +164,15 @@ private:
     // ---- Regression (tab 1)
     void fill_polynomial_degree_list();
     void run_regression();
-    void validate_regression_input(QString& message, bool& ok) const;
+    // Where a refused input is corrected: a number box of the polynomial page, or a row of the
+    // guess grid; neither for a refusal of a choice in a list.
+    struct RefusedInput {
+        QLineEdit* box = nullptr;
+        int guess_row = 0;
+    };
+    void validate_regression_input(QString& message, bool& ok, RefusedInput& refused) const;
+    // Tells the refusal; the focus goes where it is corrected, its text selected.
+    void refuse_input(const QString& message, const RefusedInput& refused);
     void run_polynomial_regression();
     void run_multiple_linear_regression();
     void run_nonlinear_regression();

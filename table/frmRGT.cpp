@@ -781,7 +781,8 @@ void register_rgt_window_kind()
     WindowKindEntry entry;
     entry.create = [] { return new frmRGT; };
     entry.load = [](QWidget* window, const QString& path) {
-        if (auto* table = qobject_cast<frmRGT*>(window)) table->file_open(true, path);
+        auto* table = qobject_cast<frmRGT*>(window);
+        return table && table->file_open(true, path);
     };
     register_window_kind(WindowKind::RGT, std::move(entry));
 }

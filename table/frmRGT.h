@@ -142,8 +142,9 @@ public:
 
     // Reads a table file: from path with use_given_name, else from the file chosen in the Open
     // dialog. A file that is not a table goes to open_file. The whole file is read and checked
-    // before anything changes; a failed read leaves the window as it was.
-    void file_open(bool use_given_name, const QString& path);
+    // before anything changes; a failed read leaves the window as it was. True when the window
+    // took the file.
+    bool file_open(bool use_given_name, const QString& path);
 
     // Gives column col the new name when it is a valid variable name and unique among the
     // columns, and rewrites the other columns' formulas for it. True when the name changed. An

@@ -235,11 +235,11 @@ void frmRGT::accept_edit()
             // The box says what OK keeps ("3,14" keeps 3), so that the choice is made knowingly,
             // and names a slip that explains the text (a decimal comma), so that it can be mended.
             const QString converted = number_text(leading_number(s));
-            const QString slip = number_slip_note(s);
+            const QString slip = number_slip_sentence(s);
             const MsgResult answer = msg_box(
                 QStringLiteral("Data entered is not a numeric value. Press OK to convert to numeric value.") + u'\r' +
-                    (slip.isEmpty() ? QString() : u'"' + trim_blanks(s) + QStringLiteral("\" ") + slip + u'.' + u'\r') +
-                    QStringLiteral("OK keeps ") + converted + u'.' + u'\r' +
+                    (slip.isEmpty() ? QString() : slip + u'\r') + QStringLiteral("OK keeps ") + converted + u'.' +
+                    u'\r' +
                     QStringLiteral("Press Cancel to return to previous value."),
                 MsgIcon::Information, QStringLiteral("Kestrane Guide"), MsgButtons::OKCancel, 2);
             const QString kept = answer == MsgResult::OK ? converted : edit_old_text_;

@@ -79,7 +79,7 @@ bool frmRGT::new_table()
 
 // ---- Reading ----------------------------------------------------------------------------------
 
-void frmRGT::file_open(bool use_given_name, const QString& path)
+bool frmRGT::file_open(bool use_given_name, const QString& path)
 {
     QString file_name = path;
     if (!use_given_name) {
@@ -88,7 +88,7 @@ void frmRGT::file_open(bool use_given_name, const QString& path)
         request.filter = kTableFilter;
         request.default_ext = QStringLiteral("kes");
         const FileDialogResult chosen = dialogs().open_file(request);
-        if (chosen.cancelled || chosen.path.isEmpty()) return;
+        if (chosen.cancelled || chosen.path.isEmpty()) return false;
         file_name = chosen.path;
     }
 
@@ -119,13 +119,13 @@ void frmRGT::file_open(bool use_given_name, const QString& path)
     case TableFileRead::Table: break;
     case TableFileRead::NotATable:
         open_file(file_name);  // another kind of document: its own window takes it
-        return;
+        return false;
     case TableFileRead::Failed:
         tell_open_failed(file_name, fault, OpenFailureForm::Bracketed);
-        return;
+        return false;
     }
 
-    if (!saved_or_allowed_to_drop(kNotSavedQuestion)) return;
+    if (!saved_or_allowed_to_drop(kNotSavedQuestion)) return false;
     // A file cut short opens with what it holds, as a table still to be saved.
     const QString ends_early = content.ends_early;
     {
@@ -138,6 +138,7 @@ void frmRGT::file_open(bool use_given_name, const QString& path)
         update_status_panels();
     }
     if (!ends_early.isEmpty()) tell_file_ends_early(file_name, ends_early, QStringLiteral("table"));
+    return true;
 }
 
 void frmRGT::load_table_content(TableFileContent& content)

@@ -326,11 +326,13 @@ void frmRGT::copy_table_as_text()
             } else if (is_numeric_text(cell)) {
                 text += format_number(leading_number(cell));
             } else {
-                guide_message(QStringLiteral("Error while copying. ") +
-                              QStringLiteral("Type mismatch: \"%1\" in row %2, column %3 is not a number.")
-                                  .arg(cell)
-                                  .arg(r)
-                                  .arg(c));
+                guide_message(with_number_slip(QStringLiteral("Error while copying. ") +
+                                                   QStringLiteral("Type mismatch: \"%1\" in row %2, column %3 is not a "
+                                                                  "number.")
+                                                       .arg(cell)
+                                                       .arg(r)
+                                                       .arg(c),
+                                               cell));
                 return;
             }
         }

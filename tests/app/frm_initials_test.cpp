@@ -327,7 +327,8 @@ TEST_F(FrmInitials, SetChecksAndStoresTheEditedValue)
          "Tolerance f = 1E-07"},
         {"newt_TOLF", "1e-9", "", kes::MsgIcon::None, "1E-09", "Tolerance f = 1E-09"},
         {"newt_TOLF", "", "Only numeric input is allowed.", kes::MsgIcon::Critical, "1E-07", "Tolerance f = 1E-07"},
-        {"newt_TOLF", "3,26", "Only numeric input is allowed.\r<3,26> is not a valid number.", kes::MsgIcon::Critical,
+        {"newt_TOLF", "3,26", "Only numeric input is allowed.\r<3,26> is not a valid number. "
+         "\"3,26\" has a decimal comma; numbers are written with a point: 3.26.", kes::MsgIcon::Critical,
          "1E-07", "Tolerance f = 1E-07"},
         {"newt_TOLF", " 2.5D-3 ", "", kes::MsgIcon::None, "0.0025", "Tolerance f = 0.0025"},
         {"newt_TOLF", "0.1", "", kes::MsgIcon::None, "0.1", "Tolerance f = 0.1"},
@@ -372,7 +373,8 @@ TEST_F(FrmInitials, EnterInTheValueBoxSetsTheValue)
         {"table_rows", "700", "Value must be between 10 & 600", "300"},
         {"general_show_background_pictures", "true", "", "True"},
         {"newt_TOLF", "1e-9", "", "1E-09"},
-        {"newt_TOLF", "0,05", "Only numeric input is allowed.\r<0,05> is not a valid number.", "1E-07"},
+        {"newt_TOLF", "0,05", "Only numeric input is allowed.\r<0,05> is not a valid number. "
+         "\"0,05\" has a decimal comma; numbers are written with a point: 0.05.", "1E-07"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.typed);

@@ -43,6 +43,7 @@ public:
     int saves = 0;
     bool refuse_close = false;     // as after Cancel at an unsaved-changes question
     std::function<void(const QString&)> on_load;  // runs inside the loader
+    bool refuse_load = false;      // the loader refuses the document, as a window does a damaged file
 
 protected:
     void closeEvent(QCloseEvent* event) override { event->setAccepted(!refuse_close); }
@@ -72,6 +73,7 @@ void register_double(kes::WindowKind kind)
         w->visible_at_load = w->isVisible();
         w->loaded << path;
         if (w->on_load) w->on_load(path);
+        return !w->refuse_load;
     };
     entry.load_report = [](QWidget* window, const QString& path, const QByteArray& bytes, bool rich_text) {
         auto* w = static_cast<DoubleWindow*>(window);

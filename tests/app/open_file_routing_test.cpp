@@ -214,15 +214,67 @@ TEST_F(OpenFileTest, AReportTooLargeToShowIsRefusedWithItsSize)
     EXPECT_EQ(message_texts().size(), 1);
 }
 
-TEST_F(OpenFileTest, AFailingLoaderLeavesItsWindowAndSaysWhatFailed)
+// A window made for a document loads it hidden and shows only once it took it: one whose loader
+// refuses the document or fails leaves nothing behind, while the active window of the kind that
+// refuses it stays as it was.
+TEST_F(OpenFileTest, AWindowMadeForADocumentShowsOnlyOnceItTookIt)
 {
-    kes::WindowKindEntry failing = *kes::window_kind_entry(WindowKind::DEQ);
-    failing.load = [](QWidget*, const QString&) { throw kes::RuntimeError(13, "Type mismatch"); };
-    kes::register_window_kind(WindowKind::DEQ, failing);
+    const auto refusing = [](QWidget* window) {
+        static_cast<doubles::DoubleWindow*>(window)->refuse_load = true;
+    };
+    kes::WindowKindEntry deq = *kes::window_kind_entry(WindowKind::DEQ);
+    const auto create_deq = deq.create;
+    deq.create = [&] {
+        QWidget* window = create_deq();
+        refusing(window);
+        return window;
+    };
+    kes::register_window_kind(WindowKind::DEQ, deq);
+    kes::WindowKindEntry graph = *kes::window_kind_entry(WindowKind::Graph);
+    const auto create_graph = graph.create;
+    graph.create = [&] {
+        QWidget* window = create_graph();
+        refusing(window);
+        return window;
+    };
+    kes::register_window_kind(WindowKind::Graph, graph);
+
+    main_window->tbrKes_Button(5)->trigger();  // NLE
+    QWidget* active = main_window->active_child();
+    for (const QString& path : {fixture("differential.kes"), fixture("graph.kgf")}) {
+        SCOPED_TRACE(path.toStdString());
+        open_file(path);
+        EXPECT_EQ(main_window->mdiArea->subWindowList().size(), 1) << "no window is left behind";
+        EXPECT_EQ(main_window->active_child(), active);
+    }
+    EXPECT_TRUE(message_texts().isEmpty()) << "the window refusing a document says why itself";
+
+    // A loader that fails: said, and its window is gone too.
+    deq.load = [](QWidget*, const QString&) -> bool { throw kes::RuntimeError(13, "Type mismatch"); };
+    kes::register_window_kind(WindowKind::DEQ, deq);
     open_file(fixture("differential.kes"));
     EXPECT_EQ(message_texts(),
               QStringList{"The file " + fixture("differential.kes") + " could not be opened: Type mismatch"});
-    EXPECT_EQ(children<doubles::frmDEQ>(*main_window).size(), 1);
+    EXPECT_EQ(main_window->mdiArea->subWindowList().size(), 1);
+    EXPECT_EQ(main_window->active_child(), active);
+
+    // The active window of the kind that refuses the document stays, shown and active.
+    auto* nle = qobject_cast<doubles::frmNLE*>(active);
+    ASSERT_NE(nle, nullptr);
+    nle->refuse_load = true;
+    open_file(fixture("nonlinear.kes"));
+    EXPECT_EQ(nle->loaded, QStringList{fixture("nonlinear.kes")});
+    EXPECT_EQ(main_window->mdiArea->subWindowList().size(), 1);
+    EXPECT_EQ(main_window->active_child(), nle);
+    EXPECT_TRUE(nle->isVisible());
+
+    // A window that takes the document was hidden while it loaded, and shows afterwards.
+    open_file(fixture("linear.kes"));
+    const QList<doubles::frmLEQ*> linear = children<doubles::frmLEQ>(*main_window);
+    ASSERT_EQ(linear.size(), 1);
+    EXPECT_FALSE(linear.front()->visible_at_load);
+    EXPECT_TRUE(linear.front()->isVisible());
+    EXPECT_EQ(main_window->active_child(), linear.front());
 }
 
 TEST_F(OpenFileTest, ALoaderHandingTheFileBackEndsWithTheFormatMessage)

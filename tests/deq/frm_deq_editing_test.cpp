@@ -155,7 +155,8 @@ TEST_F(FrmDeqEditing, EditorsRefuseWhatCannotBeSolved)
         {"z", "", "0", "t", "Syntax Error: No expression entered."},
         {"z", "1 +", "0", "t", ""},  // the checker's own reason; any "Syntax Error: " text
         {"z", "1", "", "t", "Please enter a valid initial value."},
-        {"z", "1", "1,5", "t", "Please enter a valid initial value."},
+        {"z", "1", "1,5", "t",
+         "Please enter a valid initial value.\r\"1,5\" has a decimal comma; numbers are written with a point: 1.5."},
         {"t", "1", "0", "t", "Differential var must be different than independent var."},
         {"2z", "1", "0", "t", "Variable format for '2z" + format_tail},
         {"k", "1", "0", "t", "The variable 'k' has already been defined."},

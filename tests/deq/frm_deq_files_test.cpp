@@ -299,7 +299,10 @@ TEST_F(FrmDeqFiles, AFileOfAnotherKindGoesToItsOwnWindow)
     QStringList routed;
     kes::WindowKindEntry entry;
     entry.create = [] { return new QWidget; };
-    entry.load = [&routed](QWidget*, const QString& path) { routed << path; };
+    entry.load = [&routed](QWidget*, const QString& path) {
+        routed << path;
+        return true;
+    };
     kes::register_window_kind(kes::WindowKind::NLE, entry);
 
     kes::frmDEQ* w = tank_window();

@@ -186,13 +186,15 @@ TEST_F(GraphCommands, TypedValuesAreTakenOrRefusedByTheirLimits)
         {"marker 0.4", marker, "0.4", m, 0, "", 0},
         {"marker cancelled", marker, "", m, 40, "", 0},
         {"marker text", marker, "big", m, 40, "Data input not legal !\r<big> is not a valid number.", 0},
-        {"marker 3,5", marker, "3,5", m, 40, "Data input not legal !\r<3,5> is not a valid number.", 0},
+        {"marker 3,5", marker, "3,5", m, 40, "Data input not legal !\r<3,5> is not a valid number. "
+         "\"3,5\" has a decimal comma; numbers are written with a point: 3.5.", 0},
         {"width 4", width, "4", w, 4, "", 0},
         {"width 1", width, "1", w, 1, "", 0},
         {"width 2.5 as typed", width, "2.5", w, 2.5, "", 0},
         {"width 4.5", width, "4.5", w, 1, width_message, 0},
         {"width 0.9", width, "0.9", w, 1, width_message, 0},
-        {"width 2,5", width, "2,5", w, 1, "The line width must be a number from 1 to 4.\r<2,5> is not a valid number.", 0},
+        {"width 2,5", width, "2,5", w, 1, "The line width must be a number from 1 to 4.\r<2,5> is not a valid number. "
+         "\"2,5\" has a decimal comma; numbers are written with a point: 2.5.", 0},
         {"border 3px", border, "3px", b, 2, "The line width must be a number from 1 to 4.\r<3px> is not a valid number.",
          0},
         {"width cancelled", width, "", w, 1, "", 0},
@@ -207,7 +209,8 @@ TEST_F(GraphCommands, TypedValuesAreTakenOrRefusedByTheirLimits)
          t, 10, "Number of axis ticks must be greater than 5 and smaller than 200.\r<1.2.3> is not a valid number.", 0},
         // A margin is what the whole answer says, not the number it begins with.
         {"margin 300abc", left, "300abc", l, 800, "Invalid data entry.\r<300abc> is not a valid number.", 0},
-        {"margin 3,26", left, "3,26", l, 800, "Invalid data entry.\r<3,26> is not a valid number.", 0},
+        {"margin 3,26", left, "3,26", l, 800, "Invalid data entry.\r<3,26> is not a valid number. "
+         "\"3,26\" has a decimal comma; numbers are written with a point: 3.26.", 0},
         {"margin 300", left, " 300 ", l, 300, "", 0},
         {"margin as wide as the plot", left, "8400", l, 800, "Invalid data entry.", 0},
         {"margin cancelled", left, "", l, 800, "", 0},

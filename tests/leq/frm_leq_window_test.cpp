@@ -182,7 +182,8 @@ TEST_F(LeqWindow, TypingOverACellReplacesItsValueAndDeleteEmptiesTheSelection)
         for (int col = row == 1 ? 2 : 1; col <= 6; ++col) leq->grdMatrix->setTextMatrix(row, col, row == col ? "2" : "1");
     press_key(grid, Qt::Key_F5);
     EXPECT_EQ(kes::test::message_texts(dialogs),
-              QStringList({"Error: The cell in row 1, column 1 holds \"52,4\", which is not a number."}));
+              QStringList({"Error: The cell in row 1, column 1 holds \"52,4\", which is not a number.\r\"52,4\" has a "
+                           "decimal comma; numbers are written with a point: 52.4."}));
     dialogs.messages.clear();
 
     for (int row = 1; row <= 5; ++row)

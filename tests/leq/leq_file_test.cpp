@@ -223,6 +223,9 @@ TEST_F(LeqFile, ADamagedFileIsToldAndChangesNothing)
          "Value 2 of line 5, \"6x\", is not a number."},
         {"a word", "T\r\n1\r\nvarsnames==x1,x2,\r\nnone\t2\t\r\n3\t4\t\r\n5\t6\t\r\r\n",
          "Value 1 of line 4, \"none\", is not a number."},
+        {"a decimal comma", "T\r\n1\r\n1\t2\t\r\n3\t4\t\r\n5\t6,5\t\r\r\n",
+         "Value 2 of line 5, \"6,5\", is not a number.\r\"6,5\" has a decimal comma; numbers are written with a point: "
+         "6.5."},
     };
     const QString good = write_temp_file("good.kes", kCurrentFile);
     for (const auto& c : cases) {
@@ -282,7 +285,10 @@ TEST_F(LeqFile, ANonlinearFileGoesToTheWindowOfItsKind)
     QStringList routed;
     kes::WindowKindEntry nle;
     nle.create = [] { return new QWidget; };
-    nle.load = [&routed](QWidget*, const QString& path) { routed << path; };
+    nle.load = [&routed](QWidget*, const QString& path) {
+        routed << path;
+        return true;
+    };
     kes::register_window_kind(kes::WindowKind::NLE, nle);
 
     const QString path = write_temp_file("nle.kes", "Roots |KESVER05_1\r\nf(x) = x^2 - 4\r\n\r\n");
@@ -340,7 +346,8 @@ TEST_F(LeqFile, ACellTheReaderWouldRefuseIsNotSaved)
                       "save again."},
         {" - ", "The cell in row 2, column 3 holds \" - \", which is not a number: change it, then save again."},
         {"1e", "The cell in row 2, column 3 holds \"1e\", which is not a number: change it, then save again."},
-        {"3,26", "The cell in row 2, column 3 holds \"3,26\", which is not a number: change it, then save again."},
+        {"3,26", "The cell in row 2, column 3 holds \"3,26\", which is not a number: change it, then save again.\r"
+                 "\"3,26\" has a decimal comma; numbers are written with a point: 3.26."},
         {"  ", "", "0"},
     };
     for (const auto& c : cases) {

@@ -167,7 +167,9 @@ TEST_F(LeqSolve, RefusalsAndFailuresMakeNoReport)
         {"a sign alone", {{"-", "2", "3"}, {"1", "1", "1"}},
          "Error: The cell in row 1, column 1 holds \"-\", which is not a number.", 0},
         {"a decimal comma", {{"1", "2", "3,26"}, {"1", "1", "1"}},
-         "Error: The cell in row 1, column 3 holds \"3,26\", which is not a number.", 0},
+         "Error: The cell in row 1, column 3 holds \"3,26\", which is not a number.\r\"3,26\" has a decimal comma; "
+         "numbers are written with a point: 3.26.",
+         0},
         {"two points", {{"1", "2", "3"}, {"1", "1.2.3", "1"}},
          "Error: The cell in row 2, column 2 holds \"1.2.3\", which is not a number.", 0},
         {"two equal rows", {{"1", "2", "3"}, {"1", "2", "3"}}, kSingular, 1},

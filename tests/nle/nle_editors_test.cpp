@@ -120,6 +120,9 @@ TEST_F(NleEditorsTest, EachCheckRefusesWithItsMessageAndTheEditorStaysOpen)
          "w = y + 1"},
         {"guess", true, "z", "z-1", " ", "Please enter a valid numeric value for initial guess."},
         {"guess beyond a double", true, "z", "z-1", "1e400", "Please enter a valid numeric value for initial guess."},
+        {"guess with a decimal comma", true, "z", "z-1", "2,5",
+         "Please enter a valid numeric value for initial guess.\r\"2,5\" has a decimal comma; numbers are written with "
+         "a point: 2.5."},
         {"name", true, "2z", "z-1", "1",
          "Variable format for '2z' not valid.\rAll variables must start with a string character and may contain the "
          "chars A..Z, a..z, 0..9, or underscore"},

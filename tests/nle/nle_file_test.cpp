@@ -87,7 +87,9 @@ TEST_F(NleFileTest, ABoundThatIsNoNumberIsNotSavedAsItsLeadingDigits)
         const char* refusal;  // empty: saved, with the range line below
         const char* range_line = "";
     } cases[] = {
-        {"3,26", "5", "The lower boundary guess is not a number: change it, then save again.\r<3,26> is not a valid number."},
+        {"3,26", "5",
+         "The lower boundary guess is not a number: change it, then save again.\r<3,26> is not a valid number. "
+         "\"3,26\" has a decimal comma; numbers are written with a point: 3.26."},
         {"0", "12abc", "The upper boundary guess is not a number: change it, then save again.\r<12abc> is not a valid number."},
         {"1.2.3", "5", "The lower boundary guess is not a number: change it, then save again.\r<1.2.3> is not a valid number."},
         {"1e999", "5",

@@ -192,7 +192,8 @@ TEST(OptAnalysis, AnEditedRowIsRefusedWithItsReason)
         {"a comma in a name", {}, 1, "a,b = 1", kes::variable_format_message("a,b")},
         {"a name of an initial value", {}, 1, "x!(0) = 1", kes::variable_format_message("x!")},
         {"a decimal comma", {}, 1, "x(0) = 3,5",
-         "Initialization value for <x> must be a valid number.\r<3,5> is not a valid number."},
+         "Initialization value for <x> must be a valid number.\r<3,5> is not a valid number. "
+         "\"3,5\" has a decimal comma; numbers are written with a point: 3.5."},
         // The whole equation typed after the name gets the row to write, as the other windows'
         // editors answer it; the checker's "==" would make w read itself.
         {"the equation typed twice", {}, 1, "w = w = 2",

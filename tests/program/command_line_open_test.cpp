@@ -1,10 +1,9 @@
 // Documents named on the command line that cannot be opened: the program says why and goes on,
-// also when the document's window goes away before the program's own event loop has started.
+// with no window left behind, also when the document's window goes away before the program's own
+// event loop has started.
 
 #include "program_test_support.h"
 
-#include "deq/frmDEQ.h"
-#include "graph/frmGraph.h"
 #include "leq/frmLEQ.h"
 
 #include <QDir>
@@ -79,21 +78,26 @@ TEST_F(CommandLineOpenTest, ADocumentThatCannotOpenIsToldAndTheProgramGoesOn)
         const char* name;
         QByteArray bytes;
         QString told;  // the one box's text holds this
-        int graphs, differential, linear;  // windows left open afterwards
     };
     const Case cases[] = {
         {"a graph of one point", "onepoint.kgf", graph_file({"1"}, {"1"}),
-         "Graph cannot be plotted when all x values are the same.", 0, 0, 0},
+         "Graph cannot be plotted when all x values are the same."},
         {"a graph whose x values are all equal", "equal.kgf", graph_file({"2", "2", "2"}, {"1", "2", "3"}),
-         "Graph cannot be plotted when all x values are the same.", 0, 0, 0},
+         "Graph cannot be plotted when all x values are the same."},
         {"a graph whose values overflow the axis", "huge.kgf",
-         graph_file(five_x, {"1e308", "-1e308", "1e308", "-1e308", "0"}), "Overflow", 0, 0, 0},
+         graph_file(five_x, {"1e308", "-1e308", "1e308", "-1e308", "0"}), "Overflow"},
         {"a graph file cut short", "short.kgf", graph_file(five_x, {"0", "1", "2", "3", "4"}).left(200),
-         "short.kgf.\rLine 32 (the axis font's size): the file ends before this line.", 0, 0, 0},
+         "short.kgf.\rLine 32 (the axis font's size): the file ends before this line."},
         {"a differential problem with a damaged row", "damaged_deq.kes",
-         "Title |KESVER05_0\r\nd(y)/d(t) = 1\r\nk 2\r\n", "Line 3", 0, 1, 0},
-        {"a linear problem of one equation", "one.kes", "Title\r\n0\r\n1\r\n1\r\n", "equations", 0, 0, 1},
-        {"a report that is no rich text", "report.rtf", "plain words\r\n", "is not a Rich Text document", 0, 0, 0},
+         "Title |KESVER05_0\r\nd(y)/d(t) = 1\r\nk 2\r\n", "Line 3"},
+        {"a differential problem without its t(0)= line", "no_start.kes",
+         "Decay |KESVER05_0\r\nd(y)/d(t) = -y\r\ny(0)=1\r\nt(f)=1\r\n", "Line 3"},
+        {"a linear problem of one equation", "one.kes", "Title\r\n0\r\n1\r\n1\r\n", "equations"},
+        {"a nonlinear problem with a row of a megabyte", "long.kes",
+         "Root |KESVER05_1\r\nf(x) = x - 1 #" + QByteArray(1 << 20, 'm') + "\r\nx(min)=0, x(max)=2\r\n", "line 2 is"},
+        {"a table whose header names more columns than it has", "table.kes", "T\r\n1  1 \r\nA\tB\tC\r\n1\r\n*\r\n",
+         "the header on line 3"},
+        {"a report that is no rich text", "report.rtf", "plain words\r\n", "is not a Rich Text document"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -107,9 +111,8 @@ TEST_F(CommandLineOpenTest, ADocumentThatCannotOpenIsToldAndTheProgramGoesOn)
         const QStringList told = kes::test::message_texts(dialogs);
         ASSERT_EQ(told.size(), 1) << told.join(" | ").toStdString();
         EXPECT_TRUE(told.first().contains(c.told)) << told.first().toStdString();
-        EXPECT_EQ(children<kes::frmGraph>(), c.graphs);
-        EXPECT_EQ(children<kes::frmDEQ>(), c.differential);
-        EXPECT_EQ(children<kes::frmLEQ>(), c.linear);
+        // No window of any kind is left behind by a document that did not open.
+        EXPECT_TRUE(kes::frmMDIKestrane::instance()->mdiArea->subWindowList().isEmpty());
         kes::test::delete_top_level_windows();
     }
 }

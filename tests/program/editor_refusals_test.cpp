@@ -104,6 +104,16 @@ std::vector<EditorCase> editor_cases()
          [](ProgramTest&) { return shown<kes::frmDeqDE>()->txtGuess; },
          {"y", "-y", "one"}, nullptr, "Please enter a valid initial value.", "1",
          [](ProgramTest& t) { EXPECT_EQ(t.active<kes::frmDEQ>()->grdDiffEq->TextMatrix(1, 2), "1"); }},
+        {"differential editor: an initial value with a decimal comma",
+         [](ProgramTest& t) {
+             t.press_toolbar_button("DEQ");
+             t.active<kes::frmDEQ>()->cmdNewDiffEq->click();
+         },
+         true, [](ProgramTest&) { return shown<kes::frmDeqDE>()->txtVar; },
+         [](ProgramTest&) { return shown<kes::frmDeqDE>()->txtGuess; },
+         {"y", "-y", "1,5"}, nullptr,
+         "Please enter a valid initial value.\r\"1,5\" has a decimal comma; numbers are written with a point: 1.5.",
+         "1.5", [](ProgramTest& t) { EXPECT_EQ(t.active<kes::frmDEQ>()->grdDiffEq->TextMatrix(1, 2), "1.5"); }},
         {"differential explicit editor: the equation typed twice",
          [](ProgramTest& t) {
              t.press_toolbar_button("DEQ");
@@ -122,6 +132,17 @@ std::vector<EditorCase> editor_cases()
          [](ProgramTest&) { return shown<kes::frmNleNE>()->txtRoot; },
          {"x", "x^2 = 4", "1"}, nullptr, "Syntax Error: '=' cannot stand in the value of f(x)...", "x^2 - 4",
          [](ProgramTest& t) { EXPECT_EQ(t.active<kes::frmNLE>()->grdRoots->TextMatrix(1, 1), "f(x) = x^2 - 4"); }},
+        {"nonlinear editor: a guess with a decimal comma",
+         [](ProgramTest& t) {
+             t.press_toolbar_button("NLE");
+             t.active<kes::frmNLE>()->cmdNewRoot->click();
+         },
+         true, [](ProgramTest&) { return shown<kes::frmNleNE>()->txtVar; },
+         [](ProgramTest&) { return shown<kes::frmNleNE>()->txtGuess; },
+         {"x", "x - 1", "0,5"}, nullptr,
+         "Please enter a valid numeric value for initial guess.\r\"0,5\" has a decimal comma; numbers are written "
+         "with a point: 0.5.",
+         "0.5", [](ProgramTest& t) { EXPECT_EQ(t.active<kes::frmNLE>()->grdRoots->TextMatrix(1, 2), "0.5"); }},
         {"nonlinear editor: a name that is no variable name",
          [](ProgramTest& t) {
              t.press_toolbar_button("NLE");
@@ -200,7 +221,9 @@ std::vector<EditorCase> editor_cases()
         {"unit converter: a value with a decimal comma", [](ProgramTest& t) { t.press_toolbar_button("Units"); },
          false, [](ProgramTest&) { return shown<kes::frmUni>()->txtNumToConvert; },
          [](ProgramTest&) { return shown<kes::frmUni>()->txtNumToConvert; }, {"3,26"}, nullptr,
-         "Must be numeric value !\r<3,26> is not a valid number.", "3.26",
+         "Must be numeric value !\r<3,26> is not a valid number. \"3,26\" has a decimal comma; numbers are written "
+         "with a point: 3.26.",
+         "3.26",
          [](ProgramTest&) { EXPECT_FALSE(shown<kes::frmUni>()->txtResult->text().isEmpty()); }},
     };
 }

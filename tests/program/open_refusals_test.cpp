@@ -532,3 +532,121 @@ TEST_F(OpenRefusals, TheOptimizationWindowLeavesTheFilesOfOtherProblemsToTheirWi
 }
 
 }  // namespace
+
+namespace {
+
+// A damaged file of each kind that opens in a window of its own, and a good one of the same kind.
+struct DamagedKind {
+    const char* kind;
+    QByteArray good;  // none for a graph, which always opens in a new window
+    QByteArray damaged;
+    const char* told;  // the one box's text holds this
+};
+
+std::vector<DamagedKind> damaged_kinds()
+{
+    kes::NleProblemFile nle;
+    nle.title = QStringLiteral("Kept");
+    nle.rows = {{QStringLiteral("f(x) = x - 1"), QStringLiteral("2"), QString()}};
+    const QByteArray graph_damaged = kes::graph_file_first_line().toLatin1() + "\r\nCaption\r\n3\r\n1\r\n0\r\n";
+    return {
+        {"nonlinear", kes::nle_file_bytes(nle, kes::NleFileLayout::Current),
+         "Root |KESVER05_1\r\nf(x) = x - 1 #" + QByteArray(1 << 20, 'm') + "\r\nx(min)=0, x(max)=2\r\n", "line 2 is"},
+        {"differential without its t(0)= line", decay_file_bytes(QStringLiteral("Kept")),
+         "Decay |KESVER05_0\r\nd(y)/d(t) = -y\r\ny(0)=1\r\nt(f)=1\r\n", "Line 3"},
+        {"linear of one equation", two_by_two_file_bytes(QStringLiteral("Kept")), "Title\r\n0\r\n1\r\n1\r\n",
+         "equations"},
+        {"data table whose header names more columns than it has",
+         "Kept\r\n2  2 \r\nx\ty\r\n1\t2\r\n3\t4\r\n*\r\n\r\n\r\n", "T\r\n1  1 \r\nA\tB\tC\r\n1\r\n*\r\n",
+         "the header on line 3 names 3 columns"},
+        {"graph whose header stops before its title", QByteArray(), graph_damaged, "Line 6 (the title)"},
+    };
+}
+
+// What the active window holds: its title, its file and whether it is saved.
+struct Held {
+    QString title;
+    QString path;
+    bool saved = false;
+    bool operator==(const Held&) const = default;
+};
+
+void PrintTo(const Held& held, std::ostream* os)
+{
+    *os << '"' << held.title.toStdString() << "\", " << held.path.toStdString() << (held.saved ? ", saved" : ", unsaved");
+}
+
+std::optional<Held> held_by(QWidget* window)
+{
+    if (const auto* nle = qobject_cast<kes::frmNLE*>(window))
+        return Held{nle->problem_title.trimmed(), nle->problem_path, nle->problem_saved()};
+    if (const auto* deq = qobject_cast<kes::frmDEQ*>(window))
+        return Held{deq->problem_title().trimmed(), deq->problem_path(), deq->problem_saved()};
+    if (const auto* leq = qobject_cast<kes::frmLEQ*>(window))
+        return Held{leq->problem_title().trimmed(), leq->problem_path(), leq->problem_saved()};
+    if (const auto* table = qobject_cast<kes::frmRGT*>(window))
+        return Held{table->table_title().trimmed(), table->table_path(), table->table_saved()};
+    return std::nullopt;
+}
+
+}  // namespace
+
+// A damaged file leaves no half-made window behind, whatever its kind and however it is opened:
+// the main window's Open with no window of its kind open, or with one active (which keeps its
+// problem, its file and its saved state), and another window's own Open that hands it on.
+TEST_F(OpenRefusals, ADamagedFileLeavesNoHalfMadeWindowBehind)
+{
+    for (const DamagedKind& kind : damaged_kinds()) {
+        SCOPED_TRACE(kind.kind);
+        const QString damaged = write_temp_file(QStringLiteral("damaged %1.kes").arg(kind.kind), kind.damaged);
+        const auto open_and_count = [&](const std::function<void()>& open) {
+            const int children_before = static_cast<int>(main_window->mdiArea->subWindowList().size());
+            QWidget* active_before = main_window->active_child();
+            const std::optional<Held> held_before = held_by(active_before);
+            const QString panel1 = main_window->status_panel(1);
+            const QString panel2 = main_window->status_panel(2);
+            dialogs.messages.clear();
+            dialogs.open_answers = {ScriptedDialogs::chosen(damaged)};
+            open();
+            settle();
+            QStringList messages;  // besides a question about unsaved work
+            for (const auto& m : dialogs.messages)
+                if (m.icon != kes::MsgIcon::Question) messages << m.text;
+            ASSERT_EQ(messages.size(), 1) << messages.join(" | ").toStdString();
+            EXPECT_TRUE(messages.front().contains(QLatin1String(kind.told))) << messages.front().toStdString();
+            EXPECT_EQ(main_window->mdiArea->subWindowList().size(), children_before) << "no window is left behind";
+            EXPECT_EQ(main_window->active_child(), active_before);
+            EXPECT_EQ(held_by(main_window->active_child()), held_before) << "the active window keeps its problem";
+            EXPECT_EQ(main_window->status_panel(1), panel1);
+            EXPECT_EQ(main_window->status_panel(2), panel2);
+        };
+
+        main_window->close_all();
+        settle();
+        open_and_count([&] { main_window->open_file_dialog(); });
+
+        // Another window's own Open hands a file of another kind to the general Open.
+        press_toolbar_button("OPT");
+        open_and_count([&] { active<kes::frmOPT>()->mnuFileItem(0)->trigger(); });
+
+        if (kind.good.isEmpty()) continue;
+        // The active window of the kind, holding a problem read from its file, unsaved.
+        main_window->close_all();
+        settle();
+        const QString good = write_temp_file(QStringLiteral("good %1.kes").arg(kind.kind), kind.good);
+        dialogs.open_answers = {ScriptedDialogs::chosen(good)};
+        main_window->open_file_dialog();
+        settle();
+        ASSERT_EQ(held_by(main_window->active_child()), (Held{"Kept", good, true}));
+        open_and_count([&] { main_window->open_file_dialog(); });
+        if (auto* problem = qobject_cast<kes::ProblemWindow*>(main_window->active_child()))
+            problem->set_problem_saved(false);
+        if (auto* table = qobject_cast<kes::frmRGT*>(main_window->active_child())) table->set_table_saved(false);
+        dialogs.message_answers = {kes::MsgResult::No};  // the question about the unsaved problem
+        open_and_count([&] { main_window->open_file_dialog(); });
+        EXPECT_EQ(held_by(main_window->active_child()), (Held{"Kept", good, false}));
+        dialogs.message_answers = {kes::MsgResult::No};
+        main_window->close_all();
+        settle();
+    }
+}

@@ -506,6 +506,16 @@ TEST_F(ProblemChanges, F5OnARedLightSaysWhy)
             window.update_num_vars();
         };
     };
+    const auto nle_range = [](const QString& lower, const QString& upper) {
+        return [=](QWidget& w) {
+            auto& window = as<kes::frmNLE>(w);
+            window.grdRoots->setTextMatrix(1, 1, QStringLiteral("f(x) = x - 1"));
+            window.grdRoots->setTextMatrix(1, 2, QStringLiteral("1"));
+            window.txtnle_min_ini_guess->setText(lower);
+            window.txtnle_max_ini_guess->setText(upper);
+            window.update_num_vars();
+        };
+    };
     const auto deq = [](const QString& equation, const QString& start, const QString& end) {
         return [=](QWidget& w) {
             auto& window = as<kes::frmDEQ>(w);
@@ -529,6 +539,8 @@ TEST_F(ProblemChanges, F5OnARedLightSaysWhy)
         };
     };
     const auto nle_box = [](QWidget& w) -> QLineEdit* { return as<kes::frmNLE>(w).txtnle_min_ini_guess; };
+    const auto nle_upper = [](QWidget& w) -> QLineEdit* { return as<kes::frmNLE>(w).txtnle_max_ini_guess; };
+    const auto deq_initial = [](QWidget& w) -> QLineEdit* { return as<kes::frmDEQ>(w).txtInitVal; };
     const auto deq_final = [](QWidget& w) -> QLineEdit* { return as<kes::frmDEQ>(w).txtFinalVal; };
     const struct {
         const char* button;
@@ -537,8 +549,17 @@ TEST_F(ProblemChanges, F5OnARedLightSaysWhy)
         std::function<QLineEdit*(QWidget&)> box;  // the box to correct, if any
     } cases[] = {
         {"NLE", nle("f(x) = x - 1", "1"), "Lower boundary guess for NLE is empty.", nle_box},
+        {"NLE", nle_range("0", "2,5"),
+         "Upper boundary guess for NLE is not a valid number.\r<2,5> is not a valid number. \"2,5\" has a decimal "
+         "comma; numbers are written with a point: 2.5.",
+         nle_upper},
         {"NLE", nle("f(x) = x - k", "1"), "The variable k is used but not defined."},
         {"DEQ", deq("d(y)/d(t) = -y", "0", ""), "Final integration data variable is empty.", deq_final},
+        {"DEQ", deq("d(y)/d(t) = -y", " ", "1"), "Initial integration data variable is empty.", deq_initial},
+        {"DEQ", deq("d(y)/d(t) = -y", "0,5", "1"),
+         "Initial integration data variable is empty or is not numeric\r<0,5> is not a valid number. \"0,5\" has a "
+         "decimal comma; numbers are written with a point: 0.5.",
+         deq_initial},
         {"DEQ", deq("d(y)/d(t) = -y", "2", "1"), "Final value of the integration variable must be greater than the "
          "initial value.", deq_final},
         {"DEQ", deq("d(y)/d(t) = -k*y", "0", "1"), "Differential equation # 1\rSyntax Error: variable name not defined 'k'"},
@@ -584,6 +605,21 @@ TEST_F(ProblemChanges, F5OnARedLightSaysWhy)
     settle();
     EXPECT_EQ(kes::test::message_texts(dialogs),
               QStringList{"Error: The coefficients matrix contains one or more empty cells (3,2)"});
+    EXPECT_TRUE(leq.grdMatrix->hasFocus());
+    EXPECT_EQ(leq.grdMatrix->Row(), 2);
+    EXPECT_EQ(leq.grdMatrix->Col(), 3);
+
+    // A cell written with a decimal comma is told as the slip it is.
+    leq.grdMatrix->setTextMatrix(2, 3, QStringLiteral("3,26"));
+    leq.grdMatrix->setRow(1);
+    leq.grdMatrix->setCol(1);
+    leq.cmbNumEq->setFocus();
+    dialogs.messages.clear();
+    type_key(Qt::Key_F5);
+    settle();
+    EXPECT_EQ(kes::test::message_texts(dialogs),
+              QStringList{"Error: The cell in row 2, column 3 holds \"3,26\", which is not a number.\r\"3,26\" has a "
+                          "decimal comma; numbers are written with a point: 3.26."});
     EXPECT_TRUE(leq.grdMatrix->hasFocus());
     EXPECT_EQ(leq.grdMatrix->Row(), 2);
     EXPECT_EQ(leq.grdMatrix->Col(), 3);

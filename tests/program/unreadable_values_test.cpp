@@ -119,8 +119,10 @@ TEST_F(UnreadableValues, AreRefusedAtTheCheckWhileValuesSolveReadsWellSolve)
          "Equation 1: the initial guess <3 apples> is not a valid number."},
         // A decimal comma, a second point or a number with more after it is no number: never
         // solved from as the number it begins with.
-        {"NLE", nle_guess("3,26"), guess_fault + "<3,26> is not a valid number.",
-         "Equation 1: the initial guess <3,26> is not a valid number."},
+        {"NLE", nle_guess("3,26"), guess_fault + "<3,26> is not a valid number. "
+         "\"3,26\" has a decimal comma; numbers are written with a point: 3.26.",
+         "Equation 1: the initial guess <3,26> is not a valid number. "
+         "\"3,26\" has a decimal comma; numbers are written with a point: 3.26."},
         {"NLE", nle_guess("1.2.3"), guess_fault + "<1.2.3> is not a valid number.",
          "Equation 1: the initial guess <1.2.3> is not a valid number."},
         {"NLE", nle_guess(" +.5e1 "), {}, {}},
@@ -144,8 +146,10 @@ TEST_F(UnreadableValues, AreRefusedAtTheCheckWhileValuesSolveReadsWellSolve)
         {"DEQ", deq("1e999"), start_fault + "<1e999" + beyond, "Equation 2: the initial value <1e999" + beyond},
         {"DEQ", deq("abc"), start_fault + "<abc> is not a valid number.",
          "Equation 2: the initial value <abc> is not a valid number."},
-        {"DEQ", deq("3,26"), start_fault + "<3,26> is not a valid number.",
-         "Equation 2: the initial value <3,26> is not a valid number."},
+        {"DEQ", deq("3,26"), start_fault + "<3,26> is not a valid number. "
+         "\"3,26\" has a decimal comma; numbers are written with a point: 3.26.",
+         "Equation 2: the initial value <3,26> is not a valid number. "
+         "\"3,26\" has a decimal comma; numbers are written with a point: 3.26."},
         {"DEQ", deq("Pressure (Pa)"), start_fault + "<Pressure (Pa)> is not a valid number.",
          "Equation 2: the initial value <Pressure (Pa)> is not a valid number."},
         {"DEQ", deq("1", "0", "1.2.3"), "Final integration data variable is empty or is not numeric\r<1.2.3> is not a valid number.",
@@ -178,7 +182,8 @@ TEST_F(UnreadableValues, AreRefusedAtTheCheckWhileValuesSolveReadsWellSolve)
         {"OPT", opt("1e999"), QStringLiteral("Error in Equation 2.\rInitialization value for <x> must be a valid number.\r") +
                                   "<1e999" + beyond, {}},
         {"OPT", opt("3,26"), QStringLiteral("Error in Equation 2.\rInitialization value for <x> must be a valid number.\r") +
-                                 "<3,26> is not a valid number.", {}},
+                                 "<3,26> is not a valid number. "
+                                 "\"3,26\" has a decimal comma; numbers are written with a point: 3.26.", {}},
         {"OPT", opt("12abc"), QStringLiteral("Error in Equation 2.\rInitialization value for <x> must be a valid number.\r") +
                                   "<12abc> is not a valid number.", {}},
         {"OPT", opt("1e-999"), {}, {}},

@@ -165,7 +165,8 @@ TEST_F(AnalysisTab, ValueBoxesThatHoldNoNumberAreRefusedWithWhatTheyHold)
         const char* typed;
         QString message;  // empty: the value is taken
     } cases[] = {
-        {0, &kes::RegressionPart::txtIndepVal, "3,26", x_value + "\r<3,26> is not a valid number."},
+        {0, &kes::RegressionPart::txtIndepVal, "3,26", x_value + "\r<3,26> is not a valid number. "
+         "\"3,26\" has a decimal comma; numbers are written with a point: 3.26."},
         {0, &kes::RegressionPart::txtIndepVal, "12abc", x_value + "\r<12abc> is not a valid number."},
         {0, &kes::RegressionPart::txtIndepVal, "", "Independent variable value is empty."},
         {2, &kes::RegressionPart::txtLowInteg, " ", "Lower integration bound is empty."},
@@ -175,7 +176,9 @@ TEST_F(AnalysisTab, ValueBoxesThatHoldNoNumberAreRefusedWithWhatTheyHold)
         {1, &kes::RegressionPart::txtIndepVarValue, ".5", {}},
         {2, &kes::RegressionPart::txtLowInteg, "Pressure (Pa)",
          "Lower integration bound must be a number.\r<Pressure (Pa)> is not a valid number."},
-        {2, &kes::RegressionPart::txtHighInteg, "3,5", "Upper integration bound must be a number.\r<3,5> is not a valid number."},
+        {2, &kes::RegressionPart::txtHighInteg, "3,5",
+         "Upper integration bound must be a number.\r<3,5> is not a valid number. \"3,5\" has a decimal comma; numbers "
+         "are written with a point: 3.5."},
         {2, &kes::RegressionPart::txtHighInteg, " 3.5 ", {}},
         // A number outside the readings: the box that holds it is named by the focus.
         {0, &kes::RegressionPart::txtIndepVal, "9",

@@ -287,11 +287,13 @@ TEST_F(RegressionTab, InputChecksReportTheLastFailingOneAndCountNothing)
 {
     table({"x", "y", "z"}, {{"1", "2", "3"}, {"2", "4", "6"}, {"5", "1", "0"}});
     show_tab(1);
+    window->activateWindow();
     const int count = kes::reg_solution_count;
     struct Case {
         const char* what;
         std::function<void()> arrange;
         QString message;
+        QWidget* correct_in = nullptr;  // a refused number takes the focus where it is corrected
     };
     const Case cases[] = {
         {"same columns and no degree: the later check names the degree",
@@ -313,24 +315,37 @@ TEST_F(RegressionTab, InputChecksReportTheLastFailingOneAndCountNothing)
         {"integration limits",
          [this] {
              part->cmbPolDepVar->setCurrentIndex(1);
-             part->chkPolyInteg->setChecked(true);
+             part->chkPolyInteg->click();  // ticked, which opens its boxes
              part->txtPolyIntegx1->setText(QStringLiteral("1"));
              part->txtPolyIntegx2->setText(QStringLiteral("2x"));
          },
-         QStringLiteral("Upper and Lower integration boundaries are not numeric values.\r<2x> is not a valid number.")},
+         QStringLiteral("Upper and Lower integration boundaries are not numeric values.\r<2x> is not a valid number."),
+         part->txtPolyIntegx2},
         {"integration limit with a decimal comma",
          [this] {
              part->txtPolyIntegx1->setText(QStringLiteral("1,5"));
              part->txtPolyIntegx2->setText(QStringLiteral("2"));
          },
-         QStringLiteral("Upper and Lower integration boundaries are not numeric values.\r<1,5> is not a valid number.")},
+         QStringLiteral("Upper and Lower integration boundaries are not numeric values.\r<1,5> is not a valid number. "
+                        "\"1,5\" has a decimal comma; numbers are written with a point: 1.5."),
+         part->txtPolyIntegx1},
+        {"empty integration limit",
+         [this] {
+             part->txtPolyIntegx1->setText(QStringLiteral("1"));
+             part->txtPolyIntegx2->setText(QStringLiteral(" "));
+         },
+         QStringLiteral("Upper integration bound is empty."), part->txtPolyIntegx2},
         {"derivative point",
          [this] {
-             part->chkPolyInteg->setChecked(false);
-             part->chkPolyDeriv->setChecked(true);
+             part->chkPolyInteg->click();
+             part->chkPolyDeriv->click();
              part->txtPolyIntegx->setText(QString());
          },
-         QStringLiteral("Derivative data point is not a numeric value.")},
+         QStringLiteral("Derivative data point is empty."), part->txtPolyIntegx},
+        {"derivative point with a decimal comma", [this] { part->txtPolyIntegx->setText(QStringLiteral("0,5")); },
+         QStringLiteral("Derivative data point is not a numeric value.\r<0,5> is not a valid number. \"0,5\" has a "
+                        "decimal comma; numbers are written with a point: 0.5."),
+         part->txtPolyIntegx},
         {"dependent among the independents",
          [this] {
              part->sstReg->setCurrentIndex(1);
@@ -352,7 +367,15 @@ TEST_F(RegressionTab, InputChecksReportTheLastFailingOneAndCountNothing)
              window->grdNlrGuess->setTextMatrix(2, 0, QStringLiteral("k"));
              window->grdNlrGuess->setTextMatrix(2, 1, QStringLiteral("1e"));
          },
-         QStringLiteral("Invalid numeric format for 'k' initial guess\r<1e> is not a valid number.")},
+         QStringLiteral("Invalid numeric format for 'k' initial guess\r<1e> is not a valid number."),
+         window->grdNlrGuess},
+        {"initial guess with a decimal comma",
+         [this] { window->grdNlrGuess->setTextMatrix(2, 1, QStringLiteral("2,5")); },
+         QStringLiteral("Invalid numeric format for 'k' initial guess\r<2,5> is not a valid number. \"2,5\" has a "
+                        "decimal comma; numbers are written with a point: 2.5."),
+         window->grdNlrGuess},
+        {"empty initial guess", [this] { window->grdNlrGuess->setTextMatrix(2, 1, QString()); },
+         QStringLiteral("The initial guess for 'k' is empty."), window->grdNlrGuess},
         {"model column renamed since the tab was filled",
          [this] {
              window->grdNlrGuess->setRows(1);
@@ -365,11 +388,21 @@ TEST_F(RegressionTab, InputChecksReportTheLastFailingOneAndCountNothing)
     for (const Case& c : cases) {
         dialogs.messages.clear();
         c.arrange();
+        part->sstReg->setFocus();  // as after a click on Solve
         window->cmdSolve_Click();
         ASSERT_EQ(dialogs.messages.size(), 1u) << c.what;
         EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Invalid data entry : \r") + c.message) << c.what;
         EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Exclamation) << c.what;
         EXPECT_EQ(kes::reg_solution_count, count) << c.what;
+        if (!c.correct_in) continue;
+        EXPECT_TRUE(c.correct_in->hasFocus()) << c.what;
+        if (auto* box = qobject_cast<QLineEdit*>(c.correct_in)) {
+            EXPECT_EQ(box->selectedText(), box->text()) << c.what;
+        } else {
+            // The refused guess is the grid's current cell, where typing replaces it.
+            EXPECT_EQ(window->grdNlrGuess->Row(), 2) << c.what;
+            EXPECT_EQ(window->grdNlrGuess->Col(), 1) << c.what;
+        }
     }
     EXPECT_TRUE(reports().isEmpty());
 }

@@ -266,7 +266,8 @@ TEST_F(FrmRgtClipboard, CalcDigitsAcceptsEightToTwentyTwoAndRecomputesOnlyWhenAc
                  {"", 12, false},
                  // The whole answer is the number: " 9 x" is not 9, nor "9,5" 9.
                  {" 9 x", 12, true, "\r<9 x> is not a valid number."},
-                 {"9,5", 12, true, "\r<9,5> is not a valid number."},
+                 {"9,5", 12, true, "\r<9,5> is not a valid number. "
+                  "\"9,5\" has a decimal comma; numbers are written with a point: 9.5."},
                  {" 9 ", 9, false},
                  {"1e999", 9, true, "\r<1e999> is beyond the range of numbers."}};
     frmRGT* w = new_window();

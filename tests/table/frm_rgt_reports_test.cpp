@@ -152,6 +152,14 @@ TEST_F(FrmRgtReports, CopyTableWritesTheUsedBlockWithFormulasAndReportNumbers)
     EXPECT_EQ(clipboard.contents, "before");
     ASSERT_FALSE(dialogs.messages.empty());
     EXPECT_TRUE(dialogs.messages.back().text.startsWith("Error while copying. "));
+
+    // A decimal comma is named as the slip it is.
+    w->grdMain->setTextMatrix(2, 2, "3,26");
+    w->copy_table_as_text();
+    EXPECT_EQ(clipboard.contents, "before");
+    EXPECT_EQ(dialogs.messages.back().text,
+              "Error while copying. Type mismatch: \"3,26\" in row 2, column 2 is not a number.\r\"3,26\" has a decimal "
+              "comma; numbers are written with a point: 3.26.");
 }
 
 TEST_F(FrmRgtReports, ExamplesAskAboutAnUnsavedTableFirst)

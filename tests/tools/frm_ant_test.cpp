@@ -140,7 +140,8 @@ TEST_F(FrmAnt, TheEntryBelongsToTheUnitsShownAndTakesNumbersOnly)
         const char* message;
     } refusals[] = {
         {ant->txtB, "abc", "Antoine constant B must be a number.\r<abc> is not a valid number."},
-        {ant->txtC, "3,5", "Antoine constant C must be a number.\r<3,5> is not a valid number."},
+        {ant->txtC, "3,5", "Antoine constant C must be a number.\r<3,5> is not a valid number. "
+         "\"3,5\" has a decimal comma; numbers are written with a point: 3.5."},
         {ant->txtA, "7.5.1", "Antoine constant A must be a number.\r<7.5.1> is not a valid number."},
         {ant->txtC, "", "Antoine constant C must be a number."},
     };

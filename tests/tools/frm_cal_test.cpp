@@ -249,7 +249,8 @@ TEST_F(FrmCal, ModifyTakesOnlyANumberAndNotesItInPlainTextUntilTheNextCalculatio
         const char* message;
     } refusals[] = {
         {"abc", "x keeps its value: the new value must be a number.\r<abc> is not a valid number."},
-        {"3,26", "x keeps its value: the new value must be a number.\r<3,26> is not a valid number."},
+        {"3,26", "x keeps its value: the new value must be a number.\r<3,26> is not a valid number. "
+         "\"3,26\" has a decimal comma; numbers are written with a point: 3.26."},
         {"12abc", "x keeps its value: the new value must be a number.\r<12abc> is not a valid number."},
         {"", ""},
     };

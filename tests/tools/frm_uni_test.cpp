@@ -192,7 +192,8 @@ TEST_F(FrmUni, ANumberOnlyAndTheResultGoesWithEveryChange)
     expect_one_box("Must be numeric value !\r<12 m> is not a valid number.", "Kestrane 5", MsgIcon::None);
     dialogs.messages.clear();
     convert(uni, "3,26", "C", "R");
-    expect_one_box("Must be numeric value !\r<3,26> is not a valid number.", "Kestrane 5", MsgIcon::None);
+    expect_one_box("Must be numeric value !\r<3,26> is not a valid number. "
+                   "\"3,26\" has a decimal comma; numbers are written with a point: 3.26.", "Kestrane 5", MsgIcon::None);
     dialogs.messages.clear();
     convert(uni, "", "C", "R");
     expect_one_box("Must be numeric value !", "Kestrane 5", MsgIcon::None);
