@@ -26,7 +26,7 @@ constexpr double kTiny = 1e-30;
 constexpr double kScaleMax = 0.1;
 
 // The stiff methods' error scale of a variable of magnitude |y| at the start of a step: the
-// specified absolute 0.01 up to a size of 1, so that small concentrations keep their accuracy
+// fixed absolute scale 0.01 up to a size of 1, so that small concentrations keep their accuracy
 // (and their results), and a hundredth of the size beyond, so that a count of 1e20 atoms or a sum
 // of money is asked for as many digits as a variable of size 1: with the absolute scale, the
 // rounding of y alone exceeded the error asked from |y| of about 1e8 on. The step's change

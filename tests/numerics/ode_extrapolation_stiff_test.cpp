@@ -227,7 +227,7 @@ TEST(StiffDrivers, CountsOfAtomsAndSumsOfMoneyAnswerAsAtSizeOne)
     }
 }
 
-// Concentrations of order 1 and below keep the specified absolute scale, and with it their
+// Concentrations of order 1 and below keep the fixed absolute scale, and with it their
 // accuracy: Robertson's reactions, whose middle species stays near 1e-5, end at the published
 // values.
 TEST(StiffDrivers, SmallConcentrationsKeepTheirAccuracy)
