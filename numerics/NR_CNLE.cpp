@@ -26,8 +26,8 @@ enum Condition { kAnyValue = 0, kPhysicallyPositive = 1, kAbsolutelyPositive = 2
 // Working storage of one call.
 struct CnleWork {
     explicit CnleWork(int n)
-        : x0(n), f0(n), d(n), rs(n), fh(n), rhs(n), sizes(n), start_sizes(n), scale(n), damping(n), xold(n), step(n),
-          jac(n, n), w(n, n)
+        : x0(n), f0(n), d(n), rs(n), fh(n), rhs(n), sizes(n), start_sizes(n), scale(n), damping(n), column_scale(n),
+          column_rhs(n), column_rs(n), xold(n), step(n), jac(n, n), w(n, n)
     {
     }
     Vec x0;      // the initial guess
@@ -40,6 +40,9 @@ struct CnleWork {
     Vec start_sizes;  // and at the guess
     Vec scale;   // the scale of each unknown at x (nle_unknown_scales)
     Vec damping;   // and the scale its step is damped against
+    Vec column_scale;  // and the scale its column is solved in where J is singular in its own units
+    Vec column_rhs;    // the Newton step's right-hand side, and its row scales, in those units
+    Vec column_rs;
     Vec xold;    // where the last step was taken from
     Vec step;    // the last step as taken
     Mat jac;     // the row-scaled Jacobian
@@ -55,6 +58,32 @@ bool has_negative(int n, const Vec& x, const IVec& flags, bool absolutely_positi
             return true;
     }
     return false;
+}
+
+// Each row of m(1..n, 1..n) and of rhs scaled by the row's largest entry in m, but by no less
+// than 1 (a row whose entries vanish at a multiple root is not blown up), or where every entry of
+// m is below 1, by no less than the largest: a floor of 1 left the rows of equations in 1e-9 units
+// of unknowns in 1e12 units at 1e-21, below any pivot the solve takes. The scales go to rs; returns
+// the largest.
+double scale_rows(int n, Mat& m, Vec& rhs, Vec& rs)
+{
+    double largest_entry = 0.0;
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j)
+            largest_entry = std::fmax(largest_entry, std::fabs(m(i, j)));
+    const double floor = largest_entry > 0.0 ? std::fmin(1.0, largest_entry) : 1.0;
+    double rmax = floor;
+    for (int i = 1; i <= n; ++i) {
+        double scale = floor;
+        for (int j = 1; j <= n; ++j)
+            scale = std::fmax(scale, std::fabs(m(i, j)));
+        rs(i) = scale;
+        rhs(i) /= scale;
+        for (int j = 1; j <= n; ++j)
+            m(i, j) /= scale;
+        rmax = std::fmax(rmax, scale);
+    }
+    return rmax;
 }
 
 // One damped Newton step for H(x) = f(x) - a f0 at x, fvec = f(x): fills the row-scaled
@@ -84,30 +113,31 @@ bool newton_step(int n, Vec& x, Vec& fvec, double a, double alpha, double reach,
         w.damping(i) = reach * (beyond ? at_zero : std::fmax(std::fabs(x(i)), std::fmin(w.damping(i), kScaleAtZero)));
     }
 
-    // Each row scaled by its largest entry, but by no less than 1 (a row whose entries vanish at a
-    // multiple root is not blown up), or where every entry of the Jacobian is below 1, by no less
-    // than the largest: a floor of 1 left the rows of equations in 1e-9 units of unknowns in 1e12
-    // units at 1e-21, below any pivot the solve takes.
-    double largest_entry = 0.0;
     for (int i = 1; i <= n; ++i)
-        for (int j = 1; j <= n; ++j)
-            largest_entry = std::fmax(largest_entry, std::fabs(w.jac(i, j)));
-    const double floor = largest_entry > 0.0 ? std::fmin(1.0, largest_entry) : 1.0;
-    double rmax = floor;
-    for (int i = 1; i <= n; ++i) {
-        double scale = floor;
-        for (int j = 1; j <= n; ++j)
-            scale = std::fmax(scale, std::fabs(w.jac(i, j)));
-        w.rs(i) = scale;
-        fvec(i) = -(fvec(i) - a * w.f0(i)) / scale;
-        for (int j = 1; j <= n; ++j)
-            w.jac(i, j) /= scale;
-        rmax = std::fmax(rmax, scale);
-    }
+        fvec(i) = -(fvec(i) - a * w.f0(i));
+    const double rmax = scale_rows(n, w.jac, fvec, w.rs);
 
     w.w = w.jac;
     int singular = 0;
     cnle_linsolve(n, w.w, fvec, w.d, singular);
+    if (singular == 1) {
+        // A pivot too small in the unknowns' own units may be one of an unknown far larger than
+        // the others (ln(x) - 30 beside y - 1 has a column of 1e-13 at x = 1e13): the Jacobian is
+        // singular only where it is in units of the unknowns' scales too, each column taken as
+        // the change of the equations over its unknown's scale. An unknown of 0 has no size of
+        // its own, and its column stands as it is.
+        for (int j = 1; j <= n; ++j) {
+            w.column_scale(j) = x(j) != 0.0 ? w.scale(j) : 1.0;
+            for (int i = 1; i <= n; ++i)
+                w.w(i, j) = w.jac(i, j) * w.rs(i) * w.column_scale(j);
+        }
+        for (int i = 1; i <= n; ++i)
+            w.column_rhs(i) = fvec(i) * w.rs(i);
+        scale_rows(n, w.w, w.column_rhs, w.column_rs);
+        cnle_linsolve(n, w.w, w.column_rhs, w.d, singular);
+        for (int j = 1; j <= n; ++j)
+            w.d(j) *= w.column_scale(j);
+    }
 
     // Too large against the unknowns' own scales.
     bool too_large = false;

@@ -71,6 +71,10 @@ TEST_F(NleFarRoots, RootsFarFromTheGuessesAreReachedByEveryMethodInAnyUnits)
         // evaluated; from below, the steps grow twentyfold each.
         {"a logarithm from far starts", {"ln({x}) - 20", "{y} - 1"}, {{2e9, 1}, {3e9, 1}, {1e10, 1}, {1, 1}, {1e3, 1}},
          false, {{e20, 1}}},
+        // An unknown of 1e13 beside one of 1: in the unknowns' own units the Jacobian's column of
+        // ln(x) is 1e-13, below the constrained solver's pivots, which left it only steps of 1e-15.
+        {"a logarithm of 1e13 beside an unknown of 1", {"ln({x}) - 30", "{y} - 1"}, {{1e13, 1}, {1e14, 1}, {1, 1}},
+         false, {{std::exp(30.0), 1}}},
     };
     for (const FarSystem& s : systems) {
         for (const Units& units : kUnits) {
