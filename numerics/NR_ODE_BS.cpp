@@ -25,16 +25,24 @@ constexpr double kRedMin = 0.7;
 constexpr double kTiny = 1e-30;
 constexpr double kScaleMax = 0.1;
 
-// The stiff methods' error scale of a variable of magnitude |y| at the start of a step: the
-// fixed absolute scale 0.01 up to a size of 1, so that small concentrations keep their accuracy
-// (and their results), and a hundredth of the size beyond, so that a count of 1e20 atoms or a sum
-// of money is asked for as many digits as a variable of size 1: with the absolute scale, the
-// rounding of y alone exceeded the error asked from |y| of about 1e8 on. The step's change
-// h dydx, which the Bulirsch-Stoer scale adds, is left out: that of a fast component is far
-// larger than the change the implicit step makes, and would loosen the scale just there.
-double stiff_error_scale(double y)
+// The stiff methods' error scale of a variable of magnitude |y| at the start of a step, in a
+// problem whose variables have reached the size `problem_size` so far (the largest |y| of any of
+// them since the start): a hundredth of the larger of |y| and a floor. The floor is 1 (the
+// fixed absolute 0.01) once the problem has reached a size of 1, so that small concentrations
+// beside larger ones keep their accuracy (and their results), and the problem's own size below
+// that, so that a problem written in units that make every variable small (amplitudes of 1e-6, a
+// pole at sizes of 1e-20) is asked for the digits it is asked for in units of 1: with the absolute
+// floor, any error of a variable far below 1 passed, and the steps crossed oscillations and poles
+// blind. Above the floor a hundredth of the size: a count of 1e20 atoms or a sum of money is asked
+// for as many digits as a variable of size 1. The floor follows the largest size so far, not the
+// present one, so a decayed variable is not then asked for digits of its own remains. A problem
+// all of whose variables have been 0 has no size yet: the floor is then 1. The step's change
+// h dydx, which the Bulirsch-Stoer scale adds, is left out: that of a fast component is far larger
+// than the change the implicit step makes, and would loosen the scale just there.
+double stiff_error_scale(double y, double problem_size)
 {
-    return 0.01 * dmax(1.0, std::fabs(y));
+    const double floor = problem_size > 0.0 ? dmin(1.0, problem_size) : 1.0;
+    return 0.01 * dmax(floor, std::fabs(y));
 }
 
 // The work a(1..kmaxx + 1) of reaching each column, the order-window table alf(k, q) and the
@@ -320,10 +328,18 @@ void odeint_driver(const OdeintMethod& method, Vec& ystart, int nvar, double x1,
     store_point(x, y);
     ProgressPacer pacer(x1, x2);
 
+    double problem_size = 0.0;  // the largest |y| of any variable so far (the stiff scale's floor)
     for (int nstp = 1; nstp <= kMaxSteps; ++nstp) {
         derivs(x, y, dydx);
-        for (int i = 1; i <= nvar; ++i)
-            yscal(i) = method.stiff ? stiff_error_scale(y(i)) : std::fabs(y(i)) + std::fabs(h * dydx(i)) + kTiny;
+        if (method.stiff) {
+            for (int i = 1; i <= nvar; ++i)
+                problem_size = dmax(problem_size, std::fabs(y(i)));
+            for (int i = 1; i <= nvar; ++i)
+                yscal(i) = stiff_error_scale(y(i), problem_size);
+        } else {
+            for (int i = 1; i <= nvar; ++i)
+                yscal(i) = std::fabs(y(i)) + std::fabs(h * dydx(i)) + kTiny;
+        }
         const bool stored = store_due(x, x1);
         if (stored)
             store_point(x, y);

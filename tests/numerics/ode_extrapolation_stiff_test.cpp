@@ -243,3 +243,30 @@ TEST(StiffDrivers, SmallConcentrationsKeepTheirAccuracy)
             EXPECT_NEAR(r.y(i), published_at_40[i - 1], 1e-5 * published_at_40[i - 1]) << method_name(m) << " " << i;
     }
 }
+
+// A problem written in units that make every variable small: an oscillation of amplitude s and
+// y' = y^2 / s from y(0) = s, whose solution s / (1 - t) has a pole at t = 1. The stiff methods'
+// error scale had the absolute floor 0.01 below a size of 1, so that any error of a variable of
+// 1e-6 passed: the oscillation came back 4e-4 off at s = 1e-6, and the Rosenbrock method stepped
+// over the pole at s = 1e-20 and answered at t = 2 as if it were not there. Now the floor follows
+// the problem's own size below 1, and each answers at every s as at s = 1.
+TEST(StiffDrivers, ProblemsInUnitsThatMakeEveryVariableSmallAnswerAsAtSizeOne)
+{
+    for (const Method m : {Method::stiff, Method::stiffbs}) {
+        prepare_problem({{"y", "v"}, {"v", "-y"}}, {}, "t");
+        const kes::Vec at_one = integrate(m, kes::Vec{1.0, 0.0}, 0.0, 20.0).y;
+        for (int i = 1; i <= 2; ++i)
+            EXPECT_NEAR(at_one(i), i == 1 ? std::cos(20.0) : -std::sin(20.0), 2e-6) << method_name(m);
+        for (const double s : {1e-6, 1e-20}) {
+            SCOPED_TRACE(testing::Message() << method_name(m) << ", s = " << s);
+            prepare_problem({{"y", "v"}, {"v", "-y"}}, {}, "t");
+            const kes::Vec small = integrate(m, kes::Vec{s, 0.0}, 0.0, 20.0).y;
+            for (int i = 1; i <= 2; ++i)
+                EXPECT_NEAR(small(i) / s, at_one(i), 1e-12) << i;
+            char rhs[64];
+            std::snprintf(rhs, sizeof rhs, "y^2/%.17g", s);
+            prepare_problem({{"y", rhs}}, {}, "t");
+            EXPECT_NE(kes::testing::nr_failure([&] { integrate(m, kes::Vec{s}, 0.0, 2.0); }), "");
+        }
+    }
+}
