@@ -591,38 +591,36 @@ TEST_F(ProblemChanges, F5OnARedLightSaysWhy)
         settle();
     }
 
-    // The linear system's cell to correct becomes the current one, the grid with the focus.
+    // The linear system, with one cell to correct.
     auto& leq = as<kes::frmLEQ>(*new_window("LEQ"));
     const int n = leq.equation_count();
     for (int r = 1; r <= n; ++r)
         for (int c = 1; c <= n + 1; ++c)
             if (r != 2 || c != 3) leq.grdMatrix->setTextMatrix(r, c, QString::number(r == c ? 2 : 1));
-    leq.grdMatrix->setRow(1);
-    leq.grdMatrix->setCol(1);
-    leq.cmbNumEq->setFocus();
-    dialogs.messages.clear();
-    type_key(Qt::Key_F5);
-    settle();
-    EXPECT_EQ(kes::test::message_texts(dialogs),
-              QStringList{"Error: The coefficients matrix contains one or more empty cells (3,2)"});
-    EXPECT_TRUE(leq.grdMatrix->hasFocus());
-    EXPECT_EQ(leq.grdMatrix->Row(), 2);
-    EXPECT_EQ(leq.grdMatrix->Col(), 3);
-
-    // A cell written with a decimal comma is told as the slip it is.
-    leq.grdMatrix->setTextMatrix(2, 3, QStringLiteral("3,26"));
-    leq.grdMatrix->setRow(1);
-    leq.grdMatrix->setCol(1);
-    leq.cmbNumEq->setFocus();
-    dialogs.messages.clear();
-    type_key(Qt::Key_F5);
-    settle();
-    EXPECT_EQ(kes::test::message_texts(dialogs),
-              QStringList{"Error: The cell in row 2, column 3 holds \"3,26\", which is not a number.\r\"3,26\" has a "
-                          "decimal comma; numbers are written with a point: 3.26."});
-    EXPECT_TRUE(leq.grdMatrix->hasFocus());
-    EXPECT_EQ(leq.grdMatrix->Row(), 2);
-    EXPECT_EQ(leq.grdMatrix->Col(), 3);
+    // F5 from elsewhere: the cell to correct becomes the current one, the grid with the focus. An
+    // empty cell is named; a cell written with a decimal comma is told as the slip it is.
+    const struct {
+        const char* text;
+        const char* message;
+    } refused_cells[] = {
+        {"", "Error: The coefficients matrix contains one or more empty cells (3,2)"},
+        {"3,26", "Error: The cell in row 2, column 3 holds \"3,26\", which is not a number.\r\"3,26\" has a decimal "
+                 "comma; numbers are written with a point: 3.26."},
+    };
+    for (const auto& cell : refused_cells) {
+        SCOPED_TRACE(cell.text);
+        leq.grdMatrix->setTextMatrix(2, 3, QString::fromUtf8(cell.text));
+        leq.grdMatrix->setRow(1);
+        leq.grdMatrix->setCol(1);
+        leq.cmbNumEq->setFocus();
+        dialogs.messages.clear();
+        type_key(Qt::Key_F5);
+        settle();
+        EXPECT_EQ(kes::test::message_texts(dialogs), QStringList{QString::fromUtf8(cell.message)});
+        EXPECT_TRUE(leq.grdMatrix->hasFocus());
+        EXPECT_EQ(leq.grdMatrix->Row(), 2);
+        EXPECT_EQ(leq.grdMatrix->Col(), 3);
+    }
 }
 
 }  // namespace
