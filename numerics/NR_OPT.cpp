@@ -9,6 +9,7 @@
 
 #include "expr/ExprProgram.h"
 #include "expr/RuntimeError.h"
+#include "expr/TermSize.h"
 #include "numerics/ExplicitOrdering.h"
 #include "numerics/NR_Checked.h"
 #include "numerics/NR_Hooks.h"
@@ -204,6 +205,29 @@ double opt_func(const Vec& x)
 {
     ++opt_func_evaluations;
     return plan_current() && plan_compiled() ? opt_func_by_slot(x) : opt_func_by_name(x);
+}
+
+double opt_term_size(const Vec& x)
+{
+    const SideEvaluation side;
+    opt_func(x);
+    return eval_error_reported ? std::nan("") : opt_evaluated_term_size();
+}
+
+double opt_evaluated_term_size()
+{
+    // The table holds the decision variables and the explicit values of x: the sizes follow the
+    // explicit equations in order, a name repeated keeping the size of its first value as it
+    // keeps that value.
+    std::vector<double> slot_sizes(static_cast<std::size_t>(opt_parser.count_variables()), std::nan(""));
+    for (int j = 1; j <= opt_explicit_count; ++j) {
+        const SizedValue sized = evaluate_with_term_size(opt_explicit_trees(j), opt_parser, slot_sizes);
+        const int slot = opt_parser.find_slot(opt_explicit_names(j));
+        if (slot >= 0 && static_cast<std::size_t>(slot) < slot_sizes.size() &&
+            std::isnan(slot_sizes[static_cast<std::size_t>(slot)]))
+            slot_sizes[static_cast<std::size_t>(slot)] = sized.size;
+    }
+    return evaluate_with_term_size(opt_target_tree, opt_parser, slot_sizes).size;
 }
 
 namespace {

@@ -73,6 +73,16 @@ void opt_compile(bool& ok);
 // layout. An evaluation failure is recorded in the shared error state and yields 0.
 double opt_func(const Vec& x);
 
+// The size of the terms the target at x(1..n) is computed from (evaluate_with_term_size), each
+// explicit variable carrying the size of its own terms: a target of -1 computed as x/(exp(x) - 1)
+// at x = 1e-9 is a quotient of terms rounded by units of 1, and is itself rounded by 1e-7 of
+// itself. NaN where it cannot be known (an evaluation that fails). Nothing of the evaluator's
+// failure state is kept.
+double opt_term_size(const Vec& x);
+
+// The same at the point opt_func evaluated last, whose values the table still holds.
+double opt_evaluated_term_size();
+
 // ---- The problem's own scale
 //
 // A minimisation measures each variable against its own size, never against a unit: its magnitude

@@ -61,8 +61,9 @@ OptEndJudgement PointCheck::judge()
     if (missed.end == OptEnd::converged)
         missed = across_a_kink();
     // A target that loses digits inside reads level within them over more than the vertex
-    // tolerance: the point is placed no closer than its rounding lets any probe place it.
-    if (missed.end == OptEnd::converged && noisy_ && level_reach_ > kVertexTolerance)
+    // tolerance before it rises: the point is placed no closer than its rounding lets any probe
+    // place it, and its value is that rounding's.
+    if (missed.end == OptEnd::converged && noisy_ && rounding_reach_ > kVertexTolerance)
         return {OptEnd::rounding_limited};
     if (missed.end == OptEnd::converged)
         missed.not_unique = level_reach_ >= kLevelNote;

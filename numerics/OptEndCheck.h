@@ -98,6 +98,7 @@ private:
     OptEndJudgement judge();
     bool size_the_variables();
     bool measure_rounding();
+    void allow_for_the_terms();
     bool falls_into_a_pole();
     bool judge_variable(int j);
     bool judge_pairs();
@@ -198,8 +199,16 @@ private:
         return largest;
     }
 
-    // The target read level with the point as far as t probe steps along a probe direction.
-    void note_level_reach(double t) { level_reach_ = std::max(level_reach_, t * kProbeStep); }
+    // The target read level with the point as far as t probe steps along a probe direction. It is
+    // bounded where a reading stood out of the rounding within the variable's size: beyond t (short
+    // of kLevelReach), or on the other side.
+    void note_level_reach(double t, bool bounded)
+    {
+        level_reach_ = std::max(level_reach_, t * kProbeStep);
+        if (bounded)
+            rounding_reach_ = std::max(rounding_reach_, t * kProbeStep);
+    }
+    void note_level_reach(double t) { note_level_reach(t, t < kLevelReach); }
 
     OptEndJudgement unverifiable(const Vec& direction) const
     {
@@ -226,6 +235,9 @@ private:
     double largest_fall_ = 0.0;   // of the falls and slopes that refused the point
     bool failed_ = false;
     double level_reach_ = 0.0;  // how far the target read level along a probe direction, in sizes
+    // The same along the directions in which it stopped reading level within the variable's size:
+    // how far its rounding hides the target's shape (a direction level all along hides none).
+    double rounding_reach_ = 0.0;
     Vec up_;                    // the target one probe step up along each variable
     Vec down_;                  // and down
     std::vector<Fall> falls_;

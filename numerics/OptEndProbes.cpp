@@ -85,6 +85,7 @@ bool PointCheck::judge_variable(int j)
     // Rising on one side and level on the other: the level side is followed further, as a slope
     // lost in the target's rounding reads so as well as a flat bottom does.
     bool falls_further = false;
+    double fall_from = t;  // the step at which the fall stood out of the rounding
     if (!lower(plus, f_) && !lower(minus, f_) && level(plus) != level(minus)) {
         const double side = level(plus) ? 1.0 : -1.0;
         double u = t;
@@ -97,13 +98,14 @@ bool PointCheck::judge_variable(int j)
             judgement_ = unverifiable(axis);
             return true;
         }
-        note_level_reach(level(value) ? u : u / 2.0);
+        note_level_reach(level(value) ? u : u / 2.0, true);
         // Level as far as the variable's whole size on one side and rising on the other: the point
         // lies on the edge of a level region, as low as any point inside it.
         if (level(value))
             return false;
         if (lower(value, f_)) {
             falls_further = true;
+            fall_from = u;
             judge_probe(axis, u, side > 0 ? value : f_, side > 0 ? f_ : value);
             difference = side * (f_ - value) * t / u;  // the slope it shows, at the step t
         }
@@ -113,7 +115,7 @@ bool PointCheck::judge_variable(int j)
     bool passes = parabola_places_the_minimum(j, plus, minus, t, falls_further, vertex);
     // The side the target goes down on, and the step to look for the lower point from.
     double side = difference > 0.0 ? 1.0 : -1.0;
-    double from = t;
+    double from = fall_from;
     // A stopped run's point where the target is lower on neither side, but the parabola does not
     // place it closely enough: at a kink the parabola is no model. Nothing lower beside it at steps
     // ever finer by eighths, down to kStoppedVertexTolerance of the variable's size (the minimum

@@ -33,6 +33,10 @@ constexpr double kNoiseFromFourthDifference = 4.0;
 // A fourth difference that grows less than this when the steps double (a smooth target's grows
 // 16 times) is rounding: the geometric middle between staying the same and growing sixteenfold.
 constexpr double kNoiseGrowth = 4.0;
+// The terms a target is computed from lose digits inside where they round by more than this many
+// times the target's value: a sum of terms of its own size (3 + (x - 1)^4, |x - 1| + |x - 2|)
+// stays well within it, a difference of nearly equal terms far exceeds it.
+constexpr double kTermsLoseDigits = 16.0;
 
 }  // namespace
 
@@ -197,7 +201,25 @@ bool PointCheck::measure_rounding()
         }
     }
     noisy_ = digits_lost_ && noise_ > rounding::value_rounding(f_);
+    allow_for_the_terms();
     return true;
+}
+
+// The rounding of the terms the target is computed from, where it exceeds that of the target's
+// value: beside a removable 0/0 (x/(exp(x) - 1), (1 - cos(x))/x^2 near 0) the value rounds by
+// units of its terms, which do not cancel there, and a change of the target smaller than that is
+// noise even where the probes happen to read it smoothly (a difference quotient of exp(x) - 1
+// over steps far finer than x reads a steady slope of its rounding). Readings within it are level:
+// the check looks further until a change stands out of it, and a point that reads level within
+// it further than the vertex tolerance is told as rounding-limited, never shown with digits that
+// are noise.
+void PointCheck::allow_for_the_terms()
+{
+    const double terms = rounding::term_rounding(opt_term_size(x_));
+    if (!(terms > noise_) || !(terms > kTermsLoseDigits * rounding::value_rounding(f_)))
+        return;
+    noise_ = terms;
+    noisy_ = true;
 }
 
 // Whether a fourth difference over the probe steps along direction that keeps its size as the

@@ -49,6 +49,11 @@ constexpr double kRiseRoundings = 4.0;
 // (sqrt) grows by 1.41 and a smooth slope's by 2. A rise that grows by no more than this keeps
 // its size.
 constexpr double kRiseKeepsItsSize = 1.2;
+// Where a factor rounds to its pole value over a band around its zero (exp(x) - 1 within a last
+// place of 1 of x = 0), the samples of the rise start beyond the band, found in strides of 2^16
+// of the distance: 140 of them cross the whole exponent range of a double.
+constexpr double kBandStride = 0x1p16;
+constexpr int kBandSkips = 140;
 
 // Whether two values lie on opposite sides of 0.
 bool opposite(double a, double b)
@@ -412,11 +417,21 @@ bool PoleReader::pole_beside_zero(const Crossing& crossing, const WallTest& wall
         for (const double outward : {-1.0, 1.0}) {
             const double offset = near + outward * kRiseFinestMoves * closest;
             double value = 0.0;
-            if (base + offset > 0.0 && base + offset < 1.0 && !sampler_.beside(base, offset, value))
+            if (base + offset > 0.0 && base + offset < 1.0 && !sampler_.beside(base, offset, value) &&
+                !on_its_pole_value(crossing))
                 return true;
         }
     }
-    return rises_without_bound(base, near, -1.0, closest) || rises_without_bound(base, far, 1.0, closest);
+    return rises_without_bound(crossing, base, near, -1.0, closest) ||
+           rises_without_bound(crossing, base, far, 1.0, closest);
+}
+
+// Whether crossing's factor reads exactly its pole value where the sampler evaluated last: a
+// failure of the target there is the zero's own.
+bool PoleReader::on_its_pole_value(const Crossing& crossing)
+{
+    factor_values(values_);
+    return values_[crossing.factor] == crossing.pole;
 }
 
 PoleReader::ZeroReading PoleReader::read_beside_zero(const Crossing& crossing, double base, double offset,
@@ -450,8 +465,8 @@ bool PoleReader::pole_beside_touch(const Crossing& touch, const WallTest& walled
     }
     const double closest = std::max({touch.by - touch.touch_from, touch.touch_to - touch.by,
                                      sampler_.finest_fraction(touch.by)});
-    return rises_without_bound(0.0, touch.touch_from, -1.0, closest) ||
-           rises_without_bound(0.0, touch.touch_to, 1.0, closest);
+    return rises_without_bound(touch, 0.0, touch.touch_from, -1.0, closest) ||
+           rises_without_bound(touch, 0.0, touch.touch_to, 1.0, closest);
 }
 
 // Whether the target rises without bound towards the zero of a pole factor, from the side of
@@ -462,26 +477,44 @@ bool PoleReader::pole_beside_touch(const Crossing& touch, const WallTest& walled
 // first at which the target changes beyond its rounding, a pole's (or a logarithm's) rise
 // towards it grows, or keeps its size, from one doubling to the next, while the target's change
 // over a smooth stretch or a cusp (sqrt(|x - 3|)) shrinks by half or more.
-bool PoleReader::rises_without_bound(double base, double edge, double outward, double closest)
+bool PoleReader::rises_without_bound(const Crossing& crossing, double base, double edge, double outward,
+                                     double closest)
 {
-    const double finest = kRiseFinestMoves * closest;
+    double distance = kRiseFinestMoves * closest;
     double previous = 0.0;
+    double previous_rounding = 0.0;
     double previous_rise = 0.0;
     int rises = 0;
-    for (int k = 0; k <= kRiseBudget && rises < kRiseDoublings; ++k) {
-        const double offset = edge + outward * finest * std::ldexp(1.0, k);
-        if (!(base + offset > 0.0 && base + offset < 1.0))
-            return false;
+    for (int k = 0; k <= kRiseBudget && rises < kRiseDoublings; ++k, distance *= 2.0) {
+        double offset = edge + outward * distance;
         double value = 0.0;
-        if (!sampler_.beside(base, offset, value))
+        bool valued = false;
+        // Where the factor still rounds to its pole value, the target fails as every 0/0 does
+        // (exp(x) - 1 is exactly 0 for |x| below a last place of 1): that is the zero's own band,
+        // and the samples start beyond it.
+        for (int skips = 0; skips < kBandSkips; ++skips, distance *= kBandStride, offset = edge + outward * distance) {
+            if (!(base + offset > 0.0 && base + offset < 1.0))
+                return false;
+            valued = sampler_.beside(base, offset, value);
+            if (valued || k > 0 || !on_its_pole_value(crossing))
+                break;
+        }
+        if (!valued)
             return false;
+        // A reading rounds by its terms' rounding where that exceeds its own: beside a removable
+        // 0/0 (x/(exp(x) - 1) near 0) the readings scatter by far more than their own last
+        // places, and a scatter that happens to grow towards the zero is no rise.
+        const double terms = rounding::term_rounding(opt_evaluated_term_size());
+        const double reading_rounding = std::isnan(terms) ? 0.0 : terms;
         if (k > 0) {
             // The fall from the closer sample to this one, which a rise towards the zero makes
             // positive; until it stands clear of the values' rounding, the distance only grows.
             const double rise = previous - value;
-            const bool registers = rise > kRiseRoundings * rounding::pair_rounding(previous, value);
+            const double rounding = std::max(rounding::pair_rounding(previous, value),
+                                             std::max(previous_rounding, reading_rounding));
+            const bool registers = rise > kRiseRoundings * rounding;
             if (rises == 0 && !registers) {
-                if (rise < 0.0 && -rise > kRiseRoundings * rounding::pair_rounding(previous, value))
+                if (rise < 0.0 && -rise > kRiseRoundings * rounding)
                     return false;  // it falls towards the zero
             } else if (!registers || (rises > 0 && !(rise <= kRiseKeepsItsSize * previous_rise))) {
                 return false;
@@ -491,6 +524,7 @@ bool PoleReader::rises_without_bound(double base, double edge, double outward, d
             }
         }
         previous = value;
+        previous_rounding = reading_rounding;
     }
     return rises == kRiseDoublings;
 }

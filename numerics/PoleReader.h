@@ -133,7 +133,8 @@ private:
     bool pole_beside_zero(const Crossing& crossing, const WallTest& walled);
     ZeroReading read_beside_zero(const Crossing& crossing, double base, double offset, const WallTest& walled);
     bool pole_beside_touch(const Crossing& touch, const WallTest& walled);
-    bool rises_without_bound(double base, double edge, double outward, double closest);
+    bool on_its_pole_value(const Crossing& crossing);
+    bool rises_without_bound(const Crossing& crossing, double base, double edge, double outward, double closest);
 
     const OptPoles& poles_;
     SegmentSampler& sampler_;

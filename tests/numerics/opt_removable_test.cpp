@@ -96,6 +96,53 @@ TEST(OptRemovableTest, AMinimumOnARemovableZeroOverZeroIsShownInAnyUnitsByEveryM
     }
 }
 
+// Near a 0/0 of the 1 - cos or exp - 1 kind the target rounds by units of its terms, which do not
+// cancel there: -(1 - cos(x))/x^2 keeps four digits at 1e-6, x/(exp(x) - 1) loses eps/x of
+// itself. A run may stop there, but is shown as converged only with F right to 1e-8; a fall beside
+// the 0/0 is followed (to -4.846 on the first target, across x = 0), and a fall without bound is
+// told. In units where x is sx and F is sf times its own, every method.
+TEST(OptRemovableTest, NearADifferenceOfEqualTermsOnlyDigitsThatAreRightAreShown)
+{
+    struct NoisyCase {
+        std::string target;
+        std::vector<double> starts;
+        bool has_minimum;  // else F falls without bound and every run is told
+        double x_min;
+        double f_min;
+        bool must_reach;  // every run shows the minimum; otherwise it may be told
+    };
+    const NoisyCase cases[] = {
+        {"-x/(exp(x)-1) + x^2/10", {0.5, 2, -2}, true, -4.8461572946756736, -2.5360185057159937, true},
+        {"-(1-cos(x))/x^2", {2, -2, 0.5, 4, 1e-4}, true, 0, -0.5, false},
+        {"(exp(x)-1)/x - x", {-1, 2, 1e-3}, true, 1, std::exp(1.0) - 2, true},
+        {"-ln(1+x)/x", {0.5, -0.5}, false, 0, 0, false},
+    };
+    const std::pair<double, double> units[] = {{1, 1}, {1e-9, 1}, {1e6, 1}, {1, 1e-9}, {1, 1e12}, {1e-9, 1e12}};
+    for (const NoisyCase& c : cases) {
+        for (const auto& [sx, sf] : units) {
+            for (const double start : c.starts) {
+                for (int method = 0; method < 3; ++method) {
+                    SCOPED_TRACE(c.target + " in units " + number_text(sx) + ", " + number_text(sf) + " from " +
+                                 number_text(start) + " by " + testing::kOptMethodNames[method]);
+                    ASSERT_TRUE(testing::prepare_opt_problem(number_text(sf) + "*(" + c.target + ")",
+                                                             {{"Sx", sx * start}}, {"x = Sx/" + number_text(sx)}));
+                    const testing::OptRun run = testing::run_opt_method(method);
+                    if (!c.has_minimum) {
+                        EXPECT_FALSE(run.converged) << "shown at F = " << run.f / sf << ", x = " << run.x(1) / sx;
+                        continue;
+                    }
+                    if (!run.converged) {
+                        EXPECT_FALSE(c.must_reach) << run.how << ", F = " << run.f / sf << ", x = " << run.x(1) / sx;
+                        continue;
+                    }
+                    EXPECT_NEAR(run.f / sf, c.f_min, 1e-8 * std::fabs(c.f_min)) << "x = " << run.x(1) / sx;
+                    EXPECT_NEAR(run.x(1) / sx, c.x_min, 1e-3);
+                }
+            }
+        }
+    }
+}
+
 // True poles keep their verdicts beside the rule: a fall into a pole is told, the minimum on a
 // pole's side is shown.
 TEST(OptRemovableTest, TruePolesKeepTheirVerdicts)
@@ -107,6 +154,13 @@ TEST(OptRemovableTest, TruePolesKeepTheirVerdicts)
             const testing::OptRun run = testing::run_opt_method(method);
             EXPECT_FALSE(run.converged);
             EXPECT_TRUE(run.judgement.end == OptEnd::no_minimum || run.judgement.without_bound) << run.how;
+        }
+    }
+    for (const double start : {1.0, -2.0}) {
+        for (int method = 0; method < 3; ++method) {
+            SCOPED_TRACE("-1/x^2 from " + number_text(start) + " by " + testing::kOptMethodNames[method]);
+            ASSERT_TRUE(testing::prepare_opt_problem("-1/x^2", {{"x", start}}));
+            EXPECT_FALSE(testing::run_opt_method(method).converged);
         }
     }
     for (int method = 0; method < 3; ++method) {
