@@ -112,10 +112,10 @@ TEST(OptRemovableTest, NearADifferenceOfEqualTermsOnlyDigitsThatAreRightAreShown
         bool must_reach;  // every run shows the minimum; otherwise it may be told
     };
     const NoisyCase cases[] = {
-        {"-x/(exp(x)-1) + x^2/10", {0.5, 2, -2}, true, -4.8461572946756736, -2.5360185057159937, true},
-        {"-(1-cos(x))/x^2", {2, -2, 0.5, 4, 1e-4}, true, 0, -0.5, false},
+        {"-x/(exp(x)-1) + x^2/10", {0.5, 2, -2, -0.001}, true, -4.8461572946756736, -2.5360185057159937, true},
+        {"-(1-cos(x))/x^2", {2, -2, 0.5, 4, 1e-4, 1e-6}, true, 0, -0.5, false},
         {"(exp(x)-1)/x - x", {-1, 2, 1e-3}, true, 1, std::exp(1.0) - 2, true},
-        {"-ln(1+x)/x", {0.5, -0.5}, false, 0, 0, false},
+        {"-ln(1+x)/x", {0.5, -0.5, 0.001}, false, 0, 0, false},
     };
     const std::pair<double, double> units[] = {{1, 1}, {1e-9, 1}, {1e6, 1}, {1, 1e-9}, {1, 1e12}, {1e-9, 1e12}};
     for (const NoisyCase& c : cases) {
@@ -194,6 +194,10 @@ TEST(OptRemovableTest, AFactorThroughZeroIsAPoleOnlyWhereTheTargetRisesWithoutBo
         {"-sin(u)/u", {"u = x/1"}, 3e-12, -2e-7, false},
         {"sqrt(abs(x - 3))", {}, 2.0, 4.0, false},
         {"(x^3 - 1)/(x - 1)", {}, 0.0, 3.0, false},
+        {"-x/(exp(x)-1) + x^2/10", {}, 8.2e-9, -1.5e-6, false},
+        {"-x/(exp(x)-1) + x^2/10", {}, 1e-12, -1e-9, false},
+        {"-x/(exp(x)-1) + x^2/10", {}, 1e-3, -1e-3, false},
+        {"-(1-cos(x))/x^2", {}, 1e-9, -1e-6, false},
         {"1/x + x", {}, -1e-7, 2e-7, true},
         {"1/x + x", {}, -1.0, 1.0, true},
         {"1/(x - 3)^2", {}, 2.0, 4.0, true},
