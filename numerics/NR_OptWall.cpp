@@ -111,7 +111,9 @@ public:
     // factors marks one along the step (PoleReader::any_pole).
     bool across_sign_changes()
     {
-        return reader_.any_pole([this](double value) { return walled(value); });
+        const double size = std::max(known(step_.f_from) ? std::fabs(step_.f_from) : 0.0,
+                                     known(step_.f_to) ? std::fabs(step_.f_to) : 0.0);
+        return reader_.any_pole([this](double value) { return walled(value); }, {top_, size});
     }
 
 private:

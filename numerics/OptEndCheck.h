@@ -189,6 +189,17 @@ private:
     double allowance(double a, double b) const { return rounding::pair_rounding(a, b) + noise_; }
     bool lower(double value, double than) const { return value < than - allowance(value, than); }
     bool level(double value) const { return !lower(value, f_) && !lower(f_, value); }
+    // Whether value, the reading along() made last, reads level with the point within its own
+    // rounding as well as the point's. Where the target loses digits to its terms, a reading
+    // closer to the 0/0 than the point (x/(exp(x) - 1) nearer 0) rounds by more than the point
+    // does, and a change within that tells nothing: a walk looking for a change goes on past it.
+    bool level_as_read(double value) const
+    {
+        if (level(value) || !noisy_)
+            return level(value);
+        const double terms = rounding::term_rounding(opt_evaluated_term_size());
+        return std::fabs(value - f_) <= allowance(value, f_) + (std::isnan(terms) ? 0.0 : terms);
+    }
 
     // How far point lies from the point checked: the largest change of a variable against its size.
     double reach(const Vec& point) const

@@ -25,14 +25,18 @@ constexpr double kVertexFallShare = 1e-6;
 }  // namespace
 
 // The values at plus and minus t probe steps along direction, t doubled from 1 while both read
-// level with the point, as far as kLevelReach and the last at kLevelReach itself: a reading level
-// within rounding is no evidence either way.
+// level with the point (within their own rounding too, level_as_read), as far as kLevelReach and
+// the last at kLevelReach itself: a reading level within rounding is no evidence either way.
 void PointCheck::resolve(const Vec& direction, double& t, double& plus, double& minus)
 {
-    while (level(plus) && level(minus) && t < kLevelReach && !failed_) {
+    bool plus_level = level(plus);
+    bool minus_level = level(minus);
+    while (plus_level && minus_level && t < kLevelReach && !failed_) {
         t = std::min(2.0 * t, kLevelReach);
         plus = along(direction, t);
+        plus_level = level_as_read(plus);
         minus = along(direction, -t);
+        minus_level = level_as_read(minus);
     }
 }
 
@@ -90,18 +94,20 @@ bool PointCheck::judge_variable(int j)
         const double side = level(plus) ? 1.0 : -1.0;
         double u = t;
         double value = level(plus) ? plus : minus;
-        while (level(value) && u < kLevelReach && !failed_) {
+        bool value_level = true;
+        while (value_level && u < kLevelReach && !failed_) {
             u = std::min(2.0 * u, kLevelReach);
             value = along(axis, side * u);
+            value_level = level_as_read(value);
         }
         if (failed_) {
             judgement_ = unverifiable(axis);
             return true;
         }
-        note_level_reach(level(value) ? u : u / 2.0, true);
+        note_level_reach(value_level ? u : u / 2.0, true);
         // Level as far as the variable's whole size on one side and rising on the other: the point
         // lies on the edge of a level region, as low as any point inside it.
-        if (level(value))
+        if (value_level)
             return false;
         if (lower(value, f_)) {
             falls_further = true;

@@ -348,8 +348,9 @@ void PoleReader::factor_values(std::vector<double>& values)
     }
 }
 
-bool PoleReader::any_pole(const WallTest& walled)
+bool PoleReader::any_pole(const WallTest& walled, Ends ends)
 {
+    ends_ = ends;
     std::vector<Crossing> crossings;
     if (!this->crossings(crossings))
         return true;  // a gap in the domain on the way
@@ -426,6 +427,21 @@ bool PoleReader::pole_beside_zero(const Crossing& crossing, const WallTest& wall
            rises_without_bound(crossing, base, far, 1.0, closest);
 }
 
+// Whether walled calls value, the reading the sampler made last, a wall. Beside a removable 0/0
+// (x/(exp(x) - 1) within 1e-15 of 0) a reading rounds by units of its terms, far above the height
+// a wall must rise to: -0.45 beside values of -1, a scatter that would end every search crossing
+// such a 0/0 from a point inside its noise. Such a reading stays within the ends' own size of
+// them, and there it is a wall only at the low end of its terms' rounding. A pole's reading rounds
+// as much (r + 1/q with q an expanded square), but grows far beyond the ends as the zero nears.
+bool PoleReader::walled_beyond_rounding(const WallTest& walled, double value)
+{
+    if (!walled(value))
+        return false;
+    const double terms = rounding::term_rounding(opt_evaluated_term_size());
+    const bool within_the_ends = value - ends_.top <= ends_.size;
+    return !within_the_ends || std::isnan(terms) || walled(value - terms);
+}
+
 // Whether crossing's factor reads exactly its pole value where the sampler evaluated last: a
 // failure of the target there is the zero's own.
 bool PoleReader::on_its_pole_value(const Crossing& crossing)
@@ -445,7 +461,7 @@ PoleReader::ZeroReading PoleReader::read_beside_zero(const Crossing& crossing, d
     const double side = values_[crossing.factor] - crossing.pole;
     if (!valued)
         return side == 0.0 ? ZeroReading::on_zero : ZeroReading::wall;
-    if (walled(value))
+    if (walled_beyond_rounding(walled, value))
         return ZeroReading::wall;
     if (std::isnan(side))
         return ZeroReading::unknown;
@@ -460,7 +476,7 @@ bool PoleReader::pole_beside_touch(const Crossing& touch, const WallTest& walled
 {
     for (const double t : {touch.by, touch.touch_from, touch.touch_to}) {
         double value = 0.0;
-        if (!sampler_.at(t, value) || walled(value))
+        if (!sampler_.at(t, value) || walled_beyond_rounding(walled, value))
             return true;
     }
     const double closest = std::max({touch.by - touch.touch_from, touch.touch_to - touch.by,
@@ -585,7 +601,7 @@ bool opt_pole_between(const OptPoles& poles, const Vec& a, const Vec& b, int n)
         return false;
     const SideEvaluation side;
     SegmentSampler sampler(a, b, n);
-    return PoleReader(poles, sampler).any_pole([](double) { return false; });
+    return PoleReader(poles, sampler).any_pole([](double) { return false; }, {});
 }
 
 double opt_step_short_of_poles(const OptPoles& poles, const Vec& x, int n, int j, double step)

@@ -104,7 +104,13 @@ public:
     // crossing is halved on its factor's sign, down to the rounding of the point's coordinates,
     // and the target read at each halving; then how it rises on either side of the zero tells a
     // pole (its rise keeps growing as the distance halves) from a finite limit or a cusp.
-    bool any_pole(const WallTest& walled);
+    // The ends of the way: the higher one's value and the larger magnitude of the two, the size
+    // within which a reading beside a 0/0 scatters by its terms' rounding.
+    struct Ends {
+        double top = 0.0;
+        double size = 0.0;
+    };
+    bool any_pole(const WallTest& walled, Ends ends);
 
 private:
     // A reading of one factor: where along the way, its value's magnitude and the size of the
@@ -134,12 +140,14 @@ private:
     ZeroReading read_beside_zero(const Crossing& crossing, double base, double offset, const WallTest& walled);
     bool pole_beside_touch(const Crossing& touch, const WallTest& walled);
     bool on_its_pole_value(const Crossing& crossing);
+    bool walled_beyond_rounding(const WallTest& walled, double value);
     bool rises_without_bound(const Crossing& crossing, double base, double edge, double outward, double closest);
 
     const OptPoles& poles_;
     SegmentSampler& sampler_;
     std::vector<double> slot_sizes_;
     std::vector<double> values_;
+    Ends ends_;
 };
 
 // Whether the target has a pole or an edge of its domain on the way from the point a to the point

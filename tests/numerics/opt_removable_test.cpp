@@ -112,7 +112,7 @@ TEST(OptRemovableTest, NearADifferenceOfEqualTermsOnlyDigitsThatAreRightAreShown
         bool must_reach;  // every run shows the minimum; otherwise it may be told
     };
     const NoisyCase cases[] = {
-        {"-x/(exp(x)-1) + x^2/10", {0.5, 2, -2, -0.001}, true, -4.8461572946756736, -2.5360185057159937, true},
+        {"-x/(exp(x)-1) + x^2/10", {0.5, 2, -2, -0.001, 0.001, 1e-6}, true, -4.8461572946756736, -2.5360185057159937, true},
         {"-(1-cos(x))/x^2", {2, -2, 0.5, 4, 1e-4, 1e-6}, true, 0, -0.5, false},
         {"(exp(x)-1)/x - x", {-1, 2, 1e-3}, true, 1, std::exp(1.0) - 2, true},
         {"-ln(1+x)/x", {0.5, -0.5, 0.001}, false, 0, 0, false},
