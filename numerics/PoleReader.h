@@ -99,17 +99,18 @@ public:
     // stands there (the wall search's height above the ends of its step).
     using WallTest = std::function<bool(double value)>;
 
-    // Whether the target has a pole or an edge of its domain at a crossing of the way (or walled
-    // calls a reading on the way to one a wall), or the crossings cannot be read. The way to each
-    // crossing is halved on its factor's sign, down to the rounding of the point's coordinates,
-    // and the target read at each halving; then how it rises on either side of the zero tells a
-    // pole (its rise keeps growing as the distance halves) from a finite limit or a cusp.
     // The ends of the way: the higher one's value and the larger magnitude of the two, the size
     // within which a reading beside a 0/0 scatters by its terms' rounding.
     struct Ends {
         double top = 0.0;
         double size = 0.0;
     };
+
+    // Whether the target has a pole or an edge of its domain at a crossing of the way (or walled
+    // calls a reading on the way to one a wall), or the crossings cannot be read. The way to each
+    // crossing is halved on its factor's sign, down to the rounding of the point's coordinates,
+    // and the target read at each halving; then how it rises on either side of the zero tells a
+    // pole (its rise keeps growing as the distance halves) from a finite limit or a cusp.
     bool any_pole(const WallTest& walled, Ends ends);
 
 private:
