@@ -291,8 +291,9 @@ TEST(FormatNumberDigits, PlainNumberTextsAreWrittenFromTheirOwnDigitsAsTheLongWa
             for (const QString& form : {text, fixed}) {
                 const QByteArray latin1 = form.toLatin1();
                 for (int width = 1; width <= 24; ++width) {
-                    if (kes::plain_number_digits_text(QLatin1StringView(latin1), width, written))
+                    if (kes::plain_number_digits_text(QLatin1StringView(latin1), width, written)) {
                         EXPECT_EQ(written, long_way(form, width)) << latin1.constData() << " width " << width;
+                    }
                 }
             }
         }

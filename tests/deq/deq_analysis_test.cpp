@@ -7,7 +7,7 @@ namespace {
 kes::DeqProblemText problem(const QStringList& rows, const QString& indep = QStringLiteral("t"),
                             const QString& initial = QStringLiteral("0"), const QString& final = QStringLiteral("10"))
 {
-    return {rows, indep, initial, final};
+    return {rows, indep, initial, final, {}};
 }
 
 TEST(DeqAnalysis, LightAndThirdPanelFollowTheFirstRuleThatApplies)

@@ -187,10 +187,11 @@ TEST_F(FrmDeqFiles, AFileThatFailsLeavesTheWindowAsItWas)
                     (told.startsWith("Error while trying to open file.\r") && told.contains(path)))
             << c.what << ": " << told.toStdString();
         EXPECT_EQ(dialogs.messages[0].icon, kes::MsgIcon::Critical);
-        if (c.bytes.contains("x(0)=1"))
+        if (c.bytes.contains("x(0)=1")) {
             EXPECT_TRUE(told.contains("Line 3: \"x(0)=1\" stands where the start of t, the equations' independent "
                                       "variable, belongs (\"t(0)=\")."))
                 << told.toStdString();
+        }
         EXPECT_EQ(w->problem_path(), own) << c.what;
         EXPECT_EQ(w->problem_title(), "Tank") << c.what;
         EXPECT_TRUE(w->problem_saved()) << c.what;

@@ -231,7 +231,9 @@ TEST_F(GraphCommands, TypedValuesAreTakenOrRefusedByTheirLimits)
         // A refused answer comes back in the box as typed, for its correction (cancelled here).
         const bool refused = *c.message != '\0';
         ASSERT_EQ(dialogs.inputs.size() - asked_before, refused ? 2u : 1u) << c.what;
-        if (refused) EXPECT_EQ(dialogs.inputs.back().default_text, c.answer) << c.what;
+        if (refused) {
+            EXPECT_EQ(dialogs.inputs.back().default_text, c.answer) << c.what;
+        }
         EXPECT_EQ(beeps, c.beeps) << c.what;
         if (QLatin1String(c.message).startsWith(QLatin1String(not_legal))) {
             EXPECT_TRUE(dialogs.messages[0].beep);

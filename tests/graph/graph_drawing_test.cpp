@@ -129,9 +129,10 @@ TEST(Axes, LabelsOfANarrowGraphStandApartAndWithinThePicture)
             const double w = pic.text_width(x_labels[k].text);
             EXPECT_GE(x_labels[k].x1, 0.0) << x_labels[k].text.toStdString();
             EXPECT_LE(x_labels[k].x1 + w, size.width) << x_labels[k].text.toStdString() << " is cut at the edge";
-            if (k > 0)
+            if (k > 0) {
                 EXPECT_LT(x_labels[k - 1].x1 + pic.text_width(x_labels[k - 1].text), x_labels[k].x1)
                     << x_labels[k - 1].text.toStdString() << " runs into " << x_labels[k].text.toStdString();
+            }
         }
         for (std::size_t k = 1; k < y_labels.size(); ++k)
             EXPECT_GE(y_labels[k - 1].y1 - y_labels[k].y1, pic.text_height(y_labels[k].text))

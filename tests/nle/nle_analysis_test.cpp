@@ -147,7 +147,9 @@ TEST_F(NleAnalysisTest, AnEquationWrittenAsAComparisonIsRefusedWithTheFormToWrit
         window->clear_roots_grid();
         put_rows(c.rows, "0", "5");
         EXPECT_EQ(window->traffic_light(), c.refusal.isEmpty() ? "traffic_green" : "traffic_red") << c.name;
-        if (!c.panel.isEmpty()) EXPECT_EQ(window->stbNLE_panel(3), c.panel) << c.name;
+        if (!c.panel.isEmpty()) {
+            EXPECT_EQ(window->stbNLE_panel(3), c.panel) << c.name;
+        }
         if (c.refusal.isEmpty()) continue;
         dialogs.messages.clear();
         window->mnuSolutionItem(1)->trigger();

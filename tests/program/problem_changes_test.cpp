@@ -546,7 +546,7 @@ TEST_F(ProblemChanges, F5OnARedLightSaysWhy)
         const char* button;
         std::function<void(QWidget&)> fill;
         const char* message;
-        std::function<QLineEdit*(QWidget&)> box;  // the box to correct, if any
+        std::function<QLineEdit*(QWidget&)> box = {};  // the box to correct, if any
     } cases[] = {
         {"NLE", nle("f(x) = x - 1", "1"), "Lower boundary guess for NLE is empty.", nle_box},
         {"NLE", nle_range("0", "2,5"),

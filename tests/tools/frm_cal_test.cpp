@@ -262,7 +262,9 @@ TEST_F(FrmCal, ModifyTakesOnlyANumberAndNotesItInPlainTextUntilTheNextCalculatio
         EXPECT_EQ(variable_lines(), QStringList{line("x", 6)});
         EXPECT_EQ(kes::test::message_texts(dialogs), *r.message ? QStringList{r.message} : QStringList{}) << r.answer;
         ASSERT_EQ(dialogs.inputs.size(), *r.answer ? 2u : 1u) << r.answer;
-        if (*r.answer) EXPECT_EQ(dialogs.inputs[1].default_text, r.answer);
+        if (*r.answer) {
+            EXPECT_EQ(dialogs.inputs[1].default_text, r.answer);
+        }
     }
     EXPECT_EQ(dialogs.inputs[0].prompt, "Enter new value for x");
     EXPECT_EQ(dialogs.inputs[0].title, "Modify Variable Value");
