@@ -49,6 +49,12 @@ function(kes_test folder)
   endif()
   set(target kes_${folder}_tests)
   add_executable(${target} ${sources})
+  # A test program is built a few files at a time (a unity build): its files share the GoogleTest
+  # and Qt headers that take most of their compile time, so that the suite builds within CI's
+  # time on two cores. Files built together share one anonymous namespace, so two test files
+  # may not both define a name there (the build says so when they do): what they share lives in
+  # a support header, and what is a file's own has a name of its own.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   # A test program's own code is checks and small references: compiled lighter than the libraries
   # it tests (-O1, no debug information), it builds in half the time, so that the whole suite

@@ -1,3 +1,4 @@
+#include "tests/platform/qstring_printer.h"
 #include <gtest/gtest.h>
 
 #include "app/basGridHelpers.h"
@@ -9,8 +10,6 @@
 #include <ostream>
 #include <vector>
 
-// Readable QString values in failure messages.
-void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include "tests/platform/qstring_printer.h"
 #include "tests/app/main_test_support.h"
 
 #include "app/basGeneral_Lib.h"
@@ -5,7 +6,6 @@
 
 #include <QStatusBar>
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

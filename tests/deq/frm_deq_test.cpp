@@ -18,7 +18,7 @@ namespace {
 
 using kes::MsgResult;
 
-const std::vector<Row> kDecay = {{"d(y)/d(t) = -k*y", "1", "decay"}, {"k = 0.5", "n.a.", ""}};
+const std::vector<Row> kDecayWithRate = {{"d(y)/d(t) = -k*y", "1", "decay"}, {"k = 0.5", "n.a.", ""}};
 
 class FrmDeq : public DeqWindowTest {};
 
@@ -149,7 +149,7 @@ TEST_F(FrmDeq, TheCommentsLabelHidesAndShowsTheCommentsColumn)
 
 TEST_F(FrmDeq, TheAnalysisFollowsEveryKeystrokeOfTheBoxes)
 {
-    kes::frmDEQ* w = window_with(kDecay);
+    kes::frmDEQ* w = window_with(kDecayWithRate);
     EXPECT_EQ(w->traffic_light(), "traffic_green");
     EXPECT_EQ(w->stbDEQ_panel(1), "Differential Equations: 1 ");
     EXPECT_EQ(w->stbDEQ_panel(2), "Auxiliary Equations: 1 ");
@@ -179,7 +179,7 @@ TEST_F(FrmDeq, CountEquationsStopsAtTheFirstEmptyEquation)
 
 TEST_F(FrmDeq, ClearKeepsTitlePathAndMethodAndTheAcceptedName)
 {
-    kes::frmDEQ* w = window_with(kDecay);
+    kes::frmDEQ* w = window_with(kDecayWithRate);
     w->txtIndVar->setText("time");
     w->cmbMethod->setCurrentIndex(3);
     dialogs.input_answers.push_back("Decay");
@@ -219,7 +219,7 @@ TEST_F(FrmDeq, YesWithoutASaveKeepsTheProblem)
         {"Close", [](kes::frmDEQ& w) { w.close(); }},
     };
     for (const Command& command : commands) {
-        kes::frmDEQ* w = window_with(kDecay);
+        kes::frmDEQ* w = window_with(kDecayWithRate);
         dialogs.message_answers.push_back(MsgResult::Yes);  // and the Save As dialog is cancelled
         command.run(*w);
         EXPECT_EQ(dialogs.saves.size(), 1u) << command.name;
@@ -233,7 +233,7 @@ TEST_F(FrmDeq, YesWithoutASaveKeepsTheProblem)
 
 TEST_F(FrmDeq, YesSavesAndThenGoesOn)
 {
-    kes::frmDEQ* w = window_with(kDecay);
+    kes::frmDEQ* w = window_with(kDecayWithRate);
     const QString path = temp_path("decay.kes");
     dialogs.message_answers.push_back(MsgResult::Yes);
     dialogs.save_answers.push_back(kes::ScriptedDialogs::chosen(path));
@@ -251,7 +251,7 @@ TEST_F(FrmDeq, ClosingAsksOnlyAboutUnsavedWork)
     EXPECT_TRUE(saved->close());
     EXPECT_TRUE(dialogs.messages.empty());
 
-    QPointer<kes::frmDEQ> w = window_with(kDecay);
+    QPointer<kes::frmDEQ> w = window_with(kDecayWithRate);
     dialogs.message_answers.push_back(MsgResult::Cancel);
     EXPECT_FALSE(w->close());
     EXPECT_EQ(kes::test::without_work_name(dialogs.messages.back().text),
@@ -264,7 +264,7 @@ TEST_F(FrmDeq, ClosingAsksOnlyAboutUnsavedWork)
 
 TEST_F(FrmDeq, GridKeysAndTheEditMenuActOnlyOnAFilledCell)
 {
-    kes::frmDEQ* w = window_with(kDecay);
+    kes::frmDEQ* w = window_with(kDecayWithRate);
     select(*w, 3, 1);
     int key = 46;  // Delete
     w->grdDiffEq_KeyDown(key, 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/platform/qstring_printer.h"
 #include "app/SolutionCounters.h"
 #include "app/WindowKinds.h"
 #include "app/basSettings.h"
@@ -24,8 +25,6 @@
 #include <functional>
 #include <vector>
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // A main window with the linear equations window registered, scripted dialogs, a fake clipboard,
 // a clock standing at a fixed moment and a fresh configuration folder. Windows left over are

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/platform/qstring_printer.h"
 #include "app/WindowKinds.h"
 #include "app/basMain_Kes.h"
 #include "app/basSettings.h"
@@ -25,8 +26,6 @@
 #include <functional>
 #include <initializer_list>
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // A grid row as the tests write and read it: equation, guess, comment.
 struct Row {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +9,15 @@
 #include "numerics/NR_OPT.h"
 
 namespace kes::testing {
+
+// The number as the expression language reads it, with every digit, so that a target's
+// coefficients are the numbers its closed form is computed from.
+inline std::string number_text(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
 
 using OptVariables = std::vector<std::pair<std::string, double>>;
 

@@ -70,18 +70,18 @@ struct MrqFit {
     }
 };
 
-const NlrData kLinear = exact_line();
+const NlrData kExactLine = exact_line();
 
 TEST(MrqminTest, LinearModelOnExactData)
 {
     set_nlr_model("a0 + a1 * x1", {"a0", "a1"}, {"x1"});
     MrqFit fit({0.0, 0.0});
-    fit.step(kLinear);
+    fit.step(kExactLine);
     EXPECT_DOUBLE_EQ(fit.alamda, 0.0001);  // start value 0.001, first step accepted
     const double after_start = fit.alamda;
-    fit.step(kLinear);
+    fit.step(kExactLine);
     EXPECT_DOUBLE_EQ(fit.alamda, after_start * 0.1);
-    fit.run(kLinear);
+    fit.run(kExactLine);
     EXPECT_NEAR(fit.a(1), 1.0, 1e-7);
     EXPECT_NEAR(fit.a(2), 2.0, 1e-7);
     EXPECT_LT(fit.chisq, 1e-10);
@@ -95,11 +95,11 @@ TEST(MrqminTest, FinalCallKeepsParametersAndChiSquare)
 {
     set_nlr_model("a0 + a1 * x1", {"a0", "a1"}, {"x1"});
     MrqFit fit({0.5, 1.0});
-    fit.step(kLinear);
-    fit.step(kLinear);
+    fit.step(kExactLine);
+    fit.step(kExactLine);
     const Vec a = fit.a;
     const double chisq = fit.chisq;
-    fit.finish(kLinear);
+    fit.finish(kExactLine);
     EXPECT_EQ(fit.a, a);
     EXPECT_EQ(fit.chisq, chisq);
 }
@@ -109,7 +109,7 @@ TEST(MrqminTest, EqualChiSquareCountsAsFailure)
     // Guesses that fit exactly: the trial step is zero and gives the same chi-square (0).
     set_nlr_model("a0 + a1 * x1", {"a0", "a1"}, {"x1"});
     MrqFit fit({1.0, 2.0});
-    fit.step(kLinear);
+    fit.step(kExactLine);
     EXPECT_DOUBLE_EQ(fit.alamda, 0.01);
     EXPECT_EQ(fit.chisq, 0.0);
     EXPECT_EQ(fit.a(1), 1.0);
@@ -130,7 +130,7 @@ TEST(MrqminTest, FixedParameterIsKeptAndItsCovarianceIsZero)
     set_nlr_model("a0 + a1 * x1", {"a0", "a1"}, {"x1"});
     MrqFit fit({1.0, 0.0});
     fit.ia(1) = 0;
-    fit.run(kLinear);
+    fit.run(kExactLine);
     EXPECT_EQ(fit.a(1), 1.0);
     EXPECT_NEAR(fit.a(2), 2.0, 1e-8);
     // One fitted parameter: covar(2, 2) = sig^2 / sum x^2 = 0.01 / 14; the fixed one has zeros.
@@ -167,11 +167,11 @@ TEST(MrqminTest, ParameterWithoutInfluenceStaysWhileTheOthersMove)
     set_nlr_model("a0 + 0 * a1 * x1", {"a0", "a1"}, {"x1"});
     MrqFit fit({0.0, 1.0});
     for (int k = 0; k < 20; ++k)
-        fit.step(kLinear);
+        fit.step(kExactLine);
     EXPECT_NEAR(fit.a(1), 5.0, 1e-6);  // the mean of 3, 5, 7
     EXPECT_EQ(fit.a(2), 1.0);
     nr_error_message.clear();
-    EXPECT_EQ(error_number([&] { fit.finish(kLinear); }), RuntimeError::kUserError);
+    EXPECT_EQ(error_number([&] { fit.finish(kExactLine); }), RuntimeError::kUserError);
     EXPECT_EQ(nr_error_message, "GAUSSJ: Singular Matrix-2");
 }
 
@@ -212,12 +212,12 @@ TEST(MrqminTest, NameLeftFromAnEarlierFitIsUndefined)
 {
     set_nlr_model("a + c * x1", {"a", "c"}, {"x1"});
     MrqFit first({0.5, 1.0});
-    first.run(kLinear);
+    first.run(kExactLine);
     ASSERT_FALSE(eval_error_reported);
 
     set_nlr_model("a * x1 + c", {"a"}, {"x1"});  // c forgotten in the parameter list
     MrqFit second({1.0});
-    second.step(kLinear);
+    second.step(kExactLine);
     EXPECT_TRUE(eval_error_reported);
     EXPECT_EQ(eval_error_message, "Error: Variable c is empty");
 }

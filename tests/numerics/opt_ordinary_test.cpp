@@ -112,14 +112,6 @@ TEST(OptOrdinaryTest, EveryMethodShowsEveryMinimum)
                   << " right, " << told[method] << " told, " << wrong[method] << " false\n";
 }
 
-// The number as the expression language reads it, with every digit.
-std::string number_text(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
-}
-
 // The same problems rewritten in other units: every decision variable v becomes Sv = sx v (its
 // start sx times the start), v itself an explicit row v = Sv / sx, and the target sf times its own.
 // A method measures each variable and the target against their own sizes, so every problem is
@@ -145,13 +137,13 @@ TEST(OptOrdinaryTest, InOtherUnitsEveryMinimumIsShownAsInUnitsOfOne)
             bool started_at_zero = false;
             for (const auto& [name, start] : p.variables) {
                 variables.push_back({"S" + name, sx * start});
-                rows.push_back(name + " = S" + name + "/" + number_text(sx));
+                rows.push_back(name + " = S" + name + "/" + testing::number_text(sx));
                 started_at_zero = started_at_zero || start == 0.0;
             }
             rows.insert(rows.end(), p.explicit_rows.begin(), p.explicit_rows.end());
-            const std::string target = number_text(sf) + "*(" + p.target + ")";
+            const std::string target = testing::number_text(sf) + "*(" + p.target + ")";
             for (int method = 0; method < 3; ++method) {
-                SCOPED_TRACE(p.name + " in units " + number_text(sx) + ", " + number_text(sf) + " by " +
+                SCOPED_TRACE(p.name + " in units " + testing::number_text(sx) + ", " + testing::number_text(sf) + " by " +
                              testing::kOptMethodNames[method]);
                 ASSERT_TRUE(testing::prepare_opt_problem(target, variables, rows));
                 const testing::OptRun run = testing::run_opt_method(method);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ScriptedDialogs.h"
+#include "tests/platform/qstring_printer.h"
 
 #include <QApplication>
 #include <QByteArray>

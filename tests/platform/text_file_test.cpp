@@ -1,3 +1,4 @@
+#include "tests/platform/qstring_printer.h"
 #include "platform/TextFile.h"
 #include "tests/platform/test_support.h"
 
@@ -17,7 +18,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << "\"" << text.toStdString() << "\""; }
 
 namespace {
 

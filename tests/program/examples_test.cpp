@@ -23,12 +23,6 @@ struct LookCase {
     std::function<void(Examples& t, QWidget& window)> look;
 };
 
-template <typename Window>
-Window& as(QWidget& window)
-{
-    return *qobject_cast<Window*>(&window);
-}
-
 void press_escape_in(QWidget& modal)
 {
     QWidget* focus = QApplication::focusWidget();

@@ -27,12 +27,6 @@ namespace {
 
 using kes::test::file_bytes;
 
-template <typename Window>
-Window& as(QWidget& w)
-{
-    return static_cast<Window&>(w);
-}
-
 // A problem window kind: its toolbar button, a file of its kind with two rows, how the window
 // opens a file itself, the command that empties it (Program > Clear, or the table's File > New),
 // and its title command, the one change every kind has.
@@ -68,12 +62,6 @@ std::vector<Kind> kinds()
          [](QWidget& w) { return as<kes::frmOPT>(w).mnuSolutionItem(2); },
          [](QWidget& w) { return as<kes::frmOPT>(w).mnuEditItem(5); }},
     };
-}
-
-// A click of the left button on the cell, delivered as the desktop delivers it.
-void click_cell(kes::Grid& grid, int row, int col)
-{
-    ProgramTest::click(&grid, grid.cellRect(row, col).center());
 }
 
 class ProblemChanges : public ProgramTest {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/platform/qstring_printer.h"
 #include "app/ProgramWindows.h"
 #include "app/WindowKinds.h"
 #include "app/basMain_Kes.h"
@@ -8,6 +9,7 @@
 #include "app/frmStartup.h"
 #include "numerics/NR_Hooks.h"
 #include "platform/ClipboardFake.h"
+#include "platform/Grid.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ScriptedDialogs.h"
 #include "tests/platform/test_support.h"
@@ -27,7 +29,13 @@
 #include <optional>
 #include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+// A window of the program as the class it is made from.
+template <typename Window>
+Window& as(QWidget& window)
+{
+    return *qobject_cast<Window*>(&window);
+}
 
 // What a started program leaves behind, gone: its windows, its registered kinds, folder, ending
 // and hooks, and the settings' changed mark.
@@ -83,6 +91,13 @@ public:
         QTest::mouseClick(window->windowHandle(), button, modifiers,
                           widget->mapTo(window, point.value_or(widget->rect().center())));
         settle();
+    }
+
+    // A click of the button on the grid's cell, delivered as the desktop delivers it.
+    static void click_cell(kes::Grid& grid, int row, int col, Qt::MouseButton button = Qt::LeftButton,
+                           Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        click(&grid, grid.cellRect(row, col).center(), button, modifiers);
     }
 
     // Chooses the item of the open popup menu by a click on it, as the user does.

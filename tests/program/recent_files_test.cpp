@@ -14,7 +14,7 @@ using kes::ScriptedDialogs;
 
 // A problem window kind: its toolbar button, its list in the settings file, a file of its kind,
 // and the places of Open and Save As in its File menu.
-struct Kind {
+struct RecentFilesKind {
     const char* button;
     const char* subkey;
     const char* file;
@@ -23,7 +23,7 @@ struct Kind {
     bool opens_from_the_main_window;  // an optimization file opens only from its own window
 };
 
-constexpr Kind kKinds[] = {
+constexpr RecentFilesKind kKinds[] = {
     {"NLE", "\\files_nle", "Root |KESVER05_1\r\nf(x) = x - 1 #\r\n1\r\n", 0, 2, true},
     {"DEQ", "\\files_deq", "Decay |KESVER05_0\r\nd(y)/d(t) = -y #\r\nt(0)=0\r\ny(0)=1\r\nt(f)=1\r\n", 0, 2, true},
     {"LEQ", "\\files_leq", "Pair\r\n1\r\nvarsnames==x,y,\r\n1\t1\t\r\n1\t-1\t\r\n2\t0\t\r\r\n", 0, 2, true},
@@ -90,7 +90,7 @@ public:
 // is the same for every window of the kind, whichever of them closes last.
 TEST_F(RecentFiles, EveryOpenOrSavePutsThePathFirstAndOnce)
 {
-    for (const Kind& kind : kKinds) {
+    for (const RecentFilesKind& kind : kKinds) {
         SCOPED_TRACE(kind.button);
         const QString prefix = QLatin1String(kind.button) + u'_';
         const QString a = write_temp_file(prefix + "a.kes", kind.file);

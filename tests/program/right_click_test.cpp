@@ -18,13 +18,6 @@ namespace {
 
 using RightClick = ProgramTest;
 
-// A click of the button on the cell, delivered to the window, which hands it to the grid.
-void click_cell(kes::Grid& grid, int row, int col, Qt::MouseButton button = Qt::LeftButton,
-                Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    ProgramTest::click(&grid, grid.cellRect(row, col).center(), button, modifiers);
-}
-
 TEST_F(RightClick, TableCommandsActOnTheClickedCellOrTheSelectionClickedIn)
 {
     press_toolbar_button("REG");

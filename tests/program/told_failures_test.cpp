@@ -34,12 +34,6 @@ struct ToldCase {
     QString text;    // the whole box
 };
 
-template <typename Window>
-Window& as(QWidget& window)
-{
-    return *qobject_cast<Window*>(&window);
-}
-
 void nle_solve(QWidget& window, const QStringList& rows, int method)
 {
     auto& nle = as<kes::frmNLE>(window);

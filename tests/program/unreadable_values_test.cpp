@@ -19,12 +19,6 @@
 
 namespace {
 
-template <typename Window>
-Window& as(QWidget& window)
-{
-    return *qobject_cast<Window*>(&window);
-}
-
 using Fill = std::function<void(QWidget&)>;
 
 // A system of two implicit equations (x = 2, y = 1) with the guess of x as given.

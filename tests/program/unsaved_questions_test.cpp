@@ -23,12 +23,6 @@
 
 namespace {
 
-template <typename Window>
-Window& as(QWidget& w)
-{
-    return static_cast<Window&>(w);
-}
-
 // What the main window showed as each question was asked: the window in front, and whether it
 // was minimised.
 struct AskedWith {
@@ -50,7 +44,7 @@ public:
 
 // A document window kind: its toolbar button, a file of its kind, how the window opens it, and
 // the title command, which leaves the work unsaved under a new title.
-struct Kind {
+struct QuestionedKind {
     const char* button;
     const char* closing_question;
     const char* work;  // the noun the question names the work by
@@ -59,7 +53,7 @@ struct Kind {
     std::function<QAction*(QWidget&)> title_item;
 };
 
-std::vector<Kind> kinds()
+std::vector<QuestionedKind> kinds()
 {
     return {
         {"NLE", "NLE Problem not saved. Do you want to save it before closing ?", "Problem",
@@ -97,7 +91,7 @@ protected:
     }
 
     // A window of the kind holding its file under the title "Pipe flow", unsaved.
-    QWidget* unsaved_window(const Kind& kind)
+    QWidget* unsaved_window(const QuestionedKind& kind)
     {
         press_toolbar_button(kind.button);
         QWidget* window = main_window->active_child();
@@ -130,7 +124,7 @@ protected:
 
 TEST_F(UnsavedQuestions, ExitAsksAboutAWindowBehindTheOthersWithItInFrontAndNamed)
 {
-    for (const Kind& kind : kinds()) {
+    for (const QuestionedKind& kind : kinds()) {
         SCOPED_TRACE(kind.button);
         // The windows close the last opened first: the unsaved one is asked about while the
         // saved one, opened before it, is in front.
@@ -159,7 +153,7 @@ TEST_F(UnsavedQuestions, ExitAsksAboutAWindowBehindTheOthersWithItInFrontAndName
 // still has none, and the closing question says so as it does before the first save.
 TEST_F(UnsavedQuestions, AnUntitledWorkReadFromItsFileIsNamedAsHavingNoTitle)
 {
-    for (const Kind& kind : kinds()) {
+    for (const QuestionedKind& kind : kinds()) {
         SCOPED_TRACE(kind.button);
         press_toolbar_button(kind.button);
         QWidget* window = main_window->active_child();
@@ -185,7 +179,7 @@ TEST_F(UnsavedQuestions, AnUntitledWorkReadFromItsFileIsNamedAsHavingNoTitle)
 // the window is restored and in front when asked about, and a problem never saved says so.
 TEST_F(UnsavedQuestions, AMinimisedWindowIsRestoredBeforeTheQuestion)
 {
-    const Kind nle = kinds().front();
+    const QuestionedKind nle = kinds().front();
     QWidget* saved = saved_window();
     QWidget* unsaved = unsaved_window(nle);
     auto* frame = qobject_cast<QMdiSubWindow*>(unsaved->parentWidget());
@@ -366,7 +360,7 @@ TEST_F(ClosingTogether, AYesWhoseSaveDidNotHappenClosesNothing)
 TEST_F(ClosingTogether, EscapeAtEveryKindOfQuestionClosesNothing)
 {
     std::vector<std::pair<QString, std::function<QWidget*()>>> unsaved;
-    for (const Kind& kind : kinds()) unsaved.emplace_back(kind.button, [this, kind] { return unsaved_window(kind); });
+    for (const QuestionedKind& kind : kinds()) unsaved.emplace_back(kind.button, [this, kind] { return unsaved_window(kind); });
     unsaved.emplace_back(QStringLiteral("graph"), [this]() -> QWidget* {
         kes::frmGraph* changed = kes::show_new_graph_window();
         changed->scatter_graph_form_startup(kes::Mat{{1, 4, 9}}, kes::Vec{1, 2, 3}, 3, 1, "Growth", "x", {"", "y"}, 0,

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "tests/platform/qstring_printer.h"
 #include <QString>
 
 #include <ostream>
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/platform/qstring_printer.h"
 #include "app/WindowKinds.h"
 #include "app/basSettings.h"
 #include "app/frmSolution.h"
@@ -20,7 +21,6 @@
 #include <vector>
 
 // Texts print as text in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // A regression part that counts what the table asks of it, as the regression library's will.
 class FakeRegressionTabs : public kes::RegressionTabs {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/platform/qstring_printer.h"
 #include "app/WindowKinds.h"
 #include "app/basMain_Kes.h"
 #include "platform/Beep.h"
@@ -17,7 +18,6 @@
 #include <ostream>
 
 // Texts in failure messages as text.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // The tool windows registered, their data files in a temporary folder that stands for the
 // program's folder, scripted dialogs, a clipboard in memory, and the program's ending and the
