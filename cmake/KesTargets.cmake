@@ -55,6 +55,11 @@ function(kes_test folder)
   # may not both define a name there (the build says so when they do): what they share lives in
   # a support header, and what is a file's own has a name of its own.
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  # GCC warns of a test whose fixture lies in an anonymous namespace only where the test is not in
+  # the file being compiled, which in a unity build is every file but the first.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   # A test program's own code is checks and small references: compiled lighter than the libraries
   # it tests (-O1, no debug information), it builds in half the time, so that the whole suite
