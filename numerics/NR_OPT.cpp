@@ -214,12 +214,12 @@ double opt_term_size(const Vec& x)
     return eval_error_reported ? std::nan("") : opt_evaluated_term_size();
 }
 
-double opt_evaluated_term_size()
+void opt_explicit_term_sizes(std::vector<double>& slot_sizes)
 {
     // The table holds the decision variables and the explicit values of x: the sizes follow the
     // explicit equations in order, a name repeated keeping the size of its first value as it
     // keeps that value.
-    std::vector<double> slot_sizes(static_cast<std::size_t>(opt_parser.count_variables()), std::nan(""));
+    slot_sizes.assign(static_cast<std::size_t>(opt_parser.count_variables()), std::nan(""));
     for (int j = 1; j <= opt_explicit_count; ++j) {
         const SizedValue sized = evaluate_with_term_size(opt_explicit_trees(j), opt_parser, slot_sizes);
         const int slot = opt_parser.find_slot(opt_explicit_names(j));
@@ -227,6 +227,12 @@ double opt_evaluated_term_size()
             std::isnan(slot_sizes[static_cast<std::size_t>(slot)]))
             slot_sizes[static_cast<std::size_t>(slot)] = sized.size;
     }
+}
+
+double opt_evaluated_term_size()
+{
+    std::vector<double> slot_sizes;
+    opt_explicit_term_sizes(slot_sizes);
     return evaluate_with_term_size(opt_target_tree, opt_parser, slot_sizes).size;
 }
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "expr/basParse.h"
 #include "expr/clsParse.h"
@@ -82,6 +83,11 @@ double opt_term_size(const Vec& x);
 
 // The same at the point opt_func evaluated last, whose values the table still holds.
 double opt_evaluated_term_size();
+
+// The size of the terms of each explicit variable at the point opt_func evaluated last, by its
+// slot (NaN for the slots of the decision variables): a value read through an explicit variable
+// is rounded as that variable's terms are, not as its own small value.
+void opt_explicit_term_sizes(std::vector<double>& slot_sizes);
 
 // ---- The problem's own scale
 //

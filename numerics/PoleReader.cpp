@@ -279,17 +279,7 @@ bool PoleReader::read_factor(std::size_t k, double t, FactorReading& reading)
 // The size of the terms of each explicit variable at the point the problem was last evaluated
 // at, by its slot: a factor that reads one (1/q, with q = r^2 - 6r + 9) is rounded as q's
 // terms are, not as q's own small value. A name repeated keeps the size of its first value.
-void PoleReader::explicit_sizes()
-{
-    slot_sizes_.assign(static_cast<std::size_t>(opt_parser.count_variables()), std::nan(""));
-    for (int j = 1; j <= opt_explicit_count; ++j) {
-        const SizedValue sized = evaluate_with_term_size(opt_explicit_trees(j), opt_parser, slot_sizes_);
-        const int slot = opt_parser.find_slot(opt_explicit_names(j));
-        if (slot >= 0 && static_cast<std::size_t>(slot) < slot_sizes_.size() &&
-            std::isnan(slot_sizes_[static_cast<std::size_t>(slot)]))
-            slot_sizes_[static_cast<std::size_t>(slot)] = sized.size;
-    }
-}
+void PoleReader::explicit_sizes() { opt_explicit_term_sizes(slot_sizes_); }
 
 // The value of every factor's sub-expression at t along the way; false where the problem
 // cannot be evaluated there. Factors that read only decision variables are evaluated alone,
