@@ -158,7 +158,7 @@ void StiffLu::decompose()
     }
     int count = 0;  // candidates for the pivot
 
-    const auto note_written = [this](int r, int c) {
+    const auto note_written = [&](int r, int c) {  // writes nothing in a full decomposition
         if constexpr (!Full) {
             if (c < written_from_[r])
                 written_from_[r] = c;

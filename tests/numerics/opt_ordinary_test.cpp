@@ -21,6 +21,8 @@
 namespace kes {
 namespace {
 
+using testing::number_text;
+
 struct OrdinaryProblem {
     std::string name;
     std::vector<double> minima;  // F at its local minima
@@ -137,13 +139,13 @@ TEST(OptOrdinaryTest, InOtherUnitsEveryMinimumIsShownAsInUnitsOfOne)
             bool started_at_zero = false;
             for (const auto& [name, start] : p.variables) {
                 variables.push_back({"S" + name, sx * start});
-                rows.push_back(name + " = S" + name + "/" + testing::number_text(sx));
+                rows.push_back(name + " = S" + name + "/" + number_text(sx));
                 started_at_zero = started_at_zero || start == 0.0;
             }
             rows.insert(rows.end(), p.explicit_rows.begin(), p.explicit_rows.end());
-            const std::string target = testing::number_text(sf) + "*(" + p.target + ")";
+            const std::string target = number_text(sf) + "*(" + p.target + ")";
             for (int method = 0; method < 3; ++method) {
-                SCOPED_TRACE(p.name + " in units " + testing::number_text(sx) + ", " + testing::number_text(sf) + " by " +
+                SCOPED_TRACE(p.name + " in units " + number_text(sx) + ", " + number_text(sf) + " by " +
                              testing::kOptMethodNames[method]);
                 ASSERT_TRUE(testing::prepare_opt_problem(target, variables, rows));
                 const testing::OptRun run = testing::run_opt_method(method);

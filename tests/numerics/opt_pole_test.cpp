@@ -20,6 +20,8 @@
 namespace kes {
 namespace {
 
+using testing::number_text;
+
 constexpr double kPi = 3.14159265358979;
 
 struct PoleCase {
@@ -63,8 +65,8 @@ std::vector<PoleCase> random_costs(int count, bool shifted = false)
         const bool square = i % 2 == 1;
         PoleCase c;
         const std::string base =
-            !shifted ? "x" : pole < 0 ? "(x + " + testing::number_text(-pole) + ")" : "(x - " + testing::number_text(pole) + ")";
-        c.target = testing::number_text(a) + "/" + base + (square ? "^2 + " : " + ") + testing::number_text(b) + "*x";
+            !shifted ? "x" : pole < 0 ? "(x + " + number_text(-pole) + ")" : "(x - " + number_text(pole) + ")";
+        c.target = number_text(a) + "/" + base + (square ? "^2 + " : " + ") + number_text(b) + "*x";
         c.what = c.target;
         c.names = {"x"};
         // The minimiser's distance from the pole: where b = a/u^2, or b = 2a/u^3.
@@ -89,7 +91,7 @@ void expect_the_minimum_from(const PoleCase& c, const std::vector<std::vector<do
         for (int method = 0; method < 3; ++method) {
             std::string from;
             for (const auto& [name, value] : start)
-                from += " " + name + " = " + testing::number_text(value);
+                from += " " + name + " = " + number_text(value);
             SCOPED_TRACE(c.what + " from" + from + " by " + testing::kOptMethodNames[method]);
             ASSERT_TRUE(testing::prepare_opt_problem(c.target, start, c.explicit_rows));
             const testing::OptRun run = testing::run_opt_method(method);
@@ -160,8 +162,8 @@ double shifted_can_minimiser(double c)
 template <int C>
 std::string shifted_can(double sx, double sf)
 {
-    return testing::number_text(2.0 * kPi * sf / (sx * sx)) + "*x^2 + " + testing::number_text(1000.0 * sf * sx) + "/(x - (" +
-           testing::number_text(C * sx) + "))";
+    return number_text(2.0 * kPi * sf / (sx * sx)) + "*x^2 + " + number_text(1000.0 * sf * sx) + "/(x - (" +
+           number_text(C * sx) + "))";
 }
 
 // Starts at 2, 5, 20 and 100 times r + 1/(r - 3)^2's minimiser 3 + cbrt 2, as multiples of its
@@ -188,21 +190,21 @@ std::vector<OffZeroPole> off_zero_poles()
         // -log10(r - 3) + r/2: its slope -1/((r - 3) ln 10) + 1/2 is 0 at r = 3 + 2/ln 10.
         {"the barrier -log(r - 3) + r/2",
          [](double sx, double sf) {
-             return "-" + testing::number_text(sf) + "*log(x - " + testing::number_text(3.0 * sx) + ") + " + testing::number_text(0.5 * sf / sx) +
+             return "-" + number_text(sf) + "*log(x - " + number_text(3.0 * sx) + ") + " + number_text(0.5 * sf / sx) +
                     "*x";
          },
          {3.0 + 2.0 / std::log(10.0)}, {3.0}, 20.0},
         // sec u + u: sin u / cos^2 u = -1, so sin u = (1 - sqrt 5)/2; the branch ends at pi/2.
         {"sec(u) + u",
          [](double sx, double sf) {
-             return testing::number_text(sf) + "*sec(" + testing::number_text(1.0 / sx) + "*x) + " + testing::number_text(sf / sx) + "*x";
+             return number_text(sf) + "*sec(" + number_text(1.0 / sx) + "*x) + " + number_text(sf / sx) + "*x";
          },
          {std::asin((1.0 - std::sqrt(5.0)) / 2.0)}, {-kPi / 2.0}, 3.0},
         // tan^2 u - u: 2 tan u sec^2 u = 1, so t = tan u solves t^3 + t - 1/2 = 0 (Cardano); the
         // next branch, beyond the pole at pi/2, is lower by pi.
         {"tan(u)^2 - u",
          [](double sx, double sf) {
-             return testing::number_text(sf) + "*tan(" + testing::number_text(1.0 / sx) + "*x)^2 - " + testing::number_text(sf / sx) + "*x";
+             return number_text(sf) + "*tan(" + number_text(1.0 / sx) + "*x)^2 - " + number_text(sf / sx) + "*x";
          },
          {std::atan(std::cbrt(0.25 + std::sqrt(1.0 / 16.0 + 1.0 / 27.0)) +
                     std::cbrt(0.25 - std::sqrt(1.0 / 16.0 + 1.0 / 27.0)))},
@@ -212,22 +214,22 @@ std::vector<OffZeroPole> off_zero_poles()
         // The starts reach 2 to 100 times the minimiser, as well as 100 times its distance.
         {"the expanded square r + 1/(r^2 - 6r + 9)",
          [](double sx, double sf) {
-             return testing::number_text(sf / sx) + "*x + " + testing::number_text(sf * sx * sx) + "/(x^2 - " + testing::number_text(6.0 * sx) +
-                    "*x + " + testing::number_text(9.0 * sx * sx) + ")";
+             return number_text(sf / sx) + "*x + " + number_text(sf * sx * sx) + "/(x^2 - " + number_text(6.0 * sx) +
+                    "*x + " + number_text(9.0 * sx * sx) + ")";
          },
          {3.0 + std::cbrt(2.0)}, {3.0}, 100.0, expanded_square_starts()},
         // The same pole as a product of a factor and its negation, each of which changes sign.
         {"r - 1/((r - 3)*(3 - r))",
          [](double sx, double sf) {
-             return testing::number_text(sf / sx) + "*x - " + testing::number_text(sf * sx * sx) + "/((x - " + testing::number_text(3.0 * sx) +
-                    ")*(" + testing::number_text(3.0 * sx) + " - x))";
+             return number_text(sf / sx) + "*x - " + number_text(sf * sx * sx) + "/((x - " + number_text(3.0 * sx) +
+                    ")*(" + number_text(3.0 * sx) + " - x))";
          },
          {3.0 + std::cbrt(2.0)}, {3.0}, 100.0, expanded_square_starts()},
         // 4/(x - y) + (x - y) + (x + y - 4)^2: x - y = 2 and x + y = 4.
         {"4/(x - y) + (x - y) + (x + y - 4)^2",
          [](double sx, double sf) {
-             return testing::number_text(4.0 * sf * sx) + "/(x - y) + " + testing::number_text(sf / sx) + "*(x - y) + " +
-                    testing::number_text(sf / (sx * sx)) + "*(x + y - " + testing::number_text(4.0 * sx) + ")^2";
+             return number_text(4.0 * sf * sx) + "/(x - y) + " + number_text(sf / sx) + "*(x - y) + " +
+                    number_text(sf / (sx * sx)) + "*(x + y - " + number_text(4.0 * sx) + ")^2";
          },
          {3.0, 1.0}, {2.0, 2.0}, 20.0},
     };
@@ -256,8 +258,8 @@ void expect_the_minimum_in_units(const OffZeroPole& c, double sx, double sf, con
             at_minimum(static_cast<int>(k + 1)) = sx * c.minimiser[k];
         const double minimum = opt_func(at_minimum);
         for (int method = 0; method < 3; ++method) {
-            SCOPED_TRACE(std::string(c.what) + " in units " + testing::number_text(sx) + ", " + testing::number_text(sf) + " from " +
-                         testing::number_text(multiple) + " times the distance by " + testing::kOptMethodNames[method]);
+            SCOPED_TRACE(std::string(c.what) + " in units " + number_text(sx) + ", " + number_text(sf) + " from " +
+                         number_text(multiple) + " times the distance by " + testing::kOptMethodNames[method]);
             EXPECT_TRUE(testing::prepare_opt_problem(target, start));
             const testing::OptRun run = testing::run_opt_method(method);
             EXPECT_TRUE(run.converged) << run.how << ", F = " << run.f << ", x = " << run.x(1);
@@ -321,14 +323,14 @@ TEST(OptPoleTest, ARunNeverCrossesAPoleWhoseRiseIsWeakAgainstTheTarget)
     const WeakPole cases[] = {
         {"2 pi r^2 + 1000/(r - 3e6)",
          [](double sx, double sf) {
-             return testing::number_text(2.0 * kPi * sf / (sx * sx)) + "*x^2 + " + testing::number_text(1000.0 * sf * sx) + "/(x - " +
-                    testing::number_text(3e6 * sx) + ")";
+             return number_text(2.0 * kPi * sf / (sx * sx)) + "*x^2 + " + number_text(1000.0 * sf * sx) + "/(x - " +
+                    number_text(3e6 * sx) + ")";
          },
          3e6, root_beyond(3e6, [](double r) { return 4.0 * kPi * r - 1000.0 / ((r - 3e6) * (r - 3e6)); })},
         {"x^2 + 1/(x - 1e8)^2",
          [](double sx, double sf) {
-             return testing::number_text(sf / (sx * sx)) + "*x^2 + " + testing::number_text(sf * sx * sx) + "/(x - " +
-                    testing::number_text(1e8 * sx) + ")^2";
+             return number_text(sf / (sx * sx)) + "*x^2 + " + number_text(sf * sx * sx) + "/(x - " +
+                    number_text(1e8 * sx) + ")^2";
          },
          1e8, root_beyond(1e8, [](double x) { return 2.0 * x - 2.0 / std::pow(x - 1e8, 3.0); })},
     };
@@ -340,8 +342,8 @@ TEST(OptPoleTest, ARunNeverCrossesAPoleWhoseRiseIsWeakAgainstTheTarget)
         for (const auto& [sx, sf] : units) {
             for (const double start : starts) {
                 for (int method = 0; method < 3; ++method) {
-                    SCOPED_TRACE(std::string(c.what) + " in units " + testing::number_text(sx) + ", " + testing::number_text(sf) +
-                                 " from " + testing::number_text(start) + " by " + testing::kOptMethodNames[method]);
+                    SCOPED_TRACE(std::string(c.what) + " in units " + number_text(sx) + ", " + number_text(sf) +
+                                 " from " + number_text(start) + " by " + testing::kOptMethodNames[method]);
                     ASSERT_TRUE(testing::prepare_opt_problem(c.target(sx, sf), {{"x", sx * start}}));
                     const testing::OptRun run = testing::run_opt_method(method);
                     EXPECT_GT(run.x(1), sx * c.pole) << run.how;
@@ -414,11 +416,11 @@ TEST(OptPoleTest, AFactorDippingNearZeroIsNoPole)
     const double minimiser = 3.0 + 0.5 * (lo + hi);
     const std::pair<double, double> units[] = {{1.0, 1.0}, {1e6, 1.0}, {1e-6, 1.0}, {1.0, 1e12}, {1e-9, 1e-9}};
     for (const auto& [sx, sf] : units) {
-        const std::string target = testing::number_text(sf / sx) + "*x + " + testing::number_text(sf * sx * sx) + "/(x^2 - " +
-                                   testing::number_text(6.0 * sx) + "*x + " + testing::number_text(9.01 * sx * sx) + ")";
+        const std::string target = number_text(sf / sx) + "*x + " + number_text(sf * sx * sx) + "/(x^2 - " +
+                                   number_text(6.0 * sx) + "*x + " + number_text(9.01 * sx * sx) + ")";
         for (const double times : {2.0, 5.0, 20.0, 100.0}) {
             for (int method = 0; method < 3; ++method) {
-                SCOPED_TRACE(target + " from " + testing::number_text(times) + " times the minimiser by " +
+                SCOPED_TRACE(target + " from " + number_text(times) + " times the minimiser by " +
                              testing::kOptMethodNames[method]);
                 ASSERT_TRUE(testing::prepare_opt_problem(target, {{"x", sx * times * minimiser}}));
                 const testing::OptRun run = testing::run_opt_method(method);
@@ -447,7 +449,7 @@ TEST(OptPoleTest, AFallWithoutEndIsStillTold)
         {"1/x + x", -40.0}, {"1/x - x", -0.5}, {"1/x^2 + x", -0.5}, {"1/x^2 + x", -2.0}};
     for (const auto& [target, start] : cases) {
         for (int method = 0; method < 3; ++method) {
-            SCOPED_TRACE(std::string(target) + " from " + testing::number_text(start) + " by " +
+            SCOPED_TRACE(std::string(target) + " from " + number_text(start) + " by " +
                          testing::kOptMethodNames[method]);
             ASSERT_TRUE(testing::prepare_opt_problem(target, {{"x", start}}));
             const testing::OptRun run = testing::run_opt_method(method);

@@ -19,6 +19,8 @@
 namespace kes {
 namespace {
 
+using testing::number_text;
+
 struct RemovableCase {
     std::string target;  // in the variables named, which rows below define from the decision variables
     std::vector<std::string> rows;
@@ -63,25 +65,26 @@ TEST(OptRemovableTest, AMinimumOnARemovableZeroOverZeroIsShownInAnyUnitsByEveryM
                 std::vector<std::string> rows;
                 for (std::size_t i = 0; i < c.names.size(); ++i) {
                     variables.push_back({"S" + c.names[i], sx * start[i]});
-                    rows.push_back(c.names[i] + " = S" + c.names[i] + "/" + testing::number_text(sx));
+                    rows.push_back(c.names[i] + " = S" + c.names[i] + "/" + number_text(sx));
                 }
                 rows.insert(rows.end(), c.rows.begin(), c.rows.end());
                 for (int method = 0; method < 3; ++method) {
-                    SCOPED_TRACE(c.target + " in units " + testing::number_text(sx) + ", " + testing::number_text(sf) + " from " +
-                                 testing::number_text(start[0]) + " by " + testing::kOptMethodNames[method]);
-                    ASSERT_TRUE(testing::prepare_opt_problem(testing::number_text(sf) + "*(" + c.target + ")", variables, rows));
+                    SCOPED_TRACE(c.target + " in units " + number_text(sx) + ", " + number_text(sf) + " from " +
+                                 number_text(start[0]) + " by " + testing::kOptMethodNames[method]);
+                    ASSERT_TRUE(testing::prepare_opt_problem(number_text(sf) + "*(" + c.target + ")", variables, rows));
                     const testing::OptRun run = testing::run_opt_method(method);
                     if (!run.converged) {
                         EXPECT_TRUE(c.may_tell) << run.how << ", F = " << run.f / sf << ", x = " << run.x(1) / sx;
                         continue;
                     }
-                    const bool at_a_minimum =
-                        std::any_of(c.minima.begin(), c.minima.end(), [&](const auto& minimum) {
-                            bool there = std::fabs(run.f / sf - minimum.second) <= 1e-9 * std::fabs(minimum.second);
-                            for (int i = 1; i <= run.x.size(); ++i)
-                                there = there && std::fabs(run.x(i) / sx - minimum.first[i - 1]) <= 1e-4;
-                            return there;
-                        });
+                    // Copies of the units: a lambda takes no structured binding in every compiler.
+                    const auto at_this_minimum = [&, x_unit = sx, f_unit = sf](const auto& minimum) {
+                        bool there = std::fabs(run.f / f_unit - minimum.second) <= 1e-9 * std::fabs(minimum.second);
+                        for (int i = 1; i <= run.x.size(); ++i)
+                            there = there && std::fabs(run.x(i) / x_unit - minimum.first[i - 1]) <= 1e-4;
+                        return there;
+                    };
+                    const bool at_a_minimum = std::any_of(c.minima.begin(), c.minima.end(), at_this_minimum);
                     EXPECT_TRUE(at_a_minimum) << "shown at F = " << run.f / sf << ", x = " << run.x(1) / sx;
                 }
             }
@@ -115,10 +118,10 @@ TEST(OptRemovableTest, NearADifferenceOfEqualTermsOnlyDigitsThatAreRightAreShown
         for (const auto& [sx, sf] : units) {
             for (const double start : c.starts) {
                 for (int method = 0; method < 3; ++method) {
-                    SCOPED_TRACE(c.target + " in units " + testing::number_text(sx) + ", " + testing::number_text(sf) + " from " +
-                                 testing::number_text(start) + " by " + testing::kOptMethodNames[method]);
-                    ASSERT_TRUE(testing::prepare_opt_problem(testing::number_text(sf) + "*(" + c.target + ")",
-                                                             {{"Sx", sx * start}}, {"x = Sx/" + testing::number_text(sx)}));
+                    SCOPED_TRACE(c.target + " in units " + number_text(sx) + ", " + number_text(sf) + " from " +
+                                 number_text(start) + " by " + testing::kOptMethodNames[method]);
+                    ASSERT_TRUE(testing::prepare_opt_problem(number_text(sf) + "*(" + c.target + ")",
+                                                             {{"Sx", sx * start}}, {"x = Sx/" + number_text(sx)}));
                     const testing::OptRun run = testing::run_opt_method(method);
                     if (!c.has_minimum) {
                         EXPECT_FALSE(run.converged) << "shown at F = " << run.f / sf << ", x = " << run.x(1) / sx;
@@ -142,7 +145,7 @@ TEST(OptRemovableTest, TruePolesKeepTheirVerdicts)
 {
     for (const double start : {2.0, 0.5}) {
         for (int method = 0; method < 3; ++method) {
-            SCOPED_TRACE("x^2 - 1/x^2 from " + testing::number_text(start) + " by " + testing::kOptMethodNames[method]);
+            SCOPED_TRACE("x^2 - 1/x^2 from " + number_text(start) + " by " + testing::kOptMethodNames[method]);
             ASSERT_TRUE(testing::prepare_opt_problem("x^2 - 1/x^2", {{"x", start}}));
             const testing::OptRun run = testing::run_opt_method(method);
             EXPECT_FALSE(run.converged);
@@ -151,7 +154,7 @@ TEST(OptRemovableTest, TruePolesKeepTheirVerdicts)
     }
     for (const double start : {1.0, -2.0}) {
         for (int method = 0; method < 3; ++method) {
-            SCOPED_TRACE("-1/x^2 from " + testing::number_text(start) + " by " + testing::kOptMethodNames[method]);
+            SCOPED_TRACE("-1/x^2 from " + number_text(start) + " by " + testing::kOptMethodNames[method]);
             ASSERT_TRUE(testing::prepare_opt_problem("-1/x^2", {{"x", start}}));
             EXPECT_FALSE(testing::run_opt_method(method).converged);
         }
@@ -198,7 +201,7 @@ TEST(OptRemovableTest, AFactorThroughZeroIsAPoleOnlyWhereTheTargetRisesWithoutBo
         {"x*ln(x)", {}, 0.5, -0.5, true},
     };
     for (const Between& c : cases) {
-        SCOPED_TRACE(c.target + " from " + testing::number_text(c.a) + " to " + testing::number_text(c.b));
+        SCOPED_TRACE(c.target + " from " + number_text(c.a) + " to " + number_text(c.b));
         ASSERT_TRUE(testing::prepare_opt_problem(c.target, {{"x", c.a}}, c.rows));
         Vec a(1);
         Vec b(1);
