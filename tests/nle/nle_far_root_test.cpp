@@ -134,13 +134,8 @@ TEST_F(NleFarRoots, TheSearchFromAFarGuessReachesTheRootBeyondTheRange)
             for (int method = 0; method <= 2; ++method) {
                 SCOPED_TRACE("ln(x) - 20 from " + number(c.guess).toStdString() + " in units " +
                              number(units.sx).toStdString() + " by " + kMethodNames[method]);
-                kes::NleSolveInput input;
-                input.rows = {{QStringLiteral("f(x) = ") + rewritten("ln({x}) - 20", {"x"}, units),
-                               number(c.guess * units.sx), {}}};
-                input.method = method;
-                input.method_text = QLatin1String(kMethodNames[method]);
-                input.lower_text = number(c.lower * units.sx);
-                input.upper_text = number(c.upper * units.sx);
+                const kes::NleSolveInput input =
+                    single_equation("ln({x}) - 20", c.guess, c.lower, c.upper, units, method);
                 const kes::NleSearchResult result = kes::nle_search(input, parser);
                 ASSERT_TRUE(result.completed);
                 ASSERT_EQ(result.roots.size(), 1u) << result.fallback_unevaluated.toStdString();

@@ -61,12 +61,8 @@ TEST_F(NleScales, RootsOfOneEquationAreFoundAndShownWithTheirDigitsInAnyUnits)
             for (int method = 0; method <= 2; ++method) {
                 SCOPED_TRACE(std::string(e.what) + " in units " + std::to_string(units.sx) + ", " +
                              std::to_string(units.sf) + " by " + kMethodNames[method]);
-                kes::NleSolveInput input;
-                input.rows = {{QStringLiteral("f(x) = ") + rewritten(e.f, {"x"}, units), number(e.guess * units.sx), {}}};
-                input.method = method;
-                input.method_text = QLatin1String(kMethodNames[method]);
-                input.lower_text = number(e.lower * units.sx);
-                input.upper_text = number(e.upper * units.sx);
+                const kes::NleSolveInput input =
+                    single_equation(e.f, e.guess, e.lower, e.upper, units, method);
                 const kes::NleSearchResult result = kes::nle_search(input, parser);
                 ASSERT_TRUE(result.completed);
                 ASSERT_EQ(result.roots.size(), e.roots.size());
@@ -115,12 +111,8 @@ TEST_F(NleScales, NoRootIsListedWhereTheEvaluationKeepsNoDigitOfF)
             for (int method = 0; method <= 2; ++method) {
                 SCOPED_TRACE(std::string(e.what) + " in units " + std::to_string(units.sx) + ", " +
                              std::to_string(units.sf) + " by " + kMethodNames[method]);
-                kes::NleSolveInput input;
-                input.rows = {{QStringLiteral("f(x) = ") + rewritten(e.f, {"x"}, units), number(e.guess * units.sx), {}}};
-                input.method = method;
-                input.method_text = QLatin1String(kMethodNames[method]);
-                input.lower_text = number(e.lower * units.sx);
-                input.upper_text = number(e.upper * units.sx);
+                const kes::NleSolveInput input =
+                    single_equation(e.f, e.guess, e.lower, e.upper, units, method);
                 const kes::NleSearchResult result = kes::nle_search(input, parser);
                 ASSERT_TRUE(result.completed);
                 std::string listed;
